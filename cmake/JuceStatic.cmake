@@ -1,0 +1,43 @@
+# JUCE's modules are compiled once, into the static library ivs_juce, which every project library links.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+add_library(ivs_juce STATIC)
+target_link_libraries(ivs_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(ivs_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_ALSA=1
+        JUCE_JACK=1
+        JUCE_PLUGINHOST_VST3=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_STANDALONE_APPLICATION=1
+    INTERFACE
+        $<TARGET_PROPERTY:ivs_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(ivs_juce INTERFACE $<TARGET_PROPERTY:ivs_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(ivs_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
