@@ -1,5 +1,9 @@
 # JUCE's modules are compiled once, into the static library ivs_juce, which every project library links.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
+# Debian's JUCE leaves PNG, JPEG and zlib to the system libraries.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
 
 add_library(ivs_juce STATIC)
 target_link_libraries(ivs_juce
@@ -16,7 +20,10 @@ target_link_libraries(ivs_juce
         juce::juce_gui_basics
         juce::juce_gui_extra
     PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        PNG::PNG
+        JPEG::JPEG
+        ZLIB::ZLIB)
 
 target_compile_definitions(ivs_juce
     PUBLIC

@@ -15,7 +15,9 @@ class Clock
 public:
     virtual ~Clock() = default;
 
-    /** Seconds since an arbitrary fixed origin; never goes backwards. */
+    /** Seconds since the start of 2001, taken from the wall clock once and then advanced monotonically:
+        never goes backwards. A stamp of this size lies beyond any block, so a stamped message placed by a
+        MIDI collector lands at the end of the next block. */
     virtual double now() const = 0;
 
     double nowMilliseconds() const { return now() * 1000.0; }
@@ -30,18 +32,22 @@ private:
     static std::atomic<Clock*> installed;
 };
 
-/** Monotonic time from the operating system. */
+/** Monotonic time from the operating system, offset to absolute time at start. */
 class SystemClock final : public Clock
 {
 public:
+    SystemClock();
     double now() const override;
+
+private:
+    double offsetSeconds;
 };
 
 /** A clock that only moves when told to; for tests and offline rendering. */
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(double startSeconds = 1000.0) : seconds(startSeconds) {}
+    explicit ManualClock(double startSeconds = 800000000.0) : seconds(startSeconds) {}
 
     double now() const override { return seconds.load(); }
     void setTime(double newSeconds) { seconds.store(newSeconds); }

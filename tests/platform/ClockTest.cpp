@@ -5,11 +5,12 @@
 namespace
 {
 
-TEST(Clock, SystemClockNeverGoesBackwards)
+TEST(Clock, SystemClockIsAbsoluteTimeAndNeverGoesBackwards)
 {
     const double first = platform::absoluteTime();
     const double second = platform::absoluteTime();
     EXPECT_GE(second, first);
+    EXPECT_GT(first, 7.0e8); // seconds since 2001: far beyond any block of samples
 }
 
 TEST(Clock, InstalledClockReplacesTheSystemClockForItsScope)

@@ -1,0 +1,119 @@
+#include "engine/MidiMessageCollector.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orvane
+{
+
+namespace
+{
+constexpr int initialQueueBytes = 2048;
+
+/** A stamp far outside the int range (a millisecond stamp, say) must not overflow the position. */
+int positionOfStamp(double timeStamp) noexcept
+{
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    if (std::isnan(timeStamp))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(timeStamp), lowest, highest));
+}
+} // namespace
+
+MidiMessageCollector::MidiMessageCollector()
+{
+    incoming.ensureSize(initialQueueBytes);
+}
+
+void MidiMessageCollector::reset(double newSampleRate)
+{
+    const juce::ScopedLock sl(lock);
+    sampleRate = newSampleRate;
+    incoming.clear();
+    lastDrainMilliseconds = platform::Clock::get().nowMilliseconds();
+}
+
+void MidiMessageCollector::addMessageToQueue(const MidiMessage& message)
+{
+    const juce::ScopedLock sl(lock);
+    incoming.addEvent(message, positionOfStamp(message.getTimeStamp()));
+}
+
+void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destination, int numSamples)
+{
+    const juce::ScopedLock sl(lock);
+
+    const double now = platform::Clock::get().nowMilliseconds();
+    const double elapsed = (now - lastDrainMilliseconds) * 0.001 * sampleRate;
+    const auto samplesSinceLastDrain = static_cast<std::int64_t>(std::max(1.0, std::round(elapsed)));
+    lastDrainMilliseconds = now;
+
+    if (incoming.isEmpty() || numSamples <= 0)
+    {
+        incoming.clear();
+        return;
+    }
+
+    const std::int64_t n = numSamples;
+    const auto clampToBlock = [n](std::int64_t position)
+    { return static_cast<int>(std::clamp<std::int64_t>(position, 0, n - 1)); };
+
+    if (samplesSinceLastDrain <= n)
+    {
+        const std::int64_t shift = n - samplesSinceLastDrain;
+        for (const auto metadata : incoming)
+            destination.addEvent(metadata.data, metadata.numBytes,
+                                 clampToBlock(metadata.samplePosition + shift));
+    }
+    else
+    {
+        // Drained late: squeeze the elapsed time into the block, dropping what is more than 32 blocks old.
+        std::int64_t span = samplesSinceLastDrain;
+        std::int64_t origin = 0;
+        const std::int64_t maxSpan = maxBlocksOfLateness * n;
+        if (span > maxSpan)
+        {
+            origin = span - maxSpan;
+            span = maxSpan;
+        }
+
+        const std::int64_t scale = (n * 1024) / span;
+        for (const auto metadata : incoming)
+        {
+            const std::int64_t position = metadata.samplePosition;
+            if (position < origin)
+                continue;
+            destination.addEvent(metadata.data, metadata.numBytes,
+                                 clampToBlock(((position - origin) * scale) / 1024));
+        }
+    }
+
+    incoming.clear();
+}
+
+void MidiMessageCollector::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
+                                        float velocity)
+{
+    auto m = MidiMessage::noteOn(midiChannel, midiNoteNumber, velocity);
+    m.setTimeStamp(platform::absoluteTime());
+    addMessageToQueue(m);
+}
+
+void MidiMessageCollector::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
+                                         float velocity)
+{
+    auto m = MidiMessage::noteOff(midiChannel, midiNoteNumber, velocity);
+    m.setTimeStamp(platform::absoluteTime());
+    addMessageToQueue(m);
+}
+
+void MidiMessageCollector::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+{
+    addMessageToQueue(MidiMessage(message));
+}
+
+} // namespace orvane

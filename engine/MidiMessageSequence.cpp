@@ -1,0 +1,285 @@
+#include "engine/MidiMessageSequence.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace orvane
+{
+
+namespace
+{
+double nowMilliseconds()
+{
+    return platform::Clock::get().nowMilliseconds();
+}
+
+bool sameNoteAndChannel(const MidiMessage& a, const MidiMessage& b) noexcept
+{
+    return a.getNoteNumber() == b.getNoteNumber() && a.getChannel() == b.getChannel();
+}
+} // namespace
+
+bool MidiMessageSequence::MidiEventHolder::isEqualTo(const MidiEventHolder& other) const noexcept
+{
+    auto sameMessage = [](const MidiMessage& a, const MidiMessage& b)
+    {
+        return a.getTimeStamp() == b.getTimeStamp() && a.getRawDataSize() == b.getRawDataSize() &&
+               std::equal(a.getRawData(), a.getRawData() + a.getRawDataSize(), b.getRawData());
+    };
+
+    if (!sameMessage(message, other.message))
+        return false;
+    if (noteOffObject == nullptr || other.noteOffObject == nullptr)
+        return noteOffObject == other.noteOffObject;
+    return sameMessage(noteOffObject->message, other.noteOffObject->message);
+}
+
+//==============================================================================
+MidiMessageSequence::MidiMessageSequence(const MidiMessageSequence& other)
+{
+    list.reserve(other.list.size());
+    for (const auto& e : other.list)
+        list.push_back(std::make_unique<MidiEventHolder>(e->message, 0.0));
+}
+
+MidiMessageSequence& MidiMessageSequence::operator=(const MidiMessageSequence& other)
+{
+    if (this != &other)
+    {
+        MidiMessageSequence copy(other);
+        swapWith(copy);
+    }
+    return *this;
+}
+
+void MidiMessageSequence::swapWith(MidiMessageSequence& other) noexcept
+{
+    list.swap(other.list);
+}
+
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::getEventPointer(int index) const noexcept
+{
+    if (index < 0 || index >= getNumEvents())
+        return nullptr;
+    return list[static_cast<size_t>(index)].get();
+}
+
+int MidiMessageSequence::getIndexOf(const MidiEventHolder* event) const noexcept
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == event)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool MidiMessageSequence::comesBefore(const MidiMessage& a, const MidiMessage& b) noexcept
+{
+    const double ta = a.getTimeStamp();
+    const double tb = b.getTimeStamp();
+    if (ta != tb)
+        return ta < tb;
+    return a.isController() && !b.isController();
+}
+
+double MidiMessageSequence::getEventTime(int index) const noexcept
+{
+    if (const auto* e = getEventPointer(index))
+        return e->message.getTimeStamp();
+    return 0.0;
+}
+
+int MidiMessageSequence::getIndexOfMatchingKeyUp(int index) const noexcept
+{
+    if (const auto* e = getEventPointer(index))
+        if (e->noteOffObject != nullptr)
+            return getIndexOf(e->noteOffObject);
+    return -1;
+}
+
+double MidiMessageSequence::getTimeOfMatchingKeyUp(int index) const noexcept
+{
+    if (const auto* e = getEventPointer(index))
+        if (e->noteOffObject != nullptr)
+            return e->noteOffObject->message.getTimeStamp();
+    return 0.0;
+}
+
+int MidiMessageSequence::getNextIndexAtTime(double time) const noexcept
+{
+    // Lower bound of a non-controller probe at the time: controllers at that very time come before it.
+    const auto found = std::partition_point(list.begin(), list.end(),
+                                            [time](const auto& e)
+                                            {
+                                                const double t = e->message.getTimeStamp();
+                                                return t < time || (t == time && e->message.isController());
+                                            });
+    return static_cast<int>(found - list.begin());
+}
+
+void MidiMessageSequence::insertByTime(std::unique_ptr<MidiEventHolder> holder)
+{
+    const double time = holder->message.getTimeStamp();
+    auto position = list.end();
+    while (position != list.begin() && time < (*(position - 1))->message.getTimeStamp())
+        --position;
+    list.insert(position, std::move(holder));
+}
+
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::addEvent(const MidiMessage& newMessage,
+                                                                    double timeAdjustment)
+{
+    auto holder = std::make_unique<MidiEventHolder>(newMessage, nowMilliseconds());
+    holder->message.addToTimeStamp(timeAdjustment);
+    auto* raw = holder.get();
+    insertByTime(std::move(holder));
+    return raw;
+}
+
+bool MidiMessageSequence::addNoteOff(const MidiMessage& noteOff)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+    {
+        auto* e = it->get();
+        if (e->noteOffObject == nullptr && e->message.isNoteOn(false) &&
+            sameNoteAndChannel(e->message, noteOff))
+        {
+            auto holder = std::make_unique<MidiEventHolder>(noteOff, nowMilliseconds());
+            e->noteOffObject = holder.get();
+            insertByTime(std::move(holder));
+            return true;
+        }
+    }
+
+    std::cerr << "did not match note\n";
+    return false;
+}
+
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::addNotePair(const MidiMessage& noteOn,
+                                                                       const MidiMessage& noteOff)
+{
+    auto* on = addEvent(noteOn);
+    on->noteOffObject = addEvent(noteOff);
+    return on;
+}
+
+void MidiMessageSequence::addSequence(const MidiMessageSequence& other, double timeAdjustment,
+                                      double firstAllowableTime, double endOfAllowableTime)
+{
+    const double first = firstAllowableTime - timeAdjustment;
+    const double end = endOfAllowableTime - timeAdjustment;
+    const double now = nowMilliseconds();
+
+    for (const auto& e : other.list)
+    {
+        const double t = e->message.getTimeStamp();
+        if (t < first || t >= end)
+            continue;
+
+        list.push_back(std::make_unique<MidiEventHolder>(e->message, now));
+        auto* copy = list.back().get();
+        copy->message.setTimeStamp(t + timeAdjustment);
+
+        if (e->noteOffObject != nullptr && e->noteOffObject->message.getTimeStamp() >= end)
+        {
+            copy->detachedNoteOff = std::make_unique<MidiEventHolder>(e->noteOffObject->message, now);
+            copy->detachedNoteOff->message.addToTimeStamp(timeAdjustment);
+            copy->noteOffObject = copy->detachedNoteOff.get();
+        }
+    }
+
+    sort();
+}
+
+void MidiMessageSequence::removeLinksTo(const MidiEventHolder* target) noexcept
+{
+    for (auto& e : list)
+        if (e->noteOffObject == target)
+            e->noteOffObject = nullptr;
+}
+
+void MidiMessageSequence::removeHolder(const MidiEventHolder* holder) noexcept
+{
+    removeLinksTo(holder);
+    const auto position =
+        std::find_if(list.begin(), list.end(), [holder](const auto& e) { return e.get() == holder; });
+    if (position != list.end())
+        list.erase(position);
+}
+
+void MidiMessageSequence::deleteEvent(int index, bool deleteMatchingNoteUp)
+{
+    auto* event = getEventPointer(index);
+    if (event == nullptr)
+        return;
+
+    // Remove by identity: deleting the note-off first may shift the index of the event itself.
+    if (deleteMatchingNoteUp && event->noteOffObject != nullptr &&
+        event->noteOffObject != event->detachedNoteOff.get())
+        removeHolder(event->noteOffObject);
+
+    removeHolder(event);
+}
+
+void MidiMessageSequence::sort() noexcept
+{
+    // Insertion sort: stable, no allocation, and linear on the nearly sorted lists this class holds.
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        if (!comesBefore(list[i]->message, list[i - 1]->message))
+            continue;
+
+        auto moving = std::move(list[i]);
+        size_t j = i;
+        while (j > 0 && comesBefore(moving->message, list[j - 1]->message))
+        {
+            list[j] = std::move(list[j - 1]);
+            --j;
+        }
+        list[j] = std::move(moving);
+    }
+}
+
+void MidiMessageSequence::updateMatchedPairs()
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        auto* noteOn = list[i].get();
+        const auto& m = noteOn->message;
+        if (noteOn->noteOffObject != nullptr || !m.isNoteOn(false))
+            continue;
+
+        for (size_t j = i + 1; j < list.size(); ++j)
+        {
+            auto* candidate = list[j].get();
+            const auto& c = candidate->message;
+            if (!sameNoteAndChannel(c, m))
+                continue;
+
+            if (c.isNoteOff(true))
+            {
+                noteOn->noteOffObject = candidate;
+                break;
+            }
+
+            if (c.isNoteOn(false))
+            {
+                // Struck again before it ended: end the first note where the second begins. A channel
+                // that is not 1-16 (a malformed extended note) cannot carry a note-off; leave it open.
+                if (isValidChannel(m.getChannel()))
+                {
+                    auto inserted = std::make_unique<MidiEventHolder>(
+                        MidiMessage(MidiMessage::noteOff(m.getChannel(), m.getNoteNumber(), std::uint8_t(0)),
+                                    c.getTimeStamp()),
+                        nowMilliseconds());
+                    noteOn->noteOffObject = inserted.get();
+                    list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), std::move(inserted));
+                }
+                break;
+            }
+        }
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "engine/MidiMessage.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace orvane
+{
+
+/** A time-ordered list of MIDI events: the body of every loop, of the piano roll, the clipboard and the MIDI
+    files.
+
+    Order: by time; at equal times controllers (plain or extended) before everything else; otherwise
+    insertion order. Each event remembers when it was made (the erase pass of recording spares events younger
+    than a second), and a note-on is linked to its note-off.
+
+    No lock of its own: the owner decides which threads touch it. */
+class MidiMessageSequence
+{
+public:
+    /** One event of the list. */
+    class MidiEventHolder
+    {
+    public:
+        MidiMessage message;
+
+        /** For a note-on, the holder of its note-off; null when unmatched. It may be a holder that is not in
+            the list (see addSequence), owned by this holder. */
+        MidiEventHolder* noteOffObject = nullptr;
+
+        /** Milliseconds of the system clock when the holder was made; 0 for holders of a copied sequence. */
+        double creationTime = 0.0;
+
+        /** Same bytes and time, and note-offs both absent or both with the same bytes and time. */
+        bool isEqualTo(const MidiEventHolder& other) const noexcept;
+
+        MidiEventHolder(const MidiMessage& m, double created) : message(m), creationTime(created) {}
+
+    private:
+        friend class MidiMessageSequence;
+        std::unique_ptr<MidiEventHolder> detachedNoteOff;
+
+        JUCE_DECLARE_NON_COPYABLE(MidiEventHolder)
+    };
+
+    MidiMessageSequence() = default;
+    ~MidiMessageSequence() = default;
+
+    /** Copies every message into a new holder without links and with creation time 0; call
+        updateMatchedPairs on the copy where links are needed. */
+    MidiMessageSequence(const MidiMessageSequence& other);
+    MidiMessageSequence& operator=(const MidiMessageSequence& other);
+    MidiMessageSequence(MidiMessageSequence&&) noexcept = default;
+    MidiMessageSequence& operator=(MidiMessageSequence&&) noexcept = default;
+
+    void swapWith(MidiMessageSequence& other) noexcept;
+
+    /** Room for this many events without reallocating the list; removing never shrinks it. */
+    void ensureStorageAllocated(int numEvents) { list.reserve(static_cast<size_t>(std::max(0, numEvents))); }
+
+    void clear() { list.clear(); }
+    int getNumEvents() const noexcept { return static_cast<int>(list.size()); }
+
+    /** Null when the index is out of range. */
+    MidiEventHolder* getEventPointer(int index) const noexcept;
+
+    /** -1 when the holder is not in the list. */
+    int getIndexOf(const MidiEventHolder* event) const noexcept;
+
+    using Holders = std::vector<std::unique_ptr<MidiEventHolder>>;
+    Holders::const_iterator begin() const noexcept { return list.begin(); }
+    Holders::const_iterator end() const noexcept { return list.end(); }
+
+    /** Time of the event at the index; 0 when out of range. */
+    double getEventTime(int index) const noexcept;
+    double getStartTime() const noexcept { return getEventTime(0); }
+    double getEndTime() const noexcept { return getEventTime(list.size() - 1); }
+
+    /** Index of the note-off linked to the note-on at the index; -1 when none is linked or it lies outside
+        the list. */
+    int getIndexOfMatchingKeyUp(int index) const noexcept;
+
+    /** Time of the linked note-off (also of one outside the list); 0 when none. */
+    double getTimeOfMatchingKeyUp(int index) const noexcept;
+
+    /** The first event later than the time, or at the time and not a controller; the event count when there
+        is none. Controllers at exactly that time lie before the result. */
+    int getNextIndexAtTime(double time) const noexcept;
+
+    /** Inserts a copy at the message's time plus the adjustment, after every event at or before that time. */
+    MidiEventHolder* addEvent(const MidiMessage& newMessage, double timeAdjustment = 0.0);
+
+    /** Links the note-off to the last unmatched note-on of its note and channel and inserts it by time.
+        Without such a note-on, reports "did not match note", inserts nothing and returns false. */
+    bool addNoteOff(const MidiMessage& noteOff);
+
+    /** Inserts both by time and links them; returns the note-on's holder. */
+    MidiEventHolder* addNotePair(const MidiMessage& noteOn, const MidiMessage& noteOff);
+
+    /** Copies the other's events in [firstAllowableTime, endOfAllowableTime) (in the destination's time),
+        shifted by the adjustment. A copied note whose note-off lies at or past the window's end keeps its
+        length through a note-off held outside the list. Note-offs inside the window are copied unlinked. */
+    void addSequence(const MidiMessageSequence& other, double timeAdjustment, double firstAllowableTime,
+                     double endOfAllowableTime);
+
+    /** Removes the event, and the note-off linked to it when asked. Links that pointed to a removed event
+        are cleared. Out of range does nothing. */
+    void deleteEvent(int index, bool deleteMatchingNoteUp);
+
+    /** Removes, in one pass, every event whose message matches; links to removed events are cleared.
+        Returns how many were removed. Does not allocate. */
+    template <typename Predicate> int removeEventsIf(Predicate matches)
+    {
+        for (auto& e : list)
+            if (e->noteOffObject != nullptr && e->noteOffObject != e->detachedNoteOff.get() &&
+                matches(e->noteOffObject->message))
+                e->noteOffObject = nullptr;
+
+        const auto firstRemoved =
+            std::remove_if(list.begin(), list.end(), [&](const auto& e) { return matches(e->message); });
+        const auto removed = static_cast<int>(list.end() - firstRemoved);
+        list.erase(firstRemoved, list.end());
+        return removed;
+    }
+
+    /** Stable sort into sequence order; does not allocate. */
+    void sort() noexcept;
+
+    /** Links every unmatched note-on to the next note-off of its note and channel; where the note is struck
+        again first, a note-off is inserted at that time. Existing links stay. */
+    void updateMatchedPairs();
+
+    /** True when a should come before b: earlier, or at the same time a controller before a non-controller.
+     */
+    static bool comesBefore(const MidiMessage& a, const MidiMessage& b) noexcept;
+
+private:
+    void insertByTime(std::unique_ptr<MidiEventHolder> holder);
+    void removeLinksTo(const MidiEventHolder* target) noexcept;
+    void removeHolder(const MidiEventHolder* holder) noexcept;
+
+    Holders list;
+};
+
+} // namespace orvane
