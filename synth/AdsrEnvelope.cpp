@@ -1,0 +1,432 @@
+#include "synth/AdsrEnvelope.h"
+
+#include "synth/GateHysteresis.h"
+#include "synth/RateValues.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrtx
+{
+
+namespace
+{
+
+constexpr float kDefaultTimeMs = 1.0f;
+constexpr double kInstantCoefficient = 1.0;
+constexpr double kDenormalLimit = 1e-20;
+
+// Time modulation: sums scale to milliseconds, with their own floors.
+constexpr double kAttackModMs = 1000.0;
+constexpr double kMinModulatedAttackMs = 0.3;
+constexpr double kDecayModMs = 5000.0;
+constexpr double kMinModulatedDecayMs = 1.0;
+
+// Release used with release switched off: a tenth of the decay, within these bounds.
+constexpr double kHoldOffFraction = 0.1;
+constexpr double kHoldOffMinMs = 3.5;
+constexpr double kHoldOffMaxMs = 50.0;
+
+// Fixed rates, written as 1 / time in ms.
+constexpr double kShortReleaseRate = 0.05;
+constexpr double kSustainFollowRate = 0.5;
+
+// In voice mode 0 a retrigger from a high value lifts the next peak.
+constexpr double kPeakLiftPerValue = 0.45;
+
+constexpr int kClassicVoiceMode = 0;
+constexpr int kVoiceModeFour = 4;
+
+double onePole(double ms)
+{
+    const double samples = ms * RateValues::shared().samplesPerMs;
+    if (!(samples > 0.0))
+        return kInstantCoefficient;
+    return 1.0 - std::exp(-1.0 / samples);
+}
+
+double onePoleFromRate(double perMs)
+{
+    return 1.0 - std::exp(-perMs / RateValues::shared().samplesPerMs);
+}
+
+void flushTiny(double& v)
+{
+    if (std::abs(v) < kDenormalLimit)
+        v = 0.0;
+}
+
+} // namespace
+
+AdsrEnvelope::AdsrEnvelope() = default;
+
+void AdsrEnvelope::init(ModBufferPool& newPool)
+{
+    pool = &newPool;
+    output.descriptor.rate = SignalDescriptor::kBlockRate;
+    output.descriptor.mapping = SignalDescriptor::kPlain;
+
+    deriveCoefficients();
+    attackMs = decayMs = releaseMs = kDefaultTimeMs;
+    baseAttack = baseDecay = baseRelease = kInstantCoefficient;
+    attackCoef = decayCoef = releaseCoef = kInstantCoefficient;
+    secondAttackCoef = 1.0;
+
+    stage = kIdle;
+    gate = 0;
+    retrigger = 1;
+    resetRequest = 0;
+    idleFill = 1;
+    value = 0.0;
+    effectiveSustain = 0.0;
+    level = 1.0;
+    scale = 1.0;
+    floor = 0.0;
+    peakFactor = 1.0;
+    peakTarget = level;
+    sustain = 0.0f;
+    endThreshold = 0.001;
+    overshoot = 1.05;
+    undershoot = 0.2;
+    releaseEnabled = 1;
+    expression = 0;
+    hold = 0;
+    holdLatch = 0;
+    voiceMode = kClassicVoiceMode;
+
+    levelList.clear();
+    attackList.clear();
+    decayList.clear();
+    sustainList.clear();
+
+    fillBlock(output.samples(), 0.0);
+}
+
+void AdsrEnvelope::deriveCoefficients()
+{
+    baseAttack = onePole(attackMs);
+    baseDecay = onePole(decayMs);
+    baseRelease = onePole(releaseMs);
+    holdOffRelease = onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs));
+    shortRelease = onePoleFromRate(kShortReleaseRate);
+    followCoef = onePoleFromRate(kSustainFollowRate);
+}
+
+void AdsrEnvelope::setSampleRate()
+{
+    deriveCoefficients();
+}
+
+void AdsrEnvelope::setAttack(float ms)
+{
+    attackMs = ms > kMinAttackMs ? ms : kMinAttackMs;
+    baseAttack = onePole(attackMs);
+}
+
+void AdsrEnvelope::setDecay(float ms)
+{
+    decayMs = ms > kMinDecayMs ? ms : kMinDecayMs;
+    baseDecay = onePole(decayMs);
+    holdOffRelease = onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs));
+}
+
+void AdsrEnvelope::setRelease(float ms)
+{
+    releaseMs = ms > kMinReleaseMs ? ms : kMinReleaseMs;
+    baseRelease = onePole(releaseMs);
+}
+
+void AdsrEnvelope::setVoiceMode(int mode)
+{
+    voiceMode = mode;
+    if (mode == kVoiceModeFour)
+    {
+        overshoot = 1.5;
+        undershoot = 0.02;
+    }
+    else if (mode == kClassicVoiceMode)
+    {
+        overshoot = 1.05;
+        undershoot = 0.2;
+    }
+}
+
+void AdsrEnvelope::setHold(int on)
+{
+    hold = on;
+    if (on == 0)
+        holdLatch = 0;
+}
+
+void AdsrEnvelope::reset()
+{
+    if (output.inUse())
+        resetRequest = 1;
+}
+
+void AdsrEnvelope::forceIdle()
+{
+    if (hold != 0)
+        stage = kIdle;
+}
+
+AdsrEnvelope::InputList* AdsrEnvelope::inputList(int input)
+{
+    switch (input)
+    {
+    case kLevelInput:
+        return &levelList;
+    case kAttackInput:
+        return &attackList;
+    case kDecayInput:
+        return &decayList;
+    case kSustainInput:
+        return &sustainList;
+    default:
+        return nullptr;
+    }
+}
+
+int AdsrEnvelope::attachInput(int input, const SignalDescriptor* source, int32_t key)
+{
+    InputList* list = inputList(input);
+    return list != nullptr ? list->attach(source, key) : 1;
+}
+
+void AdsrEnvelope::detachInput(int input, int32_t key)
+{
+    if (InputList* list = inputList(input))
+        list->detach(key);
+}
+
+void AdsrEnvelope::setRouteAmount(int input, int32_t key, float amount)
+{
+    if (InputList* list = inputList(input))
+        list->setAmount(key, amount);
+}
+
+SignalDescriptor* AdsrEnvelope::acquireOutput()
+{
+    if (pool == nullptr)
+        return nullptr;
+    pendingClear = 1;
+    return output.acquire(*pool);
+}
+
+void AdsrEnvelope::releaseOutput()
+{
+    if (pool != nullptr)
+        output.release(*pool);
+}
+
+bool AdsrEnvelope::detectGate()
+{
+    if (gateSource == nullptr || gateSource->buffer == nullptr)
+        return true;
+    const float* g = gateSource->buffer->samples;
+    for (int i = 0; i < GateHysteresis::kExaminedSamples; ++i)
+    {
+        const int next = GateHysteresis::apply(gate, g[i]);
+        if (next == gate)
+            continue;
+        if (next != 0)
+        {
+            if (retrigger != 0)
+            {
+                // The note starts one block late; the gate is read again next block.
+                retrigger = 0;
+                return false;
+            }
+            gate = 1;
+            stage = kTriggered;
+            holdLatch = hold;
+            peakFactor =
+                voiceMode == kClassicVoiceMode ? 1.0 + kPeakLiftPerValue * static_cast<float>(value) : 1.0;
+            peakTarget = level * peakFactor;
+        }
+        else
+        {
+            gate = 0;
+            stage = kReleased;
+            retrigger = 1;
+        }
+    }
+    return true;
+}
+
+void AdsrEnvelope::applyModulation()
+{
+    const double sustainSum = sustainList.sumFirstSamples();
+    effectiveSustain = sustainSum != 0.0 ? sustain * (1.0 + sustainSum) : sustain;
+
+    const double attackSum = attackList.sumFirstSamples();
+    if (attackSum != 0.0)
+    {
+        const double ms = attackMs + kAttackModMs * attackSum;
+        attackCoef = onePole(ms > kMinModulatedAttackMs ? ms : kMinModulatedAttackMs);
+    }
+    else
+    {
+        attackCoef = baseAttack;
+    }
+
+    const double decaySum = decayList.sumFirstSamples();
+    if (decaySum != 0.0)
+    {
+        const double ms = decayMs + kDecayModMs * decaySum;
+        decayCoef = onePole(ms > kMinModulatedDecayMs ? ms : kMinModulatedDecayMs);
+    }
+    else
+    {
+        decayCoef = baseDecay;
+    }
+
+    scale = 1.0 + levelList.sumFirstSamples();
+
+    if (voiceMode == kClassicVoiceMode)
+        releaseCoef = releaseEnabled != 0 ? baseRelease : holdOffRelease;
+    else
+        releaseCoef = (releaseEnabled != 0 || expression != 0) ? baseRelease : shortRelease;
+}
+
+void AdsrEnvelope::enterSustainIfReached(double limit)
+{
+    if (!(value < limit))
+        return;
+    value = effectiveSustain * scale;
+    segmentCoef = followCoef;
+    segmentTarget = effectiveSustain;
+    stage = holdLatch != 0 ? kReleased : kSustain;
+}
+
+void AdsrEnvelope::runStages(float* out)
+{
+    const double rest = scale * floor;
+    if (stage == kTriggered)
+    {
+        stage = kAttack;
+        if (value == rest)
+        {
+            fillBlock(out, rest);
+            return;
+        }
+    }
+
+    const double sustainScaled = effectiveSustain * scale;
+    const double peak = peakFactor * scale;
+    const double attackTarget = overshoot * peak;
+    const double releaseTarget = rest - peakFactor * undershoot;
+    bool decayFromAttack = false;
+
+    if (stage == kDecay || (stage == kReleased && holdLatch != 0))
+    {
+        segmentTarget = scale * (effectiveSustain - peakFactor * undershoot);
+        segmentCoef = decayCoef;
+        enterSustainIfReached(sustainScaled + endThreshold);
+    }
+
+    for (int i = 0; i < kModBufferFrames; ++i)
+    {
+        switch (stage)
+        {
+        case kAttack:
+            value += attackCoef * (attackTarget - value);
+            flushTiny(value);
+            if (value > peak - endThreshold)
+            {
+                value = peakFactor;
+                stage = kDecay;
+                decayFromAttack = true;
+                segmentTarget = effectiveSustain - peakFactor * undershoot;
+                segmentCoef = decayCoef;
+                enterSustainIfReached(effectiveSustain + endThreshold);
+            }
+            break;
+        case kDecay:
+            value += segmentCoef * (segmentTarget - value);
+            flushTiny(value);
+            enterSustainIfReached((decayFromAttack ? effectiveSustain : sustainScaled) + endThreshold);
+            break;
+        case kSustain:
+            value += followCoef * (effectiveSustain - value);
+            flushTiny(value);
+            break;
+        case kReleased:
+            if (holdLatch != 0)
+            {
+                value += segmentCoef * (segmentTarget - value);
+                flushTiny(value);
+                enterSustainIfReached((decayFromAttack ? effectiveSustain : sustainScaled) + endThreshold);
+            }
+            else
+            {
+                value += releaseCoef * (releaseTarget - value);
+                flushTiny(value);
+                if (value < rest + endThreshold)
+                {
+                    value = rest;
+                    stage = kIdle;
+                }
+            }
+            break;
+        case kIdle:
+            value = rest;
+            break;
+        default:
+            break;
+        }
+        out[i] = static_cast<float>(value);
+    }
+}
+
+void AdsrEnvelope::fillBlock(float* out, double v)
+{
+    if (out != nullptr)
+        std::fill(out, out + kModBufferFrames, static_cast<float>(v));
+}
+
+int AdsrEnvelope::process()
+{
+    if (!output.inUse())
+    {
+        if (pendingClear != 0)
+        {
+            pendingClear = 0;
+            stage = kInactive;
+        }
+        return stage;
+    }
+
+    float scratch[kModBufferFrames];
+    float* out = output.samples() != nullptr ? output.samples() : scratch;
+
+    if (!detectGate())
+        return stage;
+
+    if (resetRequest != 0)
+    {
+        value = scale * floor;
+        fillBlock(out, value);
+        resetRequest = 0;
+        idleFill = 0;
+        return stage;
+    }
+
+    if (stage == kIdle)
+    {
+        if (idleFill != 0)
+        {
+            value = scale * floor;
+            fillBlock(out, value);
+            idleFill = 0;
+        }
+        return stage;
+    }
+
+    applyModulation();
+    runStages(out);
+    idleFill = 1;
+    return stage;
+}
+
+} // namespace vrtx

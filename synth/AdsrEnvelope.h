@@ -1,0 +1,152 @@
+#pragma once
+
+#include "synth/CountedOutput.h"
+#include "synth/KeyedInputList.h"
+#include "synth/ModBufferPool.h"
+#include "synth/SignalDescriptor.h"
+
+#include <cstdint>
+
+namespace vrtx
+{
+
+/** Attack/decay/sustain/release envelope with one-pole segments.
+
+    The attack aims past its peak and the decay and release aim below their ends, so every segment
+    finishes in finite time instead of creeping towards its asymptote. Stage times, sustain and level can
+    be modulated per block; keyboard hold keeps a released note at its sustain level.
+
+    Setters and route edits arrive from the parameter side without a lock (single words read once per
+    block); process runs on the audio thread. */
+class AdsrEnvelope
+{
+public:
+    // States reported by process()
+    static constexpr int kTriggered = 0;
+    static constexpr int kAttack = 1;
+    static constexpr int kDecay = 2;
+    static constexpr int kSustain = 3;
+    static constexpr int kReleased = 4; ///< releasing, or held at sustain while the hold latch is set
+    static constexpr int kIdle = 5;
+    static constexpr int kInactive = 6; ///< output released
+    static constexpr int kSecondAttack = 7;
+
+    // Modulation inputs
+    static constexpr int kLevelInput = 9;
+    static constexpr int kAttackInput = 10;
+    static constexpr int kDecayInput = 11;
+    static constexpr int kSustainInput = 12;
+
+    static constexpr int kListSize = 10;
+    using InputList = KeyedInputList<kListSize>;
+
+    AdsrEnvelope();
+    AdsrEnvelope(const AdsrEnvelope&) = delete;
+    AdsrEnvelope& operator=(const AdsrEnvelope&) = delete;
+
+    void init(ModBufferPool& pool);
+    void setSampleRate();
+    void shutdown() {}
+
+    void setAttack(float ms);
+    void setDecay(float ms);
+    void setRelease(float ms);
+    void setSustain(float level) { sustain = level; }
+    void setVoiceMode(int mode);
+    void setReleaseEnabled(int on) { releaseEnabled = on; }
+    void setExpression(int on) { expression = on; }
+    void setHold(int on);
+
+    /** Sends the value back to its resting level at the next block (state kept). */
+    void reset();
+    /** With hold set, drops straight to idle (all notes off). */
+    void forceIdle();
+
+    void setGateSource(const SignalDescriptor* gate) { gateSource = gate; }
+    void clearGateSource() { gateSource = nullptr; }
+
+    /** Adds a route to input 9-12 with amount 0; returns 1 when the list is full or the input unknown. */
+    int attachInput(int input, const SignalDescriptor* source, int32_t key);
+    void detachInput(int input, int32_t key);
+    void setRouteAmount(int input, int32_t key, float amount);
+    /** The list behind input 9-12, nullptr for any other number. */
+    InputList* inputList(int input);
+
+    SignalDescriptor* acquireOutput();
+    void releaseOutput();
+
+    /** Renders one block and returns the state. */
+    int process();
+
+    int state() const { return stage; }
+    double currentValue() const { return value; }
+    bool isActive() const { return output.inUse(); }
+    const SignalDescriptor& outputDescriptor() const { return output.descriptor; }
+
+    static constexpr float kMinAttackMs = 0.1f;
+    static constexpr float kMinDecayMs = 0.1f;
+    static constexpr float kMinReleaseMs = 0.45f;
+
+private:
+    void deriveCoefficients();
+    void applyModulation();
+    bool detectGate(); // false when a retriggered gate-on ends the block
+    void runStages(float* out);
+    void enterSustainIfReached(double limit);
+    void fillBlock(float* out, double v);
+
+    ModBufferPool* pool = nullptr;
+    int stage = 0;
+    int gate = 0;
+    int retrigger = 0;
+    int resetRequest = 0;
+    int idleFill = 0;
+    double value = 0.0;
+
+    // effective coefficients, derived per block
+    double attackCoef = 0.0;
+    double decayCoef = 0.0;
+    double secondAttackCoef = 1.0;
+    double releaseCoef = 0.0;
+    double followCoef = 0.0;
+    double segmentCoef = 0.0;
+    double segmentTarget = 0.0;
+
+    double effectiveSustain = 0.0;
+    double level = 1.0;
+    double scale = 1.0;
+    double floor = 0.0;
+    double peakFactor = 1.0;
+    double peakTarget = 1.0;
+
+    float sustain = 0.0f;
+    float attackMs = 0.0f;
+    float decayMs = 0.0f;
+    float releaseMs = 0.0f;
+    double baseAttack = 0.0;
+    double baseDecay = 0.0;
+    double baseRelease = 0.0;
+    double holdOffRelease = 0.0;
+    double shortRelease = 0.0;
+
+    double endThreshold = 0.001;
+    double overshoot = 1.05;
+    double undershoot = 0.2;
+
+    int releaseEnabled = 1;
+    int expression = 0;
+    int hold = 0;
+    int holdLatch = 0;
+
+    int pendingClear = 0;
+    int voiceMode = 0;
+    CountedOutput output{ SignalDescriptor::kBlockRate };
+    const SignalDescriptor* gateSource = nullptr;
+
+    InputList levelList;
+    InputList attackList;
+    InputList decayList;
+    InputList sustainList;
+};
+
+} // namespace vrtx
