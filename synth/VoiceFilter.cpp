@@ -1,0 +1,599 @@
+#include "synth/VoiceFilter.h"
+
+#include "synth/PitchRatioTable.h"
+#include "synth/RateValues.h"
+#include "synth/VoiceState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrtx
+{
+
+namespace
+{
+
+int liveFilters = 0;
+
+constexpr double kTwoPi = 2.0 * M_PI;
+
+constexpr float kMinimumCutoff = 6.0f;
+constexpr float kMaximumResonance = 4.5f;
+constexpr double kDefaultCutoff = 10000.0;
+constexpr double kDefaultResonance = 1.0;
+constexpr float kDefaultDriftRate = 2e-6f;
+constexpr float kDefaultDriftDepth = 0.1f;
+constexpr double kDefaultLogistic = 0.1;
+
+constexpr double kInputRampMs = 40.0;
+constexpr double kCutoffSmoothingMs = 0.32; // per block
+constexpr float kControlModulationSmoothing = 0.04443697f;
+constexpr float kGainSettled = 0.001f;
+
+// Without input the filter only keeps running when it can sing on its own.
+constexpr double kSelfOscillationResonance = 3.5;
+
+constexpr double kThermalScale = 40000.0;
+constexpr double kHalfThermalScale = 20000.0;
+constexpr double kOffsetGain = 2.5;
+constexpr double kMinimumLadderResonance = 0.4;
+constexpr double kKickResonance = 3.0;
+constexpr double kKickScale = 5e-5;
+constexpr double kVor5Knee = 1e-5;
+constexpr double kVsKnee = 0.6;
+constexpr float kVsOutputGain = 1.7f;
+
+constexpr double kLowestCutoff = 10.0;
+constexpr double kHighSampleRate = 96000.0;
+constexpr double kVor5PerSampleCeiling = 19000.0;
+constexpr double kVor5CeilingAt96k = 30000.0;
+constexpr double kVsCeilingAt96k = 33000.0;
+constexpr double kCeilingShareOfRate = 0.45;
+
+constexpr float kLowestModulation = -120.0f;
+constexpr float kHighestModulation = 192.0f;
+
+// Resonance compensation polynomials in the cutoff, lowest order first.
+constexpr double kCompensationVor5At96k[5] = { 0.9995, 1.8039e-05, -4.3173e-10, 9.5031e-15, -2.7246e-19 };
+constexpr double kCompensationVor5[5] = { 1.0003, 4.1825e-05, -1.9622e-09, 2.0765e-14, -1.2589e-18 };
+constexpr double kCompensationVsAt96k[5] = { 1.0201, 1.4763e-05, -1.9982e-10, -3.5894e-15, 1.6574e-20 };
+constexpr double kCompensationVs[5] = { 0.99808, 3.931e-05, -3.0724e-09, 1.2845e-13, -4.3912e-18 };
+
+// Half-band low-pass used both to decimate the ladder and to smooth audio-rate cutoff sources.
+constexpr double kHalfBand[11] = { 0.111, 0.0, -0.1032, 0.0, 0.3172, 0.5, 0.3172, 0.0, -0.1032, 0.0, 0.111 };
+
+constexpr double kSvfResonanceCeiling = 3.95;
+constexpr double kBandRejectResonanceCeiling = 4.0;
+constexpr double kSvfResonanceFloor = 1e-4;
+
+/** exp(z) to fifth order. */
+inline double exp5(double z)
+{
+    return 1.0 + z * (1.0 + z * (0.5 + z * (1.0 / 6.0 + z * (1.0 / 24.0 + z * (1.0 / 120.0)))));
+}
+
+inline float exp5(float z)
+{
+    return 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f)))));
+}
+
+/** tanh(v / 40000) through the series exponential. */
+inline double thermalTanh(double v)
+{
+    return 1.0 - 2.0 / (1.0 + exp5(v / kHalfThermalScale));
+}
+
+inline double thermalTanhSingle(double v)
+{
+    const float e = exp5(static_cast<float>(v / kHalfThermalScale));
+    return static_cast<double>(1.0f - 2.0f / (1.0f + e));
+}
+
+inline double softClip(double value, double knee)
+{
+    const double magnitude = std::fabs(value);
+    if (magnitude <= knee)
+        return value;
+    const double a = (2.0 / 3.0) * (magnitude - knee) / (1.0 - knee);
+    const double shaped = a < 1.0 ? 1.5 * a - 0.5 * a * a * a : 1.0;
+    return std::copysign(knee + (1.0 - knee) * shaped, value);
+}
+
+inline double polynomial(const double (&c)[5], double x)
+{
+    return c[0] + x * (c[1] + x * (c[2] + x * (c[3] + x * c[4])));
+}
+
+} // namespace
+
+VoiceFilter::VoiceFilter()
+{
+    ++liveFilters;
+}
+
+VoiceFilter::~VoiceFilter()
+{
+    if (liveFilters > 0)
+        --liveFilters;
+}
+
+int VoiceFilter::liveFilterCount()
+{
+    return liveFilters;
+}
+
+void VoiceFilter::deriveRateValues(float rate)
+{
+    sampleRate = rate;
+    const double samplesPerMs = rate / 1000.0;
+    inputRampCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kInputRampMs * samplesPerMs)));
+    cutoffSmoothingCoefficient = static_cast<float>(1.0 - std::exp(-kCutoffSmoothingMs / samplesPerMs));
+    halfPeriod = 0.5 / rate;
+    RateValues::shared().setSampleRate(rate);
+}
+
+void VoiceFilter::init(float rate, ModBufferPool& bufferPool)
+{
+    pool = &bufferPool;
+    deriveRateValues(rate);
+
+    cutoff = kDefaultCutoff;
+    resonance = kDefaultResonance;
+    tune = 1.0f;
+    model = lowPassLadder;
+    driftRate = kDefaultDriftRate;
+    driftDepth = kDefaultDriftDepth;
+
+    logistic = kDefaultLogistic;
+    logisticParameter = 1.0;
+    drift = 0.0f;
+
+    smoothedCutoff = driftedCutoff = currentCutoff = 0.0;
+    ladderResonance = selfOscillation = 0.0;
+    normalisedFrequency = frequencyCorrection = resonanceCompensation = 0.0;
+    ladderTuning = 0.0f;
+    svfB = 0.0f;
+    svfF = svfDamping = 0.0;
+    std::fill(std::begin(stage), std::end(stage), 0.0);
+    previousS3 = feedback = 0.0;
+    svfHigh = svfBand = svfLow = svfNotch = 0.0;
+    std::fill(std::begin(decimatorHistory), std::end(decimatorHistory), 0.0);
+    std::fill(std::begin(cutoffHistory), std::end(cutoffHistory), 0.0);
+    decimatorIndex = cutoffHistoryIndex = 0;
+    controlModulation = resonanceModulation = 0.0f;
+    perSampleSourceSeen = lastControlKind = false;
+
+    cutoffInputs.clear();
+    resonanceInputs.clear();
+    audioInputs.clear();
+
+    voiceState = VoiceState::kSilent;
+    if (output.inUse())
+        output.fill(0.0f);
+    // The engine re-links its whole pool around this, so the old block is not given back.
+    output.forget();
+    pendingClear = false;
+}
+
+void VoiceFilter::setSampleRate(float rate)
+{
+    deriveRateValues(rate);
+}
+
+void VoiceFilter::setCutoff(float hz)
+{
+    cutoff = hz > kMinimumCutoff ? hz : kMinimumCutoff;
+}
+
+void VoiceFilter::setResonance(float value)
+{
+    resonance = value < kMaximumResonance ? value : kMaximumResonance;
+}
+
+void VoiceFilter::setVoiceState(int32_t state)
+{
+    if (state == VoiceState::kSounding && voiceState == VoiceState::kSilent)
+    {
+        smoothedCutoff = tune * cutoff;
+        for (int i = 0; i < audioListSlots; ++i)
+            audioInputs[i].extra.current = audioInputs[i].amount;
+    }
+    voiceState = state;
+}
+
+int VoiceFilter::attachInput(int list, const SignalDescriptor* source, int32_t key)
+{
+    switch (list)
+    {
+    case cutoffList:
+        return cutoffInputs.attach(source, key);
+    case resonanceList:
+        return resonanceInputs.attach(source, key);
+    case audioList:
+        return audioInputs.attach(source, key);
+    default:
+        return 0;
+    }
+}
+
+void VoiceFilter::setRouteAmount(int32_t key, float amount, int list)
+{
+    switch (list)
+    {
+    case cutoffList:
+        cutoffInputs.setAmount(key, amount);
+        break;
+    case resonanceList:
+        resonanceInputs.setAmount(key, amount);
+        break;
+    case audioList:
+        audioInputs.setAmount(key, amount); // the target; the current gain ramps towards it
+        break;
+    default:
+        break;
+    }
+}
+
+void VoiceFilter::detachInput(int list, int32_t key)
+{
+    switch (list)
+    {
+    case cutoffList:
+        cutoffInputs.detach(key);
+        break;
+    case resonanceList:
+        resonanceInputs.detach(key);
+        break;
+    case audioList:
+        audioInputs.detach(key);
+        break;
+    default:
+        break;
+    }
+}
+
+SignalDescriptor* VoiceFilter::acquireOutput()
+{
+    if (pool == nullptr)
+        return nullptr;
+    pendingClear = true;
+    return output.acquire(*pool);
+}
+
+void VoiceFilter::releaseOutput()
+{
+    if (pool != nullptr)
+        output.release(*pool);
+}
+
+double VoiceFilter::pitchRatio(float semitones)
+{
+    const float* table = PitchRatioTable::data();
+    constexpr int unison = PitchRatioTable::kUnisonIndex;
+    if (!(semitones >= kLowestModulation))
+        return table[0];
+    if (semitones >= kHighestModulation)
+        return table[PitchRatioTable::kSize - 1];
+    const int j = static_cast<int>(semitones) + unison; // truncated toward zero
+    const double f = (static_cast<double>(semitones) + unison) - j;
+    // Negative non-integer offsets give a negative f: the pair above is extended downwards.
+    return (1.0 - f) * table[j] + f * table[j + 1];
+}
+
+void VoiceFilter::advanceDrift()
+{
+    logistic = 4.0 * logisticParameter * logistic * (1.0 - logistic);
+    if (logistic == 0.0)
+        logistic = 1e-6;
+    else if (logistic == 1.0)
+        logistic = 0.999999;
+    drift += driftRate * ((1.0f - 2.0f * static_cast<float>(logistic)) - drift);
+    driftedCutoff = (1.0 + driftDepth * drift) * smoothedCutoff;
+}
+
+void VoiceFilter::process(float* scratch)
+{
+    if (!output.inUse())
+    {
+        pendingClear = false;
+        return;
+    }
+    float* out = output.samples();
+    if (out == nullptr || voiceState != VoiceState::kSounding)
+        return;
+    if (audioInputs.empty() && resonance <= kSelfOscillationResonance)
+    {
+        output.fill(0.0f);
+        return;
+    }
+
+    smoothedCutoff += (tune * cutoff - smoothedCutoff) * cutoffSmoothingCoefficient;
+    advanceDrift();
+
+    float* input = scratch;
+    float* modulation = scratch + kModBufferFrames;
+    mixCutoffModulation(modulation);
+    resonanceModulation = resonanceInputs.sumFirstSamples();
+    mixInputs(input);
+
+    switch (model)
+    {
+    case lowPassLadder:
+        processLadder(out, input, modulation);
+        break;
+    case highPass:
+    case bandPass:
+    case bandReject:
+        processStateVariable(out, input, modulation);
+        break;
+    default:
+        break;
+    }
+}
+
+void VoiceFilter::mixCutoffModulation(float* block)
+{
+    float single = 0.0f;
+    bool written = false;
+    for (const auto& entry : cutoffInputs)
+    {
+        const SignalDescriptor* source = entry.source;
+        if (source == nullptr || source->buffer == nullptr)
+            continue;
+        // The key pitch arrives offset by half a semitone, whatever its rate.
+        const float offset = source->mapping == SignalDescriptor::kKeyPitch ? 0.5f : 0.0f;
+        const float* samples = source->buffer->samples;
+        if (source->rate == SignalDescriptor::kSingleValue)
+        {
+            single += entry.amount * (samples[0] + offset);
+            lastControlKind = true;
+            continue;
+        }
+        if (source->rate == SignalDescriptor::kBlockRate)
+        {
+            perSampleSourceSeen = true;
+            for (int n = 0; n < kModBufferFrames; ++n)
+            {
+                const float v = entry.amount * (samples[n] + offset);
+                block[n] = written ? block[n] + v : v;
+            }
+            written = true;
+            continue;
+        }
+        // Audio-rate sources share one smoothing history, in list order.
+        lastControlKind = false;
+        for (int n = 0; n < kModBufferFrames; ++n)
+        {
+            cutoffHistory[cutoffHistoryIndex] = samples[n] + offset;
+            double y = 0.0;
+            int k = cutoffHistoryIndex;
+            for (int tap = 0; tap < historyLength; ++tap)
+            {
+                y += kHalfBand[tap] * cutoffHistory[k];
+                k = k == 0 ? historyLength - 1 : k - 1;
+            }
+            cutoffHistoryIndex = cutoffHistoryIndex + 1 == historyLength ? 0 : cutoffHistoryIndex + 1;
+            const float v = entry.amount * static_cast<float>(y);
+            block[n] = written ? block[n] + v : v;
+        }
+        written = true;
+    }
+
+    for (int n = 0; n < kModBufferFrames; ++n)
+    {
+        controlModulation += kControlModulationSmoothing * (single - controlModulation);
+        block[n] = written ? block[n] + controlModulation : controlModulation;
+    }
+}
+
+void VoiceFilter::mixInputs(float* block)
+{
+    std::fill(block, block + kModBufferFrames, 0.0f);
+    for (int i = 0; i < audioInputs.count(); ++i)
+    {
+        auto& entry = audioInputs[i];
+        if (entry.source == nullptr || entry.source->buffer == nullptr)
+            continue;
+        const float* samples = entry.source->buffer->samples;
+        float current = entry.extra.current;
+        const float target = entry.amount;
+        if (std::fabs(target - current) > kGainSettled)
+        {
+            for (int n = 0; n < kModBufferFrames; ++n)
+            {
+                current += inputRampCoefficient * (target - current);
+                block[n] += samples[n] * current;
+            }
+        }
+        else
+        {
+            for (int n = 0; n < kModBufferFrames; ++n)
+                block[n] += samples[n] * target;
+            current = target;
+        }
+        entry.extra.current = current;
+    }
+}
+
+void VoiceFilter::prepareLadderResonance()
+{
+    ladderResonance = std::max(resonance + 4.0 * resonanceModulation, kMinimumLadderResonance);
+    if (ladderResonance >= kKickResonance)
+    {
+        const double r2 = ladderResonance * ladderResonance;
+        selfOscillation = kKickScale * r2 * r2;
+    }
+    else
+    {
+        selfOscillation = 0.0;
+    }
+}
+
+void VoiceFilter::computeLadderCoefficients(float modulation, bool perSamplePath)
+{
+    double fc = static_cast<float>(pitchRatio(modulation) * driftedCutoff);
+    const bool highRate = sampleRate == kHighSampleRate;
+    double ceiling;
+    if (variant == vsVariant)
+        ceiling = highRate ? kVsCeilingAt96k : kCeilingShareOfRate * sampleRate;
+    else if (highRate)
+        ceiling = kVor5CeilingAt96k;
+    else
+        ceiling = perSamplePath ? kVor5PerSampleCeiling : kCeilingShareOfRate * sampleRate;
+    if (fc > ceiling)
+        fc = ceiling;
+    else if (!(fc >= kLowestCutoff))
+        fc = kLowestCutoff;
+    currentCutoff = fc;
+
+    if (variant == vsVariant)
+        resonanceCompensation = polynomial(highRate ? kCompensationVsAt96k : kCompensationVs, fc);
+    else
+        resonanceCompensation = polynomial(highRate ? kCompensationVor5At96k : kCompensationVor5, fc);
+
+    const double w = fc / sampleRate;
+    normalisedFrequency = w;
+    frequencyCorrection = 0.9988 + w * (-0.649 + w * (0.4955 + w * 1.873));
+    const double z = -kTwoPi * frequencyCorrection * fc * halfPeriod;
+    // 40000 (1 - e^z), with e^z - 1 to fifth order.
+    ladderTuning = static_cast<float>(-kThermalScale * (exp5(z) - 1.0));
+}
+
+void VoiceFilter::pushDecimator(double value)
+{
+    decimatorHistory[decimatorIndex] = value;
+    decimatorIndex = decimatorIndex + 1 == historyLength ? 0 : decimatorIndex + 1;
+}
+
+double VoiceFilter::decimatorOutput() const
+{
+    // Newest sample first; the four zero taps are skipped.
+    const auto at = [this](int age)
+    {
+        const int index = decimatorIndex - 1 - age;
+        return decimatorHistory[index < 0 ? index + historyLength : index];
+    };
+    return kHalfBand[0] * (at(0) + at(10)) + kHalfBand[2] * (at(2) + at(8)) + kHalfBand[4] * (at(4) + at(6)) +
+           kHalfBand[5] * at(5);
+}
+
+float VoiceFilter::ladderTickVor5(float x)
+{
+    const double u = x + kOffsetGain * selfOscillation;
+    const double t = ladderTuning;
+    const double gain = ladderResonance * resonanceCompensation;
+    double t0 = thermalTanh(stage[0]);
+    double t1 = thermalTanh(stage[1]);
+    double t2 = thermalTanh(stage[2]);
+    double t3 = thermalTanh(stage[3]);
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        const double a = u - gain * feedback;
+        stage[0] += t * (thermalTanh(a) - t0);
+        t0 = thermalTanh(stage[0]);
+        stage[1] += t * (t0 - t1);
+        t1 = thermalTanh(stage[1]);
+        stage[2] += t * (t1 - t2);
+        t2 = thermalTanh(stage[2]);
+        stage[3] += t * (t2 - t3);
+        t3 = thermalTanh(stage[3]);
+        feedback = softClip((stage[3] + previousS3) * 0.5, kVor5Knee);
+        previousS3 = stage[3];
+        pushDecimator(feedback);
+    }
+    return static_cast<float>(decimatorOutput());
+}
+
+float VoiceFilter::ladderTickVs(float x)
+{
+    const double u = static_cast<float>(x + kOffsetGain * selfOscillation);
+    const double t = ladderTuning;
+    const double gain = ladderResonance * resonanceCompensation;
+    double t0 = thermalTanhSingle(stage[0]);
+    double t1 = thermalTanhSingle(stage[1]);
+    double t2 = thermalTanhSingle(stage[2]);
+    double t3 = thermalTanhSingle(stage[3]);
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        const double a = u - gain * feedback;
+        stage[0] += t * (thermalTanhSingle(a) - t0);
+        t0 = thermalTanhSingle(stage[0]);
+        stage[1] += t * (t0 - t1);
+        t1 = thermalTanhSingle(stage[1]);
+        stage[2] += t * (t1 - t2);
+        t2 = thermalTanhSingle(stage[2]);
+        stage[3] += t * (t2 - t3);
+        t3 = thermalTanhSingle(stage[3]);
+        feedback = softClip((stage[3] + previousS3) * 0.5, kVsKnee);
+        previousS3 = stage[3];
+        pushDecimator(feedback);
+    }
+    return static_cast<float>(decimatorOutput());
+}
+
+void VoiceFilter::processLadder(float* out, const float* input, const float* modulation)
+{
+    prepareLadderResonance();
+    if (variant == vor5Variant)
+    {
+        const bool perBlock = perSampleSourceSeen && lastControlKind;
+        if (perBlock)
+            computeLadderCoefficients(modulation[0], false);
+        for (int n = 0; n < kModBufferFrames; ++n)
+        {
+            if (!perBlock)
+                computeLadderCoefficients(modulation[n], true);
+            out[n] = ladderTickVor5(input[n]);
+        }
+    }
+    else if (variant == vsVariant)
+    {
+        computeLadderCoefficients(modulation[0], false);
+        for (int n = 0; n < kModBufferFrames; ++n)
+            out[n] = kVsOutputGain * ladderTickVs(input[n]);
+    }
+}
+
+void VoiceFilter::computeStateVariableCoefficients(float modulation)
+{
+    const double ceiling = model == bandReject ? kBandRejectResonanceCeiling : kSvfResonanceCeiling;
+    if (resonance > ceiling)
+        resonance = ceiling;
+    if (resonance <= 0.0)
+        resonance = kSvfResonanceFloor;
+
+    double fc = static_cast<float>(pitchRatio(modulation) * driftedCutoff);
+    fc = std::max(std::min(fc, kCeilingShareOfRate * sampleRate), kLowestCutoff);
+    currentCutoff = fc;
+
+    svfB = static_cast<float>(resonance / 4.0);
+    const double share = fc / (2.0 * sampleRate);
+    const double omega = share > 0.25 ? M_PI / 4.0 : M_PI * share;
+    const double o2 = omega * omega;
+    const double w = omega * (1.0 - o2 / 6.0 * (1.0 - o2 / 20.0 * (1.0 - o2 / 42.0)));
+    svfF = 2.0 * w;
+    const double limit = model == highPass ? 1.0 / w - 1.3 * w : 1.0 / w - w;
+    svfDamping = std::min({ 2.0 * (1.0 - std::pow(static_cast<double>(svfB), 0.25)), 2.0, limit });
+}
+
+void VoiceFilter::processStateVariable(float* out, const float* input, const float* modulation)
+{
+    computeStateVariableCoefficients(modulation[0]);
+    const double offset = kOffsetGain * selfOscillation;
+    for (int n = 0; n < kModBufferFrames; ++n)
+    {
+        const double v = input[n] + offset;
+        double sum = 0.0;
+        for (int sub = 0; sub < 2; ++sub)
+        {
+            svfLow += svfF * svfBand;
+            svfNotch = v - svfDamping * svfBand;
+            svfHigh = svfNotch - svfLow;
+            svfBand += svfF * svfHigh;
+            sum += model == highPass ? svfHigh : model == bandPass ? svfBand : svfNotch;
+        }
+        out[n] = static_cast<float>(0.5 * sum);
+    }
+}
+
+} // namespace vrtx
