@@ -467,6 +467,25 @@ TEST_F(MixerFixture, ZeroLengthSegmentsJumpAhead)
     EXPECT_EQ(positionY(), 1.0f);
 }
 
+TEST_F(MixerFixture, RateHookRescalesSmoothingAndEnvelopeTime)
+{
+    RateValues::shared().setSampleRate(88200.0f);
+    mixer.setSampleRate();
+    setUpEnvelope(0, 0);
+    mixer.setPad(1.0f, 0.0f);
+    mixer.setEnvelopeOn(0);
+    mixer.process();
+    EXPECT_NEAR(mixer.getSmoothX(), 1.0f - std::exp(-6.4f / 88.2f), 1e-6f);
+
+    // At twice the rate a block lasts half as long, so the first segment takes twice the blocks.
+    mixer.setPad(0.0f, 0.0f);
+    mixer.setEnvelopeOn(1);
+    gateOn();
+    processBlocks(5);
+    EXPECT_NEAR(positionX(), 5.0f * kBlockMs / 2.0f / 5.0f, 1e-5f);
+    RateValues::shared().setDefaults();
+}
+
 // Every setter swept over and far past its range while the envelope runs and the gate toggles:
 // the mix and the position blocks stay finite.
 TEST_F(MixerFixture, ExtremeSettingsNeverProduceNanOrInf)

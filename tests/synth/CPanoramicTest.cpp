@@ -75,6 +75,16 @@ TEST_F(PannerFixture, PanGlidesOncePerBlock)
     expectSplit(panner.getPanSmoothed());
 }
 
+TEST_F(PannerFixture, RateHookRescalesTheGlide)
+{
+    RateValues::shared().setSampleRate(22050.0f);
+    panner.setSampleRate();
+    panner.setPan(1.0f);
+    panner.process();
+    EXPECT_NEAR(panner.getPanSmoothed(), 0.5f + 0.5f * (1.0f - std::exp(-6.4f / 22.05f)), 1e-6f);
+    RateValues::shared().setDefaults();
+}
+
 TEST_F(PannerFixture, RoutesAddToThePanWithoutClamping)
 {
     TestSignal mod(SignalDescriptor::kSingleValue, 1.0f);
