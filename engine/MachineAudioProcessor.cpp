@@ -67,15 +67,528 @@ void MachineAudioProcessor::prepareToPlay(double, int)
     sharedScratchBuffer();
 }
 
-void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // Without the block engine yet: the interface's messages pass the channel filter to the audio hook.
+    juce::ScopedNoDenormals noDenormals;
+    const MidiMessageSequence::RealtimeAllocationScope recordingWithoutAllocation;
     const int numSamples = buffer.getNumSamples();
+    auto* t = getTransport();
+
+    // 1. Play state
+    if (t != nullptr)
+    {
+        blockPosition = t->getSongPosition();
+        if (blockPosition.isPlaying != lastPlaying)
+        {
+            lastPlaying = blockPosition.isPlaying;
+            playStateChanged(lastPlaying);
+        }
+    }
+
+    // 2. Drain the interface's messages
     interfaceInput.clear();
     interfaceToEngine.removeNextBlockOfMessages(interfaceInput, numSamples);
+
+    // 3. Input arpeggiator: lands with the arpeggiator.
+
+    // 4. Channel filter
+    scratchMidi2.clear();
+    filterMidiChannels(interfaceInput, scratchMidi2, numSamples);
+    interfaceInput.swapWith(scratchMidi2);
+
+    // 5. Live-note memory
+    rememberLiveNotes();
+
+    {
+        const juce::ScopedLock sl(sequenceLock);
+
+        if (t != nullptr)
+        {
+            // 6. Forget live notes older than half a quantize step; read the block's range and count-in.
+            pruneRecentLiveNotes(t->ticksToSeconds(quantizeGrid.load(), true) * 0.5);
+            blockRange = t->getCurrentBlockRange();
+            countInAhead = t->getCountInRemaining();
+
+            // 7. Sequence playback and switching; a chain that runs out ends the block at once.
+            if (!playSequencesAndSwitch(*t))
+            {
+                buffer.clear();
+                return;
+            }
+        }
+
+        // 8 and 9. Merge the live input; block arpeggiator.
+        mergeInputAndRunBlockArp();
+
+        // 10. Hand the block's channel messages on and report them.
+        handOutBlock(numSamples);
+    }
+
+    // 11. Audio
+    renderAudio(buffer, midi, numSamples);
+
+    const juce::ScopedLock sl(sequenceLock);
+    // 12. Held recorded notes grow by the block.
+    if (t != nullptr)
+        advancePendingNoteOffs(numSamples);
+
+    // 13. Input: switch requests and recording.
+    handleInputAndRecord();
+
+    // 14. Events beyond the block move on to the next.
+    carryScheduledEventsOver(numSamples);
+}
+
+int MachineAudioProcessor::clampedCurrentSequence() const noexcept
+{
+    return juce::jlimit(0, numSequences - 1, currentSequence.load());
+}
+
+void MachineAudioProcessor::rememberLiveNotes()
+{
+    // Positions are the millisecond clock in 32 bits; ages are taken modulo 2^32, so wrapping is harmless.
+    const auto now = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(platform::Clock::get().nowMilliseconds())));
+    for (const auto metadata : interfaceInput)
+    {
+        const auto status = metadata.data[0] & 0xF0;
+        if (status == 0x80 || status == 0x90)
+            recentLiveNotes.addEvent(metadata.data, metadata.numBytes, now);
+    }
+}
+
+void MachineAudioProcessor::pruneRecentLiveNotes(double seconds)
+{
+    const auto now =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(platform::Clock::get().nowMilliseconds()));
+    const auto limit = static_cast<float>(seconds * 1000.0);
+    scratchMidi.clear();
+    for (const auto metadata : recentLiveNotes)
+    {
+        const auto age = static_cast<float>(now - static_cast<std::uint32_t>(metadata.samplePosition));
+        if (age < limit)
+            scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+    recentLiveNotes.swapWith(scratchMidi);
+}
+
+bool MachineAudioProcessor::isRecentLiveNote(const MidiMessage& noteOn) const
+{
+    for (const auto metadata : recentLiveNotes)
+        if (metadata.numBytes >= 2 && metadata.data[1] == noteOn.getNoteNumber() &&
+            (metadata.data[0] & 0x0F) + 1 == noteOn.getChannel())
+            return true;
+    return false;
+}
+
+int MachineAudioProcessor::switchGrid() const
+{
+    auto* t = getTransport();
+    if (t == nullptr || t->isForceBeat())
+        return 480;
+
+    switch (t->getTriggerOption())
+    {
+    case 0:
+        return 1;
+    case 1:
+        return 480;
+    case 2:
+        return 1920;
+    case 3:
+        return juce::jmax(1,
+                          static_cast<int>(sequences[static_cast<size_t>(clampedCurrentSequence())].length));
+    default:
+        return 480;
+    }
+}
+
+bool MachineAudioProcessor::getSwitchPoint(double startTick, double endTick, SwitchPoint& result)
+{
+    const double grid = switchGrid();
+    const double boundary = std::floor(endTick / grid) * grid;
+    if (std::floor(startTick / grid) == std::floor(endTick / grid))
+        return false;
+
+    if (auto* t = getTransport())
+        t->setForceBeat(false);
+    result = { startTick, boundary, 0.0, endTick - boundary };
+    return true;
+}
+
+void MachineAudioProcessor::eraseAndPlay(double startTick, double endTick)
+{
+    auto& notes = sequences[static_cast<size_t>(clampedCurrentSequence())].notes;
+    eraseRecordWindow(notes, startTick, endTick);
+    if (countInAhead <= 120.0f)
+        playSequenceEvents(notes, scheduledEvents, startTick, endTick);
+}
+
+bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
+{
+    const auto& r = blockRange;
+
+    if (t.isPlaying())
+    {
+        if (sequenceSwitchPending.load())
+        {
+            const double grid = switchGrid();
+            if (std::floor(r.start / grid) != std::floor(r.end / grid))
+            {
+                t.setForceBeat(false);
+                eraseAndPlay(r.start, r.end);
+                handleSequenceChange();
+                eraseAndPlay(r.postWrapStart, r.postWrapEnd);
+                return true;
+            }
+        }
+
+        if (!r.wrapped)
+        {
+            eraseAndPlay(r.start, r.end);
+            return true;
+        }
+
+        // The loop end lies in this block.
+        if (recordedInPass != 0)
+        {
+            const auto index = static_cast<size_t>(clampedCurrentSequence());
+            layerCounts[index] = static_cast<std::uint8_t>(layerCounts[index] + 1);
+            recordedInPass = 0;
+        }
+        eraseAndPlay(r.start, r.end);
+        resumeIndex = 0;
+
+        const int current = clampedCurrentSequence();
+        if (r.end == t.getSequence(current).length && !t.isLooping() &&
+            pendingSequence.load() < t.getNumSequences())
+        {
+            bool transportStopped = false;
+            chooseNextSequence(t, transportStopped);
+            if (transportStopped)
+                return false;
+        }
+
+        handleSequenceChange();
+        if (t.isPlaying())
+            eraseAndPlay(r.postWrapStart, r.postWrapEnd);
+        return true;
+    }
+
+    const bool switched = handleSequenceChange();
+    if ((switched || !initialControlsSent) && countInAhead <= 120.0f)
+        playSequenceEvents(sequences[static_cast<size_t>(clampedCurrentSequence())].notes, scheduledEvents,
+                           r.start, r.end);
+    return true;
+}
+
+void MachineAudioProcessor::chooseNextSequence(Transport& t, bool& transportStopped)
+{
+    const int current = clampedCurrentSequence();
+    if (t.isChainMode() && t.getChainLength() > 0)
+    {
+        const int position = chainPosition.load() + 1;
+        chainPosition = position;
+        if (position >= t.getChainLength())
+        {
+            t.stop();
+            transportStopped = true;
+            return;
+        }
+        pendingSequence = t.getChainEntry(position);
+    }
+    else
+    {
+        int next = current + 1;
+        if (t.isWrapAround())
+            next %= t.getNumSequences();
+        pendingSequence = next;
+    }
+
+    t.followSequence(pendingSequence.load());
+    postMessageToUI(EngineMessage::stamped(EngineMessage::sequencePosition(pendingSequence.load())));
+}
+
+bool MachineAudioProcessor::handleSequenceChange()
+{
+    auto* t = getTransport();
+    const bool transportPlaying = t != nullptr && t->isPlaying();
+
+    if (pendingSequence.load() == currentSequence.load() && !sequenceSwitchPending.load())
+    {
+        if (transportPlaying)
+            loopRestarted();
+        return false;
+    }
+
+    if (recordedInPass != 0)
+    {
+        const auto index = static_cast<size_t>(clampedCurrentSequence());
+        layerCounts[index] = static_cast<std::uint8_t>(layerCounts[index] + 1);
+        recordedInPass = 0;
+    }
+    const int oldIndex = clampedCurrentSequence();
+    const bool reset = sequenceSwitchPending.load();
+
+    // A switch beyond the sequences in use (or beyond any sequence) restarts the song at sequence 0.
+    const int count = t != nullptr ? t->getNumSequences() : numSequences;
+    const int pending = pendingSequence.load();
+    if (pending >= count || pending < 0)
+    {
+        if (t != nullptr && !(t->isWrapAround() || t->isChainMode()))
+            t->stop();
+        pendingSequence = 0;
+        currentSequence = 0;
+        sequenceSwitchPending = false;
+    }
+
+    const int newIndex = pendingSequence.load();
+    sequenceChanged(oldIndex, newIndex, reset);
+
+    resumeIndex = 0;
+    sequenceSwitchPending = false;
+    currentSequence = newIndex;
+
+    if (t != nullptr)
+        t->followSequence(newIndex);
+
+    postMessageToUI(EngineMessage::stamped(EngineMessage::sequencePosition(newIndex)));
+    return true;
+}
+
+void MachineAudioProcessor::mergeInputAndRunBlockArp()
+{
+    for (const auto metadata : interfaceInput)
+        scheduledEvents.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+
+    // Block arpeggiator: lands with the arpeggiator.
+}
+
+void MachineAudioProcessor::handOutBlock(int numSamples)
+{
     blockOutput.clear();
-    filterMidiChannels(interfaceInput, blockOutput, numSamples);
-    processAudio(buffer, blockOutput);
+    const double now = platform::absoluteTime();
+    const int bypassNumber = bypassController.load();
+
+    for (const auto metadata : scheduledEvents)
+    {
+        if (metadata.samplePosition >= numSamples)
+            break;
+
+        const auto status = metadata.data[0] & 0xF0;
+        const bool channelMessage =
+            status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xC0 || status == 0xE0;
+        // Extended notes and controllers are system-exclusive on the outside.
+        const bool extended = metadata.data[0] == 0xF0 && metadata.numBytes >= 5 &&
+                              (metadata.data[3] == MidiMessage::extendedNoteKind ||
+                               metadata.data[3] == MidiMessage::extendedControllerKind);
+        if (!channelMessage && !extended)
+            continue;
+
+        if (status == 0xB0 && bypassNumber != 0 && metadata.data[1] == bypassNumber)
+        {
+            const bool on = metadata.data[2] != 0;
+            if (on != bypassed.load())
+                bypassed = on;
+        }
+
+        blockOutput.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        const auto message = metadata.getMessage();
+        keyboardState.processNextMidiEvent(message);
+
+        if (hasRegisteredPanels())
+            postMessageToUI(MidiMessage(message, now));
+    }
+}
+
+void MachineAudioProcessor::renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int numSamples)
+{
+    auto& scratch = sharedScratchBuffer();
+    if (!bypassed.load() || numSamples > scratch.getNumSamples())
+    {
+        processAudio(buffer, blockOutput);
+        return;
+    }
+
+    // Bypassed: the machine keeps running on a scratch copy while the block's buffer keeps its input.
+    scratch.setSize(scratch.getNumChannels(), numSamples, true, false, true);
+    const int channels =
+        juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels(), scratch.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+        scratch.copyFrom(c, 0, buffer, c, 0, numSamples);
+    processAudio(scratch, blockOutput);
+}
+
+void MachineAudioProcessor::advancePendingNoteOffs(int numSamples)
+{
+    const double ticks = getTransport()->samplesToTicks(numSamples, true);
+    scratchMidi.clear();
+    for (const auto metadata : pendingNoteOffs)
+        scratchMidi.addEvent(metadata.data, metadata.numBytes,
+                             static_cast<int>(std::trunc(metadata.samplePosition + ticks)));
+    pendingNoteOffs.swapWith(scratchMidi);
+}
+
+void MachineAudioProcessor::handleInputAndRecord()
+{
+    auto* t = getTransport();
+    for (const auto metadata : interfaceInput)
+    {
+        // Switch request: the value is a sequence index, or a chain position in chain mode.
+        if (metadata.data[0] == 0xF2 && metadata.numBytes >= 3)
+        {
+            const int value = metadata.data[1] | (metadata.data[2] << 7);
+            sequenceSwitchPending = true;
+            if (t != nullptr && t->isChainMode())
+            {
+                chainPosition = value;
+                pendingSequence = t->getChainEntry(value);
+            }
+            else
+            {
+                pendingSequence = value;
+            }
+            continue;
+        }
+
+        const auto status = metadata.data[0] & 0xF0;
+        const bool recordable = status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 ||
+                                (metadata.data[0] == 0xF0 && metadata.numBytes >= 5 &&
+                                 (metadata.data[3] == MidiMessage::extendedNoteKind ||
+                                  metadata.data[3] == MidiMessage::extendedControllerKind));
+        if (!recordable)
+            continue;
+
+        const MidiMessage m(metadata.getMessage());
+        if (t != nullptr && t->isPlaying() && t->isRecording() && countInAhead < 120.0f)
+        {
+            recordEvent(*t, m, metadata.samplePosition);
+            continue;
+        }
+
+        // Not recording (or still counting in): a controller becomes an initial value.
+        if (m.isController() && recordControllersAsInitial.load())
+        {
+            if (t == nullptr || t->isLoopWrite())
+                setSequenceController(clampedCurrentSequence(), m);
+            else
+                for (int s = 0; s < t->getNumSequences(); ++s)
+                    setSequenceController(s, m);
+        }
+    }
+}
+
+void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int samplePosition)
+{
+    const auto& r = blockRange;
+    const int current = clampedCurrentSequence();
+    auto& sequence = sequences[static_cast<size_t>(current)];
+    const int channel = m.getChannel();
+    const float grid = quantizeGrid.load();
+    const float swing = swingAmount.load();
+
+    auto tick =
+        static_cast<float>(t.samplesToTicks(samplePosition, true) + (r.wrapped ? r.postWrapStart : r.start));
+    if (tick < 0.0f)
+    {
+        if (m.isNoteOnOrOff())
+            countInNotes.addIfNotAlreadyThere(makeKey(m.getNoteNumber(), channel));
+        tick = 0.0f;
+    }
+    m.setTimeStamp(tick);
+
+    if (m.isNoteOn(false))
+    {
+        if (!isValidChannel(channel))
+            return; // a malformed extended note: no note-off could ever end it
+
+        int target = current;
+        float q = tick;
+        if (quantizeNotes.load() && grid > 0.0f)
+        {
+            const auto x = static_cast<float>(blockPosition.songPositionTicks);
+            q = std::round(x / grid) * grid;
+            if (static_cast<long long>(std::round(q / grid)) % 2 != 0)
+                q += grid * 0.48f * swing;
+            q = std::max(0.0f, q);
+            if (q >= sequence.length)
+            {
+                q -= sequence.length;
+                if (!r.wrapped && !t.isLooping())
+                    target = (current + 1) % t.getNumSequences();
+            }
+        }
+        m.setTimeStamp(q);
+
+        // The pending note-off remembers its sequence in its velocity byte and grows while the key is held.
+        auto noteOff = MidiMessage::noteOff(channel, m.getNoteNumber(), static_cast<std::uint8_t>(target));
+        noteOff.setTimeStamp(q + 1.0f);
+        pendingNoteOffs.addEvent(noteOff, static_cast<int>(std::trunc(q + 1.0f)));
+
+        sequences[static_cast<size_t>(target)].notes.addEvent(m);
+        postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
+        ++recordedInPass;
+        return;
+    }
+
+    if (m.isNoteOff(true))
+    {
+        scratchMidi.clear();
+        for (const auto metadata : pendingNoteOffs)
+        {
+            const MidiMessage pending(metadata.getMessage());
+            if (pending.getChannel() != channel || pending.getNoteNumber() != m.getNoteNumber())
+            {
+                scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+                continue;
+            }
+            const int target = juce::jlimit(0, numSequences - 1, static_cast<int>(pending.getVelocity()));
+            sequences[static_cast<size_t>(target)].notes.addNoteOff(
+                MidiMessage(pending, metadata.samplePosition));
+            postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
+        }
+        pendingNoteOffs.swapWith(scratchMidi);
+        return;
+    }
+
+    if (m.isPitchWheel())
+    {
+        sequence.notes.addEvent(m);
+        return;
+    }
+
+    if (m.isController())
+    {
+        const int number = m.getControllerNumber();
+        if (recordControllersInNotes.load() && isControllerEnabled(channel, number))
+        {
+            setControllerInNotes(current, number, channel, true);
+            if (quantizeControllers.load() && grid > 0.0f)
+            {
+                const auto x = static_cast<float>(blockPosition.songPositionTicks);
+                float q = std::round(x / grid) * grid;
+                if (sequence.length > 0.0f)
+                    q = std::fmod(q, sequence.length);
+                if (static_cast<long long>(std::floor(q / grid)) % 2 != 0)
+                    q += grid * 0.48f * swing;
+                m.setTimeStamp(std::max(0.0f, q));
+            }
+            sequence.notes.addEvent(m);
+        }
+        else if (recordControllersAsInitial.load())
+        {
+            setSequenceController(current, m);
+        }
+    }
+}
+
+void MachineAudioProcessor::carryScheduledEventsOver(int numSamples)
+{
+    scratchMidi.clear();
+    for (const auto metadata : scheduledEvents)
+        if (metadata.samplePosition >= numSamples)
+            scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition - numSamples);
+    scheduledEvents.swapWith(scratchMidi);
 }
 
 const juce::String MachineAudioProcessor::getInputChannelName(int channelIndex) const
@@ -530,8 +1043,153 @@ void MachineAudioProcessor::loopRestarted()
     postMessageToUI(EngineMessage::stamped(EngineMessage::loopPass()));
 }
 
-void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence&, juce::MidiBuffer&, double, double)
+void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
+                                               double startTick, double endTick)
 {
+    if (endTick < 0.0)
+        return; // the window lies wholly in the count-in
+
+    auto* t = getTransport();
+    auto& sequence = sequences[static_cast<size_t>(clampedCurrentSequence())];
+
+    // Initial controls at the loop start; replace mode and held controls drop them instead.
+    if (startTick == 0.0 || !initialControlsSent)
+    {
+        sequence.controls.removeEventsIf(
+            [this](const MidiMessage& m)
+            {
+                return m.isController() &&
+                       (replaceMode.load() ||
+                        touchedControls.contains(makeKey(m.getControllerNumber(), m.getChannel())));
+            });
+        for (const auto& e : sequence.controls)
+            output.addEvent(e->message, 0);
+        initialControlsSent = true;
+    }
+
+    const int n = events.getNumEvents();
+    if (n == 0 || t == nullptr)
+        return;
+
+    const float length = sequence.length;
+    const auto fa = static_cast<float>(startTick);
+    const auto fb = static_cast<float>(endTick);
+    const bool looping = t->isLooping();
+    const int resumeFrom = resumeIndex.load();
+    int i = events.getNextIndexAtTime(startTick) % n;
+    int lastNote = n;
+    int lastController = n;
+    bool played = false;
+
+    for (int visited = 0; visited < n; ++visited, i = (i + 1) % n)
+    {
+        const auto* e = events.getEventPointer(i);
+        const auto& m = e->message;
+        const auto time = static_cast<float>(m.getTimeStamp());
+        const bool inWindow = fb > fa ? (fa <= time && time < fb) : (0.0f <= time && time < fb);
+
+        if (!inWindow)
+        {
+            if (!looping && time == length)
+                continue;
+            if (m.getTimeStamp() > endTick)
+                break;
+            if (i >= resumeFrom)
+                continue;
+            break;
+        }
+
+        const double eventTime = m.getTimeStamp();
+        const bool insideTicks = startTick <= eventTime && eventTime < endTick;
+
+        if (m.isNoteOn(false))
+        {
+            // The user has just played this note live; its recording must not sound twice.
+            if (isRecentLiveNote(m) || !insideTicks)
+                continue;
+
+            const auto offset = static_cast<int>(std::trunc(t->ticksToSamples(eventTime - startTick, true)));
+            output.addEvent(m, offset);
+            lastNote = i;
+            played = true;
+
+            if (e->noteOffObject != nullptr)
+            {
+                const double offTime = e->noteOffObject->message.getTimeStamp();
+                auto duration = static_cast<int>(std::trunc(t->ticksToSamples(offTime - eventTime, false)));
+                const auto loopSamples = static_cast<int>(std::trunc(t->ticksToSamples(length, false)));
+                // A looping note ends a little before the loop comes round, so its next note-on is heard.
+                if (looping && duration > loopSamples - 1000)
+                    duration = loopSamples - 1000;
+                output.addEvent(e->noteOffObject->message, offset + duration);
+            }
+        }
+        else if ((m.isController() || m.isPitchWheel()) && insideTicks)
+        {
+            output.addEvent(m, static_cast<int>(std::trunc(t->ticksToSamples(eventTime - startTick, true))));
+            lastController = i;
+            played = true;
+        }
+    }
+
+    if (played)
+        resumeIndex = std::min(lastController, lastNote) + 1;
+}
+
+void MachineAudioProcessor::eraseRecordWindow(MidiMessageSequence& events, double startTick, double endTick)
+{
+    auto* t = getTransport();
+    const bool erasing = (t != nullptr && t->isRecording()) || eraseMode.load();
+    if (!erasing || countInAhead > endTick - startTick)
+        return;
+
+    const double now = platform::Clock::get().nowMilliseconds();
+    const auto firstAtOrAfterStart = [&events, startTick]
+    {
+        int i = 0;
+        while (i < events.getNumEvents() && events.getEventTime(i) < startTick)
+            ++i;
+        return i;
+    };
+
+    // Events recorded within the last second belong to the pass that is recording them: they stay.
+    const auto shouldErase = [this, now](const MidiMessageSequence::MidiEventHolder& e)
+    {
+        if (e.creationTime > now - 1000.0)
+            return false;
+        const auto& m = e.message;
+        if (m.isController())
+            return replaceMode.load() ||
+                   touchedControls.contains(makeKey(m.getControllerNumber(), m.getChannel()));
+        if (m.isPitchWheel())
+            return erasePitchWheel.load();
+        if (m.isNoteOn(false))
+        {
+            const auto key = makeKey(m.getNoteNumber(), m.getChannel());
+            return (replaceMode.load() || eraseKeys.contains(key)) && !countInNotes.contains(key);
+        }
+        return false;
+    };
+
+    bool deleted = false;
+    for (int i = firstAtOrAfterStart(); i < events.getNumEvents() && events.getEventTime(i) < endTick;)
+    {
+        if (!shouldErase(*events.getEventPointer(i)))
+        {
+            ++i;
+            continue;
+        }
+        events.deleteEvent(i, true);
+        deleted = true;
+        i = firstAtOrAfterStart();
+    }
+
+    if (deleted)
+    {
+        events.updateMatchedPairs();
+        events.sort();
+        resumeIndex = 0;
+    }
 }
 
 } // namespace orvane

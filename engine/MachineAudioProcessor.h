@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/BlockRange.h"
 #include "engine/EngineConstants.h"
 #include "engine/MachinePanel.h"
 #include "engine/MidiMessageCollector.h"
 #include "engine/Sequence.h"
+#include "engine/SongPosition.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,6 +85,30 @@ public:
 
     /** Called on every processor when an offline rendering starts. */
     virtual void prepareForMixdown() {}
+
+    //==============================================================================
+    // The block engine
+    /** A split of a tick range at a trigger boundary: before it in the old sequence, after it in the new. */
+    struct SwitchPoint
+    {
+        double preStart = 0.0;
+        double preEnd = 0.0;
+        double postStart = 0.0;
+        double postEnd = 0.0;
+    };
+
+    /** Applies a pending switch, or reports a loop pass; true when a switch was applied. */
+    bool handleSequenceChange();
+
+    /** Finds the first trigger boundary in (start, end] and splits the range there. */
+    bool getSwitchPoint(double startTick, double endTick, SwitchPoint& result);
+
+    /** The erase pass of recording over [startTick, endTick). */
+    void eraseRecordWindow(MidiMessageSequence& events, double startTick, double endTick);
+
+    /** True while the user has just played this note live. */
+    bool isRecentLiveNote(const MidiMessage& noteOn) const;
+    void pruneRecentLiveNotes(double seconds);
 
     //==============================================================================
     // The play head. Every machine's is the transport; without one the sequence steps are skipped.
@@ -197,6 +223,25 @@ protected:
 private:
     void moveSequenceContent(int fromIndex, int toIndex);
 
+    // Steps of the block
+    int clampedCurrentSequence() const noexcept;
+    void rememberLiveNotes();
+    void eraseAndPlay(double startTick, double endTick);
+    bool playSequencesAndSwitch(Transport& t);
+    void chooseNextSequence(Transport& t, bool& transportStopped);
+    void mergeInputAndRunBlockArp();
+    void handOutBlock(int numSamples);
+    void renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
+    void advancePendingNoteOffs(int numSamples);
+    void handleInputAndRecord();
+    void recordEvent(Transport& t, MidiMessage m, int samplePosition);
+    void carryScheduledEventsOver(int numSamples);
+    int switchGrid() const;
+
+    // What the block reads from the transport once, at its start.
+    SongPosition blockPosition;
+    BlockRange blockRange;
+    float countInAhead = 0.0f;
     std::atomic<Transport*> transport{ nullptr };
     juce::String name;
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 
 namespace orvane
@@ -10,6 +11,71 @@ namespace orvane
 
 namespace
 {
+/** A fixed slab of holder-sized blocks with a free list. Untouched blocks are handed out in order, so the
+    slab's pages are only touched as recording needs them. */
+class HolderPool
+{
+public:
+    static constexpr int capacity = 16384;
+    static constexpr std::size_t blockSize = sizeof(MidiMessageSequence::MidiEventHolder);
+
+    void* take() noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        if (freeList != nullptr)
+        {
+            auto* block = freeList;
+            freeList = freeList->next;
+            --numReturned;
+            return block;
+        }
+        if (numHandedOut < capacity)
+            return slab + blockSize * static_cast<std::size_t>(numHandedOut++);
+        return nullptr;
+    }
+
+    bool owns(const void* pointer) const noexcept
+    {
+        const auto* bytes = static_cast<const unsigned char*>(pointer);
+        return bytes >= slab && bytes < slab + sizeof(slab);
+    }
+
+    void giveBack(void* pointer) noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        auto* block = static_cast<FreeBlock*>(pointer);
+        block->next = freeList;
+        freeList = block;
+        ++numReturned;
+    }
+
+    int numFree() const noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        return capacity - numHandedOut + numReturned;
+    }
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock* next;
+    };
+
+    mutable juce::SpinLock lock;
+    FreeBlock* freeList = nullptr;
+    int numHandedOut = 0;
+    int numReturned = 0;
+    alignas(std::max_align_t) unsigned char slab[blockSize * capacity];
+};
+
+HolderPool& holderPool()
+{
+    static HolderPool pool;
+    return pool;
+}
+
+thread_local bool holdersFromPool = false;
+
 double nowMilliseconds()
 {
     return platform::Clock::get().nowMilliseconds();
@@ -20,6 +86,40 @@ bool sameNoteAndChannel(const MidiMessage& a, const MidiMessage& b) noexcept
     return a.getNoteNumber() == b.getNoteNumber() && a.getChannel() == b.getChannel();
 }
 } // namespace
+
+void* MidiMessageSequence::MidiEventHolder::operator new(std::size_t size)
+{
+    if (holdersFromPool && size == HolderPool::blockSize)
+        if (auto* block = holderPool().take())
+            return block;
+    return ::operator new(size);
+}
+
+void MidiMessageSequence::MidiEventHolder::operator delete(void* pointer) noexcept
+{
+    if (pointer == nullptr)
+        return;
+    if (holderPool().owns(pointer))
+        holderPool().giveBack(pointer);
+    else
+        ::operator delete(pointer);
+}
+
+MidiMessageSequence::RealtimeAllocationScope::RealtimeAllocationScope() : previous(holdersFromPool)
+{
+    holderPool();
+    holdersFromPool = true;
+}
+
+MidiMessageSequence::RealtimeAllocationScope::~RealtimeAllocationScope()
+{
+    holdersFromPool = previous;
+}
+
+int MidiMessageSequence::getNumPooledHoldersFree()
+{
+    return holderPool().numFree();
+}
 
 bool MidiMessageSequence::MidiEventHolder::isEqualTo(const MidiEventHolder& other) const noexcept
 {

@@ -38,12 +38,34 @@ public:
 
         MidiEventHolder(const MidiMessage& m, double created) : message(m), creationTime(created) {}
 
+        // Holders made on a thread inside a RealtimeAllocationScope come from a pool made in advance.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* pointer) noexcept;
+
     private:
         friend class MidiMessageSequence;
         std::unique_ptr<MidiEventHolder> detachedNoteOff;
 
         JUCE_DECLARE_NON_COPYABLE(MidiEventHolder)
     };
+
+    /** While one lives on a thread, event holders made on that thread come from a process-wide pool made in
+        advance instead of the allocator: the audio thread records without allocating. Holders go back to
+        the pool from whichever thread releases them. When the pool runs dry the allocator serves again. */
+    class RealtimeAllocationScope
+    {
+    public:
+        RealtimeAllocationScope();
+        ~RealtimeAllocationScope();
+        RealtimeAllocationScope(const RealtimeAllocationScope&) = delete;
+        RealtimeAllocationScope& operator=(const RealtimeAllocationScope&) = delete;
+
+    private:
+        bool previous;
+    };
+
+    /** Holders the pool can still give out, for tests and figures. */
+    static int getNumPooledHoldersFree();
 
     MidiMessageSequence() = default;
     ~MidiMessageSequence() = default;

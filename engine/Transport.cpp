@@ -1,12 +1,369 @@
 #include "engine/Transport.h"
 
+#include "engine/EngineMessage.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+
 namespace orvane
 {
 
+namespace
+{
+constexpr double ticksPerSixteenth = 120.0;
+constexpr double samplesPerTickAtOneBpm = engineSampleRate / 8.0; // 5512.5: 44100 x 60 / 480
+
+// The tempo last posted to the interface, once for the whole process: one tempo display follows it.
+std::atomic<float> lastPostedTempo{ 0.0f };
+
+double nowMilliseconds()
+{
+    return platform::Clock::get().nowMilliseconds();
+}
+} // namespace
+
 Transport::Transport()
 {
+    setTransport(this);
     setPlayConfigDetails(0, 2, engineSampleRate, systemBlockSize);
     MachineAudioProcessor::prepareToPlay(engineSampleRate, systemBlockSize);
+}
+
+void Transport::forgetPostedTempo()
+{
+    lastPostedTempo = 0.0f;
+}
+
+//==============================================================================
+juce::Optional<juce::AudioPlayHead::PositionInfo> Transport::getPosition() const
+{
+    return getSongPosition().toJucePositionInfo();
+}
+
+bool Transport::getCurrentPosition(SongPosition& result) const
+{
+    result = getSongPosition();
+    return true;
+}
+
+SongPosition Transport::getSongPosition() const
+{
+    SongPosition p;
+    p.bpm = positionBpm.load();
+    p.timeSigNumerator = numerator.load();
+    p.timeSigDenominator = denominator.load();
+    p.timeInSeconds = timeInSeconds.load();
+    p.editOriginTime = editOriginTime.load();
+    p.songPositionTicks = songPositionTicks.load();
+    p.lastBarStartTicks = lastBarStartTicks.load();
+    p.frameRate = frameRate.load();
+    p.isPlaying = playing.load();
+    p.isRecording = recording.load();
+    return p;
+}
+
+void Transport::setPositionInfo(const SongPosition& info)
+{
+    if (info.songPositionTicks != songPositionTicks.load())
+    {
+        blockStart = info.songPositionTicks;
+        blockEnd = info.songPositionTicks;
+        startPosition = info.songPositionTicks;
+        postWrapStart = 0.0;
+        postWrapEnd = 0.0;
+        wrapped = false;
+        lastAdvanceTime = 0.0;
+        postMessageToUI(EngineMessage::stamped(EngineMessage::clock()));
+    }
+
+    positionBpm = info.bpm;
+    numerator = info.timeSigNumerator;
+    denominator = info.timeSigDenominator;
+    timeInSeconds = info.timeInSeconds;
+    editOriginTime = info.editOriginTime;
+    songPositionTicks = info.songPositionTicks;
+    lastBarStartTicks = info.lastBarStartTicks;
+    frameRate = info.frameRate;
+    playing = info.isPlaying;
+    recording = info.isRecording;
+}
+
+void Transport::followSequence(int sequenceIndex)
+{
+    if (sequenceIndex < 0 || sequenceIndex >= numSequences)
+        return;
+
+    currentSequence = sequenceIndex;
+    const auto& s = getSequence(sequenceIndex);
+    tempo = s.tempo;
+
+    auto info = getSongPosition();
+    info.bpm = s.tempo;
+    info.timeSigNumerator = static_cast<int>(s.numerator);
+    info.timeSigDenominator = static_cast<int>(s.denominator);
+    setPositionInfo(info);
+}
+
+//==============================================================================
+void Transport::setTempo(float beatsPerMinute)
+{
+    tempo = beatsPerMinute;
+    positionBpm = beatsPerMinute;
+    freeRunningTicks = 0.0;
+}
+
+double Transport::bpmFor(bool usePositionBpm) const noexcept
+{
+    return usePositionBpm ? positionBpm.load() : static_cast<double>(tempo.load());
+}
+
+double Transport::samplesToTicks(double samples, bool usePositionBpm) const noexcept
+{
+    return samples * 8.0 / engineSampleRate * bpmFor(usePositionBpm);
+}
+
+double Transport::ticksToSamples(double ticks, bool usePositionBpm) const noexcept
+{
+    return ticks * 91.875 * 60.0 / bpmFor(usePositionBpm);
+}
+
+double Transport::secondsToTicks(double seconds, bool usePositionBpm) const noexcept
+{
+    return seconds * 8.0 * bpmFor(usePositionBpm);
+}
+
+double Transport::ticksToSeconds(double ticks, bool usePositionBpm) const noexcept
+{
+    return ticks / ticksPerQuarterNote * 60.0 / bpmFor(usePositionBpm);
+}
+
+BlockRange Transport::getCurrentBlockRange() const noexcept
+{
+    return { blockStart.load(), blockEnd.load(), wrapped.load(), postWrapStart.load(), postWrapEnd.load() };
+}
+
+void Transport::setRecording(bool shouldRecord)
+{
+    recording = shouldRecord;
+    freeRunningTicks = 0.0;
+}
+
+float Transport::getCountInRemaining()
+{
+    if (countInActive.load())
+    {
+        const double requestedStart = countInLength.load() + startPosition.load();
+        const double start = blockStart.load();
+        if (start <= requestedStart)
+            return static_cast<float>(requestedStart - start);
+        countInActive = false;
+    }
+    return 0.0f;
+}
+
+void Transport::play(double startTick)
+{
+    freeRunningTicks = 0.0;
+    if (recording.load())
+    {
+        countInActive = true;
+        startPosition = startTick - countInLength.load();
+    }
+    else
+    {
+        countInActive = false;
+        startPosition = startTick;
+    }
+
+    postMessageToUI(EngineMessage::stamped(EngineMessage::play()));
+
+    lastAdvanceTime = 0.0;
+    songPositionTicks = 0.0;
+    blockStart = 0.0;
+    blockEnd = 0.0;
+    postWrapStart = 0.0;
+    postWrapEnd = 0.0;
+    wrapped = false;
+    playing = true;
+}
+
+void Transport::stop()
+{
+    postMessageToUI(EngineMessage::stamped(EngineMessage::stop()));
+    songPositionTicks = 0.0;
+    playing = false;
+    lastAdvanceTime = 0.0;
+    wrapped = false;
+    blockStart = 0.0;
+    blockEnd = 0.0;
+    postWrapStart = 0.0;
+    postWrapEnd = 0.0;
+    lastBeat = ~numerator.load();
+}
+
+void Transport::setChain(const juce::Array<int>& sequenceIndices)
+{
+    // The block reads entries one word at a time; shrinking first keeps it from reading past the new end.
+    const int length = juce::jmin(sequenceIndices.size(), maxChainLength);
+    chainLength = juce::jmin(chainLength.load(), length);
+    for (int i = 0; i < length; ++i)
+        chain[static_cast<size_t>(i)] = sequenceIndices.getUnchecked(i);
+    chainLength = length;
+}
+
+int Transport::getChainEntry(int position) const noexcept
+{
+    if (position < 0 || position >= chainLength.load())
+        return 0;
+    return chain[static_cast<size_t>(position)].load();
+}
+
+juce::String Transport::getPositionString() const
+{
+    const double ticksPerBeat = ticksPerQuarterNote / (denominator.load() * 0.25);
+    const double position = wrapped.load() ? postWrapEnd.load() : songPositionTicks.load();
+    const int beats = static_cast<int>(std::ceil(position / ticksPerBeat));
+    const int b = beats - 1;
+    if (b < 0)
+        return juce::String(b + 1);
+
+    const int beatsPerBar = juce::jmax(1, numerator.load());
+    return juce::String(b / beatsPerBar + 1) + "." + juce::String(b % beatsPerBar + 1);
+}
+
+//==============================================================================
+double Transport::currentSequenceLength()
+{
+    return getSequence(juce::jlimit(0, numSequences - 1, currentSequence.load())).length;
+}
+
+void Transport::advance(int numSamples)
+{
+    const double n = numSamples;
+
+    // Shuffle: the even sixteenth (on the beat) and the odd one share two sixteenths' time unevenly. The
+    // block's bpm is the harmonic mean of the part before the next sixteenth boundary and the part after.
+    const double x = songPositionTicks.load();
+    const double phase = std::fmod(x, ticksPerSixteenth);
+    const double previousBpm = positionBpm.load();
+    const double plainTempo = tempo.load();
+    const float s = shuffle.load();
+
+    double bpm = plainTempo;
+    if (s != 0.0f)
+    {
+        double before = n;
+        if (previousBpm > 0.0)
+            before =
+                std::min(n, std::trunc(samplesPerTickAtOneBpm / previousBpm * (ticksPerSixteenth - phase)));
+        const auto f = static_cast<float>(std::pow(2.0f, s) * static_cast<float>(plainTempo));
+        const double g = ticksPerSixteenth / (240.0 / plainTempo - ticksPerSixteenth / f);
+        const bool evenSixteenth = static_cast<long long>(std::floor(x / ticksPerSixteenth)) % 2 == 0;
+        const double bpmBefore = evenSixteenth ? g : f;
+        const double bpmAfter = evenSixteenth ? f : g;
+        bpm = n / (before / bpmBefore + (n - before) / bpmAfter);
+    }
+    positionBpm = bpm;
+
+    const double ticksThisBlock = n * 8.0 / engineSampleRate * bpm;
+    double start;
+    if (lastAdvanceTime.load() == 0.0)
+        start = startPosition.load();
+    else
+        start = wrapped.load() ? postWrapEnd.load() : blockEnd.load();
+    double end = start + ticksThisBlock;
+    double afterStart = 0.0;
+    double afterEnd = 0.0;
+    bool isWrapped = false;
+
+    const double length = currentSequenceLength();
+    if (length < end)
+    {
+        wrapSequenceIndex = currentSequence.load();
+        isWrapped = true;
+        afterStart = 0.0;
+        afterEnd = end - length;
+        end = length;
+    }
+
+    if (sequenceSwitchPending.load())
+    {
+        SwitchPoint cut;
+        if (getSwitchPoint(start, end + afterEnd, cut))
+        {
+            isWrapped = true;
+            start = cut.preStart;
+            end = cut.preEnd;
+            afterStart = cut.postStart;
+            afterEnd = cut.postEnd;
+        }
+    }
+
+    blockStart = start;
+    blockEnd = end;
+    postWrapStart = afterStart;
+    postWrapEnd = afterEnd;
+    wrapped = isWrapped;
+    songPositionTicks = start;
+    lastAdvanceTime = nowMilliseconds();
+}
+
+void Transport::addClickIfDue(juce::MidiBuffer& midi)
+{
+    const double start = blockStart.load();
+    const double end = blockEnd.load();
+    const bool due = wrapped.load() ||
+                     std::floor(start / ticksPerSixteenth) != std::floor(end / ticksPerSixteenth) ||
+                     std::fmod(start, ticksPerSixteenth) == 0.0;
+    if (!due)
+        return;
+
+    if (click.load())
+    {
+        const double ticksPerBeat = ticksPerQuarterNote / (denominator.load() * 0.25);
+        const double beat = std::ceil(start / ticksPerBeat) * ticksPerBeat;
+        const auto k = static_cast<int>(beat / ticksPerBeat);
+        if ((beat < end || beat == start) && k != lastBeat.load())
+        {
+            const int beatsPerBar = juce::jmax(1, numerator.load());
+            const int note = k % beatsPerBar == 0 ? highClickNote : lowClickNote;
+            const auto offset = static_cast<int>((beat - start) * 91.875 * 60.0 / positionBpm.load());
+            midi.addEvent(MidiMessage::noteOn(1, note, 1.0f), offset);
+            lastBeat = k;
+        }
+    }
+
+    postMessageToUI(EngineMessage::stamped(EngineMessage::clock()));
+}
+
+void Transport::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    const float currentTempo = tempo.load();
+    if (lastPostedTempo.exchange(currentTempo) != currentTempo)
+        postMessageToUI(EngineMessage::stamped(EngineMessage::tempo(currentTempo)));
+
+    const double length = currentSequenceLength();
+    double freeRunning = freeRunningTicks.load() + numSamples * 8.0 / engineSampleRate * currentTempo;
+    if (length > 0.0)
+        freeRunning = std::fmod(freeRunning, length);
+    freeRunningTicks = freeRunning;
+
+    if (playing.load())
+    {
+        advance(numSamples);
+        addClickIfDue(midi);
+    }
+
+    // The metronome voice renders the click notes here once the sampler exists; until then the clicks
+    // stay in the node's MIDI.
+    for (int channel = 0; channel < juce::jmin(2, buffer.getNumChannels()); ++channel)
+        buffer.clear(channel, 0, numSamples);
+
+    MachineAudioProcessor::processBlock(buffer, midi);
+    lastAdvanceTime = nowMilliseconds();
 }
 
 } // namespace orvane

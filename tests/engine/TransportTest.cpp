@@ -1,0 +1,285 @@
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvane
+{
+namespace
+{
+
+using testing::at;
+using testing::EngineRig;
+using testing::MessageLog;
+
+constexpr double ticksPer512At120 = 512.0 * 8.0 * 120.0 / 44100.0; // 11.1456
+
+TEST(TransportClock, EachBlockAdvancesByTheTempo)
+{
+    EngineRig rig;
+    rig.transport.play(0);
+    rig.runBlock();
+    auto r = rig.transport.getCurrentBlockRange();
+    EXPECT_DOUBLE_EQ(r.start, 0.0);
+    EXPECT_NEAR(r.end, ticksPer512At120, 1e-9);
+    EXPECT_FALSE(r.wrapped);
+
+    rig.runBlock();
+    r = rig.transport.getCurrentBlockRange();
+    EXPECT_NEAR(r.start, ticksPer512At120, 1e-9);
+    EXPECT_NEAR(r.end, 2 * ticksPer512At120, 1e-9);
+    EXPECT_NEAR(rig.transport.getSongPosition().songPositionTicks, ticksPer512At120, 1e-9);
+}
+
+TEST(TransportClock, ConversionsAgreeWithEachOther)
+{
+    Transport t;
+    t.setTempo(120.0f);
+    // Two bars of 4/4 at 120 BPM last four seconds.
+    EXPECT_DOUBLE_EQ(t.ticksToSamples(3840, false), 176400.0);
+    EXPECT_DOUBLE_EQ(t.samplesToTicks(176400, false), 3840.0);
+    EXPECT_DOUBLE_EQ(t.ticksToSeconds(3840, false), 4.0);
+    EXPECT_DOUBLE_EQ(t.secondsToTicks(4.0, false), 3840.0);
+}
+
+TEST(TransportClock, ALoopOfTwoBarsTakesFourSecondsOfBlocks)
+{
+    EngineRig rig(1, 441);
+    rig.transport.play(0);
+    long long wrapBlockStart = -1;
+    for (int block = 0; block < 1000 && wrapBlockStart < 0; ++block)
+    {
+        rig.runBlock();
+        if (rig.transport.getCurrentBlockRange().wrapped)
+            wrapBlockStart = block * 441LL;
+    }
+    // The block that starts exactly at the loop end is the one that wraps.
+    EXPECT_EQ(wrapBlockStart, 176400);
+    EXPECT_NEAR(rig.transport.getCurrentBlockRange().start, 3840.0, 1e-6);
+}
+
+TEST(TransportClock, TheLoopEndCutsTheBlock)
+{
+    EngineRig rig;
+    rig.transport.play(3835);
+    rig.runBlock();
+    const auto r = rig.transport.getCurrentBlockRange();
+    EXPECT_TRUE(r.wrapped);
+    EXPECT_DOUBLE_EQ(r.start, 3835.0);
+    EXPECT_DOUBLE_EQ(r.end, 3840.0);
+    EXPECT_DOUBLE_EQ(r.postWrapStart, 0.0);
+    EXPECT_NEAR(r.postWrapEnd, 3835.0 + ticksPer512At120 - 3840.0, 1e-9);
+
+    // The next block continues after the wrap.
+    rig.runBlock();
+    EXPECT_NEAR(rig.transport.getCurrentBlockRange().start, 3835.0 + ticksPer512At120 - 3840.0, 1e-9);
+}
+
+TEST(TransportClock, APendingSwitchCutsAtTheTriggerBoundary)
+{
+    struct Case
+    {
+        int option;
+        double start;
+        double expectedCut;
+    };
+    for (const auto c :
+         { Case{ 2, 1915, 1920 }, Case{ 1, 955, 960 }, Case{ 0, 100.5, 111 }, Case{ 3, 3835, 3840 } })
+    {
+        EngineRig rig;
+        rig.transport.setTriggerOption(c.option);
+        rig.transport.sequenceSwitchPending = true;
+        rig.transport.play(c.start);
+        rig.runBlock();
+        const auto r = rig.transport.getCurrentBlockRange();
+        EXPECT_TRUE(r.wrapped) << "option " << c.option;
+        EXPECT_DOUBLE_EQ(r.start, c.start);
+        EXPECT_DOUBLE_EQ(r.end, c.expectedCut) << "option " << c.option;
+        EXPECT_NEAR(r.postWrapEnd, c.start + ticksPer512At120 - c.expectedCut, 1e-9);
+    }
+}
+
+TEST(TransportShuffle, EvenSixteenthsRunSlowerAndOddOnesFaster)
+{
+    EngineRig rig;
+    rig.transport.setShuffle(1.0f);
+    rig.transport.play(0); // x = 0: wholly inside the even sixteenth
+    rig.runBlock();
+    EXPECT_NEAR(rig.transport.getSongPosition().bpm, 80.0, 1e-4);
+
+    SongPosition p = rig.transport.getSongPosition();
+    p.songPositionTicks = 120.0; // an odd sixteenth
+    rig.transport.setPositionInfo(p);
+    rig.runBlock();
+    EXPECT_NEAR(rig.transport.getSongPosition().bpm, 240.0, 1e-3);
+}
+
+class ShuffleKeepsTheTempo : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(ShuffleKeepsTheTempo, TwoSixteenthsLastAsLongAsAtThePlainTempo)
+{
+    const float tempo = GetParam();
+    for (const float shuffle : { 0.5f, -0.5f })
+    {
+        EngineRig rig(1, 32);
+        rig.transport.setTempo(tempo);
+        rig.transport.setShuffle(shuffle);
+        rig.transport.play(0);
+        long long samples = 0;
+        while (rig.transport.getCurrentBlockRange().end < 4 * 240.0)
+        {
+            rig.runBlock();
+            samples += 32;
+        }
+        // The block's bpm is taken from the previous block's start, so each boundary costs a little.
+        const double plain = 4 * 240.0 * 5512.5 / tempo;
+        EXPECT_NEAR(static_cast<double>(samples), plain, plain * 0.005)
+            << "tempo " << tempo << " shuffle " << shuffle;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempi, ShuffleKeepsTheTempo, ::testing::Values(80.0f, 240.0f));
+
+TEST(TransportDisplay, PositionStringCountsBarsAndBeats)
+{
+    struct Case
+    {
+        double ticks;
+        const char* text;
+    };
+    Transport t;
+    for (const auto c : { Case{ -1920, "-4" }, Case{ -1000, "-2" }, Case{ 0, "0" }, Case{ 1, "1.1" },
+                          Case{ 481, "1.2" }, Case{ 1921, "2.1" }, Case{ 3840, "2.4" } })
+    {
+        SongPosition p = t.getSongPosition();
+        p.songPositionTicks = c.ticks;
+        t.setPositionInfo(p);
+        EXPECT_EQ(t.getPositionString(), juce::String(c.text)) << c.ticks;
+    }
+}
+
+TEST(TransportCountIn, RecordingStartsACountInBeforeTheRequestedTick)
+{
+    EngineRig rig;
+    rig.transport.setRecording(true);
+    rig.transport.play(0);
+    rig.runBlock();
+    EXPECT_DOUBLE_EQ(rig.transport.getCurrentBlockRange().start, -1920.0);
+    EXPECT_EQ(rig.transport.getPositionString(), "-4");
+    rig.runUntilTick(-1000);
+    EXPECT_GT(rig.transport.getCountInRemaining(), 900.0f);
+    rig.runUntilTick(1);
+    EXPECT_EQ(rig.transport.getCountInRemaining(), 0.0f);
+}
+
+TEST(TransportClick, HighClickOnTheBarLowClickOnOtherBeats)
+{
+    EngineRig rig;
+    rig.transport.setClickOn(true);
+    rig.transport.play(0);
+    rig.runUntilTick(1921);
+
+    ASSERT_GE(rig.clicks.size(), 5u);
+    const int expectedNotes[] = { 75, 74, 74, 74, 75 };
+    for (int beat = 0; beat < 5; ++beat)
+    {
+        const auto& click = rig.clicks[static_cast<size_t>(beat)];
+        EXPECT_EQ(click.message.getNoteNumber(), expectedNotes[beat]) << "beat " << beat;
+        EXPECT_TRUE(click.message.isNoteOn());
+        EXPECT_EQ(click.message.getChannel(), 1);
+        // 480 ticks at 120 BPM are 22050 samples.
+        EXPECT_NEAR(static_cast<double>(click.sample), beat * 22050.0, 1.0) << "beat " << beat;
+    }
+}
+
+TEST(TransportClick, NoClicksWhenTheClickIsOff)
+{
+    EngineRig rig;
+    rig.transport.play(0);
+    rig.runUntilTick(2000);
+    EXPECT_TRUE(rig.clicks.empty());
+}
+
+TEST(TransportMessages, TempoIsPostedOncePerChange)
+{
+    EngineRig rig;
+    MessageLog log;
+    rig.transport.registerPanel(&log);
+    const std::vector<std::uint8_t> tempo120{ 0xFF, 0x51, 0x03, 0, 0, 120 };
+    const std::vector<std::uint8_t> tempo95{ 0xFF, 0x51, 0x03, 0, 0, 95 };
+
+    rig.runBlocks(5);
+    log.pump(rig.transport);
+    EXPECT_EQ(log.count(tempo120), 1);
+
+    rig.transport.setTempo(95.7f); // the integer part travels
+    rig.runBlocks(5);
+    log.pump(rig.transport);
+    EXPECT_EQ(log.count(tempo95), 1);
+    EXPECT_EQ(log.count(tempo120), 1);
+    rig.transport.unregisterPanel(&log);
+}
+
+TEST(TransportMessages, PlayStopAndClockBytes)
+{
+    EngineRig rig;
+    MessageLog log;
+    rig.transport.registerPanel(&log);
+
+    rig.transport.play(0);
+    rig.runUntilTick(240); // two sixteenth boundaries after the start
+    rig.transport.stop();
+    log.pump(rig.transport);
+
+    EXPECT_EQ(log.count({ 0xF0, 0x7F, 0x00, 0x06, 0x02, 0xF7 }), 1);
+    EXPECT_EQ(log.count({ 0xF0, 0x7F, 0x00, 0x06, 0x01, 0xF7 }), 1);
+    EXPECT_GE(log.count({ 0xF8 }), 2);
+    EXPECT_LE(log.count({ 0xF8 }), 4);
+    rig.transport.unregisterPanel(&log);
+}
+
+TEST(TransportMessages, MovingThePositionPostsAClockAndRestartsTheRange)
+{
+    Transport t;
+    MessageLog log;
+    t.registerPanel(&log);
+    SongPosition p = t.getSongPosition();
+    t.setPositionInfo(p); // same position: nothing
+    log.pump(t);
+    EXPECT_EQ(log.count({ 0xF8 }), 0);
+
+    p.songPositionTicks = 960;
+    t.setPositionInfo(p);
+    log.pump(t);
+    EXPECT_EQ(log.count({ 0xF8 }), 1);
+    EXPECT_DOUBLE_EQ(t.getCurrentBlockRange().start, 960.0);
+    t.unregisterPanel(&log);
+}
+
+TEST(TransportPlayHead, JuceSeesQuarterNotes)
+{
+    Transport t;
+    SongPosition p = t.getSongPosition();
+    p.songPositionTicks = 960;
+    t.setPositionInfo(p);
+    const auto info = t.getPosition();
+    ASSERT_TRUE(info.hasValue());
+    EXPECT_DOUBLE_EQ(*info->getPpqPosition(), 2.0);
+    EXPECT_DOUBLE_EQ(*info->getBpm(), 120.0);
+}
+
+TEST(TransportChain, EntriesBeyondTheChainAreZero)
+{
+    Transport t;
+    t.setChain({ 3, 5 });
+    EXPECT_EQ(t.getChainLength(), 2);
+    EXPECT_EQ(t.getChainEntry(1), 5);
+    EXPECT_EQ(t.getChainEntry(2), 0);
+    EXPECT_EQ(t.getChainEntry(-1), 0);
+}
+
+} // namespace
+} // namespace orvane
