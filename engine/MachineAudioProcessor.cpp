@@ -216,12 +216,20 @@ bool MachineAudioProcessor::getSwitchPoint(double startTick, double endTick, Swi
     return true;
 }
 
-void MachineAudioProcessor::eraseAndPlay(double startTick, double endTick)
+void MachineAudioProcessor::eraseAndPlay(double startTick, double endTick, int blockOffset)
 {
     auto& notes = sequences[static_cast<size_t>(clampedCurrentSequence())].notes;
     eraseRecordWindow(notes, startTick, endTick);
     if (countInAhead <= 120.0f)
-        playSequenceEvents(notes, scheduledEvents, startTick, endTick);
+        playSequenceEvents(notes, scheduledEvents, startTick, endTick, blockOffset);
+}
+
+int MachineAudioProcessor::samplesBeforeTheCut() const
+{
+    // The part of a wrapped block that lies before its loop end or switch point. What follows the cut
+    // starts there, not at the start of the block: a loop's first note sounds on time.
+    return static_cast<int>(
+        std::trunc(getTransport()->ticksToSamples(blockRange.end - blockRange.start, true)));
 }
 
 bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
@@ -238,7 +246,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
                 t.setForceBeat(false);
                 eraseAndPlay(r.start, r.end);
                 handleSequenceChange();
-                eraseAndPlay(r.postWrapStart, r.postWrapEnd);
+                eraseAndPlay(r.postWrapStart, r.postWrapEnd, samplesBeforeTheCut());
                 return true;
             }
         }
@@ -271,7 +279,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
 
         handleSequenceChange();
         if (t.isPlaying())
-            eraseAndPlay(r.postWrapStart, r.postWrapEnd);
+            eraseAndPlay(r.postWrapStart, r.postWrapEnd, samplesBeforeTheCut());
         return true;
     }
 
@@ -487,8 +495,12 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
     const float grid = quantizeGrid.load();
     const float swing = swingAmount.load();
 
+    // In a wrapped block, ticks after the cut count from the post-wrap start; what came before the cut is
+    // taken as played at the start of the new pass.
+    const double ticksIntoBlock = t.samplesToTicks(samplePosition, true);
     auto tick =
-        static_cast<float>(t.samplesToTicks(samplePosition, true) + (r.wrapped ? r.postWrapStart : r.start));
+        static_cast<float>(r.wrapped ? r.postWrapStart + std::max(0.0, ticksIntoBlock - (r.end - r.start))
+                                     : r.start + ticksIntoBlock);
     if (tick < 0.0f)
     {
         if (m.isNoteOnOrOff())
@@ -1044,7 +1056,7 @@ void MachineAudioProcessor::loopRestarted()
 }
 
 void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
-                                               double startTick, double endTick)
+                                               double startTick, double endTick, int blockOffset)
 {
     if (endTick < 0.0)
         return; // the window lies wholly in the count-in
@@ -1063,7 +1075,7 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
                         touchedControls.contains(makeKey(m.getControllerNumber(), m.getChannel())));
             });
         for (const auto& e : sequence.controls)
-            output.addEvent(e->message, 0);
+            output.addEvent(e->message, blockOffset);
         initialControlsSent = true;
     }
 
@@ -1108,7 +1120,8 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
             if (isRecentLiveNote(m) || !insideTicks)
                 continue;
 
-            const auto offset = static_cast<int>(std::trunc(t->ticksToSamples(eventTime - startTick, true)));
+            const auto offset =
+                blockOffset + static_cast<int>(std::trunc(t->ticksToSamples(eventTime - startTick, true)));
             output.addEvent(m, offset);
             lastNote = i;
             played = true;
@@ -1126,7 +1139,8 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
         }
         else if ((m.isController() || m.isPitchWheel()) && insideTicks)
         {
-            output.addEvent(m, static_cast<int>(std::trunc(t->ticksToSamples(eventTime - startTick, true))));
+            output.addEvent(m, blockOffset + static_cast<int>(
+                                                 std::trunc(t->ticksToSamples(eventTime - startTick, true))));
             lastController = i;
             played = true;
         }

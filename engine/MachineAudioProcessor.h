@@ -77,8 +77,10 @@ public:
     virtual void filterMidiChannels(const juce::MidiBuffer& input, juce::MidiBuffer& output, int numSamples);
     virtual void postMessageToEngine(const MidiMessage& message);
     virtual void setName(const juce::String& newName) { name = newName; }
+    /** Puts the events of [startTick, endTick) into the output, at sample positions counted from
+        blockOffset (where the window begins within the block). */
     virtual void playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
-                                    double startTick, double endTick);
+                                    double startTick, double endTick, int blockOffset = 0);
 
     /** Subclasses render here, with the block's channel messages; do not keep the MIDI buffer. */
     virtual void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -226,7 +228,8 @@ private:
     // Steps of the block
     int clampedCurrentSequence() const noexcept;
     void rememberLiveNotes();
-    void eraseAndPlay(double startTick, double endTick);
+    void eraseAndPlay(double startTick, double endTick, int blockOffset = 0);
+    int samplesBeforeTheCut() const;
     bool playSequencesAndSwitch(Transport& t);
     void chooseNextSequence(Transport& t, bool& transportStopped);
     void mergeInputAndRunBlockArp();

@@ -121,8 +121,9 @@ public:
     /** Runs blocks until the transport's block start reaches the tick. */
     void runUntilTick(double tick, int limit = 100000)
     {
-        while (transport.getCurrentBlockRange().start < tick && limit-- > 0)
+        do
             runBlock();
+        while (transport.getCurrentBlockRange().start < tick && --limit > 0);
     }
 
     /** Queues a message for the machine as a panel does: stamped with the clock's absolute time. */
