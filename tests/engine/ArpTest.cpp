@@ -690,6 +690,34 @@ TEST_F(ArpFixture, ResetKeepsInstancesPlayingInStep)
     EXPECT_NEAR(heard[1].sample, 11025, sampleTolerance);
 }
 
+TEST(ArpInstance, ApplyPatternMovesNotesAndLeavesOtherMessages)
+{
+    auto pattern = makeExamplePattern();
+    ArpInstance instance;
+    instance.start(*pattern,
+                   ArpInstance::Note::read(MidiMessage::noteOn(2, 67, std::uint8_t(30)).getRawData(), 3),
+                   0.0f, 1);
+
+    auto on = MidiMessage::noteOn(1, 62, std::uint8_t(100));
+    ASSERT_TRUE(instance.applyPattern(on));
+    EXPECT_EQ(on.getNoteNumber(), 69);
+    EXPECT_EQ(on.getVelocity(), 30);
+    EXPECT_EQ(on.getChannel(), 1) << "the channel is the sender's business";
+
+    auto off = MidiMessage::noteOff(1, 62, std::uint8_t(50));
+    ASSERT_TRUE(instance.applyPattern(off));
+    EXPECT_EQ(off.getNoteNumber(), 69);
+    EXPECT_EQ(off.getVelocity(), 50);
+
+    auto controller = MidiMessage::controllerEvent(1, 62, 100);
+    ASSERT_TRUE(instance.applyPattern(controller));
+    EXPECT_EQ(controller.getControllerNumber(), 62);
+    EXPECT_EQ(controller.getControllerValue(), 100);
+
+    auto tooHigh = MidiMessage::noteOn(1, 125, std::uint8_t(100));
+    EXPECT_FALSE(instance.applyPattern(tooHigh));
+}
+
 //==============================================================================
 // Patterns
 
