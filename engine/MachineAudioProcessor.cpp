@@ -89,7 +89,19 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     interfaceInput.clear();
     interfaceToEngine.removeNextBlockOfMessages(interfaceInput, numSamples);
 
-    // 3. Input arpeggiator: lands with the arpeggiator.
+    // 3. Input arpeggiator: at the song position while the song runs, else on the free-running ticks.
+    if (t != nullptr)
+    {
+        const bool running = blockPosition.isPlaying || blockPosition.isRecording;
+        const float position = running && blockPosition.songPositionTicks >= 0.0
+                                   ? static_cast<float>(blockPosition.songPositionTicks)
+                                   : t->getFreeRunningTicks();
+        scratchMidi.clear();
+        inputArp.process(interfaceInput, position, static_cast<float>(blockPosition.bpm), numSamples,
+                         scratchMidi, arpSyncToPosition.load());
+        if (arpReplacesInput.load())
+            interfaceInput.swapWith(scratchMidi);
+    }
 
     // 4. Channel filter
     scratchMidi2.clear();
@@ -118,7 +130,7 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         }
 
         // 8 and 9. Merge the live input; block arpeggiator.
-        mergeInputAndRunBlockArp();
+        mergeInputAndRunBlockArp(numSamples);
 
         // 10. Hand the block's channel messages on and report them.
         handOutBlock(numSamples);
@@ -364,12 +376,23 @@ bool MachineAudioProcessor::handleSequenceChange()
     return true;
 }
 
-void MachineAudioProcessor::mergeInputAndRunBlockArp()
+void MachineAudioProcessor::mergeInputAndRunBlockArp(int numSamples)
 {
     for (const auto metadata : interfaceInput)
-        scheduledEvents.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        if (metadata.samplePosition < numSamples)
+            scheduledEvents.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
 
-    // Block arpeggiator: lands with the arpeggiator.
+    auto* t = getTransport();
+    if (t == nullptr)
+        return;
+
+    blockArpOutput.clear();
+    const auto position = t->getSongPosition();
+    blockArp.process(scheduledEvents, static_cast<float>(position.songPositionTicks),
+                     static_cast<float>(position.bpm), numSamples, blockArpOutput, arpSyncToPosition.load());
+    for (const auto metadata : blockArpOutput)
+        if (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
+            scheduledEvents.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
 }
 
 void MachineAudioProcessor::handOutBlock(int numSamples)
@@ -1012,6 +1035,7 @@ void MachineAudioProcessor::playStateChanged(bool playing)
         return;
 
     postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
+    blockArp.stopAll();
     pendingNoteOffs.clear();
     scheduledEvents.clear();
     keyboardState.reset();
@@ -1027,6 +1051,7 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
 {
     if (reset)
     {
+        blockArp.stopAll();
         pendingNoteOffs.clear();
         scheduledEvents.clear();
         keyboardState.reset();

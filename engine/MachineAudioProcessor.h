@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Arp.h"
 #include "engine/BlockRange.h"
 #include "engine/EngineConstants.h"
 #include "engine/MachinePanel.h"
@@ -157,6 +158,11 @@ public:
     void setChannelConnected(int side, int channel, bool connected);
     bool isChannelConnected(int side, int channel) const;
 
+    /** The arpeggiators run on the interface's input of each block and on the merged block MIDI. The panels'
+        pattern loaders fill them on the main thread. */
+    Arp& getInputArp() noexcept { return inputArp; }
+    Arp& getBlockArp() noexcept { return blockArp; }
+
     bool isControllerEnabled(int channel, int controllerNumber) const noexcept;
     void setControllerEnabled(int channel, int controllerNumber, bool enabled);
 
@@ -215,6 +221,9 @@ protected:
     juce::MidiBuffer scratchMidi2;
     juce::MidiBuffer recentLiveNotes;
 
+    Arp inputArp;
+    Arp blockArp;
+
     juce::Array<std::int32_t> countInNotes;
     juce::Array<std::int32_t> eraseKeys;
 
@@ -232,7 +241,7 @@ private:
     int samplesBeforeTheCut() const;
     bool playSequencesAndSwitch(Transport& t);
     void chooseNextSequence(Transport& t, bool& transportStopped);
-    void mergeInputAndRunBlockArp();
+    void mergeInputAndRunBlockArp(int numSamples);
     void handOutBlock(int numSamples);
     void renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
     void advancePendingNoteOffs(int numSamples);

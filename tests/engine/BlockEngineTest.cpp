@@ -494,3 +494,67 @@ TEST_F(Switching, AChainThatRunsOutStopsTheTransport)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+std::unique_ptr<ArpPattern> fifthUpPattern()
+{
+    juce::BigInteger keys;
+    keys.setBit(60);
+    juce::MidiBuffer events;
+    events.addEvent(MidiMessage::noteOn(1, 67, std::uint8_t(100)), 0);
+    events.addEvent(MidiMessage::noteOff(1, 67), 240);
+    return std::make_unique<ArpPattern>(keys, 60, events, 480.0f, true, false);
+}
+
+std::vector<long long> onsetsOf(const testing::ListeningMachine& machine, int note)
+{
+    std::vector<long long> result;
+    for (const auto& e : machine.notesHeard(true))
+        if (e.message.getNoteNumber() == note)
+            result.push_back(e.sample);
+    return result;
+}
+
+TEST(BlockArpeggiators, AHeldKeyPlaysTheBlockPatternAtTheSongTempo)
+{
+    EngineRig rig;
+    rig.machine.getBlockArp().addPattern(fifthUpPattern());
+    rig.transport.play(0);
+    rig.play(rig.machine, noteOn(60));
+    rig.runUntilTick(1500);
+
+    const auto fifths = onsetsOf(rig.machine, 67);
+    ASSERT_GE(fifths.size(), 3u);
+    // A repeat every 480 ticks: 22050 samples at 120 BPM.
+    EXPECT_NEAR(static_cast<double>(fifths[1] - fifths[0]), 22050.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(fifths[2] - fifths[1]), 22050.0, 2.0);
+    EXPECT_EQ(onsetsOf(rig.machine, 60).size(), 1u); // the key itself is heard too
+
+    // Stopping the transport silences the pattern.
+    rig.transport.stop();
+    rig.runBlocks(2);
+    const auto count = onsetsOf(rig.machine, 67).size();
+    rig.runBlocks(100);
+    EXPECT_EQ(onsetsOf(rig.machine, 67).size(), count);
+}
+
+TEST(BlockArpeggiators, TheInputPatternReplacesTheKeyOnlyWhenAsked)
+{
+    for (const bool replaces : { false, true })
+    {
+        EngineRig rig;
+        rig.machine.getInputArp().addPattern(fifthUpPattern());
+        rig.machine.arpReplacesInput = replaces;
+        rig.play(rig.machine, noteOn(60));
+        rig.runBlocks(3);
+        EXPECT_EQ(onsetsOf(rig.machine, 60).size(), replaces ? 0u : 1u) << "replaces " << replaces;
+        EXPECT_EQ(onsetsOf(rig.machine, 67).size(), replaces ? 1u : 0u) << "replaces " << replaces;
+    }
+}
+
+} // namespace
+} // namespace orvane
