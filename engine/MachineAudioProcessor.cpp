@@ -857,14 +857,7 @@ void MachineAudioProcessor::insertSequence(int index)
         const juce::ScopedLock sl(sequenceLock);
         for (int c = numSequences - 2; c >= index; --c)
         {
-            auto& from = sequences[static_cast<size_t>(c)];
-            auto& to = sequences[static_cast<size_t>(c + 1)];
-            to.notes.swapWith(from.notes);
-            to.controls.swapWith(from.controls);
-            to.length = from.length;
-            to.numerator = from.numerator;
-            to.denominator = from.denominator;
-            to.tempo = from.tempo;
+            sequences[static_cast<size_t>(c + 1)].takeContentFrom(sequences[static_cast<size_t>(c)]);
             controllerInNotes[static_cast<size_t>(c + 1)] = controllerInNotes[static_cast<size_t>(c)];
         }
         // The lost sequence 63 ended up at index; give index its old content back.
@@ -891,13 +884,7 @@ void MachineAudioProcessor::copySequence(int sourceIndex, unsigned int destinati
     Sequence copy(sequences[static_cast<size_t>(sourceIndex)]);
 
     const juce::ScopedLock sl(sequenceLock);
-    auto& target = sequences[destination];
-    target.notes.swapWith(copy.notes);
-    target.controls.swapWith(copy.controls);
-    target.length = copy.length;
-    target.numerator = copy.numerator;
-    target.denominator = copy.denominator;
-    target.tempo = copy.tempo;
+    sequences[destination].takeContentFrom(copy);
     controllerInNotes[destination] = controllerInNotes[static_cast<size_t>(sourceIndex)];
 }
 

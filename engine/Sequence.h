@@ -57,6 +57,18 @@ struct Sequence
         tempo = other.tempo;
     }
 
+    /** Takes the other's lists by swapping (no copy, so it can be done under a lock) and its length, time
+        signature and tempo; the other is left with this one's old lists. Names stay. */
+    void takeContentFrom(Sequence& other) noexcept
+    {
+        notes.swapWith(other.notes);
+        controls.swapWith(other.controls);
+        length = other.length;
+        numerator = other.numerator;
+        denominator = other.denominator;
+        tempo = other.tempo;
+    }
+
     /** Back to a new loop's state; the name stays. */
     void resetToDefaults()
     {
