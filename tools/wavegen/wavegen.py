@@ -33,9 +33,9 @@ def lanczos(h):
     return math.sin(x) / x
 
 
-def partials(spec, phase=0.0):
-    """spec: {harmonic: amplitude} or [(harmonic, amplitude[, phase])]; sine phase unless given."""
-    items = spec.items() if isinstance(spec, dict) else spec
+def partials(harmonics, phase=0.0):
+    """harmonics: {harmonic: amplitude} or [(harmonic, amplitude[, phase])]; sine phase unless given."""
+    items = harmonics.items() if isinstance(harmonics, dict) else harmonics
     out = [0.0] * SAMPLES
     for item in items:
         h, a = item[0], item[1]
@@ -50,12 +50,12 @@ def partials(spec, phase=0.0):
 
 def series(amp, base=1, step=1, limit=MAX_HARMONIC, phase=0.0):
     """Harmonics base*n for n = 1, 1+step, ...; amplitude amp(n)."""
-    spec = []
+    harmonics = []
     n = 1
     while base * n <= limit:
-        spec.append((base * n, amp(n)))
+        harmonics.append((base * n, amp(n)))
         n += step
-    return partials(spec, phase)
+    return partials(harmonics, phase)
 
 
 def saw(base=1):
@@ -122,19 +122,19 @@ DRAWBAR_HARMONICS = [1, 3, 2, 4, 6, 8, 10, 12, 16]
 
 
 def drawbars(setting):
-    spec = {}
+    harmonics = {}
     for h, level in zip(DRAWBAR_HARMONICS, setting):
         if level != "0":
-            spec[h] = spec.get(h, 0.0) + 10.0 ** ((int(level) - 8) * 3.0 / 20.0)
-    return partials(spec)
+            harmonics[h] = harmonics.get(h, 0.0) + 10.0 ** ((int(level) - 8) * 3.0 / 20.0)
+    return partials(harmonics)
 
 
 def random_spectrum(seed, weight, limit=MAX_HARMONIC):
     rng = Lcg(seed)
-    spec = []
+    harmonics = []
     for n in range(1, limit + 1):
-        spec.append((n, rng.next() * weight(n), TWO_PI * rng.next()))
-    return partials(spec)
+        harmonics.append((n, rng.next() * weight(n), TWO_PI * rng.next()))
+    return partials(harmonics)
 
 
 def clip(wave, drive):
