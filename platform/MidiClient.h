@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform
+{
+
+/** A MIDI source or destination as the system lists it. */
+struct MidiEndpoint
+{
+    juce::String name;
+    juce::String identifier;
+
+    bool operator==(const MidiEndpoint& other) const
+    {
+        return identifier == other.identifier && name == other.name;
+    }
+    bool operator!=(const MidiEndpoint& other) const { return !operator==(other); }
+};
+
+/** Bytes that arrived together from one source, with their arrival time in seconds. A packet may hold several
+    messages, running status, or part of a system-exclusive message. */
+struct MidiPacket
+{
+    double timeStamp = 0.0;
+    std::vector<std::uint8_t> bytes;
+};
+
+using MidiPacketList = std::vector<MidiPacket>;
+
+class MidiClient;
+
+/** Told of what happens at the client. Source and destination changes arrive on the main thread; received
+    packets arrive on the MIDI input thread. */
+class MidiClientDelegate
+{
+public:
+    virtual ~MidiClientDelegate() = default;
+
+    virtual void midiSourceAdded(MidiClient& client, const MidiEndpoint& source) = 0;
+    virtual void midiSourceRemoved(MidiClient& client, const MidiEndpoint& source) = 0;
+    virtual void midiDestinationAdded(MidiClient& client, const MidiEndpoint& destination) = 0;
+    virtual void midiDestinationRemoved(MidiClient& client, const MidiEndpoint& destination) = 0;
+
+    /** Packets from a subscribed source or from the virtual destination (whose endpoint name is the client's
+        virtualEndpointName()). */
+    virtual void midiSourceReceived(const MidiEndpoint& source, const MidiPacketList& packets) = 0;
+};
+
+/** The application's MIDI client: the lists of sources and destinations, subscription to sources, the virtual
+    destination other programs can play into, and sending bytes out. */
+class MidiClient
+{
+public:
+    virtual ~MidiClient() = default;
+
+    /** Not owned; set before anything is subscribed. */
+    virtual void setDelegate(MidiClientDelegate* delegate) = 0;
+
+    /** Device sources in the order the system lists them; the virtual destination is not among them. */
+    virtual std::vector<MidiEndpoint> sources() const = 0;
+    virtual std::vector<MidiEndpoint> destinations() const = 0;
+
+    /** Starts delivering the source's packets to the delegate; false when the source cannot be opened. */
+    virtual bool subscribeToSource(const MidiEndpoint& source) = 0;
+
+    /** Creates or closes the virtual destination; false when it cannot be created. */
+    virtual bool setVirtualDestinationEnabled(bool enabled) = 0;
+    virtual bool isVirtualDestinationEnabled() const = 0;
+
+    /** The name under which the virtual destination is published; empty when the client has none. */
+    virtual juce::String virtualEndpointName() const = 0;
+
+    /** Sends bytes to a destination; false when it cannot be opened or the bytes are not a message. */
+    virtual bool send(const MidiEndpoint& destination, const std::uint8_t* bytes, int size) = 0;
+
+    /** Compares the system's lists with the known ones and tells the delegate of every change. */
+    virtual void rescan() = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,198 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/PropertyList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform
+{
+
+namespace
+{
+const char* const storeFileName = "UserDefaults.plist";
+}
+
+juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
+{
+    const auto folder = target.getParentDirectory();
+    if (auto r = folder.createDirectory(); r.failed())
+        return juce::Result::fail("cannot make folder " + folder.getFullPathName() + ": " +
+                                  r.getErrorMessage());
+
+    const auto temporary = folder.getNonexistentChildFile("." + target.getFileName() + ".tmp", "", false);
+    const auto path = temporary.getFullPathName();
+    const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return juce::Result::fail("cannot create " + path);
+
+    const auto utf8 = text.toStdString();
+    const char* data = utf8.data();
+    size_t left = utf8.size();
+    bool ok = true;
+    while (left > 0)
+    {
+        const auto written = ::write(fd, data, left);
+        if (written <= 0)
+        {
+            ok = false;
+            break;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+    {
+        ::unlink(path.toRawUTF8());
+        return juce::Result::fail("cannot write " + path);
+    }
+    if (::rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ::unlink(path.toRawUTF8());
+        return juce::Result::fail("cannot replace " + target.getFullPathName());
+    }
+    return juce::Result::ok();
+}
+
+UserDefaults::UserDefaults(juce::File storeFile) : file(std::move(storeFile))
+{
+    if (!file.exists())
+        return;
+    juce::String text;
+    if (!file.existsAsFile() || (text = file.loadFileAsString()).isEmpty())
+    {
+        lastLoad = juce::Result::fail("cannot read " + file.getFullPathName());
+        return;
+    }
+    juce::var root;
+    lastLoad = PropertyList::parse(text, root);
+    if (lastLoad.failed())
+        return;
+    if (auto* object = root.getDynamicObject())
+        values = object->getProperties();
+    else
+        lastLoad = juce::Result::fail("the store is not a dictionary");
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults defaults(standardStoreFile());
+    return defaults;
+}
+
+juce::File UserDefaults::configurationFolder(const char* xdgConfigHome, const char* home)
+{
+    if (xdgConfigHome != nullptr && juce::File::isAbsolutePath(xdgConfigHome))
+        return juce::File(xdgConfigHome);
+    if (home != nullptr && juce::File::isAbsolutePath(home))
+        return juce::File(home).getChildFile(".config");
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".config");
+}
+
+juce::File UserDefaults::standardStoreFile()
+{
+    return configurationFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))
+        .getChildFile(bundleName)
+        .getChildFile(storeFileName);
+}
+
+juce::Result UserDefaults::loadResult() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return lastLoad;
+}
+
+juce::var UserDefaults::objectForKey(const juce::String& key) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (auto* value = values.getVarPointer(key))
+        return PropertyList::deepCopy(*value);
+    return {};
+}
+
+bool UserDefaults::hasKey(const juce::String& key) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return values.contains(key);
+}
+
+juce::String UserDefaults::stringForKey(const juce::String& key) const
+{
+    const auto value = objectForKey(key);
+    return value.isString() ? value.toString() : juce::String();
+}
+
+juce::int64 UserDefaults::integerForKey(const juce::String& key) const
+{
+    const auto value = objectForKey(key);
+    if (value.isString())
+        return value.toString().getLargeIntValue();
+    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+               ? static_cast<juce::int64>(value)
+               : 0;
+}
+
+double UserDefaults::doubleForKey(const juce::String& key) const
+{
+    const auto value = objectForKey(key);
+    if (value.isString())
+        return value.toString().getDoubleValue();
+    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+               ? static_cast<double>(value)
+               : 0.0;
+}
+
+bool UserDefaults::boolForKey(const juce::String& key) const
+{
+    const auto value = objectForKey(key);
+    if (value.isString())
+        return value.toString().equalsIgnoreCase("yes") || value.toString().equalsIgnoreCase("true") ||
+               value.toString().getIntValue() != 0;
+    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) &&
+           static_cast<bool>(value);
+}
+
+juce::Result UserDefaults::setObject(const juce::String& key, const juce::var& value)
+{
+    if (key.isEmpty())
+        return juce::Result::fail("empty key");
+    juce::String unused;
+    if (!value.isVoid() && !value.isUndefined())
+        if (auto r = PropertyList::toXmlText(value, unused); r.failed())
+            return r;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (value.isVoid() || value.isUndefined())
+        values.remove(key);
+    else
+        values.set(key, PropertyList::deepCopy(value));
+    return writeLocked();
+}
+
+juce::Result UserDefaults::removeObjectForKey(const juce::String& key)
+{
+    return setObject(key, {});
+}
+
+juce::Result UserDefaults::synchronize()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return writeLocked();
+}
+
+juce::Result UserDefaults::writeLocked() const
+{
+    auto root = std::make_unique<juce::DynamicObject>();
+    for (const auto& property : values)
+        root->setProperty(property.name, property.value);
+    juce::String text;
+    if (auto r = PropertyList::toXmlText(juce::var(root.release()), text); r.failed())
+        return r;
+    return writeFileAtomically(file, text);
+}
+
+} // namespace platform
