@@ -1,0 +1,219 @@
+#pragma once
+
+#include "engine/EngineConstants.h"
+#include "engine/io/AudioOutputDelegate.h"
+#include "platform/AudioDevice.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace orvane
+{
+
+/** Connects the engine to the device: owns the output unit, calls the engine's callback object once per
+    device cycle with the device's inputs and outputs, measures how much of each cycle the engine used, and
+    publishes the program for inter-app audio (follows the host's transport, receives its MIDI).
+
+    The unit is the published inter-app client when publishing and a JACK server runs, else the sound card,
+    else a null device that keeps the engine running in real time without sound.
+
+    Threads. The main thread creates, re-creates, starts and stops the unit and sets the callback and the
+    delegate. The device's audio thread runs the cycles; the fields it writes (last cycle size and time, CPU
+    figures) are atomics the interface reads without a lock. The device's MIDI thread delivers inter-app MIDI
+    and the connection and transport notices; the delegate hears of those on the main thread, except MIDI,
+    which it gets on the MIDI thread. */
+class AudioOutput final : public platform::AudioDeviceCallback
+{
+public:
+    /** Type, subtype, manufacturer, flags and flags mask of the published unit. */
+    struct ComponentDescription
+    {
+        std::uint32_t type = 0;
+        std::uint32_t subtype = 0;
+        std::uint32_t manufacturer = 0;
+        std::uint32_t flags = 0;
+        std::uint32_t flagsMask = 0;
+    };
+
+    static constexpr std::uint32_t fourCharCode(const char (&code)[5])
+    {
+        return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
+    }
+
+    static constexpr double sampleRate = 44100.0;
+    static constexpr double secondsPerFrame = 1.0 / sampleRate;
+    /** Cycles between updates of the CPU minimum and maximum. */
+    static constexpr int cpuMinMaxInterval = 100;
+    /** Inter-app MIDI this long after the last cycle restarts a stalled unit. */
+    static constexpr double stalledUnitSeconds = 0.5;
+
+    /** What a device factory is asked for. */
+    struct DeviceRequest
+    {
+        bool publish = false;
+        bool withInput = false;
+        juce::String name;
+    };
+
+    using DeviceFactory = std::function<std::unique_ptr<platform::AudioDevice>(
+        const DeviceRequest&, platform::AudioDeviceCallback&)>;
+    using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+    /** The published unit's description, its name and the engine's callback object (may be null). Becomes
+        the shared instance. */
+    AudioOutput(const ComponentDescription& description, const juce::String& name,
+                juce::AudioIODeviceCallback* callbackObject);
+
+    /** Nothing to publish. Becomes the shared instance. */
+    explicit AudioOutput(juce::AudioIODeviceCallback* callbackObject);
+
+    ~AudioOutput() override;
+
+    /** The last constructed instance still alive; nullptr (with a line on the error stream) before any. */
+    static AudioOutput* sharedAudioOutput();
+
+    //==============================================================================
+    // Set-up (main thread)
+    /** Used from the next cycle on; not owned, may be null (silence). */
+    void setCallback(juce::AudioIODeviceCallback* callbackObject) { callback = callbackObject; }
+    void setDelegate(AudioOutputDelegate* newDelegate) { delegate = newDelegate; }
+
+    /** Replaces how the unit is made (tests give a device they drive themselves). */
+    void setDeviceFactory(DeviceFactory factory) { deviceFactory = std::move(factory); }
+
+    /** Replaces how notices reach the main thread (default: the JUCE message queue). */
+    void setMainThreadPoster(MainThreadPoster poster) { postToMainThread = std::move(poster); }
+
+    /** The unit the system makes unless told otherwise: the inter-app client, the sound card or the null
+        device, the first that opens. */
+    static std::unique_ptr<platform::AudioDevice> makeDefaultDevice(const DeviceRequest& request,
+                                                                    platform::AudioDeviceCallback& callback);
+
+    void createOutput(bool publish);
+    /** (Re)creates the unit with or without input, publishes it when asked, and starts it when the
+        application is in the foreground. */
+    void createOutput(bool publish, bool withInput);
+    void createInput() { createOutput(isPublish, true); }
+    void removeInput() { createOutput(isPublish, false); }
+    void incrementRecordCount();
+    void decrementRecordCount();
+    bool hasInput() const noexcept { return inputEnabled.load(); }
+
+    void start();
+    void stop();
+
+    /** The name of the unit in use, for a status line; empty before createOutput. */
+    juce::String getDeviceName() const;
+
+    //==============================================================================
+    // Platform services without a counterpart here: the audio session and the routing service.
+    static void setAudioSessionActive() {}
+    static void setAudioSessionInactive() {}
+    static bool interAppReady();
+    static bool isIOS7Device() { return false; }
+    bool areHeadphonesPluggedIn() const { return false; }
+    void activateAudiobus(const juce::String& /*apiKey*/, const ComponentDescription& /*description*/) {}
+    juce::Image hostIcon() const { return {}; }
+    void gotoHost() {}
+
+    //==============================================================================
+    // Inter-app host transport
+    void toggleInterAppPlay();
+    void toggleInterAppRecord();
+    void interAppRewind();
+    void updateTransportInfo();
+    double getCurrentSample();
+    juce::String currentTimeString();
+
+    /** "m:ss"-style position text: minutes and seconds two digits each, hours (padded to two places by a
+        space) only when there are some, then milliseconds to three digits when asked. */
+    static juce::String formatTime(double samples, double rate, bool withMilliseconds);
+
+    //==============================================================================
+    // Application state
+    void appHasGoneInBackground() { inForeground = false; }
+    void appHasGoneForeground();
+    void interruptionBegan();
+    void interruptionEnded(bool shouldResume);
+
+    //==============================================================================
+    // Figures (any thread)
+    bool isPlaying() const noexcept { return hostPlaying.load(); }
+    bool isRecording() const noexcept { return hostRecording.load(); }
+    bool interAppConnected() const noexcept { return connected.load(); }
+    float cpuPercent() const noexcept { return cpuFraction.load(); }
+    float cpuMin() const noexcept { return cpuMinimum.load(); }
+    float cpuMax() const noexcept { return cpuMaximum.load(); }
+    int count() const noexcept { return cycleCount.load(); }
+    int lastCallbackSize() const noexcept { return lastFrames.load(); }
+    double lastCallbackTime() const noexcept { return lastCycleTime.load(); }
+    bool isInitialised() const noexcept { return isInit; }
+    bool isPublished() const noexcept { return isPublish; }
+    juce::String getName() const { return name; }
+    const ComponentDescription& getComponentDescription() const noexcept { return componentDescription; }
+
+    //==============================================================================
+    // platform::AudioDeviceCallback: what the unit calls.
+    void audioDeviceCycle(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                          int numFrames) override;
+    void interAppConnectionChanged(bool isConnected) override;
+    void hostTransportStateChanged() override;
+    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                              int sampleOffset) override;
+
+    /** Copies the device's (mono) input into the input buffers; audio thread. */
+    void inputCallback(const float* deviceInput, int numFrames);
+    /** One cycle of the engine into the first two outputs; audio thread. */
+    void renderCallback(float* const* outputs, int numFrames);
+
+private:
+    void becomeSharedInstance();
+    void runOnMainThread(void (AudioOutputDelegate::*notice)());
+    void callEngine(const float* const* inputs, float* const* outputs, int numFrames);
+
+    // Audio thread's fields, read by the interface.
+    std::atomic<int> lastFrames{ 0 };
+    std::atomic<double> lastCycleTime{ 0.0 };
+    std::atomic<juce::AudioIODeviceCallback*> callback{ nullptr };
+    std::atomic<float> cpuFraction{ 0.0f };
+    std::atomic<int> cycleCount{ 0 };
+    std::atomic<float> cpuMinimum{ 0.0f };
+    std::atomic<float> cpuMaximum{ 0.0f };
+
+    /** Two one-channel buffers: the device's mono input and its copy. */
+    juce::AudioBuffer<float> inputBuffers;
+    int inputFrames = 0;
+
+    std::unique_ptr<platform::AudioDevice> outputUnit;
+    /** The same unit, for the device's notice thread: cleared before the unit is closed (closing waits for
+        that thread), so a notice never sees a half-destroyed unit through the owning pointer. */
+    std::atomic<platform::AudioDevice*> unitForNotices{ nullptr };
+    bool inForeground = true;
+    std::atomic<double> currentSampleInTimeLine{ 0.0 };
+    std::atomic<bool> hostPlaying{ false };
+    std::atomic<bool> hostRecording{ false };
+    int recordCount = 0;
+    juce::String name;
+    ComponentDescription componentDescription;
+    bool isInit = false;
+    std::atomic<bool> inputEnabled{ false };
+    bool isPublish = false;
+    std::atomic<bool> connected{ false };
+    std::atomic<AudioOutputDelegate*> delegate{ nullptr };
+
+    DeviceFactory deviceFactory = makeDefaultDevice;
+    MainThreadPoster postToMainThread;
+    /** Posted notices hold a weak copy, so none runs after this object is gone. */
+    std::shared_ptr<AudioOutput*> alive;
+
+    JUCE_DECLARE_NON_COPYABLE(AudioOutput)
+};
+
+} // namespace orvane

@@ -1,0 +1,98 @@
+#include "platform/AudioNullDevice.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform
+{
+
+class AudioNullDevice::CycleThread final : public juce::Thread
+{
+public:
+    explicit CycleThread(AudioNullDevice& deviceToRun)
+        : juce::Thread("null audio device"), device(deviceToRun)
+    {
+    }
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            device.runDueCycles();
+            const double waitSeconds = device.pacer.secondsUntilNextCycle(absoluteTime());
+            wait(std::max(1, static_cast<int>(std::ceil(waitSeconds * 1000.0))));
+        }
+    }
+
+private:
+    AudioNullDevice& device;
+};
+
+AudioNullDevice::AudioNullDevice(AudioDeviceCallback& callbackToUse, int numInputs, int numOutputs,
+                                 Threading threadingToUse, double sampleRate, int framesPerCycle)
+    : callback(callbackToUse), threading(threadingToUse), numFrames(std::max(1, framesPerCycle)),
+      pacer(sampleRate, numFrames), inputs(std::max(0, numInputs), numFrames),
+      outputs(std::max(0, numOutputs), numFrames)
+{
+    inputs.clear();
+}
+
+AudioNullDevice::~AudioNullDevice()
+{
+    stop();
+}
+
+bool AudioNullDevice::start()
+{
+    if (running.load())
+        return true;
+
+    pacer.start(absoluteTime());
+    running = true;
+
+    if (threading == Threading::ownThread)
+    {
+        thread = std::make_unique<CycleThread>(*this);
+        // Without the right to real-time scheduling an ordinary thread keeps the pace well enough.
+        if (!thread->startRealtimeThread(juce::Thread::RealtimeOptions{}) && !thread->startThread())
+        {
+            running = false;
+            thread.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void AudioNullDevice::stop()
+{
+    running = false;
+    if (thread != nullptr)
+    {
+        thread->stopThread(2000);
+        thread.reset();
+    }
+}
+
+int AudioNullDevice::runDueCycles()
+{
+    if (!running.load())
+        return 0;
+
+    const int due = pacer.takeDueCycles(absoluteTime());
+    for (int i = 0; i < due; ++i)
+        runOneCycle();
+    return due;
+}
+
+void AudioNullDevice::runOneCycle()
+{
+    // The device has no input: whatever reaches the engine as input is silence.
+    outputs.clear();
+    callback.audioDeviceCycle(inputs.getArrayOfReadPointers(), inputs.getNumChannels(),
+                              outputs.getArrayOfWritePointers(), outputs.getNumChannels(), numFrames);
+}
+
+} // namespace platform

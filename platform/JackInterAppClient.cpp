@@ -1,0 +1,261 @@
+#include "platform/JackInterAppClient.h"
+
+#include <cstring>
+
+namespace platform
+{
+
+namespace
+{
+// How often the delivery thread looks for MIDI and changes; the process thread never wakes it, so that it
+// never touches a lock.
+constexpr int deliveryIntervalMilliseconds = 2;
+
+int shortMessageLength(std::uint8_t status)
+{
+    if (status < 0x80)
+        return 0;
+    if (status < 0xf0)
+        return (status & 0xe0) == 0xc0 ? 2 : 3;
+    switch (status)
+    {
+    case 0xf1:
+    case 0xf3:
+        return 2;
+    case 0xf2:
+        return 3;
+    case 0xf0: // system exclusive is not passed on
+    case 0xf7:
+        return 0;
+    default:
+        return 1;
+    }
+}
+} // namespace
+
+class JackInterAppClient::DeliveryThread final : public juce::Thread
+{
+public:
+    explicit DeliveryThread(JackInterAppClient& owner) : juce::Thread("inter-app MIDI"), client(owner) {}
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            client.deliverPending();
+            wait(deliveryIntervalMilliseconds);
+        }
+    }
+
+private:
+    JackInterAppClient& client;
+};
+
+std::unique_ptr<JackInterAppClient> JackInterAppClient::open(const juce::String& name,
+                                                             AudioDeviceCallback& callback, bool withInput)
+{
+    const auto* jack = JackLibrary::get();
+    if (jack == nullptr)
+        return nullptr;
+
+    jack_status_t status{};
+    auto* client = jack->clientOpen(name.toRawUTF8(), JackNoStartServer, &status);
+    if (client == nullptr)
+        return nullptr;
+
+    std::unique_ptr<JackInterAppClient> result(new JackInterAppClient(*jack, client, callback));
+    auto& self = *result;
+
+    for (size_t i = 0; i < self.outputPorts.size(); ++i)
+        self.outputPorts[i] = jack->portRegister(client, ("out_" + juce::String(i + 1)).toRawUTF8(),
+                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (withInput)
+        self.inputPort = jack->portRegister(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    self.midiPort = jack->portRegister(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+
+    const bool portsMissing = self.outputPorts[0] == nullptr || self.outputPorts[1] == nullptr ||
+                              self.midiPort == nullptr || (withInput && self.inputPort == nullptr);
+    if (portsMissing || jack->setProcessCallback(client, processEntry, &self) != 0 ||
+        jack->setPortConnectCallback(client, portConnectEntry, &self) != 0)
+        return nullptr;
+
+    jack->onShutdown(client, shutdownEntry, &self);
+    return result;
+}
+
+JackInterAppClient::JackInterAppClient(const JackLibrary& library, jack_client_t* jackClient,
+                                       AudioDeviceCallback& callbackToUse)
+    : jack(library), client(jackClient), callback(callbackToUse),
+      clientName(juce::String::fromUTF8(library.getClientName(jackClient)))
+{
+}
+
+JackInterAppClient::~JackInterAppClient()
+{
+    stop();
+    jack.clientClose(client);
+}
+
+bool JackInterAppClient::start()
+{
+    if (active.load())
+        return true;
+    if (serverGone.load() || jack.activate(client) != 0)
+        return false;
+
+    active = true;
+    deliveryThread = std::make_unique<DeliveryThread>(*this);
+    deliveryThread->startThread();
+    connectionsChanged = true;
+    return true;
+}
+
+void JackInterAppClient::stop()
+{
+    // The delivery thread may be the caller (a restart from a notice), so it is only stopped from outside.
+    if (deliveryThread != nullptr && juce::Thread::getCurrentThread() != deliveryThread.get())
+    {
+        deliveryThread->stopThread(2000);
+        deliveryThread.reset();
+    }
+    if (active.exchange(false) && !serverGone.load())
+        jack.deactivate(client);
+}
+
+double JackInterAppClient::getSampleRate() const
+{
+    return static_cast<double>(jack.getSampleRate(client));
+}
+
+bool JackInterAppClient::queryHostTransport(HostTransportState& state) const
+{
+    if (serverGone.load())
+        return false;
+
+    jack_position_t position{};
+    const auto transport = jack.transportQuery(client, &position);
+    state.playing = transport == JackTransportRolling || transport == JackTransportStarting;
+    state.recording = false; // JACK's transport has no record state
+    state.currentSampleInTimeLine = static_cast<double>(position.frame);
+    return true;
+}
+
+void JackInterAppClient::sendRemoteControlEvent(RemoteControlEvent event)
+{
+    if (serverGone.load())
+        return;
+
+    switch (event)
+    {
+    case RemoteControlEvent::togglePlayPause:
+        if (jack.transportQuery(client, nullptr) == JackTransportStopped)
+            jack.transportStart(client);
+        else
+            jack.transportStop(client);
+        break;
+    case RemoteControlEvent::rewind:
+        jack.transportLocate(client, 0);
+        break;
+    case RemoteControlEvent::toggleRecord: // nothing records on the JACK transport
+        break;
+    }
+}
+
+int JackInterAppClient::processEntry(jack_nframes_t numFrames, void* self)
+{
+    return static_cast<JackInterAppClient*>(self)->process(numFrames);
+}
+
+void JackInterAppClient::portConnectEntry(jack_port_id_t, jack_port_id_t, int, void* self)
+{
+    // JACK's notification thread may not call back into the server: the delivery thread looks.
+    static_cast<JackInterAppClient*>(self)->connectionsChanged = true;
+}
+
+void JackInterAppClient::shutdownEntry(void* self)
+{
+    auto& client = *static_cast<JackInterAppClient*>(self);
+    client.serverGone = true;
+    client.connectionsChanged = true;
+}
+
+int JackInterAppClient::process(jack_nframes_t numFrames)
+{
+    std::array<float*, numOutputs> outputs{};
+    for (size_t i = 0; i < outputs.size(); ++i)
+        outputs[i] = static_cast<float*>(jack.portGetBuffer(outputPorts[i], numFrames));
+
+    const float* input =
+        inputPort != nullptr ? static_cast<const float*>(jack.portGetBuffer(inputPort, numFrames)) : nullptr;
+    const float* const inputs[] = { input };
+
+    queueMidi(numFrames);
+
+    const int state = static_cast<int>(jack.transportQuery(client, nullptr));
+    if (lastTransportState.exchange(state) != state)
+        transportChanged = true;
+
+    callback.audioDeviceCycle(inputs, input != nullptr ? 1 : 0, outputs.data(), numOutputs,
+                              static_cast<int>(numFrames));
+    return 0;
+}
+
+void JackInterAppClient::queueMidi(jack_nframes_t numFrames)
+{
+    void* buffer = jack.portGetBuffer(midiPort, numFrames);
+    const auto count = jack.midiGetEventCount(buffer);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event{};
+        if (jack.midiEventGet(&event, buffer, i) != 0 || event.size == 0)
+            continue;
+
+        const int length = shortMessageLength(event.buffer[0]);
+        if (length == 0 || static_cast<int>(event.size) < length)
+            continue;
+
+        const auto scope = midiFifo.write(1);
+        if (scope.blockSize1 == 0)
+            return; // full: the delivery thread is behind, later events are dropped
+
+        auto& queued = midiEvents[static_cast<size_t>(scope.startIndex1)];
+        queued.bytes = {};
+        std::memcpy(queued.bytes.data(), event.buffer, static_cast<size_t>(length));
+        queued.sampleOffset = static_cast<int>(event.time);
+    }
+}
+
+bool JackInterAppClient::anyPortConnected() const
+{
+    for (auto* port : { outputPorts[0], outputPorts[1], inputPort, midiPort })
+        if (port != nullptr && jack.portConnected(port) > 0)
+            return true;
+    return false;
+}
+
+void JackInterAppClient::deliverPending()
+{
+    if (connectionsChanged.exchange(false))
+    {
+        const bool nowConnected = !serverGone.load() && anyPortConnected();
+        if (connected.exchange(nowConnected) != nowConnected)
+            callback.interAppConnectionChanged(nowConnected);
+    }
+
+    if (transportChanged.exchange(false))
+        callback.hostTransportStateChanged();
+
+    const auto scope = midiFifo.read(midiFifo.getNumReady());
+    auto deliver = [this](int start, int size)
+    {
+        for (int i = start; i < start + size; ++i)
+        {
+            const auto& event = midiEvents[static_cast<size_t>(i)];
+            callback.interAppMidiReceived(event.bytes[0], event.bytes[1], event.bytes[2], event.sampleOffset);
+        }
+    };
+    deliver(scope.startIndex1, scope.blockSize1);
+    deliver(scope.startIndex2, scope.blockSize2);
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/AudioDevice.h"
+#include "platform/JackLibrary.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace platform
+{
+
+/** The program published for inter-app audio: a JACK client with two output ports ("out_1", "out_2"), one
+    input port when input is on ("in_1"), and a MIDI input ("midi_in"). The JACK server is the device: its
+    process cycle drives the callback. A peer that connects to any of the ports makes the program connected;
+    the JACK transport stands for the host's transport.
+
+    Threads. JACK's process thread runs the cycles and queues incoming MIDI and transport changes without
+    locking. The client's own delivery thread (the "MIDI thread") hands MIDI, transport changes and
+    connection changes to the callback. Control operations are for the thread that owns the client. */
+class JackInterAppClient final : public AudioDevice
+{
+public:
+    static constexpr int numOutputs = 2;
+    static constexpr int maxQueuedMidiEvents = 1024;
+
+    /** Connects to the running JACK server (never starts one; JACK_DEFAULT_SERVER picks the server) and
+        registers the ports. nullptr when libjack or the server is missing. */
+    static std::unique_ptr<JackInterAppClient> open(const juce::String& clientName,
+                                                    AudioDeviceCallback& callback, bool withInput);
+
+    ~JackInterAppClient() override;
+
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override { return active.load(); }
+    /** The name the server gave the client (the asked-for name, or it with a suffix when that was taken). */
+    juce::String getName() const override { return clientName; }
+
+    bool isInterAppConnected() const override { return connected.load(); }
+    bool queryHostTransport(HostTransportState& state) const override;
+    void sendRemoteControlEvent(RemoteControlEvent event) override;
+
+    double getSampleRate() const;
+
+private:
+    struct MidiEvent
+    {
+        std::array<std::uint8_t, 3> bytes{};
+        int sampleOffset = 0;
+    };
+
+    class DeliveryThread;
+
+    JackInterAppClient(const JackLibrary& jack, jack_client_t* client, AudioDeviceCallback& callback);
+
+    static int processEntry(jack_nframes_t numFrames, void* self);
+    static void portConnectEntry(jack_port_id_t, jack_port_id_t, int, void* self);
+    static void shutdownEntry(void* self);
+
+    int process(jack_nframes_t numFrames);
+    void queueMidi(jack_nframes_t numFrames);
+    bool anyPortConnected() const;
+    void deliverPending();
+
+    const JackLibrary& jack;
+    jack_client_t* client;
+    AudioDeviceCallback& callback;
+    juce::String clientName;
+
+    std::array<jack_port_t*, numOutputs> outputPorts{};
+    jack_port_t* inputPort = nullptr;
+    jack_port_t* midiPort = nullptr;
+
+    std::atomic<bool> active{ false };
+    std::atomic<bool> connected{ false };
+    std::atomic<bool> connectionsChanged{ false };
+    std::atomic<bool> serverGone{ false };
+    std::atomic<int> lastTransportState{ -1 };
+    std::atomic<bool> transportChanged{ false };
+
+    juce::AbstractFifo midiFifo{ maxQueuedMidiEvents };
+    std::array<MidiEvent, maxQueuedMidiEvents> midiEvents{};
+
+    std::unique_ptr<DeliveryThread> deliveryThread;
+
+    JUCE_DECLARE_NON_COPYABLE(JackInterAppClient)
+};
+
+} // namespace platform
