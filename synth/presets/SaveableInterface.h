@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vrtx
+{
+
+/** Something kept in a file. */
+class SaveableInterface
+{
+public:
+    virtual ~SaveableInterface() = default;
+    virtual bool load(const juce::File& file) = 0;
+    virtual bool save(const juce::File& file) = 0;
+};
+
+} // namespace vrtx

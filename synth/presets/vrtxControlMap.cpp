@@ -1,0 +1,310 @@
+#include "synth/presets/vrtxControlMap.h"
+
+#include "synth/presets/PendingControlValues.h"
+#include "synth/presets/vrtxControlLocks.h"
+
+#include <mutex>
+
+namespace vrtx
+{
+
+namespace
+{
+using MapLock = std::lock_guard<RecursivePriorityMutex>;
+
+const char* typeName(int type)
+{
+    switch (type)
+    {
+    case vrtxControlMap::typeController:
+        return "cc";
+    case vrtxControlMap::typeNRPN:
+        return "nrpn";
+    default:
+        return "none";
+    }
+}
+
+int typeFromName(const juce::String& text)
+{
+    if (text == "cc")
+        return vrtxControlMap::typeController;
+    if (text == "nrpn")
+        return vrtxControlMap::typeNRPN;
+    return vrtxControlMap::typeNone;
+}
+
+bool tagIs(const juce::XmlElement& element, const char* tag)
+{
+    return element.getTagName().equalsIgnoreCase(tag);
+}
+
+/** Attribute lookup without regard to the case of the attribute's name. */
+const juce::String* findAttribute(const juce::XmlElement& element, const char* attribute)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName(i).equalsIgnoreCase(attribute))
+            return &element.getAttributeValue(i);
+    return nullptr;
+}
+
+int intAttribute(const juce::XmlElement& element, const char* attribute, int fallback)
+{
+    const auto* value = findAttribute(element, attribute);
+    return value != nullptr ? value->getIntValue() : fallback;
+}
+
+double doubleAttribute(const juce::XmlElement& element, const char* attribute, double fallback)
+{
+    const auto* value = findAttribute(element, attribute);
+    return value != nullptr ? value->getDoubleValue() : fallback;
+}
+} // namespace
+
+vrtxControlMap::vrtxControlMap(int mapId, juce::String mapName) : id(mapId), name(std::move(mapName))
+{
+}
+
+void vrtxControlMap::pushAssignment(int type, int number, int parameter, float value)
+{
+    queue.push({ type, number, parameter, value });
+}
+
+void vrtxControlMap::applyController(PendingControlValues* pending, int type, int number, float value)
+{
+    std::unique_lock<RecursivePriorityMutex> lock(vrtxControlLocks::mapLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const auto range = assignments.equal_range({ type, number });
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        const float scaled = it->second.lerp(value);
+        if (pending != nullptr)
+            pending->setTarget(it->second.parameter, scaled);
+    }
+}
+
+void vrtxControlMap::processAssignments(PendingControlValues* pending)
+{
+    AssignmentRequest request;
+    while (queue.pop(request))
+    {
+        assign(request.type, request.number, request.parameter);
+        applyController(pending, request.type, request.number, request.value);
+        if (pending != nullptr)
+            pending->insert(request.parameter);
+    }
+}
+
+void vrtxControlMap::assign(int type, int number, int parameter)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    const ControlKey key{ type, number };
+    if (const auto bound = bindings.find(parameter); bound != bindings.end())
+    {
+        if (bound->second == key)
+            return;
+        removeAssignment(bound->second.first, bound->second.second, parameter);
+    }
+    assignments.insert({ key, ControlEntry{ parameter, 0.0f, 1.0f } });
+    bindings[parameter] = key;
+}
+
+void vrtxControlMap::removeAssignment(int type, int number, int parameter)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    const ControlKey key{ type, number };
+    auto range = assignments.equal_range(key);
+    for (auto it = range.first; it != range.second;)
+    {
+        if (parameter < 0 || it->second.parameter == parameter)
+        {
+            if (const auto bound = bindings.find(it->second.parameter);
+                bound != bindings.end() && bound->second == key)
+                bindings.erase(bound);
+            it = assignments.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void vrtxControlMap::clearParameter(int parameter)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    const auto bound = bindings.find(parameter);
+    if (bound == bindings.end())
+        return;
+    const auto key = bound->second;
+    removeAssignment(key.first, key.second, parameter);
+}
+
+bool vrtxControlMap::isAssigned(int type, int number, int parameter) const
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    const auto bound = bindings.find(parameter);
+    return bound != bindings.end() && bound->second == ControlKey{ type, number };
+}
+
+const vrtxControlMap::ControlEntry* vrtxControlMap::entryFor(int type, int number, int parameter) const
+{
+    const auto range = assignments.equal_range({ type, number });
+    for (auto it = range.first; it != range.second; ++it)
+        if (parameter < 0 || it->second.parameter == parameter)
+            return &it->second;
+    return nullptr;
+}
+
+vrtxControlMap::ControlEntry* vrtxControlMap::entryFor(int type, int number, int parameter)
+{
+    return const_cast<ControlEntry*>(
+        static_cast<const vrtxControlMap*>(this)->entryFor(type, number, parameter));
+}
+
+bool vrtxControlMap::findEntry(int type, int number, int parameter, ControlEntry& entry) const
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    if (const auto* found = entryFor(type, number, parameter))
+    {
+        entry = *found;
+        return true;
+    }
+    return false;
+}
+
+void vrtxControlMap::setRangeMin(int type, int number, int parameter, float value)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    if (auto* entry = entryFor(type, number, parameter))
+        entry->min = value;
+}
+
+void vrtxControlMap::setRangeMax(int type, int number, int parameter, float value)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    if (auto* entry = entryFor(type, number, parameter))
+        entry->max = value;
+}
+
+float vrtxControlMap::getRangeMin(int type, int number, int parameter) const
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    const auto* entry = entryFor(type, number, parameter);
+    return entry != nullptr ? entry->min : 0.0f;
+}
+
+float vrtxControlMap::getRangeMax(int type, int number, int parameter) const
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    const auto* entry = entryFor(type, number, parameter);
+    return entry != nullptr ? entry->max : 1.0f;
+}
+
+int vrtxControlMap::getControllerOf(int parameter) const
+{
+    const auto bound = bindings.find(parameter);
+    return bound != bindings.end() ? bound->second.second : -1;
+}
+
+int vrtxControlMap::getTypeOf(int parameter) const
+{
+    const auto bound = bindings.find(parameter);
+    return bound != bindings.end() ? bound->second.first : typeNone;
+}
+
+vrtxControlMap::Assignments vrtxControlMap::getAssignments() const
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    return assignments;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> vrtxControlMap::toXml() const
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    auto root = std::make_unique<juce::XmlElement>("map");
+    root->setAttribute("name", name);
+    root->setAttribute("id", id);
+    auto* inner = root->createNewChildElement("map");
+    inner->setAttribute("name", "map");
+
+    juce::XmlElement* control = nullptr;
+    ControlKey current{ 0, 0 };
+    for (const auto& [key, entry] : assignments)
+    {
+        if (control == nullptr || key != current)
+        {
+            control = inner->createNewChildElement("control");
+            control->setAttribute("type", typeName(key.first));
+            control->setAttribute("id", key.second);
+            current = key;
+        }
+        auto* element = control->createNewChildElement("entry");
+        element->setAttribute("param", entry.parameter);
+        element->setAttribute("min", static_cast<double>(entry.min));
+        element->setAttribute("max", static_cast<double>(entry.max));
+    }
+    return root;
+}
+
+bool vrtxControlMap::saveToXml(const juce::File& file)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    // The library's writer goes through a temporary file and renames it over the old one.
+    return toXml()->writeTo(file, juce::XmlElement::TextFormat());
+}
+
+void vrtxControlMap::addFromXml(const juce::XmlElement& root)
+{
+    const MapLock lock(vrtxControlLocks::mapLock());
+    if (const auto* mapName = findAttribute(root, "name"))
+        name = *mapName;
+    if (const auto* mapId = findAttribute(root, "id"))
+        id = mapId->getIntValue();
+    if (!tagIs(root, "map"))
+        return;
+
+    for (auto* inner : root.getChildIterator())
+    {
+        const auto* innerName = findAttribute(*inner, "name");
+        if (!tagIs(*inner, "map") || innerName == nullptr || *innerName != "map")
+            continue;
+        for (auto* control : inner->getChildIterator())
+        {
+            if (!tagIs(*control, "control"))
+                continue;
+            const int number = intAttribute(*control, "id", 0);
+            const auto* type = findAttribute(*control, "type");
+            const int controlType = type != nullptr ? typeFromName(*type) : typeNone;
+            for (auto* entry : control->getChildIterator())
+            {
+                if (!tagIs(*entry, "entry"))
+                    continue;
+                const auto min = doubleAttribute(*entry, "min", 0.0);
+                const auto max = doubleAttribute(*entry, "max", 0.0);
+                const int parameter = intAttribute(*entry, "param", 0);
+                // A negative parameter id is not a parameter: it would reach the instrument as an index.
+                if (parameter < 0)
+                    continue;
+                assign(controlType, number, parameter);
+                setRangeMin(controlType, number, parameter, static_cast<float>(min));
+                setRangeMax(controlType, number, parameter, static_cast<float>(max));
+            }
+        }
+    }
+}
+
+bool vrtxControlMap::loadFromXml(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return false;
+    const auto root = juce::XmlDocument::parse(file);
+    if (root == nullptr)
+        return false;
+    addFromXml(*root);
+    return true;
+}
+
+} // namespace vrtx
