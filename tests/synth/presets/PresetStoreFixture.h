@@ -1,0 +1,271 @@
+#pragma once
+
+#include "platform/StoragePaths.h"
+#include "synth/presets/vrtxCIOSFileIO.h"
+#include "synth/presets/vrtxFileSettings.h"
+#include "synth/presets/vrtxPresetTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vrtx::testing
+{
+
+namespace fs = std::filesystem;
+
+/** Faults to inject into the file layer: a disk that fills up, a sync or close that fails, renames that
+    stop working. Reset by every fixture. */
+struct FileFaults
+{
+    static inline long long bytesLeftOnDisk = -1; // -1: unlimited
+    static inline bool failFinish = false;
+    static inline bool failReplace = false;
+    static inline int renamesBeforeFailure = -1; // -1: never fail
+    static inline std::string failRenamesTo;     // fail every rename to a name starting with this
+
+    static void reset()
+    {
+        bytesLeftOnDisk = -1;
+        failFinish = false;
+        failReplace = false;
+        renamesBeforeFailure = -1;
+        failRenamesTo.clear();
+    }
+};
+
+/** The platform file layer with the faults above. */
+class FaultyFileIO : public vrtxCIOSFileIO
+{
+public:
+    using vrtxCIOSFileIO::vrtxCIOSFileIO;
+
+    static std::unique_ptr<vrtxCCPFileIO> make(const vrtxFileSettings& settings)
+    {
+        return std::make_unique<FaultyFileIO>(settings);
+    }
+
+    int rename(const char* folder, const char* oldName, const char* newName) override
+    {
+        if (FileFaults::renamesBeforeFailure == 0)
+            return operationFailed;
+        if (FileFaults::renamesBeforeFailure > 0)
+            --FileFaults::renamesBeforeFailure;
+        if (!FileFaults::failRenamesTo.empty() && newName != nullptr &&
+            std::string(newName).rfind(FileFaults::failRenamesTo, 0) == 0)
+            return operationFailed;
+        return vrtxCIOSFileIO::rename(folder, oldName, newName);
+    }
+
+protected:
+    std::size_t writeToFile(std::FILE* file, const void* data, std::size_t size) override
+    {
+        if (FileFaults::bytesLeftOnDisk < 0)
+            return vrtxCIOSFileIO::writeToFile(file, data, size);
+        const auto allowed = std::min<long long>(FileFaults::bytesLeftOnDisk, static_cast<long long>(size));
+        FileFaults::bytesLeftOnDisk -= allowed;
+        return vrtxCIOSFileIO::writeToFile(file, data, static_cast<std::size_t>(allowed));
+    }
+
+    bool finishFile(std::FILE* file) override
+    {
+        const bool finished = vrtxCIOSFileIO::finishFile(file);
+        return finished && !FileFaults::failFinish;
+    }
+
+    bool replaceFile(const std::string& temporaryPath, const std::string& targetPath) override
+    {
+        return !FileFaults::failReplace && vrtxCIOSFileIO::replaceFile(temporaryPath, targetPath);
+    }
+};
+
+struct BankSpec
+{
+    std::string name;
+    bool factory = false;
+    std::vector<std::pair<std::string, std::vector<std::string>>> subBanks;
+};
+
+/** A fresh caches folder per test, the instrument's settings, the faulty file layer installed (inactive
+    until a test sets a fault), and helpers to lay out and inspect a store on disk. */
+class PresetStoreTest : public ::testing::Test
+{
+protected:
+    PresetStoreTest()
+        : root(makeRoot()), paths(root.string()), settings(vrtxFileSettings::makeInstrumentSettings()),
+          factory(&FaultyFileIO::make)
+    {
+        FileFaults::reset();
+    }
+
+    ~PresetStoreTest() override
+    {
+        FileFaults::reset();
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+
+    static fs::path makeRoot()
+    {
+        std::string pattern = (fs::temp_directory_path() / "presets-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        return pattern;
+    }
+
+    fs::path base() const { return root / "Caches" / vrtxFileSettings::instrumentBaseFolderName; }
+
+    void writeRaw(const std::string& relative, const std::string& bytes) const
+    {
+        const auto path = base() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+
+    std::optional<std::string> readRaw(const std::string& relative) const
+    {
+        std::ifstream in(base() / relative, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    bool exists(const std::string& relative) const { return fs::exists(base() / relative); }
+
+    /** Lays out a store as the instrument writes it: name files without terminator, empty parameter files. */
+    void makeStore(const std::vector<BankSpec>& store) const
+    {
+        for (std::size_t b = 0; b < store.size(); ++b)
+        {
+            const auto bank = "save/P" + std::to_string(b);
+            writeRaw(bank + "/NomPreset", store[b].name + (store[b].factory ? " FACTORY" : ""));
+            for (std::size_t s = 0; s < store[b].subBanks.size(); ++s)
+            {
+                const auto sub = bank + "/B" + std::to_string(s);
+                writeRaw(sub + "/NomBanque", store[b].subBanks[s].first);
+                const auto& presets = store[b].subBanks[s].second;
+                for (std::size_t p = 0; p < presets.size(); ++p)
+                {
+                    writeRaw(sub + "/I" + std::to_string(p) + "/NomInstrument", presets[p]);
+                    writeRaw(sub + "/I" + std::to_string(p) + "/Parametres", "");
+                }
+            }
+        }
+    }
+
+    /** Names of the entries of a store folder that are not hidden, sorted. */
+    std::vector<std::string> visibleEntries(const std::string& relative) const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(base() / relative, error), end; !error && it != end;
+             it.increment(error))
+        {
+            const auto name = it->path().filename().string();
+            if (name[0] != '.')
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string withoutTerminator(std::string text)
+    {
+        if (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        return text;
+    }
+
+    /** Every list of the tree is what the folders hold: numbered from 0 without gaps, no stray numbered or
+        bare-number folders, each name file carrying the record's name, each child's index its position. */
+    void expectTreeMatchesDisk(const vrtxPresetTree& tree) const
+    {
+        auto expectNumbered = [this](const std::string& folder, char letter, int count,
+                                     const std::vector<std::string>& nameFiles)
+        {
+            std::vector<std::string> expected(nameFiles);
+            for (int i = 0; i < count; ++i)
+                expected.push_back(letter + std::to_string(i));
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(visibleEntries(folder), expected) << "in " << folder;
+        };
+
+        const int bankCount = tree.getNumBanksWithoutAll();
+        if (bankCount > 0 || exists("save"))
+            expectNumbered("save", 'P', bankCount, {});
+        for (int b = 0; b < bankCount; ++b)
+        {
+            const auto* bank = tree.getBank(b);
+            const auto bankFolder = "save/P" + std::to_string(b);
+            EXPECT_EQ(bank->index, b);
+            EXPECT_EQ(withoutTerminator(readRaw(bankFolder + "/NomPreset").value_or("?")),
+                      bank->getNameText() + (bank->isUser ? "" : " FACTORY"));
+            expectNumbered(bankFolder, 'B', bank->getNumSubBanks(), { "NomPreset" });
+            for (int s = 0; s < bank->getNumSubBanks(); ++s)
+            {
+                const auto* subBank = bank->getSubBank(s);
+                const auto subFolder = bankFolder + "/B" + std::to_string(s);
+                EXPECT_EQ(subBank->index, s);
+                if (s > 0)
+                {
+                    EXPECT_LE(bank->getSubBank(s - 1)->getNameText(), subBank->getNameText());
+                }
+                EXPECT_EQ(withoutTerminator(readRaw(subFolder + "/NomBanque").value_or("?")),
+                          subBank->getNameText());
+                expectNumbered(subFolder, 'I', subBank->getNumPresets(), { "NomBanque" });
+                for (int p = 0; p < subBank->getNumPresets(); ++p)
+                {
+                    const auto* preset = subBank->getPreset(p);
+                    const auto presetFolder = subFolder + "/I" + std::to_string(p);
+                    EXPECT_EQ(preset->index, p);
+                    if (p > 0)
+                    {
+                        EXPECT_LE(subBank->getPreset(p - 1)->getNameText(), preset->getNameText());
+                    }
+                    EXPECT_EQ(withoutTerminator(readRaw(presetFolder + "/NomInstrument").value_or("?")),
+                              preset->getNameText());
+                    EXPECT_TRUE(exists(presetFolder + "/Parametres"));
+                }
+            }
+        }
+    }
+
+    /** The tree as text: "Bank[F]/Sub/Preset" lines in list order. */
+    static std::vector<std::string> describe(const vrtxPresetTree& tree)
+    {
+        std::vector<std::string> lines;
+        for (int b = 0; b < tree.getNumBanksWithoutAll(); ++b)
+        {
+            const auto* bank = tree.getBank(b);
+            const std::string bankName = bank->getNameText() + (bank->isUser ? "" : "[F]");
+            lines.push_back(bankName);
+            for (int s = 0; s < bank->getNumSubBanks(); ++s)
+            {
+                const auto* subBank = bank->getSubBank(s);
+                lines.push_back(bankName + "/" + subBank->getNameText());
+                for (int p = 0; p < subBank->getNumPresets(); ++p)
+                    lines.push_back(bankName + "/" + subBank->getNameText() + "/" +
+                                    subBank->getPreset(p)->getNameText());
+            }
+        }
+        return lines;
+    }
+
+    fs::path root;
+    platform::ScopedStoragePaths paths;
+    vrtxFileSettings settings;
+    ScopedFileIOFactory factory;
+};
+
+} // namespace vrtx::testing
