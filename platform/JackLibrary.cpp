@@ -1,15 +1,15 @@
 #include "platform/JackLibrary.h"
 
-#include <juce_core/juce_core.h>
+#include <dlfcn.h>
 
 namespace platform
 {
 
 namespace
 {
-template <typename Function> bool find(juce::DynamicLibrary& library, const char* name, Function& entry)
+template <typename Function> bool find(void* library, const char* name, Function& entry)
 {
-    entry = reinterpret_cast<Function>(library.getFunction(name));
+    entry = reinterpret_cast<Function>(::dlsym(library, name));
     return entry != nullptr;
 }
 } // namespace
@@ -26,9 +26,9 @@ const JackLibrary* JackLibrary::get()
 
 bool JackLibrary::load()
 {
-    // Kept open for the life of the process: clients may be closed late, at exit.
-    static juce::DynamicLibrary library;
-    if (!library.open("libjack.so.0"))
+    // Never closed: clients may be closed late, at exit, and the library keeps state of its own in globals.
+    void* const library = ::dlopen("libjack.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
         return false;
 
     return find(library, "jack_client_open", clientOpen) && find(library, "jack_client_close", clientClose) &&
