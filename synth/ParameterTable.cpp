@@ -1,0 +1,535 @@
+#include "synth/ParameterTable.h"
+
+#include "synth/ProgramRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vrtx
+{
+
+namespace
+{
+
+// clang-format off
+const float pulseWidthPoints[] = { 0.99f, 0.897f, 0.8f, 0.74f, 0.616f, 0.5f, 0.364f, 0.248f, 0.12f, 0.071f, 0.0f };
+const float attackPoints[] = { 1.5f, 2.0f, 3.0f, 8.0f, 34.0f, 92.0f, 218.0f, 870.0f, 1300.0f, 5014.0f, 7400.0f };
+const float decayPoints[] = { 0.5f, 1.0f, 2.0f, 10.0f, 50.0f, 220.0f, 603.0f, 1700.0f, 4390.0f, 9950.0f, 11000.0f };
+const float releasePoints[] = { 0.5f, 0.7f, 1.5f, 10.0f, 50.0f, 352.0f, 660.0f, 1820.0f, 4390.0f, 8950.0f, 11000.0f };
+const float glidePoints[] = { 0.0f, 2.0f, 20.0f, 100.0f, 500.0f, 2000.0f };
+const float resonancePoints[] = { 0.0f, 0.3f, 0.7f, 1.0f, 2.0f, 2.6f, 3.7f, 3.95f, 4.025f, 4.15f, 4.15f };
+const float vsResonancePoints[] = { 0.0f, 0.3f, 0.7f, 1.0f, 2.0f, 2.7f, 3.5f, 4.01f, 4.03f, 4.05f, 4.07f };
+const float lfoPoints[] = { 0.00001f, 0.0125f, 0.02f, 0.0833f, 0.384f, 1.0f, 1.8f, 3.84f, 10.0f, 25.0f, 31.5f };
+const float volumePoints[] = { 0.0f, 0.25f, 0.5f, 1.0f, 3.0f };
+const float keyPoints[] = { 0.0f, 3.0f, 7.0f, 12.0f, 24.0f, 48.0f };
+const float envelopeAmountPoints[] = { 0.3f, 9.0f, 18.01f, 27.0f, 39.0f, 48.0f, 58.0f, 70.0f, 80.0f, 90.0f, 100.0f };
+const float fourPointTimePoints[] = { 11.0f, 22.0f, 53.0f, 98.0f, 153.0f, 231.0f, 334.0f, 488.0f, 713.0f, 1038.0f,
+                                      1524.0f, 1992.0f, 3129.0f, 3700.0f, 6017.0f, 7900.0f, 11931.0f, 15200.0f,
+                                      21340.0f, 27435.0f, 40000.0f };
+const float mixerEnvelopePoints[] = { 0.0f, 57.0f, 170.0f, 348.0f, 779.0f, 1557.0f, 3720.0f, 11584.0f, 22395.0f,
+                                      40525.0f };
+const float chorusRatePoints[] = { 0.0001f, 0.01f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 1.0f };
+const float chorusDepthPoints[] = { 0.0001f, 0.001f, 0.01f, 0.02f, 0.05f, 0.07f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f };
+const float delayPoints[] = { 0.0f, 10.0f, 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 700.0f, 1000.0f, 2000.0f, 3000.0f };
+
+// Semitones of the analog oscillators' coarse tune: the first list below the middle, the second from it.
+const int coarseBelowMiddle[64] = {
+    24, 24, 23, 23, 23, 22, 22, 21, 21, 21, 20, 20, 20, 19, 19, 18, 18, 18, 17, 17, 17, 16, 16, 15, 15, 15, 14, 14,
+    14, 13, 13, 12, 12, 12, 11, 11, 11, 10, 10, 9, 9, 9, 8, 8, 8, 7, 7, 6, 6, 6, 5, 5, 5, 4, 4, 3, 3, 3, 2, 2, 2, 1,
+    1, 0 };
+const int coarseFromMiddle[64] = {
+    0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 12, 12, 12, 13,
+    13, 13, 14, 14, 15, 15, 15, 16, 16, 16, 17, 17, 18, 18, 18, 19, 19, 19, 20, 20, 21, 21, 21, 22, 22, 22, 23, 23,
+    24 };
+// clang-format on
+
+const int voicesChoices[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 16, 32 };
+
+template <size_t N> constexpr ValueCurve curveOf(const float (&points)[N])
+{
+    return ValueCurve{ points, int(N) };
+}
+
+} // namespace
+
+const ValueCurve C_PW = curveOf(pulseWidthPoints);
+const ValueCurve C_ATT = curveOf(attackPoints);
+const ValueCurve C_DEC = curveOf(decayPoints);
+const ValueCurve C_REL = curveOf(releasePoints);
+const ValueCurve C_GLIDE = curveOf(glidePoints);
+const ValueCurve C_RES = curveOf(resonancePoints);
+const ValueCurve C_VSRES = curveOf(vsResonancePoints);
+const ValueCurve C_LFO = curveOf(lfoPoints);
+const ValueCurve C_VOL = curveOf(volumePoints);
+const ValueCurve C_KEY = curveOf(keyPoints);
+const ValueCurve C_ENVAMT = curveOf(envelopeAmountPoints);
+const ValueCurve C_4PT = curveOf(fourPointTimePoints);
+const ValueCurve C_MIXENV = curveOf(mixerEnvelopePoints);
+const ValueCurve C_CHRATE = curveOf(chorusRatePoints);
+const ValueCurve C_CHDEPTH = curveOf(chorusDepthPoints);
+const ValueCurve C_DELAY = curveOf(delayPoints);
+
+float ValueCurve::at(float v) const
+{
+    if (!(v >= 0.0f)) // below 0, and NaN
+        return points[0];
+    if (v >= 1.0f)
+        return points[count - 1];
+    const float x = v * float(count - 1);
+    const int k = int(x);
+    if (k >= count - 1) // x may round up to the last point just below 1
+        return points[count - 1];
+    const float f = x - float(k);
+    return (1.0f - f) * points[k] + f * points[k + 1];
+}
+
+namespace
+{
+
+using K = ParameterKind;
+using D = DisplayForm;
+
+// Id, long name, short name, kind, record offset, display, curve, switch word, sync switch, controllable.
+// clang-format off
+const ParameterInfo parameterTable[ParameterTable::kIdCount] = {
+    { 0, "Osc A Width", "WidthO1", K::Normalised, 36, D::InvertedCurve, &C_PW, nullptr, -1, true },
+    { 1, "Osc A Freq", "CoTuneO1", K::Normalised, 40, D::CoarseInterval, nullptr, nullptr, -1, true },
+    { 2, "Osc B Width ", "WidthO2", K::Normalised, 56, D::InvertedCurve, &C_PW, nullptr, -1, true },
+    { 3, "Osc B Fine", "FiTuneO2", K::Normalised, 60, D::FinePercent, nullptr, nullptr, -1, true },
+    { 4, "Osc B Freq", "CoTuneO2", K::Normalised, 64, D::CoarseInterval, nullptr, nullptr, -1, true },
+    { 5, "WaveOsc A Num ", "WidtWav1", K::WaveNumber, 88, D::WaveNumber, nullptr, nullptr, -1, true },
+    { 6, "WaveOsc A Fine", "FiTuWav1", K::Normalised, 92, D::FinePercent, nullptr, nullptr, -1, true },
+    { 7, "WaveOsc A Freq", "CoTuWav1", K::Normalised, 96, D::WaveCoarse, nullptr, nullptr, -1, true },
+    { 8, "WaveOsc B Num ", "WidtWav2", K::WaveNumber, 100, D::WaveNumber, nullptr, nullptr, -1, true },
+    { 9, "WaveOsc B Fine", "FiTuWav2", K::Normalised, 104, D::FinePercent, nullptr, nullptr, -1, true },
+    { 10, "WaveOsc B Freq", "CoTuWav2", K::Normalised, 108, D::WaveCoarse, nullptr, nullptr, -1, true },
+    { 11, "WaveOsc C Num ", "WidtWav3", K::WaveNumber, 112, D::WaveNumber, nullptr, nullptr, -1, true },
+    { 12, "WaveOsc C Fine", "FiTuWav3", K::Normalised, 116, D::FinePercent, nullptr, nullptr, -1, true },
+    { 13, "WaveOsc C Freq", "CoTuWav3", K::Normalised, 120, D::WaveCoarse, nullptr, nullptr, -1, true },
+    { 14, "WaveOsc D Num ", "WidtWav4", K::WaveNumber, 124, D::WaveNumber, nullptr, nullptr, -1, true },
+    { 15, "WaveOsc D Fine", "FiTuWav4", K::Normalised, 128, D::FinePercent, nullptr, nullptr, -1, true },
+    { 16, "WaveOsc D Freq", "CoTuWav4", K::Clamped, 132, D::WaveCoarse, nullptr, nullptr, -1, true },
+    { 17, "Filter CutOff ", "CutOFilt", K::Normalised, 136, D::Cutoff, nullptr, nullptr, -1, true },
+    { 18, "Fine Filter CutOff ", "FinCFilt", K::Normalised, 140, D::CentredPercent, nullptr, nullptr, -1, true },
+    { 19, "Filter Resonance", "ResFilt", K::Normalised, 144, D::Times10, nullptr, nullptr, -1, true },
+    { 20, "Filter Envelope Amount", "AmEvFilt", K::Normalised, 148, D::EnvelopeAmount, &C_ENVAMT, nullptr, -1, true },
+    { 21, "Filter Keyb", "KeybFilt", K::Normalised, 152, D::KeyTracking, &C_KEY, nullptr, -1, true },
+    { 22, "VS Filter CutOff ", "CutFiltV", K::Normalised, 156, D::Level99, nullptr, nullptr, -1, true },
+    { 23, "VS Filter Resonance", "RezFiltV", K::Normalised, 160, D::Level99, nullptr, nullptr, -1, true },
+    { 24, "Envelope Filter Attack", "AtEvFilt", K::Normalised, 168, D::CurveMs, &C_ATT, nullptr, -1, true },
+    { 25, "Envelope Filter Decay", "DcEvFilt", K::Normalised, 172, D::CurveMs, &C_DEC, nullptr, -1, true },
+    { 26, "Envelope Filter Sustain", "SuEvFilt", K::Normalised, 176, D::Value, nullptr, nullptr, -1, true },
+    { 27, "Envelope Filter Release", "ReEvFilt", K::Normalised, 180, D::CurveMs, &C_REL, nullptr, -1, true },
+    { 28, "Envelope Vca Attack", "AtEvVca", K::Normalised, 184, D::CurveMs, &C_ATT, nullptr, -1, true },
+    { 29, "Envelope Vca Decay", "DcEvVca", K::Normalised, 188, D::CurveMs, &C_DEC, nullptr, -1, true },
+    { 30, "Envelope Vca Sustain", "SuEvVca", K::Normalised, 192, D::Value, nullptr, nullptr, -1, true },
+    { 31, "Envelope Vca Release", "ReEvVca", K::Normalised, 196, D::CurveMs, &C_REL, nullptr, -1, true },
+    { 32, "4 points Envelope1 Level 0", "LP0Env1", K::Clamped, 200, D::Level99, nullptr, nullptr, -1, true },
+    { 33, "4 points Envelope1 Time 1", "TP1Env1", K::Clamped, 204, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 34, "4 points Envelope1 Level 1", "LP1Env1", K::Clamped, 208, D::Level99, nullptr, nullptr, -1, true },
+    { 35, "4 points Envelope1 Time 2", "TP2Env1", K::Clamped, 212, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 36, "4 points Envelope1 Level 2", "LP2Env1", K::Clamped, 216, D::Level99, nullptr, nullptr, -1, true },
+    { 37, "4 points Envelope1 Time 3", "TP3Env1", K::Clamped, 220, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 38, "4 points Envelope1 Level 3", "LP3Env1", K::Clamped, 224, D::Level99, nullptr, nullptr, -1, true },
+    { 39, "4 points Envelope1 Time 4", "TP4Env1", K::Clamped, 228, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 40, "4 points Envelope1 Level 4", "LP4Env1", K::Clamped, 236, D::Level99, nullptr, nullptr, -1, true },
+    { 41, "4 points Envelope1 Time 4 Alternate", "TP4AEnv1", K::Clamped, 232, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 42, "4 points Envelope2 Level 0", "LP0Env2", K::Clamped, 248, D::Level99, nullptr, nullptr, -1, true },
+    { 43, "4 points Envelope2 Time 1", "TP1Env2", K::Clamped, 252, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 44, "4 points Envelope2 Level 1", "LP1Env2", K::Clamped, 256, D::Level99, nullptr, nullptr, -1, true },
+    { 45, "4 points Envelope2 Time 2", "TP2Env2", K::Clamped, 260, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 46, "4 points Envelope2 Level 2", "LP2Env2", K::Clamped, 264, D::Level99, nullptr, nullptr, -1, true },
+    { 47, "4 points Envelope2 Time 3", "TP3Env2", K::Clamped, 268, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 48, "4 points Envelope2 Level 3", "LP3Env2", K::Clamped, 272, D::Level99, nullptr, nullptr, -1, true },
+    { 49, "4 points Envelope2 Time 4", "TP4Env2", K::Clamped, 276, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 50, "4 points Envelope2 Time 4 Alternate", "TP4AEnv2", K::Clamped, 280, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { 51, "Lfo Freq", "SpeedLfo", K::Normalised, 364, D::LfoRate, &C_LFO, nullptr, 116, true },
+    { 52, "Lfo1 Freq", "SpeedLfo1", K::Normalised, 384, D::LfoRateIndexed, &C_LFO, nullptr, 120, true },
+    { 53, "Lfo2 Freq", "SpeedLfo2", K::Normalised, 396, D::LfoRateIndexed, &C_LFO, nullptr, 121, true },
+    { 54, "WheelMod Lfo-Noise", "LfoNois", K::Normalised, 408, D::LfoNoiseMix, nullptr, nullptr, -1, true },
+    { 55, "PolyMod EnvFilter", "PolyFilt", K::Normalised, 432, D::PolyAmount, nullptr, nullptr, -1, true },
+    { 56, "PolyMod Osc B", "PolyOsc", K::Normalised, 436, D::PolyAmount, nullptr, nullptr, -1, true },
+    { 57, "MixerPad X ", "PadX", K::Normalised, 516, D::Value, nullptr, nullptr, -1, true },
+    { 58, "MixerPad Y ", "PadY", K::Normalised, 520, D::Value, nullptr, nullptr, -1, true },
+    { 59, "Env Filter Amount", "FiltAmnt", K::Normalised, 524, D::Level99, nullptr, nullptr, -1, true },
+    { 60, "Vor5 Mixer Osc A", "MixOA", K::Normalised, 528, D::Value, nullptr, nullptr, -1, true },
+    { 61, "Vor5 Mixer Osc B", "MixOB", K::Normalised, 532, D::Value, nullptr, nullptr, -1, true },
+    { 62, "Vor5 Mixer Noise", "MixNo", K::Normalised, 536, D::Value, nullptr, nullptr, -1, true },
+    { 63, "Vs VCA Level", "VsVcaVol", K::Normalised, 720, D::Level99, nullptr, nullptr, -1, true },
+    { 64, "Vs VCA Pan", "VsPan1", K::Normalised, 724, D::Level99, nullptr, nullptr, -1, true },
+    { 65, "Vs VCA Pan", "VsPan2", K::Normalised, 728, D::Level99, nullptr, nullptr, -1, true },
+    { 66, "Vs VCA Pan", "VsPan3", K::Normalised, 732, D::Level99, nullptr, nullptr, -1, true },
+    { 67, "Vs VCA Pan", "VsPan4", K::Normalised, 736, D::Level99, nullptr, nullptr, -1, true },
+    { 68, "Vs VCA Pan", "VsPan5", K::Inert, 740, D::None, nullptr, nullptr, -1, true },
+    { 69, "Vs VCA Pan", "VsPan6", K::Inert, 744, D::None, nullptr, nullptr, -1, true },
+    { 70, "Vs VCA Pan", "VsPan7", K::Inert, 748, D::None, nullptr, nullptr, -1, true },
+    { 71, "Vs VCA Pan", "VsPan8", K::Inert, 752, D::None, nullptr, nullptr, -1, true },
+    { 72, "Vs VCA Pan", "VsPan9", K::Inert, 756, D::None, nullptr, nullptr, -1, true },
+    { 73, "Vs VCA Pan", "VsPan10", K::Inert, 760, D::None, nullptr, nullptr, -1, true },
+    { 74, "Vs VCA Pan", "VsPan11", K::Inert, 764, D::None, nullptr, nullptr, -1, true },
+    { 75, "Vs VCA Pan", "VsPan12", K::Inert, 768, D::None, nullptr, nullptr, -1, true },
+    { 76, "Vs VCA Pan", "VsPan13", K::Inert, 772, D::None, nullptr, nullptr, -1, true },
+    { 77, "Vs VCA Pan", "VsPan14", K::Inert, 776, D::None, nullptr, nullptr, -1, true },
+    { 78, "Vs VCA Pan", "VsPan15", K::Inert, 780, D::None, nullptr, nullptr, -1, true },
+    { 79, "Vs VCA Pan", "VsPan16", K::Inert, 784, D::None, nullptr, nullptr, -1, true },
+    { 80, "Vs VCA Pan", "VsPan17", K::Inert, 788, D::None, nullptr, nullptr, -1, true },
+    { 81, "Vs VCA Pan", "VsPan18", K::Inert, 792, D::None, nullptr, nullptr, -1, true },
+    { 82, "Vs VCA Pan", "VsPan19", K::Inert, 796, D::None, nullptr, nullptr, -1, true },
+    { 83, "Vs VCA Pan", "VsPan20", K::Inert, 800, D::None, nullptr, nullptr, -1, true },
+    { 84, "Vs VCA Pan", "VsPan21", K::Inert, 804, D::None, nullptr, nullptr, -1, true },
+    { 85, "Vs VCA Pan", "VsPan22", K::Inert, 808, D::None, nullptr, nullptr, -1, true },
+    { 86, "Vs VCA Pan", "VsPan23", K::Inert, 812, D::None, nullptr, nullptr, -1, true },
+    { 87, "Vs VCA Pan", "VsPan24", K::Inert, 816, D::None, nullptr, nullptr, -1, true },
+    { 88, "Vs VCA Pan", "VsPan25", K::Inert, 820, D::None, nullptr, nullptr, -1, true },
+    { 89, "Vs VCA Pan", "VsPan26", K::Inert, 824, D::None, nullptr, nullptr, -1, true },
+    { 90, "Vs VCA Pan", "VsPan27", K::Inert, 828, D::None, nullptr, nullptr, -1, true },
+    { 91, "Vs VCA Pan", "VsPan28", K::Inert, 832, D::None, nullptr, nullptr, -1, true },
+    { 92, "Vs VCA Pan", "VsPan29", K::Inert, 836, D::None, nullptr, nullptr, -1, true },
+    { 93, "Vs VCA Pan", "VsPan30", K::Inert, 840, D::None, nullptr, nullptr, -1, true },
+    { 94, "Vs VCA Pan", "VsPan31", K::Inert, 844, D::None, nullptr, nullptr, -1, true },
+    { 95, "Vs VCA Pan", "VsPan32", K::Inert, 848, D::None, nullptr, nullptr, -1, true },
+    { 96, "Chorus Rate", "RateChor", K::Normalised, 452, D::Curve, &C_CHRATE, nullptr, -1, true },
+    { 97, "Chorus Depth", "DeptChor", K::Normalised, 456, D::Percent, nullptr, nullptr, -1, true },
+    { 98, "Chorus Dry-Wet", "DryChor", K::Normalised, 460, D::Percent, nullptr, nullptr, -1, true },
+    { 99, "Delay Left FeedBack", "LFDelay", K::Normalised, 472, D::Percent, nullptr, nullptr, -1, true },
+    { 100, "Delay Right FeedBack", "RFDelay", K::Normalised, 476, D::Percent, nullptr, nullptr, -1, true },
+    { 101, "Delay Dry-Wet", "DryDelay", K::Normalised, 480, D::Percent, nullptr, nullptr, -1, true },
+    { 102, "Glide", "Portamen", K::Normalised, 668, D::CurveMs, &C_GLIDE, nullptr, -1, true },
+    { 103, "Pitch Bend", "PitBend", K::Bipolar, 700, D::Bipolar, nullptr, nullptr, -1, true },
+    { 104, "Modulation Wheel", "ModWheel", K::Normalised, 708, D::Value, nullptr, nullptr, -1, true },
+    { 105, "After Touch", "AftTouch", K::Normalised, 716, D::Value, nullptr, nullptr, -1, true },
+    { 106, "General Volume", "GenVol", K::Normalised, 852, D::Curve, &C_VOL, nullptr, -1, true },
+    { 107, "General Tune", "GenTune", K::Normalised, 856, D::CentredPercent, nullptr, nullptr, -1, true },
+    { 108, "Osc A Square", nullptr, K::Switch, 44, D::SwitchWord, nullptr, "square", -1, true },
+    { 109, "Osc A Saw", nullptr, K::Switch, 48, D::SwitchWord, nullptr, "saw", -1, true },
+    { 110, "Osc A Synchro", nullptr, K::Switch, 52, D::SwitchWord, nullptr, "synchro", -1, true },
+    { 111, "Osc B Square", nullptr, K::Switch, 68, D::SwitchWord, nullptr, "square", -1, true },
+    { 112, "Osc B Saw", nullptr, K::Switch, 72, D::SwitchWord, nullptr, "saw", -1, true },
+    { 113, "Osc B Triangle", nullptr, K::Switch, 76, D::SwitchWord, nullptr, "triangle", -1, true },
+    { 114, "Osc B LowFreq", nullptr, K::Switch, 80, D::SwitchWord, nullptr, "lowfreq", -1, true },
+    { 115, "Osc B Keyb", nullptr, K::Switch, 84, D::SwitchWord, nullptr, "keyb", -1, true },
+    { 116, "Lfo Midi Synchro", nullptr, K::Switch, 368, D::SwitchWord, nullptr, "synchro", -1, true },
+    { 117, "Lfo Saw", nullptr, K::Switch, 372, D::SwitchWord, nullptr, "saw", -1, true },
+    { 118, "Lfo Square", nullptr, K::Switch, 376, D::SwitchWord, nullptr, "square", -1, true },
+    { 119, "Lfo Triangle", nullptr, K::Switch, 380, D::SwitchWord, nullptr, "triangle", -1, true },
+    { 120, "Lfo1 Sync", nullptr, K::Switch, 388, D::None, nullptr, nullptr, -1, true },
+    { 121, "Lfo2 Sync", nullptr, K::Switch, 400, D::None, nullptr, nullptr, -1, true },
+    { 122, "WheelMod Freq Osc A", nullptr, K::Switch, 412, D::OnOff, nullptr, nullptr, -1, true },
+    { 123, "WheelMod Freq Osc B", nullptr, K::Switch, 416, D::OnOff, nullptr, nullptr, -1, true },
+    { 124, "WheelMod PW Osc A", nullptr, K::Switch, 420, D::OnOff, nullptr, nullptr, -1, true },
+    { 125, "WheelMod PW Osc B", nullptr, K::Switch, 424, D::OnOff, nullptr, nullptr, -1, true },
+    { 126, "WheelMod Filter", nullptr, K::Switch, 428, D::OnOff, nullptr, nullptr, -1, true },
+    { 127, "PolyMod Freq Osc A", nullptr, K::Switch, 440, D::OnOff, nullptr, nullptr, -1, true },
+    { 128, "PolyMod PW Osc A", nullptr, K::Switch, 444, D::OnOff, nullptr, nullptr, -1, true },
+    { 129, "PolyMod Filter", nullptr, K::Switch, 448, D::OnOff, nullptr, nullptr, -1, true },
+    { 130, "Chorus On-Off", nullptr, K::Switch, 464, D::OnOff, nullptr, nullptr, -1, true },
+    { 131, "Chorus Type", nullptr, K::Raw, 468, D::ChorusType, nullptr, nullptr, -1, true },
+    { 132, "Delay Left Time", nullptr, K::Normalised, 484, D::DelayTime, &C_DELAY, nullptr, 134, true },
+    { 133, "Delay Right Time", nullptr, K::Normalised, 488, D::DelayTime, &C_DELAY, nullptr, 134, true },
+    { 134, "Delay Midi Synchro", nullptr, K::Switch, 492, D::SwitchWord, nullptr, "synchro", -1, true },
+    { 135, "Delay On-Off", nullptr, K::Switch, 496, D::OnOff, nullptr, nullptr, -1, true },
+    { 136, "Voices Detune", nullptr, K::Normalised, 656, D::Percent, nullptr, nullptr, -1, true },
+    { 137, "Keyboard Hold", nullptr, K::Switch, 660, D::OnOff, nullptr, nullptr, -1, true },
+    { 138, "Release On-Off", nullptr, K::Switch, 664, D::OnOff, nullptr, nullptr, -1, true },
+    { 139, "Glide On-Off", nullptr, K::ThreeState, 672, D::OnOff, nullptr, nullptr, -1, true },
+    { 140, "Legato On-Off", nullptr, K::Switch, 676, D::OnOff, nullptr, nullptr, -1, true },
+    { 141, "Unison On-Off", nullptr, K::Switch, 692, D::OnOff, nullptr, nullptr, -1, true },
+    { 142, "A440", nullptr, K::Switch, 680, D::OnOff, nullptr, nullptr, -1, true },
+    { 143, "Coarse Pitch Bend", nullptr, K::StoredOnly, 684, D::None, nullptr, nullptr, -1, true },
+    { 144, "Pitch Bend Range", "PitRange", K::Normalised, 704, D::BendRange, nullptr, nullptr, -1, true },
+    { 145, "Mod Matrix Amount line 1", "MtxAmt1", K::Clamped, 612, D::Value, nullptr, nullptr, -1, true },
+    { 146, "Mod Matrix Amount line 2", "MtxAmt2", K::Clamped, 616, D::Value, nullptr, nullptr, -1, true },
+    { 147, "Mod Matrix Amount line 3", "MtxAmt3", K::Bipolar, 620, D::Bipolar, nullptr, nullptr, -1, true },
+    { 148, "Mod Matrix Amount line 4", "MtxAmt4", K::Bipolar, 624, D::Bipolar, nullptr, nullptr, -1, true },
+    { 149, "Mod Matrix Amount line 5", "MtxAmt5", K::Bipolar, 628, D::Bipolar, nullptr, nullptr, -1, true },
+    { 150, "Mod Matrix Amount line 6", "MtxAmt6", K::Bipolar, 632, D::Bipolar, nullptr, nullptr, -1, true },
+    { 151, "Mod Matrix Amount line 7", "MtxAmt7", K::Normalised, 636, D::Value, nullptr, nullptr, -1, true },
+    { 152, "Mod Matrix Amount line 8", "MtxAmt8", K::Normalised, 640, D::Value, nullptr, nullptr, -1, true },
+    { 153, "Mod Matrix Amount line 9", "MtxAmt9", K::Normalised, 644, D::Value, nullptr, nullptr, -1, true },
+    { 154, "Mod Matrix Amount line 10", "MtxAmt10", K::Bipolar, 648, D::Bipolar, nullptr, nullptr, -1, true },
+    { 155, "Mod Matrix Amount line 11", "MtxAmt11", K::Bipolar, 652, D::Bipolar, nullptr, nullptr, -1, true },
+    { 156, "", nullptr, K::Raw, 1052, D::None, nullptr, nullptr, -1, false },
+    { 157, "", nullptr, K::Raw, 500, D::None, nullptr, nullptr, -1, false },
+    { 158, "", nullptr, K::Raw, 504, D::None, nullptr, nullptr, -1, false },
+    { 159, "", nullptr, K::Raw, 508, D::None, nullptr, nullptr, -1, false },
+    { 160, "", nullptr, K::Raw, 512, D::None, nullptr, nullptr, -1, false },
+    { 161, "Pad Mixer to Vs Filter", nullptr, K::Switch, 540, D::Value, nullptr, nullptr, -1, false },
+    { 162, "Pad Mixer to Vor5 Filter", nullptr, K::Switch, 544, D::Value, nullptr, nullptr, -1, false },
+    { 163, "", nullptr, K::SwitchAboveHalf, 552, D::None, nullptr, nullptr, -1, false },
+    { 164, "", nullptr, K::SwitchAboveHalf, 556, D::None, nullptr, nullptr, -1, false },
+    { 165, "Vs Filter to Vor5 Filter", nullptr, K::Switch, 548, D::Value, nullptr, nullptr, -1, false },
+    { 166, "", nullptr, K::Raw, 240, D::RawMs, nullptr, nullptr, -1, false },
+    { 167, "", nullptr, K::Raw, 244, D::RawMs, nullptr, nullptr, -1, false },
+    { 168, "", nullptr, K::Raw, 284, D::RawMs, nullptr, nullptr, -1, false },
+    { 169, "", nullptr, K::Raw, 288, D::RawMs, nullptr, nullptr, -1, false },
+    { 170, "Mixer Envelope point 0 X", "MixEnvX0", K::Normalised, 292, D::Value, nullptr, nullptr, -1, true },
+    { 171, "Mixer Envelope point 0 Y", "MixEnvY0", K::Normalised, 296, D::Value, nullptr, nullptr, -1, true },
+    { 172, "Mixer Envelope point 1 X", "MixEnvX1", K::Normalised, 300, D::Value, nullptr, nullptr, -1, true },
+    { 173, "Mixer Envelope point 1 Y", "MixEnvY1", K::Normalised, 304, D::Value, nullptr, nullptr, -1, true },
+    { 174, "Mixer Envelope point 2 X", "MixEnvX2", K::Normalised, 308, D::Value, nullptr, nullptr, -1, true },
+    { 175, "Mixer Envelope point 2 Y", "MixEnvY2", K::Normalised, 312, D::Value, nullptr, nullptr, -1, true },
+    { 176, "Mixer Envelope point 3 X", "MixEnvX3", K::Normalised, 316, D::Value, nullptr, nullptr, -1, true },
+    { 177, "Mixer Envelope point 3 Y", "MixEnvY3", K::Normalised, 320, D::Value, nullptr, nullptr, -1, true },
+    { 178, "Mixer Envelope point 4 X", "MixEnvX4", K::Normalised, 324, D::Value, nullptr, nullptr, -1, true },
+    { 179, "Mixer Envelope point 4 Y", "MixEnvY4", K::Normalised, 328, D::Value, nullptr, nullptr, -1, true },
+    { 180, "Mixer Envelope time 1", "MixEnvT1", K::Normalised, 332, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { 181, "Mixer Envelope time 2", "MixEnvT2", K::Normalised, 336, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { 182, "Mixer Envelope time 3", "MixEnvT3", K::Normalised, 340, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { 183, "Mixer Envelope time 4", "MixEnvT4", K::Normalised, 344, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { 184, "Mixer Envelope time 4 Alternate", "MixEnvT4A", K::Normalised, 348, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { 185, "", nullptr, K::SwitchAboveHalf, 352, D::None, nullptr, nullptr, -1, false },
+    { 186, "", nullptr, K::Raw, 356, D::None, nullptr, nullptr, -1, false },
+    { 187, "", nullptr, K::Raw, 360, D::None, nullptr, nullptr, -1, false },
+    { 188, "", nullptr, K::Raw, 392, D::None, nullptr, nullptr, -1, false },
+    { 189, "", nullptr, K::Raw, 404, D::None, nullptr, nullptr, -1, false },
+    { 190, "", nullptr, K::Raw, 164, D::None, nullptr, nullptr, -1, false },
+    { 191, "Play Mode", nullptr, K::Raw, 688, D::None, nullptr, nullptr, -1, false },
+    { 192, "Voices Number", nullptr, K::Raw, 696, D::Value, nullptr, nullptr, -1, false },
+    { 193, "Midi Channel", nullptr, K::Raw, 1048, D::Value, nullptr, nullptr, -1, false },
+    { 194, "", nullptr, K::HostHeld, -1, D::None, nullptr, nullptr, -1, false },
+    { 195, "", nullptr, K::HostHeld, -1, D::None, nullptr, nullptr, -1, false },
+    { 196, "", nullptr, K::Unstored, -1, D::None, nullptr, nullptr, -1, false },
+    { 197, "", nullptr, K::Unstored, -1, D::None, nullptr, nullptr, -1, false },
+    { 198, "", nullptr, K::Selector, 560, D::None, nullptr, nullptr, -1, false },
+    { 199, "", nullptr, K::Selector, 564, D::None, nullptr, nullptr, -1, false },
+    { 200, "", nullptr, K::Selector, 568, D::None, nullptr, nullptr, -1, false },
+    { 201, "", nullptr, K::Selector, 572, D::None, nullptr, nullptr, -1, false },
+    { 202, "", nullptr, K::Selector, 576, D::None, nullptr, nullptr, -1, false },
+    { 203, "", nullptr, K::Selector, 580, D::None, nullptr, nullptr, -1, false },
+    { 204, "", nullptr, K::Selector, 584, D::None, nullptr, nullptr, -1, false },
+    { 205, "", nullptr, K::Selector, 588, D::None, nullptr, nullptr, -1, false },
+    { 206, "", nullptr, K::Selector, 592, D::None, nullptr, nullptr, -1, false },
+    { 207, "", nullptr, K::Selector, 596, D::None, nullptr, nullptr, -1, false },
+    { 208, "", nullptr, K::Selector, 600, D::None, nullptr, nullptr, -1, false },
+    { 209, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 210, "", nullptr, K::Selection, 860, D::None, nullptr, nullptr, -1, false },
+    { 211, "", nullptr, K::Selection, 864, D::None, nullptr, nullptr, -1, false },
+    { 212, "", nullptr, K::Selection, 868, D::None, nullptr, nullptr, -1, false },
+    { 213, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 214, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 215, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 216, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 217, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 218, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 219, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
+    { 220, "Foot Expression", "FootExp", K::SwitchAboveHalf, 712, D::Value, nullptr, nullptr, -1, false },
+};
+// clang-format on
+
+} // namespace
+
+const ParameterInfo* ParameterTable::find(int id)
+{
+    return id >= 0 && id <= kMaxId ? &parameterTable[id] : nullptr;
+}
+
+const char* ParameterTable::fullName(int id)
+{
+    const ParameterInfo* info = find(id);
+    return info != nullptr ? info->name : "";
+}
+
+void ParameterTable::formatShortName(int id, char* buffer, size_t size)
+{
+    if (size == 0)
+        return;
+    const ParameterInfo* info = find(id);
+    if (info != nullptr && info->shortName != nullptr)
+        std::snprintf(buffer, size, "%s", info->shortName);
+    else
+        std::snprintf(buffer, size, "Param %d", id);
+}
+
+bool ParameterTable::isControllable(int id)
+{
+    const ParameterInfo* info = find(id);
+    return info != nullptr && info->controllable;
+}
+
+bool ParameterTable::isSwitchOn(int id, float value)
+{
+    const ParameterInfo* info = find(id);
+    if (info != nullptr && info->kind == ParameterKind::SwitchAboveHalf)
+        return value > 0.5f;
+    return value >= 0.5f;
+}
+
+int ParameterTable::integerPart(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+int ParameterTable::coarseInterval(float v)
+{
+    constexpr float kMiddle = 0.503937f;
+    constexpr double kSteps = 127.00009;
+    // Values from outside the 0..1 range would index past the lists: keep the index on them.
+    const bool fromMiddle = v >= kMiddle;
+    const int index = std::clamp(integerPart(kSteps * double(fromMiddle ? v - kMiddle : v)), 0, 63);
+    const int semitones = fromMiddle ? coarseFromMiddle[index] : coarseBelowMiddle[index];
+    return v <= 0.5f ? -semitones : semitones;
+}
+
+int ParameterTable::syncStepCode(float v)
+{
+    const int k = std::clamp(integerPart(16.0 * double(v)), 0, 15);
+    if (k <= 6)
+        return -(8 - k);
+    if (k == 7)
+        return 1;
+    if (k <= 14)
+        return k - 6;
+    return 9;
+}
+
+int ParameterTable::voicesChoice(int index)
+{
+    return voicesChoices[std::clamp(index, 0, 9)];
+}
+
+void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char* buffer, size_t size)
+{
+    if (size == 0)
+        return;
+    buffer[0] = '\0';
+    const ParameterInfo* info = find(id);
+    if (info == nullptr)
+        return;
+
+    const float v = record.getParameter(id);
+    const auto cut = [](double x) { return ParameterTable::integerPart(x); };
+    const auto syncOn = [&]
+    { return isSwitchOn(info->syncSwitchId, record.getParameter(info->syncSwitchId)); };
+
+    switch (info->display)
+    {
+    case D::None:
+        break;
+    case D::Value:
+        std::snprintf(buffer, size, "%.2f", double(v));
+        break;
+    case D::Percent:
+        std::snprintf(buffer, size, "%.2f %%", double(100.0f * v));
+        break;
+    case D::Bipolar:
+        std::snprintf(buffer, size, "%.2f", double(2.0f * v - 1.0f));
+        break;
+    case D::Times10:
+        std::snprintf(buffer, size, "%.2f", double(10.0f * v));
+        break;
+    case D::Curve:
+        std::snprintf(buffer, size, "%.2f", double(info->curve->at(v)));
+        break;
+    case D::InvertedCurve:
+        std::snprintf(buffer, size, "%.2f", double(info->curve->at(1.0f - v)));
+        break;
+    case D::CurveMs:
+        std::snprintf(buffer, size, "%.2f ms", double(info->curve->at(v)));
+        break;
+    case D::CurveWholeMs:
+        std::snprintf(buffer, size, "%.0f ms", double(info->curve->at(v)));
+        break;
+    case D::RawMs:
+        std::snprintf(buffer, size, "%.2f ms", double(v));
+        break;
+    case D::Level99:
+        std::snprintf(buffer, size, "%d", cut(99.0 * double(v)));
+        break;
+    case D::WaveNumber:
+        std::snprintf(buffer, size, "%lld", (long long)cut(95.0 * double(v)) + 32);
+        break;
+    case D::FinePercent:
+        std::snprintf(buffer, size, "%+d %%", cut(100.0 * double(v)));
+        break;
+    case D::CentredPercent:
+        std::snprintf(buffer, size, "%+d %%", cut(200.0 * double(v) - 100.0));
+        break;
+    case D::CoarseInterval:
+        std::snprintf(buffer, size, "%+d semi-tone", coarseInterval(v));
+        break;
+    case D::WaveCoarse:
+        std::snprintf(buffer, size, "%+lld semi-tone", (long long)cut(48.0 * double(v)) - 24);
+        break;
+    case D::Cutoff:
+        std::snprintf(buffer, size, "%.2f Hz",
+                      8.3 * std::pow(kSemitoneRatio, double(cut(120.0 * double(v)))));
+        break;
+    case D::EnvelopeAmount:
+        std::snprintf(buffer, size, "%.2f semi-tone", double(cut(double(info->curve->at(v)))));
+        break;
+    case D::KeyTracking:
+    {
+        // The top of the range shows just below 1, as the engine's own reading of it does.
+        const float tracking = v >= 1.0f ? 0.9999998f : info->curve->at(v) / 48.0f;
+        const bool tuned = tracking > 0.99f && tracking < 1.01f;
+        std::snprintf(buffer, size, tuned ? "%.2f (Tuned)" : "%.2f", double(tracking));
+        break;
+    }
+    case D::LfoRate:
+        if (syncOn())
+        {
+            const int step = syncStepCode(v);
+            std::snprintf(buffer, size, step < 0 ? "tempo / %.2d " : "tempo * %.2d ", std::abs(step));
+        }
+        else
+            std::snprintf(buffer, size, "%.2f Hz", double(info->curve->at(v)));
+        break;
+    case D::LfoRateIndexed:
+        if (syncOn())
+        {
+            const int step = syncStepCode(v);
+            std::snprintf(buffer, size, step < 0 ? "%d (tempo / %.2d)" : "%d (tempo * %.2d)",
+                          cut(99.0 * double(v)), std::abs(step));
+        }
+        else
+            std::snprintf(buffer, size, "%d (%.2f Hz)", cut(99.0 * double(v)), double(info->curve->at(v)));
+        break;
+    case D::LfoNoiseMix:
+        std::snprintf(buffer, size, "%3d %% Lfo  %3d %% Noise", cut(100.0 * (1.0 - double(v))),
+                      cut(100.0 * double(v)));
+        break;
+    case D::PolyAmount:
+        std::snprintf(buffer, size, "%3d %%", cut(100.0 * double(v)));
+        break;
+    case D::SwitchWord:
+        std::snprintf(buffer, size, "%s %s", info->switchWord, isSwitchOn(id, v) ? "On" : "Off");
+        break;
+    case D::OnOff:
+        std::snprintf(buffer, size, "%s", v >= 0.5f ? "On" : "Off");
+        break;
+    case D::ChorusType:
+        std::snprintf(buffer, size, "%s", v < 0.23333334f ? "Type 1" : v < 0.56666666f ? "Type 2" : "Type 3");
+        break;
+    case D::DelayTime:
+        if (syncOn())
+        {
+            const int step = syncStepCode(v);
+            if (step < 0)
+                std::snprintf(buffer, size, "Tempo/%.1f", double(-step));
+            else if (step == 1)
+                std::snprintf(buffer, size, "Tempo");
+            else
+                std::snprintf(buffer, size, "Tempo*%.1f", double(step));
+        }
+        else
+            std::snprintf(buffer, size, "%.2f ms", double(info->curve->at(v)));
+        break;
+    case D::BendRange:
+        std::snprintf(buffer, size, "+/- %lld semi-tone", (long long)cut(0.1 + 11.0 * double(v)) + 1);
+        break;
+    case D::MixerEnvelopeTime:
+        std::snprintf(buffer, size, "%d (%.0f ms)", cut(99.0 * double(v)), double(info->curve->at(v)));
+        break;
+    }
+}
+
+} // namespace vrtx
