@@ -29,7 +29,7 @@ struct FileFaults
     static inline long long bytesLeftOnDisk = -1; // -1: unlimited
     static inline bool failFinish = false;
     static inline bool failReplace = false;
-    static inline int renamesBeforeFailure = -1; // -1: never fail
+    static inline int renamesBeforeFailure = -1; // the rename after this many fails, once; -1: none
     static inline std::string failRenamesTo;     // fail every rename to a name starting with this
 
     static void reset()
@@ -56,7 +56,10 @@ public:
     int rename(const char* folder, const char* oldName, const char* newName) override
     {
         if (FileFaults::renamesBeforeFailure == 0)
+        {
+            FileFaults::renamesBeforeFailure = -1;
             return operationFailed;
+        }
         if (FileFaults::renamesBeforeFailure > 0)
             --FileFaults::renamesBeforeFailure;
         if (!FileFaults::failRenamesTo.empty() && newName != nullptr &&
