@@ -1,0 +1,289 @@
+#pragma once
+
+#include "synth/VoiceRouteNumbers.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace vrtx
+{
+
+class ChorusUnit;
+class DelayLine;
+class Lfo;
+class SynthCore;
+class SynthEngine;
+class SynthVoice;
+class VoiceManager;
+
+/** The parameter applier of the synth core: turns converted parameter values into module settings and,
+    above all, into the routes between module outputs and inputs. Keeps per voice block a record of every
+    route it made, so a setter switches a route on or off idempotently; implements the three voice models
+    (Vor5 path, VS path, both) and the eleven-line modulation matrix.
+
+    Every per-voice setter takes a voice block 0-3, or -1 for all four in the order 0-3.
+
+    Threads: called from whatever thread applies parameters (calls from several threads must be
+    serialised by the caller, as the plug-in's parameter entry is). It takes no lock: route edits go
+    through the voice blocks' hand-over queues and reach the modules on the audio thread; other settings
+    are single values the next block reads. */
+class EngineController
+{
+public:
+    static constexpr int kVoiceCount = 4;
+    static constexpr int kAllVoices = -1;
+    static constexpr int kAllLayers = -1;
+    static constexpr int kLayerCount = 4;
+    static constexpr int kGlobalLfoCount = 3;
+    static constexpr int kMixerInputCount = 4;
+    static constexpr int kWheelRouteCount = 10;
+    static constexpr int kPolyRouteCount = 6;
+    static constexpr int kMatrixLineCount = 11;
+    static constexpr int kMatrixBitCount = 24;
+    static constexpr int kFilterCount = 3;
+
+    /** Voice models. */
+    enum Model
+    {
+        kModelNone = -1,
+        kModelVor5 = 0,
+        kModelVs = 1,
+        kModelBoth = 2
+    };
+
+    /** Mixer input choices of setMixerRouting (anything else routes nothing). */
+    enum MixerChoice
+    {
+        kMixOscA = 0,
+        kMixOscB = 1,
+        kMixWaveA = 2,
+        kMixWaveB = 3,
+        kMixWaveC = 4,
+        kMixWaveD = 5,
+        kMixNone = 6
+    };
+
+    static constexpr int kFilterModelCount = 4;
+    static constexpr int kNoRoute = -1;
+
+    // Fixed amounts of the set-up and model routes.
+    static constexpr float kKeyPitchAmount = 48.0f; ///< key pitch (0.25 per octave) to semitones
+    static constexpr float kDefaultBendRange = 7.0f;
+    static constexpr float kVsFilterEnvelopeAmount = 108.0f;
+    static constexpr float kDefaultFilterEnvelopeAmount = 192.0f;
+    static constexpr int kOscKind = 15;
+    static constexpr int kOscNormalRange = 3;
+    static constexpr int kVsFilterVariant = 5;
+
+    /** Matrix line sources, lines 1-11. */
+    static const int matrixLineSource[kMatrixLineCount];
+
+    /** What one bit of a matrix mask routes to. */
+    struct MatrixBit
+    {
+        int destination;
+        float scale;         ///< applied to the line amount
+        float envelopeScale; ///< scale for lines 6 and 7 (the four-point envelopes)
+        bool global;         ///< routed into an engine module's per-voice list
+    };
+    static const MatrixBit matrixBits[kMatrixBitCount];
+    /** Bits of a mask that route on the voice block itself. */
+    static constexpr uint32_t kVoiceBitMask = 0xDFF0FF;
+    /** Lines and bits the VS model applies. */
+    static constexpr int kVsModelLines = 8;
+    static constexpr int kVsModelBits = 15;
+
+    /** Choices of the voice-count parameter, and the count a stored value selects (index held to 0-9). */
+    static constexpr int kVoiceChoiceCount = 10;
+    static const int voiceChoices[kVoiceChoiceCount];
+    static int voiceCountForChoice(float value);
+
+    /** Everything the controller acts on. bind(engine, core) fills it from the synth core; tests may
+        fill it by hand. Null members are skipped. */
+    struct Parts
+    {
+        std::array<SynthVoice*, kVoiceCount> voices{};
+        std::array<Lfo*, kGlobalLfoCount> lfos{};
+        VoiceManager* voiceManager = nullptr;
+        SynthEngine* engine = nullptr; ///< note events
+        std::atomic<int32_t>* globalLfoCount = nullptr;
+        std::atomic<int32_t>* globalNoiseActive = nullptr;
+        ChorusUnit* chorus = nullptr;
+        DelayLine* delayLeft = nullptr;
+        DelayLine* delayRight = nullptr;
+        std::atomic<int32_t>* chorusOn = nullptr;
+        std::atomic<int32_t>* delayOn = nullptr;
+    };
+
+    EngineController();
+    EngineController(const EngineController&) = delete;
+    EngineController& operator=(const EngineController&) = delete;
+
+    void bind(const Parts& parts);
+    const Parts& getParts() const { return parts; }
+
+    // ---- Routing and models -------------------------------------------------------------------------
+
+    void setupVoices(int v);
+    void setupVoice(int v);
+    void setModel(int type, int v);
+    void setMixerRouting(int v, int a, int b, int c, int d, int padToVor5, int padToVs);
+    void setVsFilterToVor5Filter(int v, int on);
+    void setNoiseToFilters(int toVor5, int toVs, int v, int store);
+    void setVor5MixerOscA(float level, int v);
+    void setVor5MixerOscB(float level, int v);
+    void setVor5MixerNoise(float level, int v);
+    void setPolyMod(int v, int toFreq, int toWidth, int toFilter, float envAmount, float oscBAmount);
+    void setWheelMod(int v, int toFreqA, int toFreqB, int toWidthA, int toWidthB, int toFilter, float mix,
+                     float wheel);
+    void setWheelModAmounts(int v, float mix, float wheel);
+    void setOscSync(int v, int on);
+    void setOscBKeyboard(int v, int on);
+    void setFilterKeyboard(int v, float amount);
+    void setFilterEnvelopeAmount(int v, float amount);
+    void setPitchBendRange(int v, float semitones);
+    /** line 0-10; other lines are ignored. */
+    void setMatrixLine(int v, int line, uint32_t mask, float amount);
+    void clearMatrix(int v);
+    void reapplyMatrix(int v);
+    void setFootExpression(int value);
+    void postNoteEvent(int kind, int note, int value);
+
+    // ---- Forwarding setters ------------------------------------------------------------------------
+
+    void setChorus(float typeValue, float wet, float depth, float rate);
+    void setChorusOn(int on);
+    void setDelayOn(int on);
+    void setDelayFeedback(int right, float x);
+    void setDelayMix(float x);
+    void setDelayTime(int right, bool sync, float time, float tempo);
+    void setLfoFrequency(int lfo, float a, float b);
+    void setLfoWaveform(int lfo, int a, int b, int c);
+    void setLfoShape(int lfo, int shape);
+    void setLfoMidiSync(int lfo, int on, float tempo);
+    void setLfoSync(int lfo, int on, float tempo);
+    void setLfoAmplitude(int lfo, float x);
+    void setControlValue1(int v, float x);
+    void setControlValue2(int v, float x);
+    void setVsVcaLevel(int v, float x);
+    void setFilterEnvelopeLevel(int v, float x, int store);
+    void setAllocationMode(int layer, int mode);
+    void setModWheel(float x);
+    void setPitchBend(float x);
+    void setAftertouch(int v, float x);
+    void setTune(int v, float t);
+    void setHold(int v, int x);
+    void setReleaseEnabled(int v, int x);
+    void setExpression(int x);
+    void setVoicesDetune(int v, float x);
+    void setOscRange(int osc, bool isWave, int v, int range);
+    void setOscFine(int osc, bool isWave, int v, float x);
+    void setOscCoarse(int osc, bool isWave, int v, float x);
+    void setOscWidth(int osc, bool isWave, int v, float x);
+    void setOscWaveforms(int osc, int v, int a, int b, int c);
+    void setPan(int v, int panner, float x);
+    void setEnvAttack(int env, int v, float x);
+    void setEnvDecay(int env, int v, float x);
+    void setEnvSustain(int env, int v, float x);
+    void setEnvRelease(int env, int v, float x);
+    void setEnvelope4Time(int env, int v, int segment, float x);
+    void setEnvelope4Level(int env, int v, int node, float x);
+    void setEnvelope4LoopType(int env, int v, float x);
+    void setEnvelope4Repeat(int env, int v, float x);
+    void setFilterCutoff(int filter, int v, float x);
+    void setFilterResonance(int filter, int v, float x);
+    /** Model held to 0-3. */
+    void setFilterType(int filter, int v, int model);
+    void setGlideTime(int layer, float t);
+    void setGlideOn(int layer, int mode);
+    void setLegato(int layer, int on);
+    void setMixerPad(int v, int mixer, float x, float y);
+    void setMixerInputLevel(int v, int mixer, int input, float level);
+    void setMixerEnvelopePoint(int v, int mixer, int node, float x, float y);
+    void setMixerEnvelopeTime(int v, int mixer, int segment, float t);
+    void setMixerEnvelopeOn(int v, int mixer, int x);
+    void setMixerEnvelopeLoop(int v, int mixer, float x);
+    void setMixerEnvelopeRepeat(int v, int mixer, float x);
+
+    // ---- Bookkeeping, for tests and the panels' diagnostics ------------------------------------------
+
+    int getModel(int v) const { return model[idx(v)]; }
+    int getMatrixRoute(int v, int line, int bit) const { return matrixRoute[idx(v)][idx(line)][idx(bit)]; }
+    uint32_t getMatrixMask(int v, int line) const { return matrixMask[idx(v)][idx(line)]; }
+    float getMatrixAmount(int v, int line) const { return matrixAmount[idx(v)][idx(line)]; }
+    int getMixerInputSource(int v, int input) const { return mixerInputSource[idx(v)][idx(input)]; }
+    int getWheelRoute(int v, int route) const { return wheelRoutes[idx(v)][idx(route)]; }
+    int getPolyRoute(int v, int route) const { return polyRoutes[idx(v)][idx(route)]; }
+    int getOscSync(int v) const { return oscSync[idx(v)]; }
+    int getFilterKeyboard(int v) const { return filterKeyboard[idx(v)]; }
+    int getOscBKeyboard(int v) const { return oscBKeyboard[idx(v)]; }
+    int getNoiseToVor5(int v) const { return noiseToVor5[idx(v)]; }
+    int getNoiseToVs(int v) const { return noiseToVs[idx(v)]; }
+    int getMixerToVor5(int v) const { return mixerToVor5[idx(v)]; }
+    int getMixerToVs(int v) const { return mixerToVs[idx(v)]; }
+    int getVsToVor5(int v) const { return vsToVor5[idx(v)]; }
+    int getVor5FilterToAmp(int v) const { return vor5FilterToAmp[idx(v)]; }
+    int getVsFilterToAmp(int v) const { return vsFilterToAmp[idx(v)]; }
+    float getFilterEnvelopeAmount(int v) const { return filterEnvelopeAmount[idx(v)]; }
+    float getFilterEnvelopeLevel(int v) const { return filterEnvelopeLevel[idx(v)]; }
+
+private:
+    static std::size_t idx(int i) { return static_cast<std::size_t>(i); }
+    static bool validVoice(int v) { return v >= 0 && v < kVoiceCount; }
+    template <typename Fn> void forEachVoice(int v, Fn&& fn);
+
+    SynthVoice* voiceAt(int b) const { return parts.voices[idx(b)]; }
+    Lfo* lfoAt(int lfo) const;
+    void connectRoute(int b, int source, int offset, int destination, float amount, int extra1 = 0,
+                      int extra2 = 0);
+    void disconnectRoute(int b, int destination, int source, int offset);
+    /** Makes or removes one fixed route recorded in state (-1 = none, else the source). */
+    void switchRoute(int b, int& state, bool on, int source, int destination, float amount);
+
+    void applyMixerRouting(int b, int a, int bSel, int c, int d, int padToVor5, int padToVs);
+    void updateFilterOutputs(int b);
+    void applyVsFilterToVor5(int b, int on);
+    void applyNoiseToFilters(int b, int toVor5, int toVs);
+    void applyMatrixLine(int b, int line);
+    void clearMatrixRoutes(int b);
+    void tearDownModel(int b);
+    void buildModel(int b, int type);
+    void setAmpInputLevel(int b, int amp, float level);
+
+    Parts parts;
+
+    std::array<int32_t, kVoiceCount> model{};
+    std::array<int32_t, kVoiceCount> filterKeyboard{};
+    std::array<int32_t, kVoiceCount> oscBKeyboard{};
+    std::array<int32_t, kVoiceCount> oscSync{};
+    std::array<std::array<int32_t, kWheelRouteCount>, kVoiceCount> wheelRoutes{};
+    std::array<std::array<int32_t, kPolyRouteCount>, kVoiceCount> polyRoutes{};
+    std::array<int32_t, kVoiceCount> noiseToVor5{};
+    std::array<int32_t, kVoiceCount> oscAToVor5{};
+    std::array<int32_t, kVoiceCount> oscBToVor5{};
+    std::array<int32_t, kVoiceCount> mixerToVor5{};
+    std::array<int32_t, kVoiceCount> vsToVor5{};
+    std::array<int32_t, kVoiceCount> noiseToVs{};
+    std::array<int32_t, kVoiceCount> mixerToVs{};
+    std::array<std::array<int32_t, kMixerInputCount>, kVoiceCount> mixerSelect{};
+    std::array<int32_t, kVoiceCount> padToVor5{};
+    std::array<int32_t, kVoiceCount> padToVs{};
+    std::array<std::array<int32_t, kMixerInputCount>, kVoiceCount> mixerInputSource{};
+    std::array<int32_t, kVoiceCount> noiseToVor5Switch{};
+    std::array<int32_t, kVoiceCount> noiseToVsSwitch{};
+    std::array<int32_t, kVoiceCount> vsToVor5Switch{};
+    std::array<int32_t, kVoiceCount> vor5FilterToAmp{};
+    std::array<int32_t, kVoiceCount> vsFilterToAmp{};
+    std::array<float, kVoiceCount> vor5LevelOscA{};
+    std::array<float, kVoiceCount> vor5LevelOscB{};
+    std::array<float, kVoiceCount> vor5LevelNoise{};
+    std::array<float, kVoiceCount> filterEnvelopeLevel{};
+    std::array<float, kVoiceCount> filterEnvelopeAmount{};
+    std::array<std::array<std::array<int32_t, kMatrixBitCount>, kMatrixLineCount>, kVoiceCount> matrixRoute{};
+    std::array<std::array<uint32_t, kMatrixLineCount>, kVoiceCount> matrixMask{};
+    std::array<std::array<float, kMatrixLineCount>, kVoiceCount> matrixAmount{};
+};
+
+} // namespace vrtx
