@@ -51,7 +51,8 @@ bool JackLibrary::load()
            find(library, "jack_transport_query", transportQuery) &&
            find(library, "jack_transport_start", transportStart) &&
            find(library, "jack_transport_stop", transportStop) &&
-           find(library, "jack_transport_locate", transportLocate);
+           find(library, "jack_transport_locate", transportLocate) &&
+           find(library, "jack_set_info_function", setInfoFunction);
 }
 
 } // namespace platform

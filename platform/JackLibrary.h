@@ -42,6 +42,7 @@ public:
     decltype(&::jack_transport_start) transportStart = nullptr;
     decltype(&::jack_transport_stop) transportStop = nullptr;
     decltype(&::jack_transport_locate) transportLocate = nullptr;
+    decltype(&::jack_set_info_function) setInfoFunction = nullptr;
 
 private:
     JackLibrary() = default;

@@ -1,0 +1,229 @@
+#include "engine/io/AudioOutput.h"
+#include "platform/JackLibrary.h"
+#include "tests/engine/io/JackTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvane
+{
+namespace
+{
+
+/** One condition for everything the test waits on; every event of the server's threads rings it. */
+struct Events
+{
+    template <typename Condition> bool waitFor(Condition condition)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), condition);
+    }
+
+    void ring()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+/** Writes a constant into both outputs, as an engine would write its mix. */
+struct ConstantEngine final : juce::AudioIODeviceCallback
+{
+    explicit ConstantEngine(Events& eventsToRing) : events(eventsToRing) {}
+
+    void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
+                                          int numFrames, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::fill(outputs[channel], outputs[channel] + numFrames, level);
+        lastFrames = numFrames;
+        ++cycles;
+        events.ring();
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    static constexpr float level = 0.25f;
+    Events& events;
+    std::atomic<int> cycles{ 0 };
+    std::atomic<int> lastFrames{ 0 };
+};
+
+struct NoticeRecorder final : AudioOutputDelegate
+{
+    explicit NoticeRecorder(Events& eventsToRing) : events(eventsToRing) {}
+
+    void interAppConnected() override { note("connected"); }
+    void interAppDisconnected() override { note("disconnected"); }
+    void interAppTransportChanged() override { note("transport"); }
+    void interAppMidiReceived(const MidiMessage& message) override
+    {
+        if (message.isNoteOn())
+            note("note " + std::to_string(message.getNoteNumber()));
+    }
+
+    void note(const std::string& notice)
+    {
+        {
+            std::lock_guard<std::mutex> guard(events.mutex);
+            notices.push_back(notice);
+        }
+        events.ring();
+    }
+
+    bool has(const std::string& notice) const
+    {
+        return std::find(notices.begin(), notices.end(), notice) != notices.end();
+    }
+
+    Events& events;
+    std::vector<std::string> notices; // guarded by events.mutex
+};
+
+/** Another program on the same server: listens to the published output and plays MIDI into it. */
+class JackPeer
+{
+public:
+    JackPeer(const platform::JackLibrary& library, Events& eventsToRing) : jack(library), events(eventsToRing)
+    {
+        client = jack.clientOpen("ivs-test-peer", JackNoStartServer, nullptr);
+        if (client == nullptr)
+            return;
+        audioIn = jack.portRegister(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        midiOut = jack.portRegister(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack.setProcessCallback(client, processEntry, this);
+        jack.activate(client);
+    }
+
+    ~JackPeer()
+    {
+        if (client != nullptr)
+        {
+            jack.deactivate(client);
+            jack.clientClose(client);
+        }
+    }
+
+    bool isOpen() const { return client != nullptr && audioIn != nullptr && midiOut != nullptr; }
+
+    std::vector<std::string> portsOf(const std::string& clientName) const
+    {
+        std::vector<std::string> names;
+        const char** ports = jack.getPorts(client, ("^" + clientName + ":").c_str(), nullptr, 0);
+        for (auto** port = ports; port != nullptr && *port != nullptr; ++port)
+            names.emplace_back(*port);
+        if (ports != nullptr)
+            jack.free(ports);
+        return names;
+    }
+
+    int connect(const std::string& from, const std::string& to)
+    {
+        return jack.connect(client, from.c_str(), to.c_str());
+    }
+    int disconnect(const std::string& from, const std::string& to)
+    {
+        return jack.disconnect(client, from.c_str(), to.c_str());
+    }
+    std::string audioInName() const { return jack.portName(audioIn); }
+    std::string midiOutName() const { return jack.portName(midiOut); }
+
+    std::atomic<float> lastHeard{ 0.0f };
+    std::atomic<bool> noteToSend{ false };
+
+private:
+    static int processEntry(jack_nframes_t frames, void* self)
+    {
+        auto& peer = *static_cast<JackPeer*>(self);
+        const auto* heard = static_cast<const float*>(peer.jack.portGetBuffer(peer.audioIn, frames));
+        peer.lastHeard = heard[frames - 1];
+
+        void* midi = peer.jack.portGetBuffer(peer.midiOut, frames);
+        peer.jack.midiClearBuffer(midi);
+        if (peer.noteToSend.exchange(false))
+        {
+            const jack_midi_data_t noteOn[] = { 0x90, 60, 100 };
+            peer.jack.midiEventWrite(midi, 5, noteOn, sizeof(noteOn));
+        }
+        peer.events.ring();
+        return 0;
+    }
+
+    const platform::JackLibrary& jack;
+    Events& events;
+    jack_client_t* client = nullptr;
+    jack_port_t* audioIn = nullptr;
+    jack_port_t* midiOut = nullptr;
+};
+
+TEST(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
+{
+    const auto* jack = platform::JackLibrary::get();
+    if (jack == nullptr)
+        GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
+
+    // The private server talks at length (that is how the test sees it start); its clients need not echo it.
+    jack->setInfoFunction([](const char*) {});
+    test::JackTestServer server;
+    if (!server.isRunning())
+        GTEST_SKIP() << server.whyNotRunning() << "; the JACK client is not tested";
+
+    Events events;
+    ConstantEngine engine(events);
+    NoticeRecorder delegate(events);
+    JackPeer peer(*jack, events);
+    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server.serverName();
+
+    const AudioOutput::ComponentDescription description{ AudioOutput::fourCharCode("auri"),
+                                                         AudioOutput::fourCharCode("vrtx"),
+                                                         AudioOutput::fourCharCode("mrvx"), 0, 0 };
+    AudioOutput output(description, "iVorthelVS", &engine);
+    output.setMainThreadPoster([](std::function<void()> work) { work(); });
+    output.setDelegate(&delegate);
+    output.createOutput(true);
+
+    ASSERT_TRUE(AudioOutput::interAppReady());
+    const std::string clientName = output.getDeviceName().toStdString();
+    EXPECT_EQ(clientName, "iVorthelVS");
+    const auto ports = peer.portsOf(clientName);
+    EXPECT_EQ(ports, (std::vector<std::string>{ clientName + ":out_1", clientName + ":out_2",
+                                                clientName + ":midi_in" }));
+
+    // Renders at the server's pace.
+    ASSERT_TRUE(events.waitFor([&] { return engine.cycles.load() >= 3; })) << "no render cycles from JACK";
+    EXPECT_EQ(engine.lastFrames.load(), 512);
+    EXPECT_EQ(output.lastCallbackSize(), 512);
+    EXPECT_FALSE(output.interAppConnected());
+
+    // A peer that listens makes the program connected, and hears the mix.
+    ASSERT_EQ(peer.connect(clientName + ":out_1", peer.audioInName()), 0);
+    ASSERT_TRUE(events.waitFor([&] { return delegate.has("connected"); }));
+    EXPECT_TRUE(output.interAppConnected());
+    ASSERT_TRUE(events.waitFor([&] { return peer.lastHeard.load() == ConstantEngine::level; }));
+
+    // The host's transport: play on the JACK transport.
+    output.toggleInterAppPlay();
+    ASSERT_TRUE(events.waitFor([&] { return delegate.has("transport") && output.isPlaying(); }));
+    output.toggleInterAppPlay();
+
+    // MIDI from a peer reaches the delegate.
+    ASSERT_EQ(peer.connect(peer.midiOutName(), clientName + ":midi_in"), 0);
+    peer.noteToSend = true;
+    ASSERT_TRUE(events.waitFor([&] { return delegate.has("note 60"); }));
+
+    ASSERT_EQ(peer.disconnect(clientName + ":out_1", peer.audioInName()), 0);
+    ASSERT_EQ(peer.disconnect(peer.midiOutName(), clientName + ":midi_in"), 0);
+    ASSERT_TRUE(events.waitFor([&] { return delegate.has("disconnected"); }));
+    EXPECT_FALSE(output.interAppConnected());
+}
+
+} // namespace
+} // namespace orvane
