@@ -15,6 +15,12 @@ std::vector<MidiEndpoint> toEndpoints(const juce::Array<juce::MidiDeviceInfo>& d
     return endpoints;
 }
 
+// JUCE loses a port object each time it fails to make one, so nothing is attempted without the sequencer.
+bool sequencerAvailable()
+{
+    return juce::File("/dev/snd/seq").exists();
+}
+
 bool contains(const std::vector<MidiEndpoint>& list, const MidiEndpoint& endpoint)
 {
     return std::find_if(list.begin(), list.end(),
@@ -58,6 +64,8 @@ bool MidiDeviceClient::subscribeToSource(const MidiEndpoint& source)
 {
     if (openInputs.count(source.identifier) != 0)
         return true;
+    if (!sequencerAvailable() || !contains(knownSources, source))
+        return false;
     auto input = juce::MidiInput::openDevice(source.identifier, this);
     if (input == nullptr)
         return false;
@@ -77,6 +85,8 @@ bool MidiDeviceClient::setVirtualDestinationEnabled(bool enabled)
     }
     if (virtualInput != nullptr)
         return true;
+    if (!sequencerAvailable())
+        return false;
     virtualInput = juce::MidiInput::createNewDevice(endpointName, this);
     if (virtualInput == nullptr)
         return false;
@@ -103,6 +113,8 @@ bool MidiDeviceClient::send(const MidiEndpoint& destination, const std::uint8_t*
     auto found = openOutputs.find(destination.identifier);
     if (found == openOutputs.end())
     {
+        if (!sequencerAvailable() || !contains(knownDestinations, destination))
+            return false;
         auto output = juce::MidiOutput::openDevice(destination.identifier);
         if (output == nullptr)
             return false;

@@ -36,7 +36,8 @@ juce::Result writeValue(const juce::var& value, juce::XmlElement& parent, int de
     }
     else if (value.isBinaryData())
     {
-        parent.createNewChildElement("data")->addTextElement(value.getBinaryData()->toBase64Encoding());
+        parent.createNewChildElement("data")->addTextElement(
+            juce::Base64::toBase64(value.getBinaryData()->getData(), value.getBinaryData()->getSize()));
     }
     else if (value.isArray())
     {

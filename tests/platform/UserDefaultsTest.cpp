@@ -1,0 +1,187 @@
+#include "platform/UserDefaults.h"
+#include "platform/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace platform
+{
+namespace
+{
+
+class UserDefaultsTest : public ::testing::Test
+{
+protected:
+    ~UserDefaultsTest() override { folder.deleteRecursively(); }
+    juce::File storeFile() const { return folder.getChildFile("prefs").getChildFile("UserDefaults.plist"); }
+    const juce::File folder = juce::File::createTempFile("defaults");
+};
+
+juce::var nestedValue()
+{
+    auto inner = std::make_unique<juce::DynamicObject>();
+    inner->setProperty("source", "Keys A");
+    inner->setProperty("channel", -1);
+    inner->setProperty("gain", 0.125);
+    inner->setProperty("on", true);
+    inner->setProperty("text", "a < b & \"c\"");
+    juce::Array<juce::var> list;
+    list.add(juce::var(inner.release()));
+    list.add(juce::Array<juce::var>{ 1, 2, juce::var(juce::int64(1) << 40) });
+    auto outer = std::make_unique<juce::DynamicObject>();
+    outer->setProperty("ignoreSources", juce::Array<juce::var>{ "X", "Y" });
+    outer->setProperty("midiLearn", list);
+    outer->setProperty("blob", juce::var(juce::MemoryBlock("\x00\x01\xFF", 3)));
+    return juce::var(outer.release());
+}
+
+TEST_F(UserDefaultsTest, NestedValuesSurviveARestart)
+{
+    {
+        UserDefaults defaults(storeFile());
+        EXPECT_TRUE(defaults.loadResult().wasOk()) << "a missing store is an empty one";
+        ASSERT_TRUE(defaults.setObject("MidiMap", nestedValue()).wasOk());
+        ASSERT_TRUE(defaults.setInteger("iVorthelPresetIndex", 65).wasOk());
+        ASSERT_TRUE(defaults.setString("lastPushMessage", "hello").wasOk());
+    }
+    UserDefaults reopened(storeFile());
+    ASSERT_TRUE(reopened.loadResult().wasOk()) << reopened.loadResult().getErrorMessage();
+    EXPECT_EQ(reopened.integerForKey("iVorthelPresetIndex"), 65);
+    EXPECT_EQ(reopened.stringForKey("lastPushMessage"), "hello");
+    const auto map = reopened.objectForKey("MidiMap");
+    ASSERT_TRUE(map["ignoreSources"].isArray());
+    EXPECT_EQ(map["ignoreSources"].size(), 2);
+    EXPECT_EQ(map["ignoreSources"][1].toString(), "Y");
+    const auto entry = map["midiLearn"][0];
+    EXPECT_EQ(entry["source"].toString(), "Keys A");
+    EXPECT_EQ(static_cast<int>(entry["channel"]), -1);
+    EXPECT_DOUBLE_EQ(static_cast<double>(entry["gain"]), 0.125);
+    EXPECT_TRUE(entry["on"].isBool() && static_cast<bool>(entry["on"]));
+    EXPECT_EQ(entry["text"].toString(), "a < b & \"c\"");
+    EXPECT_EQ(static_cast<juce::int64>(map["midiLearn"][1][2]), juce::int64(1) << 40);
+    EXPECT_EQ(*map.getProperty("blob", {}).getBinaryData(), juce::MemoryBlock("\x00\x01\xFF", 3));
+}
+
+TEST_F(UserDefaultsTest, ValuesAreCopiedInAndOut)
+{
+    UserDefaults defaults(storeFile());
+    auto value = nestedValue();
+    defaults.setObject("k", value);
+    value.getDynamicObject()->setProperty("ignoreSources", 0);
+    auto read = defaults.objectForKey("k");
+    read.getDynamicObject()->setProperty("midiLearn", 0);
+    const auto again = defaults.objectForKey("k");
+    EXPECT_TRUE(again["ignoreSources"].isArray());
+    EXPECT_TRUE(again["midiLearn"].isArray());
+}
+
+TEST_F(UserDefaultsTest, RemovingAKeyIsWrittenToo)
+{
+    {
+        UserDefaults defaults(storeFile());
+        defaults.setBool("flag", true);
+        defaults.setDouble("level", 0.5);
+        ASSERT_TRUE(defaults.removeObjectForKey("flag").wasOk());
+    }
+    UserDefaults reopened(storeFile());
+    EXPECT_FALSE(reopened.hasKey("flag"));
+    EXPECT_DOUBLE_EQ(reopened.doubleForKey("level"), 0.5);
+    EXPECT_FALSE(reopened.boolForKey("missing"));
+    EXPECT_EQ(reopened.integerForKey("missing"), 0);
+}
+
+TEST_F(UserDefaultsTest, WritesLeaveNoTemporaryFilesBehind)
+{
+    UserDefaults defaults(storeFile());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(defaults.setInteger("n", i).wasOk());
+    const auto files = storeFile().getParentDirectory().findChildFiles(
+        juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0], storeFile());
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndKeepsTheOldFile)
+{
+    UserDefaults defaults(storeFile());
+    ASSERT_TRUE(defaults.setInteger("n", 1).wasOk());
+    const auto before = storeFile().loadFileAsString();
+
+    // A folder that cannot take the temporary file. Root ignores permissions, so block it with a plain file
+    // where the store would put a folder instead.
+    UserDefaults blocked(storeFile().getChildFile("inside.plist"));
+    EXPECT_TRUE(blocked.setInteger("n", 2).failed());
+    EXPECT_EQ(blocked.integerForKey("n"), 2) << "the value stays set in memory";
+    EXPECT_EQ(storeFile().loadFileAsString(), before);
+
+    EXPECT_TRUE(defaults.setObject("method", juce::var(juce::var::NativeFunction())).failed());
+    EXPECT_FALSE(defaults.hasKey("method")) << "a value the store cannot hold is refused, not half-kept";
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableStoreStartsEmptyAndSaysWhy)
+{
+    storeFile().getParentDirectory().createDirectory();
+    storeFile().replaceWithText("<plist version=\"1.0\"><dict><key>a</key></dict></plist>");
+    UserDefaults defaults(storeFile());
+    EXPECT_TRUE(defaults.loadResult().failed());
+    EXPECT_FALSE(defaults.hasKey("a"));
+    ASSERT_TRUE(defaults.setInteger("b", 3).wasOk());
+    EXPECT_TRUE(UserDefaults(storeFile()).loadResult().wasOk());
+}
+
+TEST(PropertyListParse, MalformedDocumentsAreRefusedAndChangeNothing)
+{
+    const char* const corpus[] = {
+        "",
+        "not xml",
+        "<plist>",
+        "<dict/>",
+        "<plist version=\"1.0\"></plist>",
+        "<plist><string>a</string><string>b</string></plist>",
+        "<plist><dict><string>value first</string></dict></plist>",
+        "<plist><dict><key></key><string>x</string></dict></plist>",
+        "<plist><integer>12a</integer></plist>",
+        "<plist><integer>99999999999999999999999</integer></plist>",
+        "<plist><real>x1</real></plist>",
+        "<plist><date>2001-01-01</date></plist>",
+        "<plist><array><widget/></array></plist>",
+    };
+    for (const auto* text : corpus)
+    {
+        juce::var value("untouched");
+        EXPECT_TRUE(PropertyList::parse(text, value).failed()) << text;
+        EXPECT_EQ(value.toString(), "untouched") << text;
+    }
+
+    juce::String deep = "<plist>";
+    for (int i = 0; i < PropertyList::maxDepth + 2; ++i)
+        deep += "<array>";
+    for (int i = 0; i < PropertyList::maxDepth + 2; ++i)
+        deep += "</array>";
+    juce::var value;
+    EXPECT_TRUE(PropertyList::parse(deep + "</plist>", value).failed());
+}
+
+TEST(UserDefaultsFolder, ConfigurationFolderFollowsTheUsualRule)
+{
+    EXPECT_EQ(UserDefaults::configurationFolder("/xdg/conf", "/home/u").getFullPathName(), "/xdg/conf");
+    EXPECT_EQ(UserDefaults::configurationFolder("relative", "/home/u").getFullPathName(), "/home/u/.config");
+    EXPECT_EQ(UserDefaults::configurationFolder(nullptr, "/home/u").getFullPathName(), "/home/u/.config");
+    EXPECT_EQ(UserDefaults::standardStoreFile().getFileName(), "UserDefaults.plist");
+    EXPECT_EQ(UserDefaults::standardStoreFile().getParentDirectory().getFileName(), "iVorthelVS");
+}
+
+TEST(AtomicWrite, ReplacesTheFileWhole)
+{
+    const auto folder = juce::File::createTempFile("atomic");
+    const auto target = folder.getChildFile("f.txt");
+    ASSERT_TRUE(writeFileAtomically(target, "first").wasOk());
+    ASSERT_TRUE(writeFileAtomically(target, "second").wasOk());
+    EXPECT_EQ(target.loadFileAsString(), "second");
+    EXPECT_TRUE(writeFileAtomically(target.getChildFile("x"), "no").failed());
+    folder.deleteRecursively();
+}
+
+} // namespace
+} // namespace platform
