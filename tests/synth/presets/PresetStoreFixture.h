@@ -30,7 +30,6 @@ struct FileFaults
     static inline bool failFinish = false;
     static inline bool failReplace = false;
     static inline int renamesBeforeFailure = -1; // the rename after this many fails, once; -1: none
-    static inline std::string failRenamesTo;     // fail every rename to a name starting with this
 
     static void reset()
     {
@@ -38,7 +37,6 @@ struct FileFaults
         failFinish = false;
         failReplace = false;
         renamesBeforeFailure = -1;
-        failRenamesTo.clear();
     }
 };
 
@@ -62,9 +60,6 @@ public:
         }
         if (FileFaults::renamesBeforeFailure > 0)
             --FileFaults::renamesBeforeFailure;
-        if (!FileFaults::failRenamesTo.empty() && newName != nullptr &&
-            std::string(newName).rfind(FileFaults::failRenamesTo, 0) == 0)
-            return operationFailed;
         return vrtxCIOSFileIO::rename(folder, oldName, newName);
     }
 
