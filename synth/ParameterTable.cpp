@@ -442,26 +442,26 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         std::snprintf(buffer, size, "%.2f ms", double(v));
         break;
     case D::Level99:
-        std::snprintf(buffer, size, "%d", cut(99.0 * double(v)));
+        std::snprintf(buffer, size, "%d", cut(double(99.0f * v)));
         break;
     case D::WaveNumber:
-        std::snprintf(buffer, size, "%lld", (long long)cut(95.0 * double(v)) + 32);
+        std::snprintf(buffer, size, "%lld", (long long)cut(double(95.0f * v)) + 32);
         break;
     case D::FinePercent:
-        std::snprintf(buffer, size, "%+d %%", cut(100.0 * double(v)));
+        std::snprintf(buffer, size, "%+d %%", cut(double(100.0f * v)));
         break;
     case D::CentredPercent:
-        std::snprintf(buffer, size, "%+d %%", cut(200.0 * double(v) - 100.0));
+        std::snprintf(buffer, size, "%+d %%", cut(double(200.0f * v - 100.0f)));
         break;
     case D::CoarseInterval:
         std::snprintf(buffer, size, "%+d semi-tone", coarseInterval(v));
         break;
     case D::WaveCoarse:
-        std::snprintf(buffer, size, "%+lld semi-tone", (long long)cut(48.0 * double(v)) - 24);
+        std::snprintf(buffer, size, "%+lld semi-tone", (long long)cut(double(48.0f * v)) - 24);
         break;
     case D::Cutoff:
         std::snprintf(buffer, size, "%.2f Hz",
-                      8.3 * std::pow(kSemitoneRatio, double(cut(120.0 * double(v)))));
+                      8.3 * std::pow(kSemitoneRatio, double(cut(double(120.0f * v)))));
         break;
     case D::EnvelopeAmount:
         std::snprintf(buffer, size, "%.2f semi-tone", double(cut(double(info->curve->at(v)))));
@@ -488,17 +488,17 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         {
             const int step = syncStepCode(v);
             std::snprintf(buffer, size, step < 0 ? "%d (tempo / %.2d)" : "%d (tempo * %.2d)",
-                          cut(99.0 * double(v)), std::abs(step));
+                          cut(double(99.0f * v)), std::abs(step));
         }
         else
-            std::snprintf(buffer, size, "%d (%.2f Hz)", cut(99.0 * double(v)), double(info->curve->at(v)));
+            std::snprintf(buffer, size, "%d (%.2f Hz)", cut(double(99.0f * v)), double(info->curve->at(v)));
         break;
     case D::LfoNoiseMix:
-        std::snprintf(buffer, size, "%3d %% Lfo  %3d %% Noise", cut(100.0 * (1.0 - double(v))),
-                      cut(100.0 * double(v)));
+        std::snprintf(buffer, size, "%3d %% Lfo  %3d %% Noise", cut(double(100.0f * (1.0f - v))),
+                      cut(double(100.0f * v)));
         break;
     case D::PolyAmount:
-        std::snprintf(buffer, size, "%3d %%", cut(100.0 * double(v)));
+        std::snprintf(buffer, size, "%3d %%", cut(double(100.0f * v)));
         break;
     case D::SwitchWord:
         std::snprintf(buffer, size, "%s %s", info->switchWord, isSwitchOn(id, v) ? "On" : "Off");
@@ -527,7 +527,7 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         std::snprintf(buffer, size, "+/- %lld semi-tone", (long long)cut(0.1 + 11.0 * double(v)) + 1);
         break;
     case D::MixerEnvelopeTime:
-        std::snprintf(buffer, size, "%d (%.0f ms)", cut(99.0 * double(v)), double(info->curve->at(v)));
+        std::snprintf(buffer, size, "%d (%.0f ms)", cut(double(99.0f * v)), double(info->curve->at(v)));
         break;
     }
 }

@@ -396,6 +396,7 @@ const DisplayCase displayCases[] = {
     { 97, 0.5f, "50.00 %" },
     { 136, 0.125f, "12.50 %" },
     { 3, 0.5f, "+50 %" },
+    { 6, 0.29f, "+29 %" }, // products in single precision, as the value is stored
     { 18, 0.25f, "-50 %" },
     { 107, 0.5f, "+0 %" },
     // Curves
