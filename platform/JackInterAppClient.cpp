@@ -104,6 +104,7 @@ bool JackInterAppClient::start()
         return false;
 
     active = true;
+    connectToPhysicalPorts();
     deliveryThread = std::make_unique<DeliveryThread>(*this);
     deliveryThread->startThread();
     connectionsChanged = true;
@@ -225,11 +226,55 @@ void JackInterAppClient::queueMidi(jack_nframes_t numFrames)
     }
 }
 
-bool JackInterAppClient::anyPortConnected() const
+void JackInterAppClient::connectToPhysicalPorts()
+{
+    auto patch =
+        [this](unsigned long direction, std::initializer_list<jack_port_t*> ours, bool oursAreOutputs)
+    {
+        const char** physical =
+            jack.getPorts(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | direction);
+        if (physical == nullptr)
+            return;
+        auto** next = physical;
+        for (auto* port : ours)
+        {
+            if (port == nullptr || *next == nullptr)
+                break;
+            if (jack.portConnected(port) == 0)
+            {
+                if (oursAreOutputs)
+                    jack.connect(client, jack.portName(port), *next);
+                else
+                    jack.connect(client, *next, jack.portName(port));
+            }
+            ++next;
+        }
+        jack.free(physical);
+    };
+
+    patch(JackPortIsInput, { outputPorts[0], outputPorts[1] }, true);
+    patch(JackPortIsOutput, { inputPort }, false);
+}
+
+bool JackInterAppClient::anyPeerConnected() const
 {
     for (auto* port : { outputPorts[0], outputPorts[1], inputPort, midiPort })
-        if (port != nullptr && jack.portConnected(port) > 0)
+    {
+        if (port == nullptr || jack.portConnected(port) == 0)
+            continue;
+
+        const char** others = jack.portGetConnections(port);
+        bool peer = false;
+        for (auto** name = others; name != nullptr && *name != nullptr && !peer; ++name)
+        {
+            auto* other = jack.portByName(client, *name);
+            peer = other != nullptr && (jack.portFlags(other) & JackPortIsPhysical) == 0;
+        }
+        if (others != nullptr)
+            jack.free(others);
+        if (peer)
             return true;
+    }
     return false;
 }
 
@@ -237,7 +282,7 @@ void JackInterAppClient::deliverPending()
 {
     if (connectionsChanged.exchange(false))
     {
-        const bool nowConnected = !serverGone.load() && anyPortConnected();
+        const bool nowConnected = !serverGone.load() && anyPeerConnected();
         if (connected.exchange(nowConnected) != nowConnected)
             callback.interAppConnectionChanged(nowConnected);
     }

@@ -14,8 +14,10 @@ namespace platform
 
 /** The program published for inter-app audio: a JACK client with two output ports ("out_1", "out_2"), one
     input port when input is on ("in_1"), and a MIDI input ("midi_in"). The JACK server is the device: its
-    process cycle drives the callback. A peer that connects to any of the ports makes the program connected;
-    the JACK transport stands for the host's transport.
+    process cycle drives the callback, and on start the outputs (and the input) are patched to the machine's
+    first physical ports, so the program is heard before any host takes it. A peer program that connects to
+    any of the ports makes the program connected (the physical ports are not peers); the JACK transport
+    stands for the host's transport.
 
     Threads. JACK's process thread runs the cycles and queues incoming MIDI and transport changes without
     locking. The client's own delivery thread (the "MIDI thread") hands MIDI, transport changes and
@@ -62,7 +64,8 @@ private:
 
     int process(jack_nframes_t numFrames);
     void queueMidi(jack_nframes_t numFrames);
-    bool anyPortConnected() const;
+    bool anyPeerConnected() const;
+    void connectToPhysicalPorts();
     void deliverPending();
 
     const JackLibrary& jack;

@@ -52,7 +52,9 @@ bool JackLibrary::load()
            find(library, "jack_transport_start", transportStart) &&
            find(library, "jack_transport_stop", transportStop) &&
            find(library, "jack_transport_locate", transportLocate) &&
-           find(library, "jack_set_info_function", setInfoFunction);
+           find(library, "jack_set_info_function", setInfoFunction) &&
+           find(library, "jack_port_get_connections", portGetConnections) &&
+           find(library, "jack_port_flags", portFlags);
 }
 
 } // namespace platform

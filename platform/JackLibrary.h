@@ -28,6 +28,8 @@ public:
     decltype(&::jack_port_register) portRegister = nullptr;
     decltype(&::jack_port_get_buffer) portGetBuffer = nullptr;
     decltype(&::jack_port_connected) portConnected = nullptr;
+    decltype(&::jack_port_get_connections) portGetConnections = nullptr;
+    decltype(&::jack_port_flags) portFlags = nullptr;
     decltype(&::jack_port_name) portName = nullptr;
     decltype(&::jack_port_by_name) portByName = nullptr;
     decltype(&::jack_get_ports) getPorts = nullptr;

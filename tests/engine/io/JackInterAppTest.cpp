@@ -125,6 +125,17 @@ public:
         return names;
     }
 
+    std::vector<std::string> connectionsOf(const std::string& portName) const
+    {
+        std::vector<std::string> names;
+        const char** connections = jack.portGetConnections(jack.portByName(client, portName.c_str()));
+        for (auto** name = connections; name != nullptr && *name != nullptr; ++name)
+            names.emplace_back(*name);
+        if (connections != nullptr)
+            jack.free(connections);
+        return names;
+    }
+
     int connect(const std::string& from, const std::string& to)
     {
         return jack.connect(client, from.c_str(), to.c_str());
@@ -201,6 +212,11 @@ TEST(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
     ASSERT_TRUE(events.waitFor([&] { return engine.cycles.load() >= 3; })) << "no render cycles from JACK";
     EXPECT_EQ(engine.lastFrames.load(), 512);
     EXPECT_EQ(output.lastCallbackSize(), 512);
+    // Heard through the machine's own outputs at once; those are no inter-app peer.
+    const auto playback = peer.portsOf("system");
+    ASSERT_GE(playback.size(), 2u) << "the dummy driver has no playback ports";
+    EXPECT_EQ(peer.connectionsOf(clientName + ":out_1"), std::vector<std::string>{ "system:playback_1" });
+    EXPECT_EQ(peer.connectionsOf(clientName + ":out_2"), std::vector<std::string>{ "system:playback_2" });
     EXPECT_FALSE(output.interAppConnected());
 
     // A peer that listens makes the program connected, and hears the mix.
