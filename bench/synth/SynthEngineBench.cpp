@@ -1,0 +1,135 @@
+#include "synth/EngineController.h"
+#include "synth/SynthCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace vrtx
+{
+namespace
+{
+
+constexpr int kAll = EngineController::kAllVoices;
+constexpr double kAudioSeconds = 60.0;
+constexpr int kSampleRate = 44100;
+constexpr int kHostBuffer = 512;
+
+/** Everything on: both voice paths with Osc A and B (saw, pulse and triangle, synced and poly-modulated)
+    and waves C and D in the vector mixer, noise into both filters, the VS filter on the ladder and fed
+    into the Vor5 filter, wheel modulation, all eleven matrix lines, chorus and delay. */
+void setUpHeavyPatch(SynthCore& core)
+{
+    EngineController& c = *core.getController();
+    c.setModel(EngineController::kModelBoth, kAll);
+    c.setMixerRouting(kAll, EngineController::kMixOscA, EngineController::kMixOscB,
+                      EngineController::kMixWaveC, EngineController::kMixWaveD, 1, 1);
+    for (int osc = 0; osc < 2; ++osc)
+        c.setOscWaveforms(osc, kAll, 1, 1, 1);
+    c.setVor5MixerOscA(0.7f, kAll);
+    c.setVor5MixerOscB(0.7f, kAll);
+    c.setVor5MixerNoise(0.1f, kAll);
+    c.setNoiseToFilters(1, 1, kAll, 1);
+    c.setVsFilterToVor5Filter(kAll, 1);
+    c.setFilterType(1, kAll, 0);
+    for (int filter = 0; filter < 2; ++filter)
+    {
+        c.setFilterCutoff(filter, kAll, 1800.0f + 900.0f * (float)filter);
+        c.setFilterResonance(filter, kAll, 2.5f);
+    }
+    c.setOscSync(kAll, 1);
+    c.setPolyMod(kAll, 1, 1, 1, 0.3f, 0.3f);
+    c.setWheelMod(kAll, 1, 1, 1, 1, 1, 0.5f, 0.4f);
+    c.setModWheel(0.5f);
+    c.setVoicesDetune(kAll, 0.5f);
+
+    c.setLfoFrequency(0, 5.0f, 1.0f);
+    c.setLfoFrequency(1, 3.0f, 1.0f);
+    c.setLfoFrequency(2, 0.7f, 1.0f);
+    c.setLfoAmplitude(1, 1.0f);
+    c.setLfoAmplitude(2, 1.0f);
+    c.setLfoShape(1, 0);
+    c.setLfoShape(2, 2);
+    c.setControlValue1(kAll, 0.3f);
+    c.setControlValue2(kAll, 0.6f);
+    // Every line drives a few destinations; together they cover all 24.
+    for (int line = 0; line < EngineController::kMatrixLineCount; ++line)
+    {
+        const uint32_t mask = (0x7u << ((line * 3) % 22)) | (1u << (line + 12));
+        c.setMatrixLine(kAll, line, mask & 0xFFFFFFu, 0.05f);
+    }
+
+    for (int env = 0; env < 2; ++env)
+    {
+        c.setEnvAttack(env, kAll, 5.0f);
+        c.setEnvDecay(env, kAll, 300.0f);
+        c.setEnvSustain(env, kAll, 0.7f);
+        c.setEnvRelease(env, kAll, 400.0f);
+        for (int node = 0; node < 5; ++node)
+            c.setEnvelope4Level(env, kAll, node, 0.4f + 0.1f * (float)node);
+        for (int segment = 1; segment <= 5; ++segment)
+            c.setEnvelope4Time(env, kAll, segment, 80.0f * (float)segment);
+        c.setEnvelope4LoopType(env, kAll, 4.0f);
+    }
+    c.setFilterEnvelopeLevel(kAll, 0.8f, 1);
+    c.setVsVcaLevel(kAll, 0.9f);
+    c.setMixerPad(kAll, 0, 0.4f, 0.6f);
+    c.setMixerEnvelopeOn(kAll, 0, 1);
+    c.setMixerEnvelopeLoop(kAll, 0, 4.0f);
+
+    c.setChorus(0.9f, 0.5f, 0.5f, 0.5f);
+    c.setChorusOn(1);
+    c.setDelayOn(1);
+    c.setDelayTime(0, false, 350.0f, 120.0f);
+    c.setDelayTime(1, false, 500.0f, 120.0f);
+    c.setDelayFeedback(0, 0.4f);
+    c.setDelayFeedback(1, 0.4f);
+    c.setDelayMix(0.3f);
+
+    core.setPlayMode(VoiceAllocator::kModeRoundRobin);
+    core.setVoiceCount(4);
+    core.setMasterVolume(0.8f);
+}
+
+/** The whole engine, four voices of the heavy patch sounding, 60 s of audio per iteration pulled in
+    512-frame host buffers. "x_real_time" is audio seconds rendered per second of one core. */
+void BM_SynthEngineHeavyPatchFourVoices(benchmark::State& state)
+{
+    auto core = std::make_unique<SynthCore>();
+    core->init();
+    setUpHeavyPatch(*core);
+    std::vector<float> left(kHostBuffer), right(kHostBuffer);
+    auto render = [&](long frames)
+    {
+        for (long done = 0; done < frames;)
+        {
+            int count = (int)std::min<long>(kHostBuffer, frames - done), more = 0;
+            core->pullReplacing(left.data(), right.data(), &count, &more);
+            done += count;
+        }
+    };
+    render(kHostBuffer); // settle the set-up edits
+    for (int note : { 48, 55, 60, 64 })
+        core->getEngine().postNoteEvent(SynthEngine::kNoteOnKind, note, 110);
+    render(kHostBuffer);
+
+    const long frames = (long)(kAudioSeconds * kSampleRate);
+    for (auto _ : state)
+    {
+        render(frames);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    int sounding = 0;
+    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        sounding += core->getEngine().getVoice(v).isActive() ? 1 : 0;
+    state.counters["sounding_voices"] = sounding;
+    state.counters["x_real_time"] =
+        benchmark::Counter(kAudioSeconds * (double)state.iterations(), benchmark::Counter::kIsRate);
+    core->release();
+}
+BENCHMARK(BM_SynthEngineHeavyPatchFourVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace vrtx
