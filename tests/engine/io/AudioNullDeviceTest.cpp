@@ -1,8 +1,12 @@
 #include "platform/AudioNullDevice.h"
+#include "engine/io/AudioOutput.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace orvane
@@ -101,6 +105,53 @@ TEST_F(NullDevicePace, StopsCallingBackWhenStopped)
     clock.advance(1.0);
     EXPECT_EQ(device.runDueCycles(), 0);
     EXPECT_FALSE(device.isRunning());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+/** Counts the engine's cycles and lets the test wait for them. */
+struct CycleCounter final : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext(const float* const*, int, float* const*, int, int numFrames,
+                                          const juce::AudioIODeviceCallbackContext&) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ++cycles;
+        frames = numFrames;
+        changed.notify_all();
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    bool waitForCycles(int wanted)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return cycles >= wanted; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int cycles = 0;
+    int frames = 0;
+};
+
+TEST(AudioOutputDefaultDevice, RunsTheEngineWithOrWithoutASoundCard)
+{
+    CycleCounter engine;
+    AudioOutput output(&engine);
+    output.createOutput(false);
+
+    ASSERT_FALSE(output.getDeviceName().isEmpty());
+    RecordProperty("device", output.getDeviceName().toStdString());
+    EXPECT_TRUE(engine.waitForCycles(5)) << "no cycles from " << output.getDeviceName();
+    EXPECT_GT(output.lastCallbackSize(), 0);
+    output.stop();
 }
 
 } // namespace
