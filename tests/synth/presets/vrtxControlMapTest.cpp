@@ -1,0 +1,319 @@
+#include "synth/presets/vrtxControlMap.h"
+#include "synth/presets/ControlMapHandler.h"
+#include "synth/presets/PendingControlValues.h"
+#include "synth/presets/vrtxControlLocks.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace vrtx
+{
+namespace
+{
+
+constexpr int cc = vrtxControlMap::typeController;
+constexpr int nrpn = vrtxControlMap::typeNRPN;
+
+class TempFolder
+{
+public:
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    const juce::File folder = juce::File::createTempFile("controlmap");
+};
+
+/** Holds a lock on another thread until released, so a try-lock here finds it busy. */
+class BusyLock
+{
+public:
+    explicit BusyLock(RecursivePriorityMutex& mutex)
+        : holder(
+              [this, &mutex]
+              {
+                  const std::lock_guard<RecursivePriorityMutex> lock(mutex);
+                  locked.set_value();
+                  release.get_future().wait();
+              })
+    {
+        locked.get_future().wait();
+    }
+    ~BusyLock()
+    {
+        release.set_value();
+        holder.join();
+    }
+
+private:
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder;
+};
+
+PendingControlValues pendingFor(const vrtxControlMap& map)
+{
+    PendingControlValues pending;
+    pending.rebuild(map);
+    return pending;
+}
+
+TEST(ControlMap, OneControlDrivesSeveralParametersEachInItsRange)
+{
+    vrtxControlMap map(3, "Live");
+    map.assign(cc, 7, 63);
+    map.assign(cc, 7, 96);
+    map.setRangeMin(cc, 7, 96, 1.0f);
+    map.setRangeMax(cc, 7, 96, 0.5f);
+    auto pending = pendingFor(map);
+
+    map.applyController(&pending, cc, 7, 0.5f);
+    EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f);
+    EXPECT_FLOAT_EQ(pending.valueOf(96).target, 0.75f);
+    EXPECT_TRUE(pending.valueOf(96).changed);
+
+    map.applyController(&pending, cc, 8, 1.0f);
+    map.applyController(&pending, nrpn, 7, 1.0f);
+    EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f) << "other controls and types drive nothing";
+    map.applyController(nullptr, cc, 7, 1.0f); // no pending values: nothing to do, nothing to crash
+}
+
+TEST(ControlMap, LinearTargetsAreNotClamped)
+{
+    vrtxControlMap map;
+    map.assign(nrpn, 261, 10);
+    map.setRangeMin(nrpn, 261, 10, 0.2f);
+    map.setRangeMax(nrpn, 261, 10, 0.6f);
+    auto pending = pendingFor(map);
+    const std::pair<float, float> table[] = {
+        { 0.0f, 0.2f }, { 1.0f, 0.6f }, { 0.25f, 0.3f }, { 1.5f, 0.8f }
+    };
+    for (const auto& [value, target] : table)
+    {
+        map.applyController(&pending, nrpn, 261, value);
+        EXPECT_FLOAT_EQ(pending.valueOf(10).target, target) << value;
+    }
+}
+
+TEST(ControlMap, ReassigningMovesTheParameterAndKeepingItKeepsItsRange)
+{
+    vrtxControlMap map;
+    map.assign(cc, 7, 63);
+    map.setRangeMin(cc, 7, 63, 0.25f);
+    map.assign(cc, 7, 63);
+    EXPECT_FLOAT_EQ(map.getRangeMin(cc, 7, 63), 0.25f) << "same control: the entry keeps its range";
+
+    map.assign(cc, 10, 63);
+    EXPECT_FALSE(map.isAssigned(cc, 7, 63));
+    EXPECT_TRUE(map.isAssigned(cc, 10, 63));
+    vrtxControlMap::ControlEntry entry;
+    EXPECT_FALSE(map.findEntry(cc, 7, 63, entry));
+    ASSERT_TRUE(map.findEntry(cc, 10, -1, entry));
+    EXPECT_FLOAT_EQ(entry.min, 0.0f);
+    EXPECT_FLOAT_EQ(entry.max, 1.0f);
+    EXPECT_EQ(map.getControllerOf(63), 10);
+    EXPECT_EQ(map.getTypeOf(63), cc);
+}
+
+TEST(ControlMap, RemovingAndClearing)
+{
+    vrtxControlMap map;
+    map.assign(cc, 7, 1);
+    map.assign(cc, 7, 2);
+    map.assign(cc, 8, 3);
+    map.removeAssignment(cc, 7, 2);
+    EXPECT_TRUE(map.isAssigned(cc, 7, 1));
+    EXPECT_EQ(map.getControllerOf(2), -1);
+    map.assign(cc, 7, 2);
+    map.removeAssignment(cc, 7, -1);
+    EXPECT_EQ(map.getTypeOf(1), 0);
+    EXPECT_EQ(map.getTypeOf(2), 0);
+    map.clearParameter(3);
+    map.clearParameter(99);
+    EXPECT_TRUE(map.getAssignments().empty());
+    EXPECT_FLOAT_EQ(map.getRangeMin(cc, 8, 3), 0.0f);
+    EXPECT_FLOAT_EQ(map.getRangeMax(cc, 8, 3), 1.0f);
+    map.setRangeMax(cc, 8, 3, 0.2f); // no entry: ignored
+    EXPECT_TRUE(map.getAssignments().empty());
+}
+
+TEST(ControlMap, LearnQueueHoldsSixteenAndAppliesThemInOrder)
+{
+    vrtxControlMap map;
+    PendingControlValues pending;
+    for (int i = 0; i < 17; ++i)
+        map.pushAssignment(cc, 20 + i, 100 + i, 0.5f);
+    map.processAssignments(&pending);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(map.isAssigned(cc, 20 + i, 100 + i)) << i;
+    EXPECT_EQ(map.getTypeOf(116), 0) << "the seventeenth request was dropped";
+    EXPECT_EQ(pending.size(), 16);
+    EXPECT_FALSE(pending.valueOf(100).changed) << "a new binding starts with the next controller value";
+
+    // Moving a parameter that already has an entry takes the request's value at once.
+    map.pushAssignment(cc, 50, 100, 0.5f);
+    map.processAssignments(&pending);
+    EXPECT_TRUE(pending.valueOf(100).changed);
+    EXPECT_FLOAT_EQ(pending.valueOf(100).target, 0.5f);
+}
+
+TEST(ControlMap, BusyMapLockSkipsTheValue)
+{
+    vrtxControlMap map;
+    map.assign(cc, 7, 63);
+    auto pending = pendingFor(map);
+    {
+        BusyLock busy(vrtxControlLocks::mapLock());
+        map.applyController(&pending, cc, 7, 1.0f);
+    }
+    EXPECT_FALSE(pending.valueOf(63).changed);
+    map.applyController(&pending, cc, 7, 1.0f);
+    EXPECT_TRUE(pending.valueOf(63).changed)
+        << "nothing was queued for later, but the next value gets through";
+}
+
+TEST(ControlMapXml, SaveWritesTheLayoutAndLoadRestoresIt)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile("Live.xml");
+    vrtxControlMap map(3, "Live");
+    map.assign(cc, 7, 63);
+    map.assign(nrpn, 261, 10);
+    map.setRangeMin(nrpn, 261, 10, 0.25f);
+    map.setRangeMax(nrpn, 261, 10, 0.5f);
+    ASSERT_TRUE(map.saveToXml(file));
+
+    const auto root = juce::XmlDocument::parse(file);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getTagName(), "map");
+    EXPECT_EQ(root->getStringAttribute("name"), "Live");
+    EXPECT_EQ(root->getIntAttribute("id"), 3);
+    ASSERT_EQ(root->getNumChildElements(), 1);
+    const auto* inner = root->getChildElement(0);
+    EXPECT_EQ(inner->getStringAttribute("name"), "map");
+    ASSERT_EQ(inner->getNumChildElements(), 2);
+    const auto* control = inner->getChildElement(0);
+    EXPECT_EQ(control->getStringAttribute("type"), "cc");
+    EXPECT_EQ(control->getIntAttribute("id"), 7);
+    const auto* entry = control->getChildElement(0);
+    EXPECT_EQ(entry->getIntAttribute("param"), 63);
+    EXPECT_DOUBLE_EQ(entry->getDoubleAttribute("min"), 0.0);
+    EXPECT_DOUBLE_EQ(entry->getDoubleAttribute("max"), 1.0);
+    EXPECT_EQ(inner->getChildElement(1)->getStringAttribute("type"), "nrpn");
+    EXPECT_TRUE(file.loadFileAsString().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    vrtxControlMap loaded;
+    ASSERT_TRUE(loaded.loadFromXml(file));
+    EXPECT_EQ(loaded.getName(), "Live");
+    EXPECT_EQ(loaded.getId(), 3);
+    EXPECT_TRUE(loaded.isAssigned(cc, 7, 63));
+    EXPECT_TRUE(loaded.isAssigned(nrpn, 261, 10));
+    EXPECT_FLOAT_EQ(loaded.getRangeMin(nrpn, 261, 10), 0.25f);
+    EXPECT_FLOAT_EQ(loaded.getRangeMax(nrpn, 261, 10), 0.5f);
+}
+
+TEST(ControlMapXml, LoadAddsToTheMapAndReadsLeniently)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile("odd.xml");
+    file.replaceWithText(
+        "<MAP NAME=\"Odd\"><Map Name=\"map\">"
+        "<control type=\"CC\" id=\"5\"><entry param=\"1\" min=\"0.5\"/></control>"
+        "<CONTROL ID=\"6\"><ENTRY PARAM=\"2\" MAX=\"1\"/></CONTROL>"
+        "<control type=\"nrpn\" id=\"300\"><entry param=\"-4\" max=\"1\"/></control>"
+        "</Map><map name=\"other\"><control type=\"cc\" id=\"9\"><entry param=\"3\"/></control></map>"
+        "</MAP>");
+    vrtxControlMap map(8, "before");
+    map.assign(cc, 1, 50);
+    ASSERT_TRUE(map.loadFromXml(file));
+    EXPECT_EQ(map.getName(), "Odd");
+    EXPECT_EQ(map.getId(), 8) << "no id attribute: the id stays";
+    EXPECT_TRUE(map.isAssigned(cc, 1, 50)) << "a load adds to the map";
+    EXPECT_TRUE(map.isAssigned(0, 5, 1)) << "type values are compared exactly: CC is no controller";
+    EXPECT_FLOAT_EQ(map.getRangeMin(0, 5, 1), 0.5f);
+    EXPECT_FLOAT_EQ(map.getRangeMax(0, 5, 1), 0.0f) << "a missing max reads as 0";
+    EXPECT_TRUE(map.isAssigned(0, 6, 2));
+    EXPECT_EQ(map.getTypeOf(3), 0) << "only the inner map named \"map\" is read";
+    EXPECT_EQ(map.getTypeOf(-4), 0) << "a negative parameter id is skipped";
+
+    vrtxControlMap untouched(1, "keep");
+    EXPECT_FALSE(untouched.loadFromXml(temp.folder.getChildFile("missing.xml")));
+    const auto broken = temp.folder.getChildFile("broken.xml");
+    broken.replaceWithText("<map name=\"x\"><map");
+    EXPECT_FALSE(untouched.loadFromXml(broken));
+    EXPECT_EQ(untouched.getName(), "keep");
+}
+
+//==============================================================================
+class RecordingHandler final : public ControlMapHandler
+{
+public:
+    void setParameter(int parameter, float value) override { calls.emplace_back(parameter, value); }
+    std::vector<std::pair<int, float>> calls;
+};
+
+TEST(PendingValues, FlushGlidesAndSnapsOntoTheTarget)
+{
+    PendingControlValues pending;
+    pending.insert(63);
+    pending.insert(10);
+    pending.setTarget(63, 1.0f);
+    pending.setTarget(99, 1.0f); // not driven: ignored
+    EXPECT_FALSE(pending.contains(99));
+
+    RecordingHandler handler;
+    pending.flush(&handler);
+    ASSERT_EQ(handler.calls.size(), 1u) << "only changed entries are flushed";
+    EXPECT_EQ(handler.calls[0].first, 63);
+    EXPECT_FLOAT_EQ(handler.calls[0].second, 0.022420576f);
+
+    int blocks = 1;
+    while (pending.valueOf(63).changed && blocks < 10000)
+    {
+        pending.flush(&handler);
+        ++blocks;
+    }
+    EXPECT_EQ(pending.valueOf(63).current, 1.0f) << "lands exactly on the target";
+    EXPECT_LT(blocks, 10000);
+    const float last = handler.calls[handler.calls.size() - 2].second;
+    EXPECT_GE(std::fabs(last - 1.0f), PendingControlValues::snapDistance)
+        << "the step before was still outside";
+    const auto count = handler.calls.size();
+    pending.flush(&handler);
+    EXPECT_EQ(handler.calls.size(), count) << "at rest nothing is sent";
+}
+
+TEST(PendingValues, SnapThresholdIsStrict)
+{
+    PendingControlValues pending;
+    pending.insert(1);
+    pending.insert(2);
+    // Inside the threshold a slow step of 0.0028 leaves 0.0049... < 0.005: snaps at once.
+    pending.setTarget(1, 0.005f);
+    // 0.006 away: the step leaves more than 0.005, so it glides.
+    pending.setTarget(2, 0.006f);
+    pending.flush(nullptr);
+    EXPECT_FALSE(pending.valueOf(1).changed);
+    EXPECT_EQ(pending.valueOf(1).current, 0.005f);
+    EXPECT_TRUE(pending.valueOf(2).changed);
+    EXPECT_LT(pending.valueOf(2).current, 0.001f);
+}
+
+TEST(PendingValues, RebuildHoldsExactlyTheDrivenParameters)
+{
+    vrtxControlMap map;
+    map.assign(cc, 7, 63);
+    map.assign(cc, 7, 96);
+    map.assign(nrpn, 300, 5);
+    PendingControlValues pending;
+    pending.insert(1);
+    pending.rebuild(map);
+    EXPECT_EQ(pending.size(), 3);
+    EXPECT_FALSE(pending.contains(1));
+    pending.erase(96);
+    EXPECT_FALSE(pending.contains(96));
+}
+
+} // namespace
+} // namespace vrtx
