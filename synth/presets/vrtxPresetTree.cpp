@@ -552,6 +552,9 @@ std::unique_ptr<vrtxCCPFileIO> vrtxPresetTree::openPresetForReading(int b, int s
 int vrtxPresetTree::writeIndex()
 {
     auto held = lock();
+    // The walk fills the list anew.
+    allBank->clearSubBanks();
+    banks.clear();
     auto file = vrtxCCPFileIO::create(settings);
     const int opened = file->openRelative(settings.indexFileName.c_str(), "wb");
     vrtxChunkIO* index = nullptr;
@@ -565,6 +568,7 @@ int vrtxPresetTree::writeIndex()
     }
     const int walked = walkFolders(index);
     chunkIO->detach();
+    rebuildAllBank();
     const int closed = opened == 0 ? file->close() : opened;
     return walked != 0 ? walked : closed;
 }

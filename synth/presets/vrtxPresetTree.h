@@ -85,7 +85,7 @@ public:
     std::unique_ptr<vrtxCCPFileIO> openPresetForWriting(int b, int s, int p);
     std::unique_ptr<vrtxCCPFileIO> openPresetForReading(int b, int s, int p);
 
-    /** Walks the folders into the (empty) bank list and writes the index file on the way. */
+    /** Walks the folders into a fresh bank list and writes the index file on the way. */
     int writeIndex();
     /** Reads an index into the bank list; a malformed index answers its code and adds nothing. */
     int loadIndex(vrtxCCPFileIO& file);
