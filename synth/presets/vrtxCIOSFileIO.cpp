@@ -23,6 +23,7 @@ constexpr int lineFeed = '\n';
 constexpr int carriageReturn = '\r';
 // Longest rest of line that readInt looks at; a number never needs more.
 constexpr std::size_t longestNumberLine = 1024;
+constexpr mode_t storedFileMode = 0644;
 
 bool modeWrites(const char* mode)
 {
@@ -133,10 +134,9 @@ int vrtxCIOSFileIO::openForWriting(const std::string& path)
     if (descriptor < 0)
         return operationFailed;
 
-    // mkstemp makes the file private; a stored file is as readable as any other the user writes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
+    // mkstemp makes the file private; a stored file is readable like any other the user writes. (Asking
+    // for the umask would change it for every thread for a moment.)
+    ::fchmod(descriptor, storedFileMode);
 
     std::FILE* file = ::fdopen(descriptor, "wb");
     if (file == nullptr)

@@ -384,7 +384,11 @@ int vrtxPresetTree::renameBank(const std::string& name, int b)
 int vrtxPresetTree::writeBankNameFile(const std::string& name, int b)
 {
     auto held = lock();
-    if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(name))
+    // Imported names may be longer than created ones; they only have to come back whole.
+    const auto longest =
+        static_cast<std::size_t>(StoreFiles::nameFileCapacity) - std::strlen(StoreFiles::factoryMarker);
+    if (b < 0 || b >= getNumBanksWithoutAll() || name.size() > longest ||
+        name.find('\0') != std::string::npos)
         return -1;
     std::string content = name;
     if (banks[static_cast<std::size_t>(b)]->isUser == 0)
