@@ -62,6 +62,9 @@ int SynthCore::init()
     manager.addVoice(kLayer0, 0);
 
     controller->setupVoices(EngineController::kAllVoices);
+    // Nothing renders yet, so the set-up's routes can be made here rather than at the first block.
+    for (int v = 0; v < kMaxVoiceCount; ++v)
+        engine.getVoice(v).applyPendingRoutes();
 
     for (int v = 0; v < kMaxVoiceCount; ++v)
     {

@@ -58,6 +58,8 @@ void VoiceManager::init(ModBufferPool& bufferPool, float sampleRate)
         velocities[(std::size_t)v].forget();
         gateState[(std::size_t)v] = kGateIdle;
         gateOn[(std::size_t)v] = 0;
+        keyPitchValue[(std::size_t)v] = 0.0f;
+        velocityValue[(std::size_t)v] = 0.0f;
     }
     lastVoice = 0;
 
@@ -220,12 +222,25 @@ SignalDescriptor* VoiceManager::acquireSource(int kind, int voice)
     case kGateSource:
         return validVoice(voice) ? gates[(std::size_t)voice].acquire(*pool) : nullptr;
     case kVelocitySource:
-        return validVoice(voice) ? velocities[(std::size_t)voice].acquire(*pool) : nullptr;
+        return validVoice(voice)
+                   ? acquireValue(velocities[(std::size_t)voice], velocityValue[(std::size_t)voice])
+                   : nullptr;
     case kKeyPitchSource:
-        return validVoice(voice) ? keyPitches[(std::size_t)voice].acquire(*pool) : nullptr;
+        return validVoice(voice)
+                   ? acquireValue(keyPitches[(std::size_t)voice], keyPitchValue[(std::size_t)voice])
+                   : nullptr;
     default:
         return nullptr;
     }
+}
+
+SignalDescriptor* VoiceManager::acquireValue(CountedOutput& output, float value)
+{
+    const bool first = !output.inUse();
+    SignalDescriptor* d = output.acquire(*pool);
+    if (first && d->buffer != nullptr)
+        d->buffer->samples[0] = value;
+    return d;
 }
 
 void VoiceManager::releaseSource(int kind)
@@ -253,11 +268,16 @@ void VoiceManager::setVoicePitch(float pitch, int velocity, int voice)
 {
     if (!validVoice(voice))
         return;
+    const float keyPitch = kPitchScale * (pitch - (float)kReferenceNote) / 12.0f;
+    keyPitchValue[(std::size_t)voice] = keyPitch;
     if (float* p = keyPitches[(std::size_t)voice].samples())
-        p[0] = kPitchScale * (pitch - (float)kReferenceNote) / 12.0f;
+        p[0] = keyPitch;
     if (velocity > 0)
+    {
+        velocityValue[(std::size_t)voice] = (float)velocity * kVelocityScale;
         if (float* vel = velocities[(std::size_t)voice].samples())
-            vel[0] = (float)velocity * kVelocityScale;
+            vel[0] = velocityValue[(std::size_t)voice];
+    }
 }
 
 void VoiceManager::setGate(int voice, int on)

@@ -137,6 +137,8 @@ private:
     void processBend();
     void processWheel();
     void processGates();
+    /** Takes one use of a single-value source; the first user finds the current value in it. */
+    SignalDescriptor* acquireValue(CountedOutput& output, float value);
 
     ModBufferPool* pool = nullptr;
     std::array<VoiceAllocator, kLayerCount> layers;
@@ -149,6 +151,10 @@ private:
     float wheelCoefficient = 0.0f;
     std::atomic<float> controlValue1{ 0.0f };
     std::atomic<float> controlValue2{ 0.0f };
+    /** Last key pitch and velocity of each block, also kept while no block is taken, so a source taken
+        after the note still starts from its value. */
+    std::array<float, kVoiceCount> keyPitchValue{};
+    std::array<float, kVoiceCount> velocityValue{};
     std::array<int32_t, kVoiceCount> gateState{};
     std::array<int32_t, kVoiceCount> gateOn{};
     int lastVoice = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 // Counts heap allocations made by this thread while a test asks for it; everything else in the binary
@@ -491,6 +492,27 @@ TEST_F(SynthCoreTest, ANoteSoundsAndDecaysToSilenceAfterItsRelease)
     EXPECT_LT(peak(r, 22050), 1e-4f);
     for (int v = 0; v < 4; ++v)
         EXPECT_FALSE(core->getEngine().getVoice(v).isActive()) << "block " << v;
+}
+
+TEST_F(SynthCoreTest, NotesSoundAtTheirPitch)
+{
+    setUpPlainPatch();
+    controller().setOscWaveforms(0, EngineController::kAllVoices, 0, 0, 1); // triangle only
+    controller().setOscCoarse(0, false, EngineController::kAllVoices, 0.5f);
+    for (const auto& [note, hz] :
+         { std::pair<int, float>{ 69, 440.0f }, std::pair<int, float>{ 57, 220.0f } })
+    {
+        core->getEngine().postNoteEvent(SynthEngine::kNoteOnKind, note, 127);
+        pullLeft(4410);
+        const std::vector<float> second = pullLeft(44100);
+        int crossings = 0;
+        for (std::size_t i = 1; i < second.size(); ++i)
+            if ((second[i - 1] < 0.0f) != (second[i] < 0.0f))
+                ++crossings;
+        EXPECT_NEAR(crossings / 2.0f, hz, hz * 0.01f) << "note " << note;
+        core->getEngine().postNoteEvent(0, note, 0);
+        pullLeft(44100);
+    }
 }
 
 TEST_F(SynthCoreTest, AllNotesOffSilencesHeldNotes)

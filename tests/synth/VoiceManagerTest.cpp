@@ -424,6 +424,18 @@ TEST_F(VoiceManagerTest, KeyPitchAndVelocityScale)
     EXPECT_EQ(pitch[1]->mapping, SignalDescriptor::kKeyPitch);
 }
 
+TEST_F(VoiceManagerTest, AKeyPitchTakenAfterTheNoteStartsFromItsValue)
+{
+    manager->init(*pool, 44100.0f);
+    manager->addVoice(0, 0);
+    on(72, 127);
+    block();
+    SignalDescriptor* late = manager->acquireSource(VoiceManager::kKeyPitchSource, 0);
+    SignalDescriptor* lateVelocity = manager->acquireSource(VoiceManager::kVelocitySource, 0);
+    EXPECT_FLOAT_EQ(late->firstSample(), 0.25f);
+    EXPECT_FLOAT_EQ(lateVelocity->firstSample(), 1.0f);
+}
+
 TEST_F(VoiceManagerTest, PitchBendGlidesFastThenSlowThenSnaps)
 {
     SignalDescriptor* bend = manager->acquireSource(VoiceManager::kBendSource, -1);
