@@ -46,6 +46,7 @@ public:
         T* operator->() const { return object; }
         T& operator*() const { return *object; }
         explicit operator bool() const { return object != nullptr; }
+        int useCount() const { return object != nullptr ? object->getReferenceCount() : 0; }
 
     private:
         friend class RefCountedSingleton;

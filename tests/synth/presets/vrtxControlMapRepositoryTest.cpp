@@ -1,0 +1,153 @@
+#include "synth/presets/vrtxControlMapRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vrtx
+{
+namespace
+{
+
+using Shared = RefCountedSingleton<vrtxControlMapRepository>;
+
+class TempFolder
+{
+public:
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::Array<juce::File> files() const
+    {
+        return folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                     juce::File::FollowSymlinks::no);
+    }
+    const juce::File folder = juce::File::createTempFile("repository").getChildFile("maps");
+};
+
+std::unique_ptr<vrtxControlMap> mapWith(int id, const juce::String& name, int parameter)
+{
+    auto map = std::make_unique<vrtxControlMap>(id, name);
+    map->assign(vrtxControlMap::typeController, 7, parameter);
+    return map;
+}
+
+TEST(ControlMapRepository, EmptyRepositoryAnswersTheFallbackMap)
+{
+    vrtxControlMapRepository repository;
+    auto* first = repository.getMap("anything");
+    EXPECT_EQ(first, repository.getMap("other"));
+    EXPECT_EQ(first->getId(), -1);
+    EXPECT_TRUE(first->getAssignments().empty());
+    EXPECT_EQ(repository.getMapName(0), "");
+    EXPECT_EQ(repository.getDefaultConfiguration(), nullptr);
+}
+
+TEST(ControlMapRepository, LooksMapsUpByNameAndById)
+{
+    vrtxControlMapRepository repository;
+    repository.addMap(mapWith(3, "Live", 63));
+    repository.addMap(mapWith(3, "Alpha", 64));
+    repository.addMap(mapWith(5, "Studio", 65));
+    EXPECT_EQ(repository.getMapName(3), "Alpha") << "first in name order";
+    EXPECT_EQ(repository.getMap("Studio")->getId(), 5);
+    EXPECT_TRUE(repository.setDefaultMap("Live"));
+    EXPECT_FALSE(repository.setDefaultMap("Nope"));
+    EXPECT_EQ(repository.getDefaultConfiguration()->getName(), "Live");
+    repository.addMap(mapWith(9, "Live", 1));
+    EXPECT_EQ(repository.getDefaultConfiguration(), nullptr) << "a replaced default is no longer the default";
+}
+
+TEST(ControlMapRepository, SaveWritesMapsAndTheDefaultIntoItsFolder)
+{
+    TempFolder temp;
+    {
+        vrtxControlMapRepository repository;
+        repository.setFolder(temp.folder);
+        repository.addMap(mapWith(3, "Live", 63));
+        repository.setDefaultMap("Live");
+        const auto stale = temp.folder.getChildFile("Old.xml");
+        temp.folder.createDirectory();
+        stale.replaceWithText("<map/>");
+        repository.deleteAtNextSave(stale);
+        ASSERT_TRUE(repository.saveAll().wasOk());
+        EXPECT_FALSE(stale.exists());
+    }
+    vrtxControlMap loaded;
+    ASSERT_TRUE(loaded.loadFromXml(temp.folder.getChildFile("Live.xml")));
+    EXPECT_TRUE(loaded.isAssigned(vrtxControlMap::typeController, 7, 63));
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile properties(temp.folder.getChildFile("configurations.props"), options);
+    EXPECT_EQ(properties.getValue("default"), "Live");
+}
+
+TEST(ControlMapRepository, NothingIsWrittenWithoutAFolder)
+{
+    const juce::File rootProperties("/configurations.props");
+    const bool existedBefore = rootProperties.exists();
+    const auto timeBefore = rootProperties.getLastModificationTime();
+    {
+        vrtxControlMapRepository repository;
+        repository.addMap(mapWith(1, "Live", 1));
+        EXPECT_TRUE(repository.saveAll().wasOk());
+    } // the destructor saves again
+    EXPECT_EQ(rootProperties.exists(), existedBefore);
+    EXPECT_EQ(rootProperties.getLastModificationTime(), timeBefore);
+    EXPECT_FALSE(juce::File("/Live.xml").exists());
+}
+
+TEST(ControlMapRepository, NoFileIsWrittenOrDeletedOutsideItsFolder)
+{
+    TempFolder temp;
+    const auto outside = temp.folder.getParentDirectory().getChildFile("keep.xml");
+    temp.folder.getParentDirectory().createDirectory();
+    outside.replaceWithText("precious");
+    {
+        vrtxControlMapRepository repository;
+        repository.setFolder(temp.folder);
+        repository.addMap(mapWith(1, "../escape", 1));
+        repository.addMap(mapWith(2, "sub/dir", 2));
+        repository.addMap(mapWith(3, "Fine", 3));
+        repository.deleteAtNextSave(outside);
+        const auto result = repository.saveAll();
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains("../escape"));
+    }
+    EXPECT_EQ(outside.loadFileAsString(), "precious");
+    EXPECT_FALSE(temp.folder.getParentDirectory().getChildFile("escape.xml").exists());
+    juce::StringArray names;
+    for (const auto& f : temp.files())
+        names.add(f.getFileName());
+    names.sort(true);
+    EXPECT_EQ(names, juce::StringArray({ "configurations.props", "Fine.xml" }));
+    temp.folder.getParentDirectory().deleteRecursively();
+}
+
+TEST(ControlMapRepositorySingleton, SharedWhileReferencedAndSavedWithTheLastReference)
+{
+    TempFolder temp;
+    ASSERT_FALSE(Shared::exists());
+    {
+        auto first = Shared::getInstance();
+        auto second = Shared::getInstance();
+        EXPECT_EQ(first.get(), second.get());
+        EXPECT_EQ(first->getMap("x"), second->getMap("y"));
+        first->setFolder(temp.folder);
+        first->addMap(mapWith(4, "Saved", 9));
+        auto third = second;
+        EXPECT_EQ(first.useCount(), 3);
+        first.reset();
+        second.reset();
+        EXPECT_TRUE(Shared::exists());
+        EXPECT_FALSE(temp.folder.getChildFile("Saved.xml").exists());
+    }
+    EXPECT_FALSE(Shared::exists());
+    EXPECT_TRUE(temp.folder.getChildFile("Saved.xml").existsAsFile()) << "the last reference saves";
+
+    auto fresh = Shared::getInstance();
+    EXPECT_EQ(fresh->getNumMaps(), 0) << "a later reference starts a new, empty repository";
+}
+
+} // namespace
+} // namespace vrtx
