@@ -1,6 +1,7 @@
 #include "synth/presets/StoreFiles.h"
 
 #include "synth/presets/vrtxCCPFileIO.h"
+#include "synth/presets/vrtxCIOSFileIO.h"
 #include "synth/presets/vrtxFileSettings.h"
 
 #include <algorithm>
@@ -93,11 +94,14 @@ int StoreFiles::readBankNameFile(const vrtxFileSettings& settings, const std::st
     const int result = readNameFile(settings, path, name);
     if (result != 0)
         return result;
+    // Files from earlier versions may end the marker with a line end or blanks; the marker still counts.
+    std::size_t end = name.size();
+    while (end > 0 && !vrtxCIOSFileIO::isTokenByte(static_cast<unsigned char>(name[end - 1])))
+        --end;
     const std::size_t markerLength = std::strlen(factoryMarker);
-    isFactory = name.size() > markerLength &&
-                name.compare(name.size() - markerLength, markerLength, factoryMarker) == 0;
+    isFactory = end > markerLength && name.compare(end - markerLength, markerLength, factoryMarker) == 0;
     if (isFactory)
-        name.resize(name.size() - markerLength);
+        name.resize(end - markerLength);
     return 0;
 }
 

@@ -259,6 +259,32 @@ TEST_F(PresetTreeTest, ARenamedFactoryBankStaysAFactoryBank)
     EXPECT_EQ(restarted.getBank(0)->isUser, 0);
 }
 
+TEST_F(PresetTreeTest, TheFactoryMarkerIsReadFromOldAndNewNameFiles)
+{
+    const struct
+    {
+        std::string content;
+        std::string name;
+        bool factory;
+    } cases[] = {
+        { "Factory1 FACTORY", "Factory1", true },
+        { std::string("Vintage Keys FACTORY\0", 21), "Vintage Keys", true },
+        { "Old Style FACTORY\r\n", "Old Style", true },
+        { std::string("Mine\0 FACTORY", 14), "Mine", false },
+        { "FACTORY", "FACTORY", false },
+        { "Warm Pad", "Warm Pad", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        writeRaw("save/P0/NomPreset", c.content);
+        vrtxPresetTree tree(settings);
+        ASSERT_EQ(tree.getNumBanksWithoutAll(), 1);
+        EXPECT_EQ(tree.getBank(0)->getNameText(), c.name);
+        EXPECT_EQ(tree.getBank(0)->isUser, c.factory ? 0 : 1);
+    }
+}
+
 TEST_F(PresetTreeTest, UserBanksSortInByteOrder)
 {
     vrtxPresetTree tree(settings);
