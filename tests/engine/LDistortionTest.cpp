@@ -102,16 +102,17 @@ const float lastEntry = static_cast<float>(63.0 / 64.0 - std::pow(63.0 / 64.0, 3
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LDistortionModes,
-    ::testing::Values(ModeCase{ 0, 2.0f, 1.0f, 0.5f, 0.707f }, // hard clip
-                      ModeCase{ 0, 2.0f, 1.0f, 0.2f, 0.4f }, ModeCase{ 0, 2.0f, 1.0f, -3.0f, -0.707f },
-                      ModeCase{ 0, 1.0f, 0.5f, 1.0f, 0.3535f }, // output gain
-                      ModeCase{ 1, 1.0f, 1.0f, 0.0f, 0.0f },    // soft clip
-                      ModeCase{ 1, 1.0f, 1.0f, 1.0f, lastEntry }, ModeCase{ 1, 1.0f, 1.0f, 7.5f, lastEntry },
-                      ModeCase{ 1, 1.0f, 1.0f, -1.0f, -2.0f / 3.0f },
-                      ModeCase{ 1, 1.0f, 1.0f, 0.5f, 0.5f - 0.125f / 3.0f },
-                      ModeCase{ 2, 1.0f, 1.0f, 0.8f, 0.614f }, // fold back
-                      ModeCase{ 2, 1.0f, 1.0f, -1.0f, -0.414f }, ModeCase{ 2, 1.0f, 1.0f, 0.5f, 0.5f },
-                      ModeCase{ 9, 2.0f, 1.0f, 0.5f, 1.0f })); // unknown: drive only
+    ::testing::Values(
+        ModeCase{ 0, 2.0f, 1.0f, 0.5f, 0.707f }, // hard clip
+        ModeCase{ 0, 2.0f, 1.0f, 0.2f, 0.4f }, ModeCase{ 0, 2.0f, 1.0f, -3.0f, -0.707f },
+        ModeCase{ 0, 1.0f, 0.5f, 1.0f, 0.3535f }, // output gain
+        ModeCase{ 1, 1.0f, 1.0f, 0.0f, 0.0f },    // soft clip
+        // The top of the range reads the last entry; a read past it would stop the sanitized run.
+        ModeCase{ 1, 1.0f, 1.0f, 1.0f, lastEntry }, ModeCase{ 1, 1.0f, 1.0f, 7.5f, lastEntry },
+        ModeCase{ 1, 1.0f, 1.0f, -1.0f, -2.0f / 3.0f }, ModeCase{ 1, 1.0f, 1.0f, 0.5f, 0.5f - 0.125f / 3.0f },
+        ModeCase{ 2, 1.0f, 1.0f, 0.8f, 0.614f }, // fold back
+        ModeCase{ 2, 1.0f, 1.0f, -1.0f, -0.414f }, ModeCase{ 2, 1.0f, 1.0f, 0.5f, 0.5f },
+        ModeCase{ 9, 2.0f, 1.0f, 0.5f, 1.0f })); // unknown: drive only
 
 TEST(LDistortionFilteredClip, ConstantInputSettlesAtAboutNineTimesThenClips)
 {
