@@ -92,13 +92,38 @@ void setUpHeavyPatch(SynthCore& core)
     core.setMasterVolume(0.8f);
 }
 
-/** The whole engine, four voices of the heavy patch sounding, 60 s of audio per iteration pulled in
-    512-frame host buffers. "x_real_time" is audio seconds rendered per second of one core. */
-void BM_SynthEngineHeavyPatchFourVoices(benchmark::State& state)
+/** A single saw through the Vor5 filter, no effects: the lightest sounding patch, for comparison. */
+void setUpPlainPatch(SynthCore& core)
+{
+    EngineController& c = *core.getController();
+    c.setModel(EngineController::kModelVor5, kAll);
+    c.setOscWaveforms(0, kAll, 1, 0, 0);
+    c.setVor5MixerOscA(1.0f, kAll);
+    c.setEnvSustain(0, kAll, 1.0f);
+    core.setPlayMode(VoiceAllocator::kModeRoundRobin);
+    core.setVoiceCount(4);
+    core.setMasterVolume(0.8f);
+}
+
+/** No voice sounding: the frame alone (ring, voice manager, global LFOs and noise, chorus, delay, test
+    tone and master gain). */
+void setUpFrameOnly(SynthCore& core)
+{
+    EngineController& c = *core.getController();
+    c.setChorus(0.9f, 0.5f, 0.5f, 0.5f);
+    c.setChorusOn(1);
+    c.setDelayOn(1);
+    core.setTestTone(1);
+    core.setMasterVolume(0.8f);
+}
+
+/** 60 s of audio per iteration pulled in 512-frame host buffers, with four notes held when the patch
+    plays any. "x_real_time" is audio seconds rendered per second of one core. */
+void renderSixtySeconds(benchmark::State& state, void (*setUp)(SynthCore&), bool playNotes)
 {
     auto core = std::make_unique<SynthCore>();
     core->init();
-    setUpHeavyPatch(*core);
+    setUp(*core);
     std::vector<float> left(kHostBuffer), right(kHostBuffer);
     auto render = [&](long frames)
     {
@@ -110,8 +135,9 @@ void BM_SynthEngineHeavyPatchFourVoices(benchmark::State& state)
         }
     };
     render(kHostBuffer); // settle the set-up edits
-    for (int note : { 48, 55, 60, 64 })
-        core->getEngine().postNoteEvent(SynthEngine::kNoteOnKind, note, 110);
+    if (playNotes)
+        for (int note : { 48, 55, 60, 64 })
+            core->getEngine().postNoteEvent(SynthEngine::kNoteOnKind, note, 110);
     render(kHostBuffer);
 
     const long frames = (long)(kAudioSeconds * kSampleRate);
@@ -129,7 +155,24 @@ void BM_SynthEngineHeavyPatchFourVoices(benchmark::State& state)
         benchmark::Counter(kAudioSeconds * (double)state.iterations(), benchmark::Counter::kIsRate);
     core->release();
 }
+
+void BM_SynthEngineHeavyPatchFourVoices(benchmark::State& state)
+{
+    renderSixtySeconds(state, setUpHeavyPatch, true);
+}
 BENCHMARK(BM_SynthEngineHeavyPatchFourVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SynthEnginePlainPatchFourVoices(benchmark::State& state)
+{
+    renderSixtySeconds(state, setUpPlainPatch, true);
+}
+BENCHMARK(BM_SynthEnginePlainPatchFourVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SynthEngineFrameOnly(benchmark::State& state)
+{
+    renderSixtySeconds(state, setUpFrameOnly, false);
+}
+BENCHMARK(BM_SynthEngineFrameOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace vrtx
