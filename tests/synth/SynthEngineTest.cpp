@@ -546,6 +546,10 @@ TEST_F(SynthCoreTest, RenderingAllocatesNothing)
             core->getEngine().postNoteEvent(0, 48 + buffer / 10 - 1, 0);
         if (buffer == 150)
             core->allNotesOff();
+        if (buffer == 170)
+            core->setVoiceCount(2); // relayout and all notes off on the audio thread
+        if (buffer == 180)
+            core->setUnison(1);
         int done = 0;
         while (done < 512)
         {
