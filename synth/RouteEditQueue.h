@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace vrtx
 {
@@ -30,60 +32,68 @@ struct RouteEdit
     int32_t extra2 = 0;
 };
 
-/** Single-producer, single-consumer ring of route edits.
+/** Single-producer, single-consumer queue of route edits that never refuses an edit.
 
-    The parameter side pushes (calls from several threads must be serialised by the caller, as the
-    plug-in's parameter entry is); the audio thread pops. Storage is taken once at construction; neither
-    side allocates, locks or waits afterwards. */
+    Edits live in fixed chunks chained in order. The consumer (audio thread) only reads and moves on; it
+    never allocates or frees. The producer (the parameter side; calls from several threads must be
+    serialised by the caller) appends, recycles the chunks the consumer has left behind, and takes a new
+    chunk only when a burst outruns the consumer (for instance a program load while no audio runs), so no
+    edit is ever lost and the order is kept. Enough chunks for a full program load are taken at
+    construction. */
 class RouteEditQueue
 {
 public:
-    static constexpr uint32_t kCapacity = 4096; ///< power of two; well above a full program load
+    static constexpr uint32_t kChunkEdits = 256;
+    static constexpr int kInitialChunks = 8;
 
-    RouteEditQueue() : edits(std::make_unique<RouteEdit[]>(kCapacity)) {}
+    RouteEditQueue();
     RouteEditQueue(const RouteEditQueue&) = delete;
     RouteEditQueue& operator=(const RouteEditQueue&) = delete;
 
-    /** Producer: false when the ring is full (the edit is dropped and counted). */
-    bool push(const RouteEdit& edit)
-    {
-        const uint32_t w = writeIndex.load(std::memory_order_relaxed);
-        const uint32_t r = readIndex.load(std::memory_order_acquire);
-        if (w - r >= kCapacity)
-        {
-            dropped.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        edits[w & (kCapacity - 1)] = edit;
-        writeIndex.store(w + 1, std::memory_order_release);
-        return true;
-    }
+    /** Producer. False only when memory for a new chunk could not be had (the edit is then dropped and
+        counted). */
+    bool push(const RouteEdit& edit);
 
     /** Consumer: takes the oldest edit; false when empty. */
-    bool pop(RouteEdit& edit)
-    {
-        const uint32_t r = readIndex.load(std::memory_order_relaxed);
-        const uint32_t w = writeIndex.load(std::memory_order_acquire);
-        if (r == w)
-            return false;
-        edit = edits[r & (kCapacity - 1)];
-        readIndex.store(r + 1, std::memory_order_release);
-        return true;
-    }
+    bool pop(RouteEdit& edit);
 
-    /** Edits waiting (either side; a snapshot). */
+    /** Edits waiting (a snapshot from either side). */
     uint32_t pending() const
     {
-        return writeIndex.load(std::memory_order_acquire) - readIndex.load(std::memory_order_acquire);
+        return static_cast<uint32_t>(pushed.load(std::memory_order_acquire) -
+                                     popped.load(std::memory_order_acquire));
     }
 
-    /** Edits refused because the ring was full. */
+    /** Edits lost because memory ran out. */
     uint32_t droppedCount() const { return dropped.load(std::memory_order_relaxed); }
 
+    /** Chunks owned (for tests: growth beyond the initial set). */
+    int chunkCount() const { return static_cast<int>(storage.size()); }
+
 private:
-    std::unique_ptr<RouteEdit[]> edits;
-    std::atomic<uint32_t> writeIndex{ 0 };
-    std::atomic<uint32_t> readIndex{ 0 };
+    struct Chunk
+    {
+        RouteEdit edits[kChunkEdits];
+        std::atomic<uint32_t> written{ 0 };
+        std::atomic<Chunk*> next{ nullptr };
+    };
+
+    Chunk* takeChunk();
+    void recycleConsumed();
+
+    // Producer side.
+    std::vector<std::unique_ptr<Chunk>> storage;
+    std::vector<Chunk*> spare;
+    std::deque<Chunk*> live; ///< chunks from the consumer's (or older) to the tail, oldest first
+    Chunk* tail = nullptr;
+
+    // Consumer side.
+    Chunk* head = nullptr;
+    uint32_t readIndex = 0;
+
+    std::atomic<Chunk*> consumerChunk{ nullptr };
+    std::atomic<uint64_t> pushed{ 0 };
+    std::atomic<uint64_t> popped{ 0 };
     std::atomic<uint32_t> dropped{ 0 };
 };
 

@@ -143,7 +143,7 @@ public:
 
     /** Applies every queued route edit now (process() does this first). Returns the number applied. */
     int applyPendingRoutes();
-    /** Route edits refused because the hand-over queue was full. */
+    /** Route edits lost because memory for the hand-over queue ran out (the queue itself never refuses). */
     uint32_t droppedRouteEdits() const { return edits.droppedCount(); }
     uint32_t pendingRouteEdits() const { return edits.pending(); }
 

@@ -237,6 +237,52 @@ TEST(SynthVoiceRouting, GlobalRoutesLandInTheListOfTheirVoiceIndexOnly)
     EXPECT_FALSE(lfo1.isActive()) << "the LFO's mix output was released with the route";
 }
 
+TEST(SynthVoiceRouting, BurstsLongerThanTheQueueKeepEveryEditInOrder)
+{
+    VoiceBench bench;
+    SynthVoice& voice = bench.voice();
+    const int freeBefore = bench.pool->freeCount();
+    // A burst far beyond the queue's first chunks, as a program load while no audio runs.
+    for (int round = 0; round < 1500; ++round)
+    {
+        voice.connect(S::kAdsr1, RouteKeyOffset::kMatrix, D::kVsFilterCutoff);
+        voice.setRouteAmount(D::kVsFilterCutoff, S::kAdsr1 + RouteKeyOffset::kMatrix,
+                             static_cast<float>(round));
+        voice.disconnect(D::kVsFilterCutoff, S::kAdsr1, RouteKeyOffset::kMatrix);
+    }
+    voice.connect(S::kAdsr1, RouteKeyOffset::kMatrix, D::kVsFilterCutoff);
+    voice.setRouteAmount(D::kVsFilterCutoff, S::kAdsr1 + RouteKeyOffset::kMatrix, 42.0f);
+    EXPECT_EQ(voice.pendingRouteEdits(), 4502u);
+
+    EXPECT_EQ(voice.applyPendingRoutes(), 4502);
+    EXPECT_EQ(voice.droppedRouteEdits(), 0u);
+    ASSERT_EQ(voice.routeCount(), 1);
+    EXPECT_FLOAT_EQ(voice.routeAt(0).amount, 42.0f);
+    EXPECT_EQ(bench.pool->freeCount(), freeBefore - 1);
+}
+
+TEST(RouteEditQueueTest, ConsumerKeepingUpReusesTheSameChunks)
+{
+    RouteEditQueue queue;
+    const int chunks = queue.chunkCount();
+    int next = 0;
+    int expected = 0;
+    RouteEdit edit;
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int i = 0; i < 97; ++i)
+        {
+            edit.key = next++;
+            ASSERT_TRUE(queue.push(edit));
+        }
+        while (queue.pop(edit))
+            ASSERT_EQ(edit.key, expected++);
+    }
+    EXPECT_EQ(expected, next);
+    EXPECT_EQ(queue.pending(), 0u);
+    EXPECT_EQ(queue.chunkCount(), chunks) << "chunks left behind are recycled, not added";
+}
+
 // ---- Tuning --------------------------------------------------------------------------------------
 
 float seedFactor(int index)
