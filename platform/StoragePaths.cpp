@@ -1,7 +1,6 @@
 #include "platform/StoragePaths.h"
 
-#include <juce_core/juce_core.h>
-
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -101,8 +100,12 @@ std::string StoragePaths::bundleFolder()
         return folder;
     if (auto folder = environment("IVS_RESOURCES_DIR"); !folder.empty())
         return folder;
-    const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    return program.getParentDirectory().getChildFile("resources").getFullPathName().toStdString();
+    char program[PATH_MAX];
+    const auto length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length <= 0)
+        return "resources";
+    const std::string path(program, static_cast<std::size_t>(length));
+    return path.substr(0, path.find_last_of('/')) + "/resources";
 }
 
 void StoragePaths::setOverrides(const std::string& caches, const std::string& documents,

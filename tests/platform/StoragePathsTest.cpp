@@ -88,7 +88,7 @@ TEST_F(StoragePathsTest, DocumentsFollowTheUserDirsFileElseHome)
 TEST_F(StoragePathsTest, BundleIsBesideTheProgramUnlessOverridden)
 {
     const fs::path bundle = platform::StoragePaths::bundleFolder();
-    EXPECT_EQ(bundle.filename(), "resources");
+    EXPECT_EQ(bundle, fs::read_symlink("/proc/self/exe").parent_path() / "resources");
     environment.set("IVS_RESOURCES_DIR", "/opt/ivs/resources");
     EXPECT_EQ(platform::StoragePaths::bundleFolder(), "/opt/ivs/resources");
 }
