@@ -3,6 +3,7 @@
 #include "synth/ChorusUnit.h"
 #include "synth/DelayLine.h"
 #include "synth/Lfo.h"
+#include "synth/SynthCore.h"
 #include "synth/SynthEngine.h"
 #include "synth/SynthVoice.h"
 #include "synth/VoiceManager.h"
@@ -839,6 +840,11 @@ void EngineController::setChorusOn(int on)
 
 void EngineController::setDelayOn(int on)
 {
+    if (parts.core != nullptr)
+    {
+        parts.core->setDelayOn(on);
+        return;
+    }
     if (parts.delayOn != nullptr)
         parts.delayOn->store(on, std::memory_order_relaxed);
     if (parts.delayLeft != nullptr)

@@ -115,6 +115,9 @@ public:
         DelayLine* delayRight = nullptr;
         std::atomic<int32_t>* chorusOn = nullptr;
         std::atomic<int32_t>* delayOn = nullptr;
+        /** When set, the delay switch goes through the core, which clears the lines on the audio
+            thread; without it the lines are cleared at once (only safe while nothing renders). */
+        SynthCore* core = nullptr;
     };
 
     EngineController();

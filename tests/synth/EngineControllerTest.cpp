@@ -1,6 +1,8 @@
 #include "synth/EngineController.h"
 #include "synth/ChorusUnit.h"
 #include "synth/DelayLine.h"
+#include "synth/SynthCore.h"
+#include "synth/SynthEngine.h"
 #include "synth/SynthVoice.h"
 
 #include "VoiceTestBench.h"
@@ -13,6 +15,7 @@
 #include <set>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace vrtx
 {
@@ -716,6 +719,71 @@ TEST(EngineControllerSound, ExtremeSettingsNeverGiveNanOrInf)
                 }
             }
         }
+}
+
+// ---- In the synth core -----------------------------------------------------------------------------
+
+/** Pulls n frames and returns the peak of both channels. */
+float pullPeak(SynthCore& core, int frames)
+{
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    int done = 0;
+    while (done < frames)
+    {
+        int count = frames - done;
+        int more = 0;
+        core.pullReplacing(left.data() + done, right.data() + done, &count, &more);
+        if (count == 0)
+            break;
+        done += count;
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < done; ++i)
+        peak = std::max(
+            { peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)]) });
+    return peak;
+}
+
+TEST(EngineControllerInCore, NotesThroughTheCoreSoundAndEndInEveryModel)
+{
+    for (int model : { C::kModelVor5, C::kModelVs, C::kModelBoth })
+    {
+        auto core = std::make_unique<SynthCore>();
+        core->init();
+        C& c = *core->getController();
+        c.setVor5MixerOscA(1.0f, C::kAllVoices);
+        c.setMixerRouting(C::kAllVoices, C::kMixOscA, C::kMixWaveB, C::kMixWaveC, C::kMixWaveD, 1, 1);
+        c.setModel(model, C::kAllVoices);
+        c.setOscWaveforms(0, C::kAllVoices, 1, 0, 0);
+        c.setFilterCutoff(0, C::kAllVoices, 6000.0f);
+        c.setFilterCutoff(1, C::kAllVoices, 6000.0f);
+        c.setFilterEnvelopeAmount(C::kAllVoices, 0.0f);
+        c.setEnvSustain(0, C::kAllVoices, 0.7f);
+        c.setEnvRelease(0, C::kAllVoices, 30.0f);
+        c.setEnvelope4Time(1, C::kAllVoices, 4, 30.0f);
+        core->setMasterVolume(1.0f);
+
+        EXPECT_LT(pullPeak(*core, 4096), 1e-6f) << "silent before a note, model " << model;
+        c.postNoteEvent(SynthEngine::kNoteOnKind, 60, 100);
+        EXPECT_GT(pullPeak(*core, 8192), 0.01f) << "model " << model;
+        c.postNoteEvent(0, 60, 0);
+        pullPeak(*core, 22050);
+        EXPECT_LT(pullPeak(*core, 4096), 1e-4f) << "released, model " << model;
+        core->release();
+    }
+}
+
+TEST(EngineControllerInCore, DelaySwitchGoesThroughTheCoreWhenBound)
+{
+    auto core = std::make_unique<SynthCore>();
+    core->init();
+    ControllerBench b;
+    b.parts.core = core.get();
+    b.controller.bind(b.parts);
+    b.controller.setDelayOn(1);
+    EXPECT_EQ(core->getDelayOn(), 1);
+    EXPECT_EQ(b.delayOn.load(), 0) << "the core keeps the switch";
+    core->release();
 }
 
 // ---- Hand-over -----------------------------------------------------------------------------------
