@@ -402,6 +402,8 @@ TEST_F(PresetTreeTest, AFailedChangeLeavesTreeAndStoreAsTheyWere)
         int (*change)(vrtxPresetTree&);
     };
     const auto fullDisk = [](PresetStoreTest&) { FileFaults::bytesLeftOnDisk = 0; };
+    // Room for the first name file only: the failure comes after the first folder and file were made.
+    const auto fullAfterThreeBytes = [](PresetStoreTest&) { FileFaults::bytesLeftOnDisk = 3; };
     const auto syncFails = [](PresetStoreTest&) { FileFaults::failFinish = true; };
     const auto renameFails = [](PresetStoreTest&) { FileFaults::renamesBeforeFailure = 0; };
     const auto laterRenameFails = [](PresetStoreTest&) { FileFaults::renamesBeforeFailure = 1; };
@@ -418,6 +420,24 @@ TEST_F(PresetTreeTest, AFailedChangeLeavesTreeAndStoreAsTheyWere)
           {
               std::string b = "New", s = "S", p = "P";
               return t.createBank(b, s, p);
+          } },
+        { "create bank, disk full at its sub-bank", fullAfterThreeBytes,
+          [](vrtxPresetTree& t)
+          {
+              std::string b = "New", s = "S", p = "P";
+              return t.createBank(b, s, p);
+          } },
+        { "create bank, renumbering fails", [](PresetStoreTest&) { FileFaults::renamesBeforeFailure = 0; },
+          [](vrtxPresetTree& t)
+          {
+              std::string b = "Aardvark", s = "S", p = "P";
+              return t.createBank(b, s, p);
+          } },
+        { "create sub-bank, disk full at its preset", fullAfterThreeBytes,
+          [](vrtxPresetTree& t)
+          {
+              std::string s = "Arp", p = "P";
+              return t.createSubBank(s, p, 0);
           } },
         { "create sub-bank, disk full", fullDisk,
           [](vrtxPresetTree& t)
