@@ -45,6 +45,7 @@ int SynthCore::init()
     parts.delayRight = &delayRight;
     parts.chorusOn = &chorusOn;
     parts.delayOn = &delayOn;
+    parts.core = this; // the delay switch clears its lines on the audio thread
     controller->bind(parts);
 
     queueCapacity = kQueueCapacity;
