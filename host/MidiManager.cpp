@@ -235,25 +235,28 @@ void MidiManager::dispatchMidiMessage(const MidiMessage& incoming, const juce::S
         message = MidiMessage(
             juce::MidiMessage(status, message.getRawData()[1], fullVelocity, message.getTimeStamp()));
 
+    // Direct feed of translated notes, on every channel but the first; the translation stays in the message.
+    if (auto* processor = destinationProcessor.load();
+        processor != nullptr && message.getRawDataSize() >= 3 && isPlainNoteOnOrOff(status) &&
+        message.getChannel() != 1)
+    {
+        int translated;
+        {
+            const std::lock_guard<std::mutex> lock(registry->lock);
+            translated = registry->noteMap[static_cast<size_t>(message.getRawData()[1] & 0x7F)];
+        }
+        if (translated != noTranslation)
+        {
+            message.setNoteNumber(translated);
+            processor->postMessageToEngine(message);
+        }
+    }
+
     std::vector<MidiManagerMonitorDelegate*> monitors;
     std::vector<std::shared_ptr<MidiLearnTarget>> bindings;
     std::vector<std::shared_ptr<MidiTarget>> fired;
     {
         const std::lock_guard<std::mutex> lock(registry->lock);
-
-        // Direct feed of translated notes, on every channel but the first.
-        if (auto* processor = destinationProcessor.load();
-            processor != nullptr && message.getRawDataSize() >= 3 && isPlainNoteOnOrOff(status) &&
-            message.getChannel() != 1)
-        {
-            const int translated = registry->noteMap[static_cast<size_t>(message.getRawData()[1] & 0x7F)];
-            if (translated != noTranslation)
-            {
-                message.setNoteNumber(translated);
-                processor->postMessageToEngine(message);
-            }
-        }
-
         monitors = registry->monitors;
         if (!learnOn.load())
             for (const auto& binding : registry->learnTargets)

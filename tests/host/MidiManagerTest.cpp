@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -508,6 +510,60 @@ TEST_F(MidiManagerTest, SourceChangesReachMonitorsAndResetRunningStatus)
     client->delegate->midiSourceRemoved(*client, { "Keys C", "c" });
     client->delegate->midiDestinationAdded(*client, { "Out C", "oc" });
     EXPECT_EQ(monitor.changes, (std::vector<std::string>{ "+Keys C", "-Keys C", "+>Out C" }));
+}
+
+// The MIDI input thread feeds while the main thread changes bindings and runs queued calls: under the
+// sanitizers a call reaching a removed binding or a freed list fails the run.
+TEST_F(MidiManagerTest, BindingsChangeSafelyWhileMessagesArrive)
+{
+    hub->addMonitorDelegate(&monitor);
+    std::atomic<bool> done{ false };
+    std::thread feeder(
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                receive("Keys A", { 0xB0, static_cast<std::uint8_t>(i % 4), 0x40, 0x90, 0x3C, 0x64 });
+            done = true;
+        });
+    int controls[4] = {};
+    int monitored = 0;
+    const auto drain = [&]
+    {
+        mainThread.runPending();
+        for (const auto& r : log)
+            monitored += r.receiver == "monitor";
+        log.clear();
+    };
+    while (!done.load())
+    {
+        for (int c = 0; c < 4; ++c)
+            hub->addMidiLearnTarget(&panel, nullptr, 176, c, -1, &controls[c], "Keys A");
+        hub->addTarget(&panel, midiAction<&RecordingPanel::volume>, 1);
+        drain();
+        hub->removeMidiLearnTargetsForMachine(&panel);
+        hub->removeAllTargetsFor(&panel);
+    }
+    feeder.join();
+    drain();
+    EXPECT_EQ(monitored, 4000) << "every message reached the monitor";
+}
+
+TEST(MidiManagerMainThread, CallsArriveThroughTheMessageManager)
+{
+    std::vector<Received> log;
+    RecordingMonitor monitor(log);
+    auto fake = std::make_unique<FakeMidiClient>();
+    auto* client = fake.get();
+    MidiManager hub(std::move(fake), platform::MainThreadQueue::messageManager(), "iVorthelVS");
+    hub.addMonitorDelegate(&monitor);
+    std::thread midiThread(
+        [&] {
+            client->delegate->midiSourceReceived({ "Keys A", "a" }, { { 0.0, { 0xF8 } } });
+        });
+    midiThread.join();
+    EXPECT_TRUE(log.empty());
+    platform::MessageManagerQueue::dispatchPendingMessages();
+    EXPECT_EQ(log, (std::vector<Received>{ { "monitor", { 0xF8 }, "Keys A" } }));
 }
 
 TEST(MidiManagerLevels, VelocityToLampLevel)
