@@ -226,6 +226,11 @@ struct LearnCase
     bool fires;
 };
 
+void PrintTo(const LearnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LearnDispatch : public MidiManagerTest, public ::testing::WithParamInterface<LearnCase>
 {
 };
@@ -328,6 +333,11 @@ struct PlainCase
     Bytes message;
     bool fires;
 };
+
+void PrintTo(const PlainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlainDispatch : public MidiManagerTest, public ::testing::WithParamInterface<PlainCase>
 {

@@ -41,6 +41,11 @@ struct ParseCase
     std::uint8_t runningAfter;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PacketParse : public ::testing::TestWithParam<ParseCase>
 {
 };

@@ -58,6 +58,11 @@ struct NrpnCase
     std::vector<std::string> reports;
 };
 
+void PrintTo(const NrpnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NrpnDecoding : public ::testing::TestWithParam<NrpnCase>
 {
 };
