@@ -22,7 +22,9 @@ vrtxSubBank::vrtxSubBank(const vrtxFileSettings* settingsToUse) : settings(setti
 
 vrtxPreset* vrtxSubBank::getPreset(int position) const
 {
-    return sharePreset(position).get();
+    if (position < 0 || position >= getNumPresets())
+        return nullptr;
+    return presets[static_cast<std::size_t>(position)].get();
 }
 
 std::shared_ptr<vrtxPreset> vrtxSubBank::sharePreset(int position) const
