@@ -100,7 +100,8 @@ TEST(NrpnDecoder, ConsumesExactlyItsControllers)
         const bool own = number == 6 || number == 38 || (number >= 98 && number <= 101);
         EXPECT_EQ(decoder.handleController(number, 0), own) << number;
     }
-    EXPECT_EQ(decoder.getRpnMSB(), 0); // 101 0 came last among the selections... then 100 0
+    EXPECT_EQ(decoder.getRpnMSB(), 0) << "the sweep selected RPN 0 last";
+    EXPECT_EQ(decoder.getNrpnMSB(), MidiNRPNHandler::nullNumber);
 }
 
 TEST(NrpnDecoder, PitchBendRangeToParameter144)
