@@ -1,0 +1,885 @@
+#include "synth/VorthelV.h"
+
+#include "synth/EngineDispatchTarget.h"
+#include "synth/ParameterTable.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vrtx
+{
+
+namespace
+{
+namespace TextSize = platform::TextSize;
+
+constexpr int kNoteOnKind = 3;
+constexpr int kNoteOffKind = 4;
+constexpr int32_t kOutputPinFlags = platform::PinFlags::isActive | platform::PinFlags::isStereo;
+constexpr const char* kOutputLabelFormat = "Vorthel-V2 %1d";
+constexpr const char* kParameterLabel = " ";
+
+/** What the instrument tells a host it can do. */
+constexpr const char* capabilities[] = { "receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames" };
+
+/** Ids whose edits the host is not told about: the preset selection and two panel-only ids. */
+struct QuietEditRange
+{
+    int first;
+    int last;
+};
+constexpr QuietEditRange quietEditRanges[] = { { 210, 212 }, { 5006, 5007 } };
+
+bool isQuietEdit(int id)
+{
+    for (const QuietEditRange& range : quietEditRanges)
+        if (id >= range.first && id <= range.last)
+            return true;
+    return false;
+}
+
+/** Host vendor strings the panels ask about. */
+constexpr const char* kFxpansionVendor = "FXpansion Audio";
+constexpr const char* kProToolsVendor = "ProTools";
+constexpr const char* kDigitalPerformerVendor = "DigitalPerformer";
+constexpr const char* kMarovexAudioUnitVendor = "MarovexAudioUnit";
+constexpr const char* kImageLineVendor = "Image-Line";
+constexpr const char* kLogicProductPrefix = "Logic";
+
+/** MIDI status kinds (high nibble). */
+enum : int
+{
+    kNoteOff = 0x80,
+    kNoteOn = 0x90,
+    kPolyPressure = 0xA0,
+    kController = 0xB0,
+    kProgramChange = 0xC0,
+    kChannelPressure = 0xD0,
+    kPitchBend = 0xE0,
+};
+constexpr int kDataMask = 0x7F;
+constexpr int kPitchBendMask = 0x3FFF;
+
+void copyText(char* destination, const char* source, std::size_t size)
+{
+    std::snprintf(destination, size, "%s", source);
+}
+
+float position(int index, int count)
+{
+    return count > 0 ? float(index) / float(count) : 0.0f;
+}
+} // namespace
+
+void VorthelV::HostHooks::clearAll()
+{
+    overdriveValueChanged.clear();
+    overdrivePostValueChanged.clear();
+    overdriveValue.clear();
+    overdrivePostValue.clear();
+    refreshBanksPatches.clear();
+    programDoneChanging.clear();
+}
+
+VorthelV::VorthelV(platform::HostCallback host, std::unique_ptr<PresetStoreAccess> store,
+                   std::unique_ptr<DispatchTarget> engine)
+    : AudioEffectX(host, kProgramSlots, kDeclaredParameters),
+      presetStore(store != nullptr ? std::move(store) : PresetStoreAccess::createEmpty()),
+      engineTarget(engine != nullptr ? std::move(engine) : std::make_unique<EngineDispatchTarget>(core)),
+      dispatch(program, selection, *engineTarget, *this)
+{
+    // The host is asked who it is once at start; the identity queries ask again when they need it.
+    char vendor[TextSize::string];
+    AudioEffectX::getHostVendorString(vendor);
+
+    presetStore->attach(*this);
+
+    if (hasHost())
+    {
+        setNumInputs(kChannels);
+        setNumOutputs(kChannels);
+        setUniqueId(kUniqueId);
+        canProcessReplacing();
+        programsAreChunks();
+        isSynth();
+        hasEditor(false);
+    }
+
+    initEngine();
+    currentProgram = 0;
+    program.setParameter(ProgramRecord::kMidiChannelId, 0.0f);
+    initSelection();
+    hostHooks.clearAll();
+}
+
+VorthelV::~VorthelV()
+{
+    presetStore->detach(*this);
+    engineReady.store(0);
+    core.release();
+}
+
+void VorthelV::initEngine()
+{
+    core.init();
+    queueCount = 0;
+    queueReadIndex = 0;
+    noteQueue.fill(QueuedNote{});
+    dispatch.setProgramChangePending(false);
+    dispatch.setHostTempo(ParameterDispatch::kDefaultTempo);
+    engineReady.store(1);
+}
+
+void VorthelV::initSelection()
+{
+    // Start on the last bank, the combined one holding every preset.
+    selection.bankCount = getNumBanks();
+    selection.currentBank = std::max(selection.bankCount - 1, 0);
+    selection.currentSubBank = 0;
+    selection.currentPreset = 0;
+    selection.subBankCount = getNumSubBanks(selection.currentBank);
+    selection.presetCount = getNumPresets(selection.currentBank, selection.currentSubBank);
+    program.setParameter(ParameterDispatch::kBankId, position(selection.currentBank, selection.bankCount));
+    program.setParameter(ParameterDispatch::kSubBankId,
+                         position(selection.currentSubBank, selection.subBankCount));
+    program.setParameter(ParameterDispatch::kPresetId,
+                         position(selection.currentPreset, selection.presetCount));
+
+    int total = 0;
+    for (int b = 0; b < selection.bankCount; ++b)
+    {
+        const int subBanks = getNumSubBanks(b);
+        for (int s = 0; s < subBanks; ++s)
+            total += std::max(getNumPresets(b, s), 0);
+    }
+    setProgramCount(total);
+}
+
+// ---- Audio ---------------------------------------------------------------------------------------------
+
+void VorthelV::setSampleRate(float rate)
+{
+    sampleRateChanging.store(1);
+    AudioEffectX::setSampleRate(rate);
+    core.setSampleRate(rate);
+    sampleRateChanging.store(0);
+}
+
+void VorthelV::setBlockSize(int32_t size)
+{
+    AudioEffectX::setBlockSize(size);
+}
+
+void VorthelV::processReplacing(float**, float** outputs, int32_t frames)
+{
+    render<false>(outputs, frames);
+}
+
+void VorthelV::process(float**, float** outputs, int32_t frames)
+{
+    render<true>(outputs, frames);
+}
+
+template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames)
+{
+    if (sampleRateChanging.load() != 0)
+        return;
+    if (engineReady.load() == 0 || outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
+    {
+        queueCount = 0;
+        return;
+    }
+    juce::ScopedNoDenormals noDenormals;
+    float* left = outputs[0];
+    float* right = outputs[1];
+
+    ProcessLockImpl::CallbackScope lockScope(*this);
+    if (!lockScope.mayRender())
+    {
+        if constexpr (!accumulate)
+        {
+            std::fill(left, left + std::max(frames, 0), 0.0f);
+            std::fill(right, right + std::max(frames, 0), 0.0f);
+        }
+        // The notes belong to the program being replaced; keeping them would play them later.
+        queueCount = 0;
+        return;
+    }
+
+    takeHostTempo();
+
+    // Notes go to the engine at the sub-block where their frame falls.
+    queueReadIndex = 0;
+    int done = 0;
+    for (;;)
+    {
+        while (queueReadIndex < queueCount && noteQueue[std::size_t(queueReadIndex)].frame <= done)
+        {
+            const QueuedNote& entry = noteQueue[std::size_t(queueReadIndex)];
+            playNote(entry.note, entry.velocity);
+            ++queueReadIndex;
+        }
+        flushControlValues();
+
+        int produced = frames - done;
+        int more = 0;
+        if constexpr (accumulate)
+            core.pullAccumulating(left + done, right + done, &produced, &more);
+        else
+            core.pullReplacing(left + done, right + done, &produced, &more);
+        if (produced <= 0)
+            break;
+        done += produced;
+    }
+    queueCount = 0;
+}
+
+void VorthelV::takeHostTempo()
+{
+    const platform::TimeInfo* time = getTimeInfo(kTimeRequest);
+    if (time == nullptr || (time->flags & platform::TimeInfoFlags::tempoValid) == 0 ||
+        !std::isfinite(time->tempo))
+        return;
+    const double bpm = std::clamp(time->tempo, kMinTempo, kMaxTempo);
+    if (bpm == dispatch.getHostTempo())
+        return;
+    dispatch.setHostTempo(bpm);
+    for (int id : ParameterDispatch::kTempoDependentIds)
+        setParameter(id, program.getParameter(id));
+}
+
+void VorthelV::flushControlValues()
+{
+    try
+    {
+        presetStore->flushPendingValues(*this);
+    }
+    catch (...)
+    {
+    }
+}
+
+// ---- MIDI intake ---------------------------------------------------------------------------------------
+
+int32_t VorthelV::processEvents(platform::EventList* events)
+{
+    if (events == nullptr || events->events == nullptr)
+        return 1;
+    for (int32_t i = 0; i < events->count; ++i)
+    {
+        const platform::MidiEvent* event = platform::asMidiEvent(events->events[i]);
+        if (event == nullptr)
+            continue;
+        const int status = event->midiData[0];
+        const int d1 = event->midiData[1];
+        const int d2 = event->midiData[2];
+        const int frame = event->header.deltaFrames;
+        const int channel = status & 0x0F;
+
+        const int receive = dispatch.getReceiveChannel();
+        if (receive >= 1 && receive <= kHighestMidiChannel && channel + 1 != receive)
+            continue;
+
+        switch (status & 0xF0)
+        {
+        case kNoteOff:
+            queueNote(d1 & kDataMask, 0, channel, frame);
+            break;
+        case kNoteOn:
+            queueNote(d1 & kDataMask, d2 & kDataMask, channel, frame);
+            break;
+        case kController:
+            handleControllerEvent(d1, d2, channel, frame);
+            break;
+        case kProgramChange:
+        {
+            // An empty preset list has no position to pick: the selection goes to 0.
+            const int count = selection.presetCount;
+            dispatch.setProgramChangePending(true);
+            setParameter(ParameterDispatch::kPresetId,
+                         count > 0 ? float(std::min(d1, count - 1)) / float(count) : 0.0f);
+            break;
+        }
+        case kChannelPressure:
+            setParameter(ParameterDispatch::kPressureId, float(d1) * kMidiValueScale);
+            break;
+        case kPolyPressure:
+            setParameter(ParameterDispatch::kPressureId, float(d2) * kMidiValueScale);
+            break;
+        case kPitchBend:
+            setParameter(ParameterDispatch::kPitchBendId,
+                         float(((d2 << 7) & kPitchBendMask) | (d1 & kDataMask)) * kPitchBendScale);
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+void VorthelV::queueNote(int note, int velocity, int channel, int frame)
+{
+    // Past the cap every note lands on the spare last entry, which is never played.
+    noteQueue[std::size_t(queueCount)] = QueuedNote{ note, velocity, channel, frame };
+    queueCount = std::min(queueCount + 1, kMaxQueuedNotes);
+}
+
+void VorthelV::handleControllerEvent(int number, int value, int channel, int frame)
+{
+    bool consumed = false;
+    try
+    {
+        consumed = presetStore->handleNrpnController(number, value);
+    }
+    catch (...)
+    {
+    }
+    if (consumed)
+        return;
+
+    if (number > kLastPlainController)
+    {
+        queueNote(kAllNotesOffNote, 0, channel, frame);
+        return;
+    }
+    if (number == kSustainController)
+    {
+        // Pedals differ in polarity: whatever the first message says is "up".
+        const float r = float(value) * kMidiValueScale;
+        if (sustainReference == kNoSustainReference)
+            sustainReference = r;
+        setParameter(ParameterDispatch::kFootExpressionId, r == sustainReference ? 1.0f : 0.0f);
+    }
+    else if (number == kModWheelController)
+    {
+        setParameter(ParameterDispatch::kModWheelId, float(value) * kMidiValueScale);
+    }
+    handleController(number, value);
+}
+
+void VorthelV::handleController(int number, int value)
+{
+    if (number == kBankSelectController)
+    {
+        selectFromController(ParameterDispatch::kBankId, value, selection.bankCount);
+        return;
+    }
+    if (number == kBankSelectLsbController)
+    {
+        selectFromController(ParameterDispatch::kSubBankId, value, selection.subBankCount);
+        return;
+    }
+    if (number == kSustainController)
+        return;
+
+    const float v = float(value) * kMidiValueScale;
+    const int type = number < kNrpnOffset ? kControllerType : kNrpnType;
+    try
+    {
+        if (presetStore->isLearning())
+            presetStore->learnController(type, number, v);
+        presetStore->handleController(type, number, v);
+    }
+    catch (...)
+    {
+    }
+}
+
+void VorthelV::selectFromController(int id, int value, int count)
+{
+    // Without entries there is nothing to divide by: such a list has only position 0.
+    const float requested = count > 0 ? float(value) / float(count) : 0.0f;
+    if (requested == getParameter(id))
+        return;
+    dispatch.setProgramChangePending(true);
+    const float last = count > 0 ? float(count - 1) / float(count) : 0.0f;
+    setParameter(id, value >= count ? last : requested);
+}
+
+// ---- Parameters ----------------------------------------------------------------------------------------
+
+void VorthelV::setParameter(int32_t id, float value)
+{
+    dispatch.setParameter(id, value);
+}
+
+float VorthelV::getParameter(int32_t id)
+{
+    return dispatch.getParameter(id);
+}
+
+void VorthelV::setParameterAutomated(int32_t id, float value)
+{
+    AudioEffectX::setParameterAutomated(id, value);
+}
+
+void VorthelV::setIntParameter(int32_t id, int32_t value)
+{
+    dispatch.setIntParameter(id, value);
+}
+
+int32_t VorthelV::getIntParameter(int32_t id)
+{
+    return dispatch.getIntParameter(id);
+}
+
+void VorthelV::getParameterLabel(int32_t, char* text)
+{
+    copyText(text, kParameterLabel, TextSize::parameterText);
+}
+
+void VorthelV::getParameterDisplay(int32_t, char* text)
+{
+    // Display texts come from getParameterDisplayText; hosts see none.
+    text[0] = '\0';
+}
+
+void VorthelV::getParameterName(int32_t id, char* text)
+{
+    ParameterTable::formatShortName(id, text, TextSize::parameterText);
+}
+
+bool VorthelV::beginEdit(int32_t id)
+{
+    return isQuietEdit(id) ? true : AudioEffectX::beginEdit(id);
+}
+
+bool VorthelV::endEdit(int32_t id)
+{
+    return isQuietEdit(id) ? true : AudioEffectX::endEdit(id);
+}
+
+const char* VorthelV::getParameterDisplayText(int32_t id)
+{
+    ParameterTable::formatDisplayText(id, program, textBuffer, sizeof(textBuffer));
+    return textBuffer;
+}
+
+const char* VorthelV::getParameterFullName(int32_t id)
+{
+    copyText(textBuffer, ParameterTable::fullName(id), sizeof(textBuffer));
+    return textBuffer;
+}
+
+bool VorthelV::isParameterControllable(int32_t id)
+{
+    return ParameterTable::isControllable(id);
+}
+
+void VorthelV::playNote(int note, int velocity)
+{
+    if (velocity > 0)
+        engineTarget->postNoteEvent(kNoteOnKind, note, velocity);
+    else
+        engineTarget->postNoteEvent(kNoteOffKind, note, 0);
+}
+
+void VorthelV::overdriveValueChanged(int id, float value)
+{
+    Hook<ValueChangedFunction>& hook = id == ParameterDispatch::kDriveId
+                                           ? hostHooks.overdriveValueChanged
+                                           : hostHooks.overdrivePostValueChanged;
+    if (ValueChangedFunction function = hook.function.load())
+        function(value, hook.context.load());
+}
+
+float VorthelV::overdriveValue(int id)
+{
+    Hook<ValueFunction>& hook =
+        id == ParameterDispatch::kDriveId ? hostHooks.overdriveValue : hostHooks.overdrivePostValue;
+    if (ValueFunction function = hook.function.load())
+        return function(hook.context.load());
+    return 0.0f;
+}
+
+// ---- Programs ------------------------------------------------------------------------------------------
+
+void VorthelV::setProgram(int32_t)
+{
+    // One program slot: whatever number the host asks for, slot 0 is re-applied.
+    currentProgram = 0;
+    dispatch.setProgramApplying(true);
+    for (int id = 0; id < ProgramRecord::kFirstSelectorId; ++id)
+        setParameterAutomated(id, getParameter(id));
+    for (int id = ProgramRecord::kFirstSelectorId; id <= ProgramRecord::kLastSelectorId; ++id)
+        setParameterAutomated(id, float(getIntParameter(id)));
+    dispatch.setProgramApplying(false);
+}
+
+int32_t VorthelV::getProgram()
+{
+    return ProgramRecord::packProgramNumber(selection.currentBank, selection.currentSubBank,
+                                            selection.currentPreset);
+}
+
+void VorthelV::setProgramName(char* name)
+{
+    program.setProgramName(name);
+}
+
+void VorthelV::getProgramName(char* name)
+{
+    program.getProgramName(name, TextSize::programName);
+}
+
+int32_t VorthelV::getChunk(void** data, bool)
+{
+    int mapId = -1;
+    try
+    {
+        mapId = presetStore->getCurrentMapId();
+    }
+    catch (...)
+    {
+    }
+    if (mapId >= 0)
+        program.setControlMapIndex(mapId);
+    *data = program.data();
+    return int32_t(ProgramRecord::kSize);
+}
+
+int32_t VorthelV::setChunk(void* data, int32_t byteSize, bool)
+{
+    // A short chunk would leave part of the program from the default and part from memory beyond it.
+    if (data == nullptr || byteSize < 0 || !ProgramRecord::acceptsChunkSize(std::size_t(byteSize)))
+        return 0;
+    core.reset();
+    resetProgramToDefault();
+    program.loadChunk(data, std::size_t(byteSize));
+    applyProgramPath();
+    try
+    {
+        presetStore->selectMap(program.getControlMapIndex());
+    }
+    catch (...)
+    {
+    }
+    return 0;
+}
+
+bool VorthelV::getProgramNameIndexed(int32_t, int32_t index, char* text)
+{
+    const ProgramRecord::Selection place = ProgramRecord::unpackProgramNumber(index);
+    if (place.bank < 0 || place.subBank < 0 || place.preset < 0)
+        return false;
+    if (place.bank >= getNumBanks() || place.subBank >= getNumSubBanks(place.bank) ||
+        place.preset >= getNumPresets(place.bank, place.subBank))
+        return false;
+    return presetStore->getProgramName(place.bank, place.subBank, place.preset, text, TextSize::programName);
+}
+
+bool VorthelV::copyProgram(int32_t destination)
+{
+    // The only slot is the current program itself.
+    return destination == 0;
+}
+
+intptr_t VorthelV::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
+{
+    const ProgramRecord::ExchangeResult result = program.exchange(index, value, ptr, opt);
+    if (result.recordReplaced)
+        applyProgramPath();
+    return result.answer;
+}
+
+void VorthelV::updateProgramPath()
+{
+    program.setPath(selection.currentBankName, selection.currentSubBankName, selection.currentPresetName);
+}
+
+void VorthelV::applyProgramPath()
+{
+    const ProgramRecord::PathNames names = program.splitPath();
+    copyText(selection.currentBankName, names.bank, PresetSelection::kNameSize);
+    copyText(selection.currentSubBankName, names.subBank, PresetSelection::kNameSize);
+    copyText(selection.currentPresetName, names.preset, PresetSelection::kNameSize);
+    copyText(selection.targetBankName, names.bank, PresetSelection::kNameSize);
+    copyText(selection.targetSubBankName, names.subBank, PresetSelection::kNameSize);
+    copyText(selection.targetPresetName, names.preset, PresetSelection::kNameSize);
+    setProgram(0);
+    dispatch.setReceiveChannel(program.takeMidiChannel());
+}
+
+void VorthelV::resetProgramToDefault()
+{
+    program.initDefaults();
+    program.setControlMapIndex(0);
+}
+
+// ---- Identity ------------------------------------------------------------------------------------------
+
+bool VorthelV::getOutputProperties(int32_t index, platform::PinProperties* properties)
+{
+    if (index < 0 || index >= kChannels)
+        return false;
+    std::snprintf(properties->label, sizeof(properties->label), kOutputLabelFormat, int(index + 1));
+    properties->flags = kOutputPinFlags;
+    return true;
+}
+
+bool VorthelV::getEffectName(char* name)
+{
+    copyText(name, kEffectName, TextSize::string);
+    return true;
+}
+
+bool VorthelV::getVendorString(char* text)
+{
+    copyText(text, kVendorName, TextSize::string);
+    return true;
+}
+
+bool VorthelV::getProductString(char* text)
+{
+    copyText(text, kEffectName, TextSize::string);
+    return true;
+}
+
+int32_t VorthelV::canDo(char* text)
+{
+    if (text == nullptr)
+        return -1;
+    for (const char* capability : capabilities)
+        if (std::strcmp(text, capability) == 0)
+            return 1;
+    return -1;
+}
+
+bool VorthelV::sizeWindow(int32_t width, int32_t height)
+{
+    return AudioEffectX::sizeWindow(width, height);
+}
+
+bool VorthelV::getHostVendorString(char* text)
+{
+    return AudioEffectX::getHostVendorString(text);
+}
+
+vrtxFileSettings* VorthelV::getFileIO()
+{
+    return presetStore->getFileSettings();
+}
+
+namespace
+{
+bool hostVendorIs(VorthelV& plugin, const char* vendor)
+{
+    char text[TextSize::string];
+    plugin.getHostVendorString(text);
+    return std::strcmp(text, vendor) == 0;
+}
+} // namespace
+
+bool VorthelV::isHostFxpansion()
+{
+    return hostVendorIs(*this, kFxpansionVendor);
+}
+
+bool VorthelV::isHostProTools()
+{
+    return hostVendorIs(*this, kProToolsVendor);
+}
+
+bool VorthelV::isHostDigitalPerformer()
+{
+    return hostVendorIs(*this, kDigitalPerformerVendor);
+}
+
+bool VorthelV::isHostMarovexAudioUnit()
+{
+    return hostVendorIs(*this, kMarovexAudioUnitVendor);
+}
+
+bool VorthelV::isHostImageLine()
+{
+    return hostVendorIs(*this, kImageLineVendor);
+}
+
+bool VorthelV::isHostLogic()
+{
+    char text[TextSize::string];
+    getHostProductString(text);
+    return text[0] == '\0' || std::strncmp(text, kLogicProductPrefix, std::strlen(kLogicProductPrefix)) == 0;
+}
+
+// ---- MIDI learn ----------------------------------------------------------------------------------------
+
+int VorthelV::selectLearnParameter(int32_t id)
+{
+    try
+    {
+        return presetStore->selectParameter(id);
+    }
+    catch (...)
+    {
+        return -1;
+    }
+}
+
+void VorthelV::assignController(int type, int number, int id)
+{
+    try
+    {
+        presetStore->assign(type, number, id);
+    }
+    catch (...)
+    {
+    }
+}
+
+void VorthelV::clearControllerAssignment(int id)
+{
+    try
+    {
+        presetStore->clearAssignment(id);
+    }
+    catch (...)
+    {
+    }
+}
+
+void VorthelV::setControllerRangeLow(float value)
+{
+    try
+    {
+        presetStore->setRangeLow(value);
+    }
+    catch (...)
+    {
+    }
+}
+
+float VorthelV::getControllerRangeLow(int id)
+{
+    try
+    {
+        return presetStore->getRangeLow(id);
+    }
+    catch (...)
+    {
+        return 0.0f;
+    }
+}
+
+void VorthelV::setControllerRangeHigh(float value)
+{
+    try
+    {
+        presetStore->setRangeHigh(value);
+    }
+    catch (...)
+    {
+    }
+}
+
+float VorthelV::getControllerRangeHigh(int id)
+{
+    try
+    {
+        return presetStore->getRangeHigh(id);
+    }
+    catch (...)
+    {
+        return 0.0f;
+    }
+}
+
+bool VorthelV::isLearning()
+{
+    return presetStore->isLearning();
+}
+
+// ---- Control front end faces ---------------------------------------------------------------------------
+
+void VorthelV::handleNRPN(int number, int value)
+{
+    handleController(number + kNrpnOffset, value);
+}
+
+void VorthelV::setPitchBendRange(int semitones)
+{
+    const int n = std::min(semitones, kPitchBendRangeMax);
+    setParameter(ParameterDispatch::kPitchBendRangeId,
+                 n < 1 ? 0.0f : float(n - 1) / float(kPitchBendRangeMax - 1));
+}
+
+void VorthelV::forwardParameter(int id, float value)
+{
+    setParameter(id, value);
+}
+
+// ---- Direct calls --------------------------------------------------------------------------------------
+
+void VorthelV::allNotesOff()
+{
+    engineTarget->allNotesOff();
+}
+
+void VorthelV::setMidiChannel(int channel)
+{
+    if (channel == dispatch.getReceiveChannel())
+        return;
+    allNotesOff();
+    program.setParameter(ProgramRecord::kMidiChannelId, float(channel));
+    dispatch.setReceiveChannel(channel);
+}
+
+bool VorthelV::presetExists(const char* name, int bank, int subBank)
+{
+    return presetStore->presetExists(name, bank, subBank);
+}
+
+bool VorthelV::bankExists(const char* name)
+{
+    return presetStore->indexOfBank(name) != -1;
+}
+
+int VorthelV::findBank(const char* name)
+{
+    return presetStore->indexOfBank(name);
+}
+
+int VorthelV::getNumBanks()
+{
+    return presetStore->getNumBanks();
+}
+
+int VorthelV::getNumSubBanks(int bank)
+{
+    return presetStore->getNumSubBanks(bank);
+}
+
+int VorthelV::getNumPresets(int bank, int subBank)
+{
+    return presetStore->getNumPresets(bank, subBank);
+}
+
+void VorthelV::loadCurrentPreset()
+{
+    try
+    {
+        presetStore->loadCurrentPreset(*this);
+    }
+    catch (...)
+    {
+    }
+}
+
+// ---- Factory -------------------------------------------------------------------------------------------
+
+std::unique_ptr<platform::AudioEffect> createEffectInstance(platform::HostCallback host)
+{
+    if (host == nullptr)
+        return nullptr;
+    // A host that gives no version does not speak this interface.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (host(nullptr, platform::HostOpcode::version, 0, 0, nullptr, 0.0f) == 0)
+            return nullptr;
+    return std::make_unique<VorthelV>(host, PresetStoreAccess::create());
+}
+
+} // namespace vrtx

@@ -1,0 +1,269 @@
+#pragma once
+
+#include "platform/AudioEffectX.h"
+#include "synth/DispatchTarget.h"
+#include "synth/ParameterDispatch.h"
+#include "synth/ParameterTable.h"
+#include "synth/PresetSelection.h"
+#include "synth/PresetStoreAccess.h"
+#include "synth/ProcessLockImpl.h"
+#include "synth/ProgramRecord.h"
+#include "synth/SynthCore.h"
+#include "synth/VstInstInterface.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vrtx
+{
+
+/** The synthesizer as an in-process instrument plug-in: owns the sound engine, the current program, the
+    parameter dispatch and the note queue, and reaches the preset store and the control maps through its
+    store access.
+
+    Threads:
+    - Audio thread: processEvents, processReplacing, process, and the parameters that MIDI drives.
+    - Main thread: the dispatcher's other requests, direct parameter calls (serialised with the audio
+      thread's by the host machine), the process lock, the host hooks.
+    - Set-up (nothing renders): construction, destruction, setSampleRate. */
+class VorthelV : public platform::AudioEffectX,
+                 public VstInstInterface,
+                 public ProcessLockImpl,
+                 private ParameterDispatch::Owner
+{
+public:
+    static constexpr int32_t kUniqueId = platform::fourCharCode('V', '5', 'V', '2');
+    static constexpr int32_t kProgramSlots = 1;
+    static constexpr int32_t kDeclaredParameters = 209;
+    static constexpr int32_t kChannels = 2;
+    static constexpr int32_t kVendorVersion = 2540;
+    static constexpr const char* kEffectName = "Vorthel-V2";
+    static constexpr const char* kVendorName = "Marovex";
+    static constexpr float kVu = 0.5f;
+
+    /** Notes one block can queue; the entry past them takes what arrives once the queue is full. */
+    static constexpr int kMaxQueuedNotes = 127;
+    static constexpr int kNoteQueueEntries = kMaxQueuedNotes + 1;
+    /** Queue entry of a channel-mode controller: releases every note. */
+    static constexpr int kAllNotesOffNote = -1;
+
+    /** Host time request: tempo, musical position, transport playing. */
+    static constexpr int32_t kTimeRequest = platform::TimeInfoFlags::tempoValid |
+                                            platform::TimeInfoFlags::ppqPositionValid |
+                                            platform::TimeInfoFlags::transportPlaying;
+    static constexpr double kMinTempo = 1.0;
+    static constexpr double kMaxTempo = 350.0;
+    /** 1 / 127 for 7-bit MIDI values. */
+    static constexpr float kMidiValueScale = 0.007874016f;
+    static constexpr float kPitchBendScale = 1.0f / 16384.0f;
+    static constexpr int kHighestMidiChannel = 16;
+    /** The sustain pedal's value first seen: later values equal to it read as a released pedal. */
+    static constexpr float kNoSustainReference = -1.0f;
+
+    /** Controller numbers with a meaning of their own. */
+    static constexpr int kBankSelectController = 0;
+    static constexpr int kModWheelController = 1;
+    static constexpr int kBankSelectLsbController = 32;
+    static constexpr int kSustainController = 64;
+    static constexpr int kLastPlainController = 122;
+    static constexpr int kNrpnOffset = 128;
+    static constexpr int kControllerType = 1;
+    static constexpr int kNrpnType = 2;
+
+    static constexpr int kPitchBendRangeMax = 12;
+    /** Answered by checkLoadedProgram: the loaded program is always taken as it is. */
+    static constexpr int kLoadedProgramAccepted = 3;
+
+    /** Functions the host panel lends the instrument, each with the context passed back on every call.
+        Set and cleared on the main thread at any time; a caller takes the function once and skips it
+        when it is unset. */
+    template <typename Function> struct Hook
+    {
+        std::atomic<Function> function{ nullptr };
+        std::atomic<void*> context{ nullptr };
+
+        void set(Function f, void* c)
+        {
+            context.store(c);
+            function.store(f);
+        }
+        void clear() { function.store(nullptr); }
+    };
+    using ValueChangedFunction = void (*)(float value, void* context);
+    using ValueFunction = float (*)(void* context);
+    using NotifyFunction = void (*)(void* context);
+
+    struct HostHooks
+    {
+        Hook<ValueChangedFunction> overdriveValueChanged;     ///< 194 set
+        Hook<ValueChangedFunction> overdrivePostValueChanged; ///< 195 set
+        Hook<ValueFunction> overdriveValue;                   ///< 194 read
+        Hook<ValueFunction> overdrivePostValue;               ///< 195 read
+        Hook<NotifyFunction> refreshBanksPatches;             ///< preset lists changed
+        Hook<NotifyFunction> programDoneChanging;             ///< preset loaded or saved
+
+        void clearAll();
+    };
+
+    /** One MIDI note waiting for its frame in the current block. */
+    struct QueuedNote
+    {
+        int32_t note = 0;
+        int32_t velocity = 0;
+        int32_t channel = 0;
+        int32_t frame = 0;
+    };
+
+    /** store: the instrument's preset store (nullptr: an empty one). engine: what the parameters drive
+        (nullptr: the instrument's own synth core). */
+    VorthelV(platform::HostCallback host, std::unique_ptr<PresetStoreAccess> store,
+             std::unique_ptr<DispatchTarget> engine = nullptr);
+    ~VorthelV() override;
+
+    // ---- Plug-in entry points ------------------------------------------------------------------------
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t size) override;
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+    void process(float** inputs, float** outputs, int32_t frames) override;
+    int32_t processEvents(platform::EventList* events) override;
+
+    void setParameter(int32_t id, float value) override;
+    float getParameter(int32_t id) override;
+    void setParameterAutomated(int32_t id, float value) override;
+    void getParameterLabel(int32_t id, char* text) override;
+    void getParameterDisplay(int32_t id, char* text) override;
+    void getParameterName(int32_t id, char* text) override;
+    float getVu() override { return kVu; }
+    bool beginEdit(int32_t id) override;
+    bool endEdit(int32_t id) override;
+
+    void setProgram(int32_t program) override;
+    int32_t getProgram() override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool copyProgram(int32_t destination) override;
+
+    bool getOutputProperties(int32_t index, platform::PinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return kVendorVersion; }
+    int32_t canDo(char* text) override;
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+    bool setViewPosition(int32_t, int32_t) override { return true; }
+    int32_t getMidiProgramName(int32_t, void*) override { return -1; }
+    int32_t getCurrentMidiProgram(int32_t, void*) override { return -1; }
+    int32_t getMidiProgramCategory(int32_t, void*) override { return 0; }
+    bool hasMidiProgramsChanged(int32_t) override { return false; }
+    bool getMidiKeyName(int32_t, void*) override { return false; }
+
+    // ---- Instrument face -----------------------------------------------------------------------------
+    void setIntParameter(int32_t id, int32_t value) override;
+    int32_t getIntParameter(int32_t id) override;
+    void playNote(int note, int velocity) override;
+    const char* getParameterDisplayText(int32_t id) override;
+    const char* getParameterFullName(int32_t id) override;
+    int selectLearnParameter(int32_t id) override;
+    bool isParameterControllable(int32_t id) override;
+    bool sizeWindow(int32_t width, int32_t height) override;
+    bool getHostVendorString(char* text) override;
+    vrtxFileSettings* getFileIO() override;
+    int checkLoadedProgram() override { return kLoadedProgramAccepted; }
+
+    // ---- MIDI learn ----------------------------------------------------------------------------------
+    void assignController(int type, int number, int id);
+    void clearControllerAssignment(int id);
+    void setControllerRangeLow(float value);
+    float getControllerRangeLow(int id);
+    void setControllerRangeHigh(float value);
+    float getControllerRangeHigh(int id);
+    bool isLearning();
+
+    // ---- Host identity -------------------------------------------------------------------------------
+    bool isHostFxpansion();
+    bool isHostProTools();
+    bool isHostDigitalPerformer();
+    bool isHostLogic();
+    bool isHostMarovexAudioUnit();
+    bool isHostOther() { return false; }
+    bool isHostImageLine();
+
+    // ---- Faces of the control front end --------------------------------------------------------------
+    /** A complete parameter number from the decoder. */
+    void handleNRPN(int number, int value);
+    /** Registered pitch-bend range in semitones. */
+    void setPitchBendRange(int semitones);
+    /** A control map's value for a parameter. */
+    void forwardParameter(int id, float value);
+    /** Controllers 0-127, parameter numbers from 128 on (number + 128). */
+    void handleController(int number, int value);
+
+    // ---- Direct calls of the host machine and the preset code ------------------------------------------
+    void allNotesOff();
+    /** 0 = omni, 1..16 = that channel; a change releases every note. */
+    void setMidiChannel(int channel);
+    bool presetExists(const char* name, int bank, int subBank);
+    bool bankExists(const char* name);
+    int findBank(const char* name);
+    int getNumBanks();
+    int getNumSubBanks(int bank) override;
+    int getNumPresets(int bank, int subBank) override;
+    void loadCurrentPreset() override;
+    /** Joins the current names with '/' into the program's path. */
+    void updateProgramPath();
+    /** Takes the names and the MIDI channel from the program and re-applies it. */
+    void applyProgramPath();
+    void resetProgramToDefault();
+
+    // ---- State for the preset code and the panels ------------------------------------------------------
+    ProgramRecord& getCurrentProgram() { return program; }
+    PresetSelection& getSelection() { return selection; }
+    SynthCore& getSynthCore() { return core; }
+    PresetStoreAccess& getPresetStore() { return *presetStore; }
+    int getReceiveChannel() const { return dispatch.getReceiveChannel(); }
+    double getHostTempo() const { return dispatch.getHostTempo(); }
+    bool isProgramChangePending() const { return dispatch.isProgramChangePending(); }
+    int getQueuedNoteCount() const { return queueCount; }
+    const QueuedNote& getQueuedNote(int index) const { return noteQueue[std::size_t(index)]; }
+
+    HostHooks hostHooks;
+
+private:
+    void overdriveValueChanged(int id, float value) override;
+    float overdriveValue(int id) override;
+
+    void initEngine();
+    void initSelection();
+    void queueNote(int note, int velocity, int channel, int frame);
+    void handleControllerEvent(int number, int value, int channel, int frame);
+    void selectFromController(int id, int value, int count);
+    void takeHostTempo();
+    template <bool accumulate> void render(float** outputs, int32_t frames);
+    void flushControlValues();
+
+    std::unique_ptr<PresetStoreAccess> presetStore;
+    SynthCore core;
+    std::unique_ptr<DispatchTarget> engineTarget;
+    ProgramRecord program;
+    PresetSelection selection;
+    ParameterDispatch dispatch;
+
+    std::array<QueuedNote, kNoteQueueEntries> noteQueue{};
+    int queueCount = 0;
+    int queueReadIndex = 0;
+
+    std::atomic<int32_t> engineReady{ 0 };
+    std::atomic<int32_t> sampleRateChanging{ 0 };
+    float sustainReference = kNoSustainReference;
+    char textBuffer[ParameterTable::kTextBufferSize] = {};
+};
+
+/** The plug-in factory the host machine is given: nothing when the host does not answer its version. */
+std::unique_ptr<platform::AudioEffect> createEffectInstance(platform::HostCallback host);
+
+} // namespace vrtx
