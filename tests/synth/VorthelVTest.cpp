@@ -1,0 +1,866 @@
+#include "synth/VorthelV.h"
+
+#include "RecordingDispatchTarget.h"
+#include "synth/ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vrtx
+{
+namespace
+{
+
+using testing::EngineCall;
+using testing::RecordingDispatchTarget;
+namespace Op = platform::EffectOpcode;
+namespace HostOp = platform::HostOpcode;
+
+/** The host machine's side of the plug-in interface, as far as the instrument asks it anything. */
+struct FakeHost
+{
+    static FakeHost* current;
+
+    intptr_t version = 2400;
+    std::vector<std::pair<int32_t, float>> automations;
+    std::vector<std::pair<int32_t, int32_t>> edits; ///< opcode, id
+    bool hasTime = false;
+    platform::TimeInfo time;
+    std::string vendor = "Kelvor";
+    std::string product = "Orvane";
+
+    static intptr_t callback(platform::EffectRecord*, int32_t opcode, int32_t index, intptr_t, void* ptr,
+                             float opt)
+    {
+        FakeHost& host = *current;
+        switch (opcode)
+        {
+        case HostOp::version:
+            return host.version;
+        case HostOp::automate:
+            host.automations.emplace_back(index, opt);
+            return 0;
+        case HostOp::beginEdit:
+        case HostOp::endEdit:
+            host.edits.emplace_back(opcode, index);
+            return 1;
+        case HostOp::getTime:
+            return host.hasTime ? reinterpret_cast<intptr_t>(&host.time) : 0;
+        case HostOp::getVendorString:
+            std::snprintf(static_cast<char*>(ptr), platform::TextSize::string, "%s", host.vendor.c_str());
+            return 1;
+        case HostOp::getProductString:
+            std::snprintf(static_cast<char*>(ptr), platform::TextSize::string, "%s", host.product.c_str());
+            return 1;
+        default:
+            return 0;
+        }
+    }
+};
+FakeHost* FakeHost::current = nullptr;
+
+/** A preset store with fixed lists and a control front end that records what reaches it. */
+class FakePresetStore final : public PresetStoreAccess
+{
+public:
+    /** Preset counts per sub-bank per bank; the last bank stands for the combined one. */
+    std::vector<std::vector<int>> banks{ { 3, 2 }, { 4 }, { 9 } };
+    RecordingDispatchTarget* log = nullptr; ///< receives "flush" markers in order with the engine calls
+    int attached = 0;
+    int* detachedCount = nullptr; ///< outlives the store
+    int loads = 0;
+    bool learning = false;
+    int currentMapId = -1;
+    int selectedMap = -99;
+    std::vector<std::array<double, 3>> learned;
+    std::vector<std::array<double, 3>> controllers;
+
+    void attach(VorthelV&) override { ++attached; }
+    void detach(VorthelV&) override
+    {
+        if (detachedCount != nullptr)
+            ++*detachedCount;
+    }
+    int getNumBanks() override { return int(banks.size()); }
+    int getNumSubBanks(int bank) override
+    {
+        return bank >= 0 && bank < int(banks.size()) ? int(banks[size_t(bank)].size()) : 0;
+    }
+    int getNumPresets(int bank, int subBank) override
+    {
+        return subBank >= 0 && subBank < getNumSubBanks(bank) ? banks[size_t(bank)][size_t(subBank)] : 0;
+    }
+    bool getProgramName(int bank, int subBank, int preset, char* buffer, std::size_t size) override
+    {
+        std::snprintf(buffer, size, "B%d/S%d/P%d", bank, subBank, preset);
+        return true;
+    }
+    int indexOfBank(const char* name) override { return std::strcmp(name, "Factory") == 0 ? 0 : -1; }
+    bool presetExists(const char*, int, int) override { return false; }
+    void loadCurrentPreset(VorthelV&) override { ++loads; }
+    int importBank(vrtxCCPFileIO*) override { return -1; }
+    vrtxFileSettings* getFileSettings() override { return nullptr; }
+    bool handleNrpnController(int number, int) override
+    {
+        return (number >= 98 && number <= 101) || number == 6 || number == 38;
+    }
+    bool isLearning() override { return learning; }
+    void learnController(int type, int number, float value) override
+    {
+        learned.push_back({ double(type), double(number), double(value) });
+    }
+    void handleController(int type, int number, float value) override
+    {
+        controllers.push_back({ double(type), double(number), double(value) });
+    }
+    void flushPendingValues(VorthelV&) override
+    {
+        if (log != nullptr)
+            log->mark("flush");
+    }
+    void selectMap(int mapId) override { selectedMap = mapId; }
+    int getCurrentMapId() override { return currentMapId; }
+    int selectParameter(int) override { return -1; }
+    void assign(int, int, int) override {}
+    void clearAssignment(int) override {}
+    void setRangeLow(float) override {}
+    float getRangeLow(int) override { throw 1; }
+    void setRangeHigh(float) override {}
+    float getRangeHigh(int) override { return 0.5f; }
+};
+
+/** A block of MIDI events for processEvents. */
+class EventBlock
+{
+public:
+    void add(int frame, uint8_t status, uint8_t d1, uint8_t d2 = 0)
+    {
+        platform::MidiEvent event;
+        event.header.deltaFrames = frame;
+        event.midiData[0] = status;
+        event.midiData[1] = d1;
+        event.midiData[2] = d2;
+        events.push_back(event);
+    }
+
+    platform::EventList* list()
+    {
+        pointers.clear();
+        for (platform::MidiEvent& event : events)
+            pointers.push_back(&event.header);
+        eventList.count = int32_t(pointers.size());
+        eventList.events = pointers.data();
+        return &eventList;
+    }
+
+private:
+    std::vector<platform::MidiEvent> events;
+    std::vector<platform::Event*> pointers;
+    platform::EventList eventList;
+};
+
+class VorthelVTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeHost::current = &host;
+        auto fakeStore = std::make_unique<FakePresetStore>();
+        auto recorder = std::make_unique<RecordingDispatchTarget>();
+        store = fakeStore.get();
+        engine = recorder.get();
+        store->log = engine;
+        plugin = std::make_unique<VorthelV>(&FakeHost::callback, std::move(fakeStore), std::move(recorder));
+        engine->clear();
+    }
+
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0)
+    {
+        platform::EffectRecord* effect = plugin->getEffect();
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    void send(EventBlock& block) { EXPECT_EQ(dispatch(Op::processEvents, 0, 0, block.list()), 1); }
+
+    /** One processReplacing call; the outputs start out as 9s to see what is written. */
+    void render(int frames)
+    {
+        left.assign(size_t(frames), 9.0f);
+        right.assign(size_t(frames), 9.0f);
+        float* outputs[2] = { left.data(), right.data() };
+        platform::EffectRecord* effect = plugin->getEffect();
+        effect->processReplacing(effect, nullptr, outputs, frames);
+    }
+
+    std::vector<EngineCall> notes() const
+    {
+        std::vector<EngineCall> result;
+        for (const EngineCall& call : engine->calls)
+            if (call.name == "postNoteEvent")
+                result.push_back(call);
+        return result;
+    }
+
+    FakeHost host;
+    FakePresetStore* store = nullptr;
+    RecordingDispatchTarget* engine = nullptr;
+    std::unique_ptr<VorthelV> plugin;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// ---- Construction and descriptor ---------------------------------------------------------------------
+
+TEST_F(VorthelVTest, DescriptorDeclaresAStereoSynthWithChunks)
+{
+    const platform::EffectRecord* effect = plugin->getEffect();
+    EXPECT_EQ(effect->magic, platform::EffectRecord::kMagic);
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+    EXPECT_EQ(effect->numParams, 209);
+    EXPECT_EQ(effect->numPrograms, 1);
+    EXPECT_EQ(effect->uniqueId, platform::fourCharCode('V', '5', 'V', '2'));
+    const int32_t expected = platform::EffectFlags::canProcessReplacing |
+                             platform::EffectFlags::programsAreChunks | platform::EffectFlags::isSynth;
+    EXPECT_EQ(effect->flags, expected);
+    EXPECT_EQ(store->attached, 1);
+}
+
+TEST_F(VorthelVTest, StartsOnTheCombinedBankWithEveryPresetCountedForTheHost)
+{
+    const PresetSelection& selection = plugin->getSelection();
+    EXPECT_EQ(selection.bankCount, 3);
+    EXPECT_EQ(selection.currentBank, 2);
+    EXPECT_EQ(selection.subBankCount, 1);
+    EXPECT_EQ(selection.presetCount, 9);
+    EXPECT_EQ(plugin->getProgramCount(), 3 + 2 + 4 + 9);
+    EXPECT_FLOAT_EQ(plugin->getParameter(210), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(212), 0.0f);
+    EXPECT_EQ(plugin->getReceiveChannel(), 0);
+    EXPECT_DOUBLE_EQ(plugin->getHostTempo(), 120.0);
+}
+
+TEST_F(VorthelVTest, DestructionLeavesTheStore)
+{
+    int detached = 0;
+    store->detachedCount = &detached;
+    plugin.reset();
+    EXPECT_EQ(detached, 1);
+}
+
+TEST(VorthelVEmptyStoreTest, AnEmptyStoreGivesPositionZeroEverywhere)
+{
+    FakeHost host;
+    FakeHost::current = &host;
+    VorthelV plugin(&FakeHost::callback, nullptr, std::make_unique<RecordingDispatchTarget>());
+    EXPECT_EQ(plugin.getSelection().currentBank, 0);
+    EXPECT_EQ(plugin.getProgramCount(), 0);
+    for (int id : { 210, 211, 212 })
+        EXPECT_EQ(plugin.getParameter(id), 0.0f);
+}
+
+TEST(VorthelVFactoryTest, HostsWithoutAVersionGetNoInstance)
+{
+    FakeHost host;
+    FakeHost::current = &host;
+    EXPECT_EQ(createEffectInstance(nullptr), nullptr);
+    host.version = 0;
+    EXPECT_EQ(createEffectInstance(&FakeHost::callback), nullptr);
+    host.version = 2400;
+    std::unique_ptr<platform::AudioEffect> instance = createEffectInstance(&FakeHost::callback);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(dynamic_cast<VorthelV*>(instance.get()), nullptr);
+}
+
+// ---- Dispatcher answers ----------------------------------------------------------------------------------
+
+TEST_F(VorthelVTest, IdentityAnswers)
+{
+    char text[platform::TextSize::programName] = {};
+    EXPECT_EQ(dispatch(Op::getEffectName, 0, 0, text), 1);
+    EXPECT_STREQ(text, "Vorthel-V2");
+    EXPECT_EQ(dispatch(Op::getProductString, 0, 0, text), 1);
+    EXPECT_STREQ(text, "Vorthel-V2");
+    EXPECT_EQ(dispatch(Op::getVendorString, 0, 0, text), 1);
+    EXPECT_STREQ(text, "Marovex");
+    EXPECT_EQ(dispatch(Op::getVendorVersion), 2540);
+    EXPECT_EQ(dispatch(Op::getVu), intptr_t(0.5f * 32767.0f));
+    EXPECT_EQ(dispatch(Op::setViewPosition, 10, 20), 1);
+    EXPECT_EQ(dispatch(Op::getMidiProgramName), -1);
+    EXPECT_EQ(dispatch(Op::getCurrentMidiProgram), -1);
+    EXPECT_EQ(dispatch(Op::getMidiProgramCategory), 0);
+    EXPECT_EQ(dispatch(Op::hasMidiProgramsChanged), 0);
+    EXPECT_EQ(dispatch(Op::getMidiKeyName), 0);
+}
+
+TEST_F(VorthelVTest, CanDoAnswers)
+{
+    const std::pair<const char*, intptr_t> cases[] = {
+        { "receiveVstEvents", 1 },
+        { "receiveVstMidiEvent", 1 },
+        { "midiProgramNames", 1 },
+        { "sendVstEvents", -1 },
+        { "", -1 },
+        { "receiveVstEventsX", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%s", c.first);
+        EXPECT_EQ(dispatch(Op::canDo, 0, 0, text), c.second) << c.first;
+    }
+}
+
+TEST_F(VorthelVTest, ParameterTextsForTheHost)
+{
+    char text[platform::TextSize::parameterText];
+    dispatch(Op::getParameterLabel, 17, 0, text);
+    EXPECT_STREQ(text, " ");
+    std::strcpy(text, "junk");
+    dispatch(Op::getParameterDisplay, 17, 0, text);
+    EXPECT_STREQ(text, "");
+    char expected[platform::TextSize::parameterText];
+    for (int id : { 0, 17, 150, 208, 220 })
+    {
+        dispatch(Op::getParameterName, id, 0, text);
+        ParameterTable::formatShortName(id, expected, sizeof(expected));
+        EXPECT_STREQ(text, expected) << id;
+    }
+    EXPECT_STREQ(plugin->getParameterFullName(17), ParameterTable::fullName(17));
+}
+
+TEST_F(VorthelVTest, OutputPinsAreTwoActiveStereoOutputs)
+{
+    for (int32_t index = 0; index < 2; ++index)
+    {
+        platform::PinProperties pin;
+        EXPECT_EQ(dispatch(Op::getOutputProperties, index, 0, &pin), 1);
+        EXPECT_EQ(std::string(pin.label), "Vorthel-V2 " + std::to_string(index + 1));
+        EXPECT_EQ(pin.flags, 3);
+    }
+    platform::PinProperties pin;
+    EXPECT_EQ(dispatch(Op::getOutputProperties, 2, 0, &pin), 0);
+    EXPECT_EQ(dispatch(Op::getOutputProperties, -1, 0, &pin), 0);
+}
+
+TEST_F(VorthelVTest, ProgramNumberPacksTheSelection)
+{
+    PresetSelection& selection = plugin->getSelection();
+    selection.currentBank = 1;
+    selection.currentSubBank = 2;
+    selection.currentPreset = 3;
+    EXPECT_EQ(dispatch(Op::getProgram), 1 + 2 * 256 + 3 * 65536);
+}
+
+TEST_F(VorthelVTest, ProgramNamesByNumberOnlyInsideTheLists)
+{
+    char text[platform::TextSize::programName] = "untouched";
+    EXPECT_EQ(dispatch(Op::getProgramNameIndexed, 0 | (1 << 8) | (1 << 16), 0, text), 1);
+    EXPECT_STREQ(text, "B0/S1/P1");
+    std::strcpy(text, "untouched");
+    for (int32_t number : { 0 | (2 << 8), 0 | (1 << 8) | (2 << 16), 3, 1 | (0 << 8) | (4 << 16) })
+    {
+        EXPECT_EQ(dispatch(Op::getProgramNameIndexed, number, 0, text), 0) << number;
+        EXPECT_STREQ(text, "untouched");
+    }
+}
+
+TEST_F(VorthelVTest, ProgramSlotsBeyondTheFirstAreNeverSelected)
+{
+    // The host may ask for any number below the preset total; the one slot is re-applied for each.
+    dispatch(Op::setProgram, 0, 5);
+    EXPECT_EQ(plugin->AudioEffectX::getProgram(), 0);
+    EXPECT_EQ(host.automations.size(), 209u);
+    host.automations.clear();
+    dispatch(Op::setProgram, 0, 18); // the total: refused
+    EXPECT_TRUE(host.automations.empty());
+    EXPECT_EQ(dispatch(Op::copyProgram, 0), 1);
+    EXPECT_EQ(dispatch(Op::copyProgram, 1), 0);
+    EXPECT_EQ(dispatch(Op::copyProgram, -1), 0);
+}
+
+TEST_F(VorthelVTest, ProgramApplySendsOneAutomationNoticePerIdInOrder)
+{
+    plugin->resetProgramToDefault();
+    plugin->setProgram(0);
+    ASSERT_EQ(host.automations.size(), 209u);
+    for (int32_t id = 0; id < 209; ++id)
+        EXPECT_EQ(host.automations[size_t(id)].first, id);
+    // Selectors go out as floats of their integer.
+    EXPECT_FLOAT_EQ(host.automations[198].second, float(plugin->getIntParameter(198)));
+    EXPECT_FLOAT_EQ(host.automations[17].second, plugin->getParameter(17));
+}
+
+TEST_F(VorthelVTest, EditNoticesSkipTheSelectionIds)
+{
+    for (int32_t id : { 210, 211, 212, 5006, 5007 })
+    {
+        EXPECT_TRUE(plugin->beginEdit(id));
+        EXPECT_TRUE(plugin->endEdit(id));
+    }
+    EXPECT_TRUE(host.edits.empty());
+    plugin->beginEdit(17);
+    plugin->endEdit(209);
+    ASSERT_EQ(host.edits.size(), 2u);
+    EXPECT_EQ(host.edits[0], std::make_pair(int32_t(HostOp::beginEdit), int32_t(17)));
+    EXPECT_EQ(host.edits[1], std::make_pair(int32_t(HostOp::endEdit), int32_t(209)));
+}
+
+TEST_F(VorthelVTest, ChunkCarriesTheProgramAndTheCurrentControlMap)
+{
+    plugin->resetProgramToDefault();
+    plugin->setParameter(17, 0.25f);
+    store->currentMapId = 4;
+    void* data = nullptr;
+    EXPECT_EQ(dispatch(Op::getChunk, 0, 0, &data), 1060);
+    ASSERT_EQ(data, plugin->getCurrentProgram().data());
+    EXPECT_EQ(plugin->getCurrentProgram().getControlMapIndex(), 4);
+
+    ProgramRecord copy = plugin->getCurrentProgram();
+    copy.setPath("Bank A", "Sub B", "Preset/C");
+    copy.setParameter(193, 17.0f); // out of range: omni
+    copy.setParameter(106, 0.6f);
+    plugin->setParameter(106, 0.1f);
+    EXPECT_EQ(dispatch(Op::setChunk, 0, 1060, copy.data()), 0);
+    EXPECT_FLOAT_EQ(plugin->getParameter(106), 0.6f);
+    EXPECT_FLOAT_EQ(float(engine->last("setMasterVolume").args[0]), C_VOL.at(0.6f));
+    EXPECT_EQ(plugin->getReceiveChannel(), 0);
+    EXPECT_EQ(plugin->getParameter(193), 0.0f);
+    EXPECT_STREQ(plugin->getSelection().currentBankName, "Bank A");
+    EXPECT_STREQ(plugin->getSelection().targetSubBankName, "Sub B");
+    EXPECT_STREQ(plugin->getSelection().currentPresetName, "Preset/C");
+    EXPECT_EQ(store->selectedMap, 4);
+}
+
+TEST_F(VorthelVTest, ShortChunksAreRefusedWholesale)
+{
+    plugin->setParameter(106, 0.1f);
+    ProgramRecord copy = plugin->getCurrentProgram();
+    copy.setParameter(106, 0.9f);
+    EXPECT_EQ(dispatch(Op::setChunk, 0, 1059, copy.data()), 0);
+    EXPECT_EQ(dispatch(Op::setChunk, 0, -1, copy.data()), 0);
+    EXPECT_EQ(dispatch(Op::setChunk, 0, 1060, nullptr), 0);
+    EXPECT_FLOAT_EQ(plugin->getParameter(106), 0.1f);
+    EXPECT_EQ(store->selectedMap, -99);
+}
+
+TEST_F(VorthelVTest, VendorExchangeAnswersOnlyItsCode)
+{
+    EXPECT_EQ(dispatch(Op::vendorSpecific, ProgramRecord::kExchangeCode, 0, nullptr, 0.0f), 13);
+    EXPECT_EQ(dispatch(Op::vendorSpecific, platform::fourCharCode('A', 'B', 'C', 'D'), 0, nullptr, 0.0f), 0);
+}
+
+// ---- MIDI intake ------------------------------------------------------------------------------------------
+
+struct ChannelCase
+{
+    int receive;
+    int statusChannel; // low nibble
+    bool passes;
+};
+
+class ChannelFilterTest : public VorthelVTest, public ::testing::WithParamInterface<ChannelCase>
+{
+};
+
+TEST_P(ChannelFilterTest, OnlyTheReceiveChannelPassesUnlessOmni)
+{
+    const ChannelCase c = GetParam();
+    plugin->setMidiChannel(c.receive);
+    EventBlock block;
+    block.add(0, uint8_t(0x90 | c.statusChannel), 60, 100);
+    send(block);
+    EXPECT_EQ(plugin->getQueuedNoteCount(), c.passes ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ChannelFilterTest,
+                         ::testing::Values(ChannelCase{ 3, 2, true }, ChannelCase{ 3, 0, false },
+                                           ChannelCase{ 3, 3, false }, ChannelCase{ 3, 15, false },
+                                           ChannelCase{ 0, 0, true }, ChannelCase{ 0, 15, true },
+                                           ChannelCase{ 16, 15, true }, ChannelCase{ 1, 0, true }));
+
+TEST_F(VorthelVTest, NotesReachTheEngineAtTheSubBlockOfTheirFrame)
+{
+    EventBlock block;
+    block.add(0, 0x90, 60, 100);
+    block.add(40, 0x90, 64, 0); // velocity 0: a release
+    block.add(40, 0x80, 67, 90);
+    send(block);
+    ASSERT_EQ(plugin->getQueuedNoteCount(), 3);
+    render(64);
+    EXPECT_EQ(engine->names(), (std::vector<std::string>{ "postNoteEvent", "flush", "flush", "postNoteEvent",
+                                                          "postNoteEvent", "flush" }));
+    const std::vector<EngineCall> played = notes();
+    EXPECT_EQ(played[0].args, (std::vector<double>{ 3, 60, 100 }));
+    EXPECT_EQ(played[1].args, (std::vector<double>{ 4, 64, 0 }));
+    EXPECT_EQ(played[2].args, (std::vector<double>{ 4, 67, 0 }));
+    EXPECT_EQ(plugin->getQueuedNoteCount(), 0);
+}
+
+TEST_F(VorthelVTest, ChannelModeControllersReleaseEveryNoteAtTheirFrame)
+{
+    EventBlock block;
+    block.add(5, 0xB2, 123, 0);
+    block.add(6, 0xB2, 127, 0);
+    send(block);
+    ASSERT_EQ(plugin->getQueuedNoteCount(), 2);
+    EXPECT_EQ(plugin->getQueuedNote(0).note, -1);
+    EXPECT_EQ(plugin->getQueuedNote(0).frame, 5);
+    EXPECT_EQ(plugin->getQueuedNote(0).channel, 2);
+    EXPECT_TRUE(store->controllers.empty());
+    render(32);
+    EXPECT_EQ(notes()[0].args, (std::vector<double>{ 4, -1, 0 }));
+}
+
+TEST_F(VorthelVTest, FirstSustainMessageFixesThePedalPolarity)
+{
+    EventBlock first;
+    first.add(0, 0xB0, 64, 0); // this pedal reports 0 when up
+    send(first);
+    EXPECT_EQ(plugin->getParameter(220), 1.0f);
+    EventBlock pressed;
+    pressed.add(0, 0xB0, 64, 127);
+    send(pressed);
+    EXPECT_EQ(plugin->getParameter(220), 0.0f);
+    EXPECT_EQ(engine->last("setFootExpression").args[0], 0.0);
+    EventBlock released;
+    released.add(0, 0xB0, 64, 0);
+    send(released);
+    EXPECT_EQ(plugin->getParameter(220), 1.0f);
+    EXPECT_EQ(engine->last("setFootExpression").args[0], 1.0);
+    EXPECT_TRUE(store->controllers.empty()); // the pedal is the instrument's own
+}
+
+TEST_F(VorthelVTest, ProgramChangeIsHeldToTheLastPresetAndLoadsIt)
+{
+    plugin->getSelection().presetCount = 64;
+    EventBlock block;
+    block.add(0, 0xC0, 100);
+    send(block);
+    EXPECT_FLOAT_EQ(plugin->getParameter(212), 63.0f / 64.0f);
+    EXPECT_EQ(plugin->getSelection().currentPreset, 63);
+    EXPECT_EQ(store->loads, 1);
+    EXPECT_FALSE(plugin->isProgramChangePending());
+}
+
+TEST_F(VorthelVTest, SelectionMessagesWithEmptyListsPickPositionZero)
+{
+    store->banks.clear();
+    PresetSelection& selection = plugin->getSelection();
+    selection.presetCount = 0;
+    selection.bankCount = 0;
+    selection.subBankCount = 0;
+    plugin->getCurrentProgram().setParameter(210, 0.5f);
+    EventBlock block;
+    block.add(0, 0xC0, 5);
+    block.add(0, 0xB0, 0, 3);
+    block.add(0, 0xB0, 32, 3);
+    send(block);
+    for (int id : { 210, 211, 212 })
+    {
+        EXPECT_TRUE(std::isfinite(plugin->getParameter(id))) << id;
+        EXPECT_EQ(plugin->getParameter(id), 0.0f) << id;
+    }
+    EXPECT_EQ(selection.currentBank, 0);
+    EXPECT_EQ(selection.currentPreset, 0);
+}
+
+TEST_F(VorthelVTest, BankSelectChangesOnlyOnNewValuesAndHoldsToTheLastBank)
+{
+    PresetSelection& selection = plugin->getSelection();
+    store->banks = { { 1 }, { 1 }, { 1, 1, 1 }, { 1 } };
+    selection.bankCount = 4;
+
+    EventBlock nine;
+    nine.add(0, 0xB0, 0, 9);
+    send(nine);
+    EXPECT_FLOAT_EQ(plugin->getParameter(210), 3.0f / 4.0f);
+    EXPECT_EQ(selection.currentBank, 3);
+
+    EventBlock two;
+    two.add(0, 0xB0, 0, 2);
+    send(two);
+    EXPECT_EQ(selection.currentBank, 2);
+    EXPECT_EQ(selection.subBankCount, 3);
+    selection.currentBank = 0; // a change would put it back to 2
+    send(two);
+    EXPECT_EQ(selection.currentBank, 0);
+
+    EventBlock sub;
+    sub.add(0, 0xB0, 32, 1);
+    selection.currentBank = 2;
+    send(sub);
+    EXPECT_FLOAT_EQ(plugin->getParameter(211), 1.0f / 3.0f);
+    EXPECT_EQ(selection.currentSubBank, 1);
+    EXPECT_TRUE(store->controllers.empty());
+}
+
+TEST_F(VorthelVTest, ControllersGoToTheDecoderFirstThenToTheMaps)
+{
+    store->learning = true;
+    EventBlock block;
+    block.add(0, 0xB0, 99, 1); // parameter-number byte: consumed
+    block.add(0, 0xB0, 6, 20); // data entry: consumed
+    block.add(0, 0xB0, 7, 127);
+    block.add(0, 0xB0, 1, 64); // wheel: the parameter, then the maps
+    send(block);
+    ASSERT_EQ(store->controllers.size(), 2u);
+    EXPECT_EQ(store->controllers[0], (std::array<double, 3>{ 1, 7, double(127 * 0.007874016f) }));
+    EXPECT_EQ(store->controllers[1][1], 1.0);
+    EXPECT_EQ(store->learned.size(), 2u);
+    EXPECT_FLOAT_EQ(plugin->getParameter(104), 64 * 0.007874016f);
+
+    plugin->handleNRPN(5, 64);
+    EXPECT_EQ(store->controllers.back(), (std::array<double, 3>{ 2, 133, double(64 * 0.007874016f) }));
+}
+
+TEST_F(VorthelVTest, PressureAndBendBecomeTheirParameters)
+{
+    EventBlock block;
+    block.add(0, 0xD0, 127);
+    send(block);
+    EXPECT_FLOAT_EQ(plugin->getParameter(105), 127 * 0.007874016f);
+    EventBlock poly;
+    poly.add(0, 0xA0, 60, 64);
+    send(poly);
+    EXPECT_FLOAT_EQ(plugin->getParameter(105), 64 * 0.007874016f);
+    EventBlock bend;
+    bend.add(0, 0xE0, 0x00, 0x40);
+    send(bend);
+    EXPECT_FLOAT_EQ(plugin->getParameter(103), 0.5f);
+    EXPECT_FLOAT_EQ(float(engine->last("setPitchBend").args[0]), 0.0f);
+}
+
+TEST_F(VorthelVTest, ABlockPlaysAtMostItsFirst127Notes)
+{
+    EventBlock block;
+    for (int i = 0; i < 130; ++i)
+        block.add(0, 0x90, uint8_t(i % 128), 100);
+    send(block);
+    EXPECT_EQ(plugin->getQueuedNoteCount(), 127);
+    render(32);
+    const std::vector<EngineCall> played = notes();
+    ASSERT_EQ(played.size(), 127u);
+    EXPECT_EQ(played.back().args[1], 126.0);
+}
+
+TEST_F(VorthelVTest, LockedBlocksAreSilentAndDropTheirNotes)
+{
+    EventBlock block;
+    block.add(0, 0x90, 60, 100);
+    send(block);
+    plugin->setProcessLockWaitLimit(std::chrono::milliseconds(0));
+    EXPECT_EQ(plugin->raiseProcessLock(), ProcessLockImpl::RaiseResult::NoCallbackInside);
+    render(48);
+    EXPECT_EQ(left, std::vector<float>(48, 0.0f));
+    EXPECT_EQ(right, std::vector<float>(48, 0.0f));
+    EXPECT_TRUE(notes().empty());
+
+    // process() adds into the outputs: a locked block leaves them alone.
+    send(block);
+    std::vector<float> l(16, 9.0f), r(16, 9.0f);
+    float* outputs[2] = { l.data(), r.data() };
+    plugin->process(nullptr, outputs, 16);
+    EXPECT_EQ(l, std::vector<float>(16, 9.0f));
+
+    plugin->lowerProcessLock();
+    render(32);
+    EXPECT_TRUE(notes().empty()); // nothing left over from the locked blocks
+}
+
+TEST_F(VorthelVTest, HostTempoReappliesTheSynchronisedParameters)
+{
+    plugin->getCurrentProgram().setParameter(116, 1.0f);
+    host.hasTime = true;
+    host.time.flags = platform::TimeInfoFlags::tempoValid;
+    host.time.tempo = 140.0;
+    render(32);
+    EXPECT_DOUBLE_EQ(plugin->getHostTempo(), 140.0);
+    EXPECT_EQ(engine->last("setLfoMidiSync").args, (std::vector<double>{ 0, 1, 140 }));
+    EXPECT_EQ(engine->count("setDelayTime"), 2u);
+    EXPECT_EQ(engine->count("setLfoSync"), 2u);
+
+    engine->clear();
+    render(32); // unchanged tempo: nothing re-applied
+    EXPECT_EQ(engine->count("setLfoMidiSync"), 0u);
+
+    host.time.tempo = 900.0;
+    render(32);
+    EXPECT_DOUBLE_EQ(plugin->getHostTempo(), 350.0);
+    engine->clear();
+    render(32); // still above the limit: the held tempo is unchanged
+    EXPECT_EQ(engine->count("setLfoMidiSync"), 0u);
+
+    host.time.flags = 0;
+    host.time.tempo = 60.0;
+    render(32);
+    EXPECT_DOUBLE_EQ(plugin->getHostTempo(), 350.0);
+}
+
+// ---- Instrument face
+// ----------------------------------------------------------------------------------------
+
+TEST_F(VorthelVTest, RegisteredBendRangeBecomesItsParameter)
+{
+    const std::pair<int, float> cases[] = { { 3, 2.0f / 11.0f }, { 12, 1.0f }, { 40, 1.0f },
+                                            { 1, 0.0f },         { 0, 0.0f },  { -4, 0.0f } };
+    for (const auto& c : cases)
+    {
+        plugin->setPitchBendRange(c.first);
+        EXPECT_FLOAT_EQ(plugin->getParameter(144), c.second) << c.first;
+    }
+}
+
+TEST_F(VorthelVTest, HostHooksHoldTheOverdriveValues)
+{
+    struct Panel
+    {
+        float drive = 0.0f;
+        float held = 0.3f;
+    } panel;
+    EXPECT_EQ(plugin->getParameter(194), 0.0f); // unset
+    plugin->setParameter(194, 0.5f);            // unset: skipped
+    plugin->hostHooks.overdriveValueChanged.set([](float v, void* c) { static_cast<Panel*>(c)->drive = v; },
+                                                &panel);
+    plugin->hostHooks.overdriveValue.set([](void* c) { return static_cast<Panel*>(c)->held; }, &panel);
+    plugin->setParameter(194, 0.7f);
+    EXPECT_FLOAT_EQ(panel.drive, 0.7f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(194), 0.3f);
+    EXPECT_EQ(plugin->getParameter(195), 0.0f);
+    plugin->hostHooks.clearAll();
+    EXPECT_EQ(plugin->getParameter(194), 0.0f);
+}
+
+TEST_F(VorthelVTest, ControlFrontEndFailuresAreSwallowed)
+{
+    EXPECT_EQ(plugin->getControllerRangeLow(3), 0.0f);
+    EXPECT_FLOAT_EQ(plugin->getControllerRangeHigh(3), 0.5f);
+}
+
+TEST_F(VorthelVTest, HostIdentityQueries)
+{
+    host.vendor = "Image-Line";
+    host.product = "Logic Pro";
+    EXPECT_TRUE(plugin->isHostImageLine());
+    EXPECT_FALSE(plugin->isHostProTools());
+    EXPECT_TRUE(plugin->isHostLogic());
+    host.product = "";
+    EXPECT_TRUE(plugin->isHostLogic());
+    host.product = "Orvane";
+    EXPECT_FALSE(plugin->isHostLogic());
+    EXPECT_FALSE(plugin->isHostOther());
+    EXPECT_TRUE(plugin->isParameterControllable(155));
+    EXPECT_FALSE(plugin->isParameterControllable(156));
+    EXPECT_TRUE(plugin->isParameterControllable(184));
+    EXPECT_EQ(plugin->checkLoadedProgram(), 3);
+}
+
+// ---- Process lock ----------------------------------------------------------------------------------------
+
+TEST(ProcessLockTest, WithoutARunningCallbackTheRaiserGoesOnAtOnce)
+{
+    ProcessLockImpl lock;
+    EXPECT_EQ(lock.raiseProcessLock(), ProcessLockImpl::RaiseResult::NoCallbackInside);
+    EXPECT_EQ(lock.raiseProcessLock(), ProcessLockImpl::RaiseResult::AlreadyRaised);
+    EXPECT_EQ(lock.lockCount.load(), 2);
+    {
+        ProcessLockImpl::CallbackScope scope(lock);
+        EXPECT_FALSE(scope.mayRender());
+    }
+    lock.lowerProcessLock();
+    lock.lowerProcessLock();
+    lock.lowerProcessLock(); // unmatched: stays at 0
+    EXPECT_EQ(lock.lockCount.load(), 0);
+    ProcessLockImpl::CallbackScope scope(lock);
+    EXPECT_TRUE(scope.mayRender());
+}
+
+TEST(ProcessLockTest, AStalledCallbackEndsTheWaitAtItsLimit)
+{
+    ProcessLockImpl lock;
+    lock.setProcessLockWaitLimit(std::chrono::milliseconds(0));
+    ProcessLockImpl::CallbackScope stalled(lock);
+    ASSERT_TRUE(stalled.mayRender());
+    {
+        ProcessLockImpl::Hold hold(lock);
+        EXPECT_EQ(hold.getResult(), ProcessLockImpl::RaiseResult::TimedOut);
+        EXPECT_TRUE(lock.isProcessLocked());
+    }
+    EXPECT_FALSE(lock.isProcessLocked());
+}
+
+TEST(ProcessLockTest, TheRaiserWaitsForTheRunningCallbackToLeave)
+{
+    ProcessLockImpl lock;
+    lock.setProcessLockWaitLimit(std::chrono::milliseconds(60000));
+    std::atomic<bool> inside{ false };
+    std::atomic<bool> sawLock{ false };
+    std::thread audio(
+        [&]
+        {
+            ProcessLockImpl::CallbackScope scope(lock);
+            inside.store(true);
+            // Still rendering the old program until the raise is visible.
+            while (!lock.isProcessLocked())
+                std::this_thread::yield();
+            sawLock.store(true);
+        });
+    while (!inside.load())
+        std::this_thread::yield();
+    EXPECT_EQ(lock.raiseProcessLock(), ProcessLockImpl::RaiseResult::CallbackLeft);
+    EXPECT_TRUE(sawLock.load()); // the render had finished before the raiser went on
+    audio.join();
+    {
+        ProcessLockImpl::CallbackScope next(lock);
+        EXPECT_FALSE(next.mayRender());
+    }
+    lock.lowerProcessLock();
+}
+
+// ---- Sound -----------------------------------------------------------------------------------------------
+
+TEST(VorthelVSoundTest, ANotePlayedThroughThePluginInterfaceGivesAudio)
+{
+    FakeHost host;
+    FakeHost::current = &host;
+    std::unique_ptr<platform::AudioEffect> instance = createEffectInstance(&FakeHost::callback);
+    ASSERT_NE(instance, nullptr);
+    auto& plugin = dynamic_cast<VorthelV&>(*instance);
+    plugin.resetProgramToDefault();
+    plugin.setProgram(0);
+    platform::EffectRecord* effect = instance->getEffect();
+
+    const int frames = 256;
+    std::vector<float> l(frames), r(frames);
+    float* outputs[2] = { l.data(), r.data() };
+    const auto peakOfBlocks = [&](int blocks)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            effect->processReplacing(effect, nullptr, outputs, frames);
+            for (int i = 0; i < frames; ++i)
+                peak = std::max({ peak, std::fabs(l[size_t(i)]), std::fabs(r[size_t(i)]) });
+        }
+        return peak;
+    };
+    EXPECT_LT(peakOfBlocks(4), 1e-4f);
+
+    EventBlock block;
+    block.add(10, 0x90, 60, 110);
+    effect->dispatcher(effect, Op::processEvents, 0, 0, block.list(), 0.0f);
+    const float peak = peakOfBlocks(16);
+    EXPECT_GT(peak, 1e-3f);
+    EXPECT_TRUE(std::isfinite(peak));
+}
+
+} // namespace
+} // namespace vrtx
