@@ -1,0 +1,140 @@
+#include "engine/PluginAutomation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace orvane
+{
+
+namespace
+{
+constexpr int modulationWheel = 1;
+constexpr int firstModeController = 123;
+constexpr int lastModeController = 127;
+constexpr int stepGranularity = 4;
+constexpr int maxControllerValue = 127;
+} // namespace
+
+bool PluginAutomation::isPluginEvent(const MidiMessage& message)
+{
+    if (message.getRawDataSize() < 1)
+        return false;
+
+    switch (message.getRawData()[0] & 0xF0)
+    {
+    case 0x80: // note-off
+    case 0x90: // note-on
+    case 0xA0: // polyphonic aftertouch
+    case 0xC0: // program change
+    case 0xD0: // channel pressure
+    case 0xE0: // pitch wheel
+        return true;
+    case 0xB0:
+    {
+        const int number = message.getRawDataSize() > 1 ? message.getRawData()[1] : -1;
+        return number == modulationWheel || (number >= firstModeController && number <= lastModeController);
+    }
+    default:
+        return false;
+    }
+}
+
+PluginAutomation::ControllerChange PluginAutomation::changeForController(const MidiMessage& message)
+{
+    ControllerChange change;
+
+    if (message.isExtendedController())
+    {
+        const auto data = message.getExtendedControllerData();
+        const int parameter = (int(data.channel) - 1) * parametersPerChannel + int(data.controllerNumber);
+        if (parameter >= firstSelectorParameter && parameter <= lastSelectorParameter)
+        {
+            change.action = Action::setSelector;
+            change.parameter = parameter;
+            change.value = static_cast<float>(static_cast<std::int32_t>(data.value));
+        }
+        return change;
+    }
+
+    if (!message.juce::MidiMessage::isController())
+        return change;
+
+    const int channel = message.getChannel();
+    const int number = message.getControllerNumber();
+    const int value = message.getControllerValue();
+    change.parameter = (channel - 1) * parametersPerChannel + number;
+    change.value = static_cast<float>(value);
+    change.action = Action::setScaled;
+
+    for (const auto& rule : controllerRules)
+    {
+        if (rule.channel == channel && number >= rule.firstNumber && number <= rule.lastNumber)
+        {
+            change.action = rule.action;
+            break;
+        }
+    }
+    return change;
+}
+
+PluginAutomation::Encoding PluginAutomation::encodingFor(int parameterIndex)
+{
+    if (parameterIndex >= extendedRow.firstParameter && parameterIndex <= extendedRow.lastParameter)
+        return extendedRow.encoding;
+
+    for (const auto& row : automationRows)
+        if (parameterIndex >= row.firstParameter && parameterIndex <= row.lastParameter)
+            return row.encoding;
+
+    return Encoding::none;
+}
+
+std::optional<MidiMessage> PluginAutomation::controllerForParameter(int parameterIndex, float value)
+{
+    switch (encodingFor(parameterIndex))
+    {
+    case Encoding::scaledChannel1:
+        return MidiMessage::controllerEvent(1, parameterIndex, controllerValue(value));
+    case Encoding::steppedChannel1:
+        return MidiMessage::controllerEvent(1, parameterIndex, steppedControllerValue(value));
+    case Encoding::scaledChannel2:
+        return MidiMessage::controllerEvent(2, parameterIndex - parametersPerChannel, controllerValue(value));
+    case Encoding::unscaledChannel2:
+        return MidiMessage::controllerEvent(2, parameterIndex - parametersPerChannel,
+                                            static_cast<int>(value));
+    case Encoding::extendedChannel2:
+        return MidiMessage::extendedControllerEvent(
+            2, parameterIndex - parametersPerChannel,
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+    case Encoding::none:
+    default:
+        return std::nullopt;
+    }
+}
+
+float PluginAutomation::scaledValue(int controllerValue)
+{
+    return static_cast<float>(controllerValue / 127.0);
+}
+
+float PluginAutomation::steppedValue(int controllerValue)
+{
+    // Multiples of 4 are lifted by one so that they land inside their step, not on its edge.
+    const int w = controllerValue % stepGranularity == 0 ? controllerValue + 1 : controllerValue;
+    return scaledValue(w);
+}
+
+int PluginAutomation::controllerValue(float parameterValue)
+{
+    return static_cast<int>(parameterValue * 127.0f);
+}
+
+int PluginAutomation::steppedControllerValue(float parameterValue)
+{
+    const double step = std::trunc(static_cast<double>(parameterValue) * steppedValueSteps);
+    return static_cast<int>(
+        std::min<double>(maxControllerValue, std::trunc((step + 0.5) * steppedValueScale)));
+}
+
+} // namespace orvane

@@ -1,0 +1,27 @@
+#include "engine/VorthelVMachine.h"
+
+namespace orvane
+{
+
+VorthelVMachine::VorthelVMachine(PluginFactory factory, InstrumentOperations operations)
+    : VSTMachine(std::move(factory), std::move(operations)), synth(getPluginObject())
+{
+    if (synth != nullptr && getInstrumentOperations().linkMachine)
+        getInstrumentOperations().linkMachine(*synth, this);
+}
+
+VorthelVMachine::~VorthelVMachine()
+{
+    // Nothing may reach the instrument once it is gone.
+    detachPlugin();
+    synth.reset();
+}
+
+void VorthelVMachine::playStateChanged(bool playing)
+{
+    VSTMachine::playStateChanged(playing);
+    if (synth != nullptr && getInstrumentOperations().allNotesOff)
+        getInstrumentOperations().allNotesOff(*synth);
+}
+
+} // namespace orvane
