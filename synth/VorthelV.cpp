@@ -838,6 +838,11 @@ bool VorthelV::bankExists(const char* name)
     return presetStore->indexOfBank(name) != -1;
 }
 
+bool VorthelV::tryImportBank(vrtxCCPFileIO* stream)
+{
+    return presetStore->importBank(stream) >= 0;
+}
+
 int VorthelV::findBank(const char* name)
 {
     return presetStore->indexOfBank(name);

@@ -452,6 +452,18 @@ TEST_F(VorthelVTest, ShortChunksAreRefusedWholesale)
     EXPECT_EQ(store->selectedMap, -99);
 }
 
+TEST_F(VorthelVTest, ProgramNameIsKeptInTheProgram)
+{
+    char name[platform::TextSize::programName] = "Warm Pad";
+    dispatch(Op::setProgramName, 0, 0, name);
+    char read[platform::TextSize::programName] = {};
+    dispatch(Op::getProgramName, 0, 0, read);
+    EXPECT_STREQ(read, "Warm Pad");
+    char stored[ProgramRecord::kNameSize] = {};
+    plugin->getCurrentProgram().getProgramName(stored, sizeof(stored));
+    EXPECT_STREQ(stored, "Warm Pad");
+}
+
 TEST_F(VorthelVTest, VendorExchangeAnswersOnlyItsCode)
 {
     EXPECT_EQ(dispatch(Op::vendorSpecific, ProgramRecord::kExchangeCode, 0, nullptr, 0.0f), 13);
