@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace orvane
 {
@@ -99,6 +100,20 @@ float readFloat(const std::uint8_t* p)
     return value;
 }
 
+/** Text from a byte buffer of at most maxBytes: up to the first zero, bytes that are not UTF-8 become '?'. */
+juce::String textFrom(const char* bytes, size_t maxBytes)
+{
+    const size_t length = strnlen(bytes, maxBytes);
+    if (juce::CharPointer_UTF8::isValidString(bytes, int(length)))
+        return juce::String::fromUTF8(bytes, int(length));
+
+    std::string cleaned(bytes, length);
+    for (auto& c : cleaned)
+        if ((static_cast<unsigned char>(c) & 0x80) != 0)
+            c = '?';
+    return juce::String(cleaned);
+}
+
 void writeName(juce::MemoryOutputStream& out, const juce::String& name)
 {
     char bytes[stateNameBytes] = {};
@@ -109,8 +124,7 @@ void writeName(juce::MemoryOutputStream& out, const juce::String& name)
 
 juce::String readName(const std::uint8_t* p)
 {
-    return juce::String::fromUTF8(reinterpret_cast<const char*>(p),
-                                  int(strnlen(reinterpret_cast<const char*>(p), stateNameBytes)));
+    return textFrom(reinterpret_cast<const char*>(p), stateNameBytes);
 }
 
 /** Writes the total size into the second field once the file is complete. */
@@ -152,7 +166,7 @@ VSTMachine::VSTMachine(PluginFactory factory, InstrumentOperations operations)
         char effectName[nameBufferSize] = {};
         dispatch(Op::getEffectName, 0, 0, effectName);
         effectName[nameBufferSize - 1] = '\0';
-        setName(juce::String::fromUTF8(effectName).trim());
+        setName(textFrom(effectName, sizeof(effectName)).trim());
 
         effect->hostReserved2 = reinterpret_cast<intptr_t>(this);
         initialise();
@@ -737,7 +751,7 @@ const juce::String VSTMachine::getParameterName(int index)
     char text[parameterNameBufferSize] = {};
     dispatch(Op::getParameterName, index, 0, text);
     text[parameterNameBufferSize - 1] = '\0';
-    return juce::String::fromUTF8(text);
+    return textFrom(text, sizeof(text));
 }
 
 float VSTMachine::readParameter(int index)
@@ -766,7 +780,7 @@ const juce::String VSTMachine::getParameterText(int index)
     char text[parameterNameBufferSize] = {};
     dispatch(Op::getParameterDisplay, index, 0, text);
     text[parameterNameBufferSize - 1] = '\0';
-    return juce::String::fromUTF8(text);
+    return textFrom(text, sizeof(text));
 }
 
 void VSTMachine::setParameter(int index, float newValue)
@@ -814,7 +828,7 @@ juce::String VSTMachine::getCurrentProgramName()
         char text[nameBufferSize] = {};
         dispatch(Op::getProgramName, 0, 0, text);
         text[nameBufferSize - 1] = '\0';
-        name = juce::String::fromUTF8(text).trim();
+        name = textFrom(text, sizeof(text)).trim();
     }
 
     const int index = getCurrentProgram();
@@ -838,7 +852,7 @@ const juce::String VSTMachine::getProgramName(int index)
         if (dispatch(Op::getProgramNameIndexed, juce::jlimit(0, programCount(), index), -1, text) != 0)
         {
             text[nameBufferSize - 1] = '\0';
-            return juce::String::fromUTF8(text).trim();
+            return textFrom(text, sizeof(text)).trim();
         }
     }
     return storedProgramNames[index];
@@ -868,7 +882,7 @@ const juce::String VSTMachine::getInputChannelName(int channelIndex) const
     if (!pinProperties(true, channelIndex, properties))
         return {};
     properties.label[sizeof(properties.label) - 1] = '\0';
-    return juce::String::fromUTF8(properties.label);
+    return textFrom(properties.label, sizeof(properties.label));
 }
 
 const juce::String VSTMachine::getOutputChannelName(int channelIndex) const
@@ -877,7 +891,7 @@ const juce::String VSTMachine::getOutputChannelName(int channelIndex) const
     if (!pinProperties(false, channelIndex, properties))
         return {};
     properties.label[sizeof(properties.label) - 1] = '\0';
-    return juce::String::fromUTF8(properties.label);
+    return textFrom(properties.label, sizeof(properties.label));
 }
 
 bool VSTMachine::isInputChannelStereoPair(int index) const
@@ -1133,7 +1147,7 @@ bool VSTMachine::queryProgramName(int programNumber, juce::StringArray& tokens)
         return false;
 
     text[programNameQueryBufferSize - 1] = '\0';
-    tokens = juce::StringArray::fromTokens(juce::String::fromUTF8(text).trim(), "/", "");
+    tokens = juce::StringArray::fromTokens(textFrom(text, sizeof(text)).trim(), "/", "");
     return true;
 }
 

@@ -715,6 +715,46 @@ TEST(VSTMachineState, DataShorterThanItsHeaderSaysIsRefused)
     EXPECT_EQ(other.plugin->values[1], 0.5f);
 }
 
+TEST(VSTMachineState, MangledFilesNeverReachPastTheirBytes)
+{
+    // Valid files of every kind, then random cuts and byte changes of them: the reader must stay inside
+    // the data it was given (the sanitizers watch) and never throw.
+    FakePluginHolder holder;
+    holder.programs = 3;
+    holder.parameters = 4;
+    VSTMachine machine(holder.factory());
+    std::vector<juce::MemoryBlock> files(2);
+    machine.getStateInformation(files[0]);
+    machine.getCurrentProgramStateInformation(files[1]);
+    holder.plugin->getEffect()->flags |= platform::EffectFlags::programsAreChunks;
+    holder.plugin->chunk = { 1, 2, 3 };
+    files.resize(4);
+    machine.getStateInformation(files[2]);
+    machine.getCurrentProgramStateInformation(files[3]);
+
+    juce::Random random(1234);
+    for (int round = 0; round < 2000; ++round)
+    {
+        const auto& original = files[size_t(round) % files.size()];
+        std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(original.getData()),
+                                        static_cast<const std::uint8_t*>(original.getData()) +
+                                            original.getSize());
+        for (int changes = random.nextInt(4); --changes >= 0;)
+            bytes[size_t(random.nextInt(int(bytes.size())))] = std::uint8_t(random.nextInt(256));
+        bytes.resize(size_t(random.nextInt(int(bytes.size()) + 1)));
+        EXPECT_NO_THROW(machine.setStateInformation(bytes.data(), int(bytes.size())));
+    }
+}
+
+TEST_F(VSTMachineTest, BufferWithFewerChannelsThanThePluginIsSilencedNotOverrun)
+{
+    juce::AudioBuffer<float> mono(1, blockSize);
+    juce::FloatVectorOperations::fill(mono.getWritePointer(0), 0.5f, blockSize);
+    juce::MidiBuffer midi;
+    machine->processAudio(mono, midi);
+    EXPECT_EQ(mono.getMagnitude(0, 0, blockSize), 0.0f);
+}
+
 //==============================================================================
 // The synthesizer's machine
 
