@@ -178,19 +178,22 @@ VSTMachine::VSTMachine(PluginFactory factory, InstrumentOperations operations)
 
 VSTMachine::~VSTMachine()
 {
-    stopTimer();
     cancelPendingUpdate();
-    detachPlugin();
+    deletePlugin();
     eventsToPlugin.free();
 }
 
-void VSTMachine::detachPlugin()
+void VSTMachine::deletePlugin()
 {
     stopTimer();
-    const juce::ScopedLock sl(dispatchLock);
-    if (effect != nullptr && effect->hostReserved2 == reinterpret_cast<intptr_t>(this))
-        effect->hostReserved2 = 0;
-    effect = nullptr;
+    {
+        // Nothing may reach the plug-in once it is going: the record dies with it.
+        const juce::ScopedLock sl(dispatchLock);
+        if (effect != nullptr && effect->hostReserved2 == reinterpret_cast<intptr_t>(this))
+            effect->hostReserved2 = 0;
+        effect = nullptr;
+    }
+    pluginObject.reset();
 }
 
 void VSTMachine::initialise()

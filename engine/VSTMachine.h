@@ -31,8 +31,9 @@ namespace orvane
 class VSTMachine : public MachineAudioProcessor, public juce::Timer, public juce::AsyncUpdater
 {
 public:
-    /** Makes the plug-in, handing it the host callback; may return nullptr or throw. */
-    using PluginFactory = std::function<platform::AudioEffect*(platform::HostCallback)>;
+    /** Makes the plug-in, handing it the host callback; may return nothing or throw. The machine owns what
+        it makes. */
+    using PluginFactory = std::function<std::unique_ptr<platform::AudioEffect>(platform::HostCallback)>;
 
     /** Calls that go to the instrument object itself rather than through its effect record. Each takes the
         object the factory made; an unset operation does nothing (queries then answer "none"). */
@@ -134,7 +135,7 @@ public:
     juce::String getCurrentProgramName();
 
     platform::EffectRecord* getEffect() const noexcept { return effect; }
-    platform::AudioEffect* getPluginObject() const noexcept { return pluginObject; }
+    platform::AudioEffect* getPluginObject() const noexcept { return pluginObject.get(); }
     bool isPluginInitialised() const noexcept { return isInitialised; }
     bool isPluginPoweredOn() const noexcept { return isPoweredOn; }
     const platform::TimeInfo& getHostTime() const noexcept { return hostTime; }
@@ -170,8 +171,8 @@ public:
     void handleAsyncUpdate() override;
 
 protected:
-    /** Cuts the machine off from the plug-in before the plug-in goes away. */
-    void detachPlugin();
+    /** Cuts the machine off from the plug-in, then deletes the plug-in. */
+    void deletePlugin();
 
     const InstrumentOperations& getInstrumentOperations() const noexcept { return instrument; }
 
@@ -222,7 +223,7 @@ private:
     bool readProgram(const std::uint8_t* data, size_t size, bool setName);
 
     platform::EffectRecord* effect = nullptr;
-    platform::AudioEffect* pluginObject = nullptr;
+    std::unique_ptr<platform::AudioEffect> pluginObject;
     LDistortion overdriveLeft;
     LDistortion overdriveRight;
     std::atomic<float> distortionDrive{ 0.0f };

@@ -12,9 +12,8 @@ VorthelVMachine::VorthelVMachine(PluginFactory factory, InstrumentOperations ope
 
 VorthelVMachine::~VorthelVMachine()
 {
-    // Nothing may reach the instrument once it is gone.
-    detachPlugin();
-    synth.reset();
+    synth = nullptr;
+    deletePlugin();
 }
 
 void VorthelVMachine::playStateChanged(bool playing)

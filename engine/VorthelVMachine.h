@@ -2,13 +2,11 @@
 
 #include "engine/VSTMachine.h"
 
-#include <memory>
-
 namespace orvane
 {
 
-/** The synthesizer's machine: hosts the instrument, owns it, tells it which machine it belongs to, and
-    silences it whenever the transport starts or stops. */
+/** The synthesizer's machine: hosts the instrument, tells it which machine it belongs to, silences it
+    whenever the transport starts or stops, and deletes it before anything else of the machine goes. */
 class VorthelVMachine : public VSTMachine
 {
 public:
@@ -20,10 +18,30 @@ public:
     void playStateChanged(bool playing) override;
 
     /** The hosted instrument, or nullptr when the factory made none. */
-    platform::AudioEffect* getSynth() const noexcept { return synth.get(); }
+    platform::AudioEffect* getSynth() const noexcept { return synth; }
+
+    /** Operations bound by name to an instrument class that has loadCurrentPreset(), allNotesOff(), and
+        findBank, bankExists and presetExists taking names as C strings. The preset-saving, bank-file and
+        machine-link operations are left for the caller to set where the instrument offers them. */
+    template <class Instrument> static InstrumentOperations operationsFor()
+    {
+        InstrumentOperations operations;
+        operations.loadCurrentPreset = [](platform::AudioEffect& plugin, int)
+        { static_cast<Instrument&>(plugin).loadCurrentPreset(); };
+        operations.allNotesOff = [](platform::AudioEffect& plugin)
+        { static_cast<Instrument&>(plugin).allNotesOff(); };
+        operations.findBank = [](platform::AudioEffect& plugin, const juce::String& name)
+        { return static_cast<Instrument&>(plugin).findBank(name.toRawUTF8()); };
+        operations.bankExists = [](platform::AudioEffect& plugin, const juce::String& name)
+        { return static_cast<Instrument&>(plugin).bankExists(name.toRawUTF8()); };
+        operations.presetExists =
+            [](platform::AudioEffect& plugin, const juce::String& name, int bank, int subBank)
+        { return static_cast<Instrument&>(plugin).presetExists(name.toRawUTF8(), bank, subBank); };
+        return operations;
+    }
 
 private:
-    std::unique_ptr<platform::AudioEffect> synth;
+    platform::AudioEffect* synth = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(VorthelVMachine)
 };

@@ -272,7 +272,8 @@ TEST_F(PresetNamesTest, UserPresetExistsOnlyInTheNamedSubBank)
 
 TEST(PresetNamesWithoutPlugin, ListsAreEmpty)
 {
-    VSTMachine machine([](platform::HostCallback) -> platform::AudioEffect* { return nullptr; });
+    VSTMachine machine([](platform::HostCallback) -> std::unique_ptr<platform::AudioEffect>
+                       { return nullptr; });
     EXPECT_TRUE(machine.getBankNames().isEmpty());
     EXPECT_TRUE(machine.getSubBankNames(0).isEmpty());
     EXPECT_TRUE(machine.getPresetNames(0, 0).isEmpty());

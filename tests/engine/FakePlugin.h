@@ -192,19 +192,20 @@ private:
     }
 };
 
-/** A machine around a FakePlugin that the test owns. */
+/** Makes FakePlugins for a machine and keeps a pointer to the last one for the test. */
 struct FakePluginHolder
 {
-    std::unique_ptr<FakePlugin> plugin;
+    FakePlugin* plugin = nullptr; ///< owned by the machine
     int programs = 1;
     int parameters = FakePlugin::defaultParameterCount;
 
     VSTMachine::PluginFactory factory()
     {
-        return [this](platform::HostCallback host) -> platform::AudioEffect*
+        return [this](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
         {
-            plugin = std::make_unique<FakePlugin>(host, programs, parameters);
-            return plugin.get();
+            auto made = std::make_unique<FakePlugin>(host, programs, parameters);
+            plugin = made.get();
+            return made;
         };
     }
 };

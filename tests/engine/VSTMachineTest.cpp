@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace orvane
@@ -152,11 +153,12 @@ TEST(VSTMachineRejected, RecordWithAnotherMagicLeavesTheMachineWithoutPlugin)
 {
     FakePluginHolder holder;
     VSTMachine machine(
-        [&holder](platform::HostCallback host) -> platform::AudioEffect*
+        [&holder](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
         {
-            holder.plugin = std::make_unique<FakePlugin>(host);
+            auto made = std::make_unique<FakePlugin>(host);
+            holder.plugin = made.get();
             holder.plugin->getEffect()->magic = 0;
-            return holder.plugin.get();
+            return made;
         });
     machine.prepareToPlay(engineSampleRate, blockSize);
 
@@ -170,7 +172,7 @@ TEST(VSTMachineRejected, RecordWithAnotherMagicLeavesTheMachineWithoutPlugin)
 
 TEST(VSTMachineRejected, FactoryThatThrowsLeavesTheMachineWithoutPlugin)
 {
-    VSTMachine machine([](platform::HostCallback) -> platform::AudioEffect*
+    VSTMachine machine([](platform::HostCallback) -> std::unique_ptr<platform::AudioEffect>
                        { throw std::runtime_error("no"); });
     EXPECT_EQ(machine.getEffect(), nullptr);
     EXPECT_EQ(machine.getNumParameters(), 0);
@@ -178,7 +180,8 @@ TEST(VSTMachineRejected, FactoryThatThrowsLeavesTheMachineWithoutPlugin)
 
 TEST(VSTMachineRejected, WithoutPluginItClearsExtraOutputsAndPassesNoMidi)
 {
-    VSTMachine machine([](platform::HostCallback) -> platform::AudioEffect* { return nullptr; });
+    VSTMachine machine([](platform::HostCallback) -> std::unique_ptr<platform::AudioEffect>
+                       { return nullptr; });
     machine.setPlayConfigDetails(1, 2, engineSampleRate, blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
     buffer.clear();
@@ -359,11 +362,12 @@ TEST(VSTMachineWithoutMidi, PluginThatTakesNoMidiGetsNeitherEventsNorControllers
 {
     FakePluginHolder holder;
     VSTMachine machine(
-        [&holder](platform::HostCallback host) -> platform::AudioEffect*
+        [&holder](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
         {
-            holder.plugin = std::make_unique<FakePlugin>(host);
+            auto made = std::make_unique<FakePlugin>(host);
+            holder.plugin = made.get();
             holder.plugin->answersReceiveMidi = false;
-            return holder.plugin.get();
+            return made;
         });
     machine.prepareToPlay(engineSampleRate, blockSize);
     holder.plugin->parameterCalls.clear();
@@ -498,11 +502,12 @@ TEST(VSTMachineAccumulating, PluginThatCannotReplaceIsAccumulatedAndNotOverdrive
 {
     FakePluginHolder holder;
     VSTMachine machine(
-        [&holder](platform::HostCallback host) -> platform::AudioEffect*
+        [&holder](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
         {
-            holder.plugin = std::make_unique<FakePlugin>(host);
+            auto made = std::make_unique<FakePlugin>(host);
+            holder.plugin = made.get();
             holder.plugin->setCanReplace(false);
-            return holder.plugin.get();
+            return made;
         });
     machine.prepareToPlay(engineSampleRate, blockSize);
     machine.setDistortionDrive(1.0f);
@@ -664,12 +669,13 @@ TEST(VSTMachineState, ChunkPluginSavesAndRestoresItsChunk)
 {
     FakePluginHolder holder;
     VSTMachine machine(
-        [&holder](platform::HostCallback host) -> platform::AudioEffect*
+        [&holder](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
         {
-            holder.plugin = std::make_unique<FakePlugin>(host);
+            auto made = std::make_unique<FakePlugin>(host);
+            holder.plugin = made.get();
             holder.plugin->getEffect()->flags |= platform::EffectFlags::programsAreChunks;
             holder.plugin->chunk = { 'a', 'b', 'c', 'd', 'e' };
-            return holder.plugin.get();
+            return made;
         });
 
     juce::MemoryBlock program;
@@ -775,12 +781,12 @@ TEST(VorthelVMachineTest, OwnsAndLinksTheInstrumentAndSilencesItOnPlayStateChang
 
     {
         VorthelVMachine machine(
-            [&](platform::HostCallback host) -> platform::AudioEffect*
+            [&](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
             {
                 auto plugin = std::make_unique<FakePlugin>(host);
                 plugin->destroyedFlag = &destroyed;
                 made = plugin.get();
-                return plugin.release();
+                return plugin;
             },
             operations);
 
@@ -792,6 +798,59 @@ TEST(VorthelVMachineTest, OwnsAndLinksTheInstrumentAndSilencesItOnPlayStateChang
         EXPECT_FALSE(destroyed);
     }
     EXPECT_TRUE(destroyed);
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+/** An instrument with the direct calls the synthesizer offers, under the same names. */
+class NamedInstrument : public testing::FakePlugin
+{
+public:
+    using FakePlugin::FakePlugin;
+
+    void loadCurrentPreset() { ++reloads; }
+    void allNotesOff() { ++notesOff; }
+    int findBank(const char* name) { return std::string(name) == "MyPresets" ? 4 : -1; }
+    bool bankExists(const char* name) { return findBank(name) >= 0; }
+    bool presetExists(const char* name, int bank, int subBank)
+    {
+        return std::string(name) == "Lead" && bank == 4 && subBank == 0;
+    }
+
+    int reloads = 0;
+    int notesOff = 0;
+};
+
+TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
+{
+    NamedInstrument* instrument = nullptr;
+    VorthelVMachine machine(
+        [&](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
+        {
+            auto made = std::make_unique<NamedInstrument>(host);
+            instrument = made.get();
+            instrument->programNames[4] = "MyPresets/Mine/Lead";
+            return made;
+        },
+        VorthelVMachine::operationsFor<NamedInstrument>());
+    machine.prepareToPlay(engineSampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    machine.processAudio(buffer, midi);
+    machine.playStateChanged(true);
+
+    EXPECT_EQ(instrument->reloads, 1);
+    EXPECT_EQ(instrument->notesOff, 1);
+    EXPECT_EQ(machine.indexOfUserBank(), 4);
+    EXPECT_TRUE(machine.userPresetExists("Mine", "Lead"));
+    EXPECT_FALSE(machine.userPresetExists("Mine", "Pad"));
 }
 
 } // namespace
