@@ -34,30 +34,16 @@ constexpr float driveFloor = 0.85f;
 constexpr int overdriveMode = LDistortion::filteredHardClipMode;
 
 /** Host requests a machine answers 0 to without further action. */
-constexpr int32_t quietOpcodes[] = { HostOp::pinConnected,
-                                     HostOp::setTime,
-                                     HostOp::tempoAt,
-                                     HostOp::getParameterQuantization,
-                                     HostOp::ioChanged,
-                                     18,
-                                     19,
-                                     20,
-                                     21,
-                                     22,
-                                     23,
-                                     24,
-                                     25,
-                                     26,
-                                     27,
-                                     28,
-                                     29,
-                                     HostOp::vendorSpecific,
-                                     HostOp::setIcon,
-                                     HostOp::getLanguage,
-                                     HostOp::openWindow,
-                                     HostOp::closeWindow,
-                                     HostOp::beginEdit,
-                                     HostOp::endEdit };
+constexpr int32_t quietOpcodes[] = {
+    HostOp::pinConnected, HostOp::setTime,        HostOp::tempoAt,   HostOp::getParameterQuantization,
+    HostOp::ioChanged,    HostOp::vendorSpecific, HostOp::setIcon,   HostOp::getLanguage,
+    HostOp::openWindow,   HostOp::closeWindow,    HostOp::beginEdit, HostOp::endEdit
+};
+
+/** Latency, neighbouring plug-ins, replace or accumulate, process level, automation state and the offline
+    requests: a machine answers 0 to all of them. */
+constexpr int32_t firstQuietRangeOpcode = 18;
+constexpr int32_t lastQuietRangeOpcode = 29;
 
 /** What the host says it can do. */
 constexpr const char* hostCapabilities[] = { "supplyIdle",      "sendVstEvents",    "sendVstMidiEvent",
@@ -361,6 +347,12 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
             for (const auto metadata : midi)
             {
+                // Other system-exclusive messages are dropped before they are copied: a copy of a long
+                // one would allocate on the audio thread.
+                if (metadata.numBytes > 0 && metadata.data[0] == 0xF0 &&
+                    (metadata.numBytes < 5 || metadata.data[3] != MidiMessage::extendedControllerKind))
+                    continue;
+
                 const MidiMessage message(metadata.data, metadata.numBytes, 0.0);
                 const int position = juce::jlimit(0, std::max(0, numSamples - 1), metadata.samplePosition);
 
@@ -566,7 +558,8 @@ intptr_t VSTMachine::hostCallback(platform::EffectRecord* e, int32_t opcode, int
 
 intptr_t VSTMachine::handleCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    if (std::find(std::begin(quietOpcodes), std::end(quietOpcodes), opcode) != std::end(quietOpcodes))
+    if (std::find(std::begin(quietOpcodes), std::end(quietOpcodes), opcode) != std::end(quietOpcodes) ||
+        (opcode >= firstQuietRangeOpcode && opcode <= lastQuietRangeOpcode))
         return 0;
 
     switch (opcode)

@@ -197,6 +197,16 @@ TEST(VSTMachineRejected, WithoutPluginItClearsExtraOutputsAndPassesNoMidi)
     EXPECT_TRUE(midi.isEmpty());
 }
 
+TEST_F(VSTMachineTest, PinsWithoutPropertiesAreUnnamedStereoInsideTheCountOnly)
+{
+    EXPECT_TRUE(machine->getOutputChannelName(0).isEmpty());
+    EXPECT_TRUE(machine->isOutputChannelStereoPair(1));
+    EXPECT_FALSE(machine->isOutputChannelStereoPair(2));
+    EXPECT_TRUE(machine->isInputChannelStereoPair(0));
+    EXPECT_FALSE(machine->isInputChannelStereoPair(-1));
+    EXPECT_TRUE(machine->isParameterAutomatable(3));
+}
+
 //==============================================================================
 // Preparation and release
 
