@@ -1,44 +1,32 @@
-// The engine demo: runs the transport and a machine the way the graph will, on a clock that runs faster than
-// real time, and prints what reaches the machine's audio hook. It stands in for the application until that
-// exists.
+// The engine demo: the stand-alone synthesizer's audio side without its panels. It builds the graph
+// (transport, master output, synthesizer machine), plays a short phrase through the sound device (or a
+// paced null device on a machine without sound) and prints the master meter. It stands in for the
+// application until that exists.
 
-#include "engine/MachineAudioProcessor.h"
-#include "engine/Transport.h"
-#include "platform/Clock.h"
+#include "app/SynthGraph.h"
+#include "engine/io/AudioOutput.h"
+#include "synth/VorthelV.h"
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace
 {
 
 using namespace orvane;
 
-constexpr int blockSize = 512;
+/** Chords of a short phrase: root position triads, one every half second. */
+constexpr int phrase[][3] = { { 48, 55, 64 }, { 45, 52, 60 }, { 41, 48, 57 }, { 43, 50, 59 },
+                              { 48, 55, 64 }, { 45, 52, 60 }, { 41, 48, 57 }, { 43, 50, 55 } };
 
-/** A machine that prints the MIDI its block hands to the audio hook, with the song position. */
-class PrintingMachine : public MachineAudioProcessor
+juce::String meterBar(float rms)
 {
-public:
-    void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-    {
-        buffer.clear();
-        for (const auto metadata : midi)
-            std::cout << "  " << getTransport()->getPositionString() << "  sample "
-                      << samplesDone + metadata.samplePosition << ": "
-                      << metadata.getMessage().getDescription() << '\n';
-        samplesDone += buffer.getNumSamples();
-    }
-
-private:
-    long long samplesDone = 0;
-};
-
-MidiMessage stampedNow(MidiMessage m)
-{
-    m.setTimeStamp(platform::absoluteTime());
-    return m;
+    // The master panel shows tanh(5 x RMS); so does this bar.
+    const auto width = static_cast<int>(std::tanh(5.0f * rms) * 40.0f);
+    return juce::String::repeatedString("#", width).paddedRight(' ', 40);
 }
 
 } // namespace
@@ -47,51 +35,43 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    platform::ManualClock clock;
-    platform::ScopedClock scopedClock(clock);
+    SynthGraph synth;
+    AudioOutput output({ AudioOutput::fourCharCode("auri"), AudioOutput::fourCharCode("vrtx"),
+                         AudioOutput::fourCharCode("mrvx"), 0, 0 },
+                       "iVorthelVS", nullptr);
+    output.setCallback(&synth.getPlayer());
+    output.createOutput(true);
+    output.start();
 
-    Transport transport;
-    PrintingMachine machine;
-    machine.setTransport(&transport);
-    machine.setPlayConfigDetails(0, 2, engineSampleRate, blockSize);
-    machine.prepareToPlay(engineSampleRate, blockSize);
+    std::cout
+        << "iVorthelVS engine demo (the application is not built yet): a phrase through the synthesizer.\n"
+        << "Output: " << output.getDeviceName() << "\n";
 
-    // A one-bar loop: C E G C, one per beat, on channel 1.
-    auto& loop = machine.getSequence(0);
-    loop.length = 1920.0f;
-    transport.getSequence(0).length = 1920.0f;
-    const int notes[] = { 60, 64, 67, 72 };
-    for (int beat = 0; beat < 4; ++beat)
-        loop.notes.addNotePair(
-            MidiMessage(MidiMessage::noteOn(1, notes[beat], std::uint8_t(100)), beat * 480.0),
-            MidiMessage(MidiMessage::noteOff(1, notes[beat]), beat * 480.0 + 240.0));
-
-    std::cout << "iVorthelVS engine demo: a one-bar loop at 120 BPM, a key recorded in the second pass.\n";
-    transport.setCountInLength(0.0f);
-    transport.setRecording(true);
-    transport.play(0);
-
-    juce::AudioBuffer<float> transportBuffer(2, blockSize), buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    const int blocksPerBar = 173; // 2 s of 512-sample blocks
-    for (int block = 0; block < 2 * blocksPerBar; ++block)
+    const auto tick = std::chrono::milliseconds(100);
+    int step = 0;
+    for (const auto& chord : phrase)
     {
-        if (block == blocksPerBar + 40)
-            machine.postMessageToEngine(stampedNow(MidiMessage::noteOn(1, 79, std::uint8_t(90))));
-        if (block == blocksPerBar + 60)
-            machine.postMessageToEngine(stampedNow(MidiMessage::noteOff(1, 79)));
-
-        clock.advance(blockSize / engineSampleRate);
-        midi.clear();
-        transport.processBlock(transportBuffer, midi);
-        machine.processBlock(buffer, midi);
+        for (const int note : chord)
+            synth.playMidi(MidiMessage::noteOn(1, note, std::uint8_t(100)));
+        for (int i = 0; i < 5; ++i, ++step)
+        {
+            std::this_thread::sleep_for(tick);
+            const auto& master = synth.getMaster();
+            std::cout << juce::String(step * 0.1, 1).paddedLeft(' ', 5) << " s  L "
+                      << meterBar(master.rmsLeft) << "  R " << meterBar(master.rmsRight) << "\n";
+        }
+        for (const int note : chord)
+            synth.playMidi(MidiMessage::noteOff(1, note));
     }
-    transport.stop();
 
-    for (const auto& e : loop.notes)
-        if (e->message.isNoteOn() && e->message.getNoteNumber() == 79)
-            std::cout << "The recorded key is now part of the loop: tick " << e->message.getTimeStamp()
-                      << ", " << e->noteOffObject->message.getTimeStamp() - e->message.getTimeStamp()
-                      << " ticks long.\n";
+    for (int i = 0; i < 10; ++i, ++step)
+    {
+        std::this_thread::sleep_for(tick);
+        std::cout << juce::String(step * 0.1, 1).paddedLeft(' ', 5) << " s  L "
+                  << meterBar(synth.getMaster().rmsLeft) << "\n";
+    }
+
+    output.stop();
+    output.setCallback(nullptr);
     return 0;
 }

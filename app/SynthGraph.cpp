@@ -1,0 +1,108 @@
+#include "app/SynthGraph.h"
+
+#include "platform/Clock.h"
+#include "synth/VorthelV.h"
+
+namespace orvane
+{
+
+namespace
+{
+using Graph = juce::AudioProcessorGraph;
+using IONode = Graph::AudioGraphIOProcessor;
+
+// The instrument's overdrive parameters live in the machine's two stages: the instrument reaches them
+// through these hooks, as the synthesizer panel will lend them.
+void setDrive(float value, void* machine)
+{
+    static_cast<VSTMachine*>(machine)->setDistortionDrive(value);
+}
+void setOutputGain(float value, void* machine)
+{
+    static_cast<VSTMachine*>(machine)->setDistortionOutputGain(value);
+}
+float getDrive(void* machine)
+{
+    return static_cast<VSTMachine*>(machine)->getDistortionDrive();
+}
+float getOutputGain(void* machine)
+{
+    return static_cast<VSTMachine*>(machine)->getDistortionOutputGain();
+}
+} // namespace
+
+SynthGraph::SynthGraph()
+{
+    // The graph's input and output nodes take their channel counts from the graph when they are added.
+    graph.setPlayConfigDetails(numChannels, numChannels, engineSampleRate, systemBlockSize);
+
+    auto transportProcessor = std::make_unique<Transport>();
+    transport = transportProcessor.get();
+    auto masterProcessor = std::make_unique<MasterAudioProcessor>();
+    master = masterProcessor.get();
+    auto synthProcessor = std::make_unique<VorthelVMachine>(&vrtx::createEffectInstance,
+                                                            VorthelVMachine::operationsFor<vrtx::VorthelV>());
+    synthMachine = synthProcessor.get();
+
+    // Until the preset store is wired to the instrument, it starts on the default patch.
+    getInstrument().resetProgramToDefault();
+    getInstrument().setProgram(0);
+
+    auto& hooks = getInstrument().hostHooks;
+    hooks.overdriveValueChanged.set(&setDrive, synthMachine);
+    hooks.overdrivePostValueChanged.set(&setOutputGain, synthMachine);
+    hooks.overdriveValue.set(&getDrive, synthMachine);
+    hooks.overdrivePostValue.set(&getOutputGain, synthMachine);
+
+    master->setTransport(transport);
+    synthMachine->setTransport(transport);
+    // JUCE's graph hands its own play head to every node each block: make that the transport too.
+    graph.setPlayHead(transport);
+
+    const auto input = graph.addNode(std::make_unique<IONode>(IONode::audioInputNode));
+    const auto output = graph.addNode(std::make_unique<IONode>(IONode::audioOutputNode));
+    graph.addNode(std::move(transportProcessor));
+    const auto masterNode = graph.addNode(std::move(masterProcessor));
+    const auto synthNode = graph.addNode(std::move(synthProcessor));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        graph.addConnection({ { input->nodeID, channel }, { synthNode->nodeID, channel } });
+        graph.addConnection({ { synthNode->nodeID, channel }, { masterNode->nodeID, channel } });
+        graph.addConnection({ { masterNode->nodeID, channel }, { output->nodeID, channel } });
+        synthMachine->setChannelConnected(0, channel, true);
+        master->setChannelConnected(1, channel, true);
+    }
+
+    graph.prepareToPlay(engineSampleRate, systemBlockSize);
+    player.prepareToPlay(static_cast<float>(engineSampleRate), systemBlockSize, numChannels, numChannels);
+    player.setProcessor(&graph);
+}
+
+SynthGraph::~SynthGraph()
+{
+    player.setProcessor(nullptr);
+    getInstrument().hostHooks.clearAll();
+}
+
+vrtx::VorthelV& SynthGraph::getInstrument() noexcept
+{
+    return *static_cast<vrtx::VorthelV*>(synthMachine->getSynth());
+}
+
+void SynthGraph::playMidi(MidiMessage message)
+{
+    message.setTimeStamp(platform::absoluteTime());
+    synthMachine->postMessageToEngine(message);
+}
+
+void SynthGraph::renderCycle(juce::AudioBuffer<float>& output)
+{
+    silentInput.setSize(numChannels, output.getNumSamples(), false, false, true);
+    silentInput.clear();
+    player.audioDeviceIOCallbackWithContext(silentInput.getArrayOfReadPointers(), numChannels,
+                                            output.getArrayOfWritePointers(), output.getNumChannels(),
+                                            output.getNumSamples(), {});
+}
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+#include "app/SynthGraph.h"
+
+#include "platform/Clock.h"
+#include "synth/VorthelV.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+constexpr int blockSize = 512;
+
+/** A panel that counts the master's meter-ready messages. */
+struct MeterPanel : MachinePanel
+{
+    void handleMessages(const juce::MidiBuffer& messages) override
+    {
+        for (const auto metadata : messages)
+            if (metadata.getMessage().isMidiChannelMetaEvent())
+                ++meterMessages;
+    }
+    int meterMessages = 0;
+};
+
+class SynthGraphTest : public ::testing::Test
+{
+protected:
+    /** Renders blocks as the device does; returns the peak of the output. */
+    float renderBlocks(int count)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(blockSize / engineSampleRate);
+            buffer.clear();
+            graph.renderCycle(buffer);
+            peak = std::max(peak, buffer.getMagnitude(0, blockSize));
+            juce::MidiBuffer drained;
+            graph.getMaster().getEngineToInterfaceQueue().removeNextBlockOfMessages(drained, 1 << 20);
+            panel.handleMessages(drained);
+        }
+        return peak;
+    }
+
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    SynthGraph graph;
+    MeterPanel panel;
+    juce::AudioBuffer<float> buffer{ 2, blockSize };
+};
+
+TEST_F(SynthGraphTest, ANotePlayedIntoTheGraphIsHeardAndMetered)
+{
+    graph.getMaster().registerPanel(&panel);
+    EXPECT_LT(renderBlocks(10), 1.0e-6f); // silence before any note
+
+    graph.playMidi(MidiMessage::noteOn(1, 60, std::uint8_t(110)));
+    const float peak = renderBlocks(40);
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LE(peak, 2.0f);
+    EXPECT_GT(graph.getMaster().rmsLeft.load(), 0.001f);
+    EXPECT_GT(graph.getMaster().rmsRight.load(), 0.001f);
+    EXPECT_GE(panel.meterMessages, 10); // about one every third block
+
+    graph.playMidi(MidiMessage::noteOff(1, 60));
+    renderBlocks(400); // a few seconds for the release and the delay to die away
+    EXPECT_LT(renderBlocks(4), 0.001f);
+    graph.getMaster().unregisterPanel(&panel);
+}
+
+TEST_F(SynthGraphTest, TheTransportRunsFirstAndTheMachinesFollowIt)
+{
+    graph.getTransport().play(0);
+    renderBlocks(10);
+    EXPECT_NEAR(graph.getTransport().getCurrentBlockRange().start, 9 * 512 * 8.0 * 120.0 / 44100.0, 1e-6);
+    EXPECT_EQ(graph.getSynthMachine().getTransport(), &graph.getTransport());
+}
+
+} // namespace
+} // namespace orvane
