@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace vrtx
+{
+
+class vrtxIAutoloaderSupport;
+
+/** Imports a list of factory bank files through its support object: each file whose bank is not yet
+    stored is opened and handed over. A thread class so that the work could move off the caller's thread;
+    the autoload calls run() directly and starts no thread. */
+class vrtxBankAutoLoader : public juce::Thread
+{
+public:
+    static constexpr const char* threadName = "autoload";
+
+    /** Neither the support object nor the list is owned; both must outlive the loader. */
+    vrtxBankAutoLoader(vrtxIAutoloaderSupport& support, const std::vector<std::string>& files);
+    ~vrtxBankAutoLoader() override;
+
+    void run() override;
+
+private:
+    vrtxIAutoloaderSupport& support;
+    const std::vector<std::string>& files;
+
+    JUCE_DECLARE_NON_COPYABLE(vrtxBankAutoLoader)
+};
+
+} // namespace vrtx

@@ -1,0 +1,149 @@
+#include "synth/presets/vrtxBankExchange.h"
+
+#include "synth/PresetSelection.h"
+#include "synth/presets/vrtxBankFile.h"
+#include "synth/presets/vrtxCIOSFileIO.h"
+#include "synth/presets/vrtxFileSettings.h"
+#include "synth/presets/vrtxPresetTree.h"
+
+#include <memory>
+
+namespace vrtx
+{
+
+namespace
+{
+/** name cut to fit the tree's names together with the number that makes it unique. */
+std::string fitted(const std::string& name, const std::string& number)
+{
+    const std::size_t room = vrtxPresetTree::maximumNameLength - number.size();
+    return (name.size() > room ? name.substr(0, room) : name) + number;
+}
+
+/** N, N0, N1 ... as the tree's creations choose names; Default0, Default1 ... for an empty name. */
+std::string uniqueBankName(const vrtxPresetTree& tree, const std::string& requested)
+{
+    if (!requested.empty())
+        if (const std::string name = fitted(requested, std::string()); tree.indexOfBank(name) < 0)
+            return name;
+    const std::string stem = requested.empty() ? vrtxPresetTree::defaultName : requested;
+    for (long long number = 0;; ++number)
+        if (const std::string name = fitted(stem, std::to_string(number)); tree.indexOfBank(name) < 0)
+            return name;
+}
+} // namespace
+
+vrtxBankExchange::vrtxBankExchange(vrtxPresetTree& treeToUse, const vrtxFileSettings& settingsToUse,
+                                   PresetSelection* selectionToKeep)
+    : tree(treeToUse), settings(settingsToUse), selection(selectionToKeep)
+{
+}
+
+int vrtxBankExchange::importBank(vrtxCCPFileIO* file)
+{
+    return importAs(file, false);
+}
+
+int vrtxBankExchange::importUserBank(vrtxCCPFileIO* file)
+{
+    return importAs(file, true);
+}
+
+int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank)
+{
+    if (file == nullptr)
+        return vrtxBankFile::notABankFile;
+    // The whole file first: the store is not touched before every chunk has been read and checked.
+    auto bank = std::make_unique<vrtxBank>(&settings);
+    if (const int result = vrtxBankFile::readBankFile(*bank, file, settings); result != 0)
+        return result;
+
+    auto held = tree.lock();
+    const bool allBankWasSelected =
+        selection != nullptr && selection->currentBank == tree.getNumBanksWithoutAll();
+    const std::string name =
+        asUserBank ? std::string(userBankName) : uniqueBankName(tree, bank->getNameText());
+
+    // The position the tree gives its next bank, so that list and folders stay numbered alike.
+    const int position = tree.getNumBanksWithoutAll();
+    if (const int result = vrtxBankFile::storeNewBank(*bank, name, settings, position); result != 0)
+        return result;
+    bank->setName(name);
+    bank->isUser = 1;
+
+    const int replaced = asUserBank ? tree.indexOfBank(userBankName) : -1;
+    tree.addBank(std::move(bank));
+    if (replaced >= 0)
+        if (const int result = tree.deleteBank(replaced); result != 0)
+        {
+            // The old user bank could not go: take the new one away again rather than keep two.
+            tree.deleteBank(tree.getNumBanksWithoutAll() - 1);
+            refindSelection(allBankWasSelected);
+            return result;
+        }
+
+    tree.sortBanks();
+    tree.notifyBankListChanged();
+    refindSelection(allBankWasSelected);
+    return 0;
+}
+
+void vrtxBankExchange::refindSelection(bool allBankWasSelected)
+{
+    if (selection == nullptr)
+        return;
+    PresetSelection& s = *selection;
+    s.bankCount = tree.getNumBanks();
+    // The "All" bank moves up with every new bank; a selection there stays there.
+    if (allBankWasSelected)
+        s.currentBank = tree.getNumBanksWithoutAll();
+    else if (const int b = tree.indexOfBank(s.targetBankName); b >= 0)
+        s.currentBank = b;
+
+    s.subBankCount = tree.getNumSubBanks(s.currentBank);
+    const vrtxBank* bank = tree.getBank(s.currentBank);
+    if (bank == nullptr)
+        return;
+    if (const int found = bank->indexOfSubBank(s.targetSubBankName); found >= 0)
+        s.currentSubBank = found;
+
+    s.presetCount = tree.getNumPresets(s.currentBank, s.currentSubBank);
+    if (const vrtxSubBank* subBank = bank->getSubBank(s.currentSubBank))
+        if (const int found = subBank->indexOfPreset(s.targetPresetName); found >= 0)
+            s.currentPreset = found;
+}
+
+int vrtxBankExchange::exportCurrentBank(vrtxCCPFileIO* file, int bankPosition)
+{
+    if (file == nullptr)
+        return exportFailed;
+    auto held = tree.lock();
+    // The "All" bank has no folder of its own.
+    if (bankPosition < 0 || bankPosition >= tree.getNumBanksWithoutAll())
+        return exportFailed;
+    vrtxBank bank(&settings);
+    return vrtxBankFile::exportBank(bank, file, settings, bankPosition) == 0 ? exportSucceeded : exportFailed;
+}
+
+bool vrtxBankExchange::isBankLoaded(const char* name)
+{
+    return name != nullptr && tree.indexOfBank(name) != -1;
+}
+
+bool vrtxBankExchange::importBankFile(vrtxCCPFileIO* file)
+{
+    importBank(file);
+    return true;
+}
+
+std::string vrtxBankExchange::getAutoloadFolder()
+{
+    return vrtxCIOSFileIO(settings).getBundlePath() + autoloadSubFolder;
+}
+
+const vrtxFileSettings* vrtxBankExchange::getFileSettings()
+{
+    return &settings;
+}
+
+} // namespace vrtx
