@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{ "ANameLongerThanTheCodecTakes",
                  encode(Chunks(simpleBank.begin(), simpleBank.begin() + 1)) + "BANK\x02\x58" +
                      std::string(600, 'n'),
-                 -6 },
+                 vrtxChunkIO::storedValueTooLong },
         BadFile{ "Empty", "", -2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
