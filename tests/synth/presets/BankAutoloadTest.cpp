@@ -1,0 +1,143 @@
+#include "PresetStoreFixture.h"
+
+#include "synth/presets/vrtxBankAutoLoader.h"
+#include "synth/presets/vrtxBankExchange.h"
+
+#include <gtest/gtest.h>
+
+namespace vrtx::testing
+{
+namespace
+{
+
+std::string chunk(const std::string& tag, const std::string& value)
+{
+    return tag + static_cast<char>(value.size() >> 8) + static_cast<char>(value.size() & 0xFF) + value;
+}
+
+/** A bank file of one sub-bank with one preset. */
+std::string bankFile(const std::string& bankName)
+{
+    return chunk("VORT", "0000") + chunk("BANK", bankName) + chunk("NBSB", "01") + chunk("SBNK", "Main") +
+           chunk("NBPR", "01") + chunk("PRST", "Init") + chunk("NBPA", "01") + chunk("PARA", "WIDTH_OSC1") +
+           chunk("PARV", "5.000000e-01");
+}
+
+/** The exchange with its imports counted. */
+class CountingExchange : public vrtxBankExchange
+{
+public:
+    using vrtxBankExchange::vrtxBankExchange;
+
+    bool importBankFile(vrtxCCPFileIO* file) override
+    {
+        ++imports;
+        return vrtxBankExchange::importBankFile(file);
+    }
+
+    int imports = 0;
+};
+
+class BankAutoloadTest : public PresetStoreTest
+{
+protected:
+    fs::path factoryFolder() const { return root / "Bundle" / "Factory" / "Machines" / "VorthelVController"; }
+
+    void addFactoryFile(const std::string& relative, const std::string& bytes) const
+    {
+        const fs::path path = factoryFolder() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    /** One start of the instrument: the tree walks the store, then the autoload runs. */
+    std::vector<std::string> start(int* imports = nullptr)
+    {
+        vrtxPresetTree tree(settings);
+        CountingExchange exchange(tree, settings, nullptr);
+        exchange.autoloadBanks();
+        if (imports != nullptr)
+            *imports = exchange.imports;
+        expectTreeMatchesDisk(tree);
+        return describe(tree);
+    }
+};
+
+TEST_F(BankAutoloadTest, TheFactoryFolderLiesInTheBundle)
+{
+    vrtxPresetTree tree(settings);
+    vrtxBankExchange exchange(tree, settings, nullptr);
+    EXPECT_EQ(exchange.getAutoloadFolder(), factoryFolder().string());
+}
+
+TEST_F(BankAutoloadTest, EachFactoryFileIsImportedOnceAndALaterStartImportsNothing)
+{
+    addFactoryFile("Classic.vortbank", bankFile("Classic"));
+    addFactoryFile("Pads.vortbank", bankFile("Pads"));
+    addFactoryFile("notes.txt", bankFile("Notes"));
+    addFactoryFile("Older/Hidden.vortbank", bankFile("Hidden"));
+
+    int imports = 0;
+    const auto first = start(&imports);
+    EXPECT_EQ(imports, 2);
+    EXPECT_EQ(first, (std::vector<std::string>{ "Classic", "Classic/Main", "Classic/Main/Init", "Pads",
+                                                "Pads/Main", "Pads/Main/Init" }));
+
+    const auto store = visibleEntries("save");
+    EXPECT_EQ(start(&imports), first);
+    EXPECT_EQ(imports, 0);
+    EXPECT_EQ(visibleEntries("save"), store);
+}
+
+TEST_F(BankAutoloadTest, AFileWhoseBankIsNamedOtherwiseIsImportedAgainAtEveryStart)
+{
+    addFactoryFile("Strings.vortbank", bankFile("Orchestra"));
+    start();
+    start();
+    const auto third = start();
+    EXPECT_EQ(third, (std::vector<std::string>{ "Orchestra", "Orchestra/Main", "Orchestra/Main/Init",
+                                                "Orchestra0", "Orchestra0/Main", "Orchestra0/Main/Init",
+                                                "Orchestra1", "Orchestra1/Main", "Orchestra1/Main/Init" }));
+}
+
+TEST_F(BankAutoloadTest, AnExtensionWithoutItsDotStillFindsTheFiles)
+{
+    settings.bankFileExtension = "vortbank";
+    addFactoryFile("Classic.vortbank", bankFile("Classic"));
+    int imports = 0;
+    start(&imports);
+    EXPECT_EQ(imports, 1);
+}
+
+TEST_F(BankAutoloadTest, ABadFactoryFileIsSkippedAndTheOthersImport)
+{
+    addFactoryFile("Broken.vortbank", bankFile("Broken").substr(0, 30));
+    addFactoryFile("Classic.vortbank", bankFile("Classic"));
+    const auto banks = start();
+    EXPECT_EQ(banks, (std::vector<std::string>{ "Classic", "Classic/Main", "Classic/Main/Init" }));
+}
+
+TEST_F(BankAutoloadTest, WithoutAFactoryFolderNothingHappens)
+{
+    int imports = -1;
+    EXPECT_TRUE(start(&imports).empty());
+    EXPECT_EQ(imports, 0);
+}
+
+TEST_F(BankAutoloadTest, TheLoaderIsAThreadNamedAutoloadThatRunsOnTheCallersThread)
+{
+    addFactoryFile("Classic.vortbank", bankFile("Classic"));
+    vrtxPresetTree tree(settings);
+    CountingExchange exchange(tree, settings, nullptr);
+    const std::vector<std::string> files = exchange.findBankFiles();
+    ASSERT_EQ(files.size(), 1u);
+    vrtxBankAutoLoader loader(exchange, files);
+    EXPECT_EQ(loader.getThreadName(), juce::String("autoload"));
+    loader.run();
+    EXPECT_FALSE(loader.isThreadRunning());
+    EXPECT_EQ(exchange.imports, 1);
+    EXPECT_EQ(tree.indexOfBank("Classic"), 0);
+}
+
+} // namespace
+} // namespace vrtx::testing
