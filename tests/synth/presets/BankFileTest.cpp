@@ -352,6 +352,7 @@ TEST_P(RefusedBankFileTest, NothingIsWrittenAndTheTreeStays)
         EXPECT_EQ(import(exchange, asUserBank), GetParam().code) << asUserBank;
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(describe(tree), listed);
+        EXPECT_TRUE(fs::exists(incoming()));
     }
 }
 
@@ -410,6 +411,23 @@ TEST_F(BankFileTest, AStoreThatFailsMidWayIsLeftAsItWasAndTheNextImportLandsRigh
     expectTreeMatchesDisk(tree);
     vrtxPresetTree restarted(settings);
     EXPECT_EQ(describe(restarted), describe(tree));
+}
+
+TEST_F(BankFileTest, WhenTheOldUserBankCannotGoTheNewOneIsTakenAwayAgain)
+{
+    makeStore(
+        { { "Factory", true, { { "A", { "a" } } } }, { "MyPresets", false, { { "Old", { "Kept" } } } } });
+    writeIncoming(encode(simpleBank));
+    vrtxPresetTree tree(settings);
+    vrtxBankExchange exchange(tree, settings, nullptr);
+    const auto before = snapshot();
+    const auto listed = describe(tree);
+    FileFaults::renamesBeforeFailure = 0; // the old bank's folder will not move aside
+    EXPECT_NE(import(exchange, true), 0);
+    FileFaults::reset();
+    EXPECT_EQ(describe(tree), listed);
+    EXPECT_EQ(snapshot(), before);
+    expectTreeMatchesDisk(tree);
 }
 
 TEST_F(BankFileTest, AHalfWrittenFolderLeftByAnEarlierRunIsNotImportedInto)
