@@ -71,6 +71,22 @@ const char* orEmpty(const char* text)
     return text != nullptr ? text : "";
 }
 
+/** A header line with its name; a line end inside the name would start a line the reader takes for a
+    parameter, so it is written as a blank. */
+int writeHeaderLine(vrtxCCPFileIO& file, const char* format, const char* name)
+{
+    char line[lineCapacity];
+    const int wanted = std::snprintf(line, sizeof line, format, orEmpty(name));
+    if (wanted < 0)
+        return vrtxCCPFileIO::writeFailed;
+    const int length = wanted < lineCapacity ? wanted : lineCapacity - 1;
+    for (int i = 0; i < length - 1; ++i)
+        if (line[i] == '\n' || line[i] == '\r')
+            line[i] = ' ';
+    line[length - 1] = '\n';
+    return writeText(file, line, length);
+}
+
 template <typename Function> void callValueChanged(const VorthelV::Hook<Function>& hook, float value)
 {
     if (const Function function = hook.function.load())
@@ -144,9 +160,9 @@ int vrtxPresetFile::write(vrtxCCPFileIO& file, const HeaderNames& names, const v
             firstFailure = result;
     };
 
-    keep(writeLine(file, bankHeaderFormat, orEmpty(names.bank)));
-    keep(writeLine(file, subBankHeaderFormat, orEmpty(names.subBank)));
-    keep(writeLine(file, presetHeaderFormat, orEmpty(names.preset)));
+    keep(writeHeaderLine(file, bankHeaderFormat, names.bank));
+    keep(writeHeaderLine(file, subBankHeaderFormat, names.subBank));
+    keep(writeHeaderLine(file, presetHeaderFormat, names.preset));
 
     if (preset != nullptr)
         for (int a = 0; a < preset->getNumAttributes(); ++a)

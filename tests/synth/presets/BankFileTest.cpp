@@ -373,6 +373,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{ "Empty", "", -2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BankFileTest, AMissingOrClosedFileIsRefused)
+{
+    vrtxPresetTree tree(settings);
+    vrtxBankExchange exchange(tree, settings, nullptr);
+    EXPECT_EQ(exchange.importBank(nullptr), vrtxBankFile::notABankFile);
+    auto neverOpened = vrtxCCPFileIO::create(settings);
+    EXPECT_EQ(exchange.importBank(neverOpened.get()), vrtxChunkIO::streamNotOpen);
+    EXPECT_EQ(exchange.importUserBank(neverOpened.get()), vrtxChunkIO::streamNotOpen);
+    EXPECT_EQ(tree.getNumBanksWithoutAll(), 0);
+    EXPECT_FALSE(exists("save"));
+}
+
 TEST_F(BankFileTest, EveryTruncationOfAGoodFileIsRefusedWithoutTrace)
 {
     makeStore({ { "MyPresets", false, { { "Old", { "Kept" } } } } });

@@ -269,6 +269,24 @@ TEST_F(PresetFileTest, FileHasTheHeaderAndOneLinePerParameterWord)
     EXPECT_EQ(lines.back(), "MATRIX_LINE_11 218103808");
 }
 
+TEST_F(PresetFileTest, ALineEndInANameDoesNotStartAParameterLine)
+{
+    auto file = vrtxCCPFileIO::create(settings);
+    ASSERT_EQ(file->openRelative(path, "wb"), 0);
+    ASSERT_EQ(vrtxPresetFile::write(*file, { "A\nWIDTH_OSC1 0.75", "B\r", nullptr }, nullptr, ProgramRecord(),
+                                    nullptr),
+              0);
+    ASSERT_EQ(file->close(), 0);
+    const auto lines = linesOf(readRaw(path).value());
+    ASSERT_EQ(lines.size(), 3u + 267u);
+    EXPECT_EQ(lines[0], "Nom du fichier      : A WIDTH_OSC1 0.75");
+    EXPECT_EQ(lines[1], "Nom de la banque    : B ");
+    EXPECT_EQ(lines[2], "Nom de l'instrument : ");
+    ProgramRecord record;
+    EXPECT_EQ(readFile(record), 0);
+    EXPECT_EQ(record.getParameter(0), 0.0f);
+}
+
 TEST_F(PresetFileTest, AttributesAreWrittenAfterTheHeaderAndReadBack)
 {
     vrtxPreset preset;
