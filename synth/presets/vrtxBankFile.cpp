@@ -5,7 +5,6 @@
 #include "synth/presets/vrtxCCPFileIO.h"
 #include "synth/presets/vrtxChunkIO.h"
 #include "synth/presets/vrtxFileSettings.h"
-#include "synth/presets/vrtxPresetFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,12 @@ namespace vrtx
 
 namespace
 {
+// The words of a preset's parameter file that carry no parameter; kept here so that the bank code builds
+// without the instrument (the store's fuzz target links the store alone).
+constexpr int wordCapacity = 256;
+constexpr const char* headerWord = "Nom";
+constexpr char commentMark = '#';
+
 /** Keeps the codec attached for one read or write only: the file object dies with the caller's call. */
 class AttachedCodec
 {
@@ -96,18 +101,18 @@ int readParameterPairs(const vrtxFileSettings& settings, const std::string& path
     auto io = vrtxCCPFileIO::create(settings);
     if (const int result = io->openRelative(path.c_str(), "rb"); result != 0)
         return result;
-    char name[vrtxPresetFile::tokenCapacity];
-    char value[vrtxPresetFile::tokenCapacity];
-    while (io->readToken(name, vrtxPresetFile::tokenCapacity) == 0)
+    char name[wordCapacity];
+    char value[wordCapacity];
+    while (io->readToken(name, wordCapacity) == 0)
     {
         if (name[0] == '\0')
             continue; // a zero byte inside the file
-        if (std::strcmp(name, vrtxPresetFile::headerWord) == 0 || name[0] == vrtxPresetFile::commentMark)
+        if (std::strcmp(name, headerWord) == 0 || name[0] == commentMark)
         {
-            io->skipLine(vrtxPresetFile::tokenCapacity, value);
+            io->skipLine(wordCapacity, value);
             continue;
         }
-        if (io->readToken(value, vrtxPresetFile::tokenCapacity) != 0)
+        if (io->readToken(value, wordCapacity) != 0)
             break; // a name without its value is dropped
         auto parameter = std::make_unique<vrtxPresetParameter>();
         parameter->setName(name);
