@@ -399,6 +399,28 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{ "AnIntegerMayFollowOnTheNextLine", "MATRIX_LINE_3\n5\n", { { 200, 5u } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PresetFileTest, ATruncatedFileNeverLeavesAPartOfAPackedWord)
+{
+    const ProgramRecord original = distinctRecord();
+    ASSERT_EQ(writeFile(original, nullptr, nullptr), 0);
+    const std::string whole = readRaw(path).value();
+    for (std::size_t length = 0; length < whole.size(); length += 11)
+    {
+        writeRaw(path, whole.substr(0, length));
+        ProgramRecord loaded = sentinelRecord();
+        readFile(loaded);
+        for (const ParameterName& entry : vrtxParameterNames::table)
+        {
+            uint32_t written = 0;
+            uint32_t read = 0;
+            if (entry.kind != ParameterValueKind::packedValue || !original.getWord(entry.id, written))
+                continue;
+            loaded.getWord(entry.id, read);
+            EXPECT_TRUE(read == written || read == 0xA5A5A5A5u) << entry.keyword << " at " << length;
+        }
+    }
+}
+
 TEST_F(PresetFileTest, AttributeLinesCountOnlyInTheHeader)
 {
     writeRaw(path,
