@@ -600,27 +600,41 @@ TEST_F(PresetManagerTest, NoPresetFileIsReadOnTheAudioThread)
         EXPECT_NE(reader, audioThread);
 }
 
-TEST_F(PresetManagerTest, ListCountsDoNotWaitForABusyTree)
+TEST_F(PresetManagerTest, TheAudioThreadNeverWaitsForATreeHeldElsewhere)
 {
     open();
     std::atomic<bool> held{ false };
     std::atomic<bool> release{ false };
-    std::thread holder(
+    std::thread mainThread(
         [&]
         {
-            auto lock = tree->lock();
+            auto lock = tree->lock(); // a save or deletion in progress
             held = true;
             while (!release)
                 std::this_thread::yield();
         });
     while (!held)
         std::this_thread::yield();
+
+    // Counts come from what the last change left; bank and sub-bank controllers use them.
     EXPECT_EQ(manager->getNumBanks(), 3);
     EXPECT_EQ(manager->getNumSubBanks(kAll), 2);
     EXPECT_EQ(manager->getNumPresets(kAll, 1), 5);
     EXPECT_EQ(manager->getNumPresets(kStrings, 1), -1);
+    sendMidi(0xB0, 0, 1);
+    sendMidi(0xC0, 0);
+    sendMidi(0xC0, 2); // the last program change is the one that loads
+    EXPECT_EQ(positions(), (std::vector<int>{ kStrings, 0, 2 }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(render(), 0.0f);
+    EXPECT_TRUE(instrument->isProcessLocked());
+
     release = true;
-    holder.join();
+    mainThread.join();
+    finishLoad();
+    EXPECT_FALSE(instrument->isProcessLocked());
+    EXPECT_EQ(currentNames(), (std::vector<std::string>{ "Strings", "Pads", "Wide" }));
+    EXPECT_FLOAT_EQ(chorusRate(), rateOf(kStrings, 0, 2));
 }
 
 } // namespace
