@@ -407,6 +407,20 @@ TEST_F(PresetManagerTest, UserPresetIsCreatedInMyPresetsThenOverwrittenInPlace)
     EXPECT_EQ(manager->getPresetName(myPresets, 0, 1), "Saw");
 }
 
+TEST_F(PresetManagerTest, AnEmptyPresetNameSavesUnderTheTreesDefaultName)
+{
+    open();
+    ASSERT_EQ(saveUserPreset("Leads", ""), 0);
+    ASSERT_EQ(saveUserPreset("Leads", ""), 0);
+    const int myPresets = manager->indexOfBank("MyPresets");
+    EXPECT_EQ(manager->getPresetName(myPresets, 0, 0), "Default0");
+    EXPECT_EQ(manager->getPresetName(myPresets, 0, 1), "Default1");
+    EXPECT_EQ(positions(), (std::vector<int>{ myPresets, 0, 1 }));
+    EXPECT_EQ(std::string(selection().currentPresetName), "Default1");
+    EXPECT_NE(readRaw(parameterPath(myPresets, 0, 1)).value_or("").find("Nom de l'instrument : Default1\n"),
+              std::string::npos);
+}
+
 TEST_F(PresetManagerTest, SavingFromTheAllBankWritesTheHomeFileAndStaysOnAll)
 {
     open();
