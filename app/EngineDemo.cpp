@@ -5,6 +5,7 @@
 
 #include "app/SynthGraph.h"
 #include "engine/io/AudioOutput.h"
+#include "synth/ProgramRecord.h"
 #include "synth/VorthelV.h"
 
 #include <juce_events/juce_events.h>
@@ -46,6 +47,13 @@ int main()
     std::cout
         << "iVorthelVS engine demo (the application is not built yet): a phrase through the synthesizer.\n"
         << "Output: " << output.getDeviceName() << "\n";
+
+    // The preset a first run starts on.
+    synth.selectPreset(2, 0, 65);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char name[vrtx::ProgramRecord::kMaxProgramNameLength + 1] = {};
+    synth.getInstrument().getCurrentProgram().getProgramName(name, sizeof(name));
+    std::cout << "Preset: " << (name[0] != 0 ? name : "(default patch)") << "\n";
 
     const auto tick = std::chrono::milliseconds(100);
     int step = 0;

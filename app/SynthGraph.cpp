@@ -2,6 +2,9 @@
 
 #include "platform/Clock.h"
 #include "synth/VorthelV.h"
+#include "synth/presets/vrtxPresetManager.h"
+
+#include <mutex>
 
 namespace orvane
 {
@@ -33,6 +36,10 @@ float getOutputGain(void* machine)
 
 SynthGraph::SynthGraph()
 {
+    // Every instrument of the process uses the one preset store; the first one brings the factory banks in.
+    static std::once_flag storeInstalled;
+    std::call_once(storeInstalled, [] { vrtx::installPresetStore(); });
+
     // The graph's input and output nodes take their channel counts from the graph when they are added.
     graph.setPlayConfigDetails(numChannels, numChannels, engineSampleRate, systemBlockSize);
 
@@ -44,7 +51,7 @@ SynthGraph::SynthGraph()
                                                             VorthelVMachine::operationsFor<vrtx::VorthelV>());
     synthMachine = synthProcessor.get();
 
-    // Until the preset store is wired to the instrument, it starts on the default patch.
+    // The default patch sounds until a preset is selected (and when the store has none).
     getInstrument().resetProgramToDefault();
     getInstrument().setProgram(0);
 
@@ -88,6 +95,15 @@ SynthGraph::~SynthGraph()
 vrtx::VorthelV& SynthGraph::getInstrument() noexcept
 {
     return *static_cast<vrtx::VorthelV*>(synthMachine->getSynth());
+}
+
+void SynthGraph::selectPreset(int bank, int subBank, int preset)
+{
+    // As the synthesizer panel does: bank and sub-bank as controllers 82 and 83 on channel 2, the preset as
+    // a program change on channel 1.
+    playMidi(MidiMessage::controllerEvent(2, 82, bank));
+    playMidi(MidiMessage::controllerEvent(2, 83, subBank));
+    playMidi(MidiMessage::programChange(1, preset));
 }
 
 void SynthGraph::playMidi(MidiMessage message)

@@ -17,7 +17,8 @@ namespace orvane
 
 /** The stand-alone synthesizer's audio side: the transport, the master output and the synthesizer machine on
     one processor graph, in that order (the transport's block runs first), played by the engine's player.
-    The synthesizer's output goes through the master to the graph's output.
+    The synthesizer's output goes through the master to the graph's output. The instrument uses the
+    process-wide preset store (factory banks come in from the bundle the first time).
 
     Built and edited on the main thread; the player renders it on the audio thread. */
 class SynthGraph
@@ -35,6 +36,9 @@ public:
 
     /** The callback a device (or the audio output) drives. */
     AudioProcessorPlayer& getPlayer() noexcept { return player; }
+
+    /** Selects a preset by bank, sub-bank and preset index, as the synthesizer panel does. */
+    void selectPreset(int bank, int subBank, int preset);
 
     /** Plays a MIDI message into the synthesizer as a panel does: stamped with the clock's time. */
     void playMidi(MidiMessage message);

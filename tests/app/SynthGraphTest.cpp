@@ -1,6 +1,7 @@
 #include "app/SynthGraph.h"
 
 #include "platform/Clock.h"
+#include "platform/StoragePaths.h"
 #include "synth/VorthelV.h"
 
 #include <gtest/gtest.h>
