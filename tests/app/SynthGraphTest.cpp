@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace orvane
 {
 namespace
@@ -45,6 +47,19 @@ protected:
         return peak;
     }
 
+    /** The first block asks the preset store for the selected preset, which a loader thread reads while
+        the instrument stays silent; render until it is in place. */
+    void renderUntilTheInstrumentIsReady()
+    {
+        for (int attempt = 0; attempt < 100000 && graph.getInstrument().isProcessLocked(); ++attempt)
+        {
+            renderBlocks(1);
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(graph.getInstrument().isProcessLocked());
+        renderBlocks(1);
+    }
+
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{ clock };
     SynthGraph graph;
@@ -56,6 +71,7 @@ TEST_F(SynthGraphTest, ANotePlayedIntoTheGraphIsHeardAndMetered)
 {
     graph.getMaster().registerPanel(&panel);
     EXPECT_LT(renderBlocks(10), 1.0e-6f); // silence before any note
+    renderUntilTheInstrumentIsReady();
 
     graph.playMidi(MidiMessage::noteOn(1, 60, std::uint8_t(110)));
     const float peak = renderBlocks(40);
