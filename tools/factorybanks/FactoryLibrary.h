@@ -240,12 +240,25 @@ inline std::vector<Change> analogBassBase()
 /** Analog path, eight voices: saws with a slow filter swell, a touch of chorus. */
 inline std::vector<Change> analogBrassBase()
 {
-    return { { P::Model, 0.0f },          { P::Voices, kPoly },        { P::OscBFine, 0.06f },
-             { P::Cutoff, 0.55f },        { P::Resonance, 0.15f },     { P::FilterEnvAmount, 0.32f },
-             { P::FilterKeyboard, 0.8f }, { P::FilterAttack, 0.45f },  { P::FilterDecay, 0.55f },
-             { P::FilterSustain, 0.5f },  { P::FilterRelease, 0.45f }, { P::AmpAttack, 0.3f },
-             { P::AmpSustain, 0.9f },     { P::AmpRelease, 0.45f },    { P::ChorusOn, kOn },
-             { P::ChorusRate, 0.2f },     { P::ChorusDepth, 0.3f },    { P::ChorusMix, 0.25f } };
+    return { { P::Model, 0.0f },
+             { P::Voices, kPoly },
+             { P::Volume, 0.45f },
+             { P::OscBFine, 0.06f },
+             { P::Cutoff, 0.55f },
+             { P::Resonance, 0.15f },
+             { P::FilterEnvAmount, 0.32f },
+             { P::FilterKeyboard, 0.8f },
+             { P::FilterAttack, 0.45f },
+             { P::FilterDecay, 0.55f },
+             { P::FilterSustain, 0.5f },
+             { P::FilterRelease, 0.45f },
+             { P::AmpAttack, 0.3f },
+             { P::AmpSustain, 0.9f },
+             { P::AmpRelease, 0.45f },
+             { P::ChorusOn, kOn },
+             { P::ChorusRate, 0.2f },
+             { P::ChorusDepth, 0.3f },
+             { P::ChorusMix, 0.25f } };
 }
 
 /** Analog path, one voice with glide: bright oscillators, slow vibrato, a tempo-free echo. */
@@ -279,7 +292,7 @@ inline std::vector<Change> analogLeadBase()
 /** Vector path, eight voices: a struck attack that dies away while the key is held. */
 inline std::vector<Change> vectorBellBase()
 {
-    return { { P::Model, 1.0f },          { P::Voices, kPoly },         { P::Volume, 0.65f },
+    return { { P::Model, 1.0f },          { P::Voices, kPoly },         { P::Volume, 0.6f },
              { P::VsCutoff, 0.2f },       { P::VsFilterLevel0, 0.9f },  { P::VsFilterTime1, 0.0f },
              { P::VsFilterLevel1, 0.9f }, { P::VsFilterTime2, 0.35f },  { P::VsFilterLevel2, 0.6f },
              { P::VsFilterTime3, 0.5f },  { P::VsFilterLevel3, 0.45f }, { P::VsAmpTime1, 0.0f },
@@ -295,12 +308,25 @@ inline std::vector<Change> vectorBellBase()
  * filter. */
 inline std::vector<Change> vectorKeysBase()
 {
-    return { { P::Model, 1.0f },           { P::Voices, kPoly },         { P::VsCutoff, 0.15f },
-             { P::VsFilterLevel0, 0.85f }, { P::VsFilterTime1, 0.0f },   { P::VsFilterLevel1, 0.85f },
-             { P::VsFilterTime2, 0.3f },   { P::VsFilterLevel2, 0.55f }, { P::VsFilterTime3, 0.4f },
-             { P::VsFilterLevel3, 0.5f },  { P::VsAmpTime1, 0.0f },      { P::VsAmpLevel1, 1.0f },
-             { P::VsAmpTime2, 0.3f },      { P::VsAmpLevel2, 0.7f },     { P::VsAmpTime3, 0.45f },
-             { P::VsAmpLevel3, 0.5f },     { P::VsAmpTime4, 0.3f },      { P::MatrixLine8, Dest::vsCutoff },
+    return { { P::Model, 1.0f },
+             { P::Voices, kPoly },
+             { P::Volume, 0.36f },
+             { P::VsCutoff, 0.15f },
+             { P::VsFilterLevel0, 0.85f },
+             { P::VsFilterTime1, 0.0f },
+             { P::VsFilterLevel1, 0.85f },
+             { P::VsFilterTime2, 0.3f },
+             { P::VsFilterLevel2, 0.55f },
+             { P::VsFilterTime3, 0.4f },
+             { P::VsFilterLevel3, 0.5f },
+             { P::VsAmpTime1, 0.0f },
+             { P::VsAmpLevel1, 1.0f },
+             { P::VsAmpTime2, 0.3f },
+             { P::VsAmpLevel2, 0.7f },
+             { P::VsAmpTime3, 0.45f },
+             { P::VsAmpLevel3, 0.5f },
+             { P::VsAmpTime4, 0.3f },
+             { P::MatrixLine8, Dest::vsCutoff },
              { P::Matrix8Amount, 0.4f } };
 }
 
@@ -308,7 +334,7 @@ inline std::vector<Change> vectorKeysBase()
 inline std::vector<Change> vectorPadBase()
 {
     return { { P::Model, 1.0f },          { P::Voices, kPoly },
-             { P::Volume, 0.75f },        { P::VsCutoff, 0.15f },
+             { P::Volume, 0.6f },         { P::VsCutoff, 0.15f },
              { P::VsResonance, 0.15f },   { P::VsFilterLevel0, 0.4f },
              { P::VsFilterTime1, 0.45f }, { P::VsFilterLevel1, 0.75f },
              { P::VsFilterTime2, 0.5f },  { P::VsFilterLevel2, 0.65f },
@@ -339,17 +365,12 @@ inline std::vector<Change> vectorTextureBase()
 {
     std::vector<Change> base = vectorPadBase();
     const std::vector<Change> more = {
-        { P::MixEnvLoop, 1.0f },
-        { P::MixEnvT1, 0.45f },
-        { P::MixEnvT2, 0.45f },
-        { P::MixEnvT3, 0.45f },
-        { P::Lfo1Rate, 0.45f },
-        { P::Lfo1Wave, 0.0f },
-        { P::MatrixLine1, Dest::vsCutoff },
-        { P::Matrix1Amount, 0.25f },
-        { P::Lfo2Rate, 0.55f },
-        { P::Lfo2Wave, 1.0f },
-        { P::MatrixLine2, Dest::pan },
+        { P::Volume, 0.42f },        { P::MixEnvLoop, 1.0f },
+        { P::MixEnvT1, 0.45f },      { P::MixEnvT2, 0.45f },
+        { P::MixEnvT3, 0.45f },      { P::Lfo1Rate, 0.45f },
+        { P::Lfo1Wave, 0.0f },       { P::MatrixLine1, Dest::vsCutoff },
+        { P::Matrix1Amount, 0.25f }, { P::Lfo2Rate, 0.55f },
+        { P::Lfo2Wave, 1.0f },       { P::MatrixLine2, Dest::pan },
         { P::Matrix2Amount, 0.4f },
     };
     base.insert(base.end(), more.begin(), more.end());
@@ -537,7 +558,7 @@ inline std::vector<BankRecipe> factoryLibrary()
                 { P::DelayFeedbackR, 0.25f },
                 { P::DelayMix, 0.2f } } },
             { "Tremolo",
-              { { P::Lfo1Rate, 0.58f }, { P::MatrixLine1, Dest::pan }, { P::Matrix1Amount, 0.6f } } },
+              { { P::Lfo1Rate, 0.58f }, { P::MatrixLine1, Dest::pan }, { P::Matrix1Amount, 0.4f } } },
             { "Vintage", { { P::WaveAFine, 0.05f }, { P::WaveBFine, 0.09f }, { P::VsAmpTime3, 0.55f } } },
         },
     };
@@ -593,7 +614,7 @@ inline std::vector<BankRecipe> factoryLibrary()
         {
             waves("Alien", 53, 54, 55, 18),
             waves("Machine", 8, 9, 12, 24),
-            waves("Radio", 6, 22, 67, 68, { { P::VsFilterType, 2.0f }, { P::VsCutoff, 0.35f } }),
+            waves("Radio", 6, 22, 67, 68, { { P::VsFilterType, 3.0f }, { P::VsCutoff, 0.35f } }),
             waves("Storm", 93, 8, 56, 61, { { P::WaveACoarse, waveSemis(-24) } }),
         },
         {

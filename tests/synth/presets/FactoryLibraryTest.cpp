@@ -22,8 +22,8 @@ namespace
 
 constexpr float kSampleRate = 44100.0f;
 constexpr int kBlock = 512;
-/** Half a second of the note per preset keeps the whole library quick under the sanitizers. */
-constexpr int kNoteBlocks = 43;
+/** One second of the note per preset: long enough for the slow swells and the echoes to build up. */
+constexpr int kNoteBlocks = 87;
 constexpr int kMaxPresetsPerSubBank = 128;
 constexpr const char* kUserBank = "MyPresets";
 
@@ -107,15 +107,16 @@ protected:
         instrument->processEvents(&list);
     }
 
-    /** A fresh instrument loads the preset and plays middle C. */
-    Rendering play(int bank, int subBank, int preset)
+    /** A fresh instrument loads the preset and plays the notes (middle C alone unless told otherwise). */
+    Rendering play(int bank, int subBank, int preset, const std::vector<uint8_t>& notes = { 60 })
     {
         makeInstrument();
         std::vector<float> left(kBlock), right(kBlock);
         manager->selectPreset(bank, subBank, preset, 1);
         manager->waitForLoads();
         renderBlock(left, right);
-        sendNote(0x90, 60, 100);
+        for (const uint8_t note : notes)
+            sendNote(0x90, note, 100);
         Rendering result;
         double sum = 0.0;
         for (int b = 0; b < kNoteBlocks; ++b)
@@ -269,7 +270,8 @@ TEST_F(FactoryLibraryTest, EveryPresetSoundsAtMiddleCWithinFullScaleAndUnlikeThe
                                          manager->getPresetName(b, s, p);
                 const Rendering sound = play(b, s, p);
                 EXPECT_TRUE(sound.finite) << name;
-                EXPECT_GT(sound.peak, 0.01f) << name << " is silent";
+                EXPECT_GT(sound.peak, 0.02f) << name << " is silent";
+                EXPECT_GT(sound.rms, 0.005) << name << " is barely audible";
                 EXPECT_LE(sound.peak, 1.0f) << name << " clips";
                 if (b == factorybanks::kFirstRunBank && s == factorybanks::kFirstRunSubBank &&
                     p == factorybanks::kFirstRunPreset)
@@ -288,6 +290,20 @@ TEST_F(FactoryLibraryTest, EveryPresetSoundsAtMiddleCWithinFullScaleAndUnlikeThe
                 difference = std::max(difference, std::fabs(outlines[i].second[k] - outlines[j].second[k]));
             EXPECT_GT(difference, 1e-4f) << outlines[i].first << " sounds like " << outlines[j].first;
         }
+}
+
+TEST_F(FactoryLibraryTest, AFullChordStaysWithinFullScale)
+{
+    makeInstrument();
+    const int banks = manager->getNumBanks() - 1;
+    for (int b = 0; b < banks; ++b)
+        for (int s = 0; s < manager->getNumSubBanks(b); ++s)
+            for (int p = 0; p < manager->getNumPresets(b, s); ++p)
+            {
+                const Rendering sound = play(b, s, p, { 48, 55, 60, 64, 67 });
+                EXPECT_TRUE(sound.finite) << manager->getPresetName(b, s, p);
+                EXPECT_LE(sound.peak, 1.0f) << manager->getPresetName(b, s, p) << " clips";
+            }
 }
 
 } // namespace
