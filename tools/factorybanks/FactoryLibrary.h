@@ -188,10 +188,11 @@ constexpr float wave(int w)
     return (float(w) + 0.5f) / 95.0f;
 }
 
-/** Wave oscillator transposition in semitones (-24..+24) as the stored value. */
-constexpr float waveSemis(int semitones)
+/** Wave oscillator transposition against the played key, -36..+12 semitones, as the stored value. The
+    oscillators' middle step sounds an octave below the key, so the key's own pitch is the step 12 above. */
+constexpr float waveTune(int semitones)
 {
-    return (float(semitones) + 24.5f) / 48.0f;
+    return semitones >= 12 ? 1.0f : (float(semitones) + 36.5f) / 48.0f;
 }
 
 struct Change
@@ -221,6 +222,15 @@ struct BankRecipe
     const char* name;
     std::vector<SubBankRecipe> subBanks;
 };
+
+/** The four wave oscillators at the played pitch. */
+inline std::vector<Change> wavesAtKeyPitch()
+{
+    return { { P::WaveACoarse, waveTune(0) },
+             { P::WaveBCoarse, waveTune(0) },
+             { P::WaveCCoarse, waveTune(0) },
+             { P::WaveDCoarse, waveTune(0) } };
+}
 
 // ---- Family bases --------------------------------------------------------------------------------------
 
@@ -292,71 +302,82 @@ inline std::vector<Change> analogLeadBase()
 /** Vector path, eight voices: a struck attack that dies away while the key is held. */
 inline std::vector<Change> vectorBellBase()
 {
-    return { { P::Model, 1.0f },          { P::Voices, kPoly },         { P::Volume, 0.6f },
-             { P::VsCutoff, 0.2f },       { P::VsFilterLevel0, 0.9f },  { P::VsFilterTime1, 0.0f },
-             { P::VsFilterLevel1, 0.9f }, { P::VsFilterTime2, 0.35f },  { P::VsFilterLevel2, 0.6f },
-             { P::VsFilterTime3, 0.5f },  { P::VsFilterLevel3, 0.45f }, { P::VsAmpTime1, 0.0f },
-             { P::VsAmpLevel1, 1.0f },    { P::VsAmpTime2, 0.3f },      { P::VsAmpLevel2, 0.45f },
-             { P::VsAmpTime3, 0.62f },    { P::VsAmpLevel3, 0.0f },     { P::VsAmpTime4, 0.5f },
-             { P::ChorusOn, kOn },        { P::ChorusRate, 0.15f },     { P::ChorusDepth, 0.25f },
-             { P::ChorusMix, 0.3f },      { P::DelayOn, kOn },          { P::DelayTimeL, 0.55f },
-             { P::DelayTimeR, 0.62f },    { P::DelayFeedbackL, 0.35f }, { P::DelayFeedbackR, 0.35f },
-             { P::DelayMix, 0.2f } };
+    std::vector<Change> base = {
+        { P::Model, 1.0f },          { P::Voices, kPoly },         { P::Volume, 0.6f },
+        { P::VsCutoff, 0.2f },       { P::VsFilterLevel0, 0.9f },  { P::VsFilterTime1, 0.0f },
+        { P::VsFilterLevel1, 0.9f }, { P::VsFilterTime2, 0.35f },  { P::VsFilterLevel2, 0.6f },
+        { P::VsFilterTime3, 0.5f },  { P::VsFilterLevel3, 0.45f }, { P::VsAmpTime1, 0.0f },
+        { P::VsAmpLevel1, 1.0f },    { P::VsAmpTime2, 0.3f },      { P::VsAmpLevel2, 0.45f },
+        { P::VsAmpTime3, 0.62f },    { P::VsAmpLevel3, 0.0f },     { P::VsAmpTime4, 0.5f },
+        { P::ChorusOn, kOn },        { P::ChorusRate, 0.15f },     { P::ChorusDepth, 0.25f },
+        { P::ChorusMix, 0.3f },      { P::DelayOn, kOn },          { P::DelayTimeL, 0.55f },
+        { P::DelayTimeR, 0.62f },    { P::DelayFeedbackL, 0.35f }, { P::DelayFeedbackR, 0.35f },
+        { P::DelayMix, 0.2f }
+    };
+    const std::vector<Change> tuning = wavesAtKeyPitch();
+    base.insert(base.end(), tuning.begin(), tuning.end());
+    return base;
 }
 
 /** Vector path, eight voices: a quick attack, a piano-like fall to a soft sustain, the wheel opens the
  * filter. */
 inline std::vector<Change> vectorKeysBase()
 {
-    return { { P::Model, 1.0f },
-             { P::Voices, kPoly },
-             { P::Volume, 0.36f },
-             { P::VsCutoff, 0.15f },
-             { P::VsFilterLevel0, 0.85f },
-             { P::VsFilterTime1, 0.0f },
-             { P::VsFilterLevel1, 0.85f },
-             { P::VsFilterTime2, 0.3f },
-             { P::VsFilterLevel2, 0.55f },
-             { P::VsFilterTime3, 0.4f },
-             { P::VsFilterLevel3, 0.5f },
-             { P::VsAmpTime1, 0.0f },
-             { P::VsAmpLevel1, 1.0f },
-             { P::VsAmpTime2, 0.3f },
-             { P::VsAmpLevel2, 0.7f },
-             { P::VsAmpTime3, 0.45f },
-             { P::VsAmpLevel3, 0.5f },
-             { P::VsAmpTime4, 0.3f },
-             { P::MatrixLine8, Dest::vsCutoff },
-             { P::Matrix8Amount, 0.4f } };
+    std::vector<Change> base = { { P::Model, 1.0f },
+                                 { P::Voices, kPoly },
+                                 { P::Volume, 0.36f },
+                                 { P::VsCutoff, 0.15f },
+                                 { P::VsFilterLevel0, 0.85f },
+                                 { P::VsFilterTime1, 0.0f },
+                                 { P::VsFilterLevel1, 0.85f },
+                                 { P::VsFilterTime2, 0.3f },
+                                 { P::VsFilterLevel2, 0.55f },
+                                 { P::VsFilterTime3, 0.4f },
+                                 { P::VsFilterLevel3, 0.5f },
+                                 { P::VsAmpTime1, 0.0f },
+                                 { P::VsAmpLevel1, 1.0f },
+                                 { P::VsAmpTime2, 0.3f },
+                                 { P::VsAmpLevel2, 0.7f },
+                                 { P::VsAmpTime3, 0.45f },
+                                 { P::VsAmpLevel3, 0.5f },
+                                 { P::VsAmpTime4, 0.3f },
+                                 { P::MatrixLine8, Dest::vsCutoff },
+                                 { P::Matrix8Amount, 0.4f } };
+    const std::vector<Change> tuning = wavesAtKeyPitch();
+    base.insert(base.end(), tuning.begin(), tuning.end());
+    return base;
 }
 
 /** Vector path, eight voices: four waves, a slow swell, the vector moved by an envelope, chorus and echo. */
 inline std::vector<Change> vectorPadBase()
 {
-    return { { P::Model, 1.0f },          { P::Voices, kPoly },
-             { P::Volume, 0.6f },         { P::VsCutoff, 0.15f },
-             { P::VsResonance, 0.15f },   { P::VsFilterLevel0, 0.4f },
-             { P::VsFilterTime1, 0.45f }, { P::VsFilterLevel1, 0.75f },
-             { P::VsFilterTime2, 0.5f },  { P::VsFilterLevel2, 0.65f },
-             { P::VsFilterTime3, 0.5f },  { P::VsFilterLevel3, 0.6f },
-             { P::VsFilterTime4, 0.55f }, { P::VsAmpTime1, 0.4f },
-             { P::VsAmpLevel1, 1.0f },    { P::VsAmpTime2, 0.4f },
-             { P::VsAmpLevel2, 0.9f },    { P::VsAmpTime3, 0.4f },
-             { P::VsAmpLevel3, 0.85f },   { P::VsAmpTime4, 0.55f },
-             { P::MixEnvOn, kOn },        { P::MixEnvX0, 0.2f },
-             { P::MixEnvY0, 0.2f },       { P::MixEnvX1, 0.8f },
-             { P::MixEnvY1, 0.3f },       { P::MixEnvX2, 0.7f },
-             { P::MixEnvY2, 0.8f },       { P::MixEnvX3, 0.4f },
-             { P::MixEnvY3, 0.6f },       { P::MixEnvX4, 0.5f },
-             { P::MixEnvY4, 0.5f },       { P::MixEnvT1, 0.55f },
-             { P::MixEnvT2, 0.6f },       { P::MixEnvT3, 0.6f },
-             { P::MixEnvT4, 0.6f },       { P::ChorusOn, kOn },
-             { P::ChorusRate, 0.15f },    { P::ChorusDepth, 0.35f },
-             { P::ChorusMix, 0.35f },     { P::DelayOn, kOn },
-             { P::DelayTimeL, 0.6f },     { P::DelayTimeR, 0.66f },
-             { P::DelayFeedbackL, 0.4f }, { P::DelayFeedbackR, 0.4f },
-             { P::DelayMix, 0.22f },      { P::MatrixLine8, Dest::vsCutoff },
-             { P::Matrix8Amount, 0.35f } };
+    std::vector<Change> base = { { P::Model, 1.0f },          { P::Voices, kPoly },
+                                 { P::Volume, 0.6f },         { P::VsCutoff, 0.15f },
+                                 { P::VsResonance, 0.15f },   { P::VsFilterLevel0, 0.4f },
+                                 { P::VsFilterTime1, 0.45f }, { P::VsFilterLevel1, 0.75f },
+                                 { P::VsFilterTime2, 0.5f },  { P::VsFilterLevel2, 0.65f },
+                                 { P::VsFilterTime3, 0.5f },  { P::VsFilterLevel3, 0.6f },
+                                 { P::VsFilterTime4, 0.55f }, { P::VsAmpTime1, 0.4f },
+                                 { P::VsAmpLevel1, 1.0f },    { P::VsAmpTime2, 0.4f },
+                                 { P::VsAmpLevel2, 0.9f },    { P::VsAmpTime3, 0.4f },
+                                 { P::VsAmpLevel3, 0.85f },   { P::VsAmpTime4, 0.55f },
+                                 { P::MixEnvOn, kOn },        { P::MixEnvX0, 0.2f },
+                                 { P::MixEnvY0, 0.2f },       { P::MixEnvX1, 0.8f },
+                                 { P::MixEnvY1, 0.3f },       { P::MixEnvX2, 0.7f },
+                                 { P::MixEnvY2, 0.8f },       { P::MixEnvX3, 0.4f },
+                                 { P::MixEnvY3, 0.6f },       { P::MixEnvX4, 0.5f },
+                                 { P::MixEnvY4, 0.5f },       { P::MixEnvT1, 0.55f },
+                                 { P::MixEnvT2, 0.6f },       { P::MixEnvT3, 0.6f },
+                                 { P::MixEnvT4, 0.6f },       { P::ChorusOn, kOn },
+                                 { P::ChorusRate, 0.15f },    { P::ChorusDepth, 0.35f },
+                                 { P::ChorusMix, 0.35f },     { P::DelayOn, kOn },
+                                 { P::DelayTimeL, 0.6f },     { P::DelayTimeR, 0.66f },
+                                 { P::DelayFeedbackL, 0.4f }, { P::DelayFeedbackR, 0.4f },
+                                 { P::DelayMix, 0.22f },      { P::MatrixLine8, Dest::vsCutoff },
+                                 { P::Matrix8Amount, 0.35f } };
+    const std::vector<Change> tuning = wavesAtKeyPitch();
+    base.insert(base.end(), tuning.begin(), tuning.end());
+    return base;
 }
 
 /** Vector path, eight voices: the vector circles on a looping envelope while the LFOs stir pitch and filter.
@@ -490,7 +511,7 @@ inline std::vector<BankRecipe> factoryLibrary()
               { { P::OscASync, kOn },
                 { P::PolyFreqA, kOn },
                 { P::PolyEnvAmount, 0.35f },
-                { P::OscBCoarse, kAnalogFifthUp } } },
+                { P::OscACoarse, kAnalogFifthUp } } },
             { "Twin", { { P::OscBFine, 0.1f }, { P::Unison, kOn }, { P::Detune, 0.15f } } },
         },
         {
@@ -514,9 +535,9 @@ inline std::vector<BankRecipe> factoryLibrary()
         vectorBellBase(),
         {
             waves("Crystal", 82, 81, 84, 30),
-            waves("Gamelan", 93, 28, 32, 81, { { P::WaveBCoarse, waveSemis(-12) } }),
-            waves("Music", 29, 30, 85, 82, { { P::WaveCCoarse, waveSemis(12) } }),
-            waves("Temple", 28, 27, 93, 66, { { P::WaveDCoarse, waveSemis(-12) }, { P::VsResonance, 0.3f } }),
+            waves("Gamelan", 93, 28, 32, 81, { { P::WaveBCoarse, waveTune(-12) } }),
+            waves("Music", 29, 30, 85, 82, { { P::WaveCCoarse, waveTune(12) } }),
+            waves("Temple", 28, 27, 93, 66, { { P::WaveDCoarse, waveTune(-12) }, { P::VsResonance, 0.3f } }),
         },
         {
             { "Box", { { P::VsAmpTime3, 0.5f }, { P::DelayMix, 0.1f } } },
@@ -537,7 +558,7 @@ inline std::vector<BankRecipe> factoryLibrary()
         vectorKeysBase(),
         {
             waves("Clav", 47, 10, 13, 19, { { P::VsResonance, 0.25f } }),
-            waves("Electric", 29, 19, 0, 92, { { P::WaveCCoarse, waveSemis(12) } }),
+            waves("Electric", 29, 19, 0, 92, { { P::WaveCCoarse, waveTune(12) } }),
             waves("Grand", 19, 92, 1, 29),
             waves("Organ", 5, 25, 26, 31, { { P::VsAmpLevel2, 1.0f }, { P::VsAmpLevel3, 1.0f } }),
             waves("Reed", 15, 65, 38, 41),
@@ -575,7 +596,7 @@ inline std::vector<BankRecipe> factoryLibrary()
             waves("Nebula", 57, 58, 59, 60, { { P::VsResonance, 0.3f } }),
             waves("Silk", 3, 4, 7, 35),
             waves("Velvet", 1, 83, 43, 87,
-                  { { P::WaveBFine, 0.06f }, { P::WaveDFine, 0.04f }, { P::WaveDCoarse, waveSemis(-12) } }),
+                  { { P::WaveBFine, 0.06f }, { P::WaveDFine, 0.04f }, { P::WaveDCoarse, waveTune(-12) } }),
         },
         {
             { "Bloom", { { P::VsAmpTime1, 0.55f }, { P::VsFilterTime1, 0.55f } } },
@@ -592,7 +613,7 @@ inline std::vector<BankRecipe> factoryLibrary()
             { "Rise",
               { { P::VsFilterLevel0, 0.1f }, { P::VsFilterTime1, 0.6f }, { P::VsFilterLevel1, 0.85f } } },
             { "Shimmer",
-              { { P::WaveCCoarse, waveSemis(12) },
+              { { P::WaveCCoarse, waveTune(12) },
                 { P::Lfo1Rate, 0.5f },
                 { P::MatrixLine1, Dest::wavePitch },
                 { P::Matrix1Amount, 0.02f } } },
@@ -615,7 +636,7 @@ inline std::vector<BankRecipe> factoryLibrary()
             waves("Alien", 53, 54, 55, 18),
             waves("Machine", 8, 9, 12, 24),
             waves("Radio", 6, 22, 67, 68, { { P::VsFilterType, 3.0f }, { P::VsCutoff, 0.35f } }),
-            waves("Storm", 93, 8, 56, 61, { { P::WaveACoarse, waveSemis(-24) } }),
+            waves("Storm", 93, 8, 56, 61, { { P::WaveACoarse, waveTune(-24) } }),
         },
         {
             { "Beacon", { { P::Lfo1Rate, 0.75f }, { P::VsFilterTime2, 0.2f } } },
