@@ -25,6 +25,7 @@ constexpr int kBlock = 512;
 /** One second of the note per preset: long enough for the slow swells and the echoes to build up. */
 constexpr int kNoteBlocks = 87;
 constexpr int kMaxPresetsPerSubBank = 128;
+constexpr float kAudibleDifference = 0.05f;
 constexpr const char* kUserBank = "MyPresets";
 
 fs::path sourceRoot()
@@ -58,7 +59,8 @@ struct Rendering
     float peak = 0.0f;
     double rms = 0.0;
     bool finite = true;
-    std::vector<float> outline; ///< rms of every block, both channels
+    /** Per block, both channels: the rms, then the rms of the sample-to-sample change (how bright it is). */
+    std::vector<float> outline;
 };
 
 /** A temporary store whose bundle holds the checked-in factory files. */
@@ -119,12 +121,19 @@ protected:
             sendNote(0x90, note, 100);
         Rendering result;
         double sum = 0.0;
+        double previousLeft = 0.0;
+        double previousRight = 0.0;
         for (int b = 0; b < kNoteBlocks; ++b)
         {
             renderBlock(left, right);
             double blockSum = 0.0;
+            double changeSum = 0.0;
             for (int i = 0; i < kBlock; ++i)
             {
+                changeSum += std::pow(double(left[std::size_t(i)]) - previousLeft, 2.0) +
+                             std::pow(double(right[std::size_t(i)]) - previousRight, 2.0);
+                previousLeft = left[std::size_t(i)];
+                previousRight = right[std::size_t(i)];
                 for (const float sample : { left[std::size_t(i)], right[std::size_t(i)] })
                 {
                     result.finite = result.finite && std::isfinite(sample);
@@ -134,6 +143,7 @@ protected:
             }
             sum += blockSum;
             result.outline.push_back(float(std::sqrt(blockSum / (2.0 * kBlock))));
+            result.outline.push_back(float(std::sqrt(changeSum / (2.0 * kBlock))));
         }
         result.rms = std::sqrt(sum / (2.0 * kBlock * kNoteBlocks));
         return result;
@@ -282,13 +292,17 @@ TEST_F(FactoryLibraryTest, EveryPresetSoundsAtMiddleCWithinFullScaleAndUnlikeThe
     // The sound the first run greets the player with is a full one, not a faint swell.
     EXPECT_GT(flagshipRms, 0.03f);
 
+    // Two presets differ audibly when level or brightness differ somewhere by a few percent of the louder.
     for (std::size_t i = 0; i < outlines.size(); ++i)
         for (std::size_t j = i + 1; j < outlines.size(); ++j)
         {
+            const auto& a = outlines[i].second;
+            const auto& b = outlines[j].second;
             float difference = 0.0f;
-            for (std::size_t k = 0; k < outlines[i].second.size(); ++k)
-                difference = std::max(difference, std::fabs(outlines[i].second[k] - outlines[j].second[k]));
-            EXPECT_GT(difference, 1e-4f) << outlines[i].first << " sounds like " << outlines[j].first;
+            for (std::size_t k = 0; k < a.size(); ++k)
+                difference = std::max(difference, std::fabs(a[k] - b[k]) / std::max({ a[k], b[k], 1e-6f }));
+            EXPECT_GT(difference, kAudibleDifference)
+                << outlines[i].first << " sounds like " << outlines[j].first;
         }
 }
 
