@@ -13,6 +13,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
+    // The first run greets the player with this preset; a recipe change must not move another one there.
+    const auto banks = factorybanks::buildFactoryBanks();
+    const auto& firstRun = banks.at(factorybanks::kFirstRunBank).subBanks.at(factorybanks::kFirstRunSubBank);
+    if (firstRun.presets.at(factorybanks::kFirstRunPreset).name != factorybanks::kFirstRunPresetName)
+    {
+        std::fprintf(stderr, "the first-run selection no longer holds %s\n",
+                     factorybanks::kFirstRunPresetName);
+        return 1;
+    }
     std::string error;
     if (!factorybanks::writeFactoryBankFiles(argv[1], error))
     {
