@@ -51,9 +51,9 @@ int main()
     // The preset a first run starts on.
     synth.selectPreset(2, 0, 65);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    char name[vrtx::ProgramRecord::kMaxProgramNameLength + 1] = {};
-    synth.getInstrument().getCurrentProgram().getProgramName(name, sizeof(name));
-    std::cout << "Preset: " << (name[0] != 0 ? name : "(default patch)") << "\n";
+    char path[vrtx::ProgramRecord::kPathSize + 1] = {};
+    synth.getInstrument().getCurrentProgram().getPath(path, sizeof(path));
+    std::cout << "Preset: " << (path[0] != 0 ? path : "(default patch)") << "\n";
 
     const auto tick = std::chrono::milliseconds(100);
     int step = 0;
