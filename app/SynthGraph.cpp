@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 #include "synth/VorthelV.h"
+#include "synth/presets/vrtxBankExchange.h"
+#include "synth/presets/vrtxCCPFileIO.h"
 #include "synth/presets/vrtxPresetManager.h"
 
 #include <mutex>
@@ -32,6 +34,58 @@ float getOutputGain(void* machine)
 {
     return static_cast<VSTMachine*>(machine)->getDistortionOutputGain();
 }
+
+/** The machine reaches the instrument's preset side (saving, bank files) through its preset manager. */
+VSTMachine::InstrumentOperations instrumentOperations()
+{
+    using Plugin = platform::AudioEffect;
+    const auto managerOf = [](Plugin& plugin)
+    { return vrtx::vrtxPresetManager::of(static_cast<vrtx::VorthelV&>(plugin)); };
+
+    auto operations = VorthelVMachine::operationsFor<vrtx::VorthelV>();
+    operations.setPresetNames = [managerOf](Plugin& plugin, const juce::String& bank,
+                                            const juce::String& subBank, const juce::String& preset)
+    {
+        if (auto* manager = managerOf(plugin))
+            manager->setPresetNames(bank.toRawUTF8(), subBank.toRawUTF8(), preset.toRawUTF8());
+    };
+    operations.savePresetAt = [managerOf](Plugin& plugin, int bank, int subBank, int preset)
+    {
+        if (auto* manager = managerOf(plugin))
+            manager->savePresetAt(bank, subBank, preset);
+    };
+    operations.savePresetToNewBank = [managerOf](Plugin& plugin)
+    {
+        if (auto* manager = managerOf(plugin))
+            manager->savePresetToNewBank();
+    };
+    operations.importUserBank = [managerOf](Plugin& plugin, const juce::String& path)
+    {
+        auto* manager = managerOf(plugin);
+        if (manager == nullptr || manager->getBankExchange() == nullptr)
+            return;
+        auto file = vrtx::vrtxCCPFileIO::create(*manager->getFileSettings());
+        if (file != nullptr && file->openAbsolute(path.toRawUTF8(), "rb") == 0)
+        {
+            manager->getBankExchange()->importUserBank(file.get());
+            file->close();
+        }
+    };
+    operations.exportCurrentBank = [managerOf](Plugin& plugin, const juce::String& path)
+    {
+        auto& instrument = static_cast<vrtx::VorthelV&>(plugin);
+        auto* manager = managerOf(plugin);
+        if (manager == nullptr || manager->getBankExchange() == nullptr)
+            return;
+        auto file = vrtx::vrtxCCPFileIO::create(*manager->getFileSettings());
+        if (file != nullptr && file->openAbsolute(path.toRawUTF8(), "wb") == 0)
+        {
+            manager->getBankExchange()->exportCurrentBank(file.get(), instrument.getSelection().currentBank);
+            file->close();
+        }
+    };
+    return operations;
+}
 } // namespace
 
 SynthGraph::SynthGraph()
@@ -47,8 +101,8 @@ SynthGraph::SynthGraph()
     transport = transportProcessor.get();
     auto masterProcessor = std::make_unique<MasterAudioProcessor>();
     master = masterProcessor.get();
-    auto synthProcessor = std::make_unique<VorthelVMachine>(&vrtx::createEffectInstance,
-                                                            VorthelVMachine::operationsFor<vrtx::VorthelV>());
+    auto synthProcessor =
+        std::make_unique<VorthelVMachine>(&vrtx::createEffectInstance, instrumentOperations());
     synthMachine = synthProcessor.get();
 
     // The default patch sounds until a preset is selected (and when the store has none).

@@ -15,6 +15,20 @@ namespace
 
 constexpr int blockSize = 512;
 
+/** The preset store is process-wide and lives as long as the process: every test of this binary shares one
+    temporary store, removed when the process ends. */
+const juce::File& storeRoot()
+{
+    struct Root
+    {
+        juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("ivs-app-tests", "", false);
+        ~Root() { folder.deleteRecursively(); }
+    };
+    static Root root;
+    return root.folder;
+}
+
 /** A panel that counts the master's meter-ready messages. */
 struct MeterPanel : MachinePanel
 {
@@ -60,6 +74,7 @@ protected:
         renderBlocks(1);
     }
 
+    platform::ScopedStoragePaths storage{ storeRoot().getFullPathName().toStdString() };
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{ clock };
     SynthGraph graph;
@@ -93,6 +108,40 @@ TEST_F(SynthGraphTest, TheTransportRunsFirstAndTheMachinesFollowIt)
     renderBlocks(10);
     EXPECT_NEAR(graph.getTransport().getCurrentBlockRange().start, 9 * 512 * 8.0 * 120.0 / 44100.0, 1e-6);
     EXPECT_EQ(graph.getSynthMachine().getTransport(), &graph.getTransport());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+/** The machine's preset helpers reach the real preset store through the instrument. */
+class SynthGraphPresets : public ::testing::Test
+{
+protected:
+    platform::ScopedStoragePaths storage{ storeRoot().getFullPathName().toStdString() };
+    SynthGraph graph;
+};
+
+TEST_F(SynthGraphPresets, AUserPresetSavedThroughTheMachineLandsInMyPresetsAndTravelsAsABankFile)
+{
+    auto& machine = graph.getSynthMachine();
+    machine.saveUserPreset("Keys", "Mine");
+    EXPECT_TRUE(machine.getBankNames().contains("MyPresets"));
+
+    const auto bankFile = storeRoot().getChildFile("MyPresets.vortbank");
+    machine.exportBankFile(bankFile.getFullPathName());
+    ASSERT_TRUE(bankFile.existsAsFile());
+    EXPECT_GT(bankFile.getSize(), 1060);
+
+    machine.importBankFile(bankFile.getFullPathName());
+    EXPECT_TRUE(bankFile.existsAsFile()); // an import never removes its source
+    const int bank = machine.getBankNames().indexOf("MyPresets");
+    ASSERT_GE(bank, 0);
+    EXPECT_TRUE(machine.getPresetNames(bank, 0).contains("Mine"));
 }
 
 } // namespace
