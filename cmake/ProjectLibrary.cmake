@@ -15,7 +15,7 @@ function(ivs_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ivs_test_support GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE -Wall -Wextra)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "IVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "IVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # ivs_add_folder_library(<name> DEPS ...)
