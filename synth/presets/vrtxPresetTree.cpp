@@ -527,7 +527,7 @@ void vrtxPresetTree::rebuildAllBank()
     }
 }
 
-std::unique_ptr<vrtxCCPFileIO> vrtxPresetTree::openPresetForWriting(int b, int s, int p)
+std::unique_ptr<vrtxCCPFileIO> vrtxPresetTree::openPresetFile(int b, int s, int p, const char* mode)
 {
     auto file = vrtxCCPFileIO::create(settings);
     const auto path = StoreFiles::join(
@@ -535,22 +535,19 @@ std::unique_ptr<vrtxCCPFileIO> vrtxPresetTree::openPresetForWriting(int b, int s
         StoreFiles::join(settings, StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s)),
                          StoreFiles::numbered('I', p)),
         parameterFile);
-    if (file->openRelative(path.c_str(), "wb") != 0)
+    if (file->openRelative(path.c_str(), mode) != 0)
         return nullptr;
     return file;
 }
 
+std::unique_ptr<vrtxCCPFileIO> vrtxPresetTree::openPresetForWriting(int b, int s, int p)
+{
+    return openPresetFile(b, s, p, "wb");
+}
+
 std::unique_ptr<vrtxCCPFileIO> vrtxPresetTree::openPresetForReading(int b, int s, int p)
 {
-    auto file = vrtxCCPFileIO::create(settings);
-    const auto path = StoreFiles::join(
-        settings,
-        StoreFiles::join(settings, StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s)),
-                         StoreFiles::numbered('I', p)),
-        parameterFile);
-    if (file->openRelative(path.c_str(), "rt") != 0)
-        return nullptr;
-    return file;
+    return openPresetFile(b, s, p, "rt");
 }
 
 int vrtxPresetTree::writeIndex()

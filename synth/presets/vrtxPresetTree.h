@@ -98,6 +98,7 @@ public:
     std::uint8_t rebuildIndex = 1;
 
 private:
+    std::unique_ptr<vrtxCCPFileIO> openPresetFile(int b, int s, int p, const char* mode);
     int walkFolders(vrtxChunkIO* index);
     int createSubBankUnlocked(std::string& subBankName, std::string& presetName, int b);
     int createPresetUnlocked(std::string& presetName, int b, int s);
