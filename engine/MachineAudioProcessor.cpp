@@ -424,11 +424,12 @@ void MachineAudioProcessor::handOutBlock(int numSamples)
         }
 
         blockOutput.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
-        const auto message = metadata.getMessage();
-        keyboardState.processNextMidiEvent(message);
-
+        // One message serves the keyboard state and the interface; an extended one (system exclusive) is
+        // only built when a panel will read it, and JUCE's keyboard state ignores it anyway.
+        if (channelMessage)
+            keyboardState.processNextMidiEvent(juce::MidiMessage(metadata.data, metadata.numBytes, now));
         if (hasRegisteredPanels())
-            postMessageToUI(MidiMessage(message, now));
+            postMessageToUI(MidiMessage(metadata.data, metadata.numBytes, now));
     }
 }
 
@@ -652,14 +653,13 @@ void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
     interfaceToEngine.addMessageToQueue(message);
 }
 
-void MachineAudioProcessor::postMessageToUI(const MidiMessage& message)
+void MachineAudioProcessor::postMessageToUI(MidiMessage message)
 {
     if (!hasRegisteredPanels())
         return;
 
-    MidiMessage copy(message);
-    copy.setPostingProcessor(this);
-    engineToInterface.addMessageToQueue(copy);
+    message.setPostingProcessor(this);
+    engineToInterface.addMessageToQueue(message);
 }
 
 void MachineAudioProcessor::registerPanel(MachinePanel* panel)

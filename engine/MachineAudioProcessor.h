@@ -137,7 +137,7 @@ public:
     //==============================================================================
     // Interface side
     /** Queues the message for the registered panels; nothing when none is registered. */
-    void postMessageToUI(const MidiMessage& message);
+    void postMessageToUI(MidiMessage message);
 
     void registerPanel(MachinePanel* panel);
     void unregisterPanel(MachinePanel* panel);
