@@ -5,7 +5,6 @@
 #include "synth/presets/vrtxFileSettings.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vrtx
 {
@@ -113,7 +112,6 @@ int vrtxSubBank::writePresetFiles(const std::string& presetName, const std::stri
         return result;
     const auto folder = StoreFiles::join(*settings, parent, StoreFiles::numbered('I', presetPosition));
     const auto nameFile = StoreFiles::join(*settings, folder, presetNameFile);
-    std::fprintf(stderr, "Saved as %s\n", nameFile.c_str());
 
     int result = StoreFiles::writeFile(*settings, nameFile, presetName);
     if (result == 0)
