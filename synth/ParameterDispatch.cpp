@@ -235,6 +235,13 @@ void ParameterDispatch::setParameter(int id, float v)
     if (row == nullptr)
         return;
 
+    // Values arrive from preset files, chunks and hosts. A non-finite one would silence the engine for
+    // good, and a level or mix far past 1 blasts the output hundreds of times over full scale.
+    if (!std::isfinite(v))
+        v = 0.0f;
+    else if (ParameterTable::holdsUnitRange(id))
+        v = clamp01(v);
+
     // Re-sent switches (a controller sweeping a switch) would rebuild routes for nothing.
     if (skipsRepeatedSwitch(id) && !programApplying && (v >= kHalf) == (p(id) >= kHalf))
         return;
@@ -513,7 +520,7 @@ void ParameterDispatch::applyPressure(int, float v)
 
 void ParameterDispatch::applyPitchBendRange(int, float v)
 {
-    engine.setPitchBendRange(kAllVoices, float(cut(0.1f + 11.0f * v) + 1));
+    engine.setPitchBendRange(kAllVoices, float(cut(0.1f + 11.0f * clamp01(v)) + 1));
 }
 
 void ParameterDispatch::applyMatrixAmount(int id, float c)

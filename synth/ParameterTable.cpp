@@ -349,6 +349,24 @@ bool ParameterTable::isControllable(int id)
     return info != nullptr && info->controllable;
 }
 
+bool ParameterTable::holdsUnitRange(int id)
+{
+    const ParameterInfo* info = find(id);
+    if (info == nullptr)
+        return false;
+    switch (info->kind)
+    {
+    case ParameterKind::Normalised:
+    case ParameterKind::Bipolar:
+    case ParameterKind::Switch:
+    case ParameterKind::SwitchAboveHalf:
+    case ParameterKind::ThreeState:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ParameterTable::isSwitchOn(int id, float value)
 {
     const ParameterInfo* info = find(id);

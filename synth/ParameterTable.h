@@ -143,6 +143,9 @@ public:
     /** Ids below 156 and 170 to 184. */
     static bool isControllable(int id);
 
+    /** Whether the id's value has a meaning only within 0..1 (a level, a mix, a switch, ...). */
+    static bool holdsUnitRange(int id);
+
     /** Whether a switch value counts as on for this id (most switch from 0.5, a few only above it). */
     static bool isSwitchOn(int id, float value);
 

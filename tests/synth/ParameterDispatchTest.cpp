@@ -59,6 +59,46 @@ protected:
     }
 };
 
+// ---- Values from outside ---------------------------------------------------------------------------------
+
+TEST_F(ParameterDispatchTest, ValuesFromOutsideNeverReachTheEngineNonFiniteOrPastTheirRange)
+{
+    // A preset file or chunk can carry any float: "nan", "inf" or a level of 1000.
+    const float outside[] = { std::nanf(""), INFINITY, -INFINITY, 1000.0f, -1000.0f, 1.5f };
+    for (int id = 0; id <= ParameterTable::kMaxId; ++id)
+    {
+        const ParameterInfo* info = ParameterTable::find(id);
+        if (info == nullptr)
+            continue;
+        for (const float value : outside)
+        {
+            dispatch.setParameter(id, value);
+            for (const EngineCall& call : engine.calls)
+                for (const double arg : call.args)
+                    ASSERT_TRUE(std::isfinite(arg))
+                        << "id " << id << " value " << value << " in " << call.name;
+            engine.clear();
+            const float stored = record.getParameter(id);
+            ASSERT_TRUE(std::isfinite(stored)) << "id " << id << " value " << value;
+            if (ParameterTable::holdsUnitRange(id))
+            {
+                EXPECT_GE(stored, 0.0f) << "id " << id << " value " << value;
+                EXPECT_LE(stored, 1.0f) << "id " << id << " value " << value;
+            }
+        }
+    }
+}
+
+TEST_F(ParameterDispatchTest, ValuesWithinTheirRangeAreStoredAsGiven)
+{
+    // 0.37 is on no step and no switch edge: it must come back exactly.
+    for (const int id : { 0, 30, 63, 65, 98, 101, 136 })
+    {
+        dispatch.setParameter(id, 0.37f);
+        EXPECT_EQ(record.getParameter(id), 0.37f) << id;
+    }
+}
+
 // ---- Cutoff ---------------------------------------------------------------------------------------------
 
 TEST_F(ParameterDispatchTest, CoarseCutoffDropsTheFineFactorWhichTheFineKnobAddsBack)

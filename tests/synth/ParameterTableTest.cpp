@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrtx
@@ -96,6 +97,17 @@ TEST(ParameterTableRows, ControllableIdsAreBelow156AndTheMixerEnvelope)
     for (int id = -5; id <= 230; ++id)
         EXPECT_EQ(ParameterTable::isControllable(id), (id >= 0 && id < 156) || (id >= 170 && id <= 184))
             << id;
+}
+
+TEST(ParameterTableRows, LevelsMixesAndSwitchesMeanSomethingOnlyWithinZeroToOne)
+{
+    // Counts, models and routing words are plain numbers; the clamped kinds are bounded where they are
+    // stored.
+    const std::pair<int, bool> cases[] = { { 63, true },   { 98, true },   { 108, true },  { 136, true },
+                                           { 5, false },   { 16, false },  { 131, false }, { 192, false },
+                                           { 198, false }, { 210, false }, { -1, false },  { 221, false } };
+    for (const auto& [id, unit] : cases)
+        EXPECT_EQ(ParameterTable::holdsUnitRange(id), unit) << id;
 }
 
 TEST(ParameterTableRows, SwitchesTurnOnAtHalfExceptTheStrictOnes)

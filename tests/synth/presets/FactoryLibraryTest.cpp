@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,13 +112,16 @@ protected:
     }
 
     /** A fresh instrument loads the preset and plays the notes (middle C alone unless told otherwise). */
-    Rendering play(int bank, int subBank, int preset, const std::vector<uint8_t>& notes = { 60 })
+    Rendering play(int bank, int subBank, int preset, const std::vector<uint8_t>& notes = { 60 },
+                   const std::function<void()>& afterLoad = nullptr)
     {
         makeInstrument();
         std::vector<float> left(kBlock), right(kBlock);
         manager->selectPreset(bank, subBank, preset, 1);
         manager->waitForLoads();
-        renderBlock(left, right);
+        renderBlock(left, right); // the loaded preset is applied here
+        if (afterLoad)
+            afterLoad();
         for (const uint8_t note : notes)
             sendNote(0x90, note, 100);
         Rendering result;
@@ -318,6 +323,23 @@ TEST_F(FactoryLibraryTest, AFullChordStaysWithinFullScale)
                 EXPECT_TRUE(sound.finite) << manager->getPresetName(b, s, p);
                 EXPECT_LE(sound.peak, 1.0f) << manager->getPresetName(b, s, p) << " clips";
             }
+}
+
+TEST_F(FactoryLibraryTest, ValuesFromOutsideNeverBreakOrBlastTheSound)
+{
+    // What a damaged or hand-edited bank file can carry: levels and mixes far past their range, "nan", "inf".
+    const int ids[] = { 30, 42, 63, 65, 98, 101, 136 };
+    const float values[] = { 1000.0f, -1000.0f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity() };
+    for (const int id : ids)
+        for (const float value : values)
+        {
+            const Rendering sound =
+                play(factorybanks::kFirstRunBank, factorybanks::kFirstRunSubBank,
+                     factorybanks::kFirstRunPreset, { 60 }, [&] { instrument->setParameter(id, value); });
+            EXPECT_TRUE(sound.finite) << "id " << id << " value " << value;
+            EXPECT_LE(sound.peak, 1.0f) << "id " << id << " value " << value;
+        }
 }
 
 } // namespace
