@@ -17,7 +17,8 @@ namespace
 namespace Op = platform::EffectOpcode;
 namespace HostOp = platform::HostOpcode;
 
-constexpr int nameBufferSize = 264;
+// Room for the longest name a plug-in may write: a program name by index is a whole preset path.
+constexpr int nameBufferSize = platform::TextSize::programName;
 constexpr int parameterNameBufferSize = 256;
 constexpr int programNameQueryBufferSize = 4096;
 constexpr int programNameLength = 24;

@@ -651,6 +651,18 @@ TEST(VSTMachinePrograms, ProgramSelectionIsClampedAndNamesComeFromThePlugin)
     EXPECT_EQ(machine.getProgramName(1), "Program 1");
 }
 
+TEST(VSTMachinePrograms, TheLongestProgramNameAPluginMayWriteComesBackWhole)
+{
+    // Bank, sub-bank and preset names of 127 characters each, joined by '/'.
+    FakePluginHolder holder;
+    holder.programs = 2;
+    VSTMachine machine(holder.factory());
+    const std::string longest =
+        std::string(127, 'b') + "/" + std::string(127, 's') + "/" + std::string(127, 'p');
+    holder.plugin->programNames[1] = longest;
+    EXPECT_EQ(machine.getProgramName(1).toStdString(), longest);
+}
+
 TEST(VSTMachineState, ParameterBankRoundTripsThroughEveryProgram)
 {
     FakePluginHolder holder;
