@@ -122,19 +122,28 @@ void SynthCore::allNotesOff()
 void SynthCore::setVoiceCount(int n)
 {
     voiceCount.store(std::min(n, kMaxVoiceCount), std::memory_order_relaxed);
-    assignmentPending.store(true, std::memory_order_release);
+    requestVoiceAssignment();
 }
 
 void SynthCore::setUnison(int on)
 {
     unison.store(on, std::memory_order_relaxed);
-    assignmentPending.store(true, std::memory_order_release);
+    requestVoiceAssignment();
 }
 
 void SynthCore::setPlayMode(int mode)
 {
     playMode.store(mode, std::memory_order_relaxed);
+    requestVoiceAssignment();
+}
+
+void SynthCore::requestVoiceAssignment()
+{
+    // The layout is rebuilt at the next block, but the release belongs here: notes played between the
+    // change and that block are meant for the new layout. Flagged first, so the rebuild is never carried
+    // out after the release it depends on.
     assignmentPending.store(true, std::memory_order_release);
+    engine.allNotesOff();
 }
 
 void SynthCore::setDelayOn(int on)
@@ -153,7 +162,6 @@ void SynthCore::applyVoiceAssignment()
     const int mode = playMode.load(std::memory_order_relaxed);
     const bool polyphonicMode = mode == kPlayModeRoundRobin || mode == kPlayModeFirstFree;
 
-    engine.allNotesOff();
     VoiceManager& manager = engine.getVoiceManager();
     manager.getLayer(kLayer0).setMode(stacked && polyphonicMode ? VoiceAllocator::kModeUnisonLow : mode);
     const int blocks = !stacked && !polyphonicMode ? 1 : count;

@@ -26,7 +26,8 @@ class EngineController;
     - Set-up (nothing renders): construction, init, release, setSampleRate.
     - Any thread: the setters. Single values are atomic; what reorganises the engine (voice count, unison,
       play mode, reset, all notes off, clearing the delay) is recorded and carried out by the audio thread
-      before its next block, so the engine's lists are only ever edited on the thread that reads them. */
+      before its next block, so the engine's lists are only ever edited on the thread that reads them. A
+      layout change releases the notes at the ring's place of the change, not of that block. */
 class SynthCore
 {
 public:
@@ -107,6 +108,9 @@ public:
 
 private:
     template <bool accumulate> int pull(float* left, float* right, int* count, int* more);
+    /** Marks the layout for rebuilding at the next block and releases every note at the ring's current
+        place. */
+    void requestVoiceAssignment();
     void applyPendingRequests();
     void applyVoiceAssignment();
     void applyReset();

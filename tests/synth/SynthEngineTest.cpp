@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -471,6 +472,44 @@ TEST_F(SynthCoreTest, ReassignmentReleasesEveryNoteAndGatesOffDroppedBlocks)
     for (int v = 0; v < 4; ++v)
         EXPECT_FALSE(vm.isVoiceBusy(v)) << "block " << v;
 }
+
+/** A layout change between two blocks and the notes around it. */
+struct LayoutChangeCase
+{
+    const char* name;
+    void (*change)(SynthCore&);
+};
+
+class LayoutChangeTest : public SynthCoreTest, public ::testing::WithParamInterface<LayoutChangeCase>
+{
+};
+
+// The layout is rebuilt at the next block, but the release belongs to the moment of the change: a note
+// played after it, before that block, must survive.
+TEST_P(LayoutChangeTest, ReleasesOnlyTheNotesPlayedBeforeTheChange)
+{
+    core->setVoiceCount(4);
+    pullLeft(32);
+    core->getEngine().postNoteEvent(SynthEngine::kNoteOnKind, 60, 100);
+    pullLeft(32);
+    ASSERT_EQ(layer0().getHeldCount(), 1);
+
+    GetParam().change(*core);
+    core->getEngine().postNoteEvent(SynthEngine::kNoteOnKind, 67, 100);
+    pullLeft(32);
+    EXPECT_EQ(layer0().getNoteAge(60), VoiceAllocator::kNotHeld);
+    EXPECT_GE(layer0().getNoteAge(67), 0);
+    EXPECT_EQ(layer0().getHeldCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LayoutChangeTest,
+                         ::testing::Values(LayoutChangeCase{ "VoiceCount",
+                                                             [](SynthCore& c) { c.setVoiceCount(2); } },
+                                           LayoutChangeCase{ "Unison", [](SynthCore& c) { c.setUnison(1); } },
+                                           LayoutChangeCase{ "PlayMode", [](SynthCore& c)
+                                                             { c.setPlayMode(c.kPlayModeFirstFree); } }),
+                         [](const ::testing::TestParamInfo<LayoutChangeCase>& info)
+                         { return std::string(info.param.name); });
 
 // --- End to end ------------------------------------------------------------------------------------------
 
