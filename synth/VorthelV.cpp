@@ -217,13 +217,15 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
     int done = 0;
     for (;;)
     {
+        // A preset read in the background lands here, before the notes of this sub-block: they belong to
+        // the new sound, and the landing's release must not catch them.
+        flushControlValues();
         while (queueReadIndex < queueCount && noteQueue[std::size_t(queueReadIndex)].frame <= done)
         {
             const QueuedNote& entry = noteQueue[std::size_t(queueReadIndex)];
             playNote(entry.note, entry.velocity);
             ++queueReadIndex;
         }
-        flushControlValues();
 
         int produced = frames - done;
         int more = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -81,6 +82,8 @@ public:
     int selectedMap = -99;
     std::vector<std::array<double, 3>> learned;
     std::vector<std::array<double, 3>> controllers;
+    /** Runs once at the next flush, as a preset read in the background lands there. */
+    std::function<void(VorthelV&)> onFlush;
 
     void attach(VorthelV&) override { ++attached; }
     void detach(VorthelV&) override
@@ -120,10 +123,12 @@ public:
     {
         controllers.push_back({ double(type), double(number), double(value) });
     }
-    void flushPendingValues(VorthelV&) override
+    void flushPendingValues(VorthelV& instrument) override
     {
         if (log != nullptr)
             log->mark("flush");
+        if (onFlush)
+            std::exchange(onFlush, nullptr)(instrument);
     }
     void selectMap(int mapId) override { selectedMap = mapId; }
     int getCurrentMapId() override { return currentMapId; }
@@ -508,8 +513,8 @@ TEST_F(VorthelVTest, NotesReachTheEngineAtTheSubBlockOfTheirFrame)
     send(block);
     ASSERT_EQ(plugin->getQueuedNoteCount(), 3);
     render(64);
-    EXPECT_EQ(engine->names(), (std::vector<std::string>{ "postNoteEvent", "flush", "flush", "postNoteEvent",
-                                                          "postNoteEvent", "flush" }));
+    EXPECT_EQ(engine->names(), (std::vector<std::string>{ "flush", "postNoteEvent", "flush", "flush",
+                                                          "postNoteEvent", "postNoteEvent" }));
     const std::vector<EngineCall> played = notes();
     EXPECT_EQ(played[0].args, (std::vector<double>{ 3, 60, 100 }));
     EXPECT_EQ(played[1].args, (std::vector<double>{ 4, 64, 0 }));
@@ -835,6 +840,70 @@ TEST(ProcessLockTest, TheRaiserWaitsForTheRunningCallbackToLeave)
         EXPECT_FALSE(next.mayRender());
     }
     lock.lowerProcessLock();
+}
+
+// ---- With the real engine -------------------------------------------------------------------------------
+
+/** The instrument with its own synth core behind it and the fake store in front. */
+class VorthelVEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeHost::current = &host;
+        auto fakeStore = std::make_unique<FakePresetStore>();
+        store = fakeStore.get();
+        plugin = std::make_unique<VorthelV>(&FakeHost::callback, std::move(fakeStore));
+        plugin->resetProgramToDefault();
+        plugin->setProgram(0);
+    }
+
+    void send(EventBlock& block) { plugin->processEvents(block.list()); }
+
+    void render(int frames)
+    {
+        left.assign(size_t(frames), 0.0f);
+        right.assign(size_t(frames), 0.0f);
+        float* outputs[2] = { left.data(), right.data() };
+        plugin->processReplacing(nullptr, outputs, frames);
+    }
+
+    const VoiceManager& voiceManager() { return plugin->getSynthCore().getEngine().getVoiceManager(); }
+    const VoiceAllocator& layer0() { return voiceManager().getLayer(0); }
+
+    bool anyGateOn()
+    {
+        for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+            if (voiceManager().getGateOn(v) != 0)
+                return true;
+        return false;
+    }
+
+    FakeHost host;
+    FakePresetStore* store = nullptr;
+    std::unique_ptr<VorthelV> plugin;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// A preset read in the background lands at the start of a block: the notes of that block's first frame
+// belong to the new sound and must not fall to the landing's release.
+TEST_F(VorthelVEngineTest, ANoteAtTheFirstFrameOfALandingBlockSurvivesTheLanding)
+{
+    store->onFlush = [](VorthelV& instrument)
+    {
+        instrument.allNotesOff();
+        instrument.getSynthCore().reset();
+        instrument.resetProgramToDefault();
+        instrument.setProgram(0);
+    };
+    EventBlock block;
+    block.add(0, 0x90, 60, 100);
+    send(block);
+    render(64);
+    render(64);
+    EXPECT_GE(layer0().getNoteAge(60), 0);
+    EXPECT_TRUE(anyGateOn());
 }
 
 // ---- Sound -----------------------------------------------------------------------------------------------
