@@ -239,7 +239,8 @@ bool AdsrEnvelope::detectGate()
             }
             gate = 1;
             stage = kTriggered;
-            holdLatch = hold;
+            // A key that is down is never held: only its later gate-off may be.
+            holdLatch = 0;
             peakFactor =
                 voiceMode == kClassicVoiceMode ? 1.0 + kPeakLiftPerValue * static_cast<float>(value) : 1.0;
             peakTarget = level * peakFactor;
@@ -248,6 +249,7 @@ bool AdsrEnvelope::detectGate()
         {
             gate = 0;
             stage = kReleased;
+            holdLatch = hold;
             retrigger = 1;
         }
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace vrtx
@@ -224,6 +226,84 @@ TEST_F(AdsrEnvelopeTest, HoldKeepsAReleasedNoteAtSustainUntilHoldIsLifted)
     EXPECT_LT(block()[31], 0.6f);
     EXPECT_EQ(run(100), AdsrEnvelope::kIdle);
 }
+
+enum class HoldStep
+{
+    keyDown,
+    keyUp,
+    holdOn,
+    holdOff
+};
+
+struct HoldCase
+{
+    const char* name;
+    std::vector<HoldStep> steps; // each followed by 100 blocks, long enough for any segment to finish
+    int state;
+    float value;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdsrHoldTest : public AdsrEnvelopeTest, public ::testing::WithParamInterface<HoldCase>
+{
+};
+
+// Hold only keeps notes whose key is up; a key still down never releases when hold lifts.
+TEST_P(AdsrHoldTest, HoldReleasesOnlyNotesWhoseKeyIsUp)
+{
+    const HoldCase c = GetParam();
+    shape(4, 1.0f, 5.0f, 0.7f, 10.0f);
+    int state = 0;
+    for (HoldStep step : c.steps)
+    {
+        switch (step)
+        {
+        case HoldStep::keyDown:
+            bench.setGate(1.0f);
+            break;
+        case HoldStep::keyUp:
+            bench.setGate(0.0f);
+            break;
+        case HoldStep::holdOn:
+            env.setHold(1);
+            break;
+        case HoldStep::holdOff:
+            env.setHold(0);
+            break;
+        }
+        state = run(100);
+    }
+    EXPECT_EQ(state, c.state);
+    EXPECT_NEAR(block()[31], c.value, 1e-6f);
+}
+
+using S = HoldStep;
+INSTANTIATE_TEST_SUITE_P(
+    Pedal, AdsrHoldTest,
+    ::testing::Values(
+        HoldCase{ "LiftedWithKeyDown", { S::holdOn, S::keyDown, S::holdOff }, AdsrEnvelope::kSustain, 0.7f },
+        HoldCase{ "KeyUpUnderHold", { S::holdOn, S::keyDown, S::keyUp }, AdsrEnvelope::kReleased, 0.7f },
+        HoldCase{
+            "LiftedAfterKeyUp", { S::holdOn, S::keyDown, S::keyUp, S::holdOff }, AdsrEnvelope::kIdle, 0.0f },
+        HoldCase{ "StruckAgainUnderHoldThenLifted",
+                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::holdOff },
+                  AdsrEnvelope::kSustain,
+                  0.7f },
+        HoldCase{ "StruckAgainAndLetGoUnderHoldThenLifted",
+                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::keyUp, S::holdOff },
+                  AdsrEnvelope::kIdle,
+                  0.0f },
+        HoldCase{
+            "PressedAfterTheKeyKeepsIt", { S::keyDown, S::holdOn, S::keyUp }, AdsrEnvelope::kReleased, 0.7f },
+        HoldCase{ "PressedAfterTheKeyThenLifted",
+                  { S::keyDown, S::holdOn, S::keyUp, S::holdOff },
+                  AdsrEnvelope::kIdle,
+                  0.0f }),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AdsrEnvelopeTest, ForceIdleActsOnlyUnderHold)
 {
