@@ -62,6 +62,24 @@ int indexOfPreset(const vrtxPresetTree& tree, int bank, int subBank, const std::
     return list != nullptr ? list->indexOfPreset(name) : -1;
 }
 
+/** The position in a sub-bank of the "All" bank of the preset that lives at the given home; -1 when it is
+    not listed there. */
+int indexOfMergedPreset(const vrtxPresetTree& tree, int bank, int subBank, int homeBank, int homeSubBank,
+                        int homePreset)
+{
+    const vrtxSubBank* list = subBankAt(tree, bank, subBank);
+    if (list == nullptr)
+        return -1;
+    for (int p = 0; p < list->getNumPresets(); ++p)
+    {
+        const vrtxPreset* preset = list->getPreset(p);
+        if (preset->originBank == homeBank && preset->originSubBank == homeSubBank &&
+            preset->originPreset == homePreset)
+            return p;
+    }
+    return -1;
+}
+
 /** The process-wide store: made with the first instrument, kept until the process ends. */
 struct SharedStore
 {
@@ -499,32 +517,38 @@ int vrtxPresetManager::saveCurrentPreset()
     else if (before.currentBank == combinedBank &&
              presetAt(tree, combinedBank, before.currentSubBank, before.currentPreset) != nullptr)
     {
-        // From the combined bank the sound goes home, and the selection stays on the combined bank.
+        // From the combined bank the sound goes home, and the selection stays on the combined bank. The
+        // merged lists repeat names from different banks, so the names are looked up in the selected
+        // record's home bank only: the first match in the merged list may live elsewhere.
         const int homeBank =
             presetAt(tree, combinedBank, before.currentSubBank, before.currentPreset)->originBank;
-        b = combinedBank;
-        s = indexOfSubBank(tree, b, subBankName);
-        if (s < 0)
+        int homeSubBank = indexOfSubBank(tree, homeBank, subBankName);
+        if (homeSubBank < 0)
         {
             if (tree.createSubBank(subBankName, presetName, homeBank) != 0)
                 return fail();
+            homeSubBank = indexOfSubBank(tree, homeBank, subBankName);
             created = Created::subBank;
             createdBank = homeBank;
-            createdSubBank = indexOfSubBank(tree, homeBank, subBankName);
-            s = indexOfSubBank(tree, b, subBankName);
+            createdSubBank = homeSubBank;
         }
-        p = indexOfPreset(tree, b, s, presetName);
-        if (p < 0)
+        int homePreset = indexOfPreset(tree, homeBank, homeSubBank, presetName);
+        if (homePreset < 0)
         {
-            const int homeSubBank = indexOfSubBank(tree, homeBank, subBankName);
             if (tree.createPreset(presetName, homeBank, homeSubBank) != 0)
                 return fail();
-            created = Created::preset;
-            createdBank = homeBank;
-            createdSubBank = homeSubBank;
-            createdPreset = indexOfPreset(tree, homeBank, homeSubBank, presetName);
-            p = indexOfPreset(tree, b, s, presetName);
+            homePreset = indexOfPreset(tree, homeBank, homeSubBank, presetName);
+            if (created == Created::nothing)
+            {
+                created = Created::preset;
+                createdBank = homeBank;
+                createdSubBank = homeSubBank;
+                createdPreset = homePreset;
+            }
         }
+        b = combinedBank;
+        s = indexOfSubBank(tree, b, subBankName);
+        p = indexOfMergedPreset(tree, b, s, homeBank, homeSubBank, homePreset);
     }
     else
     {

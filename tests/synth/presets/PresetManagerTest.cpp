@@ -435,6 +435,91 @@ TEST_F(PresetManagerTest, SavingFromTheAllBankWritesTheHomeFileAndStaysOnAll)
     EXPECT_NE(saved.find("RATE_CHORUS 5.000000e-01\n"), std::string::npos);
 }
 
+/** Both banks have a preset named Air in a sub-bank named Pads, so the merged list repeats the name. */
+const std::vector<BankSpec> kRepeatedNames = {
+    { "Classic", true, { { "Pads", { "Air", "Warm" } } } },
+    { "Strings", false, { { "Pads", { "Air", "Soft" } } } },
+};
+
+struct AllBankSaveCase
+{
+    const char* name;
+    int preset;           ///< position in All/Pads
+    const char* saveName; ///< nullptr: the loaded preset's own name
+    std::vector<int> home;
+    std::vector<std::string> treeAfter;
+};
+
+TEST_F(PresetManagerTest, SavingFromTheAllBankWritesOnlyTheSelectedRecordsHomeEvenWhenNamesRepeat)
+{
+    const std::vector<std::string> unchanged = {
+        "Classic[F]", "Classic[F]/Pads", "Classic[F]/Pads/Air", "Classic[F]/Pads/Warm",
+        "Strings",    "Strings/Pads",    "Strings/Pads/Air",    "Strings/Pads/Soft"
+    };
+    std::vector<std::string> withBreeze = unchanged;
+    withBreeze.insert(withBreeze.begin() + 7, "Strings/Pads/Breeze");
+    const AllBankSaveCase cases[] = {
+        { "first Air is Classic's", 0, nullptr, { kClassic, 0, 0 }, unchanged },
+        { "Warm", 1, nullptr, { kClassic, 0, 1 }, unchanged },
+        { "second Air is Strings'", 2, nullptr, { kStrings, 0, 0 }, unchanged },
+        { "Soft", 3, nullptr, { kStrings, 0, 1 }, unchanged },
+        { "Warm is a name of another bank only", 3, "Warm", { kStrings, 0, 2 }, {} },
+        { "a new name goes to the home sub-bank", 3, "Breeze", { kStrings, 0, 1 }, withBreeze },
+    };
+    for (const AllBankSaveCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        instrument.reset();
+        fs::remove_all(base());
+        open(kRepeatedNames);
+        ASSERT_EQ(manager->getNumPresets(kAll, 0), 4);
+        selectAndLoad(kAll, 0, c.preset);
+        const std::string loadedName = selection().currentPresetName;
+        const auto before = disk();
+
+        const std::string saveName = c.saveName != nullptr ? c.saveName : loadedName;
+        manager->setPresetNames("All", "Pads", saveName.c_str());
+        instrument->getCurrentProgram().setParameter(kChorusRateId, 0.5f);
+        ASSERT_EQ(manager->savePresetAt(kAll, 0, c.preset), 0);
+
+        if (!c.treeAfter.empty())
+        {
+            EXPECT_EQ(describe(*tree), c.treeAfter);
+        }
+        const std::string homeFile = parameterPath(c.home[0], c.home[1], c.home[2]);
+        EXPECT_NE(readRaw(homeFile).value_or("").find("RATE_CHORUS 5.000000e-01\n"), std::string::npos);
+        EXPECT_EQ(manager->getPresetName(c.home[0], c.home[1], c.home[2]), saveName);
+        // Every other file that was there is as it was (a created preset may shift its neighbours' folders,
+        // so only the unchanged trees are compared file by file).
+        if (c.treeAfter == unchanged)
+        {
+            const auto after = disk();
+            EXPECT_EQ(after.size(), before.size());
+            for (const auto& [path, bytes] : before)
+            {
+                if (path != homeFile)
+                {
+                    EXPECT_TRUE(after.count(path) == 1 && after.at(path) == bytes) << path << " changed";
+                }
+            }
+        }
+        else
+        {
+            EXPECT_EQ(readRaw(parameterPath(kClassic, 0, 1)), before.at(parameterPath(kClassic, 0, 1)))
+                << "Classic's Warm";
+        }
+        // The selection stays on the All bank, on the record that was written.
+        ASSERT_EQ(selection().currentBank, kAll);
+        ASSERT_EQ(selection().currentSubBank, 0);
+        const vrtxPreset* selected = tree->getBank(kAll)->getSubBank(0)->getPreset(selection().currentPreset);
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ((std::vector<int>{ selected->originBank, selected->originSubBank, selected->originPreset }),
+                  c.home);
+        EXPECT_EQ(std::string(selection().currentPresetName), saveName);
+        expectTreeMatchesDisk(*tree);
+    }
+}
+
 struct FailedSaveCase
 {
     const char* name;
