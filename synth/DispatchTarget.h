@@ -98,8 +98,9 @@ public:
     virtual void setVoicesDetune(int v, float x) = 0;
     virtual void setHold(int v, int on) = 0;
     virtual void setReleaseEnabled(int v, int on) = 0;
-    /** kind 3 note on (value = velocity), 4 note off; note -1 with kind 4 releases every note. */
-    virtual void postNoteEvent(int kind, int note, int value) = 0;
+    /** kind 3 note on (value = velocity), 4 note off; note -1 with kind 4 releases every note. False when
+        the engine could take no more events before its next block: the caller posts it again later. */
+    virtual bool postNoteEvent(int kind, int note, int value) = 0;
 
     // Synth core.
     virtual void setMasterVolume(float gain) = 0;

@@ -1158,10 +1158,10 @@ void EngineController::setMixerEnvelopeRepeat(int v, int, float x)
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setRepeat(x); });
 }
 
-void EngineController::postNoteEvent(int kind, int note, int value)
+bool EngineController::postNoteEvent(int kind, int note, int value)
 {
-    if (parts.engine != nullptr)
-        parts.engine->postNoteEvent(kind, note, value);
+    // Without an engine there is nothing to refuse the event.
+    return parts.engine == nullptr || parts.engine->postNoteEvent(kind, note, value);
 }
 
 } // namespace vrtx

@@ -152,7 +152,8 @@ public:
     void clearMatrix(int v);
     void reapplyMatrix(int v);
     void setFootExpression(int value);
-    void postNoteEvent(int kind, int note, int value);
+    /** False when the engine's note ring is full: the event was not taken. */
+    bool postNoteEvent(int kind, int note, int value);
 
     // ---- Forwarding setters ------------------------------------------------------------------------
 

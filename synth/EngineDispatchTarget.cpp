@@ -343,9 +343,9 @@ void EngineDispatchTarget::setReleaseEnabled(int v, int on)
     controller.setReleaseEnabled(v, on);
 }
 
-void EngineDispatchTarget::postNoteEvent(int kind, int note, int value)
+bool EngineDispatchTarget::postNoteEvent(int kind, int note, int value)
 {
-    controller.postNoteEvent(kind, note, value);
+    return controller.postNoteEvent(kind, note, value);
 }
 
 void EngineDispatchTarget::setMasterVolume(float gain)

@@ -84,7 +84,7 @@ public:
     void setVoicesDetune(int v, float x) override;
     void setHold(int v, int on) override;
     void setReleaseEnabled(int v, int on) override;
-    void postNoteEvent(int kind, int note, int value) override;
+    bool postNoteEvent(int kind, int note, int value) override;
     void setMasterVolume(float gain) override;
     void setUnison(int on) override;
     void setTestTone(int on) override;

@@ -220,12 +220,10 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
         // A preset read in the background lands here, before the notes of this sub-block: they belong to
         // the new sound, and the landing's release must not catch them.
         flushControlValues();
-        while (queueReadIndex < queueCount && noteQueue[std::size_t(queueReadIndex)].frame <= done)
-        {
-            const QueuedNote& entry = noteQueue[std::size_t(queueReadIndex)];
-            playNote(entry.note, entry.velocity);
+        while (queueReadIndex < queueCount && noteQueue[std::size_t(queueReadIndex)].frame <= done &&
+               postNote(noteQueue[std::size_t(queueReadIndex)].note,
+                        noteQueue[std::size_t(queueReadIndex)].velocity))
             ++queueReadIndex;
-        }
 
         int produced = frames - done;
         int more = 0;
@@ -237,7 +235,24 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
             break;
         done += produced;
     }
-    queueCount = 0;
+    keepRefusedNotes(done);
+}
+
+void VorthelV::keepRefusedNotes(int done)
+{
+    // Notes that were due but found the engine full go first in the next block, in their order; notes
+    // beyond the block's end are dropped as before.
+    int kept = 0;
+    for (int i = queueReadIndex; i < queueCount; ++i)
+    {
+        QueuedNote entry = noteQueue[std::size_t(i)];
+        if (entry.frame > done)
+            continue;
+        entry.frame = 0;
+        noteQueue[std::size_t(kept++)] = entry;
+    }
+    queueCount = kept;
+    queueReadIndex = 0;
 }
 
 void VorthelV::takeHostTempo()
@@ -474,10 +489,14 @@ bool VorthelV::isParameterControllable(int32_t id)
 
 void VorthelV::playNote(int note, int velocity)
 {
+    postNote(note, velocity);
+}
+
+bool VorthelV::postNote(int note, int velocity)
+{
     if (velocity > 0)
-        engineTarget->postNoteEvent(kNoteOnKind, note, velocity);
-    else
-        engineTarget->postNoteEvent(kNoteOffKind, note, 0);
+        return engineTarget->postNoteEvent(kNoteOnKind, note, velocity);
+    return engineTarget->postNoteEvent(kNoteOffKind, note, 0);
 }
 
 void VorthelV::overdriveValueChanged(int id, float value)

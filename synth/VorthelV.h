@@ -43,7 +43,8 @@ public:
     static constexpr const char* kVendorName = "Marovex";
     static constexpr float kVu = 0.5f;
 
-    /** Notes one block can queue; the entry past them takes what arrives once the queue is full. */
+    /** Notes one block can queue (counting those a full engine held back from the block before); the entry
+        past them takes what arrives once the queue is full. */
     static constexpr int kMaxQueuedNotes = 127;
     static constexpr int kNoteQueueEntries = kMaxQueuedNotes + 1;
     /** Queue entry of a channel-mode controller: releases every note. */
@@ -242,6 +243,10 @@ private:
     void initEngine();
     void initSelection();
     void queueNote(int note, int velocity, int channel, int frame);
+    /** False when the engine took no more events before its next block. */
+    bool postNote(int note, int velocity);
+    /** After a block: the due notes the engine refused move to the front of the queue for the next one. */
+    void keepRefusedNotes(int done);
     void handleControllerEvent(int number, int value, int channel, int frame);
     void selectFromController(int id, int value, int count);
     void takeHostTempo();

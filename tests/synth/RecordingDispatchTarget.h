@@ -254,9 +254,10 @@ public:
     void setVoicesDetune(int v, float x) override { record("setVoicesDetune", { double(v), double(x) }); }
     void setHold(int v, int on) override { record("setHold", { double(v), double(on) }); }
     void setReleaseEnabled(int v, int on) override { record("setReleaseEnabled", { double(v), double(on) }); }
-    void postNoteEvent(int kind, int note, int value) override
+    bool postNoteEvent(int kind, int note, int value) override
     {
         record("postNoteEvent", { double(kind), double(note), double(value) });
+        return true;
     }
     void setMasterVolume(float gain) override { record("setMasterVolume", { double(gain) }); }
     void setUnison(int on) override { record("setUnison", { double(on) }); }

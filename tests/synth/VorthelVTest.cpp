@@ -886,6 +886,55 @@ protected:
     std::vector<float> right;
 };
 
+class NoteBurstTest : public VorthelVEngineTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// The engine takes at most 63 events per block; a longer burst must wait for the next sub-blocks rather
+// than vanish, or a panic of note-offs leaves notes hanging.
+TEST_P(NoteBurstTest, APanicReleasesEveryNoteWhateverTheHostBlockSize)
+{
+    const int hostFrames = GetParam();
+    constexpr int kSettleFrames = 1024;
+    constexpr int kNotes = VorthelV::kMaxQueuedNotes;
+    constexpr int kPerBlock = 30;
+    for (int first = 0; first < kNotes; first += kPerBlock)
+    {
+        EventBlock ons;
+        for (int note = first; note < std::min(first + kPerBlock, kNotes); ++note)
+            ons.add(0, 0x90, uint8_t(note), 100);
+        send(ons);
+        for (int done = 0; done < kSettleFrames; done += hostFrames)
+            render(hostFrames);
+    }
+    ASSERT_GT(layer0().getHeldCount(), 0);
+
+    EventBlock offs;
+    for (int note = 0; note < kNotes; ++note)
+        offs.add(0, 0x80, uint8_t(note), 0);
+    send(offs);
+    for (int done = 0; done < kSettleFrames; done += hostFrames)
+        render(hostFrames);
+    EXPECT_EQ(plugin->getQueuedNoteCount(), 0);
+    EXPECT_EQ(layer0().getHeldCount(), 0);
+    EXPECT_FALSE(anyGateOn());
+    EXPECT_EQ(plugin->getSynthCore().getEngine().pendingNoteEvents(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBlockSizes, NoteBurstTest, ::testing::Values(1, 32, 64, 100, 512));
+
+TEST_F(VorthelVEngineTest, AHundredAndTwentySevenNoteOnsAllReachTheEngine)
+{
+    EventBlock ons;
+    for (int note = 0; note < VorthelV::kMaxQueuedNotes; ++note)
+        ons.add(0, 0x90, uint8_t(note), 100);
+    send(ons);
+    for (int i = 0; i < 4; ++i)
+        render(32);
+    EXPECT_EQ(plugin->getQueuedNoteCount(), 0);
+    EXPECT_GE(layer0().getNoteAge(126), 0) << "the last note of the burst is held";
+}
+
 // A preset read in the background lands at the start of a block: the notes of that block's first frame
 // belong to the new sound and must not fall to the landing's release.
 TEST_F(VorthelVEngineTest, ANoteAtTheFirstFrameOfALandingBlockSurvivesTheLanding)
