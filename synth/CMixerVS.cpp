@@ -233,6 +233,8 @@ void CMixerVS::updateGate()
             stage = kStageN0toN1;
             repeatCounter = 0;
             stageTime = 0;
+            // The key is down again: a release deferred by hold no longer belongs to it.
+            heldLatch = 0;
         }
         else if (hold != 0)
         {

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -403,6 +405,83 @@ TEST_F(MixerFixture, ClearedLatchForgetsTheDeferredRelease)
     processBlocks(10);
     EXPECT_EQ(mixer.getStage(), CMixerVS::kStageHoldN3);
 }
+
+enum class HoldStep
+{
+    keyDown,
+    keyUp,
+    holdOn,
+    holdOff
+};
+
+struct HoldCase
+{
+    const char* name;
+    std::vector<HoldStep> steps; // each followed by 30 blocks, past N3 and past the release
+    int32_t stage;
+    float x;
+    float y;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MixerHoldTest : public MixerFixture, public ::testing::WithParamInterface<HoldCase>
+{
+};
+
+// Lifting hold moves only a note whose key is up to its release node.
+TEST_P(MixerHoldTest, HoldReleasesOnlyNotesWhoseKeyIsUp)
+{
+    const HoldCase c = GetParam();
+    setUpEnvelope(0, 0);
+    for (HoldStep step : c.steps)
+    {
+        switch (step)
+        {
+        case HoldStep::keyDown:
+            gate.fill(1.0f);
+            break;
+        case HoldStep::keyUp:
+            gate.fill(0.0f);
+            break;
+        case HoldStep::holdOn:
+            mixer.setHold(1);
+            break;
+        case HoldStep::holdOff:
+            mixer.setHold(0);
+            break;
+        }
+        processBlocks(30);
+    }
+    EXPECT_EQ(mixer.getStage(), c.stage);
+    EXPECT_FLOAT_EQ(positionX(), c.x);
+    EXPECT_FLOAT_EQ(positionY(), c.y);
+}
+
+using S = HoldStep;
+constexpr int32_t kAtN3 = CMixerVS::kStageHoldN3;
+constexpr int32_t kToN4 = CMixerVS::kStageRelease;
+INSTANTIATE_TEST_SUITE_P(
+    Pedal, MixerHoldTest,
+    ::testing::Values(
+        HoldCase{ "LiftedWithKeyDown", { S::holdOn, S::keyDown, S::holdOff }, kAtN3, 0.0f, 1.0f },
+        HoldCase{ "KeyUpUnderHold", { S::holdOn, S::keyDown, S::keyUp }, kAtN3, 0.0f, 1.0f },
+        HoldCase{ "LiftedAfterKeyUp", { S::holdOn, S::keyDown, S::keyUp, S::holdOff }, kToN4, 0.5f, 0.5f },
+        HoldCase{ "StruckAgainUnderHoldThenLifted",
+                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::holdOff },
+                  kAtN3,
+                  0.0f,
+                  1.0f },
+        HoldCase{ "StruckAgainAndLetGoUnderHoldThenLifted",
+                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::keyUp, S::holdOff },
+                  kToN4,
+                  0.5f,
+                  0.5f },
+        HoldCase{ "PressedAfterTheKeyKeepsIt", { S::keyDown, S::holdOn, S::keyUp }, kAtN3, 0.0f, 1.0f }),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MixerFixture, NodesFollowThePadMovedAfterTheStart)
 {
