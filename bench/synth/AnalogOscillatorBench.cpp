@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace
@@ -18,13 +20,13 @@ using namespace vrtx;
 
 constexpr double kBlockBudgetSeconds = kModBufferFrames / 44100.0;
 
-void reportPerBlock(benchmark::State& state)
+// Plain counters: the library's rate counters would append a seconds unit to these figures.
+void reportPerBlock(benchmark::State& state, double seconds)
 {
-    const double blocks = static_cast<double>(state.iterations());
-    state.counters["ns_per_block"] =
-        benchmark::Counter(blocks * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["budget_pct"] = benchmark::Counter(
-        blocks * kBlockBudgetSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double blocks = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double secondsPerBlock = seconds / blocks;
+    state.counters["ns_per_block"] = secondsPerBlock * 1e9;
+    state.counters["budget_pct"] = secondsPerBlock / kBlockBudgetSeconds * 100.0;
 }
 
 enum Setup
@@ -79,6 +81,7 @@ void BM_AnalogOscillator(benchmark::State& state)
         master.process();
     }
 
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         slave.process();
@@ -86,7 +89,7 @@ void BM_AnalogOscillator(benchmark::State& state)
             master.process();
         benchmark::ClobberMemory();
     }
-    reportPerBlock(state);
+    reportPerBlock(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 // Arguments: frequency in Hz (65 low, 3520 high), set-up.
 BENCHMARK(BM_AnalogOscillator)
