@@ -578,10 +578,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
                 scratchMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
                 continue;
             }
-            const int target = juce::jlimit(0, numSequences - 1, static_cast<int>(pending.getVelocity()));
-            sequences[static_cast<size_t>(target)].notes.addNoteOff(
-                MidiMessage(pending, metadata.samplePosition));
-            postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
+            writePendingNoteOff(metadata);
         }
         pendingNoteOffs.swapWith(scratchMidi);
         return;
@@ -616,6 +613,25 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
             setSequenceController(current, m);
         }
     }
+}
+
+void MachineAudioProcessor::writePendingNoteOff(const juce::MidiMessageMetadata& pending)
+{
+    // The velocity byte holds the index of the sequence the note-on went into; the position is its tick.
+    const MidiMessage noteOff(pending.getMessage());
+    const int target = juce::jlimit(0, numSequences - 1, static_cast<int>(noteOff.getVelocity()));
+    sequences[static_cast<size_t>(target)].notes.addNoteOff(MidiMessage(noteOff, pending.samplePosition));
+    postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
+}
+
+void MachineAudioProcessor::endHeldRecordedNotes()
+{
+    // A key still held when recording ends keeps the length it has reached; dropping its note-off would
+    // leave the note sounding on every pass of the loop.
+    const juce::ScopedLock sl(sequenceLock);
+    for (const auto metadata : pendingNoteOffs)
+        writePendingNoteOff(metadata);
+    pendingNoteOffs.clear();
 }
 
 void MachineAudioProcessor::carryScheduledEventsOver(int numSamples)
@@ -1023,7 +1039,7 @@ void MachineAudioProcessor::playStateChanged(bool playing)
 
     postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
     blockArp.stopAll();
-    pendingNoteOffs.clear();
+    endHeldRecordedNotes();
     scheduledEvents.clear();
     keyboardState.reset();
     if (recordedInPass != 0)
@@ -1039,7 +1055,7 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
     if (reset)
     {
         blockArp.stopAll();
-        pendingNoteOffs.clear();
+        endHeldRecordedNotes();
         scheduledEvents.clear();
         keyboardState.reset();
         postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));

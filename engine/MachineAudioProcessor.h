@@ -247,6 +247,8 @@ private:
     void advancePendingNoteOffs(int numSamples);
     void handleInputAndRecord();
     void recordEvent(Transport& t, MidiMessage m, int samplePosition);
+    void writePendingNoteOff(const juce::MidiMessageMetadata& pending);
+    void endHeldRecordedNotes();
     void carryScheduledEventsOver(int numSamples);
     int switchGrid() const;
 

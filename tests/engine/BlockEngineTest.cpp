@@ -299,6 +299,56 @@ TEST_F(Recording, EveryRecordedNoteIsReportedAndCountsAPass)
     rig.machine.unregisterPanel(&log);
 }
 
+TEST_F(Recording, AKeyStillHeldWhenRecordingEndsGetsItsNoteOff)
+{
+    struct Case
+    {
+        const char* what;
+        bool endBySwitch;
+    };
+    for (const auto c : { Case{ "stop", false }, Case{ "switch", true } })
+    {
+        EngineRig fresh(2);
+        fresh.transport.setCountInLength(0.0f);
+        fresh.transport.setRecording(true);
+        fresh.transport.play(0);
+        fresh.play(fresh.machine, noteOn(60));
+        fresh.runBlocks(10); // held for about 110 ticks
+        if (c.endBySwitch)
+        {
+            fresh.requestSwitch(1); // trigger option 0: at the next tick
+            fresh.runBlocks(3);
+            fresh.transport.stop();
+        }
+        else
+        {
+            fresh.transport.stop();
+        }
+        fresh.runBlock();
+        fresh.play(fresh.machine, noteOff(60)); // released after recording ended
+        fresh.runBlock();
+
+        const auto& notes = fresh.machine.getSequence(0).notes;
+        ASSERT_EQ(notes.getNumEvents(), 2) << c.what;
+        ASSERT_NE(notes.getEventPointer(0)->noteOffObject, nullptr) << c.what;
+        const double onTick = notes.getEventTime(0);
+        const double offTick = notes.getTimeOfMatchingKeyUp(0);
+        EXPECT_GT(offTick, onTick + 80.0) << c.what;
+        EXPECT_LT(offTick, onTick + 140.0) << c.what;
+
+        // Played back over two passes, every note-on is ended.
+        fresh.transport.setRecording(false);
+        fresh.requestSwitch(0);
+        fresh.runBlock();
+        fresh.clock.advance(1.0); // the live release no longer hides the loop's note
+        fresh.machine.heard.clear();
+        fresh.transport.play(0);
+        fresh.runBlocks(345 + 20); // into the second pass, past the second note's end
+        EXPECT_EQ(fresh.machine.notesHeard(true).size(), 2u) << c.what;
+        EXPECT_EQ(fresh.machine.notesHeard(false).size(), 2u) << c.what;
+    }
+}
+
 TEST_F(Recording, ControllersBecomeAutomationOrInitialValues)
 {
     rig.transport.play(0);
