@@ -80,8 +80,13 @@ VSTMachine::InstrumentOperations instrumentOperations()
         auto file = vrtx::vrtxCCPFileIO::create(*manager->getFileSettings());
         if (file != nullptr && file->openAbsolute(path.toRawUTF8(), "wb") == 0)
         {
-            manager->getBankExchange()->exportCurrentBank(file.get(), instrument.getSelection().currentBank);
-            file->close();
+            // Only a complete export may replace the file that is there.
+            if (manager->getBankExchange()->exportCurrentBank(file.get(),
+                                                              instrument.getSelection().currentBank) ==
+                vrtx::vrtxBankExchange::exportSucceeded)
+                file->close();
+            else
+                file->discard();
         }
     };
     return operations;

@@ -118,11 +118,13 @@ int vrtxBankExchange::exportCurrentBank(vrtxCCPFileIO* file, int bankPosition)
     if (file == nullptr)
         return exportFailed;
     auto held = tree.lock();
-    // The "All" bank has no folder of its own.
-    if (bankPosition < 0 || bankPosition >= tree.getNumBanksWithoutAll())
-        return exportFailed;
     vrtxBank bank(&settings);
-    return vrtxBankFile::exportBank(bank, file, settings, bankPosition) == 0 ? exportSucceeded : exportFailed;
+    // The "All" bank has no folder of its own.
+    if (bankPosition >= 0 && bankPosition < tree.getNumBanksWithoutAll() &&
+        vrtxBankFile::exportBank(bank, file, settings, bankPosition) == 0)
+        return exportSucceeded;
+    file->discard();
+    return exportFailed;
 }
 
 bool vrtxBankExchange::isBankLoaded(const char* name)

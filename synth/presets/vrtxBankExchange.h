@@ -40,7 +40,9 @@ public:
         one is stored. 0, or the failure's code (the old user bank stays then). */
     int importUserBank(vrtxCCPFileIO* file);
     /** Writes stored bank <bankPosition> into a file opened for writing: exportSucceeded, or exportFailed
-        for a null file, a position without a folder (the "All" bank) or a failed read or write. */
+        for a null file, a position without a folder (the "All" bank) or a failed read or write. A failed
+        export discards the file's write, so whatever the file held before stays; the caller's close() then
+        has nothing left to commit. */
     int exportCurrentBank(vrtxCCPFileIO* file, int bankPosition);
 
     // vrtxIAutoloaderSupport

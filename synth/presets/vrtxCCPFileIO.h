@@ -57,6 +57,9 @@ public:
     /** Ends a read, or commits a write: 0 only when every byte reached the file and it replaced the old one;
         writeFailed otherwise (the old file is then untouched); nothingOpen when nothing is open. */
     virtual int close() = 0;
+    /** Ends a write without replacing anything: what was written is thrown away and the old file stays as
+        it was. Ends a read as close() does. 0, or nothingOpen when nothing is open. */
+    virtual int discard() = 0;
 
     virtual int write(const void* data, int itemSize, int itemCount) = 0;
     /** Answers itemCount; endOfData when fewer bytes were there (those that came stay in the buffer). */

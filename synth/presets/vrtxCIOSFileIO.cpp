@@ -204,6 +204,20 @@ int vrtxCIOSFileIO::close()
     return result;
 }
 
+int vrtxCIOSFileIO::discard()
+{
+    if (output == nullptr)
+        return close();
+    std::fclose(output);
+    output = nullptr;
+    ::unlink(outputTemporary.c_str());
+    outputBuffer.reset();
+    outputTemporary.clear();
+    outputTarget.clear();
+    state = stateClosed;
+    return 0;
+}
+
 std::size_t vrtxCIOSFileIO::writeToFile(std::FILE* file, const void* data, std::size_t size)
 {
     return std::fwrite(data, 1, size, file);

@@ -29,6 +29,7 @@ public:
     int openRelative(const char* path, const char* mode) override;
     int openAbsolute(const char* path, const char* mode) override;
     int close() override;
+    int discard() override;
     int write(const void* data, int itemSize, int itemCount) override;
     int read(void* buffer, int itemSize, int itemCount) override;
     bool isExhausted() override;

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/StoragePaths.h"
 #include "synth/VorthelV.h"
+#include "synth/presets/vrtxFileSettings.h"
+#include "synth/presets/vrtxPresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,54 @@ TEST_F(SynthGraphPresets, AUserPresetSavedThroughTheMachineLandsInMyPresetsAndTr
     const int bank = machine.getBankNames().indexOf("MyPresets");
     ASSERT_GE(bank, 0);
     EXPECT_TRUE(machine.getPresetNames(bank, 0).contains("Mine"));
+}
+
+TEST_F(SynthGraphPresets, AFailedExportLeavesTheFileThatWasThere)
+{
+    auto& machine = graph.getSynthMachine();
+    auto* manager = vrtx::vrtxPresetManager::of(graph.getInstrument());
+    ASSERT_NE(manager, nullptr);
+    machine.saveUserPreset("Keys", "Lost");
+    const int userBank = manager->indexOfBank(vrtx::vrtxPresetManager::userBankName);
+    ASSERT_GE(userBank, 0);
+    const auto userFolder = storeRoot()
+                                .getChildFile("Caches")
+                                .getChildFile(vrtx::vrtxFileSettings::instrumentBaseFolderName)
+                                .getChildFile("save/P" + juce::String(userBank));
+    const auto presetFile = userFolder.findChildFiles(juce::File::findFiles, true, "Parametres")[0];
+    const auto setAside = presetFile.getSiblingFile("Parametres.aside");
+
+    struct Case
+    {
+        const char* name;
+        bool allBank; ///< otherwise the user bank with one parameter file missing
+    };
+    const Case cases[] = { { "the All bank has no folder", true }, { "a parameter file is missing", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->selectPreset(c.allBank ? manager->getNumBanks() - 1 : userBank, 0, 0, 0);
+        if (!c.allBank)
+        {
+            ASSERT_TRUE(presetFile.moveFileTo(setAside));
+        }
+
+        const auto bankFile = storeRoot().getChildFile("Earlier.vortbank");
+        const char earlierBytes[] = "earlier bytes\0\x01\xff";
+        const juce::MemoryBlock earlier(earlierBytes, sizeof earlierBytes);
+        ASSERT_TRUE(bankFile.replaceWithData(earlier.getData(), earlier.getSize()));
+        machine.exportBankFile(bankFile.getFullPathName());
+
+        juce::MemoryBlock after;
+        EXPECT_TRUE(bankFile.loadFileAsData(after));
+        EXPECT_TRUE(after == earlier);
+        EXPECT_TRUE(storeRoot().findChildFiles(juce::File::findFiles, false, ".Earlier*").isEmpty())
+            << "no temporary file left beside it";
+        if (!c.allBank)
+        {
+            ASSERT_TRUE(setAside.moveFileTo(presetFile));
+        }
+    }
 }
 
 } // namespace

@@ -124,7 +124,11 @@ protected:
         auto file = vrtxCCPFileIO::create(settings);
         EXPECT_EQ(file->openAbsolute(path.c_str(), "wb"), 0);
         const int result = exchange.exportCurrentBank(file.get(), position);
-        EXPECT_EQ(file->close(), 0);
+        const int closed = file->close();
+        if (result == vrtxBankExchange::exportSucceeded)
+        {
+            EXPECT_EQ(closed, 0);
+        }
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
@@ -199,6 +203,53 @@ TEST_F(BankFileTest, ExportFailsWithoutAFileOrAStoredBank)
     EXPECT_EQ(exchange.exportCurrentBank(nullptr, 0), vrtxBankExchange::exportFailed);
     EXPECT_EQ(exportBank(exchange, 1).first, vrtxBankExchange::exportFailed); // the "All" bank
     EXPECT_EQ(exportBank(exchange, -1).first, vrtxBankExchange::exportFailed);
+}
+
+TEST_F(BankFileTest, AFailedExportLeavesTheDestinationFileByteForByte)
+{
+    struct Case
+    {
+        const char* name;
+        int position;
+        const char* missing; ///< a store file taken away first
+    };
+    const Case cases[] = {
+        { "the All bank", 1, nullptr },
+        { "a position past the banks", 7, nullptr },
+        { "a preset without its parameter file", 0, "save/P0/B0/I1/Parametres" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base());
+        makeStore({ { "Classic", false, { { "Bass", { "Deep", "Sub" } } } } });
+        if (c.missing != nullptr)
+        {
+            ASSERT_TRUE(fs::remove(base() / c.missing));
+        }
+        vrtxPresetTree tree(settings);
+        vrtxBankExchange exchange(tree, settings, nullptr);
+
+        const std::string earlier("earlier\0bytes\xff", 15);
+        writeIncoming(earlier, "out.vortbank");
+        auto file = vrtxCCPFileIO::create(settings);
+        ASSERT_EQ(file->openAbsolute(incoming("out.vortbank").c_str(), "wb"), 0);
+        EXPECT_EQ(exchange.exportCurrentBank(file.get(), c.position), vrtxBankExchange::exportFailed);
+        file->close(); // as every caller does, whatever the export answered
+        file.reset();
+
+        std::ifstream in(incoming("out.vortbank"), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), earlier);
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(root))
+        {
+            if (entry.path().filename().string().rfind(".out.vortbank", 0) == 0)
+                beside.push_back(entry.path().filename().string());
+        }
+        EXPECT_TRUE(beside.empty()) << "a temporary file was left: " << beside[0];
+    }
 }
 
 TEST_F(BankFileTest, AnEmptyBankExportsWithNoSubBanksAndCannotBeReadBack)

@@ -249,6 +249,37 @@ TEST_F(FileIOTest, TheOldFileStaysUntilTheNewOneIsClosed)
     EXPECT_EQ(readRaw("name.txt"), "new");
 }
 
+TEST_F(FileIOTest, ADiscardedWriteLeavesTheOldFileOrNoneAndNoTemporary)
+{
+    for (const bool fileWasThere : { true, false })
+    {
+        SCOPED_TRACE(fileWasThere ? "replacing a file" : "a new file");
+        fs::remove_all(base() / "store");
+        if (fileWasThere)
+            writeRaw("store/out.bin", std::string("old\0bytes", 9));
+        fs::create_directories(base() / "store");
+        auto io = IO::create(settings);
+        ASSERT_EQ(io->openRelative("store/out.bin", "wb"), 0);
+        EXPECT_EQ(io->write("new", 1, 3), 0);
+        EXPECT_EQ(io->discard(), 0);
+        EXPECT_EQ(io->getState(), IO::stateClosed);
+        EXPECT_EQ(io->close(), IO::nothingOpen) << "nothing left to commit";
+        EXPECT_EQ(readRaw("store/out.bin"),
+                  fileWasThere ? std::optional<std::string>(std::string("old\0bytes", 9)) : std::nullopt);
+        EXPECT_EQ(fs::directory_iterator(base() / "store") == fs::directory_iterator(), !fileWasThere);
+        EXPECT_EQ(visibleEntries("store"),
+                  fileWasThere ? std::vector<std::string>{ "out.bin" } : std::vector<std::string>{});
+    }
+
+    // A read ends as with close(); with nothing open there is nothing to discard.
+    writeRaw("read.txt", "text");
+    auto reader = IO::create(settings);
+    ASSERT_EQ(reader->openRelative("read.txt", "rb"), 0);
+    EXPECT_EQ(reader->discard(), 0);
+    EXPECT_EQ(reader->discard(), IO::nothingOpen);
+    EXPECT_EQ(readRaw("read.txt"), "text");
+}
+
 TEST_F(FileIOTest, DroppingAnOpenWriterKeepsWhatWasWritten)
 {
     {
