@@ -866,11 +866,12 @@ void MachineAudioProcessor::insertSequence(int index)
     if (index < 0 || index > numSequences - 2)
         return;
 
-    // Sequence 63 is lost; index and index + 1 both hold the old content of index. Copy outside the lock,
-    // then shift by swapping, so the block waits only for pointer swaps.
-    Sequence copyOfInserted(sequences[static_cast<size_t>(index)]);
+    // Sequence 63 is lost; index and index + 1 both hold the old content of index. The copy is taken under
+    // the lock, since the block records into and erases from that list; the shift only swaps lists.
+    Sequence copyOfInserted;
     {
         const juce::ScopedLock sl(sequenceLock);
+        copyOfInserted = sequences[static_cast<size_t>(index)];
         for (int c = numSequences - 2; c >= index; --c)
         {
             sequences[static_cast<size_t>(c + 1)].takeContentFrom(sequences[static_cast<size_t>(c)]);
@@ -896,10 +897,13 @@ void MachineAudioProcessor::copySequence(int sourceIndex, unsigned int destinati
         static_cast<unsigned int>(sourceIndex) == destinationIndex)
         return;
 
+    // The block may be recording into the source: copy it under the lock. The destination's old lists go
+    // to the copy and are freed after the lock is released.
     const auto destination = static_cast<size_t>(destinationIndex);
-    Sequence copy(sequences[static_cast<size_t>(sourceIndex)]);
+    Sequence copy;
 
     const juce::ScopedLock sl(sequenceLock);
+    copy = sequences[static_cast<size_t>(sourceIndex)];
     sequences[destination].takeContentFrom(copy);
     controllerInNotes[destination] = controllerInNotes[static_cast<size_t>(sourceIndex)];
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -395,6 +398,51 @@ TEST_F(MachineTest, PrepareTakesTheSongsLoopLengthsAndPosition)
     EXPECT_EQ(machine.getSequence(0).length, 100.0f);
     EXPECT_EQ(machine.getSequence(2).length, 300.0f);
     EXPECT_EQ(machine.getSequence(3).length, 3840.0f); // beyond the sequences in use
+}
+
+TEST_F(MachineTest, CopyingALoopIsSafeWhileTheBlockEditsIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(MachineAudioProcessor&)> edit;
+    };
+    const std::vector<Case> cases{
+        { "copy", [](MachineAudioProcessor& m) { m.copySequence(0, 1u); } },
+        { "insert", [](MachineAudioProcessor& m) { m.insertSequence(0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Stands in for the audio thread: under the sequence lock it records into the loop and erases from
+        // it, as a recording pass does, so holders come and go while the main thread copies.
+        std::atomic<bool> done{ false };
+        std::thread block(
+            [this, &done]
+            {
+                int tick = 0;
+                while (!done.load())
+                {
+                    const juce::ScopedLock sl(machine.getSequenceLock());
+                    auto& notes = machine.getSequence(0).notes;
+                    notes.addEvent(at(MidiMessage::noteOn(1, tick % 128, std::uint8_t(100)), tick % 3840));
+                    machine.getSequence(0).controls.addEvent(MidiMessage::controllerEvent(1, tick % 128, 1));
+                    ++tick;
+                    if (notes.getNumEvents() > 400)
+                        while (notes.getNumEvents() > 50)
+                        {
+                            notes.deleteEvent(0, false);
+                            machine.getSequence(0).controls.deleteEvent(0, false);
+                        }
+                }
+            });
+
+        for (int i = 0; i < 400; ++i)
+            c.edit(machine);
+        done = true;
+        block.join();
+        EXPECT_GT(machine.getSequence(1).notes.getNumEvents(), 0) << c.what;
+    }
 }
 
 } // namespace
