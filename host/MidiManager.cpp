@@ -54,15 +54,34 @@ MidiManager::MidiManager(std::unique_ptr<platform::MidiClient> midiClient, platf
 
 MidiManager::~MidiManager()
 {
+    stopTimer();
     client->setDelegate(nullptr);
 }
 
 MidiManager& MidiManager::sharedInstance()
 {
-    // A function-local static is made once, under the compiler's lock.
-    static MidiManager hub(std::make_unique<platform::MidiDeviceClient>(platform::bundleName),
-                           platform::MainThreadQueue::messageManager(), platform::bundleName);
-    return hub;
+    // Function-local statics are made once, under the compiler's lock.
+    static MidiManager& shared = []() -> MidiManager&
+    {
+        static MidiManager hub(std::make_unique<platform::MidiDeviceClient>(platform::bundleName),
+                               platform::MainThreadQueue::messageManager(), platform::bundleName);
+        hub.watchForChanges(deviceWatchIntervalMs);
+        return hub;
+    }();
+    return shared;
+}
+
+void MidiManager::watchForChanges(int intervalMilliseconds)
+{
+    if (intervalMilliseconds > 0)
+        startTimer(intervalMilliseconds);
+    else
+        stopTimer();
+}
+
+void MidiManager::timerCallback()
+{
+    client->rescan();
 }
 
 std::vector<platform::MidiEndpoint> MidiManager::sources() const

@@ -11,6 +11,8 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/MidiClient.h"
 
+#include <juce_events/juce_events.h>
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -31,22 +33,30 @@ class MachineAudioProcessor;
     main thread; keeps the learn flag, the ignored sources and the note translations, and sends messages out.
 
     Threads: midiSourceReceived() and dispatchMidiMessage() run on the MIDI input thread (or the audio
-   output's MIDI thread); everything else, and every call the hub makes into receivers, runs on the main
-   thread. The lists the input thread reads are guarded by one short lock. */
-class MidiManager final : private platform::MidiClientDelegate
+    output's MIDI thread); everything else, and every call the hub makes into receivers, runs on the main
+    thread. The lists the input thread reads are guarded by one short lock. */
+class MidiManager final : private platform::MidiClientDelegate, private juce::Timer
 {
 public:
     /** Display name suffix of the virtual destination. */
     static constexpr const char* virtualInputSuffix = " Virtual MIDI In";
     static constexpr int learnTargetCapacity = 10;
+    /** How often the shared hub looks for devices plugged in or out; the system gives no notice of them. */
+    static constexpr int deviceWatchIntervalMs = 1000;
 
     /** The hub over the given client; posts main-thread work to `mainThread`, which must outlive it. */
     MidiManager(std::unique_ptr<platform::MidiClient> client, platform::MainThreadQueue& mainThread,
                 juce::String bundleName);
     ~MidiManager() override;
 
-    /** The process's hub over the device client, made on first use. */
+    /** The process's hub over the device client, made on first use (on the main thread), watching for
+        device changes. */
     static MidiManager& sharedInstance();
+
+    /** Rescans the client's lists every interval on the main thread, so sources and destinations added or
+        removed later are announced; 0 stops. Main thread. */
+    void watchForChanges(int intervalMilliseconds);
+    bool isWatchingForChanges() const { return isTimerRunning(); }
 
     platform::MidiClient& midi() { return *client; }
     std::vector<platform::MidiEndpoint> sources() const;
@@ -156,6 +166,8 @@ private:
     void midiSourceRemoved(platform::MidiClient&, const platform::MidiEndpoint& source) override;
     void midiDestinationAdded(platform::MidiClient&, const platform::MidiEndpoint& destination) override;
     void midiDestinationRemoved(platform::MidiClient&, const platform::MidiEndpoint& destination) override;
+
+    void timerCallback() override;
 
     void addPlainTarget(void* target, MidiAction action, int type, int num, int value, int channel);
     void notifyLearn(const char* name);

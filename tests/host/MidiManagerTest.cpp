@@ -522,6 +522,24 @@ TEST_F(MidiManagerTest, SourceChangesReachMonitorsAndResetRunningStatus)
     EXPECT_EQ(monitor.changes, (std::vector<std::string>{ "+Keys C", "-Keys C", "+>Out C" }));
 }
 
+// The system announces no devices plugged in later: the process's hub finds them by rescanning.
+TEST(MidiManagerDevices, TheSharedHubWatchesForDeviceChanges)
+{
+    EXPECT_TRUE(MidiManager::sharedInstance().isWatchingForChanges());
+}
+
+TEST_F(MidiManagerTest, WatchingForChangesStopsOnRequestAndWithTheHub)
+{
+    EXPECT_FALSE(hub->isWatchingForChanges()) << "only the shared hub watches unasked";
+    hub->watchForChanges(MidiManager::deviceWatchIntervalMs);
+    EXPECT_TRUE(hub->isWatchingForChanges());
+    hub->watchForChanges(0);
+    EXPECT_FALSE(hub->isWatchingForChanges());
+    hub->watchForChanges(1);
+    hub.reset(); // a rescan due now must not reach the freed client
+    platform::MessageManagerQueue::dispatchPendingMessages();
+}
+
 // The MIDI input thread feeds while the main thread changes bindings and runs queued calls: under the
 // sanitizers a call reaching a removed binding or a freed list fails the run.
 TEST_F(MidiManagerTest, BindingsChangeSafelyWhileMessagesArrive)
