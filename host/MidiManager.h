@@ -40,6 +40,8 @@ class MidiManager final : private platform::MidiClientDelegate, private juce::Ti
 public:
     /** Display name suffix of the virtual destination. */
     static constexpr const char* virtualInputSuffix = " Virtual MIDI In";
+    /** The source name MIDI from the inter-app host carries. */
+    static constexpr const char* interAppSourceName = "interapp";
     static constexpr int learnTargetCapacity = 10;
     /** How often the shared hub looks for devices plugged in or out; the system gives no notice of them. */
     static constexpr int deviceWatchIntervalMs = 1000;
@@ -96,7 +98,7 @@ public:
     void midiSourceReceived(const platform::MidiEndpoint& source,
                             const platform::MidiPacketList& packets) override;
 
-    /** One message from a named source; also the entry of the inter-app host ("interapp"). */
+    /** One message from a named source; also the entry of the inter-app host (interAppSourceName). */
     void dispatchMidiMessage(const MidiMessage& message, const juce::String& sourceName);
 
     /** The running status kept for a source (0 when none). */
