@@ -2,11 +2,15 @@
 // callback, four voices sounding: median and 99th percentile as shares of the 11.6 ms budget.
 
 #include "app/SynthGraph.h"
+#include "synth/ParameterTable.h"
+#include "synth/SynthCore.h"
+#include "synth/VorthelV.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -16,13 +20,74 @@ using namespace orvane;
 
 constexpr int blockSize = 512;
 constexpr double budgetMicroseconds = blockSize / engineSampleRate * 1.0e6;
+/** The instrument's voices choice. */
+constexpr int voicesParameter = 192;
+constexpr int voicesWanted = 4;
+/** Blocks to wait at most for the preset loader before giving up. */
+constexpr int maxLoadingBlocks = 100000;
+/** Blocks that let a loaded preset be applied. */
+constexpr int settlingBlocks = 4;
+/** Blocks that carry the notes in and let the gates rise. */
+constexpr int noteStartBlocks = 4;
+
+/** The choice of the voices parameter that gives at least the wanted count (the choices only grow). */
+float voicesChoiceFor(int voices)
+{
+    int index = 0;
+    while (vrtx::ParameterTable::voicesChoice(index) < voices)
+        ++index;
+    return static_cast<float>(index);
+}
+
+int busyVoices(SynthGraph& graph)
+{
+    const auto& manager = graph.getInstrument().getSynthCore().getEngine().getVoiceManager();
+    int busy = 0;
+    for (int voice = 0; voice < vrtx::SynthCore::kMaxVoiceCount; ++voice)
+        busy += manager.isVoiceBusy(voice) ? 1 : 0;
+    return busy;
+}
+
+/** The first block asks the preset store for the current preset; while a loader thread reads it the
+    instrument is silent and drops notes, and the block after it applies the preset's values. Nothing is
+    changed or timed before that. */
+bool renderUntilTheInstrumentIsReady(SynthGraph& graph, juce::AudioBuffer<float>& output)
+{
+    graph.renderCycle(output);
+    for (int block = 0; block < maxLoadingBlocks && graph.getInstrument().isProcessLocked(); ++block)
+    {
+        std::this_thread::yield();
+        graph.renderCycle(output);
+    }
+    for (int block = 0; block < settlingBlocks; ++block)
+        graph.renderCycle(output);
+    return !graph.getInstrument().isProcessLocked();
+}
 
 void wholeGraphFourVoices(benchmark::State& state)
 {
     SynthGraph graph;
     juce::AudioBuffer<float> output(SynthGraph::numChannels, blockSize);
+    if (!renderUntilTheInstrumentIsReady(graph, output))
+    {
+        state.SkipWithError("the instrument never finished loading its preset");
+        return;
+    }
+
+    // The starting patch may be monophonic.
+    graph.getInstrument().setParameter(voicesParameter, voicesChoiceFor(voicesWanted));
+    graph.renderCycle(output);
     for (const int note : { 48, 55, 60, 64 })
         graph.playMidi(MidiMessage::noteOn(1, note, std::uint8_t(100)));
+    for (int block = 0; block < noteStartBlocks; ++block)
+        graph.renderCycle(output);
+
+    const int busyBefore = busyVoices(graph);
+    if (busyBefore != voicesWanted)
+    {
+        state.SkipWithError("four voices are not sounding");
+        return;
+    }
 
     std::vector<double> microseconds;
     microseconds.reserve(100000);
@@ -38,6 +103,9 @@ void wholeGraphFourVoices(benchmark::State& state)
     std::sort(microseconds.begin(), microseconds.end());
     const auto at = [&](double fraction)
     { return microseconds[static_cast<size_t>(fraction * static_cast<double>(microseconds.size() - 1))]; };
+    state.counters["busy_voices"] = busyBefore;
+    state.counters["busy_voices_after"] = busyVoices(graph);
+    state.counters["output_peak"] = output.getMagnitude(0, blockSize);
     state.counters["median_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
     state.counters["median_budget_%"] = 100.0 * at(0.5) / budgetMicroseconds;
