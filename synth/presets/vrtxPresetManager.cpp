@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace vrtx
@@ -319,6 +320,39 @@ void vrtxPresetManager::requestLoad(bool adjust)
     loader->request(sel.currentBank, sel.currentSubBank, sel.currentPreset);
 }
 
+void vrtxPresetManager::placeSelection(PresetSelection& sel, const LoadedPreset& loaded) const
+{
+    // The tree may have changed since the file was read (an import, a save, a bank sorted in front): the
+    // read preset is found again by its names. A name still at the read position keeps that position, so a
+    // name the "All" bank lists twice stays on the one that was read.
+    const bool named = loaded.result == 0;
+    auto differs = [](const char* there, const char* wanted) { return std::strcmp(there, wanted) != 0; };
+
+    sel.bankCount = tree.getNumBanks();
+    const bool onCombinedBank = loaded.bank == loaded.bankCount - 1;
+    int b =
+        onCombinedBank ? tree.getNumBanksWithoutAll() : vrtxPresetLoader::wrap(loaded.bank, sel.bankCount);
+    if (named && !onCombinedBank && differs(tree.getBankName(b), loaded.bankName))
+        if (const int found = tree.indexOfBank(loaded.bankName); found >= 0)
+            b = found;
+
+    sel.subBankCount = tree.getNumSubBanks(b);
+    int s = vrtxPresetLoader::wrap(loaded.subBank, sel.subBankCount);
+    if (named && differs(tree.getSubBankName(b, s), loaded.subBankName))
+        if (const int found = indexOfSubBank(tree, b, loaded.subBankName); found >= 0)
+            s = found;
+
+    sel.presetCount = std::max(tree.getNumPresets(b, s), 0);
+    int p = vrtxPresetLoader::wrap(loaded.preset, sel.presetCount);
+    if (named && differs(tree.getPresetName(b, s, p), loaded.presetName))
+        if (const int found = indexOfPreset(tree, b, s, loaded.presetName); found >= 0)
+            p = found;
+
+    sel.currentBank = b;
+    sel.currentSubBank = s;
+    sel.currentPreset = p;
+}
+
 void vrtxPresetManager::applyLoaded(VorthelV& target, const LoadedPreset& loaded)
 {
     target.allNotesOff();
@@ -328,12 +362,7 @@ void vrtxPresetManager::applyLoaded(VorthelV& target, const LoadedPreset& loaded
     callHook(target.hostHooks.overdrivePostValueChanged, kResetOverdrivePost);
 
     PresetSelection& sel = target.getSelection();
-    sel.bankCount = loaded.bankCount;
-    sel.currentBank = loaded.bank;
-    sel.subBankCount = loaded.subBankCount;
-    sel.currentSubBank = loaded.subBank;
-    sel.presetCount = loaded.presetCount;
-    sel.currentPreset = loaded.preset;
+    placeSelection(sel, loaded);
 
     if (loaded.result == 0)
     {
@@ -750,9 +779,12 @@ void vrtxPresetManager::handleController(int type, int number, float value)
 void vrtxPresetManager::flushPendingValues(VorthelV& target)
 {
     markAudioThread();
-    // Between sub-blocks, before anything renders: a read preset takes the old program's place here.
-    if (loader != nullptr)
-        loader->applyReady([this, &target](const LoadedPreset& loaded) { applyLoaded(target, loaded); });
+    // Between sub-blocks, before anything renders: a read preset takes the old program's place here. It
+    // moves the selection, which saves and imports read and change under the tree's lock: while another
+    // thread holds the tree, the preset waits for a later block.
+    if (loader != nullptr && loader->hasReadyResult())
+        if (auto held = tree.tryLock(); held.owns_lock())
+            loader->applyReady([this, &target](const LoadedPreset& loaded) { applyLoaded(target, loaded); });
     controls.binder.flushPendingValues(&valueForwarder);
 }
 

@@ -33,7 +33,8 @@ struct LoadedPreset;
 
     Threads:
     - Audio thread: loadCurrentPreset(VorthelV&), the list counts, the controller operations and
-      flushPendingValues (which also puts a read preset in place). None of them waits.
+      flushPendingValues (which also puts a read preset in place, only when it gets the tree's lock at
+      once; otherwise at a later block). None of them waits.
     - Main thread: everything else: selectPreset, the saves and deletions, the names. These hold the tree's
       lock while they work; the tree's listener calls arrive on the thread that changed the tree.
     The selection fields are shared with the instrument's parameter handling as the instrument documents. */
@@ -155,6 +156,8 @@ private:
     void relocate();
 
     void requestLoad(bool adjustAfterLoad);
+    /** Under the tree's lock: the selection where the read preset now is. */
+    void placeSelection(PresetSelection& sel, const LoadedPreset& loaded) const;
     void applyLoaded(VorthelV& instrument, const LoadedPreset& loaded);
     int writePresetFile(int bank, int subBank, int preset, const char* headerBankName);
     void undoCreation(Created created, int bank, int subBank, int preset);

@@ -736,5 +736,109 @@ TEST_F(PresetManagerTest, TheAudioThreadNeverWaitsForATreeHeldElsewhere)
     EXPECT_FLOAT_EQ(chorusRate(), rateOf(kStrings, 0, 2));
 }
 
+TEST_F(PresetManagerTest, AReadPresetWaitsForTheTreeBeforeItTakesItsPlace)
+{
+    open();
+    selectAndLoad(kClassic, 0, 0); // Classic/Bass/Deep
+    manager->selectPreset(kStrings, 0, 2, 1);
+    manager->waitForLoads(); // read and handed over, not yet in place
+
+    std::atomic<bool> held{ false };
+    std::atomic<bool> release{ false };
+    std::thread mainThread(
+        [&]
+        {
+            auto lock = tree->lock(); // a save or an import in progress
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    while (!held)
+        std::this_thread::yield();
+
+    for (int i = 0; i < 3; ++i)
+        render();
+    EXPECT_EQ(currentNames(), (std::vector<std::string>{ "Classic", "Bass", "Deep" })) << "deferred";
+    EXPECT_FLOAT_EQ(chorusRate(), rateOf(kClassic, 0, 0));
+
+    release = true;
+    mainThread.join();
+    render();
+    EXPECT_EQ(currentNames(), (std::vector<std::string>{ "Strings", "Pads", "Wide" }));
+    EXPECT_EQ(positions(), (std::vector<int>{ kStrings, 0, 2 }));
+    EXPECT_FLOAT_EQ(chorusRate(), rateOf(kStrings, 0, 2));
+}
+
+struct ChangeBeforeApplyCase
+{
+    const char* name;
+    const std::vector<BankSpec>* store;
+    std::vector<int> loaded;
+    void (*change)(vrtxPresetTree&);
+    std::vector<int> expected;
+    std::vector<std::string> names;
+};
+
+TEST_F(PresetManagerTest, AReadPresetIsFoundAgainByItsNamesWhenTheTreeChangedMeanwhile)
+{
+    const auto insertBankInFront = [](vrtxPresetTree& t)
+    {
+        std::string bank = "Alpha", subBank = "Keys", preset = "One";
+        ASSERT_EQ(t.createBank(bank, subBank, preset), 0);
+    };
+    const auto insertPresetInFront = [](vrtxPresetTree& t)
+    {
+        std::string preset = "Aaa";
+        ASSERT_EQ(t.createPreset(preset, kStrings, 0), 0);
+    };
+    const auto nothing = [](vrtxPresetTree&) {};
+    const ChangeBeforeApplyCase cases[] = {
+        { "a bank sorted in front",
+          &kStore,
+          { kStrings, 0, 2 },
+          insertBankInFront,
+          { 2, 0, 2 },
+          { "Strings", "Pads", "Wide" } },
+        { "a preset sorted in front",
+          &kStore,
+          { kStrings, 0, 1 },
+          insertPresetInFront,
+          { kStrings, 0, 2 },
+          { "Strings", "Pads", "Thin" } },
+        { "the All bank moves back",
+          &kStore,
+          { kAll, 1, 4 },
+          insertBankInFront,
+          { 3, 1, 4 },
+          { "All", "Pads", "Wide" } },
+        { "a repeated name in the All bank keeps its place",
+          &kRepeatedNames,
+          { kAll, 0, 2 },
+          nothing,
+          { kAll, 0, 2 },
+          { "All", "Pads", "Air" } },
+    };
+    for (const ChangeBeforeApplyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        instrument.reset();
+        fs::remove_all(base());
+        open(*c.store);
+        manager->selectPreset(c.loaded[0], c.loaded[1], c.loaded[2], 1);
+        manager->waitForLoads();
+        c.change(*tree);
+        render();
+
+        EXPECT_EQ(positions(), c.expected);
+        EXPECT_EQ(currentNames(), c.names);
+        const PresetSelection& sel = selection();
+        EXPECT_EQ(sel.bankCount, tree->getNumBanks());
+        EXPECT_EQ(sel.subBankCount, tree->getNumSubBanks(sel.currentBank));
+        EXPECT_EQ(sel.presetCount, tree->getNumPresets(sel.currentBank, sel.currentSubBank));
+        EXPECT_EQ(manager->getPresetName(sel.currentBank, sel.currentSubBank, sel.currentPreset), c.names[2]);
+        EXPECT_EQ(std::string(sel.targetPresetName), c.names[2]);
+    }
+}
+
 } // namespace
 } // namespace vrtx::testing
