@@ -5,6 +5,8 @@
 
 #include "app/SynthGraph.h"
 #include "engine/io/AudioOutput.h"
+#include "host/InterAppMidiForwarder.h"
+#include "host/MidiManager.h"
 #include "synth/ProgramRecord.h"
 #include "synth/VorthelV.h"
 
@@ -37,10 +39,14 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
 
     SynthGraph synth;
+    // What an inter-app host plays in goes through the MIDI hub like a keyboard's; made before the output,
+    // which may call it until it goes.
+    InterAppMidiForwarder interAppMidi(MidiManager::sharedInstance());
     AudioOutput output({ AudioOutput::fourCharCode("auri"), AudioOutput::fourCharCode("vrtx"),
                          AudioOutput::fourCharCode("mrvx"), 0, 0 },
                        "iVorthelVS", nullptr);
     output.setCallback(&synth.getPlayer());
+    output.setDelegate(&interAppMidi);
     output.createOutput(true);
     output.start();
 
@@ -80,6 +86,7 @@ int main()
     }
 
     output.stop();
+    output.setDelegate(nullptr);
     output.setCallback(nullptr);
     return 0;
 }
