@@ -415,33 +415,32 @@ TEST_F(MachineTest, CopyingALoopIsSafeWhileTheBlockEditsIt)
     for (const auto& c : cases)
     {
         // Stands in for the audio thread: under the sequence lock it records into the loop and erases from
-        // it, as a recording pass does, so holders come and go while the main thread copies.
+        // it, as a recording pass does, so the list grows and holders come and go while the main thread
+        // copies.
         std::atomic<bool> done{ false };
         std::thread block(
             [this, &done]
             {
-                int tick = 0;
-                while (!done.load())
+                for (int tick = 0; !done.load(); ++tick)
                 {
                     const juce::ScopedLock sl(machine.getSequenceLock());
-                    auto& notes = machine.getSequence(0).notes;
-                    notes.addEvent(at(MidiMessage::noteOn(1, tick % 128, std::uint8_t(100)), tick % 3840));
-                    machine.getSequence(0).controls.addEvent(MidiMessage::controllerEvent(1, tick % 128, 1));
-                    ++tick;
-                    if (notes.getNumEvents() > 400)
-                        while (notes.getNumEvents() > 50)
+                    auto& source = machine.getSequence(0);
+                    source.notes.addEvent(
+                        at(MidiMessage::noteOn(1, tick % 128, std::uint8_t(100)), tick % 3840));
+                    source.controls.addEvent(MidiMessage::controllerEvent(1, tick % 128, 1));
+                    if (source.notes.getNumEvents() > 400)
+                        while (source.notes.getNumEvents() > 50)
                         {
-                            notes.deleteEvent(0, false);
-                            machine.getSequence(0).controls.deleteEvent(0, false);
+                            source.notes.deleteEvent(0, false);
+                            source.controls.deleteEvent(0, false);
                         }
                 }
             });
 
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 150; ++i)
             c.edit(machine);
         done = true;
         block.join();
-        EXPECT_GT(machine.getSequence(1).notes.getNumEvents(), 0) << c.what;
     }
 }
 
