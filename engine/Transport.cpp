@@ -312,7 +312,8 @@ void Transport::addClickIfDue(juce::MidiBuffer& midi)
 {
     const double start = blockStart.load();
     const double end = blockEnd.load();
-    const bool due = wrapped.load() ||
+    const bool isWrapped = wrapped.load();
+    const bool due = isWrapped ||
                      std::floor(start / ticksPerSixteenth) != std::floor(end / ticksPerSixteenth) ||
                      std::fmod(start, ticksPerSixteenth) == 0.0;
     if (!due)
@@ -320,20 +321,34 @@ void Transport::addClickIfDue(juce::MidiBuffer& midi)
 
     if (click.load())
     {
-        const double ticksPerBeat = ticksPerQuarterNote / (denominator.load() * 0.25);
-        const double beat = std::ceil(start / ticksPerBeat) * ticksPerBeat;
-        const auto k = static_cast<int>(beat / ticksPerBeat);
-        if ((beat < end || beat == start) && k != lastBeat.load())
+        addClickInRange(midi, start, end, 0.0);
+        if (isWrapped)
         {
-            const int beatsPerBar = juce::jmax(1, numerator.load());
-            const int note = k % beatsPerBar == 0 ? highClickNote : lowClickNote;
-            const auto offset = static_cast<int>((beat - start) * 91.875 * 60.0 / positionBpm.load());
-            midi.addEvent(MidiMessage::noteOn(1, note, 1.0f), offset);
-            lastBeat = k;
+            // After a loop end or a switch cut the beats count from the loop start again: its downbeat lies
+            // in the part of the block after the cut.
+            lastBeat = ~numerator.load();
+            addClickInRange(midi, postWrapStart.load(), postWrapEnd.load(),
+                            ticksToSamples(end - start, true));
         }
     }
 
     postMessageToUI(EngineMessage::stamped(EngineMessage::clock()));
+}
+
+void Transport::addClickInRange(juce::MidiBuffer& midi, double start, double end, double samplesIntoBlock)
+{
+    const double ticksPerBeat = ticksPerQuarterNote / (denominator.load() * 0.25);
+    const double beat = std::ceil(start / ticksPerBeat) * ticksPerBeat;
+    const auto k = static_cast<int>(beat / ticksPerBeat);
+    if ((beat < end || beat == start) && k != lastBeat.load())
+    {
+        const int beatsPerBar = juce::jmax(1, numerator.load());
+        const int note = k % beatsPerBar == 0 ? highClickNote : lowClickNote;
+        const auto offset =
+            static_cast<int>(std::trunc(samplesIntoBlock) + ticksToSamples(beat - start, true));
+        midi.addEvent(MidiMessage::noteOn(1, note, 1.0f), offset);
+        lastBeat = k;
+    }
 }
 
 void Transport::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

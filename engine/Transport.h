@@ -125,6 +125,7 @@ public:
 private:
     void advance(int numSamples);
     void addClickIfDue(juce::MidiBuffer& midi);
+    void addClickInRange(juce::MidiBuffer& midi, double startTick, double endTick, double samplesIntoBlock);
     double bpmFor(bool usePositionBpm) const noexcept;
     double currentSequenceLength();
 

@@ -195,6 +195,41 @@ TEST(TransportClick, HighClickOnTheBarLowClickOnOtherBeats)
     }
 }
 
+TEST(TransportClick, TheDownbeatClicksAfterALoopWrapAndASwitchCut)
+{
+    struct Case
+    {
+        const char* what;
+        bool switchAtTheBar;
+        int beats;
+    };
+    // A 3840-tick loop wraps after beat 7; a switch with the bar trigger cuts at tick 1920 (beat 4).
+    for (const auto c : { Case{ "loop wrap", false, 10 }, Case{ "switch cut", true, 7 } })
+    {
+        EngineRig rig;
+        rig.transport.setClickOn(true);
+        rig.transport.setTriggerOption(2);
+        rig.transport.play(0);
+        if (c.switchAtTheBar)
+        {
+            rig.runUntilTick(700);
+            rig.requestSwitch(1);
+        }
+        while (rig.samplesDone < static_cast<long long>((c.beats - 0.5) * 22050.0))
+            rig.runBlock();
+
+        ASSERT_EQ(rig.clicks.size(), static_cast<size_t>(c.beats)) << c.what;
+        for (int beat = 0; beat < c.beats; ++beat)
+        {
+            const auto& click = rig.clicks[static_cast<size_t>(beat)];
+            const int bar = c.switchAtTheBar && beat >= 4 ? beat - 4 : beat % 8;
+            EXPECT_EQ(click.message.getNoteNumber(), bar % 4 == 0 ? 75 : 74) << c.what << ", beat " << beat;
+            EXPECT_NEAR(static_cast<double>(click.sample), beat * 22050.0, 1.0)
+                << c.what << ", beat " << beat;
+        }
+    }
+}
+
 TEST(TransportClick, NoClicksWhenTheClickIsOff)
 {
     EngineRig rig;
