@@ -16,6 +16,9 @@ namespace
 // Room in each MIDI buffer of the block, so that a busy block does not allocate.
 constexpr int midiBufferBytes = 8192;
 constexpr int scratchChannels = 32;
+// Samples the shared scratch buffer is built for. A bypassed block resizes it to its own length without
+// giving the memory back, so every block up to this length can use it.
+constexpr int scratchCapacity = 2 * systemBlockSize;
 constexpr int allNotesOffController = 123;
 constexpr int modulationWheelController = 1;
 
@@ -49,7 +52,7 @@ MachineAudioProcessor::~MachineAudioProcessor() = default;
 
 juce::AudioBuffer<float>& MachineAudioProcessor::sharedScratchBuffer()
 {
-    static juce::AudioBuffer<float> buffer(scratchChannels, 2 * systemBlockSize);
+    static juce::AudioBuffer<float> buffer(scratchChannels, scratchCapacity);
     return buffer;
 }
 
@@ -436,14 +439,15 @@ void MachineAudioProcessor::handOutBlock(int numSamples)
 void MachineAudioProcessor::renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int numSamples)
 {
     auto& scratch = sharedScratchBuffer();
-    if (!bypassed.load() || numSamples > scratch.getNumSamples())
+    if (!bypassed.load() || numSamples > scratchCapacity)
     {
         processAudio(buffer, blockOutput);
         return;
     }
 
-    // Bypassed: the machine keeps running on a scratch copy while the block's buffer keeps its input.
-    scratch.setSize(scratch.getNumChannels(), numSamples, true, false, true);
+    // Bypassed: the machine keeps running on a scratch copy while the block's buffer keeps its input. The
+    // resize keeps the memory built for the full capacity; what it held before is not needed.
+    scratch.setSize(scratch.getNumChannels(), numSamples, false, false, true);
     const int channels =
         juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels(), scratch.getNumChannels());
     for (int c = 0; c < channels; ++c)

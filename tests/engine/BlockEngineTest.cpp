@@ -184,6 +184,27 @@ TEST(BlockOutput, TheBypassControllerPassesTheInputThrough)
     }
 }
 
+TEST(BlockOutput, BypassHoldsWhateverTheBlockSizes)
+{
+    EngineRig rig;
+    rig.machine.bypassed = true;
+    rig.machine.outputLevel = 0.5f;
+
+    // A short block must not narrow what the following longer ones may use.
+    for (const int numSamples : { 256, 512, 512, 1024, 64, 2048 })
+    {
+        juce::AudioBuffer<float> buffer(2, numSamples);
+        juce::MidiBuffer unused;
+        rig.clock.advance(numSamples / engineSampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.25f, numSamples);
+        rig.machine.processBlock(buffer, unused);
+
+        EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f) << numSamples << " samples";
+        EXPECT_FLOAT_EQ(buffer.getSample(1, numSamples - 1), 0.25f) << numSamples << " samples";
+    }
+}
+
 //==============================================================================
 class Recording : public ::testing::Test
 {
