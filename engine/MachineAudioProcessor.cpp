@@ -793,8 +793,9 @@ void MachineAudioProcessor::filterMidiChannels(const juce::MidiBuffer& input, ju
         const MidiMessage m(metadata.getMessage());
         const bool filtered =
             m.isNoteOnOrOff() || m.isPitchWheel() || m.isControllerOfType(modulationWheelController);
+        // An extended message from outside may carry any channel byte; only 1-16 have a bit in the mask.
         const int channel = m.getChannel();
-        if (filtered && channel >= 1 && (mask & (1u << (channel - 1))) != 0)
+        if (filtered && isValidChannel(channel) && (mask & (1u << (channel - 1))) != 0)
             continue;
         output.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
     }

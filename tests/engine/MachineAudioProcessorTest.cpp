@@ -88,6 +88,15 @@ struct FilterCase
     bool passes;
 };
 
+/** An extended note whose channel byte lies outside 1-16, as a stray system-exclusive message from outside
+    can look. */
+MidiMessage extendedNoteWithChannelByte(int channelByte)
+{
+    auto m = MidiMessage::extendedNoteOn(1, 60, 1.0f, {});
+    m.setChannel(channelByte);
+    return m;
+}
+
 TEST(ChannelFilter, OnlyNotesPitchWheelAndModulationWheelAreFiltered)
 {
     MachineAudioProcessor machine;
@@ -106,6 +115,11 @@ TEST(ChannelFilter, OnlyNotesPitchWheelAndModulationWheelAreFiltered)
         { "clock", MidiMessage::midiClock(), true },
         { "extended note, other channel", MidiMessage::extendedNoteOn(6, 60, 1.0f, {}), false },
         { "extended note, own channel", MidiMessage::extendedNoteOn(3, 60, 1.0f, {}), true },
+        // No channel of the mask: nothing to block them by.
+        { "extended note, channel byte 0", extendedNoteWithChannelByte(0), true },
+        { "extended note, channel byte 17", extendedNoteWithChannelByte(17), true },
+        { "extended note, channel byte 33", extendedNoteWithChannelByte(33), true },
+        { "extended note, channel byte 127", extendedNoteWithChannelByte(127), true },
     };
 
     for (const auto& c : cases)
