@@ -92,8 +92,9 @@ int32_t ProgramRecord::getSelector(int id) const
 
 void ProgramRecord::setSelector(int id, int32_t value)
 {
-    if (isSelector(id))
-        storeWord(size_t(offsetOf(id)), uint32_t(value));
+    const int offset = offsetOf(id);
+    if (isSelector(id) && offset >= 0)
+        storeWord(size_t(offset), uint32_t(value));
 }
 
 bool ProgramRecord::getWord(int id, uint32_t& word) const
