@@ -967,7 +967,9 @@ void MachineAudioProcessor::clearSequenceNotes(int index)
 {
     if (!isValidSequenceIndex(index))
         return;
+    // The empty list that takes the loop's place keeps the room recording needs.
     MidiMessageSequence old;
+    old.ensureStorageAllocated(Sequence::notesRoom);
     {
         const juce::ScopedLock sl(sequenceLock);
         sequences[static_cast<size_t>(index)].notes.swapWith(old);
@@ -982,6 +984,7 @@ void MachineAudioProcessor::resetSequenceControls(int index)
     {
         const juce::ScopedLock sl(sequenceLock);
         copy = initialControls;
+        copy.ensureStorageAllocated(copy.getNumEvents() + Sequence::controlsRoom);
         sequences[static_cast<size_t>(index)].controls.swapWith(copy);
     }
 }
@@ -1000,6 +1003,7 @@ void MachineAudioProcessor::copyPreviousSequenceControls(int index)
         sequence.notes = previous.notes;
         sequence.notes.updateMatchedPairs();
     }
+    sequence.makeRoomToRecord();
 }
 
 void MachineAudioProcessor::quantizeAllSequences()

@@ -14,6 +14,11 @@ struct Sequence
     static constexpr float defaultDenominator = 4.0f;
     static constexpr float defaultTempo = 120.0f;
 
+    /** Events each list can take beyond its content without reallocating: recording on the audio thread
+        grows a loop in place. */
+    static constexpr int notesRoom = 1024;
+    static constexpr int controlsRoom = 128;
+
     /** Two bars of the given time signature, in ticks. */
     static constexpr float twoBarsLength(float numerator, float denominator)
     {
@@ -33,7 +38,7 @@ struct Sequence
     float denominator = defaultDenominator;
     float tempo = defaultTempo;
 
-    Sequence() = default;
+    Sequence() { makeRoomToRecord(); }
 
     /** Copies lists (note pairs re-matched), length, time signature and tempo; the copy's name is empty. */
     Sequence(const Sequence& other) { copyContentFrom(other); }
@@ -55,6 +60,14 @@ struct Sequence
         numerator = other.numerator;
         denominator = other.denominator;
         tempo = other.tempo;
+        makeRoomToRecord();
+    }
+
+    /** Reserves room for notesRoom and controlsRoom more events. Allocates: never on the audio thread. */
+    void makeRoomToRecord()
+    {
+        notes.ensureStorageAllocated(notes.getNumEvents() + notesRoom);
+        controls.ensureStorageAllocated(controls.getNumEvents() + controlsRoom);
     }
 
     /** Takes the other's lists by swapping (no copy, so it can be done under a lock) and its length, time

@@ -1,0 +1,168 @@
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <vector>
+
+// Counts heap allocations made by this thread while a test asks for it; everything else in the binary
+// allocates as usual.
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<long> allocationCount{ 0 };
+
+void* allocate(std::size_t size)
+{
+    if (countAllocations)
+        allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace orvane
+{
+namespace
+{
+
+using testing::at;
+using testing::EngineRig;
+
+/** Counts this thread's allocations for the lifetime of the object. */
+class AllocationCounter
+{
+public:
+    AllocationCounter()
+    {
+        allocationCount.store(0);
+        countAllocations = true;
+    }
+    ~AllocationCounter() { countAllocations = false; }
+    long count() const { return allocationCount.load(); }
+};
+
+void fill(MidiMessageSequence& list, int numEvents)
+{
+    for (int i = 0; i < numEvents; ++i)
+        list.addEvent(at(MidiMessage::controllerEvent(1, i % 128, 1), i));
+}
+
+struct LoopCase
+{
+    const char* what;
+    /** Makes the loop's lists in the way under test, on the main thread; returns its index. */
+    std::function<int(MachineAudioProcessor&)> make;
+    bool makesNotes = true;
+    bool makesControls = true;
+
+    friend void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class LoopStorage : public ::testing::TestWithParam<LoopCase>
+{
+protected:
+    EngineRig rig;
+};
+
+// Recording writes into the loops on the audio thread: however a loop came to be, its lists have room to
+// grow without reallocating.
+TEST_P(LoopStorage, RecordingIntoALoopDoesNotAllocate)
+{
+    auto& machine = rig.machine;
+    fill(machine.getSequence(0).notes, 300);
+    fill(machine.getSequence(0).controls, 20);
+    const int index = GetParam().make(machine);
+    auto& loop = machine.getSequence(index);
+
+    const MidiMessageSequence::RealtimeAllocationScope holdersFromThePool;
+    const AllocationCounter counter;
+    for (int i = 0; GetParam().makesNotes && i < Sequence::notesRoom; ++i)
+        loop.notes.addEvent(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), i));
+    for (int i = 0; GetParam().makesControls && i < Sequence::controlsRoom; ++i)
+        loop.controls.addEvent(at(MidiMessage::controllerEvent(2, i % 128, 1), 0));
+    EXPECT_EQ(counter.count(), 0) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayToMakeALoop, LoopStorage,
+                         ::testing::Values(LoopCase{ "new", [](MachineAudioProcessor&) { return 5; } },
+                                           LoopCase{ "copied",
+                                                     [](MachineAudioProcessor& m)
+                                                     {
+                                                         m.copySequence(0, 5u);
+                                                         return 5;
+                                                     } },
+                                           LoopCase{ "inserted",
+                                                     [](MachineAudioProcessor& m)
+                                                     {
+                                                         m.insertSequence(0);
+                                                         return 0;
+                                                     } },
+                                           LoopCase{ "notes cleared",
+                                                     [](MachineAudioProcessor& m)
+                                                     {
+                                                         m.clearSequenceNotes(0);
+                                                         return 0;
+                                                     },
+                                                     true, false },
+                                           LoopCase{ "controls reset",
+                                                     [](MachineAudioProcessor& m)
+                                                     {
+                                                         m.resetSequenceControls(0);
+                                                         return 0;
+                                                     },
+                                                     false, true },
+                                           LoopCase{ "previous loop copied", [](MachineAudioProcessor& m)
+                                                     {
+                                                         m.copyNotesWithControls = true;
+                                                         m.copyPreviousSequenceControls(1);
+                                                         return 1;
+                                                     } }));
+
+TEST(BlockAllocation, ABypassedBlockLongerThanTheLastDoesNotAllocate)
+{
+    EngineRig rig;
+    rig.machine.bypassed = true;
+    juce::MidiBuffer unused;
+    for (const int numSamples : { 256, 512, 2048 })
+    {
+        juce::AudioBuffer<float> buffer(2, numSamples);
+        buffer.clear();
+        rig.clock.advance(numSamples / engineSampleRate);
+        const AllocationCounter counter;
+        rig.machine.processBlock(buffer, unused);
+        EXPECT_EQ(counter.count(), 0) << numSamples << " samples";
+    }
+}
+
+} // namespace
+} // namespace orvane
