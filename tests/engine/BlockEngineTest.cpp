@@ -518,6 +518,30 @@ TEST_F(Switching, ASwitchReportsTheNewSequenceAndSilencesTheOld)
     rig.machine.unregisterPanel(&log);
 }
 
+TEST(LoopPassMessage, PostedOnceForEveryLoopEndPassedWithoutAChange)
+{
+    struct Case
+    {
+        bool looping;
+        int expectedPasses;
+    };
+    // 345 blocks a pass: two loop ends. Without looping the song moves on at each, so neither is a pass.
+    for (const auto c : { Case{ true, 2 }, Case{ false, 0 } })
+    {
+        EngineRig rig(2);
+        MessageLog log;
+        rig.machine.registerPanel(&log);
+        rig.transport.setLooping(c.looping);
+        rig.transport.play(0);
+        rig.runBlocks(2 * 345 + 10);
+        log.pump(rig.machine);
+
+        EXPECT_EQ(log.count({ 0xF0, 0x7F, 0x00, 0x06, 0x0A, 0xF7 }), c.expectedPasses)
+            << "looping " << c.looping;
+        rig.machine.unregisterPanel(&log);
+    }
+}
+
 TEST_F(Switching, AtTheEndOfTheLastSequenceWrapAroundDecides)
 {
     for (const bool wrapAround : { true, false })

@@ -20,9 +20,10 @@ struct SilentPanel : MachinePanel
 
 bool isMeterReady(const juce::MidiMessage& m)
 {
-    const auto expected = EngineMessage::meterReady();
-    return m.getRawDataSize() == expected.getRawDataSize() &&
-           std::equal(m.getRawData(), m.getRawData() + m.getRawDataSize(), expected.getRawData());
+    // The interface's meters look for exactly these bytes: a channel-prefix meta event for channel 1.
+    const std::uint8_t expected[] = { 0xFF, 0x20, 0x01, 0x00 };
+    return m.getRawDataSize() == static_cast<int>(sizeof(expected)) &&
+           std::equal(m.getRawData(), m.getRawData() + m.getRawDataSize(), expected);
 }
 
 /** Fills both channels with sines of the given amplitudes, continuing from the phase of the previous block.
