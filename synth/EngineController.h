@@ -25,10 +25,10 @@ class VoiceManager;
 
     Every per-voice setter takes a voice block 0-3, or -1 for all four in the order 0-3.
 
-    Threads: called from whatever thread applies parameters (calls from several threads must be
-    serialised by the caller, as the plug-in's parameter entry is). It takes no lock: route edits go
-    through the voice blocks' hand-over queues and reach the modules on the audio thread; other settings
-    are single values the next block reads. */
+    Threads: called from whatever thread applies parameters, one at a time: the plug-in makes every call
+    under its parameter lock (the audio thread only when it got the lock). It takes no lock itself: route
+    edits go through the voice blocks' hand-over queues and reach the modules on the audio thread; other
+    settings are single values the next block reads. */
 class EngineController
 {
 public:

@@ -35,8 +35,8 @@ struct RouteEdit
 /** Single-producer, single-consumer queue of route edits that never refuses an edit.
 
     Edits live in fixed chunks chained in order. The consumer (audio thread) only reads and moves on; it
-    never allocates or frees. The producer (the parameter side; calls from several threads must be
-    serialised by the caller) appends, recycles the chunks the consumer has left behind, and takes a new
+    never allocates or frees. The producer (the parameter side; one thread at a time, which the plug-in's
+    parameter lock ensures) appends, recycles the chunks the consumer has left behind, and takes a new
     chunk only when a burst outruns the consumer (for instance a program load while no audio runs), so no
     edit is ever lost and the order is kept. Enough chunks for a full program load are taken at
     construction. */

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vrtx
 {
@@ -186,6 +187,7 @@ void VorthelV::process(float**, float** outputs, int32_t frames)
 
 template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames)
 {
+    markAudioThread();
     if (sampleRateChanging.load() != 0)
         return;
     if (engineReady.load() == 0 || outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
@@ -210,16 +212,24 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
         return;
     }
 
-    takeHostTempo();
-
     // Notes go to the engine at the sub-block where their frame falls.
     queueReadIndex = 0;
     int done = 0;
+    bool tempoTaken = false;
     for (;;)
     {
-        // A preset read in the background lands here, before the notes of this sub-block: they belong to
-        // the new sound, and the landing's release must not catch them.
-        flushControlValues();
+        {
+            // A busy parameter side keeps the tempo, the control-map values and a ready preset waiting.
+            const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+            if (parameters.owns_lock())
+            {
+                if (!std::exchange(tempoTaken, true))
+                    takeHostTempo();
+                // A preset read in the background lands here, before the notes of this sub-block: they
+                // belong to the new sound, and the landing's release must not catch them.
+                flushControlValues();
+            }
+        }
         while (queueReadIndex < queueCount && noteQueue[std::size_t(queueReadIndex)].frame <= done &&
                postNote(noteQueue[std::size_t(queueReadIndex)].note,
                         noteQueue[std::size_t(queueReadIndex)].velocity))
@@ -284,6 +294,7 @@ void VorthelV::flushControlValues()
 
 int32_t VorthelV::processEvents(platform::EventList* events)
 {
+    markAudioThread();
     if (events == nullptr || events->events == nullptr)
         return 1;
     for (int32_t i = 0; i < events->count; ++i)
@@ -316,9 +327,9 @@ int32_t VorthelV::processEvents(platform::EventList* events)
         {
             // An empty preset list has no position to pick: the selection goes to 0.
             const int count = selection.presetCount;
-            dispatch.setProgramChangePending(true);
-            setParameter(ParameterDispatch::kPresetId,
-                         count > 0 ? float(std::min(d1, count - 1)) / float(count) : 0.0f);
+            DeferredChange change{ Deferred::ProgramChange };
+            change.value = count > 0 ? float(std::min(d1, count - 1)) / float(count) : 0.0f;
+            setOrDefer(ParameterDispatch::kPresetId, change);
             break;
         }
         case kChannelPressure:
@@ -412,16 +423,83 @@ void VorthelV::selectFromController(int id, int value, int count)
     const float requested = count > 0 ? float(value) / float(count) : 0.0f;
     if (requested == getParameter(id))
         return;
-    dispatch.setProgramChangePending(true);
     const float last = count > 0 ? float(count - 1) / float(count) : 0.0f;
-    setParameter(id, value >= count ? last : requested);
+    DeferredChange change{ Deferred::ProgramChange };
+    change.value = value >= count ? last : requested;
+    setOrDefer(id, change);
 }
 
 // ---- Parameters ----------------------------------------------------------------------------------------
 
 void VorthelV::setParameter(int32_t id, float value)
 {
-    dispatch.setParameter(id, value);
+    DeferredChange change{ Deferred::Value };
+    change.value = value;
+    setOrDefer(id, change);
+}
+
+std::unique_lock<std::recursive_mutex> VorthelV::takeParameters()
+{
+    if (!onAudioThread())
+        return std::unique_lock<std::recursive_mutex>(parameterMutex);
+    std::unique_lock<std::recursive_mutex> lock(parameterMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        applyDeferredParameters();
+    return lock;
+}
+
+void VorthelV::setOrDefer(int id, const DeferredChange& change)
+{
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (parameters.owns_lock())
+        applyParameterChange(id, change);
+    else
+        deferParameterChange(id, change);
+}
+
+void VorthelV::applyParameterChange(int id, const DeferredChange& change)
+{
+    switch (change.how)
+    {
+    case Deferred::Value:
+        dispatch.setParameter(id, change.value);
+        break;
+    case Deferred::IntValue:
+        dispatch.setIntParameter(id, change.intValue);
+        break;
+    case Deferred::ProgramChange:
+        dispatch.setProgramChangePending(true);
+        dispatch.setParameter(id, change.value);
+        break;
+    case Deferred::None:
+        break;
+    }
+}
+
+void VorthelV::deferParameterChange(int id, const DeferredChange& change)
+{
+    // Ids without a place change nothing, now or later.
+    if (id < 0 || id >= kParameterSlots)
+        return;
+    DeferredChange& slot = deferred[std::size_t(id)];
+    if (slot.how == Deferred::None)
+        deferredOrder[std::size_t(deferredCount++)] = int16_t(id);
+    slot = change;
+}
+
+void VorthelV::applyDeferredParameters()
+{
+    // Each slot is emptied before its change is made, so a change made meanwhile is never taken for a kept
+    // one, and a nested call finds only what is still waiting.
+    for (int i = 0; i < deferredCount; ++i)
+    {
+        DeferredChange& slot = deferred[std::size_t(deferredOrder[std::size_t(i)])];
+        const DeferredChange change = std::exchange(slot, DeferredChange{});
+        applyParameterChange(deferredOrder[std::size_t(i)], change);
+    }
+    deferredCount = 0;
+    if (std::exchange(programApplyDeferred, false))
+        applyProgram();
 }
 
 float VorthelV::getParameter(int32_t id)
@@ -436,7 +514,9 @@ void VorthelV::setParameterAutomated(int32_t id, float value)
 
 void VorthelV::setIntParameter(int32_t id, int32_t value)
 {
-    dispatch.setIntParameter(id, value);
+    DeferredChange change{ Deferred::IntValue };
+    change.intValue = value;
+    setOrDefer(id, change);
 }
 
 int32_t VorthelV::getIntParameter(int32_t id)
@@ -521,6 +601,15 @@ float VorthelV::overdriveValue(int id)
 
 void VorthelV::setProgram(int32_t)
 {
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (parameters.owns_lock())
+        applyProgram();
+    else
+        programApplyDeferred = true;
+}
+
+void VorthelV::applyProgram()
+{
     // One program slot: whatever number the host asks for, slot 0 is re-applied.
     currentProgram = 0;
     dispatch.setProgramApplying(true);
@@ -539,7 +628,9 @@ int32_t VorthelV::getProgram()
 
 void VorthelV::setProgramName(char* name)
 {
-    program.setProgramName(name);
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (parameters.owns_lock())
+        program.setProgramName(name);
 }
 
 void VorthelV::getProgramName(char* name)
@@ -557,7 +648,8 @@ int32_t VorthelV::getChunk(void** data, bool)
     catch (...)
     {
     }
-    if (mapId >= 0)
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (mapId >= 0 && parameters.owns_lock())
         program.setControlMapIndex(mapId);
     *data = program.data();
     return int32_t(ProgramRecord::kSize);
@@ -568,10 +660,15 @@ int32_t VorthelV::setChunk(void* data, int32_t byteSize, bool)
     // A short chunk would leave part of the program from the default and part from memory beyond it.
     if (data == nullptr || byteSize < 0 || !ProgramRecord::acceptsChunkSize(std::size_t(byteSize)))
         return 0;
-    core.reset();
-    resetProgramToDefault();
-    program.loadChunk(data, std::size_t(byteSize));
-    applyProgramPath();
+    {
+        const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+        if (!parameters.owns_lock())
+            return 0;
+        core.reset();
+        resetProgramToDefault();
+        program.loadChunk(data, std::size_t(byteSize));
+        applyProgramPath();
+    }
     try
     {
         presetStore->selectMap(program.getControlMapIndex());
@@ -601,6 +698,9 @@ bool VorthelV::copyProgram(int32_t destination)
 
 intptr_t VorthelV::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
 {
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (!parameters.owns_lock())
+        return 0;
     const ProgramRecord::ExchangeResult result = program.exchange(index, value, ptr, opt);
     if (result.recordReplaced)
         applyProgramPath();
@@ -609,11 +709,17 @@ intptr_t VorthelV::vendorSpecific(int32_t index, intptr_t value, void* ptr, floa
 
 void VorthelV::updateProgramPath()
 {
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (!parameters.owns_lock())
+        return;
     program.setPath(selection.currentBankName, selection.currentSubBankName, selection.currentPresetName);
 }
 
 void VorthelV::applyProgramPath()
 {
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (!parameters.owns_lock())
+        return;
     const ProgramRecord::PathNames names = program.splitPath();
     copyText(selection.currentBankName, names.bank, PresetSelection::kNameSize);
     copyText(selection.currentSubBankName, names.subBank, PresetSelection::kNameSize);
@@ -627,6 +733,9 @@ void VorthelV::applyProgramPath()
 
 void VorthelV::resetProgramToDefault()
 {
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (!parameters.owns_lock())
+        return;
     program.initDefaults();
     program.setControlMapIndex(0);
 }
@@ -842,6 +951,9 @@ void VorthelV::allNotesOff()
 
 void VorthelV::setMidiChannel(int channel)
 {
+    const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+    if (!parameters.owns_lock())
+        return;
     if (channel == dispatch.getReceiveChannel())
         return;
     allNotesOff();

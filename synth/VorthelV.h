@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vrtx
 {
@@ -24,10 +26,17 @@ namespace vrtx
     store access.
 
     Threads:
-    - Audio thread: processEvents, processReplacing, process, and the parameters that MIDI drives.
-    - Main thread: the dispatcher's other requests, direct parameter calls (serialised with the audio
-      thread's by the host machine), the process lock, the host hooks.
-    - Set-up (nothing renders): construction, destruction, setSampleRate. */
+    - Audio thread: processEvents, processReplacing, process, and the parameters that MIDI, the control
+      maps and a landing preset drive. The thread that last entered processEvents or a render counts as
+      the audio thread.
+    - Main thread: the dispatcher's other requests, direct parameter calls, the process lock, the hooks.
+    - Set-up (nothing renders): construction, destruction, setSampleRate.
+
+    Every parameter change, program apply and direct program edit runs under one parameter lock, so the
+    engine controller's route records and the voices' hand-over queues have one writer at a time. Other
+    threads wait for the lock; the audio thread only tries it. When it is busy, the audio thread keeps its
+    parameter values (the latest per id) and a requested program apply for the next block that gets the
+    lock, and leaves the control-map values and a ready preset waiting in the store. */
 class VorthelV : public platform::AudioEffectX,
                  public VstInstInterface,
                  public ProcessLockImpl,
@@ -234,9 +243,48 @@ public:
     int getQueuedNoteCount() const { return queueCount; }
     const QueuedNote& getQueuedNote(int index) const { return noteQueue[std::size_t(index)]; }
 
+    /** Holds the parameter lock for the caller's scope: for code on the main thread that edits the
+        program or the selection directly. The audio thread meanwhile keeps its changes for later. */
+    std::unique_lock<std::recursive_mutex> holdParameters()
+    {
+        return std::unique_lock<std::recursive_mutex>(parameterMutex);
+    }
+    /** Parameter changes the audio thread is keeping until it gets the lock (for tests). */
+    int getDeferredParameterCount() const { return deferredCount; }
+
     HostHooks hostHooks;
 
 private:
+    /** How a parameter change the audio thread could not make yet is to be made. */
+    enum class Deferred : uint8_t
+    {
+        None,
+        Value,         ///< setParameter
+        IntValue,      ///< setIntParameter
+        ProgramChange, ///< a MIDI program or bank change: marks the change pending, then sets the value
+    };
+    struct DeferredChange
+    {
+        Deferred how = Deferred::None;
+        float value = 0.0f;
+        int32_t intValue = 0;
+    };
+    static constexpr int kParameterSlots = ParameterDispatch::kMaxId + 1;
+
+    void markAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    bool onAudioThread() const
+    {
+        return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    /** The parameter lock: waited for on other threads, only tried on the audio thread, which then first
+        makes the changes it kept. Owns nothing when the audio thread found it busy. */
+    std::unique_lock<std::recursive_mutex> takeParameters();
+    void setOrDefer(int id, const DeferredChange& change);
+    void applyParameterChange(int id, const DeferredChange& change);
+    void deferParameterChange(int id, const DeferredChange& change);
+    void applyDeferredParameters();
+    void applyProgram();
+
     void overdriveValueChanged(int id, float value) override;
     float overdriveValue(int id) override;
 
@@ -263,6 +311,14 @@ private:
     std::array<QueuedNote, kNoteQueueEntries> noteQueue{};
     int queueCount = 0;
     int queueReadIndex = 0;
+
+    std::recursive_mutex parameterMutex;
+    std::atomic<std::thread::id> audioThread{};
+    // Audio thread only: the changes kept while the lock was busy, in the order of their ids' first change.
+    std::array<DeferredChange, kParameterSlots> deferred{};
+    std::array<int16_t, kParameterSlots> deferredOrder{};
+    int deferredCount = 0;
+    bool programApplyDeferred = false;
 
     std::atomic<int32_t> engineReady{ 0 };
     std::atomic<int32_t> sampleRateChanging{ 0 };

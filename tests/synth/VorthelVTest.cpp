@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -953,6 +955,146 @@ TEST_F(VorthelVEngineTest, ANoteAtTheFirstFrameOfALandingBlockSurvivesTheLanding
     render(64);
     EXPECT_GE(layer0().getNoteAge(60), 0);
     EXPECT_TRUE(anyGateOn());
+}
+
+// ---- Parameters from two threads ------------------------------------------------------------------------
+
+/** Renders blocks with mod-wheel sweeps, as the audio thread does, for the parameter-thread tests. */
+class ParameterThreadsTest : public VorthelVEngineTest
+{
+protected:
+    void renderWithWheel(int block)
+    {
+        EventBlock events;
+        for (int i = 0; i < 32; ++i)
+            events.add(i * 2, 0xB0, VorthelV::kModWheelController, uint8_t((block * 32 + i) % 128));
+        send(events);
+        render(64);
+    }
+
+    /** Route counts of every voice block once the queued edits are in. */
+    std::vector<int> routeCounts(VorthelV& instrument)
+    {
+        std::vector<int> counts;
+        for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+            counts.push_back(instrument.getSynthCore().getEngine().getVoice(v).routeCount());
+        return counts;
+    }
+};
+
+// The host's panel and song loading set parameters on the main thread while MIDI sets them on the audio
+// thread; both end in the same route records and hand-over queues.
+TEST_F(ParameterThreadsTest, MainThreadEditsWhileTheAudioThreadRendersKeepTheRoutesWhole)
+{
+    constexpr int kBlocks = 100;
+    constexpr int kRoundsPerBlock = 20;
+    constexpr int kFirstWheelSwitch = 122;
+    constexpr int kLastWheelSwitch = 126;
+    for (int id = kFirstWheelSwitch; id <= kLastWheelSwitch; ++id)
+        plugin->setParameter(id, 1.0f);
+    std::atomic<int> blocksRendered{ 0 };
+    std::thread mainThread(
+        [&]
+        {
+            // Runs alongside the audio thread for all its blocks, never more than a few rounds ahead, so
+            // the edits waiting for a block stay bounded whatever the two speeds.
+            for (int round = 0; blocksRendered.load() < kBlocks; ++round)
+            {
+                while (round / kRoundsPerBlock > blocksRendered.load() && blocksRendered.load() < kBlocks)
+                    std::this_thread::yield();
+                plugin->setParameter(ParameterDispatch::kModWheelId, float(round % 10) / 10.0f);
+                if (round % 20 == 0)
+                {
+                    const int id =
+                        kFirstWheelSwitch + (round / 20) % (kLastWheelSwitch - kFirstWheelSwitch + 1);
+                    plugin->setParameter(id, float((round / 100) % 2));
+                }
+                if (round % 500 == 0)
+                    plugin->setProgram(0);
+            }
+        });
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        renderWithWheel(block);
+        blocksRendered.store(block + 1);
+    }
+    mainThread.join();
+    renderWithWheel(kBlocks);
+    render(64);
+
+    // The same program applied on one thread gives the same routes.
+    void* chunk = nullptr;
+    const int32_t size = plugin->getChunk(&chunk, false);
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+    VorthelV fresh(&FakeHost::callback, std::make_unique<FakePresetStore>());
+    fresh.setChunk(bytes.data(), size, false);
+    std::vector<float> l(64), r(64);
+    float* outputs[2] = { l.data(), r.data() };
+    fresh.processReplacing(nullptr, outputs, 64);
+    EXPECT_EQ(routeCounts(*plugin), routeCounts(fresh));
+    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        EXPECT_EQ(plugin->getSynthCore().getEngine().getVoice(v).droppedRouteEdits(), 0u);
+}
+
+// While another thread holds the parameter side, the audio thread neither waits nor drops its MIDI changes:
+// it keeps the latest value of each and makes them at the first block that gets the lock.
+TEST_F(ParameterThreadsTest, MidiChangesWaitWhileTheParametersAreHeldAndLandAtTheNextBlock)
+{
+    render(64);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder(
+        [&]
+        {
+            const auto parameters = plugin->holdParameters();
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+
+    const float wheelBefore = plugin->getParameter(ParameterDispatch::kModWheelId);
+    EventBlock events;
+    events.add(0, 0xB0, VorthelV::kModWheelController, 20);
+    events.add(1, 0xB0, VorthelV::kModWheelController, 100); // the later value of the same id wins
+    events.add(2, 0xE0, 0, 0x60);
+    events.add(3, 0xC0, 5);
+    send(events);
+    render(64);
+    EXPECT_EQ(plugin->getDeferredParameterCount(), 3);
+    EXPECT_EQ(plugin->getParameter(ParameterDispatch::kModWheelId), wheelBefore);
+    EXPECT_EQ(store->loads, 0);
+
+    release.set_value();
+    holder.join();
+    render(64);
+    EXPECT_EQ(plugin->getDeferredParameterCount(), 0);
+    EXPECT_FLOAT_EQ(plugin->getParameter(ParameterDispatch::kModWheelId), 100.0f * VorthelV::kMidiValueScale);
+    EXPECT_FLOAT_EQ(plugin->getParameter(ParameterDispatch::kPitchBendId),
+                    float(0x60 << 7) * VorthelV::kPitchBendScale);
+    EXPECT_FLOAT_EQ(plugin->getParameter(ParameterDispatch::kPresetId), 5.0f / 9.0f);
+    EXPECT_EQ(store->loads, 1) << "the program change still loads its preset";
+}
+
+TEST_F(ParameterThreadsTest, AProgramApplyAskedForWhileTheParametersAreHeldHappensAtTheNextBlock)
+{
+    render(64);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder(
+        [&]
+        {
+            const auto parameters = plugin->holdParameters();
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+    host.automations.clear();
+    plugin->setProgram(0); // as a landing preset does, on the audio thread
+    EXPECT_TRUE(host.automations.empty());
+    release.set_value();
+    holder.join();
+    render(64);
+    EXPECT_EQ(host.automations.size(), size_t(VorthelV::kDeclaredParameters));
 }
 
 // ---- Sound -----------------------------------------------------------------------------------------------
