@@ -1025,9 +1025,12 @@ void SynthVoice::applyEdit(const RouteEdit& e)
 
 int SynthVoice::applyPendingRoutes()
 {
+    // Only what was waiting when the block began: edits still arriving from the parameter side wait for the
+    // next block instead of holding this one up.
+    const uint32_t waiting = edits.pending();
     int applied = 0;
     RouteEdit e;
-    while (edits.pop(e))
+    while (static_cast<uint32_t>(applied) < waiting && edits.pop(e))
     {
         applyEdit(e);
         ++applied;
