@@ -1,54 +1,10 @@
 #include "EngineRig.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <vector>
-
-// Counts heap allocations made by this thread while a test asks for it; everything else in the binary
-// allocates as usual.
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<long> allocationCount{ 0 };
-
-void* allocate(std::size_t size)
-{
-    if (countAllocations)
-        allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace orvane
 {
@@ -57,19 +13,7 @@ namespace
 
 using testing::at;
 using testing::EngineRig;
-
-/** Counts this thread's allocations for the lifetime of the object. */
-class AllocationCounter
-{
-public:
-    AllocationCounter()
-    {
-        allocationCount.store(0);
-        countAllocations = true;
-    }
-    ~AllocationCounter() { countAllocations = false; }
-    long count() const { return allocationCount.load(); }
-};
+using testsupport::AllocationCounter;
 
 void fill(MidiMessageSequence& list, int numEvents)
 {
