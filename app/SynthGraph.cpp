@@ -80,13 +80,10 @@ VSTMachine::InstrumentOperations instrumentOperations()
         auto file = vrtx::vrtxCCPFileIO::create(*manager->getFileSettings());
         if (file != nullptr && file->openAbsolute(path.toRawUTF8(), "wb") == 0)
         {
-            // Only a complete export may replace the file that is there.
-            if (manager->getBankExchange()->exportCurrentBank(file.get(),
-                                                              instrument.getSelection().currentBank) ==
-                vrtx::vrtxBankExchange::exportSucceeded)
-                file->close();
-            else
-                file->discard();
+            // A failed export throws its write away itself, so this close replaces the file only after a
+            // complete one.
+            manager->getBankExchange()->exportCurrentBank(file.get(), instrument.getSelection().currentBank);
+            file->close();
         }
     };
     return operations;

@@ -520,7 +520,7 @@ void ParameterDispatch::applyPressure(int, float v)
 
 void ParameterDispatch::applyPitchBendRange(int, float v)
 {
-    engine.setPitchBendRange(kAllVoices, float(cut(0.1f + 11.0f * clamp01(v)) + 1));
+    engine.setPitchBendRange(kAllVoices, float(cut(0.1f + 11.0f * v) + 1));
 }
 
 void ParameterDispatch::applyMatrixAmount(int id, float c)
