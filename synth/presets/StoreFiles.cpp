@@ -5,6 +5,7 @@
 #include "synth/presets/vrtxFileSettings.h"
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <utility>
 
@@ -15,20 +16,35 @@ namespace
 {
 constexpr int maximumOrphanFolders = 1000;
 
-// Whether parent holds an entry of that name (listing is only needed on the rare failure paths).
-bool hasEntry(const vrtxFileSettings& settings, const std::string& parent, const std::string& name)
+constexpr const char* buildPrefix = ".new-";
+
+std::set<std::string> listed(const vrtxFileSettings& settings, const std::string& folder, bool foldersOnly)
 {
     auto io = vrtxCCPFileIO::create(settings);
+    auto list = [&](int capacity, vrtxCCPFileIO::NameBuffer* names)
+    {
+        return foldersOnly ? io->listFolders(folder.c_str(), capacity, names)
+                           : io->listEntries(folder.c_str(), capacity, names);
+    };
+    std::set<std::string> result;
     vrtxCCPFileIO::NameBuffer none;
-    const int found = io->listEntries(parent.c_str(), 0, &none);
+    const int found = list(0, &none);
     if (found <= 0)
-        return false;
+        return result;
     std::vector<vrtxCCPFileIO::NameBuffer> names(static_cast<std::size_t>(found));
-    const int listed = std::min(found, io->listEntries(parent.c_str(), found, names.data()));
-    for (int i = 0; i < listed; ++i)
-        if (name == names[static_cast<std::size_t>(i)])
-            return true;
-    return false;
+    const int count = std::min(found, list(found, names.data()));
+    for (int i = 0; i < count; ++i)
+        result.insert(names[static_cast<std::size_t>(i)]);
+    return result;
+}
+
+/** Moves a folder that no list shows out of the way, keeping what it holds. */
+int moveToOrphan(vrtxCCPFileIO& io, const std::string& parent, const std::string& name)
+{
+    int moved = -1;
+    for (int k = 0; k < maximumOrphanFolders && moved != 0; ++k)
+        moved = io.rename(parent.c_str(), name.c_str(), (".orphan-" + name + "-" + std::to_string(k)).c_str());
+    return moved == 0 ? 0 : vrtxCCPFileIO::operationFailed;
 }
 } // namespace
 
@@ -112,97 +128,139 @@ int StoreFiles::createNumberedFolder(const vrtxFileSettings& settings, const std
     const auto name = numbered(letter, number);
     const auto path = join(settings, parent, name);
     if (io->countFiles(path.c_str()) > 0 || io->countFolders(path.c_str()) > 0)
-    {
-        int moved = -1;
-        for (int k = 0; k < maximumOrphanFolders && moved != 0; ++k)
-            moved = io->rename(parent.c_str(), name.c_str(),
-                               (".orphan-" + name + "-" + std::to_string(k)).c_str());
-        if (moved != 0)
+        if (moveToOrphan(*io, parent, name) != 0)
             return vrtxCCPFileIO::operationFailed;
-    }
     return io->createFolder(parent.c_str(), name.c_str());
-}
-
-int StoreFiles::moveNumberedFolderAside(const vrtxFileSettings& settings, const std::string& parent,
-                                        char letter, int number, std::string& asideName)
-{
-    auto io = vrtxCCPFileIO::create(settings);
-    const auto name = numbered(letter, number);
-    asideName = ".removed-" + name;
-    io->deleteFolder(join(settings, parent, asideName).c_str());
-    const int moved = io->rename(parent.c_str(), name.c_str(), asideName.c_str());
-    if (moved == 0)
-        return 0;
-    asideName.clear();
-    return hasEntry(settings, parent, name) ? moved : 0;
-}
-
-int StoreFiles::restoreNumberedFolder(const vrtxFileSettings& settings, const std::string& parent,
-                                      const std::string& asideName, char letter, int number)
-{
-    if (asideName.empty())
-        return 0;
-    return vrtxCCPFileIO::create(settings)->rename(parent.c_str(), asideName.c_str(),
-                                                   numbered(letter, number).c_str());
-}
-
-void StoreFiles::purgeFolder(const vrtxFileSettings& settings, const std::string& parent,
-                             const std::string& asideName)
-{
-    // The child is out of the sequence already; a folder that will not go away is only clutter.
-    if (!asideName.empty())
-        vrtxCCPFileIO::create(settings)->deleteFolder(join(settings, parent, asideName).c_str());
 }
 
 int StoreFiles::deleteNumberedFolder(const vrtxFileSettings& settings, const std::string& parent, char letter,
                                      int number)
 {
-    std::string asideName;
-    if (const int result = moveNumberedFolderAside(settings, parent, letter, number, asideName); result != 0)
+    const auto name = numbered(letter, number);
+    if (entriesOf(settings, parent).count(name) == 0)
+        return 0;
+    const auto aside = StoreJournal::moveOut(name).to;
+    auto io = vrtxCCPFileIO::create(settings);
+    if (const int result = io->deleteFolder(join(settings, parent, aside).c_str()); result != 0)
         return result;
-    purgeFolder(settings, parent, asideName);
+    if (const int result = io->rename(parent.c_str(), name.c_str(), aside.c_str()); result != 0)
+        return result;
+    // Out of the sequence already: a folder that will not go away now is only hidden clutter.
+    io->deleteFolder(join(settings, parent, aside).c_str());
     return 0;
+}
+
+std::set<std::string> StoreFiles::entriesOf(const vrtxFileSettings& settings, const std::string& folder)
+{
+    return listed(settings, folder, false);
+}
+
+std::set<std::string> StoreFiles::foldersOf(const vrtxFileSettings& settings, const std::string& folder)
+{
+    return listed(settings, folder, true);
+}
+
+std::string StoreFiles::buildFolderName(char letter)
+{
+    return buildPrefix + std::string(1, letter);
+}
+
+int StoreFiles::startBuildFolder(const vrtxFileSettings& settings, const std::string& parent,
+                                 const std::string& name)
+{
+    auto io = vrtxCCPFileIO::create(settings);
+    const auto path = join(settings, parent, name);
+    if (const int result = io->deleteFolder(path.c_str()); result != 0)
+        return result;
+    return io->createFolder(parent.c_str(), name.c_str());
+}
+
+int StoreFiles::buildFolder(const vrtxFileSettings& settings, const std::string& parent, const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& files)
+{
+    if (const int result = startBuildFolder(settings, parent, name); result != 0)
+        return result;
+    const auto folder = join(settings, parent, name);
+    for (const auto& [path, bytes] : files)
+        if (const int result = writeFile(settings, join(settings, folder, path), bytes); result != 0)
+        {
+            vrtxCCPFileIO::create(settings)->deleteFolder(folder.c_str());
+            return result;
+        }
+    return 0;
+}
+
+int StoreFiles::applyRenumbering(const vrtxFileSettings& settings, const Renumbering& renumbering,
+                                 StoreJournal::Outcome& outcome)
+{
+    outcome = StoreJournal::Outcome::undone;
+    StoreJournal::Change change;
+    change.parent = renumbering.parent;
+    for (std::size_t i = 0; i < renumbering.sources.size(); ++i)
+        if (const auto target = numbered(renumbering.letter, static_cast<int>(i));
+            renumbering.sources[i] != target)
+            change.moves.push_back(StoreJournal::move(renumbering.sources[i], target));
+    for (const auto& name : renumbering.leaving)
+        change.moves.push_back(StoreJournal::moveOut(name));
+
+    if (change.moves.empty())
+    {
+        // Nothing moves: a name file alone is replaced in one step anyway.
+        if (renumbering.fileAfter.empty())
+        {
+            outcome = StoreJournal::Outcome::done;
+            return 0;
+        }
+        const int result = writeFile(settings, join(settings, renumbering.parent, renumbering.fileAfter),
+                                     renumbering.fileBytes);
+        if (result == 0)
+            outcome = StoreJournal::Outcome::done;
+        return result;
+    }
+
+    // Clear the way before anything is written down: a hidden name left by an earlier change, or content
+    // lying unseen where the sequence grows into.
+    auto io = vrtxCCPFileIO::create(settings);
+    const auto entries = entriesOf(settings, renumbering.parent);
+    const auto folders = foldersOf(settings, renumbering.parent);
+    std::set<std::string> inSequence(renumbering.sources.begin(), renumbering.sources.end());
+    inSequence.insert(renumbering.leaving.begin(), renumbering.leaving.end());
+    for (const auto& m : change.moves)
+    {
+        if (entries.count(m.temporary) != 0)
+        {
+            // A deleted child's leftover may go; anything else hidden under our names is not ours to drop.
+            if (m.temporary != m.to)
+                return vrtxCCPFileIO::operationFailed;
+            if (const int result = io->deleteFolder(join(settings, renumbering.parent, m.temporary).c_str());
+                result != 0)
+                return result;
+        }
+        if (!StoreJournal::isHidden(m.to) && inSequence.count(m.to) == 0 && entries.count(m.to) != 0)
+        {
+            if (folders.count(m.to) == 0)
+                return vrtxCCPFileIO::operationFailed;
+            if (const int result = moveToOrphan(*io, renumbering.parent, m.to); result != 0)
+                return result;
+        }
+    }
+
+    change.filePath = renumbering.fileAfter;
+    change.fileBytes = renumbering.fileBytes;
+    return StoreJournal::apply(settings, std::move(change), renumbering.fileBefore, renumbering.fileOldBytes,
+                               outcome);
 }
 
 int StoreFiles::renumberFolders(const vrtxFileSettings& settings, const std::string& parent, char letter,
                                 const std::vector<int>& oldNumbers)
 {
-    auto io = vrtxCCPFileIO::create(settings);
-    std::vector<std::pair<std::string, std::string>> done;
-    auto undo = [&]
-    {
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            io->rename(parent.c_str(), it->second.c_str(), it->first.c_str());
-    };
-    auto renameStep = [&](const std::string& from, const std::string& to)
-    {
-        const int result = io->rename(parent.c_str(), from.c_str(), to.c_str());
-        if (result == 0)
-            done.emplace_back(from, to);
-        return result;
-    };
-
-    std::vector<int> moved;
-    for (int i = 0; i < static_cast<int>(oldNumbers.size()); ++i)
-    {
-        if (oldNumbers[static_cast<std::size_t>(i)] == i)
-            continue;
-        if (const int result =
-                renameStep(numbered(letter, oldNumbers[static_cast<std::size_t>(i)]), std::to_string(i));
-            result != 0)
-        {
-            undo();
-            return result;
-        }
-        moved.push_back(i);
-    }
-    for (const int i : moved)
-        if (const int result = renameStep(std::to_string(i), numbered(letter, i)); result != 0)
-        {
-            undo();
-            return result;
-        }
-    return 0;
+    Renumbering renumbering;
+    renumbering.parent = parent;
+    renumbering.letter = letter;
+    for (const int number : oldNumbers)
+        renumbering.sources.push_back(numbered(letter, number));
+    StoreJournal::Outcome outcome;
+    return applyRenumbering(settings, renumbering, outcome);
 }
 
 } // namespace vrtx

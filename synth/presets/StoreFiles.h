@@ -1,5 +1,8 @@
 #pragma once
 
+#include "synth/presets/StoreJournal.h"
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,25 +48,52 @@ public:
                                     int number);
 
     /** Deletes parent/<letter><number> with everything inside. The folder first leaves the numbered
-        sequence in one rename, so a failure never leaves a half-deleted child that would cut the start-up
-        walk short. A missing folder counts as deleted. */
+        sequence in one rename, so a failure never leaves a half-deleted child behind. A missing folder
+        counts as deleted. */
     static int deleteNumberedFolder(const vrtxFileSettings& settings, const std::string& parent, char letter,
                                     int number);
 
-    /** Takes parent/<letter><number> out of the numbered sequence in one rename, to a hidden name that is
-        answered in asideName; it can be put back with restoreNumberedFolder or dropped with purgeFolder. A
-        missing folder is answered with 0 and an empty asideName. */
-    static int moveNumberedFolderAside(const vrtxFileSettings& settings, const std::string& parent,
-                                       char letter, int number, std::string& asideName);
-    static int restoreNumberedFolder(const vrtxFileSettings& settings, const std::string& parent,
-                                     const std::string& asideName, char letter, int number);
-    static void purgeFolder(const vrtxFileSettings& settings, const std::string& parent,
-                            const std::string& asideName);
+    /** The names of the entries directly inside a folder (none when it is missing). */
+    static std::set<std::string> entriesOf(const vrtxFileSettings& settings, const std::string& folder);
+    /** The names of the sub-folders directly inside a folder. */
+    static std::set<std::string> foldersOf(const vrtxFileSettings& settings, const std::string& folder);
 
-    /** Gives child i the folder <letter><i>, where oldNumbers[i] is the number its folder has now: first
-        every moved folder to its bare new number, then each bare number to <letter><number>. When a rename
-        fails, the renames already made are undone in reverse and the failure is answered, so the folders
-        keep their old numbers. */
+    /** A hidden folder name under which a new child of that letter is built before it joins the sequence. */
+    static std::string buildFolderName(char letter);
+    /** Makes parent/<name> a fresh empty folder, clearing whatever an earlier interrupted build left. */
+    static int startBuildFolder(const vrtxFileSettings& settings, const std::string& parent,
+                                const std::string& name);
+
+    /** Builds parent/<name> afresh holding these files (paths relative to it, folders made as needed); on a
+        failure it is removed again. */
+    static int buildFolder(const vrtxFileSettings& settings, const std::string& parent, const std::string& name,
+                           const std::vector<std::pair<std::string, std::string>>& files);
+
+    /** A new order of one parent's numbered children, made in one journaled step (see StoreJournal). */
+    struct Renumbering
+    {
+        std::string parent;
+        char letter = 'I';
+        /** For each position of the new order, the folder now holding that child: numbered, or the hidden
+            folder a new child was built in. */
+        std::vector<std::string> sources;
+        /** Numbered folders that leave the sequence and are deleted. */
+        std::vector<std::string> leaving;
+        /** A renamed child's name file, relative to parent before and after the moves; none when empty. */
+        std::string fileBefore;
+        std::string fileAfter;
+        std::string fileBytes;
+        std::string fileOldBytes;
+    };
+
+    /** Makes the new order: 0, or the failure's code with the folders as they were, unless outcome says the
+        disk is left to the journal's recovery. A place in the sequence that holds something no list shows
+        (content after a gap) is moved aside first; a file there fails the change. */
+    static int applyRenumbering(const vrtxFileSettings& settings, const Renumbering& renumbering,
+                                StoreJournal::Outcome& outcome);
+
+    /** Gives child i the folder <letter><i>, where oldNumbers[i] is the number its folder has now. On a
+        failure the folders keep their old numbers and the code is answered. */
     static int renumberFolders(const vrtxFileSettings& settings, const std::string& parent, char letter,
                                const std::vector<int>& oldNumbers);
 };

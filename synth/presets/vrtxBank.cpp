@@ -51,27 +51,21 @@ int vrtxBank::removeSubBank(const std::string& bankFolder, int position)
 {
     if (position < 0 || position >= getNumSubBanks())
         return 0;
-    std::string asideName;
-    if (const int result =
-            StoreFiles::moveNumberedFolderAside(*settings, bankFolder, 'B', position, asideName);
-        result != 0)
-        return result;
-
-    auto removed = std::move(subBanks[static_cast<std::size_t>(position)]);
-    subBanks.erase(subBanks.begin() + position);
-    // Close the gap now: a gap would end the start-up walk there and hide every later sub-bank.
-    std::vector<int> oldNumbers;
-    for (const auto& subBank : subBanks)
-        oldNumbers.push_back(subBank->index);
-    if (const int result = StoreFiles::renumberFolders(*settings, bankFolder, 'B', oldNumbers); result != 0)
+    // Leaving and closing the gap are one journaled step: a gap would hide every later sub-bank.
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = bankFolder;
+    renumbering.letter = 'B';
+    for (int s = 0; s < getNumSubBanks(); ++s)
     {
-        subBanks.insert(subBanks.begin() + position, std::move(removed));
-        StoreFiles::restoreNumberedFolder(*settings, bankFolder, asideName, 'B', position);
-        return result;
+        const auto name = StoreFiles::numbered('B', subBanks[static_cast<std::size_t>(s)]->index);
+        (s == position ? renumbering.leaving : renumbering.sources).push_back(name);
     }
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
+        return result;
+    subBanks.erase(subBanks.begin() + position);
     for (std::size_t i = 0; i < subBanks.size(); ++i)
         subBanks[i]->index = static_cast<int>(i);
-    StoreFiles::purgeFolder(*settings, bankFolder, asideName);
     return 0;
 }
 
@@ -95,23 +89,30 @@ int vrtxBank::deleteSubBankFiles(const std::string& bankFolder, int position)
     return StoreFiles::deleteNumberedFolder(*settings, bankFolder, 'B', position);
 }
 
-int vrtxBank::sortSubBanks(const std::string& bankFolder)
+void vrtxBank::sortSubBankList()
 {
     std::stable_sort(subBanks.begin(), subBanks.end(),
-                     [](const auto& a, const auto& b) { return a->getNameText() < b->getNameText(); });
-    std::vector<int> oldNumbers;
-    for (const auto& subBank : subBanks)
-        oldNumbers.push_back(subBank->index);
-
-    if (const int result = StoreFiles::renumberFolders(*settings, bankFolder, 'B', oldNumbers); result != 0)
-    {
-        // Back to the order the folders still have.
-        std::stable_sort(subBanks.begin(), subBanks.end(),
-                         [](const auto& a, const auto& b) { return a->index < b->index; });
-        return result;
-    }
+                     [](const auto& a, const auto& b) { return namedBefore(*a, *b); });
     for (std::size_t i = 0; i < subBanks.size(); ++i)
         subBanks[i]->index = static_cast<int>(i);
+}
+
+int vrtxBank::sortSubBanks(const std::string& bankFolder)
+{
+    std::vector<vrtxSubBank*> sorted;
+    for (const auto& subBank : subBanks)
+        sorted.push_back(subBank.get());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto* a, const auto* b) { return namedBefore(*a, *b); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = bankFolder;
+    renumbering.letter = 'B';
+    for (const auto* subBank : sorted)
+        renumbering.sources.push_back(StoreFiles::numbered('B', subBank->index));
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
+        return result;
+    sortSubBankList();
     return 0;
 }
 

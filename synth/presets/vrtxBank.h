@@ -54,6 +54,13 @@ public:
     /** As vrtxSubBank::sortPresets, for the sub-banks and their B folders. */
     int sortSubBanks(const std::string& bankFolder);
 
+    /** The order sortSubBanks gives, in the list only (the caller has renumbered the folders). */
+    void sortSubBankList();
+    static bool namedBefore(const vrtxSubBank& a, const vrtxSubBank& b)
+    {
+        return a.getNameText() < b.getNameText();
+    }
+
     char version[versionLength] = { '0', '0', '0', '0' };
     char textBuffer[textBufferSize] = {};
     int index = -1;

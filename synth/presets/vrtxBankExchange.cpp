@@ -1,6 +1,7 @@
 #include "synth/presets/vrtxBankExchange.h"
 
 #include "synth/PresetSelection.h"
+#include "synth/presets/StoreFiles.h"
 #include "synth/presets/vrtxBankFile.h"
 #include "synth/presets/vrtxCIOSFileIO.h"
 #include "synth/presets/vrtxFileSettings.h"
@@ -64,25 +65,21 @@ int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank)
     const std::string name =
         asUserBank ? std::string(userBankName) : uniqueBankName(tree, bank->getNameText());
 
-    // The position the tree gives its next bank, so that list and folders stay numbered alike.
-    const int position = tree.getNumBanksWithoutAll();
-    if (const int result = vrtxBankFile::storeNewBank(*bank, name, settings, position); result != 0)
+    // The new bank is written whole under a hidden name first; it joins the store, and an old user bank
+    // leaves it, in the tree's one journaled step, so a failure or a crash anywhere keeps the old bank.
+    const std::string built = StoreFiles::buildFolderName('P');
+    if (const int result = vrtxBankFile::storeNewBank(*bank, name, settings, built); result != 0)
         return result;
     bank->setName(name);
     bank->isUser = 1;
 
     const int replaced = asUserBank ? tree.indexOfBank(userBankName) : -1;
-    tree.addBank(std::move(bank));
-    if (replaced >= 0)
-        if (const int result = tree.deleteBank(replaced); result != 0)
-        {
-            // The old user bank could not go: take the new one away again rather than keep two.
-            tree.deleteBank(tree.getNumBanksWithoutAll() - 1);
-            refindSelection(allBankWasSelected);
-            return result;
-        }
-
-    tree.sortBanks();
+    if (const int result = tree.adoptBank(std::move(bank), built, replaced); result != 0)
+    {
+        vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, settings.storeRoot, built).c_str());
+        refindSelection(allBankWasSelected);
+        return result;
+    }
     tree.notifyBankListChanged();
     refindSelection(allBankWasSelected);
     return 0;

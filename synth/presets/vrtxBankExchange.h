@@ -16,9 +16,9 @@ struct PresetSelection;
     unique name, or as the user bank "MyPresets", replacing the one there), export a stored bank, and the
     factory-bank autoload.
 
-    An import reads and checks the whole file before the store is touched, writes the new bank folder at
-    the position the tree gives its next bank, and only then changes the tree; a failure leaves the store
-    and the tree as they were and is answered. Main thread; the tree's lock is held across each change. */
+    An import reads and checks the whole file before the store is touched, writes the new bank under a
+    hidden folder, and then has the tree take it in (and drop the old user bank) in one journaled step; a
+    failure leaves the store and the tree as they were and is answered. Main thread; the tree's lock is held across each change. */
 class vrtxBankExchange : public vrtxIAutoloaderSupport
 {
 public:

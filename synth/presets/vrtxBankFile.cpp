@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vrtx
 {
@@ -123,15 +125,22 @@ int readParameterPairs(const vrtxFileSettings& settings, const std::string& path
     return 0;
 }
 
+/** A text as far as its first line end: what follows would be read back as lines of their own. */
+std::string oneLine(const char* text)
+{
+    const std::string whole(text);
+    return whole.substr(0, whole.find_first_of("\n\r"));
+}
+
 std::string parameterFileText(const vrtxPreset& preset)
 {
     std::string text;
     for (int k = 0; k < preset.getNumParameters(); ++k)
     {
         const vrtxPresetParameter* parameter = preset.getParameter(k);
-        text += parameter->getName();
+        text += oneLine(parameter->getName());
         text += ' ';
-        text += parameter->getValue();
+        text += oneLine(parameter->getValue());
         text += '\n';
     }
     return text;
@@ -210,60 +219,26 @@ int vrtxBankFile::readBankFile(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFi
 }
 
 int vrtxBankFile::storeNewBank(const vrtxBank& bank, const std::string& bankName,
-                               const vrtxFileSettings& settings, int position)
+                               const vrtxFileSettings& settings, const std::string& folderName)
 {
-    if (position < 0)
+    if (folderName.empty())
         return storeFailed;
-    if (const int result = StoreFiles::createNumberedFolder(settings, settings.storeRoot, 'P', position);
-        result != 0)
-        return result;
-    const std::string folder = StoreFiles::bankFolder(settings, position);
-    auto removeAndAnswer = [&](int code)
-    {
-        StoreFiles::deleteNumberedFolder(settings, settings.storeRoot, 'P', position);
-        return code;
-    };
-
-    auto io = vrtxCCPFileIO::create(settings);
+    std::vector<std::pair<std::string, std::string>> files;
     for (int s = 0; s < bank.getNumSubBanks(); ++s)
     {
         const vrtxSubBank& subBank = *bank.getSubBank(s);
-        const std::string subBankFolder = StoreFiles::join(settings, folder, StoreFiles::numbered('B', s));
-        if (const int result = io->createFolder(folder.c_str(), StoreFiles::numbered('B', s).c_str());
-            result != 0)
-            return removeAndAnswer(result);
-        if (const int result = StoreFiles::writeFile(
-                settings, StoreFiles::join(settings, subBankFolder, subBankNameFile), subBank.getNameText());
-            result != 0)
-            return removeAndAnswer(result);
-
+        const std::string subBankFolder = StoreFiles::numbered('B', s);
+        files.emplace_back(StoreFiles::join(settings, subBankFolder, subBankNameFile), subBank.getNameText());
         for (int p = 0; p < subBank.getNumPresets(); ++p)
         {
             const vrtxPreset& preset = *subBank.getPreset(p);
-            const std::string presetFolder =
-                StoreFiles::join(settings, subBankFolder, StoreFiles::numbered('I', p));
-            if (const int result =
-                    io->createFolder(subBankFolder.c_str(), StoreFiles::numbered('I', p).c_str());
-                result != 0)
-                return removeAndAnswer(result);
-            if (const int result = StoreFiles::writeFile(
-                    settings, StoreFiles::join(settings, presetFolder, presetNameFile), preset.getNameText());
-                result != 0)
-                return removeAndAnswer(result);
-            if (const int result =
-                    StoreFiles::writeFile(settings, StoreFiles::join(settings, presetFolder, parameterFile),
-                                          parameterFileText(preset));
-                result != 0)
-                return removeAndAnswer(result);
+            const std::string presetFolder = StoreFiles::join(settings, subBankFolder, StoreFiles::numbered('I', p));
+            files.emplace_back(StoreFiles::join(settings, presetFolder, parameterFile), parameterFileText(preset));
+            files.emplace_back(StoreFiles::join(settings, presetFolder, presetNameFile), preset.getNameText());
         }
     }
-
-    // Last: until its name file exists the folder is no bank to the start-up walk.
-    if (const int result =
-            StoreFiles::writeFile(settings, StoreFiles::join(settings, folder, bankNameFile), bankName);
-        result != 0)
-        return removeAndAnswer(result);
-    return 0;
+    files.emplace_back(bankNameFile, bankName);
+    return StoreFiles::buildFolder(settings, settings.storeRoot, folderName, files);
 }
 
 int vrtxBankFile::exportBank(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFileSettings& settings,

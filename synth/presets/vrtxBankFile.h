@@ -44,12 +44,12 @@ public:
         is to be dropped. A name or value of 256 characters or more arrives empty. */
     static int readBankFile(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFileSettings& settings);
 
-    /** Writes a read bank into the store as the folder <storeRoot>/P<position> under bankName: sub-bank and
-        preset folders with their name and parameter files, the bank's name file last, so that the folder
-        counts as a bank only once it is complete. Content left at that number by an earlier run is moved
-        aside first. On failure everything written is removed again and the code is answered. */
+    /** Writes a read bank into the store folder as <storeRoot>/<folderName> under bankName: sub-bank and
+        preset folders with their name and parameter files. Whatever an earlier run left under that name is
+        cleared first. On failure everything written is removed again and the code is answered. A parameter
+        file holds one line per parameter: a name or value ends at its first line end. */
     static int storeNewBank(const vrtxBank& bank, const std::string& bankName,
-                            const vrtxFileSettings& settings, int position);
+                            const vrtxFileSettings& settings, const std::string& folderName);
 
     /** Reads stored bank <position> from its folders into the empty record and writes it as a bank file.
         Answers 0, or the first failure's code (the caller's close() then fails as well). */

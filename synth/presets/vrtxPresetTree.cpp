@@ -1,6 +1,7 @@
 #include "synth/presets/vrtxPresetTree.h"
 
 #include "synth/presets/StoreFiles.h"
+#include "synth/presets/StoreJournal.h"
 #include "synth/presets/vrtxCCPFileIO.h"
 #include "synth/presets/vrtxFileSettings.h"
 
@@ -66,6 +67,9 @@ vrtxPresetTree::vrtxPresetTree(const vrtxFileSettings& settingsToUse)
       chunkIO(std::make_unique<vrtxChunkIO>())
 {
     allBank->setName(allBankName);
+    // A change the last run could not finish is finished before anything is read.
+    if (StoreJournal::recover(settings) != 0)
+        storeUnsettled = true;
     if (rebuildIndex != 0)
         startUpResult = writeIndex();
     else if (auto file = vrtxCCPFileIO::create(settings);
@@ -159,59 +163,142 @@ void vrtxPresetTree::notifyBankListChanged()
     notify(&PresetTreeListener::bankListChanged);
 }
 
+int vrtxPresetTree::settleStore()
+{
+    if (!storeUnsettled)
+        return 0;
+    if (const int result = StoreJournal::recover(settings); result != 0)
+        return result;
+    // The change left to recovery is made now; the lists learn what the folders hold.
+    storeUnsettled = false;
+    allBank->clearSubBanks();
+    banks.clear();
+    startUpResult = walkFolders(nullptr);
+    rebuildAllBank();
+    notify(&PresetTreeListener::presetListChanged);
+    notify(&PresetTreeListener::subBankListChanged);
+    notify(&PresetTreeListener::bankListChanged);
+    return 0;
+}
+
+int vrtxPresetTree::failed(int result)
+{
+    // A change whose undoing did not finish leaves its journal: the next change settles the store first.
+    if (StoreJournal::isPending(settings))
+        storeUnsettled = true;
+    return result;
+}
+
+std::vector<vrtxBank*> vrtxPresetTree::bankOrder(std::vector<vrtxBank*> order)
+{
+    // Insertion sort, always: the order relation is not a strict weak ordering, so the result depends on
+    // the algorithm, and this is the one every stored bank order came from.
+    for (std::size_t i = 1; i < order.size(); ++i)
+        for (std::size_t j = i; j > 0 && ranksBefore(*order[j], *order[j - 1]); --j)
+            std::swap(order[j], order[j - 1]);
+    return order;
+}
+
+int vrtxPresetTree::reorderBanks(const vrtxBank* incoming, const std::string& builtFolder, int leaving,
+                                 const std::string& fileBefore, const vrtxBank* renamed,
+                                 const std::string& fileBytes, const std::string& fileOldBytes,
+                                 std::vector<vrtxBank*>& order)
+{
+    std::vector<vrtxBank*> current;
+    for (int b = 0; b < getNumBanksWithoutAll(); ++b)
+        if (b != leaving)
+            current.push_back(banks[static_cast<std::size_t>(b)].get());
+    if (incoming != nullptr)
+        current.push_back(const_cast<vrtxBank*>(incoming));
+    order = bankOrder(current);
+
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = settings.storeRoot;
+    renumbering.letter = 'P';
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        const auto* bank = order[i];
+        renumbering.sources.push_back(bank == incoming ? builtFolder : StoreFiles::numbered('P', bank->index));
+        if (renamed != nullptr && bank == renamed)
+            renumbering.fileAfter = StoreFiles::join(settings, StoreFiles::numbered('P', static_cast<int>(i)),
+                                                     bankNameFile);
+    }
+    if (leaving >= 0)
+        renumbering.leaving.push_back(StoreFiles::numbered('P', leaving));
+    renumbering.fileBefore = fileBefore;
+    renumbering.fileBytes = fileBytes;
+    renumbering.fileOldBytes = fileOldBytes;
+    StoreJournal::Outcome outcome;
+    return StoreFiles::applyRenumbering(settings, renumbering, outcome);
+}
+
+void vrtxPresetTree::takeBankOrder(const std::vector<vrtxBank*>& order, std::unique_ptr<vrtxBank> incoming)
+{
+    std::vector<std::unique_ptr<vrtxBank>> owned;
+    for (auto* bank : order)
+    {
+        if (incoming != nullptr && bank == incoming.get())
+        {
+            owned.push_back(std::move(incoming));
+            continue;
+        }
+        const auto it = std::find_if(banks.begin(), banks.end(), [bank](const auto& b) { return b.get() == bank; });
+        owned.push_back(std::move(*it));
+    }
+    banks = std::move(owned);
+    for (std::size_t i = 0; i < banks.size(); ++i)
+        banks[i]->index = static_cast<int>(i);
+}
+
 int vrtxPresetTree::createBank(std::string& bankName, std::string& subBankName, std::string& presetName)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (!acceptableName(bankName) || !acceptableName(subBankName) || !acceptableName(presetName))
         return -1;
     const auto name = uniqueName(bankName, [this](const std::string& n) { return indexOfBank(n) >= 0; });
-    if (!acceptableName(name))
+    const auto nothingUsed = [](const std::string&) { return false; };
+    const auto subName = uniqueName(subBankName, nothingUsed);
+    const auto firstPresetName = uniqueName(presetName, nothingUsed);
+    if (!acceptableName(name) || !acceptableName(subName) || !acceptableName(firstPresetName))
         return -1;
 
-    const int position = getNumBanksWithoutAll();
-    const auto folder = bankFolder(position);
-    if (const int result = StoreFiles::createNumberedFolder(settings, settings.storeRoot, 'P', position);
+    // The whole bank is built under a hidden name and joins the store in the one journaled renumbering, so
+    // no restart ever finds half of it.
+    const auto built = StoreFiles::buildFolderName('P');
+    const auto subFolder = StoreFiles::numbered('B', 0);
+    const auto presetFolder = StoreFiles::join(settings, subFolder, StoreFiles::numbered('I', 0));
+    if (const int result = StoreFiles::buildFolder(
+            settings, settings.storeRoot, built,
+            { { StoreFiles::join(settings, presetFolder, parameterFile), std::string() },
+              { StoreFiles::join(settings, presetFolder, presetNameFile), firstPresetName },
+              { StoreFiles::join(settings, subFolder, subBankNameFile), subName },
+              { bankNameFile, name } });
         result != 0)
         return result;
-    if (const int result =
-            StoreFiles::writeFile(settings, StoreFiles::join(settings, folder, bankNameFile), name);
-        result != 0)
-    {
-        vrtxCCPFileIO::create(settings)->deleteFolder(folder.c_str());
-        return result;
-    }
 
     auto bank = std::make_unique<vrtxBank>(&settings);
     bank->setName(name);
     bank->isUser = 1;
-    bank->index = position;
-    banks.push_back(std::move(bank));
+    auto subBank = std::make_unique<vrtxSubBank>(&settings);
+    subBank->setName(subName);
+    auto preset = std::make_unique<vrtxPreset>();
+    preset->setName(firstPresetName);
+    subBank->addPreset(std::move(preset), {}, 0, 0);
+    bank->addSubBank(std::move(subBank), {}, 0);
 
-    int result = sortBanks();
-    const int b = indexOfBank(name);
-    if (result == 0)
-        result = createSubBankUnlocked(subBankName, presetName, b);
-    if (result != 0)
+    std::vector<vrtxBank*> order;
+    if (const int result = reorderBanks(bank.get(), built, -1, {}, nullptr, {}, {}, order); result != 0)
     {
-        // Take the half-made bank away again; its folders hold nothing else.
-        std::string asideName;
-        if (StoreFiles::moveNumberedFolderAside(settings, settings.storeRoot, 'P', b, asideName) == 0)
-        {
-            auto removed = std::move(banks[static_cast<std::size_t>(b)]);
-            banks.erase(banks.begin() + b);
-            if (renumberBanks() == 0)
-                StoreFiles::purgeFolder(settings, settings.storeRoot, asideName);
-            else
-            {
-                banks.insert(banks.begin() + b, std::move(removed));
-                StoreFiles::restoreNumberedFolder(settings, settings.storeRoot, asideName, 'P', b);
-            }
-        }
-        rebuildAllBank();
-        return result;
+        vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, settings.storeRoot, built).c_str());
+        return failed(result);
     }
+    takeBankOrder(order, std::move(bank));
 
     bankName = name;
+    subBankName = subName;
+    presetName = firstPresetName;
     rebuildAllBank();
     notify(&PresetTreeListener::presetListChanged);
     notify(&PresetTreeListener::subBankListChanged);
@@ -222,58 +309,67 @@ int vrtxPresetTree::createBank(std::string& bankName, std::string& subBankName, 
 int vrtxPresetTree::createSubBank(std::string& subBankName, std::string& presetName, int b)
 {
     auto held = lock();
-    const int result = createSubBankUnlocked(subBankName, presetName, b);
-    if (result != 0)
+    if (const int result = settleStore(); result != 0)
         return result;
+    if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(subBankName) || !acceptableName(presetName))
+        return -1;
+    auto& bank = *banks[static_cast<std::size_t>(b)];
+    const auto name =
+        uniqueName(subBankName, [&bank](const std::string& n) { return bank.indexOfSubBank(n) >= 0; });
+    const auto firstPresetName = uniqueName(presetName, [](const std::string&) { return false; });
+    if (!acceptableName(name) || !acceptableName(firstPresetName))
+        return -1;
+
+    const auto folder = bankFolder(b);
+    const auto built = StoreFiles::buildFolderName('B');
+    const auto presetFolder = StoreFiles::numbered('I', 0);
+    if (const int result = StoreFiles::buildFolder(
+            settings, folder, built,
+            { { StoreFiles::join(settings, presetFolder, parameterFile), std::string() },
+              { StoreFiles::join(settings, presetFolder, presetNameFile), firstPresetName },
+              { subBankNameFile, name } });
+        result != 0)
+        return result;
+
+    auto subBank = std::make_unique<vrtxSubBank>(&settings);
+    subBank->setName(name);
+    auto preset = std::make_unique<vrtxPreset>();
+    preset->setName(firstPresetName);
+    subBank->addPreset(std::move(preset), {}, 0, 0);
+
+    std::vector<const vrtxSubBank*> order;
+    for (int s = 0; s < bank.getNumSubBanks(); ++s)
+        order.push_back(bank.getSubBank(s));
+    order.push_back(subBank.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* x, const auto* y) { return vrtxBank::namedBefore(*x, *y); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = folder;
+    renumbering.letter = 'B';
+    for (const auto* entry : order)
+        renumbering.sources.push_back(entry == subBank.get() ? built : StoreFiles::numbered('B', entry->index));
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    {
+        vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
+        return failed(result);
+    }
+    bank.addSubBank(std::move(subBank), {}, 0);
+    bank.sortSubBankList();
+
+    subBankName = name;
+    presetName = firstPresetName;
     rebuildAllBank();
     notify(&PresetTreeListener::presetListChanged);
     notify(&PresetTreeListener::subBankListChanged);
     return 0;
 }
 
-int vrtxPresetTree::createSubBankUnlocked(std::string& subBankName, std::string& presetName, int b)
-{
-    if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(subBankName) || !acceptableName(presetName))
-        return -1;
-    auto& bank = *banks[static_cast<std::size_t>(b)];
-    const auto name =
-        uniqueName(subBankName, [&bank](const std::string& n) { return bank.indexOfSubBank(n) >= 0; });
-    if (!acceptableName(name))
-        return -1;
-
-    const auto folder = bankFolder(b);
-    auto subBank = std::make_unique<vrtxSubBank>(&settings);
-    subBank->setName(name);
-    if (const int result = bank.addSubBank(std::move(subBank), folder, 1); result != 0)
-        return result;
-
-    int result = bank.sortSubBanks(folder);
-    const int s = bank.indexOfSubBank(name);
-    if (result == 0)
-        result = createPresetUnlocked(presetName, b, s);
-    if (result != 0)
-    {
-        if (bank.removeSubBank(folder, s) == 0)
-            bank.sortSubBanks(folder);
-        return result;
-    }
-    subBankName = name;
-    return 0;
-}
-
 int vrtxPresetTree::createPreset(std::string& presetName, int b, int s)
 {
     auto held = lock();
-    const int result = createPresetUnlocked(presetName, b, s);
-    if (result != 0)
+    if (const int result = settleStore(); result != 0)
         return result;
-    rebuildAllBank();
-    notify(&PresetTreeListener::presetListChanged);
-    return 0;
-}
-
-int vrtxPresetTree::createPresetUnlocked(std::string& presetName, int b, int s)
-{
     if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(presetName))
         return -1;
     auto* subBank = banks[static_cast<std::size_t>(b)]->getSubBank(s);
@@ -284,98 +380,118 @@ int vrtxPresetTree::createPresetUnlocked(std::string& presetName, int b, int s)
     if (!acceptableName(name))
         return -1;
 
-    const auto folder = bankFolder(b);
+    const auto folder = StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s));
+    const auto built = StoreFiles::buildFolderName('I');
+    if (const int result = StoreFiles::buildFolder(settings, folder, built,
+                                                   { { parameterFile, std::string() }, { presetNameFile, name } });
+        result != 0)
+        return result;
+
     auto preset = std::make_unique<vrtxPreset>();
     preset->setName(name);
-    if (const int result = subBank->addPreset(std::move(preset), folder, s, 1); result != 0)
-        return result;
-    if (const int result = subBank->sortPresets(folder, s); result != 0)
+    std::vector<const vrtxPreset*> order;
+    for (int p = 0; p < subBank->getNumPresets(); ++p)
+        order.push_back(subBank->getPreset(p));
+    order.push_back(preset.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* x, const auto* y) { return vrtxSubBank::namedBefore(*x, *y); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = folder;
+    renumbering.letter = 'I';
+    for (const auto* entry : order)
+        renumbering.sources.push_back(entry == preset.get() ? built : StoreFiles::numbered('I', entry->index));
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
     {
-        subBank->removePreset(folder, s, subBank->getNumPresets() - 1);
-        return result;
+        vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
+        return failed(result);
     }
+    subBank->addPreset(std::move(preset), {}, s, 0);
+    subBank->sortPresetList();
+
     presetName = name;
+    rebuildAllBank();
+    notify(&PresetTreeListener::presetListChanged);
     return 0;
 }
 
 int vrtxPresetTree::deleteBank(int b)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (b < 0 || b >= getNumBanksWithoutAll())
         return 0;
-    std::string asideName;
-    if (const int result =
-            StoreFiles::moveNumberedFolderAside(settings, settings.storeRoot, 'P', b, asideName);
-        result != 0)
-        return result;
-
-    auto removed = std::move(banks[static_cast<std::size_t>(b)]);
-    banks.erase(banks.begin() + b);
-    // Close the gap before anything else: a gap would end the start-up walk and hide every later bank.
-    if (const int result = renumberBanks(); result != 0)
-    {
-        banks.insert(banks.begin() + b, std::move(removed));
-        StoreFiles::restoreNumberedFolder(settings, settings.storeRoot, asideName, 'P', b);
-        return result;
-    }
-    StoreFiles::purgeFolder(settings, settings.storeRoot, asideName);
-
-    const int result = sortBanks();
+    std::vector<vrtxBank*> order;
+    if (const int result = reorderBanks(nullptr, {}, b, {}, nullptr, {}, {}, order); result != 0)
+        return failed(result);
+    takeBankOrder(order, nullptr);
     rebuildAllBank();
     notify(&PresetTreeListener::bankListChanged);
-    return result;
+    return 0;
 }
 
 int vrtxPresetTree::deleteSubBank(int b, int s)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (b < 0 || b >= getNumBanksWithoutAll())
         return -1;
     auto& bank = *banks[static_cast<std::size_t>(b)];
-    const auto folder = bankFolder(b);
-    if (const int result = bank.removeSubBank(folder, s); result != 0)
-        return result;
-    const int result = bank.sortSubBanks(folder);
+    if (const int result = bank.removeSubBank(bankFolder(b), s); result != 0)
+        return failed(result);
     rebuildAllBank();
     notify(&PresetTreeListener::subBankListChanged);
-    return result;
+    return 0;
 }
 
 int vrtxPresetTree::deletePreset(int b, int s, int p)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (b < 0 || b >= getNumBanksWithoutAll())
         return 0;
     auto* subBank = banks[static_cast<std::size_t>(b)]->getSubBank(s);
     if (subBank == nullptr)
         return 0;
-    const auto folder = bankFolder(b);
-    if (const int result = subBank->removePreset(folder, s, p); result != 0)
-        return result;
-    const int result = subBank->sortPresets(folder, s);
+    if (const int result = subBank->removePreset(bankFolder(b), s, p); result != 0)
+        return failed(result);
     rebuildAllBank();
     notify(&PresetTreeListener::presetListChanged);
-    return result;
+    return 0;
+}
+
+std::string vrtxPresetTree::bankNameFileBytes(const std::string& name, const vrtxBank& bank)
+{
+    std::string content = name;
+    if (bank.isUser == 0)
+        content += StoreFiles::factoryMarker;
+    content.push_back('\0');
+    return content;
 }
 
 int vrtxPresetTree::renameBank(const std::string& name, int b)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(name))
         return -1;
     auto& bank = *banks[static_cast<std::size_t>(b)];
     const auto oldName = bank.getNameText();
-    if (const int result = writeBankNameFile(name, b); result != 0)
-        return result;
+    // The name file is rewritten in the same journaled step that moves the bank to its new place.
     bank.setName(name);
-    if (const int result = sortBanks(); result != 0)
+    std::vector<vrtxBank*> order;
+    const int result = reorderBanks(nullptr, {}, -1, StoreFiles::join(settings, StoreFiles::numbered('P', b), bankNameFile),
+                                    &bank, bankNameFileBytes(name, bank), bankNameFileBytes(oldName, bank), order);
+    if (result != 0)
     {
-        // The folders kept their order; put the old name back so list and store agree.
-        if (writeBankNameFile(oldName, b) == 0)
-            bank.setName(oldName);
-        rebuildAllBank();
-        return result;
+        bank.setName(oldName);
+        return failed(result);
     }
+    takeBankOrder(order, nullptr);
     rebuildAllBank();
     notify(&PresetTreeListener::bankListChanged);
     return 0;
@@ -390,37 +506,48 @@ int vrtxPresetTree::writeBankNameFile(const std::string& name, int b)
     if (b < 0 || b >= getNumBanksWithoutAll() || name.size() > longest ||
         name.find('\0') != std::string::npos)
         return -1;
-    std::string content = name;
-    if (banks[static_cast<std::size_t>(b)]->isUser == 0)
-        content += StoreFiles::factoryMarker;
-    content.push_back('\0');
-    return StoreFiles::writeFile(settings, StoreFiles::join(settings, bankFolder(b), bankNameFile), content);
+    return StoreFiles::writeFile(settings, StoreFiles::join(settings, bankFolder(b), bankNameFile),
+                                 bankNameFileBytes(name, *banks[static_cast<std::size_t>(b)]));
 }
 
 int vrtxPresetTree::renameSubBank(const std::string& name, int b, int s)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(name))
         return -1;
     auto& bank = *banks[static_cast<std::size_t>(b)];
     auto* subBank = bank.getSubBank(s);
     if (subBank == nullptr)
         return -1;
-    const auto folder = bankFolder(b);
-    const auto nameFile = StoreFiles::join(
-        settings, StoreFiles::join(settings, folder, StoreFiles::numbered('B', s)), subBankNameFile);
     const auto oldName = subBank->getNameText();
-    if (const int result = StoreFiles::writeFile(settings, nameFile, name + std::string(1, '\0'));
-        result != 0)
-        return result;
     subBank->setName(name);
-    if (const int result = bank.sortSubBanks(folder); result != 0)
+    std::vector<const vrtxSubBank*> order;
+    for (int n = 0; n < bank.getNumSubBanks(); ++n)
+        order.push_back(bank.getSubBank(n));
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* x, const auto* y) { return vrtxBank::namedBefore(*x, *y); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = bankFolder(b);
+    renumbering.letter = 'B';
+    for (std::size_t i = 0; i < order.size(); ++i)
     {
-        if (StoreFiles::writeFile(settings, nameFile, oldName + std::string(1, '\0')) == 0)
-            subBank->setName(oldName);
-        rebuildAllBank();
-        return result;
+        renumbering.sources.push_back(StoreFiles::numbered('B', order[i]->index));
+        if (order[i] == subBank)
+            renumbering.fileAfter =
+                StoreFiles::join(settings, StoreFiles::numbered('B', static_cast<int>(i)), subBankNameFile);
     }
+    renumbering.fileBefore = StoreFiles::join(settings, StoreFiles::numbered('B', s), subBankNameFile);
+    renumbering.fileBytes = name + std::string(1, '\0');
+    renumbering.fileOldBytes = oldName + std::string(1, '\0');
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    {
+        subBank->setName(oldName);
+        return failed(result);
+    }
+    bank.sortSubBankList();
     rebuildAllBank();
     notify(&PresetTreeListener::subBankListChanged);
     return 0;
@@ -429,29 +556,41 @@ int vrtxPresetTree::renameSubBank(const std::string& name, int b, int s)
 int vrtxPresetTree::renamePreset(const std::string& name, int b, int s, int p)
 {
     auto held = lock();
+    if (const int result = settleStore(); result != 0)
+        return result;
     if (b < 0 || b >= getNumBanksWithoutAll() || !acceptableName(name))
         return -1;
     auto* subBank = banks[static_cast<std::size_t>(b)]->getSubBank(s);
     auto* preset = subBank != nullptr ? subBank->getPreset(p) : nullptr;
     if (preset == nullptr)
         return -1;
-    const auto folder = bankFolder(b);
-    const auto presetFolder =
-        StoreFiles::join(settings, StoreFiles::join(settings, folder, StoreFiles::numbered('B', s)),
-                         StoreFiles::numbered('I', p));
-    const auto nameFile = StoreFiles::join(settings, presetFolder, presetNameFile);
     const auto oldName = preset->getNameText();
-    if (const int result = StoreFiles::writeFile(settings, nameFile, name + std::string(1, '\0'));
-        result != 0)
-        return result;
     preset->setName(name);
-    if (const int result = subBank->sortPresets(folder, s); result != 0)
+    std::vector<const vrtxPreset*> order;
+    for (int n = 0; n < subBank->getNumPresets(); ++n)
+        order.push_back(subBank->getPreset(n));
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* x, const auto* y) { return vrtxSubBank::namedBefore(*x, *y); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s));
+    renumbering.letter = 'I';
+    for (std::size_t i = 0; i < order.size(); ++i)
     {
-        if (StoreFiles::writeFile(settings, nameFile, oldName + std::string(1, '\0')) == 0)
-            preset->setName(oldName);
-        rebuildAllBank();
-        return result;
+        renumbering.sources.push_back(StoreFiles::numbered('I', order[i]->index));
+        if (order[i] == preset)
+            renumbering.fileAfter =
+                StoreFiles::join(settings, StoreFiles::numbered('I', static_cast<int>(i)), presetNameFile);
     }
+    renumbering.fileBefore = StoreFiles::join(settings, StoreFiles::numbered('I', p), presetNameFile);
+    renumbering.fileBytes = name + std::string(1, '\0');
+    renumbering.fileOldBytes = oldName + std::string(1, '\0');
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    {
+        preset->setName(oldName);
+        return failed(result);
+    }
+    subBank->sortPresetList();
     rebuildAllBank();
     notify(&PresetTreeListener::presetListChanged);
     return 0;
@@ -466,34 +605,30 @@ void vrtxPresetTree::addBank(std::unique_ptr<vrtxBank> bank)
     banks.push_back(std::move(bank));
 }
 
-int vrtxPresetTree::renumberBanks()
+int vrtxPresetTree::adoptBank(std::unique_ptr<vrtxBank> bank, const std::string& builtFolder, int replaced)
 {
-    std::vector<int> oldNumbers;
-    for (const auto& bank : banks)
-        oldNumbers.push_back(bank->index);
-    if (const int result = StoreFiles::renumberFolders(settings, settings.storeRoot, 'P', oldNumbers);
-        result != 0)
+    auto held = lock();
+    if (const int result = settleStore(); result != 0)
         return result;
-    for (std::size_t i = 0; i < banks.size(); ++i)
-        banks[i]->index = static_cast<int>(i);
+    if (bank == nullptr || replaced >= getNumBanksWithoutAll())
+        return -1;
+    std::vector<vrtxBank*> order;
+    if (const int result = reorderBanks(bank.get(), builtFolder, replaced, {}, nullptr, {}, {}, order); result != 0)
+        return failed(result);
+    takeBankOrder(order, std::move(bank));
+    rebuildAllBank();
     return 0;
 }
 
 int vrtxPresetTree::sortBanks()
 {
     auto held = lock();
-    // Insertion sort, always: the order relation is not a strict weak ordering, so the result depends on
-    // the algorithm, and this is the one every stored bank order came from.
-    for (std::size_t i = 1; i < banks.size(); ++i)
-        for (std::size_t j = i; j > 0 && ranksBefore(*banks[j], *banks[j - 1]); --j)
-            std::swap(banks[j], banks[j - 1]);
-
-    const int result = renumberBanks();
-    if (result != 0)
-        std::stable_sort(banks.begin(), banks.end(),
-                         [](const auto& x, const auto& y) { return x->index < y->index; });
+    std::vector<vrtxBank*> order;
+    if (const int result = reorderBanks(nullptr, {}, -1, {}, nullptr, {}, {}, order); result != 0)
+        return failed(result);
+    takeBankOrder(order, nullptr);
     rebuildAllBank();
-    return result;
+    return 0;
 }
 
 void vrtxPresetTree::rebuildAllBank()
@@ -585,56 +720,61 @@ int vrtxPresetTree::walkFolders(vrtxChunkIO* index)
         index->setValue(value.data(), static_cast<int>(value.size()));
         index->writeChunk();
     };
-    auto countWhileReadable = [this](const std::string& parent, char letter, const char* nameFile)
+    // Children are numbered folders from 0 up to the first number missing. A child whose name file cannot be
+    // read is listed under a default name rather than ending the walk and hiding every later one.
+    auto countFolders = [this](const std::string& parent, char letter)
     {
+        const auto folders = StoreFiles::foldersOf(settings, parent);
         int count = 0;
-        while (StoreFiles::canOpenForReading(
-            settings,
-            StoreFiles::join(
-                settings, StoreFiles::join(settings, parent, StoreFiles::numbered(letter, count)), nameFile)))
+        while (folders.count(StoreFiles::numbered(letter, count)) != 0)
             ++count;
         return count;
     };
+    auto nameOrDefault = [](int result, const std::string& nameFile, std::string& name, auto isUsed)
+    {
+        if (result == 0)
+            return;
+        name = uniqueName(std::string(), isUsed);
+        std::fprintf(stderr, "Preset store: %s cannot be read (%d); listed as %s\n", nameFile.c_str(), result,
+                     name.c_str());
+    };
 
-    const int bankCount = countWhileReadable(settings.storeRoot, 'P', bankNameFile);
+    const int bankCount = countFolders(settings.storeRoot, 'P');
     put(bankCountTag, countText(bankCount));
     for (int b = 0; b < bankCount; ++b)
     {
         const auto folder = bankFolder(b);
         std::string name;
         bool isFactory = false;
-        if (const int result = StoreFiles::readBankNameFile(
-                settings, StoreFiles::join(settings, folder, bankNameFile), name, isFactory);
-            result != 0)
-            return result;
+        const auto bankNamePath = StoreFiles::join(settings, folder, bankNameFile);
+        nameOrDefault(StoreFiles::readBankNameFile(settings, bankNamePath, name, isFactory), bankNamePath, name,
+                      [this](const std::string& n) { return indexOfBank(n) >= 0; });
         put(bankTag, name);
         put(kindTag, isFactory ? factoryKind : userKind);
         auto bank = std::make_unique<vrtxBank>(&settings);
         bank->setName(name);
         bank->isUser = isFactory ? 0 : 1;
 
-        const int subBankCount = countWhileReadable(folder, 'B', subBankNameFile);
+        const int subBankCount = countFolders(folder, 'B');
         put(subBankCountTag, countText(subBankCount));
         for (int s = 0; s < subBankCount; ++s)
         {
             const auto subFolder = StoreFiles::join(settings, folder, StoreFiles::numbered('B', s));
-            if (const int result = StoreFiles::readNameFile(
-                    settings, StoreFiles::join(settings, subFolder, subBankNameFile), name);
-                result != 0)
-                return result;
+            const auto subBankNamePath = StoreFiles::join(settings, subFolder, subBankNameFile);
+            nameOrDefault(StoreFiles::readNameFile(settings, subBankNamePath, name), subBankNamePath, name,
+                          [&bank](const std::string& n) { return bank->indexOfSubBank(n) >= 0; });
             put(subBankTag, name);
             auto subBank = std::make_unique<vrtxSubBank>(&settings);
             subBank->setName(name);
 
-            const int presetCount = countWhileReadable(subFolder, 'I', presetNameFile);
+            const int presetCount = countFolders(subFolder, 'I');
             put(presetCountTag, countText(presetCount));
             for (int p = 0; p < presetCount; ++p)
             {
                 const auto presetFolder = StoreFiles::join(settings, subFolder, StoreFiles::numbered('I', p));
-                if (const int result = StoreFiles::readNameFile(
-                        settings, StoreFiles::join(settings, presetFolder, presetNameFile), name);
-                    result != 0)
-                    return result;
+                const auto presetNamePath = StoreFiles::join(settings, presetFolder, presetNameFile);
+                nameOrDefault(StoreFiles::readNameFile(settings, presetNamePath, name), presetNamePath, name,
+                              [&subBank](const std::string& n) { return subBank->indexOfPreset(n) >= 0; });
                 put(presetTag, name);
                 auto preset = std::make_unique<vrtxPreset>();
                 preset->setName(name);

@@ -18,10 +18,11 @@ class vrtxFileSettings;
 /** The one store of the instrument's sounds: banks of sub-banks of presets, mirrored in the folder tree
     <storeRoot>/P<b>/B<s>/I<p> with its name files, plus the merged "All" bank at position bankCount.
 
-    Built at construction by walking the folders, which also writes the index file. Every change updates the
-    folders first and the lists only when the folders changed, then sorts, renumbers, rebuilds the "All" bank
-    and notifies; a change that fails answers the file interface's code and leaves lists and folders as they
-    were.
+    Built at construction by walking the folders, which also writes the index file; a change that a crash
+    interrupted is finished first (StoreJournal), and a child whose name file cannot be read is listed under a
+    default name. Every change makes its whole file work, the renumbering included, in one journaled step and
+    changes the lists only when that succeeded, then rebuilds the "All" bank and notifies; a change that fails
+    answers the file interface's code and leaves lists and folders as they were.
 
     Threads: one recursive mutex guards every change, taken inside each change. Readers hold it while they
     read: the main thread with lock(), the audio thread with tryLock(), which never waits and answers an
@@ -72,8 +73,13 @@ public:
     int renameSubBank(const std::string& name, int b, int s);
     int renamePreset(const std::string& name, int b, int s, int p);
 
-    /** Appends an already filled bank (bank import); no folder, no sort, no notification. */
+    /** Appends an already filled bank; no folder, no sort, no notification. */
     void addBank(std::unique_ptr<vrtxBank> bank);
+    /** Bank import: the bank, already written under the hidden folder <storeRoot>/<builtFolder>, joins the
+        store at its sorted place, and bank `replaced` (-1: none) leaves it, in one journaled step. 0, or the
+        failure's code with the store as it was (the built folder is then the caller's to remove). No
+        notification. */
+    int adoptBank(std::unique_ptr<vrtxBank> bank, const std::string& builtFolder, int replaced);
     /** Bank order: by name, but a user bank never moves ahead of a factory bank; then the folders are
         renumbered and the "All" bank rebuilt. No notification. */
     int sortBanks();
@@ -90,7 +96,7 @@ public:
     /** Reads an index into the bank list; a malformed index answers its code and adds nothing. */
     int loadIndex(vrtxCCPFileIO& file);
 
-    /** What the start-up walk answered: 0, or the code of the name file it stopped at. */
+    /** What the start-up walk answered: 0, or the code of the failed index file. */
     int getStartUpResult() const { return startUpResult; }
 
     char version[versionLength] = { '0', '0', '0', '0' };
@@ -100,9 +106,18 @@ public:
 private:
     std::unique_ptr<vrtxCCPFileIO> openPresetFile(int b, int s, int p, const char* mode);
     int walkFolders(vrtxChunkIO* index);
-    int createSubBankUnlocked(std::string& subBankName, std::string& presetName, int b);
-    int createPresetUnlocked(std::string& presetName, int b, int s);
-    int renumberBanks();
+    /** Finishes a change an earlier failure left to the journal, and reads the lists anew from the folders. */
+    int settleStore();
+    /** Answers a failed change's code, noting whether it left its journal behind. */
+    int failed(int result);
+    static std::vector<vrtxBank*> bankOrder(std::vector<vrtxBank*> order);
+    /** Renumbers the bank folders to the sorted order of the stored banks without `leaving`, plus `incoming`
+        (built under builtFolder); a renamed bank's name file goes along. order: the new order. */
+    int reorderBanks(const vrtxBank* incoming, const std::string& builtFolder, int leaving,
+                     const std::string& fileBefore, const vrtxBank* renamed, const std::string& fileBytes,
+                     const std::string& fileOldBytes, std::vector<vrtxBank*>& order);
+    void takeBankOrder(const std::vector<vrtxBank*>& order, std::unique_ptr<vrtxBank> incoming);
+    static std::string bankNameFileBytes(const std::string& name, const vrtxBank& bank);
     std::string bankFolder(int b) const;
     void notify(void (PresetTreeListener::*change)());
 
@@ -113,6 +128,7 @@ private:
     std::unique_ptr<vrtxBank> allBank;
     std::unique_ptr<vrtxChunkIO> chunkIO;
     int startUpResult = 0;
+    bool storeUnsettled = false;
 };
 
 } // namespace vrtx

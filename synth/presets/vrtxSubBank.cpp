@@ -66,33 +66,20 @@ int vrtxSubBank::removePreset(const std::string& bankFolder, int subBankPosition
 {
     if (presetPosition < 0 || presetPosition >= getNumPresets())
         return 0;
-    const auto parent = subBankFolder(bankFolder, subBankPosition);
-    std::string asideName;
-    if (const int result =
-            StoreFiles::moveNumberedFolderAside(*settings, parent, 'I', presetPosition, asideName);
-        result != 0)
-        return result;
-
-    const auto removed = presets[static_cast<std::size_t>(presetPosition)];
-    presets.erase(presets.begin() + presetPosition);
-    // Close the gap now: a gap would end the start-up walk there and hide every later preset.
-    if (const int result = closeGap(parent); result != 0)
+    // The folder leaves and the later ones close the gap in one journaled step: a gap would end the start-up
+    // walk there and hide every later preset.
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = subBankFolder(bankFolder, subBankPosition);
+    renumbering.letter = 'I';
+    for (int p = 0; p < getNumPresets(); ++p)
     {
-        presets.insert(presets.begin() + presetPosition, removed);
-        StoreFiles::restoreNumberedFolder(*settings, parent, asideName, 'I', presetPosition);
-        return result;
+        const auto name = StoreFiles::numbered('I', presets[static_cast<std::size_t>(p)]->index);
+        (p == presetPosition ? renumbering.leaving : renumbering.sources).push_back(name);
     }
-    StoreFiles::purgeFolder(*settings, parent, asideName);
-    return 0;
-}
-
-int vrtxSubBank::closeGap(const std::string& parent)
-{
-    std::vector<int> oldNumbers;
-    for (const auto& preset : presets)
-        oldNumbers.push_back(preset->index);
-    if (const int result = StoreFiles::renumberFolders(*settings, parent, 'I', oldNumbers); result != 0)
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
         return result;
+    presets.erase(presets.begin() + presetPosition);
     for (std::size_t i = 0; i < presets.size(); ++i)
         presets[i]->index = static_cast<int>(i);
     return 0;
@@ -127,23 +114,28 @@ int vrtxSubBank::deletePresetFiles(const std::string& bankFolder, int subBankPos
                                             presetPosition);
 }
 
+void vrtxSubBank::sortPresetList()
+{
+    std::stable_sort(presets.begin(), presets.end(),
+                     [](const auto& a, const auto& b) { return namedBefore(*a, *b); });
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        presets[i]->index = static_cast<int>(i);
+}
+
 int vrtxSubBank::sortPresets(const std::string& bankFolder, int subBankPosition)
 {
-    const auto previous = presets;
-    std::stable_sort(presets.begin(), presets.end(),
-                     [](const auto& a, const auto& b) { return a->getNameText() < b->getNameText(); });
-    std::vector<int> oldNumbers;
-    oldNumbers.reserve(presets.size());
-    for (const auto& preset : presets)
-        oldNumbers.push_back(preset->index);
-
-    if (const int result = StoreFiles::renumberFolders(*settings, subBankFolder(bankFolder, subBankPosition),
-                                                       'I', oldNumbers);
-        result != 0)
-    {
-        presets = previous;
+    auto sorted = presets;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return namedBefore(*a, *b); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = subBankFolder(bankFolder, subBankPosition);
+    renumbering.letter = 'I';
+    for (const auto& preset : sorted)
+        renumbering.sources.push_back(StoreFiles::numbered('I', preset->index));
+    StoreJournal::Outcome outcome;
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
         return result;
-    }
+    presets = std::move(sorted);
     for (std::size_t i = 0; i < presets.size(); ++i)
         presets[i]->index = static_cast<int>(i);
     return 0;

@@ -61,11 +61,14 @@ public:
         renamed, the old order and numbers are restored and the code is answered. */
     int sortPresets(const std::string& bankFolder, int subBankPosition);
 
+    /** The order sortPresets gives, in the list only (the caller has renumbered the folders). */
+    void sortPresetList();
+    static bool namedBefore(const vrtxPreset& a, const vrtxPreset& b) { return a.getNameText() < b.getNameText(); }
+
     int index = -1;
 
 private:
     std::string subBankFolder(const std::string& bankFolder, int subBankPosition) const;
-    int closeGap(const std::string& parent);
 
     const vrtxFileSettings* settings;
     std::string name{ "SubBank?" };

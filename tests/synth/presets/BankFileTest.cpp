@@ -501,11 +501,18 @@ TEST_F(BankFileTest, AHalfWrittenFolderLeftByAnEarlierRunIsNotImportedInto)
     writeRaw("save/P1/B1/NomBanque", "Extra");
     writeIncoming(encode(simpleBank));
     vrtxPresetTree tree(settings);
+    // What it holds is kept and shown, under a default name, rather than hidden.
+    EXPECT_EQ(describe(tree), (std::vector<std::string>{ "Factory[F]", "Factory[F]/A", "Factory[F]/A/a",
+                                                         "Default0", "Default0/Stale", "Default0/Stale/Stale",
+                                                         "Default0/Extra" }));
     vrtxBankExchange exchange(tree, settings, nullptr);
     ASSERT_EQ(import(exchange, false), 0);
-    expectTreeMatchesDisk(tree);
     EXPECT_EQ(visibleEntries("save/P1"), (std::vector<std::string>{ "B0", "B1", "NomPreset" }));
+    EXPECT_EQ(readRaw("save/P1/NomPreset"), "Classic");
     EXPECT_EQ(readRaw("save/P1/B1/NomBanque"), "Lead");
+    EXPECT_EQ(visibleEntries("save/P2"), (std::vector<std::string>{ "B0", "B1" }));
+    EXPECT_EQ(readRaw("save/P2/B0/NomBanque"), "Stale");
+    EXPECT_EQ(readRaw("save/P2/B1/NomBanque"), "Extra");
 }
 
 // ---- Selection -------------------------------------------------------------------------------------

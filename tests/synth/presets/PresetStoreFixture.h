@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,19 +18,46 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace vrtx::testing
 {
 
 namespace fs = std::filesystem;
 
+/** The file calls the fault layer counts: every one that opens or changes something on disk. A close that
+    commits a write is two of them, the sync (finish) and the rename over the old file (replace). */
+enum class FileCall
+{
+    open,
+    write,
+    finish,
+    replace,
+    rename,
+    createFolder,
+    deleteFolder,
+    deleteFile,
+    kinds
+};
+
 /** Faults to inject into the file layer: a disk that fills up, a sync or close that fails, renames that
-    stop working. Reset by every fixture. */
+    stop working, any one call failing at its Nth occurrence, or the process ending at the Nth call of all
+    (a crash). Reset by every fixture. */
 struct FileFaults
 {
+    /** The exit code of a process the fault layer ended. */
+    static constexpr int killedExitCode = 86;
+
     static inline long long bytesLeftOnDisk = -1; // -1: unlimited
     static inline bool failFinish = false;
     static inline bool failReplace = false;
     static inline int renamesBeforeFailure = -1; // the rename after this many fails, once; -1: none
+
+    static inline FileCall failingCall = FileCall::kinds; // kinds: none
+    static inline int failingOccurrence = 0;              // 1 for the first call of that kind
+    static inline int occurrences[static_cast<int>(FileCall::kinds)] = {};
+    static inline long long killAtCall = 0; // 1 for the first call of any kind; 0: never
+    static inline long long callsMade = 0;
 
     static void reset()
     {
@@ -37,6 +65,27 @@ struct FileFaults
         failFinish = false;
         failReplace = false;
         renamesBeforeFailure = -1;
+        failingCall = FileCall::kinds;
+        failingOccurrence = 0;
+        for (auto& count : occurrences)
+            count = 0;
+        killAtCall = 0;
+        callsMade = 0;
+    }
+
+    /** Counts a call; true when it is to fail. Ends the process, as a crash would (no stdio buffers
+        flushed, no destructors), when it is the call to die at. */
+    static bool fails(FileCall call)
+    {
+        if (killAtCall > 0 && ++callsMade == killAtCall)
+            ::_exit(killedExitCode);
+        return ++occurrences[static_cast<int>(call)] == failingOccurrence && call == failingCall;
+    }
+
+    /** Whether the armed single failure was reached. */
+    static bool failureReached()
+    {
+        return failingCall != FileCall::kinds && occurrences[static_cast<int>(failingCall)] >= failingOccurrence;
     }
 };
 
@@ -51,8 +100,45 @@ public:
         return std::make_unique<FaultyFileIO>(settings);
     }
 
+    int openAbsolute(const char* path, const char* mode) override
+    {
+        if (FileFaults::fails(FileCall::open))
+            return std::strchr(mode != nullptr ? mode : "", 'w') != nullptr ? operationFailed : fileNotFound;
+        return vrtxCIOSFileIO::openAbsolute(path, mode);
+    }
+
+    int write(const void* data, int itemSize, int itemCount) override
+    {
+        if (FileFaults::fails(FileCall::write))
+            return writeFailed;
+        return vrtxCIOSFileIO::write(data, itemSize, itemCount);
+    }
+
+    int createFolder(const char* parentPath, const char* name) override
+    {
+        if (FileFaults::fails(FileCall::createFolder))
+            return operationFailed;
+        return vrtxCIOSFileIO::createFolder(parentPath, name);
+    }
+
+    int deleteFolder(const char* path) override
+    {
+        if (FileFaults::fails(FileCall::deleteFolder))
+            return operationFailed;
+        return vrtxCIOSFileIO::deleteFolder(path);
+    }
+
+    int deleteFile(const char* path) override
+    {
+        if (FileFaults::fails(FileCall::deleteFile))
+            return operationFailed;
+        return vrtxCIOSFileIO::deleteFile(path);
+    }
+
     int rename(const char* folder, const char* oldName, const char* newName) override
     {
+        if (FileFaults::fails(FileCall::rename))
+            return operationFailed;
         if (FileFaults::renamesBeforeFailure == 0)
         {
             FileFaults::renamesBeforeFailure = -1;
@@ -75,12 +161,15 @@ protected:
 
     bool finishFile(std::FILE* file) override
     {
+        const bool failing = FileFaults::fails(FileCall::finish);
         const bool finished = vrtxCIOSFileIO::finishFile(file);
-        return finished && !FileFaults::failFinish;
+        return finished && !FileFaults::failFinish && !failing;
     }
 
     bool replaceFile(const std::string& temporaryPath, const std::string& targetPath) override
     {
+        if (FileFaults::fails(FileCall::replace))
+            return false;
         return !FileFaults::failReplace && vrtxCIOSFileIO::replaceFile(temporaryPath, targetPath);
     }
 };

@@ -199,13 +199,29 @@ TEST_F(PresetTreeTest, TheWalkStopsAtAGapAndANewBankFillsIt)
     EXPECT_EQ(afterRestart(), describe(tree));
 }
 
-TEST_F(PresetTreeTest, TheWalkStopsAtGapsInsideBanksToo)
+// A name file that is missing or cannot be read costs its own name only: the child is listed under a
+// default name, and everything after it is still found.
+TEST_F(PresetTreeTest, AMissingNameFileHidesNothingButItsOwnName)
 {
-    makeStore({ { "A", false, { { "S0", { "p0", "p1", "p2" } }, { "S1", { "q" } }, { "S2", { "r" } } } } });
+    makeStore({ { "A", false, { { "S0", { "p0", "p1", "p2" } }, { "S1", { "q" } }, { "S2", { "r" } } } },
+                { "B", false, { { "T", { "t" } } } },
+                { "C", false, { { "U", { "u" } } } } });
     fs::remove(base() / "save/P0/B0/I1/NomInstrument");
     fs::remove(base() / "save/P0/B1/NomBanque");
+    fs::remove(base() / "save/P1/NomPreset");
+    fs::create_directory(base() / "save/P0/B2/I0/NomInstrument.unreadable");
+    fs::remove(base() / "save/P0/B2/I0/NomInstrument");
+    fs::rename(base() / "save/P0/B2/I0/NomInstrument.unreadable", base() / "save/P0/B2/I0/NomInstrument");
     vrtxPresetTree tree(settings);
-    EXPECT_EQ(describe(tree), (Lines{ "A", "A/S0", "A/S0/p0" }));
+    EXPECT_EQ(describe(tree),
+              (Lines{ "A", "A/S0", "A/S0/p0", "A/S0/Default0", "A/S0/p2", "A/Default0", "A/Default0/q", "A/S2",
+                      "A/S2/Default0", "Default0", "Default0/T", "Default0/T/t", "C", "C/U", "C/U/u" }));
+
+    // The lists work as any others: a change renumbers around the nameless children and names them anew.
+    ASSERT_EQ(tree.renameBank("Bee", 1), 0);
+    std::string preset = "p1";
+    ASSERT_EQ(tree.createPreset(preset, 0, 0), 0);
+    EXPECT_EQ(afterRestart(), describe(tree));
 }
 
 TEST_F(PresetTreeTest, TheAllBankMergesSubBanksByNameInOrderOfFirstAppearance)

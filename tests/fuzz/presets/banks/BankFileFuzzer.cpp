@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file->close();
     if (result == 0)
     {
-        vrtx::vrtxBankFile::storeNewBank(bank, bank.getNameText(), setup.settings, 0);
+        vrtx::vrtxBankFile::storeNewBank(bank, bank.getNameText(), setup.settings, "P0");
         vrtx::vrtxCCPFileIO::create(setup.settings)->deleteFolder(setup.settings.storeRoot.c_str());
     }
     return 0;
