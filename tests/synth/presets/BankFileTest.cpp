@@ -330,6 +330,22 @@ TEST_F(BankFileTest, ImportedParameterFileHoldsOneLinePerPairAndLongTextsArriveE
     EXPECT_EQ(readRaw("save/P0/B0/I0/NomInstrument"), "P");
 }
 
+// A value (or name) that carries a line end would be read back as parameter lines of its own: each pair of the
+// file is one line, ending where the text's first line ends.
+TEST_F(BankFileTest, AValueWithALineEndInItYieldsExactlyOneParameterLine)
+{
+    writeIncoming(encode(bankChunks(
+        "Lines", { { "S",
+                     { { "P",
+                         { { "WIDTH_OSC1", "0.5\nVOLUME 1" },
+                           { "WIDTH_OSC2", "0.25\r\nVOLUME 0" },
+                           { "CUTOFF\nVOLUME", "1" } } } } } })));
+    vrtxPresetTree tree(settings);
+    vrtxBankExchange exchange(tree, settings, nullptr);
+    ASSERT_EQ(import(exchange, false), 0);
+    EXPECT_EQ(readRaw("save/P0/B0/I0/Parametres"), "WIDTH_OSC1 0.5\nWIDTH_OSC2 0.25\nCUTOFF 1\n");
+}
+
 TEST_F(BankFileTest, ATakenBankNameGetsTheNextFreeNumber)
 {
     makeStore({ { "Classic", false, { { "A", { "a" } } } }, { "Classic0", false, { { "A", { "a" } } } } });

@@ -55,7 +55,10 @@ struct FileFaults
 
     static inline FileCall failingCall = FileCall::kinds; // kinds: none
     static inline int failingOccurrence = 0;              // 1 for the first call of that kind
+    static inline bool keepFailing = false;               // every later call of that kind fails too
     static inline int occurrences[static_cast<int>(FileCall::kinds)] = {};
+    /** Off: a commit skips the sync to the disk, which only a power cut (never a test) would tell. */
+    static inline bool syncToDisk = true;
     static inline long long killAtCall = 0; // 1 for the first call of any kind; 0: never
     static inline long long callsMade = 0;
 
@@ -67,10 +70,12 @@ struct FileFaults
         renamesBeforeFailure = -1;
         failingCall = FileCall::kinds;
         failingOccurrence = 0;
+        keepFailing = false;
         for (auto& count : occurrences)
             count = 0;
         killAtCall = 0;
         callsMade = 0;
+        syncToDisk = true;
     }
 
     /** Counts a call; true when it is to fail. Ends the process, as a crash would (no stdio buffers
@@ -79,7 +84,9 @@ struct FileFaults
     {
         if (killAtCall > 0 && ++callsMade == killAtCall)
             ::_exit(killedExitCode);
-        return ++occurrences[static_cast<int>(call)] == failingOccurrence && call == failingCall;
+        const int occurrence = ++occurrences[static_cast<int>(call)];
+        return call == failingCall &&
+               (keepFailing ? occurrence >= failingOccurrence : occurrence == failingOccurrence);
     }
 
     /** Whether the armed single failure was reached. */
@@ -162,7 +169,14 @@ protected:
     bool finishFile(std::FILE* file) override
     {
         const bool failing = FileFaults::fails(FileCall::finish);
-        const bool finished = vrtxCIOSFileIO::finishFile(file);
+        bool finished = true;
+        if (FileFaults::syncToDisk)
+            finished = vrtxCIOSFileIO::finishFile(file);
+        else
+        {
+            finished = std::fflush(file) == 0;
+            finished = std::fclose(file) == 0 && finished;
+        }
         return finished && !FileFaults::failFinish && !failing;
     }
 

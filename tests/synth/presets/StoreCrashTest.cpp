@@ -1,0 +1,246 @@
+#include "PresetStoreFixture.h"
+
+#include "synth/presets/StoreJournal.h"
+#include "synth/presets/vrtxBankExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vrtx::testing
+{
+namespace
+{
+
+using Lines = std::vector<std::string>;
+
+struct StoreOperation
+{
+    const char* name;
+    std::function<int(vrtxPresetTree&, vrtxBankExchange&)> run;
+};
+
+/** A small store, a bank file to import, and every change the store knows, each to be run against a disk
+    that fails or a process that dies part-way. */
+class StoreCrashTest : public PresetStoreTest
+{
+protected:
+    StoreCrashTest()
+    {
+        // Hundreds of stores are made and changed here; a kill never loses what reached the kernel.
+        FileFaults::syncToDisk = false;
+        // The bank file to import: bank Classic exported from a store of its own.
+        makeStore({ { "Classic", false, { { "Bass", { "Round" } }, { "Keys", { "Bell", "Tine" } } } } });
+        {
+            vrtxPresetTree tree(settings);
+            vrtxBankExchange exchange(tree, settings, nullptr);
+            auto file = vrtxCCPFileIO::create(settings);
+            const auto path = incoming();
+            EXPECT_EQ(file->openAbsolute(path.c_str(), "wb"), 0);
+            EXPECT_EQ(exchange.exportCurrentBank(file.get(), 0), vrtxBankExchange::exportSucceeded);
+            EXPECT_EQ(file->close(), 0);
+        }
+        resetStore();
+    }
+
+    std::string incoming() const { return (root / "in.vortbank").string(); }
+
+    void resetStore() const
+    {
+        fs::remove_all(base());
+        makeStore({ { "Alpha", false, { { "Bass", { "Deep", "Sub" } }, { "Pads", { "Warm" } } } },
+                    { "MyPresets", false, { { "Mine", { "Lead" } } } } });
+    }
+
+    Lines afterRestart()
+    {
+        vrtxPresetTree restarted(settings);
+        expectTreeMatchesDisk(restarted);
+        return describe(restarted);
+    }
+
+    static int importFile(vrtxBankExchange& exchange, const std::string& path, bool asUserBank)
+    {
+        auto file = vrtxCCPFileIO::create(*exchange.getFileSettings());
+        if (file->openAbsolute(path.c_str(), "rb") != 0)
+            return vrtxCCPFileIO::fileNotFound;
+        const int result = asUserBank ? exchange.importUserBank(file.get()) : exchange.importBank(file.get());
+        file->close();
+        return result;
+    }
+
+    std::vector<StoreOperation> operations() const
+    {
+        const auto path = incoming();
+        return {
+            { "create preset",
+              [](vrtxPresetTree& t, vrtxBankExchange&)
+              {
+                  std::string p = "Aaa";
+                  return t.createPreset(p, 0, 0);
+              } },
+            { "create sub-bank",
+              [](vrtxPresetTree& t, vrtxBankExchange&)
+              {
+                  std::string s = "Arp", p = "Up";
+                  return t.createSubBank(s, p, 0);
+              } },
+            { "create bank",
+              [](vrtxPresetTree& t, vrtxBankExchange&)
+              {
+                  std::string b = "Aardvark", s = "S", p = "P";
+                  return t.createBank(b, s, p);
+              } },
+            { "delete preset", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.deletePreset(0, 0, 0); } },
+            { "delete sub-bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.deleteSubBank(0, 0); } },
+            { "delete bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.deleteBank(0); } },
+            { "rename preset",
+              [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renamePreset("Zz", 0, 0, 0); } },
+            { "rename sub-bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renameSubBank("Zz", 0, 0); } },
+            { "rename bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renameBank("Zeta", 0); } },
+            { "import", [path](vrtxPresetTree&, vrtxBankExchange& e) { return importFile(e, path, false); } },
+            { "user import", [path](vrtxPresetTree&, vrtxBankExchange& e) { return importFile(e, path, true); } },
+        };
+    }
+
+    /** The store after the operation has run on a sound disk. */
+    Lines expectedAfter(const StoreOperation& operation)
+    {
+        resetStore();
+        Lines expected;
+        {
+            vrtxPresetTree tree(settings);
+            vrtxBankExchange exchange(tree, settings, nullptr);
+            EXPECT_EQ(operation.run(tree, exchange), 0);
+            expected = describe(tree);
+        }
+        EXPECT_EQ(afterRestart(), expected);
+        resetStore();
+        return expected;
+    }
+};
+
+// The user bank is replaced only in one step with the new one: whichever single file call of the import fails,
+// "MyPresets" is there afterwards, now and after a restart, and the import answers a failure exactly when
+// the new bank did not take its place.
+TEST_F(StoreCrashTest, AUserImportWithAnyOneFailingCallNeverLosesTheUserBank)
+{
+    const auto userImport = operations().back();
+    const Lines before = afterRestart();
+    const Lines expected = expectedAfter(userImport);
+    ASSERT_NE(before, expected);
+
+    for (int kind = 0; kind < static_cast<int>(FileCall::kinds); ++kind)
+        for (int occurrence = 1;; ++occurrence)
+        {
+            SCOPED_TRACE("call kind " + std::to_string(kind) + ", occurrence " + std::to_string(occurrence));
+            resetStore();
+            vrtxPresetTree tree(settings);
+            vrtxBankExchange exchange(tree, settings, nullptr);
+            FileFaults::failingCall = static_cast<FileCall>(kind);
+            FileFaults::failingOccurrence = occurrence;
+            const int result = userImport.run(tree, exchange);
+            const bool reached = FileFaults::failureReached();
+            FileFaults::reset();
+            FileFaults::syncToDisk = false;
+
+            EXPECT_EQ(describe(tree), result == 0 ? expected : before);
+            expectTreeMatchesDisk(tree);
+            EXPECT_EQ(afterRestart(), result == 0 ? expected : before);
+            if (!reached || HasFailure())
+                break;
+        }
+}
+
+// A disk on which every rename fails from some call on: the change answers a failure, the lists stay, and the
+// next start finds every preset, whatever the change was; the next change on a sound disk first finishes what
+// was left and then works.
+TEST_F(StoreCrashTest, RenamesThatStopWorkingPartWayLoseNothing)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE(operation.name);
+        resetStore();
+        const Lines before = afterRestart();
+        const Lines expected = expectedAfter(operation);
+        for (int firstFailing = 1;; ++firstFailing)
+        {
+            SCOPED_TRACE("renames fail from the " + std::to_string(firstFailing) + "th on");
+            resetStore();
+            int result = 0;
+            bool reached = false;
+            {
+                vrtxPresetTree tree(settings);
+                vrtxBankExchange exchange(tree, settings, nullptr);
+                FileFaults::failingCall = FileCall::rename;
+                FileFaults::failingOccurrence = firstFailing;
+                FileFaults::keepFailing = true;
+                result = operation.run(tree, exchange);
+                reached = FileFaults::failureReached();
+                FileFaults::reset();
+                FileFaults::syncToDisk = false;
+                EXPECT_EQ(describe(tree), result == 0 ? expected : before);
+
+                // The next change settles the store first.
+                std::string preset = "Later";
+                EXPECT_EQ(tree.createPreset(preset, tree.getNumBanksWithoutAll() - 1, 0), 0);
+                expectTreeMatchesDisk(tree);
+                EXPECT_EQ(afterRestart(), describe(tree));
+            }
+            if (!reached || HasFailure())
+                break;
+        }
+    }
+}
+
+// A crash at any file call of any change: the process dies at the Nth call, for every N until the change
+// completes; the next start shows the store exactly as it was before, or exactly as the change leaves it.
+TEST_F(StoreCrashTest, AKillAtAnyFileCallOfAnyChangeLosesNoPreset)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE(operation.name);
+        resetStore();
+        const Lines before = afterRestart();
+        const Lines expected = expectedAfter(operation);
+        bool completed = false;
+        long long killAt = 1;
+        for (; !completed; ++killAt)
+        {
+            SCOPED_TRACE("killed at file call " + std::to_string(killAt));
+            resetStore();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                vrtxPresetTree tree(settings);
+                vrtxBankExchange exchange(tree, settings, nullptr);
+                FileFaults::killAtCall = killAt;
+                const int result = operation.run(tree, exchange);
+                ::_exit(result == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            const int code = WEXITSTATUS(status);
+            ASSERT_TRUE(code == 0 || code == FileFaults::killedExitCode) << "exit code " << code;
+            completed = code == 0;
+
+            const Lines after = afterRestart();
+            if (completed)
+                EXPECT_EQ(after, expected);
+            else
+                EXPECT_TRUE(after == before || after == expected) << ::testing::PrintToString(after);
+            EXPECT_FALSE(StoreJournal::isPending(settings));
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GT(killAt, 10); // the change did reach the disk many times
+    }
+}
+
+} // namespace
+} // namespace vrtx::testing
