@@ -468,22 +468,20 @@ void vrtxPresetManager::takeNamesOf(int bank, int subBank, int preset)
     copyName(sel.targetPresetName, sel.currentPresetName);
 }
 
-void vrtxPresetManager::undoCreation(Created created, int bank, int subBank, int preset)
+int vrtxPresetManager::undoCreation(Created created, int bank, int subBank, int preset)
 {
     switch (created)
     {
     case Created::bank:
-        tree.deleteBank(bank);
-        break;
+        return tree.deleteBank(bank);
     case Created::subBank:
-        tree.deleteSubBank(bank, subBank);
-        break;
+        return tree.deleteSubBank(bank, subBank);
     case Created::preset:
-        tree.deletePreset(bank, subBank, preset);
-        break;
+        return tree.deletePreset(bank, subBank, preset);
     case Created::nothing:
         break;
     }
+    return 0;
 }
 
 int vrtxPresetManager::writePresetFile(int bank, int subBank, int preset, const char* headerBankName)
@@ -509,15 +507,33 @@ int vrtxPresetManager::saveCurrentPreset()
     const PresetSelection before = sel;
     const int combinedBank = tree.getNumBanksWithoutAll();
 
+    // The names of the sound selected now, to find it again should a record made for the save have to stay.
+    const std::string selectedNames[] = { tree.getBankName(before.currentBank),
+                                          tree.getSubBankName(before.currentBank, before.currentSubBank),
+                                          tree.getPresetName(before.currentBank, before.currentSubBank,
+                                                             before.currentPreset) };
+
     Created created = Created::nothing;
     int createdBank = -1;
     int createdSubBank = -1;
     int createdPreset = -1;
     auto fail = [&]
     {
-        undoCreation(created, createdBank, createdSubBank, createdPreset);
+        const int undone = undoCreation(created, createdBank, createdSubBank, createdPreset);
         sel = before;
         sel.saveToNewBank = false;
+        if (undone != 0)
+        {
+            // The new record could not be taken away: the positions after it moved, so the selected sound is
+            // found again by its names, and the save's names are kept for another try.
+            copyName(sel.targetBankName, selectedNames[0]);
+            copyName(sel.targetSubBankName, selectedNames[1]);
+            copyName(sel.targetPresetName, selectedNames[2]);
+            relocate();
+            copyName(sel.targetBankName, before.targetBankName);
+            copyName(sel.targetSubBankName, before.targetSubBankName);
+            copyName(sel.targetPresetName, before.targetPresetName);
+        }
         refreshCountCache();
         return 1;
     };

@@ -160,7 +160,8 @@ private:
     void placeSelection(PresetSelection& sel, const LoadedPreset& loaded) const;
     void applyLoaded(VorthelV& instrument, const LoadedPreset& loaded);
     int writePresetFile(int bank, int subBank, int preset, const char* headerBankName);
-    void undoCreation(Created created, int bank, int subBank, int preset);
+    /** 0, or the code of the deletion that failed (the record then stays). */
+    int undoCreation(Created created, int bank, int subBank, int preset);
     void takeNamesOf(int bank, int subBank, int preset);
     void setPositionWords();
     void refreshCountCache();

@@ -576,6 +576,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSaveCase{ "OverwriteCannotCommit", "Strings", "Pads", "Soft", false, true }),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
 
+// The new bank made for a save whose parameter file fails cannot be taken away again either: it stays, and the
+// selection stays on the sound it was on, which has moved one place on.
+TEST_F(PresetManagerTest, AFailedSaveWhoseNewBankMustStayKeepsTheSelectionOnItsSound)
+{
+    open();
+    selectAndLoad(kStrings, 0, 1);
+    manager->setPresetNames("Aaa", "Keys", "One"); // a user bank that sorts ahead of Strings
+    AuditedFileIO::refuseCommit = true;
+    FileFaults::failingCall = FileCall::rename;
+    FileFaults::failingOccurrence = 5; // the new bank's four renames work, its removal's do not
+    FileFaults::keepFailing = true;
+    const int result = manager->savePresetToNewBank();
+    AuditedFileIO::refuseCommit = false;
+    FileFaults::reset();
+
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(manager->indexOfBank("Aaa"), kStrings);
+    EXPECT_EQ(positions(), (std::vector<int>{ kStrings + 1, 0, 1 }));
+    EXPECT_EQ(manager->getBankName(positions()[0]), "Strings");
+    EXPECT_EQ(manager->getPresetName(positions()[0], 0, positions()[2]), "Thin");
+    expectTreeMatchesDisk(*tree);
+}
+
 // ---- Deletion ------------------------------------------------------------------------------------------
 
 TEST_F(PresetManagerTest, DeletingTheSelectedPresetLoadsTheFirstOfItsSubBankLikeASelection)

@@ -1,6 +1,5 @@
 #include "PresetStoreFixture.h"
 
-#include "synth/presets/StoreJournal.h"
 #include "synth/presets/vrtxBankExchange.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +233,7 @@ TEST_F(StoreCrashTest, AKillAtAnyFileCallOfAnyChangeLosesNoPreset)
                 EXPECT_EQ(after, expected);
             else
                 EXPECT_TRUE(after == before || after == expected) << ::testing::PrintToString(after);
-            EXPECT_FALSE(StoreJournal::isPending(settings));
+            EXPECT_FALSE(exists("save/.journal"));
             if (HasFailure())
                 return;
         }
