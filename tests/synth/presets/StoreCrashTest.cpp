@@ -50,8 +50,10 @@ protected:
     void resetStore() const
     {
         fs::remove_all(base());
+        // Zed sorts after the user bank: a new "MyPresets" has to move ahead of it.
         makeStore({ { "Alpha", false, { { "Bass", { "Deep", "Sub" } }, { "Pads", { "Warm" } } } },
-                    { "MyPresets", false, { { "Mine", { "Lead" } } } } });
+                    { "MyPresets", false, { { "Mine", { "Lead" } } } },
+                    { "Zed", false, { { "Z", { "z" } } } } });
     }
 
     Lines afterRestart()
