@@ -67,6 +67,27 @@ bool fromHex(const std::string& hex, std::string& text)
     return true;
 }
 
+/** One path component: no separator, not "." or "..". */
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+/** Plain names joined by "/". */
+bool isPlainPath(const std::string& path)
+{
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t end = path.find('/', start);
+        if (!isPlainName(path.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 /** The names in a folder, kept up to date as the moves go. */
 class Entries
 {
@@ -201,9 +222,10 @@ bool StoreJournal::decode(const std::string& text, Change& change)
     std::string a, b, c;
     if (!(in >> word >> read.phase) || word != "phase" || (read.phase != 1 && read.phase != 2))
         return false;
-    if (!(in >> word >> a) || word != "parent" || !fromHex(a, read.parent) || read.parent.empty())
+    if (!(in >> word >> a) || word != "parent" || !fromHex(a, read.parent) || !isPlainPath(read.parent))
         return false;
-    if (!(in >> word >> a >> b) || word != "file" || !fromHex(a, read.filePath) || !fromHex(b, read.fileBytes))
+    if (!(in >> word >> a >> b) || word != "file" || !fromHex(a, read.filePath) || !fromHex(b, read.fileBytes) ||
+        (!read.filePath.empty() && !isPlainPath(read.filePath)))
         return false;
     while (in >> word)
     {
@@ -213,8 +235,10 @@ bool StoreJournal::decode(const std::string& text, Change& change)
             return true;
         }
         Move m;
+        // A journal moves children of one folder only: every name is one plain path component.
         if (word != "move" || !(in >> a >> b >> c) || !fromHex(a, m.from) || !fromHex(b, m.temporary) ||
-            !fromHex(c, m.to) || m.temporary.empty() || m.to.empty())
+            !fromHex(c, m.to) || (!m.from.empty() && !isPlainName(m.from)) || !isPlainName(m.temporary) ||
+            !isPlainName(m.to))
             return false;
         read.moves.push_back(std::move(m));
     }
@@ -288,7 +312,14 @@ int StoreJournal::recover(const vrtxFileSettings& settings)
     io->close();
 
     Change change;
-    if (!decode(text, change))
+    const auto& root = settings.storeRoot;
+    const bool decoded = decode(text, change);
+    // Only the store's own folders are ever moved.
+    const bool insideStore =
+        change.parent.compare(0, root.size(), root) == 0 &&
+        (change.parent.size() == root.size() ||
+         change.parent.compare(root.size(), settings.separator.size(), settings.separator) == 0);
+    if (!decoded || !insideStore)
     {
         std::fprintf(stderr, "Preset store: the journal %s cannot be read; it is kept as %s\n", path.c_str(),
                      unreadableName);

@@ -1,10 +1,13 @@
 #include "PresetStoreFixture.h"
 
+#include "synth/presets/StoreJournal.h"
 #include "synth/presets/vrtxBankExchange.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <map>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,13 @@ namespace
 {
 
 using Lines = std::vector<std::string>;
+
+fs::path sourceFolder()
+{
+    if (const char* fromTestRun = std::getenv("IVS_SOURCE_DIR"))
+        return fromTestRun;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
 
 struct StoreOperation
 {
@@ -241,6 +251,70 @@ TEST_F(StoreCrashTest, AKillAtAnyFileCallOfAnyChangeLosesNoPreset)
         }
         EXPECT_GT(killAt, 10); // the change did reach the disk many times
     }
+}
+
+// ---- The journal's file ----------------------------------------------------------------------------
+
+TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
+{
+    StoreJournal::Change change;
+    change.parent = "save/P1/B0";
+    change.phase = 2;
+    change.filePath = "I2/NomInstrument";
+    change.fileBytes = std::string("two\nlines \xff\0", 12);
+    change.moves = { StoreJournal::move(".new-I", "I0"), StoreJournal::move("I0", "I1"),
+                     StoreJournal::moveOut("I3"), { "", ".moving-I2", "I2" } };
+    StoreJournal::Change read;
+    ASSERT_TRUE(StoreJournal::decode(StoreJournal::encode(change), read));
+    EXPECT_EQ(StoreJournal::encode(read), StoreJournal::encode(change));
+    EXPECT_EQ(read.fileBytes, change.fileBytes);
+    ASSERT_EQ(read.moves.size(), 4u);
+    EXPECT_EQ(read.moves[2].to, ".removed-I3");
+    EXPECT_EQ(read.moves[3].from, "");
+}
+
+// Every journal of the corpus is read without a crash at start-up. One that cannot be read, or that would move
+// anything outside the store's own folders, changes nothing and is kept aside for a look; a good one is
+// finished and removed.
+TEST_F(StoreCrashTest, CorpusJournalsAreReadWithoutACrashAndBadOnesChangeNothing)
+{
+    const std::map<std::string, Lines> finished = {
+        { "good-swap.journal", { "A", "A/S", "A/S/y", "A/S/x" } },
+        { "good-swap-second-phase.journal", { "A", "A/S", "A/S/x", "A/S/y" } },
+        { "good-rename.journal", { "A", "A/S", "A/S/renamed", "A/S/y" } },
+    };
+    const fs::path corpus = sourceFolder() / "tests/fuzz/presets/journal";
+    ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
+    int bad = 0;
+    for (const auto& entry : fs::directory_iterator(corpus))
+    {
+        if (entry.path().extension() != ".journal")
+            continue;
+        const auto name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        fs::remove_all(base());
+        makeStore({ { "A", false, { { "S", { "x", "y" } } } } });
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        writeRaw("save/.journal", bytes);
+
+        vrtxPresetTree tree(settings);
+        EXPECT_FALSE(exists("save/.journal"));
+        if (name.rfind("bad-", 0) == 0)
+        {
+            ++bad;
+            EXPECT_EQ(describe(tree), (Lines{ "A", "A/S", "A/S/x", "A/S/y" }));
+            EXPECT_EQ(readRaw("save/.journal-unreadable"), bytes);
+            expectTreeMatchesDisk(tree);
+        }
+        else
+        {
+            ASSERT_EQ(finished.count(name), 1u);
+            EXPECT_EQ(describe(tree), finished.at(name));
+            EXPECT_FALSE(exists("save/.journal-unreadable"));
+        }
+    }
+    EXPECT_GE(bad, 10);
 }
 
 } // namespace
