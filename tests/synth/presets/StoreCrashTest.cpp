@@ -253,6 +253,83 @@ TEST_F(StoreCrashTest, AKillAtAnyFileCallOfAnyChangeLosesNoPreset)
     }
 }
 
+// Finishing an interrupted change is as safe as the change: a crash at any file call of the start-up that
+// finishes it leaves the store as before or as after the change, for the next start to take up. Tried on the
+// user import, killed early (the journal just written) and late (the moves nearly done).
+TEST_F(StoreCrashTest, AKillWhileFinishingAnInterruptedChangeLosesNoPresetEither)
+{
+    const auto userImport = operations().back();
+    resetStore();
+    const Lines before = afterRestart();
+    const Lines expected = expectedAfter(userImport);
+
+    auto runChild = [](const std::function<int()>& work, long long killAt)
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            FileFaults::killAtCall = killAt;
+            ::_exit(work() == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto interrupted = [&](long long killAt)
+    {
+        resetStore();
+        return runChild(
+            [&]
+            {
+                vrtxPresetTree tree(settings);
+                vrtxBankExchange exchange(tree, settings, nullptr);
+                return userImport.run(tree, exchange);
+            },
+            killAt);
+    };
+
+    // The kill points after which a journal waits for the next start, every fourth one.
+    std::vector<long long> withJournal;
+    for (long long killAt = 1; interrupted(killAt) == FileFaults::killedExitCode; killAt += 4)
+        if (exists("save/.journal"))
+            withJournal.push_back(killAt);
+    ASSERT_GE(withJournal.size(), 2u);
+
+    const fs::path saved = root / "interrupted";
+    for (const long long killAt : { withJournal.front(), withJournal.back() })
+    {
+        ASSERT_EQ(interrupted(killAt), FileFaults::killedExitCode);
+        fs::remove_all(saved);
+        fs::copy(base(), saved, fs::copy_options::recursive);
+        for (long long restartKilledAt = 1;; ++restartKilledAt)
+        {
+            SCOPED_TRACE("import killed at " + std::to_string(killAt) + ", its recovery at " +
+                         std::to_string(restartKilledAt));
+            fs::remove_all(base());
+            fs::copy(saved, base(), fs::copy_options::recursive);
+            const int code = runChild(
+                [&]
+                {
+                    vrtxPresetTree restarted(settings);
+                    return 0;
+                },
+                restartKilledAt);
+            ASSERT_TRUE(code == 0 || code == FileFaults::killedExitCode) << code;
+            // Once the journal is gone the rest of the start-up only reads the store.
+            const bool finished = code == 0 || !exists("save/.journal");
+            const Lines after = afterRestart();
+            EXPECT_TRUE(after == before || after == expected) << ::testing::PrintToString(after);
+            if (finished)
+            {
+                EXPECT_EQ(after, expected) << "the journal was past its commit";
+                break;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 // ---- The journal's file ----------------------------------------------------------------------------
 
 TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
