@@ -60,6 +60,65 @@ bool ranksBefore(const vrtxBank& x, const vrtxBank& y)
 {
     return x.getNameText() < y.getNameText() && !(x.isUser != 0 && y.isUser == 0);
 }
+// The order of a parent's children, as the records keep it.
+bool namedBefore(const vrtxPreset& x, const vrtxPreset& y)
+{
+    return vrtxSubBank::namedBefore(x, y);
+}
+bool namedBefore(const vrtxSubBank& x, const vrtxSubBank& y)
+{
+    return vrtxBank::namedBefore(x, y);
+}
+
+/** The folder moves that put the children of parent (plus `incoming`, built under builtName) in name order;
+    a renamed child's name file goes along with it. Children's index fields are their folder numbers. */
+template <typename Child>
+StoreFiles::Renumbering sortedRenumbering(const vrtxFileSettings& settings, const std::string& parent, char letter,
+                                          std::vector<const Child*> children, const Child* incoming,
+                                          const std::string& builtName, const Child* renamed, const char* nameFile)
+{
+    if (incoming != nullptr)
+        children.push_back(incoming);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Child* x, const Child* y) { return namedBefore(*x, *y); });
+    StoreFiles::Renumbering renumbering;
+    renumbering.parent = parent;
+    renumbering.letter = letter;
+    for (std::size_t i = 0; i < children.size(); ++i)
+    {
+        const Child* child = children[i];
+        renumbering.sources.push_back(child == incoming ? builtName : StoreFiles::numbered(letter, child->index));
+        if (child == renamed)
+        {
+            renumbering.fileBefore = StoreFiles::join(settings, StoreFiles::numbered(letter, child->index), nameFile);
+            renumbering.fileAfter =
+                StoreFiles::join(settings, StoreFiles::numbered(letter, static_cast<int>(i)), nameFile);
+        }
+    }
+    return renumbering;
+}
+
+int applyRenumbering(const vrtxFileSettings& settings, const StoreFiles::Renumbering& renumbering)
+{
+    StoreJournal::Outcome outcome;
+    return StoreFiles::applyRenumbering(settings, renumbering, outcome);
+}
+
+std::vector<const vrtxSubBank*> subBanksOf(const vrtxBank& bank)
+{
+    std::vector<const vrtxSubBank*> list;
+    for (int s = 0; s < bank.getNumSubBanks(); ++s)
+        list.push_back(bank.getSubBank(s));
+    return list;
+}
+
+std::vector<const vrtxPreset*> presetsOf(const vrtxSubBank& subBank)
+{
+    std::vector<const vrtxPreset*> list;
+    for (int p = 0; p < subBank.getNumPresets(); ++p)
+        list.push_back(subBank.getPreset(p));
+    return list;
+}
 } // namespace
 
 vrtxPresetTree::vrtxPresetTree(const vrtxFileSettings& settingsToUse)
@@ -228,8 +287,7 @@ int vrtxPresetTree::reorderBanks(const vrtxBank* incoming, const std::string& bu
     renumbering.fileBefore = fileBefore;
     renumbering.fileBytes = fileBytes;
     renumbering.fileOldBytes = fileOldBytes;
-    StoreJournal::Outcome outcome;
-    return StoreFiles::applyRenumbering(settings, renumbering, outcome);
+    return applyRenumbering(settings, renumbering);
 }
 
 void vrtxPresetTree::takeBankOrder(const std::vector<vrtxBank*>& order, std::unique_ptr<vrtxBank> incoming)
@@ -337,19 +395,9 @@ int vrtxPresetTree::createSubBank(std::string& subBankName, std::string& presetN
     preset->setName(firstPresetName);
     subBank->addPreset(std::move(preset), {}, 0, 0);
 
-    std::vector<const vrtxSubBank*> order;
-    for (int s = 0; s < bank.getNumSubBanks(); ++s)
-        order.push_back(bank.getSubBank(s));
-    order.push_back(subBank.get());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto* x, const auto* y) { return vrtxBank::namedBefore(*x, *y); });
-    StoreFiles::Renumbering renumbering;
-    renumbering.parent = folder;
-    renumbering.letter = 'B';
-    for (const auto* entry : order)
-        renumbering.sources.push_back(entry == subBank.get() ? built : StoreFiles::numbered('B', entry->index));
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    if (const int result = applyRenumbering(settings, sortedRenumbering<vrtxSubBank>(settings, folder, 'B', subBanksOf(bank), subBank.get(),
+                                                                                    built, nullptr, subBankNameFile));
+        result != 0)
     {
         vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
         return failed(result);
@@ -389,19 +437,9 @@ int vrtxPresetTree::createPreset(std::string& presetName, int b, int s)
 
     auto preset = std::make_unique<vrtxPreset>();
     preset->setName(name);
-    std::vector<const vrtxPreset*> order;
-    for (int p = 0; p < subBank->getNumPresets(); ++p)
-        order.push_back(subBank->getPreset(p));
-    order.push_back(preset.get());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto* x, const auto* y) { return vrtxSubBank::namedBefore(*x, *y); });
-    StoreFiles::Renumbering renumbering;
-    renumbering.parent = folder;
-    renumbering.letter = 'I';
-    for (const auto* entry : order)
-        renumbering.sources.push_back(entry == preset.get() ? built : StoreFiles::numbered('I', entry->index));
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    if (const int result = applyRenumbering(settings, sortedRenumbering<vrtxPreset>(settings, folder, 'I', presetsOf(*subBank), preset.get(),
+                                                                                   built, nullptr, presetNameFile));
+        result != 0)
     {
         vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
         return failed(result);
@@ -523,26 +561,12 @@ int vrtxPresetTree::renameSubBank(const std::string& name, int b, int s)
         return -1;
     const auto oldName = subBank->getNameText();
     subBank->setName(name);
-    std::vector<const vrtxSubBank*> order;
-    for (int n = 0; n < bank.getNumSubBanks(); ++n)
-        order.push_back(bank.getSubBank(n));
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto* x, const auto* y) { return vrtxBank::namedBefore(*x, *y); });
-    StoreFiles::Renumbering renumbering;
-    renumbering.parent = bankFolder(b);
-    renumbering.letter = 'B';
-    for (std::size_t i = 0; i < order.size(); ++i)
-    {
-        renumbering.sources.push_back(StoreFiles::numbered('B', order[i]->index));
-        if (order[i] == subBank)
-            renumbering.fileAfter =
-                StoreFiles::join(settings, StoreFiles::numbered('B', static_cast<int>(i)), subBankNameFile);
-    }
-    renumbering.fileBefore = StoreFiles::join(settings, StoreFiles::numbered('B', s), subBankNameFile);
+    // The name file is rewritten in the same journaled step that moves the sub-bank to its new place.
+    auto renumbering = sortedRenumbering<vrtxSubBank>(settings, bankFolder(b), 'B', subBanksOf(bank), nullptr, {},
+                                                      subBank, subBankNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    if (const int result = applyRenumbering(settings, renumbering); result != 0)
     {
         subBank->setName(oldName);
         return failed(result);
@@ -566,26 +590,12 @@ int vrtxPresetTree::renamePreset(const std::string& name, int b, int s, int p)
         return -1;
     const auto oldName = preset->getNameText();
     preset->setName(name);
-    std::vector<const vrtxPreset*> order;
-    for (int n = 0; n < subBank->getNumPresets(); ++n)
-        order.push_back(subBank->getPreset(n));
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto* x, const auto* y) { return vrtxSubBank::namedBefore(*x, *y); });
-    StoreFiles::Renumbering renumbering;
-    renumbering.parent = StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s));
-    renumbering.letter = 'I';
-    for (std::size_t i = 0; i < order.size(); ++i)
-    {
-        renumbering.sources.push_back(StoreFiles::numbered('I', order[i]->index));
-        if (order[i] == preset)
-            renumbering.fileAfter =
-                StoreFiles::join(settings, StoreFiles::numbered('I', static_cast<int>(i)), presetNameFile);
-    }
-    renumbering.fileBefore = StoreFiles::join(settings, StoreFiles::numbered('I', p), presetNameFile);
+    auto renumbering =
+        sortedRenumbering<vrtxPreset>(settings, StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s)),
+                                      'I', presetsOf(*subBank), nullptr, {}, preset, presetNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(settings, renumbering, outcome); result != 0)
+    if (const int result = applyRenumbering(settings, renumbering); result != 0)
     {
         preset->setName(oldName);
         return failed(result);
