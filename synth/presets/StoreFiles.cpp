@@ -5,8 +5,8 @@
 #include "synth/presets/vrtxFileSettings.h"
 
 #include <algorithm>
-#include <set>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace vrtx
@@ -43,7 +43,8 @@ int moveToOrphan(vrtxCCPFileIO& io, const std::string& parent, const std::string
 {
     int moved = -1;
     for (int k = 0; k < maximumOrphanFolders && moved != 0; ++k)
-        moved = io.rename(parent.c_str(), name.c_str(), (".orphan-" + name + "-" + std::to_string(k)).c_str());
+        moved =
+            io.rename(parent.c_str(), name.c_str(), (".orphan-" + name + "-" + std::to_string(k)).c_str());
     return moved == 0 ? 0 : vrtxCCPFileIO::operationFailed;
 }
 } // namespace
@@ -175,7 +176,8 @@ int StoreFiles::startBuildFolder(const vrtxFileSettings& settings, const std::st
     return io->createFolder(parent.c_str(), name.c_str());
 }
 
-int StoreFiles::buildFolder(const vrtxFileSettings& settings, const std::string& parent, const std::string& name,
+int StoreFiles::buildFolder(const vrtxFileSettings& settings, const std::string& parent,
+                            const std::string& name,
                             const std::vector<std::pair<std::string, std::string>>& files)
 {
     if (const int result = startBuildFolder(settings, parent, name); result != 0)

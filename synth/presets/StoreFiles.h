@@ -66,7 +66,8 @@ public:
 
     /** Builds parent/<name> afresh holding these files (paths relative to it, folders made as needed); on a
         failure it is removed again. */
-    static int buildFolder(const vrtxFileSettings& settings, const std::string& parent, const std::string& name,
+    static int buildFolder(const vrtxFileSettings& settings, const std::string& parent,
+                           const std::string& name,
                            const std::vector<std::pair<std::string, std::string>>& files);
 
     /** A new order of one parent's numbered children, made in one journaled step (see StoreJournal). */

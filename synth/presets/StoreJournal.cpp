@@ -70,7 +70,8 @@ bool fromHex(const std::string& hex, std::string& text)
 /** One path component: no separator, not "." or "..". */
 bool isPlainName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 /** Plain names joined by "/". */
@@ -224,8 +225,8 @@ bool StoreJournal::decode(const std::string& text, Change& change)
         return false;
     if (!(in >> word >> a) || word != "parent" || !fromHex(a, read.parent) || !isPlainPath(read.parent))
         return false;
-    if (!(in >> word >> a >> b) || word != "file" || !fromHex(a, read.filePath) || !fromHex(b, read.fileBytes) ||
-        (!read.filePath.empty() && !isPlainPath(read.filePath)))
+    if (!(in >> word >> a >> b) || word != "file" || !fromHex(a, read.filePath) ||
+        !fromHex(b, read.fileBytes) || (!read.filePath.empty() && !isPlainPath(read.filePath)))
         return false;
     while (in >> word)
     {
@@ -254,8 +255,8 @@ int StoreJournal::apply(const vrtxFileSettings& settings, Change change, const s
         return result;
     auto io = vrtxCCPFileIO::create(settings);
     if (!change.filePath.empty())
-        if (const int result = StoreFiles::writeFile(settings, StoreFiles::join(settings, change.parent, fileBefore),
-                                                     change.fileBytes);
+        if (const int result = StoreFiles::writeFile(
+                settings, StoreFiles::join(settings, change.parent, fileBefore), change.fileBytes);
             result != 0)
         {
             // Nothing moved yet; without its journal nothing ever will.
@@ -326,7 +327,8 @@ int StoreJournal::recover(const vrtxFileSettings& settings)
         vrtxCCPFileIO::create(settings)->rename(settings.storeRoot.c_str(), fileName, unreadableName);
         return 0;
     }
-    std::fprintf(stderr, "Preset store: finishing a change that was interrupted in %s\n", change.parent.c_str());
+    std::fprintf(stderr, "Preset store: finishing a change that was interrupted in %s\n",
+                 change.parent.c_str());
     int failedPhase = 0;
     return run(settings, change, true, failedPhase);
 }

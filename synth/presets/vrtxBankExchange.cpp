@@ -76,7 +76,8 @@ int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank)
     const int replaced = asUserBank ? tree.indexOfBank(userBankName) : -1;
     if (const int result = tree.adoptBank(std::move(bank), built, replaced); result != 0)
     {
-        vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, settings.storeRoot, built).c_str());
+        vrtxCCPFileIO::create(settings)->deleteFolder(
+            StoreFiles::join(settings, settings.storeRoot, built).c_str());
         refindSelection(allBankWasSelected);
         return result;
     }

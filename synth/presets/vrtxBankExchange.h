@@ -18,7 +18,8 @@ struct PresetSelection;
 
     An import reads and checks the whole file before the store is touched, writes the new bank under a
     hidden folder, and then has the tree take it in (and drop the old user bank) in one journaled step; a
-    failure leaves the store and the tree as they were and is answered. Main thread; the tree's lock is held across each change. */
+    failure leaves the store and the tree as they were and is answered. Main thread; the tree's lock is held
+    across each change. */
 class vrtxBankExchange : public vrtxIAutoloaderSupport
 {
 public:

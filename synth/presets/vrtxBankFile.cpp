@@ -232,9 +232,12 @@ int vrtxBankFile::storeNewBank(const vrtxBank& bank, const std::string& bankName
         for (int p = 0; p < subBank.getNumPresets(); ++p)
         {
             const vrtxPreset& preset = *subBank.getPreset(p);
-            const std::string presetFolder = StoreFiles::join(settings, subBankFolder, StoreFiles::numbered('I', p));
-            files.emplace_back(StoreFiles::join(settings, presetFolder, parameterFile), parameterFileText(preset));
-            files.emplace_back(StoreFiles::join(settings, presetFolder, presetNameFile), preset.getNameText());
+            const std::string presetFolder =
+                StoreFiles::join(settings, subBankFolder, StoreFiles::numbered('I', p));
+            files.emplace_back(StoreFiles::join(settings, presetFolder, parameterFile),
+                               parameterFileText(preset));
+            files.emplace_back(StoreFiles::join(settings, presetFolder, presetNameFile),
+                               preset.getNameText());
         }
     }
     files.emplace_back(bankNameFile, bankName);

@@ -508,10 +508,10 @@ int vrtxPresetManager::saveCurrentPreset()
     const int combinedBank = tree.getNumBanksWithoutAll();
 
     // The names of the sound selected now, to find it again should a record made for the save have to stay.
-    const std::string selectedNames[] = { tree.getBankName(before.currentBank),
-                                          tree.getSubBankName(before.currentBank, before.currentSubBank),
-                                          tree.getPresetName(before.currentBank, before.currentSubBank,
-                                                             before.currentPreset) };
+    const std::string selectedNames[] = {
+        tree.getBankName(before.currentBank), tree.getSubBankName(before.currentBank, before.currentSubBank),
+        tree.getPresetName(before.currentBank, before.currentSubBank, before.currentPreset)
+    };
 
     Created created = Created::nothing;
     int createdBank = -1;

@@ -73,9 +73,10 @@ bool namedBefore(const vrtxSubBank& x, const vrtxSubBank& y)
 /** The folder moves that put the children of parent (plus `incoming`, built under builtName) in name order;
     a renamed child's name file goes along with it. Children's index fields are their folder numbers. */
 template <typename Child>
-StoreFiles::Renumbering sortedRenumbering(const vrtxFileSettings& settings, const std::string& parent, char letter,
-                                          std::vector<const Child*> children, const Child* incoming,
-                                          const std::string& builtName, const Child* renamed, const char* nameFile)
+StoreFiles::Renumbering sortedRenumbering(const vrtxFileSettings& settings, const std::string& parent,
+                                          char letter, std::vector<const Child*> children,
+                                          const Child* incoming, const std::string& builtName,
+                                          const Child* renamed, const char* nameFile)
 {
     if (incoming != nullptr)
         children.push_back(incoming);
@@ -87,10 +88,12 @@ StoreFiles::Renumbering sortedRenumbering(const vrtxFileSettings& settings, cons
     for (std::size_t i = 0; i < children.size(); ++i)
     {
         const Child* child = children[i];
-        renumbering.sources.push_back(child == incoming ? builtName : StoreFiles::numbered(letter, child->index));
+        renumbering.sources.push_back(child == incoming ? builtName
+                                                        : StoreFiles::numbered(letter, child->index));
         if (child == renamed)
         {
-            renumbering.fileBefore = StoreFiles::join(settings, StoreFiles::numbered(letter, child->index), nameFile);
+            renumbering.fileBefore =
+                StoreFiles::join(settings, StoreFiles::numbered(letter, child->index), nameFile);
             renumbering.fileAfter =
                 StoreFiles::join(settings, StoreFiles::numbered(letter, static_cast<int>(i)), nameFile);
         }
@@ -277,10 +280,11 @@ int vrtxPresetTree::reorderBanks(const vrtxBank* incoming, const std::string& bu
     for (std::size_t i = 0; i < order.size(); ++i)
     {
         const auto* bank = order[i];
-        renumbering.sources.push_back(bank == incoming ? builtFolder : StoreFiles::numbered('P', bank->index));
+        renumbering.sources.push_back(bank == incoming ? builtFolder
+                                                       : StoreFiles::numbered('P', bank->index));
         if (renamed != nullptr && bank == renamed)
-            renumbering.fileAfter = StoreFiles::join(settings, StoreFiles::numbered('P', static_cast<int>(i)),
-                                                     bankNameFile);
+            renumbering.fileAfter =
+                StoreFiles::join(settings, StoreFiles::numbered('P', static_cast<int>(i)), bankNameFile);
     }
     if (leaving >= 0)
         renumbering.leaving.push_back(StoreFiles::numbered('P', leaving));
@@ -300,7 +304,8 @@ void vrtxPresetTree::takeBankOrder(const std::vector<vrtxBank*>& order, std::uni
             owned.push_back(std::move(incoming));
             continue;
         }
-        const auto it = std::find_if(banks.begin(), banks.end(), [bank](const auto& b) { return b.get() == bank; });
+        const auto it =
+            std::find_if(banks.begin(), banks.end(), [bank](const auto& b) { return b.get() == bank; });
         owned.push_back(std::move(*it));
     }
     banks = std::move(owned);
@@ -349,7 +354,8 @@ int vrtxPresetTree::createBank(std::string& bankName, std::string& subBankName, 
     std::vector<vrtxBank*> order;
     if (const int result = reorderBanks(bank.get(), built, -1, {}, nullptr, {}, {}, order); result != 0)
     {
-        vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, settings.storeRoot, built).c_str());
+        vrtxCCPFileIO::create(settings)->deleteFolder(
+            StoreFiles::join(settings, settings.storeRoot, built).c_str());
         return failed(result);
     }
     takeBankOrder(order, std::move(bank));
@@ -395,8 +401,9 @@ int vrtxPresetTree::createSubBank(std::string& subBankName, std::string& presetN
     preset->setName(firstPresetName);
     subBank->addPreset(std::move(preset), {}, 0, 0);
 
-    if (const int result = applyRenumbering(settings, sortedRenumbering<vrtxSubBank>(settings, folder, 'B', subBanksOf(bank), subBank.get(),
-                                                                                    built, nullptr, subBankNameFile));
+    if (const int result = applyRenumbering(
+            settings, sortedRenumbering<vrtxSubBank>(settings, folder, 'B', subBanksOf(bank), subBank.get(),
+                                                     built, nullptr, subBankNameFile));
         result != 0)
     {
         vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
@@ -430,15 +437,16 @@ int vrtxPresetTree::createPreset(std::string& presetName, int b, int s)
 
     const auto folder = StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s));
     const auto built = StoreFiles::buildFolderName('I');
-    if (const int result = StoreFiles::buildFolder(settings, folder, built,
-                                                   { { parameterFile, std::string() }, { presetNameFile, name } });
+    if (const int result = StoreFiles::buildFolder(
+            settings, folder, built, { { parameterFile, std::string() }, { presetNameFile, name } });
         result != 0)
         return result;
 
     auto preset = std::make_unique<vrtxPreset>();
     preset->setName(name);
-    if (const int result = applyRenumbering(settings, sortedRenumbering<vrtxPreset>(settings, folder, 'I', presetsOf(*subBank), preset.get(),
-                                                                                   built, nullptr, presetNameFile));
+    if (const int result = applyRenumbering(
+            settings, sortedRenumbering<vrtxPreset>(settings, folder, 'I', presetsOf(*subBank), preset.get(),
+                                                    built, nullptr, presetNameFile));
         result != 0)
     {
         vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
@@ -522,8 +530,9 @@ int vrtxPresetTree::renameBank(const std::string& name, int b)
     // The name file is rewritten in the same journaled step that moves the bank to its new place.
     bank.setName(name);
     std::vector<vrtxBank*> order;
-    const int result = reorderBanks(nullptr, {}, -1, StoreFiles::join(settings, StoreFiles::numbered('P', b), bankNameFile),
-                                    &bank, bankNameFileBytes(name, bank), bankNameFileBytes(oldName, bank), order);
+    const int result =
+        reorderBanks(nullptr, {}, -1, StoreFiles::join(settings, StoreFiles::numbered('P', b), bankNameFile),
+                     &bank, bankNameFileBytes(name, bank), bankNameFileBytes(oldName, bank), order);
     if (result != 0)
     {
         bank.setName(oldName);
@@ -562,8 +571,8 @@ int vrtxPresetTree::renameSubBank(const std::string& name, int b, int s)
     const auto oldName = subBank->getNameText();
     subBank->setName(name);
     // The name file is rewritten in the same journaled step that moves the sub-bank to its new place.
-    auto renumbering = sortedRenumbering<vrtxSubBank>(settings, bankFolder(b), 'B', subBanksOf(bank), nullptr, {},
-                                                      subBank, subBankNameFile);
+    auto renumbering = sortedRenumbering<vrtxSubBank>(settings, bankFolder(b), 'B', subBanksOf(bank), nullptr,
+                                                      {}, subBank, subBankNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
     if (const int result = applyRenumbering(settings, renumbering); result != 0)
@@ -590,9 +599,9 @@ int vrtxPresetTree::renamePreset(const std::string& name, int b, int s, int p)
         return -1;
     const auto oldName = preset->getNameText();
     preset->setName(name);
-    auto renumbering =
-        sortedRenumbering<vrtxPreset>(settings, StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s)),
-                                      'I', presetsOf(*subBank), nullptr, {}, preset, presetNameFile);
+    auto renumbering = sortedRenumbering<vrtxPreset>(
+        settings, StoreFiles::join(settings, bankFolder(b), StoreFiles::numbered('B', s)), 'I',
+        presetsOf(*subBank), nullptr, {}, preset, presetNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
     if (const int result = applyRenumbering(settings, renumbering); result != 0)
@@ -623,7 +632,8 @@ int vrtxPresetTree::adoptBank(std::unique_ptr<vrtxBank> bank, const std::string&
     if (bank == nullptr || replaced >= getNumBanksWithoutAll())
         return -1;
     std::vector<vrtxBank*> order;
-    if (const int result = reorderBanks(bank.get(), builtFolder, replaced, {}, nullptr, {}, {}, order); result != 0)
+    if (const int result = reorderBanks(bank.get(), builtFolder, replaced, {}, nullptr, {}, {}, order);
+        result != 0)
         return failed(result);
     takeBankOrder(order, std::move(bank));
     rebuildAllBank();
@@ -757,8 +767,8 @@ int vrtxPresetTree::walkFolders(vrtxChunkIO* index)
         std::string name;
         bool isFactory = false;
         const auto bankNamePath = StoreFiles::join(settings, folder, bankNameFile);
-        nameOrDefault(StoreFiles::readBankNameFile(settings, bankNamePath, name, isFactory), bankNamePath, name,
-                      [this](const std::string& n) { return indexOfBank(n) >= 0; });
+        nameOrDefault(StoreFiles::readBankNameFile(settings, bankNamePath, name, isFactory), bankNamePath,
+                      name, [this](const std::string& n) { return indexOfBank(n) >= 0; });
         put(bankTag, name);
         put(kindTag, isFactory ? factoryKind : userKind);
         auto bank = std::make_unique<vrtxBank>(&settings);

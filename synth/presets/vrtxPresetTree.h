@@ -106,7 +106,8 @@ public:
 private:
     std::unique_ptr<vrtxCCPFileIO> openPresetFile(int b, int s, int p, const char* mode);
     int walkFolders(vrtxChunkIO* index);
-    /** Finishes a change an earlier failure left to the journal, and reads the lists anew from the folders. */
+    /** Finishes a change an earlier failure left to the journal, and reads the lists anew from the folders.
+     */
     int settleStore();
     /** Answers a failed change's code, noting whether it left its journal behind. */
     int failed(int result);

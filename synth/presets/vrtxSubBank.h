@@ -63,7 +63,10 @@ public:
 
     /** The order sortPresets gives, in the list only (the caller has renumbered the folders). */
     void sortPresetList();
-    static bool namedBefore(const vrtxPreset& a, const vrtxPreset& b) { return a.getNameText() < b.getNameText(); }
+    static bool namedBefore(const vrtxPreset& a, const vrtxPreset& b)
+    {
+        return a.getNameText() < b.getNameText();
+    }
 
     int index = -1;
 

@@ -330,16 +330,15 @@ TEST_F(BankFileTest, ImportedParameterFileHoldsOneLinePerPairAndLongTextsArriveE
     EXPECT_EQ(readRaw("save/P0/B0/I0/NomInstrument"), "P");
 }
 
-// A value (or name) that carries a line end would be read back as parameter lines of its own: each pair of the
-// file is one line, ending where the text's first line ends.
+// A value (or name) that carries a line end would be read back as parameter lines of its own: each pair of
+// the file is one line, ending where the text's first line ends.
 TEST_F(BankFileTest, AValueWithALineEndInItYieldsExactlyOneParameterLine)
 {
-    writeIncoming(encode(bankChunks(
-        "Lines", { { "S",
-                     { { "P",
-                         { { "WIDTH_OSC1", "0.5\nVOLUME 1" },
-                           { "WIDTH_OSC2", "0.25\r\nVOLUME 0" },
-                           { "CUTOFF\nVOLUME", "1" } } } } } })));
+    writeIncoming(encode(bankChunks("Lines", { { "S",
+                                                 { { "P",
+                                                     { { "WIDTH_OSC1", "0.5\nVOLUME 1" },
+                                                       { "WIDTH_OSC2", "0.25\r\nVOLUME 0" },
+                                                       { "CUTOFF\nVOLUME", "1" } } } } } })));
     vrtxPresetTree tree(settings);
     vrtxBankExchange exchange(tree, settings, nullptr);
     ASSERT_EQ(import(exchange, false), 0);
@@ -518,9 +517,9 @@ TEST_F(BankFileTest, AHalfWrittenFolderLeftByAnEarlierRunIsNotImportedInto)
     writeIncoming(encode(simpleBank));
     vrtxPresetTree tree(settings);
     // What it holds is kept and shown, under a default name, rather than hidden.
-    EXPECT_EQ(describe(tree), (std::vector<std::string>{ "Factory[F]", "Factory[F]/A", "Factory[F]/A/a",
-                                                         "Default0", "Default0/Stale", "Default0/Stale/Stale",
-                                                         "Default0/Extra" }));
+    EXPECT_EQ(describe(tree),
+              (std::vector<std::string>{ "Factory[F]", "Factory[F]/A", "Factory[F]/A/a", "Default0",
+                                         "Default0/Stale", "Default0/Stale/Stale", "Default0/Extra" }));
     vrtxBankExchange exchange(tree, settings, nullptr);
     ASSERT_EQ(import(exchange, false), 0);
     EXPECT_EQ(visibleEntries("save/P1"), (std::vector<std::string>{ "B0", "B1", "NomPreset" }));

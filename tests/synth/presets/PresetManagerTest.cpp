@@ -576,8 +576,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSaveCase{ "OverwriteCannotCommit", "Strings", "Pads", "Soft", false, true }),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
 
-// The new bank made for a save whose parameter file fails cannot be taken away again either: it stays, and the
-// selection stays on the sound it was on, which has moved one place on.
+// The new bank made for a save whose parameter file fails cannot be taken away again either: it stays, and
+// the selection stays on the sound it was on, which has moved one place on.
 TEST_F(PresetManagerTest, AFailedSaveWhoseNewBankMustStayKeepsTheSelectionOnItsSound)
 {
     open();

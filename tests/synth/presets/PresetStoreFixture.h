@@ -92,7 +92,8 @@ struct FileFaults
     /** Whether the armed single failure was reached. */
     static bool failureReached()
     {
-        return failingCall != FileCall::kinds && occurrences[static_cast<int>(failingCall)] >= failingOccurrence;
+        return failingCall != FileCall::kinds &&
+               occurrences[static_cast<int>(failingCall)] >= failingOccurrence;
     }
 };
 

@@ -213,9 +213,9 @@ TEST_F(PresetTreeTest, AMissingNameFileHidesNothingButItsOwnName)
     fs::remove(base() / "save/P0/B2/I0/NomInstrument");
     fs::rename(base() / "save/P0/B2/I0/NomInstrument.unreadable", base() / "save/P0/B2/I0/NomInstrument");
     vrtxPresetTree tree(settings);
-    EXPECT_EQ(describe(tree),
-              (Lines{ "A", "A/S0", "A/S0/p0", "A/S0/Default0", "A/S0/p2", "A/Default0", "A/Default0/q", "A/S2",
-                      "A/S2/Default0", "Default0", "Default0/T", "Default0/T/t", "C", "C/U", "C/U/u" }));
+    EXPECT_EQ(describe(tree), (Lines{ "A", "A/S0", "A/S0/p0", "A/S0/Default0", "A/S0/p2", "A/Default0",
+                                      "A/Default0/q", "A/S2", "A/S2/Default0", "Default0", "Default0/T",
+                                      "Default0/T/t", "C", "C/U", "C/U/u" }));
 
     // The lists work as any others: a change renumbers around the nameless children and names them anew.
     ASSERT_EQ(tree.renameBank("Bee", 1), 0);

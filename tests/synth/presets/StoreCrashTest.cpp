@@ -110,10 +110,12 @@ protected:
             { "delete bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.deleteBank(0); } },
             { "rename preset",
               [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renamePreset("Zz", 0, 0, 0); } },
-            { "rename sub-bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renameSubBank("Zz", 0, 0); } },
+            { "rename sub-bank",
+              [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renameSubBank("Zz", 0, 0); } },
             { "rename bank", [](vrtxPresetTree& t, vrtxBankExchange&) { return t.renameBank("Zeta", 0); } },
             { "import", [path](vrtxPresetTree&, vrtxBankExchange& e) { return importFile(e, path, false); } },
-            { "user import", [path](vrtxPresetTree&, vrtxBankExchange& e) { return importFile(e, path, true); } },
+            { "user import",
+              [path](vrtxPresetTree&, vrtxBankExchange& e) { return importFile(e, path, true); } },
         };
     }
 
@@ -134,9 +136,9 @@ protected:
     }
 };
 
-// The user bank is replaced only in one step with the new one: whichever single file call of the import fails,
-// "MyPresets" is there afterwards, now and after a restart, and the import answers a failure exactly when
-// the new bank did not take its place.
+// The user bank is replaced only in one step with the new one: whichever single file call of the import
+// fails, "MyPresets" is there afterwards, now and after a restart, and the import answers a failure exactly
+// when the new bank did not take its place.
 TEST_F(StoreCrashTest, AUserImportWithAnyOneFailingCallNeverLosesTheUserBank)
 {
     const auto userImport = operations().back();
@@ -339,8 +341,10 @@ TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
     change.phase = 2;
     change.filePath = "I2/NomInstrument";
     change.fileBytes = std::string("two\nlines \xff\0", 12);
-    change.moves = { StoreJournal::move(".new-I", "I0"), StoreJournal::move("I0", "I1"),
-                     StoreJournal::moveOut("I3"), { "", ".moving-I2", "I2" } };
+    change.moves = { StoreJournal::move(".new-I", "I0"),
+                     StoreJournal::move("I0", "I1"),
+                     StoreJournal::moveOut("I3"),
+                     { "", ".moving-I2", "I2" } };
     StoreJournal::Change read;
     ASSERT_TRUE(StoreJournal::decode(StoreJournal::encode(change), read));
     EXPECT_EQ(StoreJournal::encode(read), StoreJournal::encode(change));
@@ -350,8 +354,8 @@ TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
     EXPECT_EQ(read.moves[3].from, "");
 }
 
-// Every journal of the corpus is read without a crash at start-up. One that cannot be read, or that would move
-// anything outside the store's own folders, changes nothing and is kept aside for a look; a good one is
+// Every journal of the corpus is read without a crash at start-up. One that cannot be read, or that would
+// move anything outside the store's own folders, changes nothing and is kept aside for a look; a good one is
 // finished and removed.
 TEST_F(StoreCrashTest, CorpusJournalsAreReadWithoutACrashAndBadOnesChangeNothing)
 {
