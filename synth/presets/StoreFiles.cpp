@@ -1,5 +1,6 @@
 #include "synth/presets/StoreFiles.h"
 
+#include "synth/presets/StoreJournal.h"
 #include "synth/presets/vrtxCCPFileIO.h"
 #include "synth/presets/vrtxCIOSFileIO.h"
 #include "synth/presets/vrtxFileSettings.h"
@@ -46,6 +47,16 @@ int moveToOrphan(vrtxCCPFileIO& io, const std::string& parent, const std::string
         moved =
             io.rename(parent.c_str(), name.c_str(), (".orphan-" + name + "-" + std::to_string(k)).c_str());
     return moved == 0 ? 0 : vrtxCCPFileIO::operationFailed;
+}
+/** Makes parent/<name> a fresh empty folder, clearing whatever an earlier interrupted build left. */
+int startBuildFolder(const vrtxFileSettings& settings, const std::string& parent,
+                                 const std::string& name)
+{
+    auto io = vrtxCCPFileIO::create(settings);
+    const auto path = StoreFiles::join(settings, parent, name);
+    if (const int result = io->deleteFolder(path.c_str()); result != 0)
+        return result;
+    return io->createFolder(parent.c_str(), name.c_str());
 }
 } // namespace
 
@@ -166,16 +177,6 @@ std::string StoreFiles::buildFolderName(char letter)
     return buildPrefix + std::string(1, letter);
 }
 
-int StoreFiles::startBuildFolder(const vrtxFileSettings& settings, const std::string& parent,
-                                 const std::string& name)
-{
-    auto io = vrtxCCPFileIO::create(settings);
-    const auto path = join(settings, parent, name);
-    if (const int result = io->deleteFolder(path.c_str()); result != 0)
-        return result;
-    return io->createFolder(parent.c_str(), name.c_str());
-}
-
 int StoreFiles::buildFolder(const vrtxFileSettings& settings, const std::string& parent,
                             const std::string& name,
                             const std::vector<std::pair<std::string, std::string>>& files)
@@ -192,10 +193,8 @@ int StoreFiles::buildFolder(const vrtxFileSettings& settings, const std::string&
     return 0;
 }
 
-int StoreFiles::applyRenumbering(const vrtxFileSettings& settings, const Renumbering& renumbering,
-                                 StoreJournal::Outcome& outcome)
+int StoreFiles::applyRenumbering(const vrtxFileSettings& settings, const Renumbering& renumbering)
 {
-    outcome = StoreJournal::Outcome::undone;
     StoreJournal::Change change;
     change.parent = renumbering.parent;
     for (std::size_t i = 0; i < renumbering.sources.size(); ++i)
@@ -209,15 +208,9 @@ int StoreFiles::applyRenumbering(const vrtxFileSettings& settings, const Renumbe
     {
         // Nothing moves: a name file alone is replaced in one step anyway.
         if (renumbering.fileAfter.empty())
-        {
-            outcome = StoreJournal::Outcome::done;
             return 0;
-        }
-        const int result = writeFile(settings, join(settings, renumbering.parent, renumbering.fileAfter),
-                                     renumbering.fileBytes);
-        if (result == 0)
-            outcome = StoreJournal::Outcome::done;
-        return result;
+        return writeFile(settings, join(settings, renumbering.parent, renumbering.fileAfter),
+                         renumbering.fileBytes);
     }
 
     // Clear the way before anything is written down: a hidden name left by an earlier change, or content
@@ -249,20 +242,7 @@ int StoreFiles::applyRenumbering(const vrtxFileSettings& settings, const Renumbe
 
     change.filePath = renumbering.fileAfter;
     change.fileBytes = renumbering.fileBytes;
-    return StoreJournal::apply(settings, std::move(change), renumbering.fileBefore, renumbering.fileOldBytes,
-                               outcome);
-}
-
-int StoreFiles::renumberFolders(const vrtxFileSettings& settings, const std::string& parent, char letter,
-                                const std::vector<int>& oldNumbers)
-{
-    Renumbering renumbering;
-    renumbering.parent = parent;
-    renumbering.letter = letter;
-    for (const int number : oldNumbers)
-        renumbering.sources.push_back(numbered(letter, number));
-    StoreJournal::Outcome outcome;
-    return applyRenumbering(settings, renumbering, outcome);
+    return StoreJournal::apply(settings, std::move(change), renumbering.fileBefore, renumbering.fileOldBytes);
 }
 
 } // namespace vrtx

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "synth/presets/StoreJournal.h"
-
 #include <set>
 #include <string>
 #include <vector>
@@ -60,11 +58,7 @@ public:
 
     /** A hidden folder name under which a new child of that letter is built before it joins the sequence. */
     static std::string buildFolderName(char letter);
-    /** Makes parent/<name> a fresh empty folder, clearing whatever an earlier interrupted build left. */
-    static int startBuildFolder(const vrtxFileSettings& settings, const std::string& parent,
-                                const std::string& name);
-
-    /** Builds parent/<name> afresh holding these files (paths relative to it, folders made as needed); on a
+    /** Builds parent/<name> afresh, clearing whatever an earlier interrupted build left there, holding these files (paths relative to it, folders made as needed); on a
         failure it is removed again. */
     static int buildFolder(const vrtxFileSettings& settings, const std::string& parent,
                            const std::string& name,
@@ -87,16 +81,11 @@ public:
         std::string fileOldBytes;
     };
 
-    /** Makes the new order: 0, or the failure's code with the folders as they were, unless outcome says the
-        disk is left to the journal's recovery. A place in the sequence that holds something no list shows
-        (content after a gap) is moved aside first; a file there fails the change. */
-    static int applyRenumbering(const vrtxFileSettings& settings, const Renumbering& renumbering,
-                                StoreJournal::Outcome& outcome);
-
-    /** Gives child i the folder <letter><i>, where oldNumbers[i] is the number its folder has now. On a
-        failure the folders keep their old numbers and the code is answered. */
-    static int renumberFolders(const vrtxFileSettings& settings, const std::string& parent, char letter,
-                               const std::vector<int>& oldNumbers);
+    /** Makes the new order: 0, or the failure's code with the folders as they were (unless undoing failed
+        too: the journal then stays for the next start, StoreJournal::isPending). A place in the sequence that
+        holds something no list shows (content after a gap) is moved aside first; a file there fails the
+        change. */
+    static int applyRenumbering(const vrtxFileSettings& settings, const Renumbering& renumbering);
 };
 
 } // namespace vrtx

@@ -247,9 +247,8 @@ bool StoreJournal::decode(const std::string& text, Change& change)
 }
 
 int StoreJournal::apply(const vrtxFileSettings& settings, Change change, const std::string& fileBefore,
-                        const std::string& fileOldBytes, Outcome& outcome)
+                        const std::string& fileOldBytes)
 {
-    outcome = Outcome::undone;
     change.phase = 1;
     if (const int result = writeJournal(settings, change); result != 0)
         return result;
@@ -260,18 +259,14 @@ int StoreJournal::apply(const vrtxFileSettings& settings, Change change, const s
             result != 0)
         {
             // Nothing moved yet; without its journal nothing ever will.
-            if (io->deleteFile(journalPath(settings).c_str()) != 0)
-                outcome = Outcome::unresolved;
+            io->deleteFile(journalPath(settings).c_str());
             return result;
         }
 
     int failedPhase = 0;
     const int result = run(settings, change, false, failedPhase);
     if (result == 0 || failedPhase == 3)
-    {
-        outcome = Outcome::done;
         return 0;
-    }
 
     // Back the way the moves came, written down first like any change.
     Change undo;
@@ -286,12 +281,10 @@ int StoreJournal::apply(const vrtxFileSettings& settings, Change change, const s
             undo.moves.push_back({ m.to, m.temporary, m.from });
     }
     undo.phase = failedPhase == 1 ? 2 : 1;
+    // When this fails as well, the journal on disk still tells where every folder is.
     int undoFailedPhase = 0;
-    if (writeJournal(settings, undo) != 0 || run(settings, undo, true, undoFailedPhase) != 0)
-    {
-        outcome = Outcome::unresolved;
-        return result;
-    }
+    if (writeJournal(settings, undo) == 0)
+        run(settings, undo, true, undoFailedPhase);
     return result;
 }
 

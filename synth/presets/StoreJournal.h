@@ -43,14 +43,6 @@ public:
         int phase = 1;
     };
 
-    /** What apply() left on disk. */
-    enum class Outcome
-    {
-        done,      ///< the change is made
-        undone,    ///< it failed and the folders are as they were
-        unresolved ///< it failed, and what is on disk is left to recover()
-    };
-
     /** A move of a child into the numbered place `to` (through a hidden name of its own). */
     static Move move(const std::string& from, const std::string& to);
     /** A move of a child out of the sequence, to a hidden name that is deleted once the change is done. */
@@ -60,9 +52,10 @@ public:
 
     /** Makes the change. When the change carries a file, it is written at fileBefore (relative to parent,
         where it lies before the moves) once the journal is safe and before the first rename; on a failure
-        fileOldBytes are put back there. Answers 0, or the first failure's code. */
+        fileOldBytes are put back there. Answers 0, or the first failure's code; after a failure the folders
+        are as they were, unless undoing failed too, in which case the journal stays for recover(). */
     static int apply(const vrtxFileSettings& settings, Change change, const std::string& fileBefore,
-                     const std::string& fileOldBytes, Outcome& outcome);
+                     const std::string& fileOldBytes);
 
     /** Finishes the change a journal describes, if one is there: 0 when there is none or it was finished. An
         unreadable journal is reported on stderr and moved aside. */

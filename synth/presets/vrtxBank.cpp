@@ -60,8 +60,7 @@ int vrtxBank::removeSubBank(const std::string& bankFolder, int position)
         const auto name = StoreFiles::numbered('B', subBanks[static_cast<std::size_t>(s)]->index);
         (s == position ? renumbering.leaving : renumbering.sources).push_back(name);
     }
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering); result != 0)
         return result;
     subBanks.erase(subBanks.begin() + position);
     for (std::size_t i = 0; i < subBanks.size(); ++i)
@@ -109,8 +108,7 @@ int vrtxBank::sortSubBanks(const std::string& bankFolder)
     renumbering.letter = 'B';
     for (const auto* subBank : sorted)
         renumbering.sources.push_back(StoreFiles::numbered('B', subBank->index));
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering); result != 0)
         return result;
     sortSubBankList();
     return 0;

@@ -101,12 +101,6 @@ StoreFiles::Renumbering sortedRenumbering(const vrtxFileSettings& settings, cons
     return renumbering;
 }
 
-int applyRenumbering(const vrtxFileSettings& settings, const StoreFiles::Renumbering& renumbering)
-{
-    StoreJournal::Outcome outcome;
-    return StoreFiles::applyRenumbering(settings, renumbering, outcome);
-}
-
 std::vector<const vrtxSubBank*> subBanksOf(const vrtxBank& bank)
 {
     std::vector<const vrtxSubBank*> list;
@@ -291,7 +285,7 @@ int vrtxPresetTree::reorderBanks(const vrtxBank* incoming, const std::string& bu
     renumbering.fileBefore = fileBefore;
     renumbering.fileBytes = fileBytes;
     renumbering.fileOldBytes = fileOldBytes;
-    return applyRenumbering(settings, renumbering);
+    return StoreFiles::applyRenumbering(settings, renumbering);
 }
 
 void vrtxPresetTree::takeBankOrder(const std::vector<vrtxBank*>& order, std::unique_ptr<vrtxBank> incoming)
@@ -401,7 +395,7 @@ int vrtxPresetTree::createSubBank(std::string& subBankName, std::string& presetN
     preset->setName(firstPresetName);
     subBank->addPreset(std::move(preset), {}, 0, 0);
 
-    if (const int result = applyRenumbering(
+    if (const int result = StoreFiles::applyRenumbering(
             settings, sortedRenumbering<vrtxSubBank>(settings, folder, 'B', subBanksOf(bank), subBank.get(),
                                                      built, nullptr, subBankNameFile));
         result != 0)
@@ -444,7 +438,7 @@ int vrtxPresetTree::createPreset(std::string& presetName, int b, int s)
 
     auto preset = std::make_unique<vrtxPreset>();
     preset->setName(name);
-    if (const int result = applyRenumbering(
+    if (const int result = StoreFiles::applyRenumbering(
             settings, sortedRenumbering<vrtxPreset>(settings, folder, 'I', presetsOf(*subBank), preset.get(),
                                                     built, nullptr, presetNameFile));
         result != 0)
@@ -575,7 +569,7 @@ int vrtxPresetTree::renameSubBank(const std::string& name, int b, int s)
                                                       {}, subBank, subBankNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
-    if (const int result = applyRenumbering(settings, renumbering); result != 0)
+    if (const int result = StoreFiles::applyRenumbering(settings, renumbering); result != 0)
     {
         subBank->setName(oldName);
         return failed(result);
@@ -604,7 +598,7 @@ int vrtxPresetTree::renamePreset(const std::string& name, int b, int s, int p)
         presetsOf(*subBank), nullptr, {}, preset, presetNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
-    if (const int result = applyRenumbering(settings, renumbering); result != 0)
+    if (const int result = StoreFiles::applyRenumbering(settings, renumbering); result != 0)
     {
         preset->setName(oldName);
         return failed(result);

@@ -76,8 +76,7 @@ int vrtxSubBank::removePreset(const std::string& bankFolder, int subBankPosition
         const auto name = StoreFiles::numbered('I', presets[static_cast<std::size_t>(p)]->index);
         (p == presetPosition ? renumbering.leaving : renumbering.sources).push_back(name);
     }
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering); result != 0)
         return result;
     presets.erase(presets.begin() + presetPosition);
     for (std::size_t i = 0; i < presets.size(); ++i)
@@ -132,8 +131,7 @@ int vrtxSubBank::sortPresets(const std::string& bankFolder, int subBankPosition)
     renumbering.letter = 'I';
     for (const auto& preset : sorted)
         renumbering.sources.push_back(StoreFiles::numbered('I', preset->index));
-    StoreJournal::Outcome outcome;
-    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering, outcome); result != 0)
+    if (const int result = StoreFiles::applyRenumbering(*settings, renumbering); result != 0)
         return result;
     presets = std::move(sorted);
     for (std::size_t i = 0; i < presets.size(); ++i)
