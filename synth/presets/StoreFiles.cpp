@@ -48,9 +48,9 @@ int moveToOrphan(vrtxCCPFileIO& io, const std::string& parent, const std::string
             io.rename(parent.c_str(), name.c_str(), (".orphan-" + name + "-" + std::to_string(k)).c_str());
     return moved == 0 ? 0 : vrtxCCPFileIO::operationFailed;
 }
+
 /** Makes parent/<name> a fresh empty folder, clearing whatever an earlier interrupted build left. */
-int startBuildFolder(const vrtxFileSettings& settings, const std::string& parent,
-                                 const std::string& name)
+int startBuildFolder(const vrtxFileSettings& settings, const std::string& parent, const std::string& name)
 {
     auto io = vrtxCCPFileIO::create(settings);
     const auto path = StoreFiles::join(settings, parent, name);

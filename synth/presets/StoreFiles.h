@@ -58,8 +58,8 @@ public:
 
     /** A hidden folder name under which a new child of that letter is built before it joins the sequence. */
     static std::string buildFolderName(char letter);
-    /** Builds parent/<name> afresh, clearing whatever an earlier interrupted build left there, holding these files (paths relative to it, folders made as needed); on a
-        failure it is removed again. */
+    /** Builds parent/<name> afresh holding these files (paths relative to it, folders made as needed),
+        clearing first whatever an earlier interrupted build left there; on a failure it is removed again. */
     static int buildFolder(const vrtxFileSettings& settings, const std::string& parent,
                            const std::string& name,
                            const std::vector<std::pair<std::string, std::string>>& files);
