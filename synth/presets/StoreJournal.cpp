@@ -159,7 +159,9 @@ int runMoves(const vrtxFileSettings& settings, StoreJournal::Change& change, int
 /** After the moves: the file (when asked), the children that left, the journal. */
 int finish(const vrtxFileSettings& settings, const StoreJournal::Change& change, bool writeTheFile)
 {
-    if (writeTheFile && !change.filePath.empty())
+    // The file belongs to a child that is there; a write must not make up a folder that is gone.
+    const auto folder = change.filePath.substr(0, change.filePath.find('/'));
+    if (writeTheFile && !change.filePath.empty() && Entries(settings, change.parent).has(folder))
         if (const int result = StoreFiles::writeFile(
                 settings, StoreFiles::join(settings, change.parent, change.filePath), change.fileBytes);
             result != 0)

@@ -363,6 +363,7 @@ TEST_F(StoreCrashTest, CorpusJournalsAreReadWithoutACrashAndBadOnesChangeNothing
         { "good-swap.journal", { "A", "A/S", "A/S/y", "A/S/x" } },
         { "good-swap-second-phase.journal", { "A", "A/S", "A/S/x", "A/S/y" } },
         { "good-rename.journal", { "A", "A/S", "A/S/renamed", "A/S/y" } },
+        { "good-rename-of-a-missing-child.journal", { "A", "A/S", "A/S/x", "A/S/y" } },
     };
     const fs::path corpus = sourceFolder() / "tests/fuzz/presets/journal";
     ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
@@ -393,6 +394,7 @@ TEST_F(StoreCrashTest, CorpusJournalsAreReadWithoutACrashAndBadOnesChangeNothing
             ASSERT_EQ(finished.count(name), 1u);
             EXPECT_EQ(describe(tree), finished.at(name));
             EXPECT_FALSE(exists("save/.journal-unreadable"));
+            EXPECT_EQ(visibleEntries("save/P0/B0"), (Lines{ "I0", "I1", "NomBanque" }));
         }
     }
     EXPECT_GE(bad, 10);

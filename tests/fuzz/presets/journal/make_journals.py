@@ -42,6 +42,7 @@ CORPUS = {
     "good-swap.journal": journal(moves=SWAP),
     "good-swap-second-phase.journal": journal(phase=2, moves=SWAP),
     "good-rename.journal": journal(file_path="I0/NomInstrument", file_bytes=b"renamed\x00"),
+    "good-rename-of-a-missing-child.journal": journal(file_path="I5/NomInstrument", file_bytes=b"ghost\x00"),
 }
 
 for name, content in CORPUS.items():
