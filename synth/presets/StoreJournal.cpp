@@ -299,6 +299,12 @@ int StoreJournal::recover(const vrtxFileSettings& settings)
 {
     auto io = vrtxCCPFileIO::create(settings);
     const auto path = journalPath(settings);
+    // A journal whose write was cut short never took the journal's place: its temporary file is dropped.
+    const std::string unfinishedWrite = std::string(".") + fileName + ".";
+    for (const auto& name : StoreFiles::entriesOf(settings, settings.storeRoot))
+        if (name.compare(0, unfinishedWrite.size(), unfinishedWrite) == 0)
+            io->deleteFile(StoreFiles::join(settings, settings.storeRoot, name).c_str());
+
     if (io->openRelative(path.c_str(), "rb") != 0)
         return 0;
     std::string text;

@@ -248,6 +248,8 @@ TEST_F(StoreCrashTest, AKillAtAnyFileCallOfAnyChangeLosesNoPreset)
             else
                 EXPECT_TRUE(after == before || after == expected) << ::testing::PrintToString(after);
             EXPECT_FALSE(exists("save/.journal"));
+            for (const auto& entry : fs::directory_iterator(base() / "save"))
+                EXPECT_NE(entry.path().filename().string().rfind("..journal.", 0), 0u) << entry.path();
             if (HasFailure())
                 return;
         }
