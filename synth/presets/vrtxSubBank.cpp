@@ -133,9 +133,7 @@ int vrtxSubBank::sortPresets(const std::string& bankFolder, int subBankPosition)
         renumbering.sources.push_back(StoreFiles::numbered('I', preset->index));
     if (const int result = StoreFiles::applyRenumbering(*settings, renumbering); result != 0)
         return result;
-    presets = std::move(sorted);
-    for (std::size_t i = 0; i < presets.size(); ++i)
-        presets[i]->index = static_cast<int>(i);
+    sortPresetList();
     return 0;
 }
 
