@@ -227,6 +227,18 @@ void MidiMessageSequence::insertByTime(std::unique_ptr<MidiEventHolder> holder)
     list.insert(position, std::move(holder));
 }
 
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::reinsert(std::unique_ptr<MidiEventHolder> holder,
+                                                                    const MidiBytes& bytes, double time)
+{
+    holder->message.overwriteBytes(bytes.data(), bytes.numBytes());
+    holder->message.setTimeStamp(time);
+    holder->noteOffObject = nullptr;
+    holder->creationTime = nowMilliseconds();
+    auto* raw = holder.get();
+    insertByTime(std::move(holder));
+    return raw;
+}
+
 MidiMessageSequence::MidiEventHolder* MidiMessageSequence::addEvent(const MidiMessage& newMessage,
                                                                     double timeAdjustment)
 {

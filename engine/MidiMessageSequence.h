@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MidiBytes.h"
 #include "engine/MidiMessage.h"
 
 #include <algorithm>
@@ -147,6 +148,27 @@ public:
         return removed;
     }
 
+    /** Removes every event whose message matches, then inserts the given bytes at the time as addEvent
+        does. A removed event whose message has the same length lends its holder and its message's memory
+        to the new one, so replacing a value (a control that moves) allocates nothing. */
+    template <typename Predicate>
+    MidiEventHolder* replaceEventsIf(Predicate matches, const MidiBytes& replacement, double time)
+    {
+        std::unique_ptr<MidiEventHolder> reused;
+        for (auto e = list.begin(); e != list.end(); ++e)
+            if (matches((*e)->message) && (*e)->message.getRawDataSize() == replacement.numBytes() &&
+                (*e)->detachedNoteOff == nullptr)
+            {
+                reused = std::move(*e);
+                list.erase(e);
+                removeLinksTo(reused.get());
+                break;
+            }
+        removeEventsIf(matches);
+        return reused != nullptr ? reinsert(std::move(reused), replacement, time)
+                                 : addEvent(MidiMessage(replacement.data(), replacement.numBytes(), time));
+    }
+
     /** Stable sort into sequence order; does not allocate. */
     void sort() noexcept;
 
@@ -160,6 +182,7 @@ public:
 
 private:
     void insertByTime(std::unique_ptr<MidiEventHolder> holder);
+    MidiEventHolder* reinsert(std::unique_ptr<MidiEventHolder> holder, const MidiBytes& bytes, double time);
     void removeLinksTo(const MidiEventHolder* target) noexcept;
     void removeHolder(const MidiEventHolder* holder) noexcept;
 
