@@ -38,8 +38,10 @@ MachineAudioProcessor::MachineAudioProcessor()
     interfaceToEngine.reset(engineSampleRate);
 
     for (auto* buffer : { &scheduledEvents, &pendingNoteOffs, &blockArpOutput, &scratchMidi, &interfaceInput,
-                          &blockOutput, &scratchMidi2, &recentLiveNotes })
+                          &blockOutput, &scratchMidi2, &recentLiveNotes, &deferredPlayback })
         buffer->ensureSize(midiBufferBytes);
+    for (auto& kept : deferredBlocks)
+        kept.input.ensureSize(midiBufferBytes);
 
     for (auto& channel : channelEnable)
         channel.fill(1);
@@ -52,7 +54,14 @@ MachineAudioProcessor::~MachineAudioProcessor() = default;
 
 juce::AudioBuffer<float>& MachineAudioProcessor::sharedScratchBuffer()
 {
-    static juce::AudioBuffer<float> buffer(scratchChannels, scratchCapacity);
+    // Sized by setSize, as the bypassed block resizes it: JUCE's constructor reserves a few bytes less than
+    // setSize wants for the same size, and the first full-length block would reallocate.
+    static juce::AudioBuffer<float> buffer = []
+    {
+        juce::AudioBuffer<float> b;
+        b.setSize(scratchChannels, scratchCapacity);
+        return b;
+    }();
     return buffer;
 }
 
@@ -77,16 +86,8 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const int numSamples = buffer.getNumSamples();
     auto* t = getTransport();
 
-    // 1. Play state
     if (t != nullptr)
-    {
         blockPosition = t->getSongPosition();
-        if (blockPosition.isPlaying != lastPlaying)
-        {
-            lastPlaying = blockPosition.isPlaying;
-            playStateChanged(lastPlaying);
-        }
-    }
 
     // 2. Drain the interface's messages
     interfaceInput.clear();
@@ -114,44 +115,168 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 5. Live-note memory
     rememberLiveNotes();
 
+    // 1, 6 and 7 touch the loops. While an edit on the interface side holds them, the block does not wait:
+    // it plays the live input now and the loops' part of the block as soon as it has them.
+    bool playedSequences = false;
     {
-        const juce::ScopedLock sl(sequenceLock);
-
-        if (t != nullptr)
+        const SequenceHold held(*this);
+        if (held.isHeld())
         {
-            // 6. Forget live notes older than half a quantize step; read the block's range and count-in.
+            if (!catchUpDeferredBlocks())
+            {
+                // A chain ran out in a block that was kept waiting.
+                buffer.clear();
+                carryScheduledEventsOver(numSamples);
+                return;
+            }
+
+            if (t != nullptr)
+            {
+                // 1. Play state
+                if (blockPosition.isPlaying != lastPlaying)
+                {
+                    lastPlaying = blockPosition.isPlaying;
+                    playStateChanged(lastPlaying);
+                }
+
+                // 6. Forget live notes older than half a quantize step; read the block's range and count-in.
+                pruneRecentLiveNotes(t->ticksToSeconds(quantizeGrid.load(), true) * 0.5);
+                blockRange = t->getCurrentBlockRange();
+                countInAhead = t->getCountInRemaining();
+
+                // 7. Sequence playback and switching; a chain that runs out ends the block at once.
+                if (!playSequencesAndSwitch(*t))
+                {
+                    buffer.clear();
+                    return;
+                }
+            }
+            playedSequences = true;
+        }
+        else if (t != nullptr)
+        {
             pruneRecentLiveNotes(t->ticksToSeconds(quantizeGrid.load(), true) * 0.5);
             blockRange = t->getCurrentBlockRange();
             countInAhead = t->getCountInRemaining();
-
-            // 7. Sequence playback and switching; a chain that runs out ends the block at once.
-            if (!playSequencesAndSwitch(*t))
-            {
-                buffer.clear();
-                return;
-            }
         }
-
-        // 8 and 9. Merge the live input; block arpeggiator.
-        mergeInputAndRunBlockArp(numSamples);
-
-        // 10. Hand the block's channel messages on and report them.
-        handOutBlock(numSamples);
     }
+
+    // 8 and 9. Merge the live input; block arpeggiator.
+    mergeInputAndRunBlockArp(numSamples);
+
+    // 10. Hand the block's channel messages on and report them.
+    handOutBlock(numSamples);
 
     // 11. Audio
     renderAudio(buffer, midi, numSamples);
 
-    const juce::ScopedLock sl(sequenceLock);
     // 12. Held recorded notes grow by the block.
     if (t != nullptr)
         advancePendingNoteOffs(numSamples);
 
-    // 13. Input: switch requests and recording.
-    handleInputAndRecord();
+    // 13. Input: switch requests and recording, after the loops' part of the block.
+    {
+        const SequenceHold held(*this);
+        if (playedSequences && held.isHeld())
+            handleInputAndRecord();
+        else
+            deferBlock(!playedSequences, numSamples);
+    }
 
     // 14. Events beyond the block move on to the next.
     carryScheduledEventsOver(numSamples);
+}
+
+MachineAudioProcessor::SequenceHold::SequenceHold(MachineAudioProcessor& processor)
+    : owner(processor)
+{
+    // Only a full list of kept blocks makes the block wait.
+    if (owner.numDeferredBlocks < maxDeferredBlocks)
+    {
+        held = owner.sequenceLock.tryEnter();
+    }
+    else
+    {
+        owner.sequenceLock.enter();
+        held = true;
+    }
+}
+
+MachineAudioProcessor::SequenceHold::~SequenceHold()
+{
+    if (held)
+        owner.sequenceLock.exit();
+}
+
+void MachineAudioProcessor::deferBlock(bool withPlayback, int numSamples)
+{
+    auto& kept = deferredBlocks[static_cast<size_t>(numDeferredBlocks)];
+    kept.withPlayback = withPlayback;
+    kept.position = blockPosition;
+    kept.range = blockRange;
+    kept.countIn = countInAhead;
+    kept.numSamples = numSamples;
+    kept.input.clear();
+    kept.input.addEvents(interfaceInput, 0, -1, 0);
+    ++numDeferredBlocks;
+}
+
+bool MachineAudioProcessor::catchUpDeferredBlocks()
+{
+    if (numDeferredBlocks == 0)
+        return true;
+
+    auto* t = getTransport();
+    const auto currentPosition = blockPosition;
+    const auto currentRange = blockRange;
+    const float currentCountIn = countInAhead;
+
+    // Samples from the start of each kept block to the start of this one.
+    int samplesSince = 0;
+    for (int i = 0; i < numDeferredBlocks; ++i)
+        samplesSince += deferredBlocks[static_cast<size_t>(i)].numSamples;
+
+    bool chainRanOut = false;
+    for (int i = 0; i < numDeferredBlocks && !chainRanOut; ++i)
+    {
+        auto& kept = deferredBlocks[static_cast<size_t>(i)];
+        blockPosition = kept.position;
+        blockRange = kept.range;
+        countInAhead = kept.countIn;
+
+        if (kept.withPlayback && t != nullptr)
+        {
+            if (blockPosition.isPlaying != lastPlaying)
+            {
+                lastPlaying = blockPosition.isPlaying;
+                playStateChanged(lastPlaying);
+            }
+
+            // What the kept block plays is late: it lands at the start of this block, or later where the
+            // kept block scheduled it beyond its end.
+            deferredPlayback.swapWith(scheduledEvents);
+            scheduledEvents.clear();
+            const auto clearsBefore = scheduledEventsClears;
+            chainRanOut = !playSequencesAndSwitch(*t);
+            if (scheduledEventsClears != clearsBefore)
+                deferredPlayback.clear(); // a stop or a resetting switch dropped what was scheduled before
+            for (const auto metadata : scheduledEvents)
+                deferredPlayback.addEvent(metadata.data, metadata.numBytes,
+                                          std::max(0, metadata.samplePosition - samplesSince));
+            scheduledEvents.swapWith(deferredPlayback);
+        }
+
+        interfaceInput.swapWith(kept.input);
+        handleInputAndRecord();
+        interfaceInput.swapWith(kept.input);
+        samplesSince -= kept.numSamples;
+    }
+    numDeferredBlocks = 0;
+
+    blockPosition = currentPosition;
+    blockRange = currentRange;
+    countInAhead = currentCountIn;
+    return !chainRanOut;
 }
 
 int MachineAudioProcessor::clampedCurrentSequence() const noexcept
@@ -427,12 +552,11 @@ void MachineAudioProcessor::handOutBlock(int numSamples)
         }
 
         blockOutput.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
-        // One message serves the keyboard state and the interface; an extended one (system exclusive) is
-        // only built when a panel will read it, and JUCE's keyboard state ignores it anyway.
+        // A channel message fits a MidiMessage's inline bytes; an extended one (system exclusive, which
+        // JUCE's keyboard state ignores anyway) goes to the interface as bytes, never through the heap.
         if (channelMessage)
             keyboardState.processNextMidiEvent(juce::MidiMessage(metadata.data, metadata.numBytes, now));
-        if (hasRegisteredPanels())
-            postMessageToUI(MidiMessage(metadata.data, metadata.numBytes, now));
+        postBytesToUI(metadata.data, metadata.numBytes, now);
     }
 }
 
@@ -487,29 +611,29 @@ void MachineAudioProcessor::handleInputAndRecord()
             continue;
         }
 
-        const auto status = metadata.data[0] & 0xF0;
-        const bool recordable = status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 ||
-                                (metadata.data[0] == 0xF0 && metadata.numBytes >= 5 &&
-                                 (metadata.data[3] == MidiMessage::extendedNoteKind ||
-                                  metadata.data[3] == MidiMessage::extendedControllerKind));
+        const MidiBytes bytes(metadata);
+        const auto status = bytes.statusKind();
+        const bool recordable =
+            status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 || bytes.isExtended();
         if (!recordable)
             continue;
 
-        const MidiMessage m(metadata.getMessage());
         if (t != nullptr && t->isPlaying() && t->isRecording() && countInAhead < 120.0f)
         {
-            recordEvent(*t, m, metadata.samplePosition);
+            // A recorded event is kept in a loop: that is where an extended one needs its own memory.
+            recordEvent(*t, MidiMessage(metadata.data, metadata.numBytes, metadata.samplePosition),
+                        metadata.samplePosition);
             continue;
         }
 
         // Not recording (or still counting in): a controller becomes an initial value.
-        if (m.isController() && recordControllersAsInitial.load())
+        if (bytes.isController() && recordControllersAsInitial.load())
         {
             if (t == nullptr || t->isLoopWrite())
-                setSequenceController(clampedCurrentSequence(), m);
+                setSequenceControllerHeld(clampedCurrentSequence(), bytes);
             else
                 for (int s = 0; s < t->getNumSequences(); ++s)
-                    setSequenceController(s, m);
+                    setSequenceControllerHeld(s, bytes);
         }
     }
 }
@@ -614,7 +738,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
         }
         else if (recordControllersAsInitial.load())
         {
-            setSequenceController(current, m);
+            setSequenceControllerHeld(current, MidiBytes(m));
         }
     }
 }
@@ -631,8 +755,7 @@ void MachineAudioProcessor::writePendingNoteOff(const juce::MidiMessageMetadata&
 void MachineAudioProcessor::endHeldRecordedNotes()
 {
     // A key still held when recording ends keeps the length it has reached; dropping its note-off would
-    // leave the note sounding on every pass of the loop.
-    const juce::ScopedLock sl(sequenceLock);
+    // leave the note sounding on every pass of the loop. The block holds the sequence lock.
     for (const auto metadata : pendingNoteOffs)
         writePendingNoteOff(metadata);
     pendingNoteOffs.clear();
@@ -673,13 +796,25 @@ void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
     interfaceToEngine.addMessageToQueue(message);
 }
 
+void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+{
+    interfaceToEngine.addMessageToQueue(data, numBytes, timeStamp);
+}
+
 void MachineAudioProcessor::postMessageToUI(MidiMessage message)
 {
     if (!hasRegisteredPanels())
         return;
 
+    // The queue keeps bytes only: the pump knows whose queue it drains.
     message.setPostingProcessor(this);
     engineToInterface.addMessageToQueue(message);
+}
+
+void MachineAudioProcessor::postBytesToUI(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+{
+    if (hasRegisteredPanels())
+        engineToInterface.addMessageToQueue(data, numBytes, timeStamp);
 }
 
 void MachineAudioProcessor::registerPanel(MachinePanel* panel)
@@ -790,7 +925,7 @@ void MachineAudioProcessor::filterMidiChannels(const juce::MidiBuffer& input, ju
     const std::uint32_t mask = channelMask.load();
     for (const auto metadata : input)
     {
-        const MidiMessage m(metadata.getMessage());
+        const MidiBytes m(metadata);
         const bool filtered =
             m.isNoteOnOrOff() || m.isPitchWheel() || m.isControllerOfType(modulationWheelController);
         // An extended message from outside may carry any channel byte; only 1-16 have a bit in the mask.
@@ -814,6 +949,12 @@ void MachineAudioProcessor::removeControllerEvents(MidiMessageSequence& events, 
 
 void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiMessage& controller)
 {
+    const juce::ScopedLock sl(sequenceLock);
+    setSequenceControllerHeld(sequenceIndex, MidiBytes(controller));
+}
+
+void MachineAudioProcessor::setSequenceControllerHeld(int sequenceIndex, const MidiBytes& controller)
+{
     if (!controller.isController() || !isValidSequenceIndex(sequenceIndex))
         return;
 
@@ -822,7 +963,6 @@ void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiM
     if (!isControllerEnabled(channel, number))
         return;
 
-    const juce::ScopedLock sl(sequenceLock);
     auto& sequence = sequences[static_cast<size_t>(sequenceIndex)];
 
     // A set value replaces the recorded automation of that controller.
@@ -832,8 +972,11 @@ void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiM
         setControllerInNotes(sequenceIndex, number, channel, false);
     }
 
-    removeControllerEvents(sequence.controls, number, channel);
-    sequence.controls.addEvent(MidiMessage(controller, 0.0));
+    // The old value's event takes the new bytes: a control that moves allocates nothing.
+    sequence.controls.replaceEventsIf(
+        [number, channel](const MidiMessage& m)
+        { return m.isController() && m.getControllerNumber() == number && m.getChannel() == channel; },
+        controller, 0.0);
 }
 
 void MachineAudioProcessor::setSequenceControllerValue(int sequenceIndex, int channel, int controllerNumber,
@@ -1053,8 +1196,8 @@ void MachineAudioProcessor::playStateChanged(bool playing)
     postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
     blockArp.stopAll();
     endHeldRecordedNotes();
-    scheduledEvents.clear();
-    keyboardState.reset();
+    clearScheduledEvents();
+    resetKeyboardState();
     if (recordedInPass != 0)
     {
         const auto index = static_cast<size_t>(currentSequence.load());
@@ -1069,17 +1212,16 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
     {
         blockArp.stopAll();
         endHeldRecordedNotes();
-        scheduledEvents.clear();
-        keyboardState.reset();
+        clearScheduledEvents();
+        resetKeyboardState();
         postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
     }
 
-    if (!isValidSequenceIndex(oldIndex) || !isValidSequenceIndex(newIndex))
+    // A switch to the loop that is playing keeps its values as they are.
+    if (!isValidSequenceIndex(oldIndex) || !isValidSequenceIndex(newIndex) || oldIndex == newIndex)
         return;
 
-    // The user's held controls keep their values across the switch. The block already holds the lock
-    // (it is re-entrant) when it switches.
-    const juce::ScopedLock sl(sequenceLock);
+    // The user's held controls keep their values across the switch. The block holds the sequence lock.
     for (const auto key : touchedControls)
     {
         const int number = key & 0xFF;
@@ -1087,8 +1229,22 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
         for (const auto& e : sequences[static_cast<size_t>(oldIndex)].controls)
             if (e->message.isController() && e->message.getControllerNumber() == number &&
                 e->message.getChannel() == channel)
-                setSequenceController(newIndex, e->message);
+                setSequenceControllerHeld(newIndex, MidiBytes(e->message));
     }
+}
+
+void MachineAudioProcessor::clearScheduledEvents()
+{
+    scheduledEvents.clear();
+    ++scheduledEventsClears;
+}
+
+void MachineAudioProcessor::resetKeyboardState()
+{
+    // JUCE's reset takes the keyboard state's lock; an all-notes-off per channel clears the same keys
+    // without it (nothing listens to this keyboard state).
+    for (int channel = 1; channel <= numMidiChannels; ++channel)
+        keyboardState.processNextMidiEvent(juce::MidiMessage::allNotesOff(channel));
 }
 
 void MachineAudioProcessor::loopRestarted()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace orvane
 {
@@ -328,16 +329,12 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         {
             // The first block brings the instrument's sound back, then the loop's starting controls.
             reloadPending = false;
+            initialControlsToSend = true;
             if (instrument.loadCurrentPreset && pluginObject != nullptr)
                 instrument.loadCurrentPreset(*pluginObject, 1);
-
-            const juce::ScopedLock sl(getSequenceLock());
-            const auto& controls =
-                getSequence(juce::jlimit(0, numSequences - 1, currentSequence.load())).controls;
-            const double now = platform::absoluteTime();
-            for (int i = 0; i < controls.getNumEvents(); ++i)
-                postMessageToEngine(MidiMessage(controls.getEventPointer(i)->message, now));
         }
+        if (initialControlsToSend)
+            sendInitialControls();
 
         updateHostTime();
 
@@ -346,15 +343,26 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             eventsToPlugin.clear();
             eventsToPlugin.ensureSize(eventsPerBlockAtLeast);
 
+            // The plug-in knows its audio thread as the one that hands it events. A new render thread (the
+            // first block, a restarted device) says so with an empty list before the block's parameter
+            // changes reach the plug-in, which would otherwise take them for the interface's and wait.
+            const auto thisThread = std::this_thread::get_id();
+            if (thisThread != renderThread)
+            {
+                renderThread = thisThread;
+                try
+                {
+                    effect->dispatcher(effect, Op::processEvents, 0, 0, &eventsToPlugin.list, 0.0f);
+                }
+                catch (...)
+                {
+                }
+            }
+
             for (const auto metadata : midi)
             {
-                // Other system-exclusive messages are dropped before they are copied: a copy of a long
-                // one would allocate on the audio thread.
-                if (metadata.numBytes > 0 && metadata.data[0] == 0xF0 &&
-                    (metadata.numBytes < 5 || metadata.data[3] != MidiMessage::extendedControllerKind))
-                    continue;
-
-                const MidiMessage message(metadata.data, metadata.numBytes, 0.0);
+                // Read in place: an extended controller is longer than a MidiMessage keeps inline.
+                const MidiBytes message(metadata);
                 const int position = juce::jlimit(0, std::max(0, numSamples - 1), metadata.samplePosition);
 
                 if (PluginAutomation::isPluginEvent(message))
@@ -410,9 +418,30 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         }
     }
 
-    const juce::ScopedLock sl(midiFromPluginLock);
-    midi.swapWith(midiFromPlugin);
-    midiFromPlugin.clear();
+    // The plug-in may be sending from another thread right now: then its MIDI leaves with the next block.
+    midi.clear();
+    const juce::ScopedTryLock sl(midiFromPluginLock);
+    if (sl.isLocked())
+    {
+        midi.swapWith(midiFromPlugin);
+        midiFromPlugin.clear();
+    }
+}
+
+void VSTMachine::sendInitialControls()
+{
+    // The loop's list is guarded by the sequence lock; while an edit holds it the controls wait a block.
+    const juce::ScopedTryLock sl(getSequenceLock());
+    if (!sl.isLocked())
+        return;
+    initialControlsToSend = false;
+    const auto& controls = getSequence(juce::jlimit(0, numSequences - 1, currentSequence.load())).controls;
+    const double now = platform::absoluteTime();
+    for (int i = 0; i < controls.getNumEvents(); ++i)
+    {
+        const auto& m = controls.getEventPointer(i)->message;
+        postBytesToEngine(m.getRawData(), m.getRawDataSize(), now);
+    }
 }
 
 void VSTMachine::updateHostTime()
@@ -441,7 +470,7 @@ void VSTMachine::updateHostTime()
     hostTime.nanoseconds = platform::absoluteTime() * 1.0e9;
 }
 
-void VSTMachine::applyController(const MidiMessage& message, int samplePosition)
+void VSTMachine::applyController(const MidiBytes& message, int samplePosition)
 {
     using Action = PluginAutomation::Action;
     const auto change = PluginAutomation::changeForController(message);
@@ -450,14 +479,14 @@ void VSTMachine::applyController(const MidiMessage& message, int samplePosition)
     switch (change.action)
     {
     case Action::setScaled:
-        setParameter(change.parameter, PluginAutomation::scaledValue(value));
+        setParameterFromBlock(change.parameter, PluginAutomation::scaledValue(value));
         break;
     case Action::setUnscaled:
     case Action::setSelector:
-        setParameter(change.parameter, change.value);
+        setParameterFromBlock(change.parameter, change.value);
         break;
     case Action::setStepped:
-        setParameter(change.parameter, PluginAutomation::steppedValue(value));
+        setParameterFromBlock(change.parameter, PluginAutomation::steppedValue(value));
         break;
     case Action::bankSelect:
     case Action::subBankSelect:
@@ -476,7 +505,7 @@ void VSTMachine::applyController(const MidiMessage& message, int samplePosition)
         break;
     case Action::matrixAmounts:
         for (int p = PluginAutomation::firstMatrixAmount; p <= PluginAutomation::lastMatrixAmount; ++p)
-            setParameter(p, PluginAutomation::scaledValue(value));
+            setParameterFromBlock(p, PluginAutomation::scaledValue(value));
         break;
     case Action::ignore:
     default:
@@ -783,6 +812,23 @@ const juce::String VSTMachine::getParameterText(int index)
 void VSTMachine::setParameter(int index, float newValue)
 {
     const juce::ScopedLock sl(dispatchLock);
+    if (effect == nullptr || index < 0 || index >= effect->numParams)
+        return;
+
+    try
+    {
+        if (effect->getParameter(effect, index) != newValue)
+            effect->setParameter(effect, index, newValue);
+    }
+    catch (...)
+    {
+    }
+}
+
+void VSTMachine::setParameterFromBlock(int index, float newValue)
+{
+    // Without the dispatcher lock: the plug-in takes parameter changes from its audio thread as it takes its
+    // events, and the interface thread holds the lock for long runs of name queries.
     if (effect == nullptr || index < 0 || index >= effect->numParams)
         return;
 
@@ -1129,12 +1175,10 @@ bool VSTMachine::readStateFile(const void* data, int sizeInBytes)
 // Automation back to controllers, and the preset helpers
 void VSTMachine::postAutomationAsController(int parameterIndex, float value)
 {
-    auto message = PluginAutomation::controllerForParameter(parameterIndex, value);
-    if (!message)
-        return;
-
-    message->setTimeStamp(platform::absoluteTime());
-    postMessageToEngine(*message);
+    // Usually on the audio thread (a preset landing): the bytes go to the queue without a MidiMessage.
+    PluginAutomation::ControllerBytes controller;
+    if (PluginAutomation::controllerBytesForParameter(parameterIndex, value, controller))
+        postBytesToEngine(controller.data, controller.size, platform::absoluteTime());
 }
 
 bool VSTMachine::queryProgramName(int programNumber, juce::StringArray& tokens)

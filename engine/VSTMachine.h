@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LDistortion.h"
+#include "engine/MidiBytes.h"
 #include "engine/MachineAudioProcessor.h"
 #include "platform/AudioEffect.h"
 #include "platform/AudioEffectTypes.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -26,8 +28,11 @@ namespace orvane
 
     Threads. The audio thread runs prepareToPlay, processBlock and releaseResources. The interface thread
     calls setParameter, the name queries and the preset helpers. Every dispatcher request, and the
-    plug-in's getParameter and setParameter, run under dispatchLock; events and rendering run on the audio
-    thread without it. The plug-in may call back from any thread. */
+    plug-in's getParameter and setParameter called through this class, run under dispatchLock. The audio
+    thread never takes it: events, rendering and the parameter changes the block's controllers make go to
+    the plug-in without it, and the MIDI the plug-in sends is only tried for (when the plug-in is sending
+    from another thread at that moment, it leaves with the next block). The plug-in may call back from
+    any thread. */
 class VSTMachine : public MachineAudioProcessor, public juce::Timer, public juce::AsyncUpdater
 {
 public:
@@ -205,7 +210,10 @@ private:
 
     void initialise();
     void updateStoredProgramNames();
-    void applyController(const MidiMessage& message, int samplePosition);
+    void applyController(const MidiBytes& message, int samplePosition);
+    /** setParameter for the block's controllers, on the audio thread. */
+    void setParameterFromBlock(int index, float newValue);
+    void sendInitialControls();
     void setOverdriveDriveFromController(int controllerValue);
     bool queryProgramName(int programNumber, juce::StringArray& tokens);
     float readParameter(int index);
@@ -228,6 +236,10 @@ private:
     LDistortion overdriveRight;
     std::atomic<float> distortionDrive{ 0.0f };
     bool reloadPending = true;
+    /** The loop's initial controls still go to the engine after the first block's reload. */
+    bool initialControlsToSend = false;
+    /** The thread that ran the last block (audio thread only). */
+    std::thread::id renderThread;
     juce::CriticalSection dispatchLock;
     std::atomic<bool> acceptsPluginMidi{ false };
     bool isInitialised = false;

@@ -119,7 +119,14 @@ void AudioProcessorPlayer::audioDeviceIOCallbackWithContext(const float* const* 
                                                             int numSamples,
                                                             const juce::AudioIODeviceCallbackContext&)
 {
-    const juce::ScopedLock sl(lock);
+    // A change of processor or format on the main thread holds the lock: this cycle is silent rather than
+    // late, and the MIDI queued meanwhile waits for the next one.
+    const juce::ScopedTryLock sl(lock);
+    if (!sl.isLocked())
+    {
+        clear(outputs, numOutputChannels, numSamples);
+        return;
+    }
 
     incomingMidi.clear();
     messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
@@ -161,8 +168,14 @@ void AudioProcessorPlayer::audioDeviceIOCallbackWithContext(const float* const* 
     for (int channel = totalChannels; channel < numOutputChannels; ++channel)
         std::fill(outputs[channel], outputs[channel] + numSamples, 0.0f);
 
+    // The processor's callback lock is held by whoever suspends it: that cycle is silent too.
+    const juce::ScopedTryLock processorLock(processor->getCallbackLock());
+    if (!processorLock.isLocked())
+    {
+        clear(outputs, numOutputChannels, numSamples);
+        return;
+    }
     juce::AudioBuffer<float> buffer(channels.data(), totalChannels, numSamples);
-    const juce::ScopedLock processorLock(processor->getCallbackLock());
     processor->processBlock(buffer, incomingMidi);
 }
 
