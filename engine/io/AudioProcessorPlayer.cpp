@@ -129,13 +129,22 @@ void AudioProcessorPlayer::audioDeviceIOCallbackWithContext(const float* const* 
     }
 
     incomingMidi.clear();
-    messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
-
     if (processor == nullptr || processor->isSuspended() || numSamples <= 0)
+    {
+        messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
+        clear(outputs, numOutputChannels, numSamples);
+        return;
+    }
+
+    // The processor's callback lock is held by whoever suspends it: that cycle is silent too, and its MIDI
+    // stays queued.
+    const juce::ScopedTryLock processorLock(processor->getCallbackLock());
+    if (!processorLock.isLocked())
     {
         clear(outputs, numOutputChannels, numSamples);
         return;
     }
+    messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
 
     const int processorInputs = processor->getTotalNumInputChannels();
     const int totalChannels =
@@ -168,13 +177,6 @@ void AudioProcessorPlayer::audioDeviceIOCallbackWithContext(const float* const* 
     for (int channel = totalChannels; channel < numOutputChannels; ++channel)
         std::fill(outputs[channel], outputs[channel] + numSamples, 0.0f);
 
-    // The processor's callback lock is held by whoever suspends it: that cycle is silent too.
-    const juce::ScopedTryLock processorLock(processor->getCallbackLock());
-    if (!processorLock.isLocked())
-    {
-        clear(outputs, numOutputChannels, numSamples);
-        return;
-    }
     juce::AudioBuffer<float> buffer(channels.data(), totalChannels, numSamples);
     processor->processBlock(buffer, incomingMidi);
 }

@@ -1,0 +1,106 @@
+// A plug-in host machine's whole block, as the audio thread runs it, with what the interface sends at a busy
+// moment: controllers of every rule, the matrix lines as extended controllers, notes, a bank and a program
+// change, and the plug-in reporting parameter changes back; a panel is registered, so the block reports all
+// of it. Once warmed up, the block takes no blocking lock and allocates nothing.
+
+#include "engine/Transport.h"
+#include "engine/VSTMachine.h"
+
+#include "EngineRig.h"
+#include "FakePlugin.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+using testing::FakePluginHolder;
+using testing::MessageLog;
+using testsupport::AllocationCounter;
+using testsupport::LockCounter;
+
+constexpr int blockSize = 512;
+
+void postBusyInterface(MachineAudioProcessor& machine, int block)
+{
+    const auto post = [&machine](MidiMessage m)
+    {
+        m.setTimeStamp(platform::absoluteTime());
+        machine.postMessageToEngine(m);
+    };
+    const int v = (block * 11) % 128;
+    post(MidiMessage::controllerEvent(1, 33, v));      // scaled
+    post(MidiMessage::controllerEvent(1, 8, v));       // stepped
+    post(MidiMessage::controllerEvent(2, 40, v % 12)); // unscaled
+    post(MidiMessage::controllerEvent(2, 66, v));      // overdrive drive
+    post(MidiMessage::controllerEvent(2, 85, v));      // all matrix amounts
+    post(MidiMessage::controllerEvent(2, 82, block % 3));
+    post(MidiMessage::programChange(1, block % 5));
+    for (int line = 0; line < 8; ++line)
+        post(MidiMessage::extendedControllerEvent(2, 70 + line, std::uint32_t(block + line)));
+    post(block % 2 == 0 ? MidiMessage::noteOn(1, 60, std::uint8_t(100)) : MidiMessage::noteOff(1, 60));
+}
+
+TEST(VSTMachineRealtime, ABusyBlockNeitherLocksNorAllocatesOnceWarm)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    Transport transport;
+    FakePluginHolder holder;
+    VSTMachine machine(holder.factory());
+    machine.setTransport(&transport);
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, blockSize);
+    MessageLog panel;
+    machine.registerPanel(&panel);
+    holder.plugin->keepRecords = false;
+    // A landing preset reports its selectors (extended) and plain parameters.
+    holder.plugin->automateWhileRendering = { { 200, 3.0f }, { 33, 0.5f }, { 7, 0.25f }, { 168, 4.0f } };
+
+    juce::AudioBuffer<float> transportBuffer(2, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer transportMidi, midi;
+    long allocations = 0;
+    long locks = 0;
+    LockCounter lockCounter;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        const bool measuring = block >= 100;
+        postBusyInterface(machine, block);
+        holder.plugin->automateWhileRendering[0].second = float(block % 7);
+        clock.advance(blockSize / engineSampleRate);
+        {
+            const LockCounter::AudioThread flag;
+            const long locksBefore = lockCounter.audioThreadLocks();
+            const AllocationCounter counter;
+            transportMidi.clear();
+            transport.processBlock(transportBuffer, transportMidi);
+            machine.processBlock(buffer, midi);
+            if (measuring)
+            {
+                allocations += counter.count();
+                locks += lockCounter.audioThreadLocks() - locksBefore;
+            }
+        }
+        panel.pump(machine);
+    }
+    machine.unregisterPanel(&panel);
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+
+    // The block did report everything, extended controllers and the plug-in's automation included.
+    int extended = 0;
+    for (const auto& m : panel.received)
+        extended += m.isExtendedController() ? 1 : 0;
+    EXPECT_GE(extended, 300 * 8);
+    EXPECT_GT(panel.received.size(), 300u * 15u);
+}
+
+} // namespace
+} // namespace orvane
