@@ -15,6 +15,8 @@ namespace
 {
 // Room in each MIDI buffer of the block, so that a busy block does not allocate.
 constexpr int midiBufferBytes = 8192;
+// Room for the input of a block kept while an edit holds the loops.
+constexpr int deferredInputBytes = 4096;
 constexpr int scratchChannels = 32;
 // Samples the shared scratch buffer is built for. A bypassed block resizes it to its own length without
 // giving the memory back, so every block up to this length can use it.
@@ -41,12 +43,11 @@ MachineAudioProcessor::MachineAudioProcessor()
                           &blockOutput, &scratchMidi2, &recentLiveNotes, &deferredPlayback })
         buffer->ensureSize(midiBufferBytes);
     for (auto& kept : deferredBlocks)
-        kept.input.ensureSize(midiBufferBytes);
+        kept.input.ensureSize(deferredInputBytes);
 
     for (auto& channel : channelEnable)
         channel.fill(1);
 
-    touchedControls.ensureStorageAllocated(numControllers);
     countInNotes.ensureStorageAllocated(numControllers);
 }
 
@@ -840,19 +841,16 @@ juce::Array<MachinePanel*> MachineAudioProcessor::getRegisteredPanels() const
 //==============================================================================
 void MachineAudioProcessor::addTouchedControl(int controllerNumber, int channel)
 {
-    const juce::ScopedLock sl(sequenceLock);
-    touchedControls.addIfNotAlreadyThere(makeKey(controllerNumber, channel));
+    touchedControls.add(makeKey(controllerNumber, channel));
 }
 
 void MachineAudioProcessor::removeTouchedControl(int controllerNumber, int channel)
 {
-    const juce::ScopedLock sl(sequenceLock);
-    touchedControls.removeFirstMatchingValue(makeKey(controllerNumber, channel));
+    touchedControls.remove(makeKey(controllerNumber, channel));
 }
 
 bool MachineAudioProcessor::isTouchedControl(std::int32_t controllerKey) const
 {
-    const juce::ScopedLock sl(sequenceLock);
     return touchedControls.contains(controllerKey);
 }
 
@@ -1222,15 +1220,16 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
         return;
 
     // The user's held controls keep their values across the switch. The block holds the sequence lock.
-    for (const auto key : touchedControls)
-    {
-        const int number = key & 0xFF;
-        const int channel = key >> 8;
-        for (const auto& e : sequences[static_cast<size_t>(oldIndex)].controls)
-            if (e->message.isController() && e->message.getControllerNumber() == number &&
-                e->message.getChannel() == channel)
-                setSequenceControllerHeld(newIndex, MidiBytes(e->message));
-    }
+    touchedControls.forEach(
+        [this, oldIndex, newIndex](std::int32_t key)
+        {
+            const int number = key & 0xFF;
+            const int channel = key >> 8;
+            for (const auto& e : sequences[static_cast<size_t>(oldIndex)].controls)
+                if (e->message.isController() && e->message.getControllerNumber() == number &&
+                    e->message.getChannel() == channel)
+                    setSequenceControllerHeld(newIndex, MidiBytes(e->message));
+        });
 }
 
 void MachineAudioProcessor::clearScheduledEvents()

@@ -8,6 +8,7 @@
 #include "engine/MidiMessageCollector.h"
 #include "engine/Sequence.h"
 #include "engine/SongPosition.h"
+#include "engine/TouchedControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,7 +29,8 @@ class Transport;
     operations, the touched-control operations, setMidiChannel, setControllerValueEverywhere and panel
     registration. Any thread may call postMessageToEngine.
 
-    The loops, controllerInNotes and touchedControls are guarded by the sequence lock. Main-thread edits hold
+    The loops and controllerInNotes are guarded by the sequence lock; the controls the user holds are
+    lock-free (a panel touches them all the time while the song plays). Main-thread edits hold
     it only for work bounded by the size of the lists involved, never for file or user interaction. The
     block only tries it: when an edit holds it, the block still plays its live input on time and keeps its
     own part (play state, loop playback and switching, recording of the input) for the first block that
@@ -135,7 +137,7 @@ public:
     Sequence& getSequence(int index) { return sequences[static_cast<size_t>(index)]; }
     void setSequenceController(int sequenceIndex, const MidiMessage& controller);
     /** Blocks in a row that may find the sequence lock held and keep their loop part for later. */
-    static constexpr int maxDeferredBlocks = 8;
+    static constexpr int maxDeferredBlocks = 16;
     void setSequenceControllerValue(int sequenceIndex, int channel, int controllerNumber, int value);
     void setControllerValueEverywhere(int channel, int controllerNumber, int value);
     static void removeControllerEvents(MidiMessageSequence& events, int controllerNumber, int channel);
@@ -316,7 +318,7 @@ private:
     juce::String name;
 
     juce::CriticalSection sequenceLock;
-    juce::Array<std::int32_t> touchedControls;
+    TouchedControls touchedControls;
     std::array<std::array<std::array<std::uint8_t, numMidiChannels>, numControllers>, numSequences>
         controllerInNotes{};
     std::array<std::array<std::uint8_t, numControllers>, numMidiChannels> channelEnable{};

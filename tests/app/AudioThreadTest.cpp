@@ -155,6 +155,17 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
              &graph.getTransport(), &graph.getMaster(), &graph.getSynthMachine() })
         processor->registerPanel(&panel);
 
+    // The song plays a loop with a few notes, so the block plays and wraps its loop meanwhile.
+    {
+        auto& machine = graph.getSynthMachine();
+        const juce::ScopedLock sl(machine.getSequenceLock());
+        for (int i = 0; i < 16; ++i)
+            machine.getSequence(0).notes.addNotePair(
+                MidiMessage::noteOn(1, 60 + i % 12, std::uint8_t(90)).withTimeStamp(i * 240.0),
+                MidiMessage::noteOff(1, 60 + i % 12).withTimeStamp(i * 240.0 + 120.0));
+    }
+    graph.getTransport().play(0);
+
     LockCounter locks;
     std::atomic<int> blocksDone{ 0 };
     std::atomic<bool> finished{ false };
@@ -199,6 +210,28 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
             finished = true;
         });
 
+    // The MIDI thread feeds the machine directly, at its own pace.
+    std::thread midiInput(
+        [&]
+        {
+            int seenByMidi = 0;
+            while (!finished.load())
+            {
+                const int now = blocksDone.load();
+                if (now == seenByMidi)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                seenByMidi = now;
+                auto& machine = graph.getSynthMachine();
+                machine.postMessageToEngine(
+                    MidiMessage::controllerEvent(1, 1, now % 128).withTimeStamp(platform::absoluteTime()));
+                machine.postMessageToEngine(
+                    MidiMessage::pitchWheel(1, (now * 97) % 16384).withTimeStamp(platform::absoluteTime()));
+            }
+        });
+
     // The interface: one pass per block the audio thread finished, draining and posting meanwhile.
     int seen = 0;
     int pass = 0;
@@ -227,6 +260,7 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
         }
     }
     audio.join();
+    midiInput.join();
     drainToPanels();
 
     ASSERT_TRUE(instrumentReady);
