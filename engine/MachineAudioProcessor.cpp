@@ -125,9 +125,8 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         {
             if (!catchUpDeferredBlocks())
             {
-                // A chain ran out in a block that was kept waiting.
+                // A chain ran out in a block that was kept waiting: this block ends as that one would have.
                 buffer.clear();
-                carryScheduledEventsOver(numSamples);
                 return;
             }
 
