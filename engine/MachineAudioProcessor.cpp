@@ -170,9 +170,9 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 11. Audio
     renderAudio(buffer, midi, numSamples);
 
-    // 12. Held recorded notes grow by the block.
-    if (t != nullptr)
-        advancePendingNoteOffs(numSamples);
+    // 12. Held recorded notes grow by the block (a kept block's grow when its loop part is done).
+    if (t != nullptr && playedSequences)
+        advancePendingNoteOffs(t->samplesToTicks(numSamples, true));
 
     // 13. Input: switch requests and recording, after the loops' part of the block.
     {
@@ -264,6 +264,9 @@ bool MachineAudioProcessor::catchUpDeferredBlocks()
                 deferredPlayback.addEvent(metadata.data, metadata.numBytes,
                                           std::max(0, metadata.samplePosition - samplesSince));
             scheduledEvents.swapWith(deferredPlayback);
+
+            // At the kept block's own tempo: the transport may have followed a switch since.
+            advancePendingNoteOffs(kept.numSamples * 8.0 / engineSampleRate * kept.position.bpm);
         }
 
         interfaceInput.swapWith(kept.input);
@@ -579,9 +582,8 @@ void MachineAudioProcessor::renderAudio(juce::AudioBuffer<float>& buffer, juce::
     processAudio(scratch, blockOutput);
 }
 
-void MachineAudioProcessor::advancePendingNoteOffs(int numSamples)
+void MachineAudioProcessor::advancePendingNoteOffs(double ticks)
 {
-    const double ticks = getTransport()->samplesToTicks(numSamples, true);
     scratchMidi.clear();
     for (const auto metadata : pendingNoteOffs)
         scratchMidi.addEvent(metadata.data, metadata.numBytes,
@@ -1191,7 +1193,7 @@ void MachineAudioProcessor::playStateChanged(bool playing)
         return;
 
     postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
-    blockArp.stopAll();
+    blockArp.stopAllFromBlock();
     endHeldRecordedNotes();
     clearScheduledEvents();
     resetKeyboardState();
@@ -1207,7 +1209,7 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
 {
     if (reset)
     {
-        blockArp.stopAll();
+        blockArp.stopAllFromBlock();
         endHeldRecordedNotes();
         clearScheduledEvents();
         resetKeyboardState();

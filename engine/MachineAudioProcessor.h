@@ -296,7 +296,7 @@ private:
     void mergeInputAndRunBlockArp(int numSamples);
     void handOutBlock(int numSamples);
     void renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
-    void advancePendingNoteOffs(int numSamples);
+    void advancePendingNoteOffs(double ticks);
     void handleInputAndRecord();
     void recordEvent(Transport& t, MidiMessage m, int samplePosition);
     void writePendingNoteOff(const juce::MidiMessageMetadata& pending);

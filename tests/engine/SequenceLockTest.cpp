@@ -138,5 +138,81 @@ TEST(SequenceLock, BlocksThatFindTheLoopsBeingEditedPlayThemLateAndLoseNothing)
     EXPECT_EQ(edited.recorded.size(), 4u);
 }
 
+/** What the machine ends with after the interface does something while the loops may be held. */
+struct Outcome
+{
+    int currentSequence = -1;
+    bool transportPlaying = true;
+    std::vector<std::vector<std::uint8_t>> messagesToInterface;
+    std::vector<std::pair<double, bool>> recordedNotes; ///< tick, note-on
+    long blockingLocksWhileHeld = 0;
+    bool operator==(const Outcome& o) const
+    {
+        return currentSequence == o.currentSequence && transportPlaying == o.transportPlaying &&
+               messagesToInterface == o.messagesToInterface && recordedNotes == o.recordedNotes;
+    }
+};
+
+template <typename DuringEdit> Outcome runAround(bool withEdit, DuringEdit&& duringEdit)
+{
+    EngineRig rig(2, blockSize);
+    rig.transport.setTempo(exactTempo);
+    // Both loops at one tempo: a kept block's held key grows at the tempo its block started with.
+    for (int s = 0; s < 2; ++s)
+        rig.transport.getSequence(s).tempo = exactTempo;
+    rig.transport.setCountInLength(0.0f);
+    rig.transport.setRecording(true);
+    testing::MessageLog panel;
+    rig.machine.registerPanel(&panel);
+    rig.transport.play(0);
+    Outcome outcome;
+    rig.runBlocks(2);
+    rig.play(rig.machine, MidiMessage::noteOn(1, 64, std::uint8_t(100))); // held across the edit
+    rig.runBlock();
+    {
+        std::unique_ptr<EditInProgress> edit;
+        if (withEdit)
+            edit = std::make_unique<EditInProgress>(rig.machine);
+        duringEdit(rig);
+        LockCounter locks;
+        const LockCounter::AudioThread flag;
+        rig.runBlocks(3);
+        outcome.blockingLocksWhileHeld = locks.audioThreadLocks();
+    }
+    rig.runBlocks(200);
+    panel.pump(rig.machine);
+    rig.machine.unregisterPanel(&panel);
+
+    outcome.currentSequence = rig.machine.currentSequence.load();
+    outcome.transportPlaying = rig.transport.isPlaying();
+    for (const auto& m : panel.received)
+        outcome.messagesToInterface.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+    for (int s = 0; s < 2; ++s)
+        for (const auto& e : rig.machine.getSequence(s).notes)
+            outcome.recordedNotes.emplace_back(e->message.getTimeStamp() + 10000.0 * s, e->message.isNoteOn());
+    return outcome;
+}
+
+/** A switch request or a stop that arrives while the loops are held takes effect as it would have: the
+    kept blocks' part runs, in order, before the block that got the loops. */
+TEST(SequenceLock, ASwitchOrAStopWhileTheLoopsAreHeldEndsAsItWouldHave)
+{
+    const auto requestSwitch = [](EngineRig& rig) { rig.requestSwitch(1); };
+    const auto stop = [](EngineRig& rig) { rig.transport.stop(); };
+
+    const Outcome switchedReference = runAround(false, requestSwitch);
+    const Outcome switchedEdited = runAround(true, requestSwitch);
+    EXPECT_EQ(switchedReference.currentSequence, 1);
+    EXPECT_TRUE(switchedEdited == switchedReference);
+    EXPECT_EQ(switchedEdited.blockingLocksWhileHeld, 0);
+
+    const Outcome stoppedReference = runAround(false, stop);
+    const Outcome stoppedEdited = runAround(true, stop);
+    EXPECT_FALSE(stoppedReference.transportPlaying);
+    ASSERT_EQ(stoppedReference.recordedNotes.size(), 2u) << "the held key got its note-off at the stop";
+    EXPECT_TRUE(stoppedEdited == stoppedReference);
+    EXPECT_EQ(stoppedEdited.blockingLocksWhileHeld, 0);
+}
+
 } // namespace
 } // namespace orvane
