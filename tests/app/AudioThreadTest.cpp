@@ -251,6 +251,11 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
         const long extendedBefore = panel.extendedControllers;
         const long programsBefore = panel.programChanges;
         drainToPanels();
+        // Now and then the transport bar stops and starts the song.
+        if (pass % 50 == 25)
+            graph.getTransport().stop();
+        else if (pass % 50 == 30)
+            graph.getTransport().play(0);
         postInterfacePass(graph.getSynthMachine(), pass++);
         if (measuring.load())
         {
