@@ -29,15 +29,15 @@ class Transport;
     operations, the touched-control operations, setMidiChannel, setControllerValueEverywhere and panel
     registration. Any thread may call postMessageToEngine.
 
-    The loops and controllerInNotes are guarded by the sequence lock; the controls the user holds are
-    lock-free (a panel touches them all the time while the song plays). Main-thread edits hold
-    it only for work bounded by the size of the lists involved, never for file or user interaction. The
-    block only tries it: when an edit holds it, the block still plays its live input on time and keeps its
-    own part (play state, loop playback and switching, recording of the input) for the first block that
-    gets the lock, which does the kept blocks' part first, in order. Loop events of a kept block are then
-    late by the blocks it waited; nothing is dropped, and recorded input keeps its ticks. Only when
-    maxDeferredBlocks blocks in a row found the lock held does a block wait for it. Settings that panels
-    write and the block reads are atomics.
+    The loops and controllerInNotes are guarded by the sequence lock; the controls the user holds are kept
+    without a lock (a panel touches them all the time while the song plays). Main-thread edits hold the
+    sequence lock only for work bounded by the size of the lists involved, never for file or user
+    interaction. The block only tries it: when an edit holds it, the block still plays its live input on
+    time and keeps its own part (play state, loop playback and switching, held recorded notes, recording of
+    the input) for the first block that gets the lock, which does the kept blocks' part first, in order.
+    Loop events of a kept block are then late by the blocks it waited; nothing is dropped, and recorded
+    input keeps its ticks. Only when maxDeferredBlocks blocks in a row found the lock held does a block
+    wait for it. Settings that panels write and the block reads are atomics.
 
     Neither queue to or from the interface has a lock; see MidiMessageCollector. */
 class MachineAudioProcessor : public juce::AudioProcessor

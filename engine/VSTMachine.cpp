@@ -267,11 +267,7 @@ void VSTMachine::prepareToPlay(double sampleRate, int samplesPerBlock)
     else
         eventsToPlugin.free();
 
-    {
-        const juce::ScopedLock sl(midiFromPluginLock);
-        midiFromPlugin.clear();
-        midiFromPlugin.ensureSize(size_t(eventsPreparedFor) * 8);
-    }
+    discardMidiFromPlugin();
 
     dispatch(Op::setSampleRate, 0, 0, nullptr, float(sampleRate));
     dispatch(Op::setBlockSize, 0, std::max(minimumBlockSizeAtPrepare, samplesPerBlock));
@@ -305,10 +301,7 @@ void VSTMachine::releaseResources()
     }
 
     scratchBuffer.setSize(1, 1);
-    {
-        const juce::ScopedLock sl(midiFromPluginLock);
-        midiFromPlugin.clear();
-    }
+    discardMidiFromPlugin();
     eventsToPlugin.free();
 }
 
@@ -418,14 +411,16 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         }
     }
 
-    // The plug-in may be sending from another thread right now: then its MIDI leaves with the next block.
+    // What the plug-in sent since the last block, at its delta frames; a message it is sending from another
+    // thread at this moment leaves with the next block.
     midi.clear();
-    const juce::ScopedTryLock sl(midiFromPluginLock);
-    if (sl.isLocked())
-    {
-        midi.swapWith(midiFromPlugin);
-        midiFromPlugin.clear();
-    }
+    midiFromPlugin.pop([&midi](const std::uint8_t* data, int numBytes, int position)
+                       { midi.addEvent(data, numBytes, position); });
+}
+
+void VSTMachine::discardMidiFromPlugin() noexcept
+{
+    midiFromPlugin.pop([](const std::uint8_t*, int, int) {});
 }
 
 void VSTMachine::sendInitialControls()
@@ -660,18 +655,17 @@ void VSTMachine::handleMidiFromPlugin(const platform::EventList* events)
     if (events == nullptr || events->events == nullptr)
         return;
 
-    const juce::ScopedLock sl(midiFromPluginLock);
     for (int i = 0; i < events->count; ++i)
     {
         const auto* event = events->events[i];
         if (const auto* m = platform::asMidiEvent(event))
         {
-            midiFromPlugin.addEvent(m->midiData, 4, m->header.deltaFrames);
+            midiFromPlugin.push(m->midiData, 4, m->header.deltaFrames);
         }
         else if (const auto* s = platform::asSysExEvent(event))
         {
             if (s->sysexDump != nullptr && s->dumpBytes > 0)
-                midiFromPlugin.addEvent(s->sysexDump, s->dumpBytes, s->header.deltaFrames);
+                midiFromPlugin.push(s->sysexDump, s->dumpBytes, s->header.deltaFrames);
         }
     }
 }

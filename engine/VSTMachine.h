@@ -2,6 +2,7 @@
 
 #include "engine/LDistortion.h"
 #include "engine/MidiBytes.h"
+#include "engine/MidiMessageQueue.h"
 #include "engine/MachineAudioProcessor.h"
 #include "platform/AudioEffect.h"
 #include "platform/AudioEffectTypes.h"
@@ -30,9 +31,8 @@ namespace orvane
     calls setParameter, the name queries and the preset helpers. Every dispatcher request, and the
     plug-in's getParameter and setParameter called through this class, run under dispatchLock. The audio
     thread never takes it: events, rendering and the parameter changes the block's controllers make go to
-    the plug-in without it, and the MIDI the plug-in sends is only tried for (when the plug-in is sending
-    from another thread at that moment, it leaves with the next block). The plug-in may call back from
-    any thread. */
+    the plug-in without it. The MIDI the plug-in sends reaches the block through a lock-free queue, from
+    whatever thread the plug-in calls back on. */
 class VSTMachine : public MachineAudioProcessor, public juce::Timer, public juce::AsyncUpdater
 {
 public:
@@ -73,6 +73,8 @@ public:
     static constexpr int idlePeriodMs = 50;
     static constexpr int eventsPreparedFor = 256;
     static constexpr int eventsPerBlockAtLeast = 32;
+    /** Short messages the plug-in may send between two blocks. */
+    static constexpr int midiFromPluginCapacity = 1024;
     /** Largest plug-in chunk that goes into a saved state. */
     static constexpr size_t maxChunkBytes = 64u * 1024u * 1024u;
 
@@ -214,6 +216,8 @@ private:
     /** setParameter for the block's controllers, on the audio thread. */
     void setParameterFromBlock(int index, float newValue);
     void sendInitialControls();
+    /** Forgets what the plug-in sent (preparation and release, while no block runs). */
+    void discardMidiFromPlugin() noexcept;
     void setOverdriveDriveFromController(int controllerValue);
     bool queryProgramName(int programNumber, juce::StringArray& tokens);
     float readParameter(int index);
@@ -246,8 +250,8 @@ private:
     bool isPoweredOn = false;
     juce::StringArray storedProgramNames;
     juce::AudioBuffer<float> scratchBuffer;
-    juce::CriticalSection midiFromPluginLock;
-    juce::MidiBuffer midiFromPlugin;
+    /** Any thread the plug-in sends from pushes; the block takes it. */
+    MidiMessageQueue midiFromPlugin{ midiFromPluginCapacity };
     PluginEventList eventsToPlugin;
     platform::TimeInfo hostTime;
 

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace orvane
 {
 namespace
@@ -100,6 +105,70 @@ TEST(VSTMachineRealtime, ABusyBlockNeitherLocksNorAllocatesOnceWarm)
         extended += m.isExtendedController() ? 1 : 0;
     EXPECT_GE(extended, 300 * 8);
     EXPECT_GT(panel.received.size(), 300u * 15u);
+}
+
+/** A plug-in that sends MIDI from a thread of its own while blocks run: every message leaves with a block,
+    once, placed by its delta frame, and no block waits for the sender. */
+TEST(VSTMachineRealtime, MidiThePluginSendsFromAnotherThreadLeavesWithTheBlocksInOrder)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    FakePluginHolder holder;
+    VSTMachine machine(holder.factory());
+    machine.prepareToPlay(engineSampleRate, blockSize);
+
+    constexpr int messagesSent = 600; // fewer than the machine holds between two blocks
+    std::atomic<bool> sent{ false };
+    std::thread plugin(
+        [&machine, &sent]
+        {
+            for (int i = 0; i < messagesSent; ++i)
+            {
+                auto event = testing::midiEvent(0xB0, std::uint8_t(i >> 7), std::uint8_t(i & 127), i % blockSize);
+                platform::Event* pointer = &event.header;
+                platform::EventList list;
+                list.count = 1;
+                list.events = &pointer;
+                machine.handleMidiFromPlugin(&list);
+            }
+            sent = true;
+        });
+
+    std::vector<int> received;
+    long locks = 0;
+    LockCounter lockCounter;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(16384);
+    const auto runBlock = [&]
+    {
+        {
+            const LockCounter::AudioThread flag;
+            const long before = lockCounter.audioThreadLocks();
+            midi.clear();
+            machine.processAudio(buffer, midi);
+            locks += lockCounter.audioThreadLocks() - before;
+        }
+        int lastPosition = -1;
+        for (const auto metadata : midi)
+        {
+            EXPECT_GE(metadata.samplePosition, lastPosition) << "a block's MIDI is in position order";
+            lastPosition = metadata.samplePosition;
+            received.push_back((metadata.data[1] << 7) | metadata.data[2]);
+        }
+    };
+    while (!sent.load())
+        runBlock();
+    plugin.join();
+    runBlock();
+
+    EXPECT_EQ(locks, 0);
+    ASSERT_EQ(received.size(), size_t(messagesSent));
+    // Every message once.
+    std::vector<int> sorted = received;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < messagesSent; ++i)
+        EXPECT_EQ(sorted[size_t(i)], i);
 }
 
 } // namespace
