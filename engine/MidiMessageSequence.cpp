@@ -1,5 +1,6 @@
 #include "engine/MidiMessageSequence.h"
 
+#include "engine/IndexFreeList.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace orvane
 namespace
 {
 /** A fixed slab of holder-sized blocks with a free list. Untouched blocks are handed out in order, so the
-    slab's pages are only touched as recording needs them. */
+    slab's pages are only touched as recording needs them. Taking and giving back take no lock: the audio
+    thread takes while the main thread gives back the holders of a loop it clears. */
 class HolderPool
 {
 public:
@@ -21,16 +23,16 @@ public:
 
     void* take() noexcept
     {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        if (freeList != nullptr)
+        std::uint32_t index = 0;
+        if (freeBlocks.pop(index))
         {
-            auto* block = freeList;
-            freeList = freeList->next;
-            --numReturned;
-            return block;
+            numReturned.fetch_sub(1, std::memory_order_relaxed);
+            return blockAt(index);
         }
-        if (numHandedOut < capacity)
-            return slab + blockSize * static_cast<std::size_t>(numHandedOut++);
+        int untouched = numHandedOut.load(std::memory_order_relaxed);
+        while (untouched < capacity)
+            if (numHandedOut.compare_exchange_weak(untouched, untouched + 1, std::memory_order_relaxed))
+                return blockAt(static_cast<std::uint32_t>(untouched));
         return nullptr;
     }
 
@@ -42,29 +44,23 @@ public:
 
     void giveBack(void* pointer) noexcept
     {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        auto* block = static_cast<FreeBlock*>(pointer);
-        block->next = freeList;
-        freeList = block;
-        ++numReturned;
+        const auto offset = static_cast<std::size_t>(static_cast<unsigned char*>(pointer) - slab);
+        numReturned.fetch_add(1, std::memory_order_relaxed);
+        freeBlocks.push(static_cast<std::uint32_t>(offset / blockSize));
     }
 
     int numFree() const noexcept
     {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        return capacity - numHandedOut + numReturned;
+        return capacity - numHandedOut.load(std::memory_order_relaxed) +
+               numReturned.load(std::memory_order_relaxed);
     }
 
 private:
-    struct FreeBlock
-    {
-        FreeBlock* next;
-    };
+    void* blockAt(std::uint32_t index) noexcept { return slab + blockSize * index; }
 
-    mutable juce::SpinLock lock;
-    FreeBlock* freeList = nullptr;
-    int numHandedOut = 0;
-    int numReturned = 0;
+    IndexFreeList freeBlocks{ capacity };
+    std::atomic<int> numHandedOut{ 0 };
+    std::atomic<int> numReturned{ 0 };
     alignas(std::max_align_t) unsigned char slab[blockSize * capacity];
 };
 
