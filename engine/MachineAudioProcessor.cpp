@@ -49,6 +49,8 @@ MachineAudioProcessor::MachineAudioProcessor()
         channel.fill(1);
 
     countInNotes.ensureStorageAllocated(numControllers);
+    // Recording on the audio thread draws on these.
+    MidiMessageSequence::preparePools();
 }
 
 MachineAudioProcessor::~MachineAudioProcessor() = default;
@@ -622,9 +624,7 @@ void MachineAudioProcessor::handleInputAndRecord()
 
         if (t != nullptr && t->isPlaying() && t->isRecording() && countInAhead < 120.0f)
         {
-            // A recorded event is kept in a loop: that is where an extended one needs its own memory.
-            recordEvent(*t, MidiMessage(metadata.data, metadata.numBytes, metadata.samplePosition),
-                        metadata.samplePosition);
+            recordEvent(*t, bytes, metadata.samplePosition);
             continue;
         }
 
@@ -640,7 +640,7 @@ void MachineAudioProcessor::handleInputAndRecord()
     }
 }
 
-void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int samplePosition)
+void MachineAudioProcessor::recordEvent(Transport& t, const MidiBytes& m, int samplePosition)
 {
     const auto& r = blockRange;
     const int current = clampedCurrentSequence();
@@ -661,7 +661,9 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
             countInNotes.addIfNotAlreadyThere(makeKey(m.getNoteNumber(), channel));
         tick = 0.0f;
     }
-    m.setTimeStamp(tick);
+    // The event is read where it lies and written into the loop at this time: an extended one takes a body
+    // made in advance there, not the heap.
+    double time = tick;
 
     if (m.isNoteOn(false))
     {
@@ -684,14 +686,14 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
                     target = (current + 1) % t.getNumSequences();
             }
         }
-        m.setTimeStamp(q);
+        time = q;
 
         // The pending note-off remembers its sequence in its velocity byte and grows while the key is held.
         auto noteOff = MidiMessage::noteOff(channel, m.getNoteNumber(), static_cast<std::uint8_t>(target));
         noteOff.setTimeStamp(q + 1.0f);
         pendingNoteOffs.addEvent(noteOff, static_cast<int>(std::trunc(q + 1.0f)));
 
-        sequences[static_cast<size_t>(target)].notes.addEvent(m);
+        sequences[static_cast<size_t>(target)].notes.addEvent(m, time);
         postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
         ++recordedInPass;
         return;
@@ -716,7 +718,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
 
     if (m.isPitchWheel())
     {
-        sequence.notes.addEvent(m);
+        sequence.notes.addEvent(m, time);
         return;
     }
 
@@ -734,13 +736,13 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
                     q = std::fmod(q, sequence.length);
                 if (static_cast<long long>(std::floor(q / grid)) % 2 != 0)
                     q += grid * 0.48f * swing;
-                m.setTimeStamp(std::max(0.0f, q));
+                time = std::max(0.0f, q);
             }
-            sequence.notes.addEvent(m);
+            sequence.notes.addEvent(m, time);
         }
         else if (recordControllersAsInitial.load())
         {
-            setSequenceControllerHeld(current, MidiBytes(m));
+            setSequenceControllerHeld(current, m);
         }
     }
 }

@@ -298,7 +298,7 @@ private:
     void renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
     void advancePendingNoteOffs(double ticks);
     void handleInputAndRecord();
-    void recordEvent(Transport& t, MidiMessage m, int samplePosition);
+    void recordEvent(Transport& t, const MidiBytes& m, int samplePosition);
     void writePendingNoteOff(const juce::MidiMessageMetadata& pending);
     void endHeldRecordedNotes();
     void carryScheduledEventsOver(int numSamples);

@@ -4,8 +4,10 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iostream>
+#include <vector>
 
 namespace orvane
 {
@@ -70,7 +72,76 @@ HolderPool& holderPool()
     return pool;
 }
 
+/** Bodies of extended messages made in advance, for holders made on the audio thread. A body moves between
+    a slot and a holder's message by swapping (JUCE's move assignment would leak the body it overwrites). */
+class ExtendedBodyPool
+{
+public:
+    static constexpr int bodiesPerSize = 1024;
+    static constexpr std::array<int, 2> sizes{ MidiMessage::extendedControllerSize, MidiMessage::extendedNoteSize };
+
+    ExtendedBodyPool()
+    {
+        for (size_t s = 0; s < sizes.size(); ++s)
+        {
+            const std::vector<std::uint8_t> zeros(static_cast<size_t>(sizes[s]), 0);
+            for (int i = 0; i < bodiesPerSize; ++i)
+            {
+                MidiMessage body(zeros.data(), sizes[s]);
+                std::swap(slots[s][static_cast<size_t>(i)], body);
+                full[s].push(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    /** Moves a body of that size into the message, which must not own one; false when there is none. */
+    bool take(int size, MidiMessage& into) noexcept
+    {
+        const int s = sizeIndex(size);
+        std::uint32_t index = 0;
+        if (s < 0 || !full[s].pop(index))
+            return false;
+        std::swap(slots[static_cast<size_t>(s)][index], into);
+        empty[s].push(index);
+        return true;
+    }
+
+    /** Keeps the message's body when there is room; the message is left without it. */
+    void giveBack(MidiMessage& from) noexcept
+    {
+        const int s = sizeIndex(from.getRawDataSize());
+        std::uint32_t index = 0;
+        if (s < 0 || !empty[s].pop(index))
+            return;
+        std::swap(slots[static_cast<size_t>(s)][index], from);
+        from = MidiMessage();
+        full[s].push(index);
+    }
+
+private:
+    static int sizeIndex(int size) noexcept
+    {
+        for (size_t s = 0; s < sizes.size(); ++s)
+            if (sizes[s] == size)
+                return static_cast<int>(s);
+        return -1;
+    }
+
+    std::array<std::array<MidiMessage, bodiesPerSize>, 2> slots;
+    IndexFreeList full[2]{ IndexFreeList(bodiesPerSize), IndexFreeList(bodiesPerSize) };
+    IndexFreeList empty[2]{ IndexFreeList(bodiesPerSize), IndexFreeList(bodiesPerSize) };
+};
+
+ExtendedBodyPool& bodyPool()
+{
+    static ExtendedBodyPool pool;
+    return pool;
+}
+
 thread_local bool holdersFromPool = false;
+
+/** What a juce::MidiMessage keeps without the heap. */
+constexpr int inlineMessageBytes = static_cast<int>(sizeof(std::uint8_t*));
 
 double nowMilliseconds()
 {
@@ -103,8 +174,45 @@ void MidiMessageSequence::MidiEventHolder::operator delete(void* pointer) noexce
 
 MidiMessageSequence::RealtimeAllocationScope::RealtimeAllocationScope() : previous(holdersFromPool)
 {
-    holderPool();
+    preparePools();
     holdersFromPool = true;
+}
+
+void MidiMessageSequence::preparePools()
+{
+    holderPool();
+    bodyPool();
+}
+
+MidiMessageSequence::MidiEventHolder::~MidiEventHolder()
+{
+    if (message.getRawDataSize() > inlineMessageBytes)
+        bodyPool().giveBack(message);
+}
+
+MidiMessage MidiMessageSequence::MidiEventHolder::bodyFor(const MidiMessage& m)
+{
+    MidiMessage body;
+    if (holdersFromPool && m.getRawDataSize() > inlineMessageBytes && bodyPool().take(m.getRawDataSize(), body))
+    {
+        body.overwriteBytes(m.getRawData(), m.getRawDataSize());
+        body.setTimeStamp(m.getTimeStamp());
+        body.setPostingProcessor(m.getPostingProcessor());
+        return body;
+    }
+    return m;
+}
+
+MidiMessage MidiMessageSequence::MidiEventHolder::bodyFor(const MidiBytes& bytes, double time)
+{
+    MidiMessage body;
+    if (holdersFromPool && bytes.numBytes() > inlineMessageBytes && bodyPool().take(bytes.numBytes(), body))
+    {
+        body.overwriteBytes(bytes.data(), bytes.numBytes());
+        body.setTimeStamp(time);
+        return body;
+    }
+    return MidiMessage(bytes.data(), bytes.numBytes(), time);
 }
 
 MidiMessageSequence::RealtimeAllocationScope::~RealtimeAllocationScope()
@@ -230,6 +338,14 @@ MidiMessageSequence::MidiEventHolder* MidiMessageSequence::reinsert(std::unique_
     holder->message.setTimeStamp(time);
     holder->noteOffObject = nullptr;
     holder->creationTime = nowMilliseconds();
+    auto* raw = holder.get();
+    insertByTime(std::move(holder));
+    return raw;
+}
+
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::addEvent(const MidiBytes& bytes, double time)
+{
+    auto holder = std::make_unique<MidiEventHolder>(bytes, time, nowMilliseconds());
     auto* raw = holder.get();
     insertByTime(std::move(holder));
     return raw;

@@ -37,7 +37,14 @@ public:
         /** Same bytes and time, and note-offs both absent or both with the same bytes and time. */
         bool isEqualTo(const MidiEventHolder& other) const noexcept;
 
-        MidiEventHolder(const MidiMessage& m, double created) : message(m), creationTime(created) {}
+        MidiEventHolder(const MidiMessage& m, double created) : message(bodyFor(m)), creationTime(created) {}
+        /** A holder of a message given as its bytes, at the time. */
+        MidiEventHolder(const MidiBytes& bytes, double time, double created)
+            : message(bodyFor(bytes, time)), creationTime(created)
+        {
+        }
+        /** An extended message's body goes back to the pool it may have come from. */
+        ~MidiEventHolder();
 
         // Holders made on a thread inside a RealtimeAllocationScope come from a pool made in advance.
         static void* operator new(std::size_t size);
@@ -45,14 +52,21 @@ public:
 
     private:
         friend class MidiMessageSequence;
+        /** A copy of the message; inside a RealtimeAllocationScope, an extended one (longer than a message
+            keeps inline) is written into a body made in advance instead of one from the heap. */
+        static MidiMessage bodyFor(const MidiMessage& m);
+        static MidiMessage bodyFor(const MidiBytes& bytes, double time);
+
         std::unique_ptr<MidiEventHolder> detachedNoteOff;
 
         JUCE_DECLARE_NON_COPYABLE(MidiEventHolder)
     };
 
     /** While one lives on a thread, event holders made on that thread come from a process-wide pool made in
-        advance instead of the allocator: the audio thread records without allocating. Holders go back to
-        the pool from whichever thread releases them. When the pool runs dry the allocator serves again. */
+        advance instead of the allocator, and so do the bodies of extended messages (12 and 25 bytes, more
+        than a MidiMessage keeps inline): the audio thread records without allocating. Holders and bodies go
+        back to their pools from whichever thread releases them. When a pool runs dry the allocator serves
+        again. */
     class RealtimeAllocationScope
     {
     public:
@@ -67,6 +81,9 @@ public:
 
     /** Holders the pool can still give out, for tests and figures. */
     static int getNumPooledHoldersFree();
+
+    /** Makes the pools, so that the first recording on the audio thread does not; call off the audio thread. */
+    static void preparePools();
 
     MidiMessageSequence() = default;
     ~MidiMessageSequence() = default;
@@ -114,6 +131,9 @@ public:
 
     /** Inserts a copy at the message's time plus the adjustment, after every event at or before that time. */
     MidiEventHolder* addEvent(const MidiMessage& newMessage, double timeAdjustment = 0.0);
+
+    /** Inserts a message given as its bytes at the time, after every event at or before that time. */
+    MidiEventHolder* addEvent(const MidiBytes& bytes, double time);
 
     /** Links the note-off to the last unmatched note-on of its note and channel and inserts it by time.
         Without such a note-on, reports "did not match note", inserts nothing and returns false. */
@@ -165,8 +185,7 @@ public:
                 break;
             }
         removeEventsIf(matches);
-        return reused != nullptr ? reinsert(std::move(reused), replacement, time)
-                                 : addEvent(MidiMessage(replacement.data(), replacement.numBytes(), time));
+        return reused != nullptr ? reinsert(std::move(reused), replacement, time) : addEvent(replacement, time);
     }
 
     /** Stable sort into sequence order; does not allocate. */
