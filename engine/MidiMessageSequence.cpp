@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <iostream>
+#include <new>
 #include <vector>
 
 namespace orvane
@@ -66,10 +67,18 @@ private:
     alignas(std::max_align_t) unsigned char slab[blockSize * capacity];
 };
 
+/** A pool that is never destroyed: holders of sequences that outlive it (singletons, statics) still give
+    their blocks and bodies back at exit. */
+template <typename Pool> Pool& immortal()
+{
+    alignas(Pool) static unsigned char storage[sizeof(Pool)];
+    static Pool* const pool = new (storage) Pool();
+    return *pool;
+}
+
 HolderPool& holderPool()
 {
-    static HolderPool pool;
-    return pool;
+    return immortal<HolderPool>();
 }
 
 /** Bodies of extended messages made in advance, for holders made on the audio thread. A body moves between
@@ -134,8 +143,7 @@ private:
 
 ExtendedBodyPool& bodyPool()
 {
-    static ExtendedBodyPool pool;
-    return pool;
+    return immortal<ExtendedBodyPool>();
 }
 
 thread_local bool holdersFromPool = false;
