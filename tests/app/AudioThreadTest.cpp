@@ -33,6 +33,8 @@ constexpr int measuredBlocks = 600;
 constexpr int passesPerPresetChange = 6;
 constexpr int presetsVisited = 5;
 constexpr int maxLoadingBlocks = 100000;
+/** Blocks the interface may fall behind the audio thread. */
+constexpr int maxInterfaceLag = 4;
 
 /** One shared temporary preset store for the binary's lifetime, made atomically (test processes run side by
     side). */
@@ -168,6 +170,7 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
 
     LockCounter locks;
     std::atomic<int> blocksDone{ 0 };
+    std::atomic<int> passesDone{ 0 };
     std::atomic<bool> finished{ false };
     std::atomic<bool> measuring{ false };
     long allocations = -1;
@@ -182,6 +185,10 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
             juce::AudioBuffer<float> output(SynthGraph::numChannels, blockSize);
             const auto render = [&]
             {
+                // The test keeps the interface close behind, so that its load is really there; a device
+                // would not wait, and nothing here takes a lock.
+                while (passesDone.load() + maxInterfaceLag < blocksDone.load())
+                    std::this_thread::yield();
                 clock.advance(blockSize / engineSampleRate);
                 graph.renderCycle(output);
                 blocksDone.fetch_add(1);
@@ -233,20 +240,17 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
         });
 
     // The interface: one pass per block the audio thread finished, draining and posting meanwhile.
-    int seen = 0;
     int pass = 0;
     long panelMessagesWhileMeasuring = 0;
     long extendedWhileMeasuring = 0;
     long programChangesWhileMeasuring = 0;
     while (!finished.load())
     {
-        const int now = blocksDone.load();
-        if (now == seen)
+        if (pass >= blocksDone.load())
         {
             std::this_thread::yield();
             continue;
         }
-        seen = now;
         const long before = panel.total;
         const long extendedBefore = panel.extendedControllers;
         const long programsBefore = panel.programChanges;
@@ -257,6 +261,7 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
         else if (pass % 50 == 30)
             graph.getTransport().play(0);
         postInterfacePass(graph.getSynthMachine(), pass++);
+        passesDone = pass;
         if (measuring.load())
         {
             panelMessagesWhileMeasuring += panel.total - before;
@@ -283,9 +288,9 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
         }
 
     // The load really was there while measuring.
-    EXPECT_GT(panelMessagesWhileMeasuring, measuredBlocks);
-    EXPECT_GT(extendedWhileMeasuring, 0);
-    EXPECT_GT(programChangesWhileMeasuring, 0);
+    EXPECT_GT(panelMessagesWhileMeasuring, measuredBlocks * 10);
+    EXPECT_GT(extendedWhileMeasuring, measuredBlocks * 8 / 2);
+    EXPECT_GT(programChangesWhileMeasuring, measuredBlocks / passesPerPresetChange / 2);
 
     for (auto* processor : std::initializer_list<MachineAudioProcessor*>{
              &graph.getTransport(), &graph.getMaster(), &graph.getSynthMachine() })
