@@ -4,6 +4,7 @@
 #include "platform/AudioEffectX.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -59,6 +60,8 @@ public:
     std::vector<std::pair<int, float>> automateWhileRendering;
     /** Off, the plug-in keeps no record of events and parameter calls (a test that counts allocations). */
     bool keepRecords = true;
+    /** Called at the start of every dispatcher request, on the requesting thread. */
+    std::function<void(int32_t opcode)> whileDispatching;
 
     // What the plug-in heard.
     std::vector<float> values;
@@ -73,6 +76,8 @@ public:
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override
     {
+        if (whileDispatching)
+            whileDispatching(opcode);
         if (keepRecords)
             opcodes.push_back(opcode);
         if (opcode == throwOnOpcode)

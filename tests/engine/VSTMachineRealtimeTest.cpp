@@ -171,5 +171,53 @@ TEST(VSTMachineRealtime, MidiThePluginSendsFromAnotherThreadLeavesWithTheBlocksI
         EXPECT_EQ(sorted[size_t(i)], i);
 }
 
+/** The interface asks the plug-in for a parameter's name, and the plug-in takes its time answering: a block
+    meanwhile still sets the parameters its controllers address, in that block, without waiting. */
+TEST(VSTMachineRealtime, ABlocksControllersDoNotWaitForTheInterfacesDispatcherRequests)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    FakePluginHolder holder;
+    VSTMachine machine(holder.factory());
+    machine.prepareToPlay(engineSampleRate, blockSize);
+    auto& plugin = *holder.plugin;
+
+    std::atomic<bool> answering{ false };
+    std::atomic<bool> mayAnswer{ false };
+    plugin.whileDispatching = [&](int32_t opcode)
+    {
+        if (opcode != platform::EffectOpcode::getParameterName)
+            return;
+        answering = true;
+        // Gives up after a great many turns, so that a block that does wait fails instead of hanging.
+        for (long turns = 0; !mayAnswer.load() && turns < 50'000'000; ++turns)
+            std::this_thread::yield();
+    };
+    std::thread interface([&machine] { machine.getParameterName(5); });
+    while (!answering.load())
+        std::this_thread::yield();
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.addEvent(MidiMessage::controllerEvent(1, 33, 127), 10);
+    midi.addEvent(MidiMessage::extendedControllerEvent(2, 72, 6u), 20);
+    long locks = 0;
+    {
+        LockCounter lockCounter;
+        const LockCounter::AudioThread flag;
+        machine.processAudio(buffer, midi);
+        locks = lockCounter.audioThreadLocks();
+    }
+    const float setWhileAsked = plugin.values[33];
+    const float selectorWhileAsked = plugin.values[200];
+    mayAnswer = true;
+    interface.join();
+    plugin.whileDispatching = nullptr;
+
+    EXPECT_EQ(locks, 0);
+    EXPECT_FLOAT_EQ(setWhileAsked, 1.0f);
+    EXPECT_FLOAT_EQ(selectorWhileAsked, 6.0f);
+}
+
 } // namespace
 } // namespace orvane
