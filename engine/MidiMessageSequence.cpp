@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstddef>
 #include <iostream>
@@ -141,9 +142,13 @@ private:
     IndexFreeList empty[2]{ IndexFreeList(bodiesPerSize), IndexFreeList(bodiesPerSize) };
 };
 
+std::atomic<ExtendedBodyPool*> madeBodyPool{ nullptr };
+
 ExtendedBodyPool& bodyPool()
 {
-    return immortal<ExtendedBodyPool>();
+    auto& pool = immortal<ExtendedBodyPool>();
+    madeBodyPool.store(&pool, std::memory_order_release);
+    return pool;
 }
 
 thread_local bool holdersFromPool = false;
@@ -194,8 +199,10 @@ void MidiMessageSequence::preparePools()
 
 MidiMessageSequence::MidiEventHolder::~MidiEventHolder()
 {
+    // Before any pool was made there is nothing to give back to (and no reason to make one here).
     if (message.getRawDataSize() > inlineMessageBytes)
-        bodyPool().giveBack(message);
+        if (auto* pool = madeBodyPool.load(std::memory_order_acquire))
+            pool->giveBack(message);
 }
 
 MidiMessage MidiMessageSequence::MidiEventHolder::bodyFor(const MidiMessage& m)
