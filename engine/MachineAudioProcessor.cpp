@@ -15,6 +15,9 @@ namespace
 {
 // Room in each MIDI buffer of the block, so that a busy block does not allocate.
 constexpr int midiBufferBytes = 8192;
+// The interface drains its queue from the main thread, which may stall for a while (a file dialog, a big
+// redraw): its queue holds seconds of a busy engine's reports.
+constexpr int engineToInterfaceCapacity = 8192;
 // Room for the input of a block kept while an edit holds the loops.
 constexpr int deferredInputBytes = 4096;
 constexpr int scratchChannels = 32;
@@ -34,7 +37,7 @@ bool isValidSequenceIndex(int index) noexcept
 }
 } // namespace
 
-MachineAudioProcessor::MachineAudioProcessor()
+MachineAudioProcessor::MachineAudioProcessor() : engineToInterface(engineToInterfaceCapacity)
 {
     engineToInterface.reset(engineSampleRate);
     interfaceToEngine.reset(engineSampleRate);

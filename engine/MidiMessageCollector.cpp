@@ -25,7 +25,7 @@ int positionOfStamp(double timeStamp) noexcept
 }
 } // namespace
 
-MidiMessageCollector::MidiMessageCollector()
+MidiMessageCollector::MidiMessageCollector(int capacity) : queue(capacity)
 {
     // Room for a full queue, so that a drain never allocates.
     incoming.ensureSize(static_cast<size_t>(queue.getCapacity()) *

@@ -17,17 +17,17 @@ namespace orvane
 
     Any thread may add, one thread drains (reset counts as a drain), and neither side ever waits for the
     other: the hand-over is a lock-free queue. A message added while a drain runs comes out at the next
-    drain. The queue holds queueCapacity short messages between two drains; beyond that an added message is
-    dropped and counted, since the adding thread may be the audio thread. */
+    drain. The queue holds as many short messages between two drains as it was made for; beyond that an
+    added message is dropped and counted, since the adding thread may be the audio thread. */
 class MidiMessageCollector : public juce::MidiKeyboardState::Listener, public juce::MidiInputCallback
 {
 public:
     /** How many blocks late a drain may be before the oldest messages are dropped. */
     static constexpr int maxBlocksOfLateness = 32;
-    /** Short messages the queue holds between two drains. */
+    /** Short messages a queue holds between two drains unless made for another number. */
     static constexpr int queueCapacity = 2048;
 
-    MidiMessageCollector();
+    explicit MidiMessageCollector(int capacity = queueCapacity);
 
     /** Clears the queue and restarts the elapsed-time measure. Call before use with the running rate, on the
         draining thread or while it does not drain. */
@@ -54,7 +54,7 @@ public:
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
 
 private:
-    MidiMessageQueue queue{ queueCapacity };
+    MidiMessageQueue queue;
 
     // The draining thread's own.
     double lastDrainMilliseconds = 0.0;
