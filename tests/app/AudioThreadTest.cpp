@@ -177,6 +177,7 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
     long locksWhileMeasuring = -1;
     bool instrumentReady = false;
     const auto excluded = nodeCallbackLocks();
+    ASSERT_EQ(excluded.size(), 5u); // audio in and out, transport, master, synthesizer
 
     std::thread audio(
         [&]

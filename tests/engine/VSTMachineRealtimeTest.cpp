@@ -109,7 +109,7 @@ TEST(VSTMachineRealtime, ABusyBlockNeitherLocksNorAllocatesOnceWarm)
 
 /** A plug-in that sends MIDI from a thread of its own while blocks run: every message leaves with a block,
     once, placed by its delta frame, and no block waits for the sender. */
-TEST(VSTMachineRealtime, MidiThePluginSendsFromAnotherThreadLeavesWithTheBlocksInOrder)
+TEST(VSTMachineRealtime, MidiThePluginSendsFromAnotherThreadLeavesWithTheBlocksOnce)
 {
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{ clock };
