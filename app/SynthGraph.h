@@ -34,6 +34,8 @@ public:
     VorthelVMachine& getSynthMachine() noexcept { return *synthMachine; }
     vrtx::VorthelV& getInstrument() noexcept;
 
+    juce::AudioProcessorGraph& getGraph() noexcept { return graph; }
+
     /** The callback a device (or the audio output) drives. */
     AudioProcessorPlayer& getPlayer() noexcept { return player; }
 

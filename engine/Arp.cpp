@@ -34,6 +34,12 @@ void Arp::process(const juce::MidiBuffer& input, float songPosition, float bpm, 
         return;
     }
 
+    if (stopPending.exchange(false))
+    {
+        // Stopped while the lock was held: the keys released meanwhile have nothing left to end.
+        stopAllLocked();
+        numDeferredReleases = 0;
+    }
     for (int i = 0; i < numDeferredReleases; ++i)
         releaseKey(deferredReleases[static_cast<size_t>(i)], output);
     numDeferredReleases = 0;
@@ -143,6 +149,15 @@ void Arp::stopAll()
 {
     const juce::ScopedLock sl(lock);
     stopAllLocked();
+}
+
+void Arp::stopAllFromBlock() noexcept
+{
+    const juce::ScopedTryLock sl(lock);
+    if (sl.isLocked())
+        stopAllLocked();
+    else
+        stopPending = true;
 }
 
 MidiMessage Arp::releaseNote(int noteNumber)

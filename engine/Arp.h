@@ -41,8 +41,12 @@ public:
     void process(const juce::MidiBuffer& input, float songPosition, float bpm, int numSamples,
                  juce::MidiBuffer& output, bool syncToPosition);
 
-    /** Makes every running instance idle; sends nothing. */
+    /** Makes every running instance idle; sends nothing. Waits for the lock. */
     void stopAll();
+
+    /** stopAll for the block: when the lock is held elsewhere, the instances stop at the start of the next
+        process that gets it, before anything plays (a block that finds it held plays nothing anyway). */
+    void stopAllFromBlock() noexcept;
 
     /** Stops the first running instance started by that note (any channel) and returns a copy of the last
         message it sent: the one-byte placeholder 0xF4 when it sent nothing or none was running. */
@@ -91,6 +95,7 @@ private:
     std::uint32_t nextPressId = 0;
     std::array<std::uint8_t, maxDeferredReleases> deferredReleases{};
     int numDeferredReleases = 0;
+    std::atomic<bool> stopPending{ false };
 
     JUCE_DECLARE_NON_COPYABLE(Arp)
 };

@@ -15,6 +15,11 @@ namespace
 {
 // Room in each MIDI buffer of the block, so that a busy block does not allocate.
 constexpr int midiBufferBytes = 8192;
+// The interface drains its queue from the main thread, which may stall for a while (a file dialog, a big
+// redraw): its queue holds seconds of a busy engine's reports.
+constexpr int engineToInterfaceCapacity = 8192;
+// Room for the input of a block kept while an edit holds the loops.
+constexpr int deferredInputBytes = 4096;
 constexpr int scratchChannels = 32;
 // Samples the shared scratch buffer is built for. A bypassed block resizes it to its own length without
 // giving the memory back, so every block up to this length can use it.
@@ -32,27 +37,37 @@ bool isValidSequenceIndex(int index) noexcept
 }
 } // namespace
 
-MachineAudioProcessor::MachineAudioProcessor()
+MachineAudioProcessor::MachineAudioProcessor() : engineToInterface(engineToInterfaceCapacity)
 {
     engineToInterface.reset(engineSampleRate);
     interfaceToEngine.reset(engineSampleRate);
 
     for (auto* buffer : { &scheduledEvents, &pendingNoteOffs, &blockArpOutput, &scratchMidi, &interfaceInput,
-                          &blockOutput, &scratchMidi2, &recentLiveNotes })
+                          &blockOutput, &scratchMidi2, &recentLiveNotes, &deferredPlayback })
         buffer->ensureSize(midiBufferBytes);
+    for (auto& kept : deferredBlocks)
+        kept.input.ensureSize(deferredInputBytes);
 
     for (auto& channel : channelEnable)
         channel.fill(1);
 
-    touchedControls.ensureStorageAllocated(numControllers);
     countInNotes.ensureStorageAllocated(numControllers);
+    // Recording on the audio thread draws on these.
+    MidiMessageSequence::preparePools();
 }
 
 MachineAudioProcessor::~MachineAudioProcessor() = default;
 
 juce::AudioBuffer<float>& MachineAudioProcessor::sharedScratchBuffer()
 {
-    static juce::AudioBuffer<float> buffer(scratchChannels, scratchCapacity);
+    // Sized by setSize, as the bypassed block resizes it: JUCE's constructor reserves a few bytes less than
+    // setSize wants for the same size, and the first full-length block would reallocate.
+    static juce::AudioBuffer<float> buffer = []
+    {
+        juce::AudioBuffer<float> b;
+        b.setSize(scratchChannels, scratchCapacity);
+        return b;
+    }();
     return buffer;
 }
 
@@ -77,16 +92,8 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const int numSamples = buffer.getNumSamples();
     auto* t = getTransport();
 
-    // 1. Play state
     if (t != nullptr)
-    {
         blockPosition = t->getSongPosition();
-        if (blockPosition.isPlaying != lastPlaying)
-        {
-            lastPlaying = blockPosition.isPlaying;
-            playStateChanged(lastPlaying);
-        }
-    }
 
     // 2. Drain the interface's messages
     interfaceInput.clear();
@@ -114,44 +121,170 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 5. Live-note memory
     rememberLiveNotes();
 
+    // 1, 6 and 7 touch the loops. While an edit on the interface side holds them, the block does not wait:
+    // it plays the live input now and the loops' part of the block as soon as it has them.
+    bool playedSequences = false;
     {
-        const juce::ScopedLock sl(sequenceLock);
-
-        if (t != nullptr)
+        const SequenceHold held(*this);
+        if (held.isHeld())
         {
-            // 6. Forget live notes older than half a quantize step; read the block's range and count-in.
-            pruneRecentLiveNotes(t->ticksToSeconds(quantizeGrid.load(), true) * 0.5);
-            blockRange = t->getCurrentBlockRange();
-            countInAhead = t->getCountInRemaining();
-
-            // 7. Sequence playback and switching; a chain that runs out ends the block at once.
-            if (!playSequencesAndSwitch(*t))
+            if (!catchUpDeferredBlocks())
             {
+                // A chain ran out in a block that was kept waiting: this block ends as that one would have.
                 buffer.clear();
                 return;
             }
+
+            if (t != nullptr)
+            {
+                // 1. Play state
+                if (blockPosition.isPlaying != lastPlaying)
+                {
+                    lastPlaying = blockPosition.isPlaying;
+                    playStateChanged(lastPlaying);
+                }
+
+                // 6. Forget live notes older than half a quantize step; read the block's range and count-in.
+                pruneRecentLiveNotes(t->ticksToSeconds(quantizeGrid.load(), true) * 0.5);
+                blockRange = t->getCurrentBlockRange();
+                countInAhead = t->getCountInRemaining();
+
+                // 7. Sequence playback and switching; a chain that runs out ends the block at once.
+                if (!playSequencesAndSwitch(*t))
+                {
+                    buffer.clear();
+                    return;
+                }
+            }
+            playedSequences = true;
         }
-
-        // 8 and 9. Merge the live input; block arpeggiator.
-        mergeInputAndRunBlockArp(numSamples);
-
-        // 10. Hand the block's channel messages on and report them.
-        handOutBlock(numSamples);
+        else if (t != nullptr)
+        {
+            pruneRecentLiveNotes(t->ticksToSeconds(quantizeGrid.load(), true) * 0.5);
+            blockRange = t->getCurrentBlockRange();
+            countInAhead = t->getCountInRemaining();
+        }
     }
+
+    // 8 and 9. Merge the live input; block arpeggiator.
+    mergeInputAndRunBlockArp(numSamples);
+
+    // 10. Hand the block's channel messages on and report them.
+    handOutBlock(numSamples);
 
     // 11. Audio
     renderAudio(buffer, midi, numSamples);
 
-    const juce::ScopedLock sl(sequenceLock);
-    // 12. Held recorded notes grow by the block.
-    if (t != nullptr)
-        advancePendingNoteOffs(numSamples);
+    // 12. Held recorded notes grow by the block (a kept block's grow when its loop part is done).
+    if (t != nullptr && playedSequences)
+        advancePendingNoteOffs(t->samplesToTicks(numSamples, true));
 
-    // 13. Input: switch requests and recording.
-    handleInputAndRecord();
+    // 13. Input: switch requests and recording, after the loops' part of the block.
+    {
+        const SequenceHold held(*this);
+        if (playedSequences && held.isHeld())
+            handleInputAndRecord();
+        else
+            deferBlock(!playedSequences, numSamples);
+    }
 
     // 14. Events beyond the block move on to the next.
     carryScheduledEventsOver(numSamples);
+}
+
+MachineAudioProcessor::SequenceHold::SequenceHold(MachineAudioProcessor& processor)
+    : owner(processor)
+{
+    // Only a full list of kept blocks makes the block wait.
+    if (owner.numDeferredBlocks < maxDeferredBlocks)
+    {
+        held = owner.sequenceLock.tryEnter();
+    }
+    else
+    {
+        owner.sequenceLock.enter();
+        held = true;
+    }
+}
+
+MachineAudioProcessor::SequenceHold::~SequenceHold()
+{
+    if (held)
+        owner.sequenceLock.exit();
+}
+
+void MachineAudioProcessor::deferBlock(bool withPlayback, int numSamples)
+{
+    auto& kept = deferredBlocks[static_cast<size_t>(numDeferredBlocks)];
+    kept.withPlayback = withPlayback;
+    kept.position = blockPosition;
+    kept.range = blockRange;
+    kept.countIn = countInAhead;
+    kept.numSamples = numSamples;
+    kept.input.clear();
+    kept.input.addEvents(interfaceInput, 0, -1, 0);
+    ++numDeferredBlocks;
+}
+
+bool MachineAudioProcessor::catchUpDeferredBlocks()
+{
+    if (numDeferredBlocks == 0)
+        return true;
+
+    auto* t = getTransport();
+    const auto currentPosition = blockPosition;
+    const auto currentRange = blockRange;
+    const float currentCountIn = countInAhead;
+
+    // Samples from the start of each kept block to the start of this one.
+    int samplesSince = 0;
+    for (int i = 0; i < numDeferredBlocks; ++i)
+        samplesSince += deferredBlocks[static_cast<size_t>(i)].numSamples;
+
+    bool chainRanOut = false;
+    for (int i = 0; i < numDeferredBlocks && !chainRanOut; ++i)
+    {
+        auto& kept = deferredBlocks[static_cast<size_t>(i)];
+        blockPosition = kept.position;
+        blockRange = kept.range;
+        countInAhead = kept.countIn;
+
+        if (kept.withPlayback && t != nullptr)
+        {
+            if (blockPosition.isPlaying != lastPlaying)
+            {
+                lastPlaying = blockPosition.isPlaying;
+                playStateChanged(lastPlaying);
+            }
+
+            // What the kept block plays is late: it lands at the start of this block, or later where the
+            // kept block scheduled it beyond its end.
+            deferredPlayback.swapWith(scheduledEvents);
+            scheduledEvents.clear();
+            const auto clearsBefore = scheduledEventsClears;
+            chainRanOut = !playSequencesAndSwitch(*t);
+            if (scheduledEventsClears != clearsBefore)
+                deferredPlayback.clear(); // a stop or a resetting switch dropped what was scheduled before
+            for (const auto metadata : scheduledEvents)
+                deferredPlayback.addEvent(metadata.data, metadata.numBytes,
+                                          std::max(0, metadata.samplePosition - samplesSince));
+            scheduledEvents.swapWith(deferredPlayback);
+
+            // At the kept block's own tempo: the transport may have followed a switch since.
+            advancePendingNoteOffs(kept.numSamples * 8.0 / engineSampleRate * kept.position.bpm);
+        }
+
+        interfaceInput.swapWith(kept.input);
+        handleInputAndRecord();
+        interfaceInput.swapWith(kept.input);
+        samplesSince -= kept.numSamples;
+    }
+    numDeferredBlocks = 0;
+
+    blockPosition = currentPosition;
+    blockRange = currentRange;
+    countInAhead = currentCountIn;
+    return !chainRanOut;
 }
 
 int MachineAudioProcessor::clampedCurrentSequence() const noexcept
@@ -427,12 +560,11 @@ void MachineAudioProcessor::handOutBlock(int numSamples)
         }
 
         blockOutput.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
-        // One message serves the keyboard state and the interface; an extended one (system exclusive) is
-        // only built when a panel will read it, and JUCE's keyboard state ignores it anyway.
+        // A channel message fits a MidiMessage's inline bytes; an extended one (system exclusive, which
+        // JUCE's keyboard state ignores anyway) goes to the interface as bytes, never through the heap.
         if (channelMessage)
             keyboardState.processNextMidiEvent(juce::MidiMessage(metadata.data, metadata.numBytes, now));
-        if (hasRegisteredPanels())
-            postMessageToUI(MidiMessage(metadata.data, metadata.numBytes, now));
+        postBytesToUI(metadata.data, metadata.numBytes, now);
     }
 }
 
@@ -455,9 +587,8 @@ void MachineAudioProcessor::renderAudio(juce::AudioBuffer<float>& buffer, juce::
     processAudio(scratch, blockOutput);
 }
 
-void MachineAudioProcessor::advancePendingNoteOffs(int numSamples)
+void MachineAudioProcessor::advancePendingNoteOffs(double ticks)
 {
-    const double ticks = getTransport()->samplesToTicks(numSamples, true);
     scratchMidi.clear();
     for (const auto metadata : pendingNoteOffs)
         scratchMidi.addEvent(metadata.data, metadata.numBytes,
@@ -487,34 +618,32 @@ void MachineAudioProcessor::handleInputAndRecord()
             continue;
         }
 
-        const auto status = metadata.data[0] & 0xF0;
-        const bool recordable = status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 ||
-                                (metadata.data[0] == 0xF0 && metadata.numBytes >= 5 &&
-                                 (metadata.data[3] == MidiMessage::extendedNoteKind ||
-                                  metadata.data[3] == MidiMessage::extendedControllerKind));
+        const MidiBytes bytes(metadata);
+        const auto status = bytes.statusKind();
+        const bool recordable =
+            status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 || bytes.isExtended();
         if (!recordable)
             continue;
 
-        const MidiMessage m(metadata.getMessage());
         if (t != nullptr && t->isPlaying() && t->isRecording() && countInAhead < 120.0f)
         {
-            recordEvent(*t, m, metadata.samplePosition);
+            recordEvent(*t, bytes, metadata.samplePosition);
             continue;
         }
 
         // Not recording (or still counting in): a controller becomes an initial value.
-        if (m.isController() && recordControllersAsInitial.load())
+        if (bytes.isController() && recordControllersAsInitial.load())
         {
             if (t == nullptr || t->isLoopWrite())
-                setSequenceController(clampedCurrentSequence(), m);
+                setSequenceControllerHeld(clampedCurrentSequence(), bytes);
             else
                 for (int s = 0; s < t->getNumSequences(); ++s)
-                    setSequenceController(s, m);
+                    setSequenceControllerHeld(s, bytes);
         }
     }
 }
 
-void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int samplePosition)
+void MachineAudioProcessor::recordEvent(Transport& t, const MidiBytes& m, int samplePosition)
 {
     const auto& r = blockRange;
     const int current = clampedCurrentSequence();
@@ -535,7 +664,9 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
             countInNotes.addIfNotAlreadyThere(makeKey(m.getNoteNumber(), channel));
         tick = 0.0f;
     }
-    m.setTimeStamp(tick);
+    // The event is read where it lies and written into the loop at this time: an extended one takes a body
+    // made in advance there, not the heap.
+    double time = tick;
 
     if (m.isNoteOn(false))
     {
@@ -558,14 +689,14 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
                     target = (current + 1) % t.getNumSequences();
             }
         }
-        m.setTimeStamp(q);
+        time = q;
 
         // The pending note-off remembers its sequence in its velocity byte and grows while the key is held.
         auto noteOff = MidiMessage::noteOff(channel, m.getNoteNumber(), static_cast<std::uint8_t>(target));
         noteOff.setTimeStamp(q + 1.0f);
         pendingNoteOffs.addEvent(noteOff, static_cast<int>(std::trunc(q + 1.0f)));
 
-        sequences[static_cast<size_t>(target)].notes.addEvent(m);
+        sequences[static_cast<size_t>(target)].notes.addEvent(m, time);
         postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
         ++recordedInPass;
         return;
@@ -590,7 +721,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
 
     if (m.isPitchWheel())
     {
-        sequence.notes.addEvent(m);
+        sequence.notes.addEvent(m, time);
         return;
     }
 
@@ -608,13 +739,13 @@ void MachineAudioProcessor::recordEvent(Transport& t, MidiMessage m, int sampleP
                     q = std::fmod(q, sequence.length);
                 if (static_cast<long long>(std::floor(q / grid)) % 2 != 0)
                     q += grid * 0.48f * swing;
-                m.setTimeStamp(std::max(0.0f, q));
+                time = std::max(0.0f, q);
             }
-            sequence.notes.addEvent(m);
+            sequence.notes.addEvent(m, time);
         }
         else if (recordControllersAsInitial.load())
         {
-            setSequenceController(current, m);
+            setSequenceControllerHeld(current, m);
         }
     }
 }
@@ -631,8 +762,7 @@ void MachineAudioProcessor::writePendingNoteOff(const juce::MidiMessageMetadata&
 void MachineAudioProcessor::endHeldRecordedNotes()
 {
     // A key still held when recording ends keeps the length it has reached; dropping its note-off would
-    // leave the note sounding on every pass of the loop.
-    const juce::ScopedLock sl(sequenceLock);
+    // leave the note sounding on every pass of the loop. The block holds the sequence lock.
     for (const auto metadata : pendingNoteOffs)
         writePendingNoteOff(metadata);
     pendingNoteOffs.clear();
@@ -673,13 +803,25 @@ void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
     interfaceToEngine.addMessageToQueue(message);
 }
 
+void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+{
+    interfaceToEngine.addMessageToQueue(data, numBytes, timeStamp);
+}
+
 void MachineAudioProcessor::postMessageToUI(MidiMessage message)
 {
     if (!hasRegisteredPanels())
         return;
 
+    // The queue keeps bytes only: the pump knows whose queue it drains.
     message.setPostingProcessor(this);
     engineToInterface.addMessageToQueue(message);
+}
+
+void MachineAudioProcessor::postBytesToUI(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+{
+    if (hasRegisteredPanels())
+        engineToInterface.addMessageToQueue(data, numBytes, timeStamp);
 }
 
 void MachineAudioProcessor::registerPanel(MachinePanel* panel)
@@ -705,19 +847,16 @@ juce::Array<MachinePanel*> MachineAudioProcessor::getRegisteredPanels() const
 //==============================================================================
 void MachineAudioProcessor::addTouchedControl(int controllerNumber, int channel)
 {
-    const juce::ScopedLock sl(sequenceLock);
-    touchedControls.addIfNotAlreadyThere(makeKey(controllerNumber, channel));
+    touchedControls.add(makeKey(controllerNumber, channel));
 }
 
 void MachineAudioProcessor::removeTouchedControl(int controllerNumber, int channel)
 {
-    const juce::ScopedLock sl(sequenceLock);
-    touchedControls.removeFirstMatchingValue(makeKey(controllerNumber, channel));
+    touchedControls.remove(makeKey(controllerNumber, channel));
 }
 
 bool MachineAudioProcessor::isTouchedControl(std::int32_t controllerKey) const
 {
-    const juce::ScopedLock sl(sequenceLock);
     return touchedControls.contains(controllerKey);
 }
 
@@ -790,7 +929,7 @@ void MachineAudioProcessor::filterMidiChannels(const juce::MidiBuffer& input, ju
     const std::uint32_t mask = channelMask.load();
     for (const auto metadata : input)
     {
-        const MidiMessage m(metadata.getMessage());
+        const MidiBytes m(metadata);
         const bool filtered =
             m.isNoteOnOrOff() || m.isPitchWheel() || m.isControllerOfType(modulationWheelController);
         // An extended message from outside may carry any channel byte; only 1-16 have a bit in the mask.
@@ -814,6 +953,12 @@ void MachineAudioProcessor::removeControllerEvents(MidiMessageSequence& events, 
 
 void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiMessage& controller)
 {
+    const juce::ScopedLock sl(sequenceLock);
+    setSequenceControllerHeld(sequenceIndex, MidiBytes(controller));
+}
+
+void MachineAudioProcessor::setSequenceControllerHeld(int sequenceIndex, const MidiBytes& controller)
+{
     if (!controller.isController() || !isValidSequenceIndex(sequenceIndex))
         return;
 
@@ -822,7 +967,6 @@ void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiM
     if (!isControllerEnabled(channel, number))
         return;
 
-    const juce::ScopedLock sl(sequenceLock);
     auto& sequence = sequences[static_cast<size_t>(sequenceIndex)];
 
     // A set value replaces the recorded automation of that controller.
@@ -832,8 +976,11 @@ void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiM
         setControllerInNotes(sequenceIndex, number, channel, false);
     }
 
-    removeControllerEvents(sequence.controls, number, channel);
-    sequence.controls.addEvent(MidiMessage(controller, 0.0));
+    // The old value's event takes the new bytes: a control that moves allocates nothing.
+    sequence.controls.replaceEventsIf(
+        [number, channel](const MidiMessage& m)
+        { return m.isController() && m.getControllerNumber() == number && m.getChannel() == channel; },
+        controller, 0.0);
 }
 
 void MachineAudioProcessor::setSequenceControllerValue(int sequenceIndex, int channel, int controllerNumber,
@@ -1051,10 +1198,10 @@ void MachineAudioProcessor::playStateChanged(bool playing)
         return;
 
     postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
-    blockArp.stopAll();
+    blockArp.stopAllFromBlock();
     endHeldRecordedNotes();
-    scheduledEvents.clear();
-    keyboardState.reset();
+    clearScheduledEvents();
+    resetKeyboardState();
     if (recordedInPass != 0)
     {
         const auto index = static_cast<size_t>(currentSequence.load());
@@ -1067,28 +1214,42 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
 {
     if (reset)
     {
-        blockArp.stopAll();
+        blockArp.stopAllFromBlock();
         endHeldRecordedNotes();
-        scheduledEvents.clear();
-        keyboardState.reset();
+        clearScheduledEvents();
+        resetKeyboardState();
         postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
     }
 
-    if (!isValidSequenceIndex(oldIndex) || !isValidSequenceIndex(newIndex))
+    // A switch to the loop that is playing keeps its values as they are.
+    if (!isValidSequenceIndex(oldIndex) || !isValidSequenceIndex(newIndex) || oldIndex == newIndex)
         return;
 
-    // The user's held controls keep their values across the switch. The block already holds the lock
-    // (it is re-entrant) when it switches.
-    const juce::ScopedLock sl(sequenceLock);
-    for (const auto key : touchedControls)
-    {
-        const int number = key & 0xFF;
-        const int channel = key >> 8;
-        for (const auto& e : sequences[static_cast<size_t>(oldIndex)].controls)
-            if (e->message.isController() && e->message.getControllerNumber() == number &&
-                e->message.getChannel() == channel)
-                setSequenceController(newIndex, e->message);
-    }
+    // The user's held controls keep their values across the switch. The block holds the sequence lock.
+    touchedControls.forEach(
+        [this, oldIndex, newIndex](std::int32_t key)
+        {
+            const int number = key & 0xFF;
+            const int channel = key >> 8;
+            for (const auto& e : sequences[static_cast<size_t>(oldIndex)].controls)
+                if (e->message.isController() && e->message.getControllerNumber() == number &&
+                    e->message.getChannel() == channel)
+                    setSequenceControllerHeld(newIndex, MidiBytes(e->message));
+        });
+}
+
+void MachineAudioProcessor::clearScheduledEvents()
+{
+    scheduledEvents.clear();
+    ++scheduledEventsClears;
+}
+
+void MachineAudioProcessor::resetKeyboardState()
+{
+    // JUCE's reset takes the keyboard state's lock; an all-notes-off per channel clears the same keys
+    // without it (nothing listens to this keyboard state).
+    for (int channel = 1; channel <= numMidiChannels; ++channel)
+        keyboardState.processNextMidiEvent(juce::MidiMessage::allNotesOff(channel));
 }
 
 void MachineAudioProcessor::loopRestarted()

@@ -3,10 +3,12 @@
 #include "engine/Arp.h"
 #include "engine/BlockRange.h"
 #include "engine/EngineConstants.h"
+#include "engine/MidiBytes.h"
 #include "engine/MachinePanel.h"
 #include "engine/MidiMessageCollector.h"
 #include "engine/Sequence.h"
 #include "engine/SongPosition.h"
+#include "engine/TouchedControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,9 +29,17 @@ class Transport;
     operations, the touched-control operations, setMidiChannel, setControllerValueEverywhere and panel
     registration. Any thread may call postMessageToEngine.
 
-    The loops, controllerInNotes and touchedControls are guarded by the sequence lock. Main-thread edits hold
-    it only for work bounded by the size of the lists involved, never for file or user interaction; the
-    block holds it while it plays and records. Settings that panels write and the block reads are atomics. */
+    The loops and controllerInNotes are guarded by the sequence lock; the controls the user holds are kept
+    without a lock (a panel touches them all the time while the song plays). Main-thread edits hold the
+    sequence lock only for work bounded by the size of the lists involved, never for file or user
+    interaction. The block only tries it: when an edit holds it, the block still plays its live input on
+    time and keeps its own part (play state, loop playback and switching, held recorded notes, recording of
+    the input) for the first block that gets the lock, which does the kept blocks' part first, in order.
+    Loop events of a kept block are then late by the blocks it waited; nothing is dropped, and recorded
+    input keeps its ticks. Only when maxDeferredBlocks blocks in a row found the lock held does a block
+    wait for it. Settings that panels write and the block reads are atomics.
+
+    Neither queue to or from the interface has a lock; see MidiMessageCollector. */
 class MachineAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -77,6 +87,9 @@ public:
     virtual void copyPreviousSequenceControls(int index);
     virtual void filterMidiChannels(const juce::MidiBuffer& input, juce::MidiBuffer& output, int numSamples);
     virtual void postMessageToEngine(const MidiMessage& message);
+    /** Queues a message given as its bytes into the interface-to-engine queue, stamped timeStamp; takes
+        nothing from the heap (extended messages included), so the audio thread uses it. */
+    void postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
     virtual void setName(const juce::String& newName) { name = newName; }
     /** Puts the events of [startTick, endTick) into the output, at sample positions counted from
         blockOffset (where the window begins within the block). */
@@ -123,6 +136,8 @@ public:
     Sequence* getCurrentSequence() { return &sequences[static_cast<size_t>(currentSequence.load())]; }
     Sequence& getSequence(int index) { return sequences[static_cast<size_t>(index)]; }
     void setSequenceController(int sequenceIndex, const MidiMessage& controller);
+    /** Blocks in a row that may find the sequence lock held and keep their loop part for later. */
+    static constexpr int maxDeferredBlocks = 16;
     void setSequenceControllerValue(int sequenceIndex, int channel, int controllerNumber, int value);
     void setControllerValueEverywhere(int channel, int controllerNumber, int value);
     static void removeControllerEvents(MidiMessageSequence& events, int controllerNumber, int channel);
@@ -138,6 +153,8 @@ public:
     // Interface side
     /** Queues the message for the registered panels; nothing when none is registered. */
     void postMessageToUI(MidiMessage message);
+    /** The same for a message given as its bytes, stamped timeStamp; takes nothing from the heap. */
+    void postBytesToUI(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
 
     void registerPanel(MachinePanel* panel);
     void unregisterPanel(MachinePanel* panel);
@@ -232,7 +249,42 @@ protected:
     std::uint32_t recordedInPass = 0;
 
 private:
+    /** The sequence lock for the block: tried, or waited for once maxDeferredBlocks blocks are kept. */
+    class SequenceHold
+    {
+    public:
+        explicit SequenceHold(MachineAudioProcessor& processor);
+        ~SequenceHold();
+        bool isHeld() const noexcept { return held; }
+        SequenceHold(const SequenceHold&) = delete;
+        SequenceHold& operator=(const SequenceHold&) = delete;
+
+    private:
+        MachineAudioProcessor& owner;
+        bool held = false;
+    };
+
+    /** A block that found the sequence lock held: what its loop part needs later. */
+    struct DeferredBlock
+    {
+        bool withPlayback = false; ///< play state and loops still to do, else only the input's recording
+        SongPosition position;
+        BlockRange range;
+        float countIn = 0.0f;
+        int numSamples = 0;
+        juce::MidiBuffer input;
+    };
+
     void moveSequenceContent(int fromIndex, int toIndex);
+    /** setSequenceController with the sequence lock already held (the block); allocates nothing once the
+        sequence holds that controller. */
+    void setSequenceControllerHeld(int sequenceIndex, const MidiBytes& controller);
+    void deferBlock(bool withPlayback, int numSamples);
+    /** The loop part of the kept blocks, oldest first; false when a chain ran out meanwhile. */
+    bool catchUpDeferredBlocks();
+    void clearScheduledEvents();
+    /** Releases every key of keyboardState without its lock. */
+    void resetKeyboardState();
 
     // Steps of the block
     int clampedCurrentSequence() const noexcept;
@@ -244,13 +296,19 @@ private:
     void mergeInputAndRunBlockArp(int numSamples);
     void handOutBlock(int numSamples);
     void renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
-    void advancePendingNoteOffs(int numSamples);
+    void advancePendingNoteOffs(double ticks);
     void handleInputAndRecord();
-    void recordEvent(Transport& t, MidiMessage m, int samplePosition);
+    void recordEvent(Transport& t, const MidiBytes& m, int samplePosition);
     void writePendingNoteOff(const juce::MidiMessageMetadata& pending);
     void endHeldRecordedNotes();
     void carryScheduledEventsOver(int numSamples);
     int switchGrid() const;
+
+    std::array<DeferredBlock, maxDeferredBlocks> deferredBlocks;
+    int numDeferredBlocks = 0;
+    juce::MidiBuffer deferredPlayback;
+    /** Counts clears of scheduledEvents by a stop or a resetting switch. */
+    std::uint32_t scheduledEventsClears = 0;
 
     // What the block reads from the transport once, at its start.
     SongPosition blockPosition;
@@ -260,7 +318,7 @@ private:
     juce::String name;
 
     juce::CriticalSection sequenceLock;
-    juce::Array<std::int32_t> touchedControls;
+    TouchedControls touchedControls;
     std::array<std::array<std::array<std::uint8_t, numMidiChannels>, numControllers>, numSequences>
         controllerInNotes{};
     std::array<std::array<std::uint8_t, numControllers>, numMidiChannels> channelEnable{};

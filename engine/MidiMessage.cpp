@@ -1,5 +1,7 @@
 #include "engine/MidiMessage.h"
 
+#include "engine/MidiBytes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,46 +10,6 @@ namespace orvane
 
 namespace
 {
-constexpr std::uint8_t sysExStart = 0xF0;
-constexpr std::uint8_t sysExEnd = 0xF7;
-constexpr int noteBodyStart = 5;
-constexpr int controllerBodyStart = 6;
-
-/** Cuts the bytes into runs of at most seven; each run becomes a flags byte (bit k = bit 7 of the run's
-    k-th byte) followed by the run's bytes with bit 7 cleared. Returns the number of bytes written. */
-int packSevenBit(const std::uint8_t* in, int count, std::uint8_t* out)
-{
-    int written = 0;
-    for (int runStart = 0; runStart < count; runStart += 7)
-    {
-        const int runLength = std::min(7, count - runStart);
-        std::uint8_t flags = 0;
-        for (int k = 0; k < runLength; ++k)
-            flags |= static_cast<std::uint8_t>(((in[runStart + k] >> 7) & 1) << k);
-        out[written++] = flags;
-        for (int k = 0; k < runLength; ++k)
-            out[written++] = in[runStart + k] & 0x7F;
-    }
-    return written;
-}
-
-/** Reverses packSevenBit over `count` packed bytes, writing at most `capacity` bytes. */
-void unpackSevenBit(const std::uint8_t* in, int count, std::uint8_t* out, int capacity)
-{
-    std::uint8_t flags = 0;
-    int written = 0;
-    for (int i = 0; i < count && written < capacity; ++i)
-    {
-        if (i % 8 == 0)
-        {
-            flags = in[i];
-            continue;
-        }
-        out[written++] = static_cast<std::uint8_t>(in[i] | ((flags & 1) << 7));
-        flags >>= 1;
-    }
-}
-
 std::uint8_t truncatedVelocityByte(float velocity) noexcept
 {
     return static_cast<std::uint8_t>(std::clamp(static_cast<int>(velocity * 127.0f), 0, 127));
@@ -55,38 +17,22 @@ std::uint8_t truncatedVelocityByte(float velocity) noexcept
 } // namespace
 
 //==============================================================================
-bool MidiMessage::hasKindByte(std::uint8_t kind) const noexcept
-{
-    return getRawDataSize() >= 5 && getRawData()[0] == sysExStart && getRawData()[3] == kind;
-}
-
 bool MidiMessage::isExtendedNoteOn() const noexcept
 {
-    return hasKindByte(extendedNoteKind);
+    return MidiBytes(*this).isExtendedNoteOn();
 }
 
 bool MidiMessage::isExtendedController() const noexcept
 {
-    return hasKindByte(extendedControllerKind);
+    return MidiBytes(*this).isExtendedController();
 }
 
 MidiMessage MidiMessage::extendedNoteOn(int channel, int noteNumber, float velocity,
                                         const std::array<std::uint32_t, 4>& values)
 {
-    std::uint8_t raw[16];
-    for (size_t v = 0; v < values.size(); ++v)
-        for (size_t b = 0; b < 4; ++b)
-            raw[v * 4 + b] = static_cast<std::uint8_t>(values[v] >> (8 * b));
-
     std::uint8_t bytes[extendedNoteSize];
-    bytes[0] = sysExStart;
-    bytes[1] = static_cast<std::uint8_t>(noteNumber);
-    // Truncated, not rounded, and deliberately unclamped: callers pass velocities in 0..1.
-    bytes[2] = static_cast<std::uint8_t>(static_cast<int>(velocity * 127.0f));
-    bytes[3] = extendedNoteKind;
-    bytes[4] = static_cast<std::uint8_t>(channel);
-    const int packed = packSevenBit(raw, 16, bytes + noteBodyStart);
-    bytes[noteBodyStart + packed] = sysExEnd;
+    MidiBytes::writeExtendedNoteOn(bytes, channel, noteNumber, velocity,
+                                   { values[0], values[1], values[2], values[3] });
     return MidiMessage(bytes, extendedNoteSize);
 }
 
@@ -94,14 +40,8 @@ MidiMessage MidiMessage::extendedController(int channel, int controllerNumber, i
                                             const std::array<std::uint8_t, 4>& valueBytes)
 {
     std::uint8_t bytes[extendedControllerSize];
-    bytes[0] = sysExStart;
-    bytes[1] = static_cast<std::uint8_t>(controllerNumber);
-    bytes[2] = 0;
-    bytes[3] = extendedControllerKind;
-    bytes[4] = static_cast<std::uint8_t>(channel);
-    bytes[5] = static_cast<std::uint8_t>(extraByte);
-    packSevenBit(valueBytes.data(), 4, bytes + controllerBodyStart);
-    bytes[11] = sysExEnd;
+    MidiBytes::writeExtendedController(bytes, channel, controllerNumber, extraByte,
+                                       { valueBytes[0], valueBytes[1], valueBytes[2], valueBytes[3] });
     return MidiMessage(bytes, extendedControllerSize);
 }
 
@@ -115,41 +55,12 @@ MidiMessage MidiMessage::extendedControllerEvent(int channel, int controllerNumb
 
 ExtendedNoteData MidiMessage::getExtendedNoteData() const noexcept
 {
-    ExtendedNoteData data;
-    if (!isExtendedNoteOn())
-        return data;
-
-    const auto* bytes = getRawData();
-    data.noteNumber = bytes[1];
-    data.velocity = bytes[2];
-    data.kind = bytes[3];
-    data.channel = bytes[4];
-
-    std::uint8_t raw[16] = {};
-    unpackSevenBit(bytes + noteBodyStart, getRawDataSize() - 6, raw, 16);
-    for (size_t v = 0; v < data.values.size(); ++v)
-        for (size_t b = 0; b < 4; ++b)
-            data.values[v] |= static_cast<std::uint32_t>(raw[v * 4 + b]) << (8 * b);
-    return data;
+    return MidiBytes(*this).getExtendedNoteData();
 }
 
 ExtendedControllerData MidiMessage::getExtendedControllerData() const noexcept
 {
-    ExtendedControllerData data;
-    if (!isExtendedController())
-        return data;
-
-    const auto* bytes = getRawData();
-    data.controllerNumber = bytes[1];
-    data.kind = bytes[3];
-    data.channel = bytes[4];
-    data.extra = byteAt(5);
-
-    std::uint8_t raw[4] = {};
-    unpackSevenBit(bytes + controllerBodyStart, getRawDataSize() - 7, raw, 4);
-    for (int b = 0; b < 4; ++b)
-        data.value |= static_cast<std::uint32_t>(raw[b]) << (8 * b);
-    return data;
+    return MidiBytes(*this).getExtendedControllerData();
 }
 
 //==============================================================================

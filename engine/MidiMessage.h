@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -64,6 +65,13 @@ public:
     MidiMessage(MidiMessage&&) noexcept = default;
     MidiMessage& operator=(const MidiMessage&) = default;
     MidiMessage& operator=(MidiMessage&&) noexcept = default;
+
+    /** Takes these bytes in place of its own, which must be as many; nothing is allocated. */
+    void overwriteBytes(const std::uint8_t* data, int numBytes) noexcept
+    {
+        jassert(numBytes == getRawDataSize());
+        std::copy(data, data + std::min(numBytes, getRawDataSize()), mutableData());
+    }
 
     MachineAudioProcessor* getPostingProcessor() const noexcept { return postingProcessor; }
     void setPostingProcessor(MachineAudioProcessor* processor) noexcept { postingProcessor = processor; }
@@ -135,8 +143,6 @@ private:
     {
         return index < getRawDataSize() ? getRawData()[index] : 0;
     }
-    bool hasKindByte(std::uint8_t kind) const noexcept;
-
     MachineAudioProcessor* postingProcessor = nullptr;
 };
 

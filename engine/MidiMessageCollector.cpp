@@ -11,7 +11,8 @@ namespace orvane
 
 namespace
 {
-constexpr int initialQueueBytes = 2048;
+/** A MidiBuffer entry's header: position and size. */
+constexpr int bufferEventHeaderBytes = 6;
 
 /** A stamp far outside the int range (a millisecond stamp, say) must not overflow the position. */
 int positionOfStamp(double timeStamp) noexcept
@@ -24,28 +25,37 @@ int positionOfStamp(double timeStamp) noexcept
 }
 } // namespace
 
-MidiMessageCollector::MidiMessageCollector()
+MidiMessageCollector::MidiMessageCollector(int capacity) : queue(capacity)
 {
-    incoming.ensureSize(initialQueueBytes);
+    // Room for a full queue, so that a drain never allocates.
+    incoming.ensureSize(static_cast<size_t>(queue.getCapacity()) *
+                        (MidiMessageQueue::bytesPerSlot + bufferEventHeaderBytes));
 }
 
 void MidiMessageCollector::reset(double newSampleRate)
 {
-    const juce::ScopedLock sl(lock);
     sampleRate = newSampleRate;
+    queue.pop([](const std::uint8_t*, int, int) {});
     incoming.clear();
     lastDrainMilliseconds = platform::Clock::get().nowMilliseconds();
 }
 
 void MidiMessageCollector::addMessageToQueue(const MidiMessage& message)
 {
-    const juce::ScopedLock sl(lock);
-    incoming.addEvent(message, positionOfStamp(message.getTimeStamp()));
+    addMessageToQueue(message.getRawData(), message.getRawDataSize(), message.getTimeStamp());
+}
+
+void MidiMessageCollector::addMessageToQueue(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+{
+    queue.push(data, numBytes, positionOfStamp(timeStamp));
 }
 
 void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destination, int numSamples)
 {
-    const juce::ScopedLock sl(lock);
+    // In position order, and in queue order at equal positions, as they were queued.
+    incoming.clear();
+    queue.pop([this](const std::uint8_t* data, int numBytes, int position)
+              { incoming.addEvent(data, numBytes, position); });
 
     const double now = platform::Clock::get().nowMilliseconds();
     const double elapsed = (now - lastDrainMilliseconds) * 0.001 * sampleRate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MidiMessage.h"
+#include "engine/MidiMessageQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -8,26 +9,39 @@
 namespace orvane
 {
 
-/** The locked queue that carries MIDI between threads; every machine processor owns two.
+/** The queue that carries MIDI between threads; every machine processor owns two.
 
     A queued message is placed by its own time stamp: the stamp, truncated, is its sample position in the
     queue. The drain spreads the queue over the samples that have passed since the previous drain, measured
     with the system clock (platform::Clock).
 
-    Any thread may add; one thread drains. Each call holds the collector's lock only briefly. */
+    Any thread may add, one thread drains (reset counts as a drain), and neither side ever waits for the
+    other: the hand-over is a lock-free queue. A message added while a drain runs comes out at the next
+    drain. The queue holds as many short messages between two drains as it was made for; beyond that an
+    added message is dropped and counted, since the adding thread may be the audio thread. */
 class MidiMessageCollector : public juce::MidiKeyboardState::Listener, public juce::MidiInputCallback
 {
 public:
     /** How many blocks late a drain may be before the oldest messages are dropped. */
     static constexpr int maxBlocksOfLateness = 32;
+    /** Short messages a queue holds between two drains unless made for another number. */
+    static constexpr int queueCapacity = 2048;
 
-    MidiMessageCollector();
+    explicit MidiMessageCollector(int capacity = queueCapacity);
 
-    /** Clears the queue and restarts the elapsed-time measure. Call before use with the running rate. */
+    /** Clears the queue and restarts the elapsed-time measure. Call before use with the running rate, on the
+        draining thread or while it does not drain. */
     void reset(double sampleRate);
 
     /** Queues the message at sample position = its time stamp, truncated toward zero. */
     void addMessageToQueue(const MidiMessage& message);
+
+    /** The same for a message given as its bytes, which need not live in a MidiMessage: an extended one
+        (longer than a MidiMessage keeps inline) is queued without touching the heap. */
+    void addMessageToQueue(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
+
+    /** Messages dropped because the queue was full. */
+    long getNumDroppedMessages() const noexcept { return queue.getNumDropped(); }
 
     /** Moves every queued message into the destination, placed within the block's numSamples, and empties
         the queue. */
@@ -40,8 +54,11 @@ public:
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
 
 private:
+    MidiMessageQueue queue;
+
+    // The draining thread's own.
     double lastDrainMilliseconds = 0.0;
-    juce::CriticalSection lock;
+    /** What one drain took out of the queue, in position order as the placement wants it. */
     juce::MidiBuffer incoming;
     double sampleRate = 44100.0001;
 

@@ -1,10 +1,15 @@
 #include "engine/MidiMessageSequence.h"
 
+#include "engine/IndexFreeList.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <atomic>
+#include <array>
 #include <cstddef>
 #include <iostream>
+#include <new>
+#include <vector>
 
 namespace orvane
 {
@@ -12,7 +17,8 @@ namespace orvane
 namespace
 {
 /** A fixed slab of holder-sized blocks with a free list. Untouched blocks are handed out in order, so the
-    slab's pages are only touched as recording needs them. */
+    slab's pages are only touched as recording needs them. Taking and giving back take no lock: the audio
+    thread takes while the main thread gives back the holders of a loop it clears. */
 class HolderPool
 {
 public:
@@ -21,16 +27,16 @@ public:
 
     void* take() noexcept
     {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        if (freeList != nullptr)
+        std::uint32_t index = 0;
+        if (freeBlocks.pop(index))
         {
-            auto* block = freeList;
-            freeList = freeList->next;
-            --numReturned;
-            return block;
+            numReturned.fetch_sub(1, std::memory_order_relaxed);
+            return blockAt(index);
         }
-        if (numHandedOut < capacity)
-            return slab + blockSize * static_cast<std::size_t>(numHandedOut++);
+        int untouched = numHandedOut.load(std::memory_order_relaxed);
+        while (untouched < capacity)
+            if (numHandedOut.compare_exchange_weak(untouched, untouched + 1, std::memory_order_relaxed))
+                return blockAt(static_cast<std::uint32_t>(untouched));
         return nullptr;
     }
 
@@ -42,39 +48,113 @@ public:
 
     void giveBack(void* pointer) noexcept
     {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        auto* block = static_cast<FreeBlock*>(pointer);
-        block->next = freeList;
-        freeList = block;
-        ++numReturned;
+        const auto offset = static_cast<std::size_t>(static_cast<unsigned char*>(pointer) - slab);
+        numReturned.fetch_add(1, std::memory_order_relaxed);
+        freeBlocks.push(static_cast<std::uint32_t>(offset / blockSize));
     }
 
     int numFree() const noexcept
     {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        return capacity - numHandedOut + numReturned;
+        return capacity - numHandedOut.load(std::memory_order_relaxed) +
+               numReturned.load(std::memory_order_relaxed);
     }
 
 private:
-    struct FreeBlock
-    {
-        FreeBlock* next;
-    };
+    void* blockAt(std::uint32_t index) noexcept { return slab + blockSize * index; }
 
-    mutable juce::SpinLock lock;
-    FreeBlock* freeList = nullptr;
-    int numHandedOut = 0;
-    int numReturned = 0;
+    IndexFreeList freeBlocks{ capacity };
+    std::atomic<int> numHandedOut{ 0 };
+    std::atomic<int> numReturned{ 0 };
     alignas(std::max_align_t) unsigned char slab[blockSize * capacity];
 };
 
+/** A pool that is never destroyed: holders of sequences that outlive it (singletons, statics) still give
+    their blocks and bodies back at exit. */
+template <typename Pool> Pool& immortal()
+{
+    alignas(Pool) static unsigned char storage[sizeof(Pool)];
+    static Pool* const pool = new (storage) Pool();
+    return *pool;
+}
+
 HolderPool& holderPool()
 {
-    static HolderPool pool;
+    return immortal<HolderPool>();
+}
+
+/** Bodies of extended messages made in advance, for holders made on the audio thread. A body moves between
+    a slot and a holder's message by swapping (JUCE's move assignment would leak the body it overwrites). */
+class ExtendedBodyPool
+{
+public:
+    static constexpr int bodiesPerSize = 1024;
+    static constexpr std::array<int, 2> sizes{ MidiMessage::extendedControllerSize, MidiMessage::extendedNoteSize };
+
+    ExtendedBodyPool()
+    {
+        for (size_t s = 0; s < sizes.size(); ++s)
+        {
+            const std::vector<std::uint8_t> zeros(static_cast<size_t>(sizes[s]), 0);
+            for (int i = 0; i < bodiesPerSize; ++i)
+            {
+                MidiMessage body(zeros.data(), sizes[s]);
+                std::swap(slots[s][static_cast<size_t>(i)], body);
+                full[s].push(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    /** Moves a body of that size into the message, which must not own one; false when there is none. */
+    bool take(int size, MidiMessage& into) noexcept
+    {
+        const int s = sizeIndex(size);
+        std::uint32_t index = 0;
+        if (s < 0 || !full[s].pop(index))
+            return false;
+        std::swap(slots[static_cast<size_t>(s)][index], into);
+        empty[s].push(index);
+        return true;
+    }
+
+    /** Keeps the message's body when there is room; the message is left without it. */
+    void giveBack(MidiMessage& from) noexcept
+    {
+        const int s = sizeIndex(from.getRawDataSize());
+        std::uint32_t index = 0;
+        if (s < 0 || !empty[s].pop(index))
+            return;
+        std::swap(slots[static_cast<size_t>(s)][index], from);
+        from = MidiMessage();
+        full[s].push(index);
+    }
+
+private:
+    static int sizeIndex(int size) noexcept
+    {
+        for (size_t s = 0; s < sizes.size(); ++s)
+            if (sizes[s] == size)
+                return static_cast<int>(s);
+        return -1;
+    }
+
+    std::array<std::array<MidiMessage, bodiesPerSize>, 2> slots;
+    IndexFreeList full[2]{ IndexFreeList(bodiesPerSize), IndexFreeList(bodiesPerSize) };
+    IndexFreeList empty[2]{ IndexFreeList(bodiesPerSize), IndexFreeList(bodiesPerSize) };
+};
+
+std::atomic<ExtendedBodyPool*> madeBodyPool{ nullptr };
+
+ExtendedBodyPool& bodyPool()
+{
+    auto& pool = immortal<ExtendedBodyPool>();
+    madeBodyPool.store(&pool, std::memory_order_release);
     return pool;
 }
 
 thread_local bool holdersFromPool = false;
+
+/** What a juce::MidiMessage keeps without the heap. */
+constexpr int inlineMessageBytes = static_cast<int>(sizeof(std::uint8_t*));
 
 double nowMilliseconds()
 {
@@ -107,8 +187,47 @@ void MidiMessageSequence::MidiEventHolder::operator delete(void* pointer) noexce
 
 MidiMessageSequence::RealtimeAllocationScope::RealtimeAllocationScope() : previous(holdersFromPool)
 {
-    holderPool();
+    preparePools();
     holdersFromPool = true;
+}
+
+void MidiMessageSequence::preparePools()
+{
+    holderPool();
+    bodyPool();
+}
+
+MidiMessageSequence::MidiEventHolder::~MidiEventHolder()
+{
+    // Before any pool was made there is nothing to give back to (and no reason to make one here).
+    if (message.getRawDataSize() > inlineMessageBytes)
+        if (auto* pool = madeBodyPool.load(std::memory_order_acquire))
+            pool->giveBack(message);
+}
+
+MidiMessage MidiMessageSequence::MidiEventHolder::bodyFor(const MidiMessage& m)
+{
+    MidiMessage body;
+    if (holdersFromPool && m.getRawDataSize() > inlineMessageBytes && bodyPool().take(m.getRawDataSize(), body))
+    {
+        body.overwriteBytes(m.getRawData(), m.getRawDataSize());
+        body.setTimeStamp(m.getTimeStamp());
+        body.setPostingProcessor(m.getPostingProcessor());
+        return body;
+    }
+    return m;
+}
+
+MidiMessage MidiMessageSequence::MidiEventHolder::bodyFor(const MidiBytes& bytes, double time)
+{
+    MidiMessage body;
+    if (holdersFromPool && bytes.numBytes() > inlineMessageBytes && bodyPool().take(bytes.numBytes(), body))
+    {
+        body.overwriteBytes(bytes.data(), bytes.numBytes());
+        body.setTimeStamp(time);
+        return body;
+    }
+    return MidiMessage(bytes.data(), bytes.numBytes(), time);
 }
 
 MidiMessageSequence::RealtimeAllocationScope::~RealtimeAllocationScope()
@@ -225,6 +344,26 @@ void MidiMessageSequence::insertByTime(std::unique_ptr<MidiEventHolder> holder)
     while (position != list.begin() && time < (*(position - 1))->message.getTimeStamp())
         --position;
     list.insert(position, std::move(holder));
+}
+
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::reinsert(std::unique_ptr<MidiEventHolder> holder,
+                                                                    const MidiBytes& bytes, double time)
+{
+    holder->message.overwriteBytes(bytes.data(), bytes.numBytes());
+    holder->message.setTimeStamp(time);
+    holder->noteOffObject = nullptr;
+    holder->creationTime = nowMilliseconds();
+    auto* raw = holder.get();
+    insertByTime(std::move(holder));
+    return raw;
+}
+
+MidiMessageSequence::MidiEventHolder* MidiMessageSequence::addEvent(const MidiBytes& bytes, double time)
+{
+    auto holder = std::make_unique<MidiEventHolder>(bytes, time, nowMilliseconds());
+    auto* raw = holder.get();
+    insertByTime(std::move(holder));
+    return raw;
 }
 
 MidiMessageSequence::MidiEventHolder* MidiMessageSequence::addEvent(const MidiMessage& newMessage,

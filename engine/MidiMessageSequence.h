@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MidiBytes.h"
 #include "engine/MidiMessage.h"
 
 #include <algorithm>
@@ -36,7 +37,14 @@ public:
         /** Same bytes and time, and note-offs both absent or both with the same bytes and time. */
         bool isEqualTo(const MidiEventHolder& other) const noexcept;
 
-        MidiEventHolder(const MidiMessage& m, double created) : message(m), creationTime(created) {}
+        MidiEventHolder(const MidiMessage& m, double created) : message(bodyFor(m)), creationTime(created) {}
+        /** A holder of a message given as its bytes, at the time. */
+        MidiEventHolder(const MidiBytes& bytes, double time, double created)
+            : message(bodyFor(bytes, time)), creationTime(created)
+        {
+        }
+        /** An extended message's body goes back to the pool it may have come from. */
+        ~MidiEventHolder();
 
         // Holders made on a thread inside a RealtimeAllocationScope come from a pool made in advance.
         static void* operator new(std::size_t size);
@@ -44,14 +52,21 @@ public:
 
     private:
         friend class MidiMessageSequence;
+        /** A copy of the message; inside a RealtimeAllocationScope, an extended one (longer than a message
+            keeps inline) is written into a body made in advance instead of one from the heap. */
+        static MidiMessage bodyFor(const MidiMessage& m);
+        static MidiMessage bodyFor(const MidiBytes& bytes, double time);
+
         std::unique_ptr<MidiEventHolder> detachedNoteOff;
 
         JUCE_DECLARE_NON_COPYABLE(MidiEventHolder)
     };
 
     /** While one lives on a thread, event holders made on that thread come from a process-wide pool made in
-        advance instead of the allocator: the audio thread records without allocating. Holders go back to
-        the pool from whichever thread releases them. When the pool runs dry the allocator serves again. */
+        advance instead of the allocator, and so do the bodies of extended messages (12 and 25 bytes, more
+        than a MidiMessage keeps inline): the audio thread records without allocating. Holders and bodies go
+        back to their pools from whichever thread releases them. When a pool runs dry the allocator serves
+        again. */
     class RealtimeAllocationScope
     {
     public:
@@ -66,6 +81,9 @@ public:
 
     /** Holders the pool can still give out, for tests and figures. */
     static int getNumPooledHoldersFree();
+
+    /** Makes the pools, so that the first recording on the audio thread does not; call off the audio thread. */
+    static void preparePools();
 
     MidiMessageSequence() = default;
     ~MidiMessageSequence() = default;
@@ -114,6 +132,9 @@ public:
     /** Inserts a copy at the message's time plus the adjustment, after every event at or before that time. */
     MidiEventHolder* addEvent(const MidiMessage& newMessage, double timeAdjustment = 0.0);
 
+    /** Inserts a message given as its bytes at the time, after every event at or before that time. */
+    MidiEventHolder* addEvent(const MidiBytes& bytes, double time);
+
     /** Links the note-off to the last unmatched note-on of its note and channel and inserts it by time.
         Without such a note-on, reports "did not match note", inserts nothing and returns false. */
     bool addNoteOff(const MidiMessage& noteOff);
@@ -147,6 +168,26 @@ public:
         return removed;
     }
 
+    /** Removes every event whose message matches, then inserts the given bytes at the time as addEvent
+        does. A removed event whose message has the same length lends its holder and its message's memory
+        to the new one, so replacing a value (a control that moves) allocates nothing. */
+    template <typename Predicate>
+    MidiEventHolder* replaceEventsIf(Predicate matches, const MidiBytes& replacement, double time)
+    {
+        std::unique_ptr<MidiEventHolder> reused;
+        for (auto e = list.begin(); e != list.end(); ++e)
+            if (matches((*e)->message) && (*e)->message.getRawDataSize() == replacement.numBytes() &&
+                (*e)->detachedNoteOff == nullptr)
+            {
+                reused = std::move(*e);
+                list.erase(e);
+                removeLinksTo(reused.get());
+                break;
+            }
+        removeEventsIf(matches);
+        return reused != nullptr ? reinsert(std::move(reused), replacement, time) : addEvent(replacement, time);
+    }
+
     /** Stable sort into sequence order; does not allocate. */
     void sort() noexcept;
 
@@ -160,6 +201,7 @@ public:
 
 private:
     void insertByTime(std::unique_ptr<MidiEventHolder> holder);
+    MidiEventHolder* reinsert(std::unique_ptr<MidiEventHolder> holder, const MidiBytes& bytes, double time);
     void removeLinksTo(const MidiEventHolder* target) noexcept;
     void removeHolder(const MidiEventHolder* holder) noexcept;
 

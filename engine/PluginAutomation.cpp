@@ -16,12 +16,12 @@ constexpr int stepGranularity = 4;
 constexpr int maxControllerValue = 127;
 } // namespace
 
-bool PluginAutomation::isPluginEvent(const MidiMessage& message)
+bool PluginAutomation::isPluginEvent(const MidiBytes& message)
 {
-    if (message.getRawDataSize() < 1)
+    if (message.numBytes() < 1)
         return false;
 
-    switch (message.getRawData()[0] & 0xF0)
+    switch (message.statusKind())
     {
     case 0x80: // note-off
     case 0x90: // note-on
@@ -32,7 +32,7 @@ bool PluginAutomation::isPluginEvent(const MidiMessage& message)
         return true;
     case 0xB0:
     {
-        const int number = message.getRawDataSize() > 1 ? message.getRawData()[1] : -1;
+        const int number = message.numBytes() > 1 ? message.byteAt(1) : -1;
         return number == modulationWheel || (number >= firstModeController && number <= lastModeController);
     }
     default:
@@ -40,7 +40,7 @@ bool PluginAutomation::isPluginEvent(const MidiMessage& message)
     }
 }
 
-PluginAutomation::ControllerChange PluginAutomation::changeForController(const MidiMessage& message)
+PluginAutomation::ControllerChange PluginAutomation::changeForController(const MidiBytes& message)
 {
     ControllerChange change;
 
@@ -57,7 +57,7 @@ PluginAutomation::ControllerChange PluginAutomation::changeForController(const M
         return change;
     }
 
-    if (!message.juce::MidiMessage::isController())
+    if (!message.isPlainController())
         return change;
 
     const int channel = message.getChannel();
@@ -90,27 +90,50 @@ PluginAutomation::Encoding PluginAutomation::encodingFor(int parameterIndex)
     return Encoding::none;
 }
 
-std::optional<MidiMessage> PluginAutomation::controllerForParameter(int parameterIndex, float value)
+bool PluginAutomation::controllerBytesForParameter(int parameterIndex, float value,
+                                                   ControllerBytes& result) noexcept
 {
+    const auto plain = [&result](int channel, int number, int controllerValue)
+    {
+        result.data[0] = static_cast<std::uint8_t>(0xB0 | ((channel - 1) & 0x0F));
+        result.data[1] = static_cast<std::uint8_t>(number & 0x7F);
+        result.data[2] = static_cast<std::uint8_t>(controllerValue & 0x7F);
+        result.size = 3;
+        return true;
+    };
+
     switch (encodingFor(parameterIndex))
     {
     case Encoding::scaledChannel1:
-        return MidiMessage::controllerEvent(1, parameterIndex, controllerValue(value));
+        return plain(1, parameterIndex, controllerValue(value));
     case Encoding::steppedChannel1:
-        return MidiMessage::controllerEvent(1, parameterIndex, steppedControllerValue(value));
+        return plain(1, parameterIndex, steppedControllerValue(value));
     case Encoding::scaledChannel2:
-        return MidiMessage::controllerEvent(2, parameterIndex - parametersPerChannel, controllerValue(value));
+        return plain(2, parameterIndex - parametersPerChannel, controllerValue(value));
     case Encoding::unscaledChannel2:
-        return MidiMessage::controllerEvent(2, parameterIndex - parametersPerChannel,
-                                            static_cast<int>(value));
+        return plain(2, parameterIndex - parametersPerChannel, static_cast<int>(value));
     case Encoding::extendedChannel2:
-        return MidiMessage::extendedControllerEvent(
-            2, parameterIndex - parametersPerChannel,
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+    {
+        const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+        MidiBytes::writeExtendedController(result.data, 2, parameterIndex - parametersPerChannel, 0,
+                                           { static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                                             static_cast<std::uint8_t>(bits >> 16),
+                                             static_cast<std::uint8_t>(bits >> 24) });
+        result.size = MidiMessage::extendedControllerSize;
+        return true;
+    }
     case Encoding::none:
     default:
-        return std::nullopt;
+        return false;
     }
+}
+
+std::optional<MidiMessage> PluginAutomation::controllerForParameter(int parameterIndex, float value)
+{
+    ControllerBytes bytes;
+    if (!controllerBytesForParameter(parameterIndex, value, bytes))
+        return std::nullopt;
+    return MidiMessage(bytes.data, bytes.size);
 }
 
 float PluginAutomation::scaledValue(int controllerValue)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MidiBytes.h"
 #include "engine/MidiMessage.h"
 
 #include <array>
@@ -117,15 +118,30 @@ public:
 
     /** True for what goes to the plug-in as a MIDI event: notes, aftertouch, program change, channel
         pressure, pitch wheel, and controllers 1 and 123-127 of any channel. */
-    static bool isPluginEvent(const MidiMessage& message);
+    static bool isPluginEvent(const MidiBytes& message);
+    static bool isPluginEvent(const MidiMessage& message) { return isPluginEvent(MidiBytes(message)); }
 
     /** What a controller (plain or extended) does; ignore for anything else. */
-    static ControllerChange changeForController(const MidiMessage& message);
+    static ControllerChange changeForController(const MidiBytes& message);
+    static ControllerChange changeForController(const MidiMessage& message)
+    {
+        return changeForController(MidiBytes(message));
+    }
 
     static Encoding encodingFor(int parameterIndex);
 
-    /** The controller that sets this parameter to this value, without a time stamp; nothing for
-        parameters that are not sent back. */
+    /** A controller's bytes, long enough for an extended one. */
+    struct ControllerBytes
+    {
+        std::uint8_t data[MidiMessage::extendedControllerSize] = {};
+        int size = 0;
+    };
+
+    /** The bytes of the controller that sets this parameter to this value; false for parameters that are
+        not sent back. Takes nothing from the heap, so the audio thread may call it. */
+    static bool controllerBytesForParameter(int parameterIndex, float value, ControllerBytes& result) noexcept;
+
+    /** The same as a message without a time stamp; nothing for parameters that are not sent back. */
     static std::optional<MidiMessage> controllerForParameter(int parameterIndex, float value);
 
     /** value / 127 in double, rounded to float. */

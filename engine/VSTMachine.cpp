@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace orvane
 {
@@ -266,11 +267,7 @@ void VSTMachine::prepareToPlay(double sampleRate, int samplesPerBlock)
     else
         eventsToPlugin.free();
 
-    {
-        const juce::ScopedLock sl(midiFromPluginLock);
-        midiFromPlugin.clear();
-        midiFromPlugin.ensureSize(size_t(eventsPreparedFor) * 8);
-    }
+    discardMidiFromPlugin();
 
     dispatch(Op::setSampleRate, 0, 0, nullptr, float(sampleRate));
     dispatch(Op::setBlockSize, 0, std::max(minimumBlockSizeAtPrepare, samplesPerBlock));
@@ -304,10 +301,7 @@ void VSTMachine::releaseResources()
     }
 
     scratchBuffer.setSize(1, 1);
-    {
-        const juce::ScopedLock sl(midiFromPluginLock);
-        midiFromPlugin.clear();
-    }
+    discardMidiFromPlugin();
     eventsToPlugin.free();
 }
 
@@ -328,16 +322,12 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         {
             // The first block brings the instrument's sound back, then the loop's starting controls.
             reloadPending = false;
+            initialControlsToSend = true;
             if (instrument.loadCurrentPreset && pluginObject != nullptr)
                 instrument.loadCurrentPreset(*pluginObject, 1);
-
-            const juce::ScopedLock sl(getSequenceLock());
-            const auto& controls =
-                getSequence(juce::jlimit(0, numSequences - 1, currentSequence.load())).controls;
-            const double now = platform::absoluteTime();
-            for (int i = 0; i < controls.getNumEvents(); ++i)
-                postMessageToEngine(MidiMessage(controls.getEventPointer(i)->message, now));
         }
+        if (initialControlsToSend)
+            sendInitialControls();
 
         updateHostTime();
 
@@ -346,15 +336,26 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             eventsToPlugin.clear();
             eventsToPlugin.ensureSize(eventsPerBlockAtLeast);
 
+            // The plug-in knows its audio thread as the one that hands it events. A new render thread (the
+            // first block, a restarted device) says so with an empty list before the block's parameter
+            // changes reach the plug-in, which would otherwise take them for the interface's and wait.
+            const auto thisThread = std::this_thread::get_id();
+            if (thisThread != renderThread)
+            {
+                renderThread = thisThread;
+                try
+                {
+                    effect->dispatcher(effect, Op::processEvents, 0, 0, &eventsToPlugin.list, 0.0f);
+                }
+                catch (...)
+                {
+                }
+            }
+
             for (const auto metadata : midi)
             {
-                // Other system-exclusive messages are dropped before they are copied: a copy of a long
-                // one would allocate on the audio thread.
-                if (metadata.numBytes > 0 && metadata.data[0] == 0xF0 &&
-                    (metadata.numBytes < 5 || metadata.data[3] != MidiMessage::extendedControllerKind))
-                    continue;
-
-                const MidiMessage message(metadata.data, metadata.numBytes, 0.0);
+                // Read in place: an extended controller is longer than a MidiMessage keeps inline.
+                const MidiBytes message(metadata);
                 const int position = juce::jlimit(0, std::max(0, numSamples - 1), metadata.samplePosition);
 
                 if (PluginAutomation::isPluginEvent(message))
@@ -410,9 +411,32 @@ void VSTMachine::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         }
     }
 
-    const juce::ScopedLock sl(midiFromPluginLock);
-    midi.swapWith(midiFromPlugin);
-    midiFromPlugin.clear();
+    // What the plug-in sent since the last block, at its delta frames; a message it is sending from another
+    // thread at this moment leaves with the next block.
+    midi.clear();
+    midiFromPlugin.pop([&midi](const std::uint8_t* data, int numBytes, int position)
+                       { midi.addEvent(data, numBytes, position); });
+}
+
+void VSTMachine::discardMidiFromPlugin() noexcept
+{
+    midiFromPlugin.pop([](const std::uint8_t*, int, int) {});
+}
+
+void VSTMachine::sendInitialControls()
+{
+    // The loop's list is guarded by the sequence lock; while an edit holds it the controls wait a block.
+    const juce::ScopedTryLock sl(getSequenceLock());
+    if (!sl.isLocked())
+        return;
+    initialControlsToSend = false;
+    const auto& controls = getSequence(juce::jlimit(0, numSequences - 1, currentSequence.load())).controls;
+    const double now = platform::absoluteTime();
+    for (int i = 0; i < controls.getNumEvents(); ++i)
+    {
+        const auto& m = controls.getEventPointer(i)->message;
+        postBytesToEngine(m.getRawData(), m.getRawDataSize(), now);
+    }
 }
 
 void VSTMachine::updateHostTime()
@@ -441,7 +465,7 @@ void VSTMachine::updateHostTime()
     hostTime.nanoseconds = platform::absoluteTime() * 1.0e9;
 }
 
-void VSTMachine::applyController(const MidiMessage& message, int samplePosition)
+void VSTMachine::applyController(const MidiBytes& message, int samplePosition)
 {
     using Action = PluginAutomation::Action;
     const auto change = PluginAutomation::changeForController(message);
@@ -450,14 +474,14 @@ void VSTMachine::applyController(const MidiMessage& message, int samplePosition)
     switch (change.action)
     {
     case Action::setScaled:
-        setParameter(change.parameter, PluginAutomation::scaledValue(value));
+        setParameterFromBlock(change.parameter, PluginAutomation::scaledValue(value));
         break;
     case Action::setUnscaled:
     case Action::setSelector:
-        setParameter(change.parameter, change.value);
+        setParameterFromBlock(change.parameter, change.value);
         break;
     case Action::setStepped:
-        setParameter(change.parameter, PluginAutomation::steppedValue(value));
+        setParameterFromBlock(change.parameter, PluginAutomation::steppedValue(value));
         break;
     case Action::bankSelect:
     case Action::subBankSelect:
@@ -476,7 +500,7 @@ void VSTMachine::applyController(const MidiMessage& message, int samplePosition)
         break;
     case Action::matrixAmounts:
         for (int p = PluginAutomation::firstMatrixAmount; p <= PluginAutomation::lastMatrixAmount; ++p)
-            setParameter(p, PluginAutomation::scaledValue(value));
+            setParameterFromBlock(p, PluginAutomation::scaledValue(value));
         break;
     case Action::ignore:
     default:
@@ -631,18 +655,17 @@ void VSTMachine::handleMidiFromPlugin(const platform::EventList* events)
     if (events == nullptr || events->events == nullptr)
         return;
 
-    const juce::ScopedLock sl(midiFromPluginLock);
     for (int i = 0; i < events->count; ++i)
     {
         const auto* event = events->events[i];
         if (const auto* m = platform::asMidiEvent(event))
         {
-            midiFromPlugin.addEvent(m->midiData, 4, m->header.deltaFrames);
+            midiFromPlugin.push(m->midiData, 4, m->header.deltaFrames);
         }
         else if (const auto* s = platform::asSysExEvent(event))
         {
             if (s->sysexDump != nullptr && s->dumpBytes > 0)
-                midiFromPlugin.addEvent(s->sysexDump, s->dumpBytes, s->header.deltaFrames);
+                midiFromPlugin.push(s->sysexDump, s->dumpBytes, s->header.deltaFrames);
         }
     }
 }
@@ -783,6 +806,23 @@ const juce::String VSTMachine::getParameterText(int index)
 void VSTMachine::setParameter(int index, float newValue)
 {
     const juce::ScopedLock sl(dispatchLock);
+    if (effect == nullptr || index < 0 || index >= effect->numParams)
+        return;
+
+    try
+    {
+        if (effect->getParameter(effect, index) != newValue)
+            effect->setParameter(effect, index, newValue);
+    }
+    catch (...)
+    {
+    }
+}
+
+void VSTMachine::setParameterFromBlock(int index, float newValue)
+{
+    // Without the dispatcher lock: the plug-in takes parameter changes from its audio thread as it takes its
+    // events, and the interface thread holds the lock for long runs of name queries.
     if (effect == nullptr || index < 0 || index >= effect->numParams)
         return;
 
@@ -1129,12 +1169,10 @@ bool VSTMachine::readStateFile(const void* data, int sizeInBytes)
 // Automation back to controllers, and the preset helpers
 void VSTMachine::postAutomationAsController(int parameterIndex, float value)
 {
-    auto message = PluginAutomation::controllerForParameter(parameterIndex, value);
-    if (!message)
-        return;
-
-    message->setTimeStamp(platform::absoluteTime());
-    postMessageToEngine(*message);
+    // Usually on the audio thread (a preset landing): the bytes go to the queue without a MidiMessage.
+    PluginAutomation::ControllerBytes controller;
+    if (PluginAutomation::controllerBytesForParameter(parameterIndex, value, controller))
+        postBytesToEngine(controller.data, controller.size, platform::absoluteTime());
 }
 
 bool VSTMachine::queryProgramName(int programNumber, juce::StringArray& tokens)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/LDistortion.h"
+#include "engine/MidiBytes.h"
+#include "engine/MidiMessageQueue.h"
 #include "engine/MachineAudioProcessor.h"
 #include "platform/AudioEffect.h"
 #include "platform/AudioEffectTypes.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -26,8 +29,10 @@ namespace orvane
 
     Threads. The audio thread runs prepareToPlay, processBlock and releaseResources. The interface thread
     calls setParameter, the name queries and the preset helpers. Every dispatcher request, and the
-    plug-in's getParameter and setParameter, run under dispatchLock; events and rendering run on the audio
-    thread without it. The plug-in may call back from any thread. */
+    plug-in's getParameter and setParameter called through this class, run under dispatchLock. The audio
+    thread never takes it: events, rendering and the parameter changes the block's controllers make go to
+    the plug-in without it. The MIDI the plug-in sends reaches the block through a lock-free queue, from
+    whatever thread the plug-in calls back on. */
 class VSTMachine : public MachineAudioProcessor, public juce::Timer, public juce::AsyncUpdater
 {
 public:
@@ -68,6 +73,8 @@ public:
     static constexpr int idlePeriodMs = 50;
     static constexpr int eventsPreparedFor = 256;
     static constexpr int eventsPerBlockAtLeast = 32;
+    /** Short messages the plug-in may send between two blocks. */
+    static constexpr int midiFromPluginCapacity = 1024;
     /** Largest plug-in chunk that goes into a saved state. */
     static constexpr size_t maxChunkBytes = 64u * 1024u * 1024u;
 
@@ -205,7 +212,12 @@ private:
 
     void initialise();
     void updateStoredProgramNames();
-    void applyController(const MidiMessage& message, int samplePosition);
+    void applyController(const MidiBytes& message, int samplePosition);
+    /** setParameter for the block's controllers, on the audio thread. */
+    void setParameterFromBlock(int index, float newValue);
+    void sendInitialControls();
+    /** Forgets what the plug-in sent (preparation and release, while no block runs). */
+    void discardMidiFromPlugin() noexcept;
     void setOverdriveDriveFromController(int controllerValue);
     bool queryProgramName(int programNumber, juce::StringArray& tokens);
     float readParameter(int index);
@@ -228,14 +240,18 @@ private:
     LDistortion overdriveRight;
     std::atomic<float> distortionDrive{ 0.0f };
     bool reloadPending = true;
+    /** The loop's initial controls still go to the engine after the first block's reload. */
+    bool initialControlsToSend = false;
+    /** The thread that ran the last block (audio thread only). */
+    std::thread::id renderThread;
     juce::CriticalSection dispatchLock;
     std::atomic<bool> acceptsPluginMidi{ false };
     bool isInitialised = false;
     bool isPoweredOn = false;
     juce::StringArray storedProgramNames;
     juce::AudioBuffer<float> scratchBuffer;
-    juce::CriticalSection midiFromPluginLock;
-    juce::MidiBuffer midiFromPlugin;
+    /** Any thread the plug-in sends from pushes; the block takes it. */
+    MidiMessageQueue midiFromPlugin{ midiFromPluginCapacity };
     PluginEventList eventsToPlugin;
     platform::TimeInfo hostTime;
 

@@ -119,16 +119,32 @@ void AudioProcessorPlayer::audioDeviceIOCallbackWithContext(const float* const* 
                                                             int numSamples,
                                                             const juce::AudioIODeviceCallbackContext&)
 {
-    const juce::ScopedLock sl(lock);
-
-    incomingMidi.clear();
-    messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
-
-    if (processor == nullptr || processor->isSuspended() || numSamples <= 0)
+    // A change of processor or format on the main thread holds the lock: this cycle is silent rather than
+    // late, and the MIDI queued meanwhile waits for the next one.
+    const juce::ScopedTryLock sl(lock);
+    if (!sl.isLocked())
     {
         clear(outputs, numOutputChannels, numSamples);
         return;
     }
+
+    incomingMidi.clear();
+    if (processor == nullptr || processor->isSuspended() || numSamples <= 0)
+    {
+        messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
+        clear(outputs, numOutputChannels, numSamples);
+        return;
+    }
+
+    // The processor's callback lock is held by whoever suspends it: that cycle is silent too, and its MIDI
+    // stays queued.
+    const juce::ScopedTryLock processorLock(processor->getCallbackLock());
+    if (!processorLock.isLocked())
+    {
+        clear(outputs, numOutputChannels, numSamples);
+        return;
+    }
+    messageCollector.removeNextBlockOfMessages(incomingMidi, numSamples);
 
     const int processorInputs = processor->getTotalNumInputChannels();
     const int totalChannels =
@@ -162,7 +178,6 @@ void AudioProcessorPlayer::audioDeviceIOCallbackWithContext(const float* const* 
         std::fill(outputs[channel], outputs[channel] + numSamples, 0.0f);
 
     juce::AudioBuffer<float> buffer(channels.data(), totalChannels, numSamples);
-    const juce::ScopedLock processorLock(processor->getCallbackLock());
     processor->processBlock(buffer, incomingMidi);
 }
 

@@ -18,7 +18,10 @@ namespace orvane
     calls it as a plain callback object and never starts it as a device would.
 
     Threads. The device's audio thread runs the callback; setProcessor and prepareToPlay run on the main
-    thread and take the player's lock, which the callback holds for every cycle. */
+    thread and take the player's lock. The callback only tries the player's lock and the processor's
+    callback lock: a cycle that finds either held (a processor being changed, prepared or suspended) is
+    silent, and its MIDI waits for the next cycle. The callback is the only drainer of the MIDI collector;
+    prepareToPlay resets it under the player's lock. */
 class AudioProcessorPlayer : public juce::AudioIODeviceCallback, public juce::MidiInputCallback
 {
 public:

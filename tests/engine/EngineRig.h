@@ -26,8 +26,9 @@ public:
         ++hookCalls;
         lastHookBuffer = &buffer;
         for (const auto metadata : midi)
-            heard.push_back(
-                { blockStartSample + metadata.samplePosition, MidiMessage(metadata.getMessage()) });
+            if (keepHeard)
+                heard.push_back(
+                    { blockStartSample + metadata.samplePosition, MidiMessage(metadata.getMessage()) });
         if (outputLevel != 0.0f)
             for (int c = 0; c < buffer.getNumChannels(); ++c)
                 juce::FloatVectorOperations::fill(buffer.getWritePointer(c), outputLevel,
@@ -48,6 +49,8 @@ public:
     using MachineAudioProcessor::recentLiveNotes;
 
     std::vector<HeardEvent> heard;
+    /** Off, the hook keeps nothing (a test that counts allocations). */
+    bool keepHeard = true;
     long long blockStartSample = 0;
     int hookCalls = 0;
     float outputLevel = 0.0f;

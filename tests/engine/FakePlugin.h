@@ -4,6 +4,7 @@
 #include "platform/AudioEffectX.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -54,6 +55,13 @@ public:
     bool* destroyedFlag = nullptr;
     std::map<int, std::string> programNames; ///< by packed program number
     std::vector<platform::MidiEvent> eventsToSend;
+    /** Parameter changes the plug-in reports to the host while it renders, as an instrument does when a
+        preset lands. */
+    std::vector<std::pair<int, float>> automateWhileRendering;
+    /** Off, the plug-in keeps no record of events and parameter calls (a test that counts allocations). */
+    bool keepRecords = true;
+    /** Called at the start of every dispatcher request, on the requesting thread. */
+    std::function<void(int32_t opcode)> whileDispatching;
 
     // What the plug-in heard.
     std::vector<float> values;
@@ -68,7 +76,10 @@ public:
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override
     {
-        opcodes.push_back(opcode);
+        if (whileDispatching)
+            whileDispatching(opcode);
+        if (keepRecords)
+            opcodes.push_back(opcode);
         if (opcode == throwOnOpcode)
             throw std::runtime_error("dispatcher");
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
@@ -100,7 +111,8 @@ public:
 
     void setParameter(int32_t index, float value) override
     {
-        parameterCalls.emplace_back(index, value);
+        if (keepRecords)
+            parameterCalls.emplace_back(index, value);
         values[size_t(index)] = value;
     }
 
@@ -135,7 +147,7 @@ public:
     {
         if (throwInEvents)
             throw std::runtime_error("events");
-        for (int i = 0; i < events->count; ++i)
+        for (int i = 0; i < events->count && keepRecords; ++i)
         {
             const auto* e = events->events[i];
             if (const auto* m = platform::asMidiEvent(e))
@@ -151,6 +163,8 @@ public:
         ++processCalls;
         if (throwInProcess)
             throw std::runtime_error("process");
+        for (const auto& [index, value] : automateWhileRendering)
+            automate(index, value);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frames; ++i)
                 outputs[c][i] = toneLevel;

@@ -108,5 +108,42 @@ TEST(BlockAllocation, ABypassedBlockLongerThanTheLastDoesNotAllocate)
     }
 }
 
+// Recording the matrix lines (extended controllers) and extended notes while the song records: their bodies
+// are longer than a message keeps inline, and come from a pool made in advance.
+TEST(BlockAllocation, RecordingExtendedControllersAndNotesDoesNotAllocate)
+{
+    EngineRig rig(1);
+    rig.machine.keepHeard = false;
+    rig.transport.setCountInLength(0.0f);
+    rig.transport.setRecording(true);
+    rig.transport.play(0);
+    rig.runBlocks(2);
+
+    long allocations = 0;
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int line = 0; line < 4; ++line)
+            rig.play(rig.machine, MidiMessage::extendedControllerEvent(2, 70 + line, std::uint32_t(block)));
+        rig.play(rig.machine, MidiMessage::extendedNoteOn(1, 40 + block % 12, 0.5f, { 1u, 2u, 3u, 4u }));
+        rig.play(rig.machine, MidiMessage::noteOff(1, 40 + block % 12));
+        const AllocationCounter counter;
+        rig.runBlock();
+        allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    int extendedControllers = 0;
+    int extendedNotes = 0;
+    for (const auto& e : rig.machine.getSequence(0).notes)
+    {
+        extendedControllers += e->message.isExtendedController() ? 1 : 0;
+        extendedNotes += e->message.isExtendedNoteOn() ? 1 : 0;
+    }
+    EXPECT_EQ(extendedControllers, 40 * 4);
+    EXPECT_EQ(extendedNotes, 40);
+    EXPECT_EQ(rig.machine.getSequence(0).notes.getEventPointer(0)->message.getRawDataSize(),
+              MidiMessage::extendedControllerSize);
+}
+
 } // namespace
 } // namespace orvane

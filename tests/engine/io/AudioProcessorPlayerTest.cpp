@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -135,6 +137,64 @@ TEST_F(AudioProcessorPlayerCycle, ASuspendedProcessorGivesSilence)
     runCycle(128);
     EXPECT_EQ(processor.blocks, 0);
     EXPECT_EQ(outLeft, std::vector<float>(128, 0.0f));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+/** Holds a lock from another thread, as the main thread does while it changes or suspends a processor. A
+    cycle that waits for the lock (the fault under test) would wait for ever: the holder gives up after a
+    great many turns, so that such a cycle fails the test instead of hanging it. */
+class HeldElsewhere
+{
+public:
+    explicit HeldElsewhere(const juce::CriticalSection& lock)
+        : holder(
+              [this, &lock]
+              {
+                  const juce::ScopedLock sl(lock);
+                  held = true;
+                  for (long turns = 0; !done.load() && turns < 50'000'000; ++turns)
+                      std::this_thread::yield();
+              })
+    {
+        while (!held.load())
+            std::this_thread::yield();
+    }
+    ~HeldElsewhere()
+    {
+        done = true;
+        holder.join();
+    }
+
+private:
+    std::atomic<bool> held{ false };
+    std::atomic<bool> done{ false };
+    std::thread holder;
+};
+
+TEST_F(AudioProcessorPlayerCycle, ACycleThatFindsTheProcessorHeldIsSilentAndItsMidiComesNext)
+{
+    player.getMidiMessageCollector().addMessageToQueue(
+        MidiMessage(juce::MidiMessage::noteOn(1, 60, 0.5f), clock.now()));
+    {
+        const HeldElsewhere suspending(processor.getCallbackLock());
+        clock.advance(256 / 44100.0);
+        runCycle(256); // would wait here for the other thread, for ever
+    }
+    EXPECT_EQ(processor.blocks, 0);
+    EXPECT_EQ(outLeft, std::vector<float>(256, 0.0f));
+
+    clock.advance(256 / 44100.0);
+    runCycle(256);
+    EXPECT_EQ(processor.blocks, 1);
+    EXPECT_EQ(processor.midiEventsSeen, 1);
+    EXPECT_EQ(outLeft, std::vector<float>(256, 0.5f));
 }
 
 } // namespace
