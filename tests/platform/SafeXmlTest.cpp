@@ -1,0 +1,111 @@
+#include "platform/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+juce::String nested(int depth, const juce::String& inside = {})
+{
+    return juce::String::repeatedString("<a>", depth) + inside + juce::String::repeatedString("</a>", depth);
+}
+
+juce::Result check(const juce::String& text, int maxDepth = 4)
+{
+    XmlLimits limits;
+    limits.maxDepth = maxDepth;
+    return SafeXml::checkStructure(text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+TEST(SafeXml, ADocumentNestedTooDeeplyIsRefusedBeforeItIsParsed)
+{
+    // Deep enough to overflow the stack in the library's recursive parser.
+    juce::String error;
+    EXPECT_EQ(SafeXml::parse(nested(40000), error), nullptr);
+    EXPECT_TRUE(error.contains("nested")) << error;
+
+    const auto atLimit = SafeXml::parse(nested(XmlLimits{}.maxDepth), error);
+    ASSERT_NE(atLimit, nullptr) << error;
+    EXPECT_EQ(SafeXml::parse(nested(XmlLimits{}.maxDepth + 1), error), nullptr);
+}
+
+TEST(SafeXml, TheScanFollowsWhatIsNotAnElement)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "<a><b><c><d/></c></b></a>", true },
+        { "<a><b><c><d></d></c></b></a>", true },
+        { "<a><b><c><d><e/></d></c></b></a>", false },
+        // Siblings do not add up.
+        { "<a><b/><b></b><b x='1'/><b><c/></b></a>", true },
+        // Markup inside comments, CDATA, instructions and attribute values is text.
+        { "<a><!-- <b><c><d><e> --></a>", true },
+        { "<a><![CDATA[<b><c><d><e>]]></a>", true },
+        { "<?xml version=\"1.0\"?><a><?pi <b><c><d><e> ?></a>", true },
+        { "<a x=\"<b><c><d><e>\" y='/>'><b/></a>", true },
+        { "<a x='>'><b x=\"/\"><c><d>t</d></c></b></a>", true },
+        // A '/' inside a value does not make the tag empty.
+        { "<a><b><c><d x='/'><e></e></d></c></b></a>", false },
+        { "<!DOCTYPE plist PUBLIC \"-//X//DTD PLIST 1.0//EN\" \"x.dtd\"><a/>", true },
+        // Declarations could define entities that expand into elements.
+        { "<!DOCTYPE a [<!ENTITY e \"<b><b><b><b><b></b></b></b></b></b>\">]><a>&e;</a>", false },
+        { "<!ELEMENT a ANY><a/>", false },
+        { "<a><!-- unterminated </a>", false },
+        { "<a><![CDATA[ unterminated </a>", false },
+        { "<a x=\"unterminated></a>", false },
+        { "<a", false },
+        { "<a <b>></a>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(check(c.text).wasOk(), c.accepted) << c.text << ": " << check(c.text).getErrorMessage();
+}
+
+TEST(SafeXml, ADocumentOverTheSizeLimitIsRefused)
+{
+    XmlLimits limits;
+    limits.maxBytes = 64;
+    juce::String error;
+    const juce::String text = "<a>" + juce::String::repeatedString("x", 61) + "</a>";
+    EXPECT_EQ(SafeXml::parse(text, error, limits), nullptr);
+    EXPECT_TRUE(error.contains("larger")) << error;
+    limits.maxBytes = 68;
+    EXPECT_NE(SafeXml::parse(text, error, limits), nullptr) << error;
+}
+
+TEST(SafeXml, AFileIsRefusedForItsSizeBeforeItIsRead)
+{
+    const auto folder = juce::File::createTempFile("safexml");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile("big.xml");
+    // A sparse file: as large as it says, at no cost.
+    ASSERT_TRUE(file.create().wasOk());
+    ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), XmlLimits{}.maxBytes + 1), 0);
+    juce::String error;
+    EXPECT_EQ(SafeXml::parseFile(file, error), nullptr);
+    EXPECT_TRUE(error.contains("larger")) << error;
+
+    const auto deep = folder.getChildFile("deep.xml");
+    deep.replaceWithText(nested(40000));
+    EXPECT_EQ(SafeXml::parseFile(deep, error), nullptr);
+    EXPECT_TRUE(error.contains("nested")) << error;
+
+    const auto good = folder.getChildFile("good.xml");
+    good.replaceWithText("<?xml version=\"1.0\"?>\n<map name=\"x\"><entry/></map>");
+    const auto root = SafeXml::parseFile(good, error);
+    ASSERT_NE(root, nullptr) << error;
+    EXPECT_EQ(root->getStringAttribute("name"), "x");
+
+    EXPECT_EQ(SafeXml::parseFile(folder.getChildFile("missing.xml"), error), nullptr);
+    folder.deleteRecursively();
+}
+
+} // namespace
+} // namespace platform
