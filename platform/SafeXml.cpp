@@ -133,6 +133,16 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse(const juce::String& text, juce:
     return root;
 }
 
+juce::Result SafeXml::checkFile(const juce::File& file, const Limits& limits)
+{
+    if (!file.existsAsFile())
+        return juce::Result::ok();
+    if (file.getSize() > static_cast<juce::int64>(limits.maxBytes))
+        return juce::Result::fail("file larger than " + juce::String(limits.maxBytes) + " bytes");
+    const auto text = file.loadFileAsString();
+    return checkStructure(text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile(const juce::File& file, juce::String& error,
                                                      const Limits& limits)
 {

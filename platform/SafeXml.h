@@ -35,6 +35,10 @@ public:
         document is well formed; the parser does that. */
     static juce::Result checkStructure(const char* utf8, std::size_t size, const Limits& limits);
 
+    /** The flat scan of a file, for files that the library reads itself (a properties file): ok when the
+        file is missing or passes the scan. */
+    static juce::Result checkFile(const juce::File& file, const Limits& limits = {});
+
     /** The document's root element, or nullptr with `error` saying why. */
     static std::unique_ptr<juce::XmlElement> parse(const juce::String& text, juce::String& error,
                                                    const Limits& limits = {});

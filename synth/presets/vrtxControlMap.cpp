@@ -1,5 +1,6 @@
 #include "synth/presets/vrtxControlMap.h"
 
+#include "platform/SafeXml.h"
 #include "synth/presets/PendingControlValues.h"
 #include "synth/presets/vrtxControlLocks.h"
 
@@ -102,33 +103,32 @@ void vrtxControlMap::assign(int type, int number, int parameter)
     const ControlKey key{ type, number };
     if (const auto bound = bindings.find(parameter); bound != bindings.end())
     {
-        if (bound->second == key)
+        if (bound->second.control == key)
             return;
-        removeAssignment(bound->second.first, bound->second.second, parameter);
+        removeAssignment(bound->second.control.first, bound->second.control.second, parameter);
     }
-    assignments.insert({ key, ControlEntry{ parameter, 0.0f, 1.0f } });
-    bindings[parameter] = key;
+    // A multimap puts an equal key after the entries already there.
+    const auto entry = assignments.insert({ key, ControlEntry{ parameter, 0.0f, 1.0f } });
+    bindings[parameter] = Binding{ key, entry };
 }
 
 void vrtxControlMap::removeAssignment(int type, int number, int parameter)
 {
     const MapLock lock(vrtxControlLocks::mapLock());
     const ControlKey key{ type, number };
-    auto range = assignments.equal_range(key);
-    for (auto it = range.first; it != range.second;)
+    if (parameter >= 0)
     {
-        if (parameter < 0 || it->second.parameter == parameter)
+        if (const auto bound = bindings.find(parameter); bound != bindings.end() && bound->second.control == key)
         {
-            if (const auto bound = bindings.find(it->second.parameter);
-                bound != bindings.end() && bound->second == key)
-                bindings.erase(bound);
-            it = assignments.erase(it);
+            assignments.erase(bound->second.entry);
+            bindings.erase(bound);
         }
-        else
-        {
-            ++it;
-        }
+        return;
     }
+    const auto range = assignments.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        bindings.erase(it->second.parameter);
+    assignments.erase(range.first, range.second);
 }
 
 void vrtxControlMap::clearParameter(int parameter)
@@ -137,7 +137,7 @@ void vrtxControlMap::clearParameter(int parameter)
     const auto bound = bindings.find(parameter);
     if (bound == bindings.end())
         return;
-    const auto key = bound->second;
+    const auto key = bound->second.control;
     removeAssignment(key.first, key.second, parameter);
 }
 
@@ -145,16 +145,20 @@ bool vrtxControlMap::isAssigned(int type, int number, int parameter) const
 {
     const MapLock lock(vrtxControlLocks::mapLock());
     const auto bound = bindings.find(parameter);
-    return bound != bindings.end() && bound->second == ControlKey{ type, number };
+    return bound != bindings.end() && bound->second.control == ControlKey{ type, number };
 }
 
 const vrtxControlMap::ControlEntry* vrtxControlMap::entryFor(int type, int number, int parameter) const
 {
-    const auto range = assignments.equal_range({ type, number });
-    for (auto it = range.first; it != range.second; ++it)
-        if (parameter < 0 || it->second.parameter == parameter)
-            return &it->second;
-    return nullptr;
+    const ControlKey key{ type, number };
+    if (parameter < 0)
+    {
+        // The first entry of the control: find() may answer any of them.
+        const auto first = assignments.lower_bound(key);
+        return first != assignments.end() && first->first == key ? &first->second : nullptr;
+    }
+    const auto bound = bindings.find(parameter);
+    return bound != bindings.end() && bound->second.control == key ? &bound->second.entry->second : nullptr;
 }
 
 vrtxControlMap::ControlEntry* vrtxControlMap::entryFor(int type, int number, int parameter)
@@ -205,13 +209,13 @@ float vrtxControlMap::getRangeMax(int type, int number, int parameter) const
 int vrtxControlMap::getControllerOf(int parameter) const
 {
     const auto bound = bindings.find(parameter);
-    return bound != bindings.end() ? bound->second.second : -1;
+    return bound != bindings.end() ? bound->second.control.second : -1;
 }
 
 int vrtxControlMap::getTypeOf(int parameter) const
 {
     const auto bound = bindings.find(parameter);
-    return bound != bindings.end() ? bound->second.first : typeNone;
+    return bound != bindings.end() ? bound->second.control.first : typeNone;
 }
 
 vrtxControlMap::Assignments vrtxControlMap::getAssignments() const
@@ -298,9 +302,9 @@ void vrtxControlMap::addFromXml(const juce::XmlElement& root)
 
 bool vrtxControlMap::loadFromXml(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return false;
-    const auto root = juce::XmlDocument::parse(file);
+    // Any file may be handed to us: its depth and size are checked before it is parsed.
+    juce::String error;
+    const auto root = platform::SafeXml::parseFile(file, error);
     if (root == nullptr)
         return false;
     addFromXml(*root);
