@@ -4,7 +4,11 @@
 #include "synth/presets/PendingControlValues.h"
 #include "synth/presets/vrtxControlLocks.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 namespace vrtx
 {
@@ -49,16 +53,33 @@ const juce::String* findAttribute(const juce::XmlElement& element, const char* a
     return nullptr;
 }
 
-int intAttribute(const juce::XmlElement& element, const char* attribute, int fallback)
+/** The leading whole number of an attribute, read leniently as the library reads one ("12x" is 12, no
+    digits is 0; the fallback when it is missing), but nothing for a number an int cannot hold, which the
+    library would wrap into some other number. */
+std::optional<int> intAttribute(const juce::XmlElement& element, const char* attribute, int fallback)
 {
     const auto* value = findAttribute(element, attribute);
-    return value != nullptr ? value->getIntValue() : fallback;
+    if (value == nullptr)
+        return fallback;
+    const auto text = value->trimStart().toStdString();
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error == std::errc::result_out_of_range)
+        return std::nullopt;
+    return error == std::errc() ? number : 0;
 }
 
-double doubleAttribute(const juce::XmlElement& element, const char* attribute, double fallback)
+/** A range end: the fallback when missing, nothing when it is no number a float holds (it would turn every
+    value of its control into an infinity or NaN, and a cast from beyond the float range is undefined). */
+std::optional<float> rangeAttribute(const juce::XmlElement& element, const char* attribute, float fallback)
 {
     const auto* value = findAttribute(element, attribute);
-    return value != nullptr ? value->getDoubleValue() : fallback;
+    if (value == nullptr)
+        return fallback;
+    const double number = value->getDoubleValue();
+    if (!(std::abs(number) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return static_cast<float>(number);
 }
 } // namespace
 
@@ -265,8 +286,8 @@ void vrtxControlMap::addFromXml(const juce::XmlElement& root)
     const MapLock lock(vrtxControlLocks::mapLock());
     if (const auto* mapName = findAttribute(root, "name"))
         name = *mapName;
-    if (const auto* mapId = findAttribute(root, "id"))
-        id = mapId->getIntValue();
+    if (const auto mapId = intAttribute(root, "id", id))
+        id = *mapId;
     if (!tagIs(root, "map"))
         return;
 
@@ -279,22 +300,25 @@ void vrtxControlMap::addFromXml(const juce::XmlElement& root)
         {
             if (!tagIs(*control, "control"))
                 continue;
-            const int number = intAttribute(*control, "id", 0);
+            const auto controlNumber = intAttribute(*control, "id", 0);
+            if (!controlNumber)
+                continue;
+            const int number = *controlNumber;
             const auto* type = findAttribute(*control, "type");
             const int controlType = type != nullptr ? typeFromName(*type) : typeNone;
             for (auto* entry : control->getChildIterator())
             {
                 if (!tagIs(*entry, "entry"))
                     continue;
-                const auto min = doubleAttribute(*entry, "min", 0.0);
-                const auto max = doubleAttribute(*entry, "max", 0.0);
-                const int parameter = intAttribute(*entry, "param", 0);
+                const auto min = rangeAttribute(*entry, "min", 0.0f);
+                const auto max = rangeAttribute(*entry, "max", 0.0f);
+                const int parameter = intAttribute(*entry, "param", 0).value_or(-1);
                 // A negative parameter id is not a parameter: it would reach the instrument as an index.
-                if (parameter < 0)
+                if (parameter < 0 || !min || !max)
                     continue;
                 assign(controlType, number, parameter);
-                setRangeMin(controlType, number, parameter, static_cast<float>(min));
-                setRangeMax(controlType, number, parameter, static_cast<float>(max));
+                setRangeMin(controlType, number, parameter, *min);
+                setRangeMax(controlType, number, parameter, *max);
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "platform/SafeXml.h"
+#include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform
@@ -105,6 +107,41 @@ TEST(SafeXml, AFileIsRefusedForItsSizeBeforeItIsRead)
 
     EXPECT_EQ(SafeXml::parseFile(folder.getChildFile("missing.xml"), error), nullptr);
     folder.deleteRecursively();
+}
+
+TEST(SafeXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    const auto source = fromTestRun != nullptr ? juce::File(fromTestRun)
+                                               : juce::File(__FILE__).getParentDirectory()
+                                                     .getParentDirectory().getParentDirectory();
+    const auto corpus = source.getChildFile("tests/fuzz/xml");
+    ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        const bool bad = file.getFileName().startsWith("bad-");
+        juce::String error;
+        if (file.hasFileExtension("xml"))
+        {
+            EXPECT_EQ(SafeXml::parseFile(file, error) == nullptr, bad) << error;
+            ++seen;
+        }
+        else if (file.hasFileExtension("plist"))
+        {
+            juce::var value("untouched");
+            juce::StringArray dropped;
+            const auto read = PropertyList::parseKeepingWhatIsReadable(file.loadFileAsString(), value, dropped);
+            EXPECT_EQ(read.failed(), bad) << read.getErrorMessage();
+            if (bad)
+            {
+                EXPECT_EQ(value.toString(), "untouched");
+            }
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 10);
 }
 
 } // namespace

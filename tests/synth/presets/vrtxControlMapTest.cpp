@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -269,6 +270,53 @@ TEST(ControlMapXml, AFileTooDeepOrTooLargeIsRefusedAndChangesNothing)
     EXPECT_EQ(map.getName(), "keep");
     EXPECT_EQ(map.getId(), 2);
     EXPECT_EQ(map.getAssignments().size(), 1u);
+}
+
+TEST(ControlMapXml, NumbersOutOfTheirTypesRangeAreNotWrappedIntoOthers)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile("edges.xml");
+    file.replaceWithText("<map name=\"edges\" id=\"4294967299\"><map name=\"map\">"
+                         "<control type=\"cc\" id=\"4294967303\"><entry param=\"1\"/></control>"
+                         "<control type=\"cc\" id=\"8\"><entry param=\"4294967298\"/>"
+                         "<entry param=\" 3x\"/><entry param=\"4\" min=\"1e300\"/>"
+                         "<entry param=\"5\" max=\"-inf\"/><entry param=\"6\" max=\"nan\"/></control>"
+                         "</map></map>");
+    vrtxControlMap map(5, "before");
+    ASSERT_TRUE(map.loadFromXml(file));
+    EXPECT_EQ(map.getId(), 5) << "an id out of range leaves the id as it was";
+    EXPECT_EQ(map.getTypeOf(1), 0) << "a control number out of range is no control 7";
+    EXPECT_EQ(map.getTypeOf(2), 0) << "a parameter out of range is no parameter 2";
+    for (const int parameter : { 4, 5, 6 })
+        EXPECT_EQ(map.getTypeOf(parameter), 0) << "a range end that is no float: " << parameter;
+    EXPECT_TRUE(map.isAssigned(cc, 8, 3)) << "otherwise read as leniently as before";
+    EXPECT_EQ(map.getAssignments().size(), 1u);
+}
+
+TEST(ControlMapXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    const auto source = fromTestRun != nullptr ? juce::File(fromTestRun)
+                                               : juce::File(__FILE__).getParentDirectory().getParentDirectory()
+                                                     .getParentDirectory().getParentDirectory();
+    const auto corpus = source.getChildFile("tests/fuzz/xml");
+    ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.xml"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        ++seen;
+        vrtxControlMap map(5, "before");
+        map.assign(cc, 1, 50);
+        const bool loaded = map.loadFromXml(file);
+        EXPECT_EQ(loaded, !file.getFileName().startsWith("bad-"));
+        if (!loaded)
+        {
+            EXPECT_EQ(map.getName(), "before");
+            EXPECT_EQ(map.getAssignments().size(), 1u);
+        }
+    }
+    EXPECT_GE(seen, 5);
 }
 
 TEST(ControlMapXml, ManyEntriesOnOneControlLoadWithTheirRanges)
