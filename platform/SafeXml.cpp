@@ -28,6 +28,48 @@ const char* afterByte(const char* p, const char* end, char byte)
     return found == nullptr ? nullptr : found + 1;
 }
 
+/** Strict UTF-8: the library's parser steps over a broken sequence by its lead byte alone and can run off the
+    end of the text, so a document that is not UTF-8 is never handed to it. */
+bool isValidUtf8(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end)
+    {
+        const unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int following = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            following = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            following = 2;
+            if (lead == 0xE0)
+                low = 0xA0; // no overlong forms
+            else if (lead == 0xED)
+                high = 0x9F; // no surrogates
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            following = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F; // nothing beyond U+10FFFF
+        }
+        else
+            return false;
+        if (end - p < following || *p < low || *p > high)
+            return false;
+        ++p;
+        for (int i = 1; i < following; ++i, ++p)
+            if (*p < 0x80 || *p > 0xBF)
+                return false;
+    }
+    return true;
+}
+
 /** The document type runs to the '>' that balances its '<', quotes or not, as the parser reads it. */
 const char* afterDocumentType(const char* p, const char* end, bool& hasInternalDeclarations)
 {
@@ -49,6 +91,9 @@ juce::Result SafeXml::checkStructure(const char* utf8, std::size_t size, const L
 {
     if (size > limits.maxBytes)
         return juce::Result::fail("document larger than " + juce::String(limits.maxBytes) + " bytes");
+
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(utf8), reinterpret_cast<const unsigned char*>(utf8) + size))
+        return juce::Result::fail("not UTF-8 text");
 
     const char* p = utf8;
     const char* const end = utf8 + size;
@@ -133,36 +178,47 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse(const juce::String& text, juce:
     return root;
 }
 
+juce::Result SafeXml::readText(const juce::File& file, juce::String& text, const Limits& limits)
+{
+    if (!file.existsAsFile())
+        return juce::Result::fail("no file " + file.getFullPathName());
+    if (file.getSize() > static_cast<juce::int64>(limits.maxBytes))
+        return juce::Result::fail("file larger than " + juce::String(limits.maxBytes) + " bytes");
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return juce::Result::fail("cannot read " + file.getFullPathName());
+
+    const auto* data = static_cast<const unsigned char*>(bytes.getData());
+    const auto size = bytes.getSize();
+    // UTF-16 with its byte-order mark is converted by the library; anything else must be UTF-8 already,
+    // rather than be mended into some other text.
+    const bool utf16 = size >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE));
+    if (!utf16 && !isValidUtf8(data, data + size))
+        return juce::Result::fail("not UTF-8 text: " + file.getFullPathName());
+    text = juce::String::createStringFromData(bytes.getData(), static_cast<int>(size));
+    return juce::Result::ok();
+}
+
 juce::Result SafeXml::checkFile(const juce::File& file, const Limits& limits)
 {
     if (!file.existsAsFile())
         return juce::Result::ok();
-    if (file.getSize() > static_cast<juce::int64>(limits.maxBytes))
-        return juce::Result::fail("file larger than " + juce::String(limits.maxBytes) + " bytes");
-    const auto text = file.loadFileAsString();
+    juce::String text;
+    if (auto r = readText(file, text, limits); r.failed())
+        return r;
     return checkStructure(text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile(const juce::File& file, juce::String& error,
                                                      const Limits& limits)
 {
-    if (!file.existsAsFile())
+    juce::String text;
+    if (auto r = readText(file, text, limits); r.failed())
     {
-        error = "no file " + file.getFullPathName();
+        error = r.getErrorMessage();
         return nullptr;
     }
-    if (file.getSize() > static_cast<juce::int64>(limits.maxBytes))
-    {
-        error = "file larger than " + juce::String(limits.maxBytes) + " bytes";
-        return nullptr;
-    }
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-    {
-        error = "cannot read " + file.getFullPathName();
-        return nullptr;
-    }
-    return parse(in.readEntireStreamAsString(), error, limits);
+    return parse(text, error, limits);
 }
 
 } // namespace platform

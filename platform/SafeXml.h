@@ -22,7 +22,8 @@ struct XmlLimits
 
     The library's parser recurses once per nested element and expands entities declared in a document
     type's internal declarations, so a document nested a few ten thousand deep overflows the stack before
-    any check of ours runs. Every document therefore goes through a flat scan first: it follows comments,
+    any check of ours runs, and it can read past the end of text that is not UTF-8. Every document
+    therefore goes through a flat scan first: it checks the text is UTF-8, follows comments,
     CDATA sections, processing instructions, the document type and quoted attribute values, counts the
     nesting of elements, and refuses a document deeper than the limit, a document type with internal
     declarations, or markup it cannot follow. Only then is the document parsed. Any thread. */
@@ -34,6 +35,10 @@ public:
     /** The flat scan alone: ok, or why the document would not be parsed. It does not check that the
         document is well formed; the parser does that. */
     static juce::Result checkStructure(const char* utf8, std::size_t size, const Limits& limits);
+
+    /** A file's text: refused over the size limit (before it is read) and when it is neither UTF-8 nor
+        UTF-16 with a byte-order mark. */
+    static juce::Result readText(const juce::File& file, juce::String& text, const Limits& limits = {});
 
     /** The flat scan of a file, for files that the library reads itself (a properties file): ok when the
         file is missing or passes the scan. */

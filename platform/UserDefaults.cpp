@@ -2,6 +2,7 @@
 
 #include "platform/BundleInfo.h"
 #include "platform/PropertyList.h"
+#include "platform/SafeXml.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,16 +75,14 @@ juce::Result UserDefaults::load()
         return juce::Result::ok();
     // From here on, whatever cannot be read is copied aside before the first write replaces the file.
     keepFileAside = true;
-    if (file.getSize() > static_cast<juce::int64>(PropertyList::maxBytes))
-        return juce::Result::fail("the store " + file.getFullPathName() + " is too large to read");
-
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-        return juce::Result::fail("cannot read " + file.getFullPathName());
+    XmlLimits limits;
+    limits.maxBytes = PropertyList::maxBytes;
+    juce::String text;
+    if (auto r = SafeXml::readText(file, text, limits); r.failed())
+        return juce::Result::fail("the store cannot be read: " + r.getErrorMessage());
     juce::var root;
     juce::StringArray dropped;
-    if (auto r = PropertyList::parseKeepingWhatIsReadable(in.readEntireStreamAsString(), root, dropped);
-        r.failed())
+    if (auto r = PropertyList::parseKeepingWhatIsReadable(text, root, dropped); r.failed())
         return r;
     auto* object = root.getDynamicObject();
     if (object == nullptr)

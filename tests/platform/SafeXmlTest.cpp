@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace platform
@@ -16,11 +17,11 @@ juce::String nested(int depth, const juce::String& inside = {})
     return juce::String::repeatedString("<a>", depth) + inside + juce::String::repeatedString("</a>", depth);
 }
 
-juce::Result check(const juce::String& text, int maxDepth = 4)
+juce::Result check(const char* text, int maxDepth = 4)
 {
     XmlLimits limits;
     limits.maxDepth = maxDepth;
-    return SafeXml::checkStructure(text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+    return SafeXml::checkStructure(text, std::strlen(text), limits);
 }
 
 TEST(SafeXml, ADocumentNestedTooDeeplyIsRefusedBeforeItIsParsed)
@@ -65,6 +66,13 @@ TEST(SafeXml, TheScanFollowsWhatIsNotAnElement)
         { "<a x=\"unterminated></a>", false },
         { "<a", false },
         { "<a <b>></a>", false },
+        // Text that is not UTF-8: the parser would step over the end of it.
+        { "<a>\xff\xff\xff</a>", false },
+        { "<a>\xc0\xaf</a>", false },         // overlong '/'
+        { "<a>\xed\xa0\x80</a>", false },    // a surrogate
+        { "<a>\xf4\x90\x80\x80</a>", false }, // beyond U+10FFFF
+        { "<a>\xe2\x82</a>", false },         // cut short
+        { "<a>\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9</a>", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(check(c.text).wasOk(), c.accepted) << c.text << ": " << check(c.text).getErrorMessage();

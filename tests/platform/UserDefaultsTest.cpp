@@ -268,6 +268,19 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite)
         EXPECT_EQ(storeFile().getSiblingFile("UserDefaults.plist.unreadable").loadFileAsString(), original);
         EXPECT_EQ(UserDefaults(storeFile()).integerForKey("n"), 1);
     }
+
+    // Bytes that are not UTF-8 are not mended into some other text either.
+    folder.deleteRecursively();
+    storeFile().getParentDirectory().createDirectory();
+    const char broken[] = "<plist version=\"1.0\"><dict><key>a</key><string>\xff\xfe\xff</string></dict></plist>";
+    const juce::MemoryBlock brokenBytes(broken, sizeof broken - 1);
+    ASSERT_TRUE(storeFile().replaceWithData(brokenBytes.getData(), brokenBytes.getSize()));
+    UserDefaults defaults(storeFile());
+    EXPECT_TRUE(defaults.loadResult().getErrorMessage().contains("UTF-8")) << defaults.loadResult().getErrorMessage();
+    ASSERT_TRUE(defaults.setInteger("n", 2).wasOk());
+    juce::MemoryBlock aside;
+    ASSERT_TRUE(storeFile().getSiblingFile("UserDefaults.plist.unreadable").loadFileAsData(aside));
+    EXPECT_TRUE(aside == brokenBytes);
 }
 
 TEST_F(UserDefaultsTest, AStoreTooDeepOrTooLargeIsRefusedUnparsed)
@@ -281,7 +294,7 @@ TEST_F(UserDefaultsTest, AStoreTooDeepOrTooLargeIsRefusedUnparsed)
     ASSERT_TRUE(storeFile().replaceWithText(""));
     ASSERT_EQ(::truncate(storeFile().getFullPathName().toRawUTF8(), PropertyList::maxBytes + 1), 0);
     UserDefaults large(storeFile());
-    EXPECT_TRUE(large.loadResult().getErrorMessage().contains("too large"))
+    EXPECT_TRUE(large.loadResult().getErrorMessage().contains("larger"))
         << large.loadResult().getErrorMessage();
 }
 
