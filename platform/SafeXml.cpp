@@ -111,7 +111,13 @@ juce::Result SafeXml::checkStructure(const char* utf8, std::size_t size, const L
         else if (startsWith(p, end, "<![CDATA["))
             skipped = after(p + 9, end, "]]>");
         else if (startsWith(p, end, "<?"))
+        {
+            // Inside an element the parser steps back over an instruction followed by text, again and
+            // again, for ever.
+            if (depth > 0)
+                return juce::Result::fail("processing instruction inside an element");
             skipped = after(p + 2, end, "?>");
+        }
         else if (startsWith(p, end, "<!DOCTYPE"))
         {
             bool internal = false;

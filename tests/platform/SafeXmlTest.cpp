@@ -52,7 +52,9 @@ TEST(SafeXml, TheScanFollowsWhatIsNotAnElement)
         // Markup inside comments, CDATA, instructions and attribute values is text.
         { "<a><!-- <b><c><d><e> --></a>", true },
         { "<a><![CDATA[<b><c><d><e>]]></a>", true },
-        { "<?xml version=\"1.0\"?><a><?pi <b><c><d><e> ?></a>", true },
+        { "<?xml version=\"1.0\"?><!-- c --><?pi <b><c><d><e> ?><a><b/></a>", true },
+        // Inside an element the parser loops for ever on an instruction followed by text.
+        { "<a><?pi x ?>text</a>", false },
         { "<a x=\"<b><c><d><e>\" y='/>'><b/></a>", true },
         { "<a x='>'><b x=\"/\"><c><d>t</d></c></b></a>", true },
         // A '/' inside a value does not make the tag empty.

@@ -17,6 +17,6 @@ clang++ $flags -fsanitize=fuzzer \
     synth/presets/vrtxControlMap.cpp synth/presets/vrtxControlLocks.cpp synth/presets/PendingControlValues.cpp \
     "$out/juce_core.o" -lz -lpthread -ldl \
     -o "$out/xml_readers_fuzzer"
-"$out/xml_readers_fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=65536 "$out/corpus" 2>"$out/fuzz.log" \
+"$out/xml_readers_fuzzer" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$out/" -max_len=65536 "$out/corpus" 2>"$out/fuzz.log" \
     || { tail -40 "$out/fuzz.log"; exit 1; }
 tail -3 "$out/fuzz.log"
