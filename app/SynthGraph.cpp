@@ -91,8 +91,8 @@ VSTMachine::InstrumentOperations instrumentOperations()
         if (file == nullptr || file->openAbsolute(path.toRawUTF8(), "wb") != 0)
             return juce::Result::fail("cannot create " + path);
         // A failed export throws its write away itself, so what was at the path stays.
-        if (manager->getBankExchange()->exportCurrentBank(file.get(), instrument.getSelection().currentBank) !=
-            vrtx::vrtxBankExchange::exportSucceeded)
+        if (manager->getBankExchange()->exportCurrentBank(
+                file.get(), instrument.getSelection().currentBank) != vrtx::vrtxBankExchange::exportSucceeded)
             return juce::Result::fail("cannot export the bank to " + path);
         // The close writes the last bytes and puts the file in place: a full disk shows here.
         if (const int closed = file->close(); closed != 0)

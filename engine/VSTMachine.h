@@ -155,7 +155,8 @@ public:
     bool userPresetExists(const juce::String& subBankName, const juce::String& presetName);
     /** Saves the plug-in's current sound as that preset of the user bank. Fails without a plug-in, without
         an instrument that saves, or when the store could not write the preset; the message says why. */
-    [[nodiscard]] juce::Result saveUserPreset(const juce::String& subBankName, const juce::String& presetName);
+    [[nodiscard]] juce::Result saveUserPreset(const juce::String& subBankName,
+                                              const juce::String& presetName);
     /** Reads a bank file as the user bank; fails, with the user bank as it was, when it could not. */
     [[nodiscard]] juce::Result importBankFile(const juce::String& path);
     /** Writes the selected bank as a bank file; fails, with what was at the path kept, when it could not. */

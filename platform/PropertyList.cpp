@@ -207,7 +207,8 @@ juce::Result readValue(const juce::XmlElement& element, juce::var& out, int dept
             }
             object->setProperty(key, item);
         }
-        if (pendingKey != nullptr && fail("key " + pendingKey->getAllSubText().substring(0, 40) + " without a value"))
+        if (pendingKey != nullptr &&
+            fail("key " + pendingKey->getAllSubText().substring(0, 40) + " without a value"))
             return juce::Result::fail("dictionary key without a value");
         out = juce::var(object.release());
     }
@@ -261,7 +262,7 @@ juce::Result PropertyList::parse(const juce::String& text, juce::var& value)
 }
 
 juce::Result PropertyList::parseKeepingWhatIsReadable(const juce::String& text, juce::var& value,
-                                                     juce::StringArray& dropped)
+                                                      juce::StringArray& dropped)
 {
     juce::String error;
     const auto root = parseDocument(text, error);

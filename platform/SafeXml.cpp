@@ -1,6 +1,7 @@
 #include "platform/SafeXml.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace platform
@@ -85,43 +86,177 @@ const char* afterDocumentType(const char* p, const char* end, bool& hasInternalD
     }
     return nullptr;
 }
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ':' || c == '.';
+}
+
+bool startsWithIgnoringCase(const char* p, const char* end, const char* literal)
+{
+    const auto length = std::strlen(literal);
+    if (static_cast<std::size_t>(end - p) < length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(p[i])) != literal[i])
+            return false;
+    return true;
+}
+
+/** The first byte after an entity reference at p (on its '&'), or nullptr when it is not one the parser
+    reads exactly: it reads a broken or unknown one by running to the next ';', or by stepping over one more
+    byte, through any tags in between. Numeric ones must name a character. */
+const char* afterEntity(const char* p, const char* end)
+{
+    ++p;
+    for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (startsWithIgnoringCase(p, end, name))
+            return p + std::strlen(name);
+    if (p == end || *p != '#')
+        return nullptr;
+    ++p;
+    const bool hex = p < end && (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    long code = 0;
+    int digits = 0;
+    for (; p < end && *p != ';'; ++p, ++digits)
+    {
+        const char c = *p;
+        int value = -1;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        if (value < 0 || digits >= 7)
+            return nullptr;
+        code = code * (hex ? 16 : 10) + value;
+    }
+    if (p == end || digits == 0 || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return nullptr;
+    return p + 1;
+}
+
+/** A start tag at p (on its '<'), read as strictly as the parser reads one: name, then name="value" pairs,
+    then '>' or "/>". The parser goes on reading after a broken tag from wherever it stopped, so a tag that
+    is not exactly this could hide elements from the scan. The first byte after the tag, or nullptr. */
+const char* afterStartTag(const char* p, const char* end, bool& empty)
+{
+    ++p;
+    if (p == end || !isNameChar(*p))
+        return nullptr;
+    while (p < end && isNameChar(*p))
+        ++p;
+    for (;;)
+    {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end)
+            return nullptr;
+        if (*p == '>')
+        {
+            empty = false;
+            return p + 1;
+        }
+        if (*p == '/')
+        {
+            if (end - p < 2 || p[1] != '>')
+                return nullptr;
+            empty = true;
+            return p + 2;
+        }
+        if (!isNameChar(*p))
+            return nullptr;
+        while (p < end && isNameChar(*p))
+            ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || *p != '=')
+            return nullptr;
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || (*p != '"' && *p != '\''))
+            return nullptr;
+        const char quote = *p++;
+        while (p < end && *p != quote)
+        {
+            if (*p == '&')
+            {
+                p = afterEntity(p, end);
+                if (p == nullptr)
+                    return nullptr;
+            }
+            else
+                ++p;
+        }
+        if (p == end)
+            return nullptr;
+        ++p;
+    }
+}
 } // namespace
 
 juce::Result SafeXml::checkStructure(const char* utf8, std::size_t size, const Limits& limits)
 {
     if (size > limits.maxBytes)
         return juce::Result::fail("document larger than " + juce::String(limits.maxBytes) + " bytes");
-
-    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(utf8), reinterpret_cast<const unsigned char*>(utf8) + size))
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    if (!isValidUtf8(bytes, bytes + size) || std::memchr(utf8, 0, size) != nullptr)
         return juce::Result::fail("not UTF-8 text");
 
     const char* p = utf8;
     const char* const end = utf8 + size;
     int depth = 0;
+    bool rootSeen = false;
     while (p < end)
     {
-        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        if (p == nullptr)
-            break;
+        if (*p == '&')
+        {
+            if (depth == 0)
+                return juce::Result::fail("text outside the root element");
+            p = afterEntity(p, end);
+            if (p == nullptr)
+                return juce::Result::fail("an entity reference that is not one");
+            continue;
+        }
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
 
-        // Sections whose content is never markup.
-        const char* skipped = nullptr;
+        const char* next = nullptr;
         if (startsWith(p, end, "<!--"))
-            skipped = after(p + 4, end, "-->");
+            next = after(p + 4, end, "-->");
         else if (startsWith(p, end, "<![CDATA["))
-            skipped = after(p + 9, end, "]]>");
+        {
+            if (depth == 0)
+                return juce::Result::fail("CDATA outside the root element");
+            next = after(p + 9, end, "]]>");
+        }
         else if (startsWith(p, end, "<?"))
         {
             // Inside an element the parser steps back over an instruction followed by text, again and
             // again, for ever.
             if (depth > 0)
                 return juce::Result::fail("processing instruction inside an element");
-            skipped = after(p + 2, end, "?>");
+            next = after(p + 2, end, "?>");
         }
         else if (startsWith(p, end, "<!DOCTYPE"))
         {
+            if (depth > 0 || rootSeen)
+                return juce::Result::fail("document type inside the document");
             bool internal = false;
-            skipped = afterDocumentType(p, end, internal);
+            next = afterDocumentType(p, end, internal);
             // Declarations there can define entities that expand into elements: nothing we read needs them.
             if (internal)
                 return juce::Result::fail("document type with internal declarations");
@@ -130,38 +265,28 @@ juce::Result SafeXml::checkStructure(const char* utf8, std::size_t size, const L
             return juce::Result::fail("unknown markup declaration");
         else if (startsWith(p, end, "</"))
         {
-            skipped = afterByte(p + 2, end, '>');
-            depth = std::max(0, depth - 1);
+            if (depth == 0)
+                return juce::Result::fail("closing tag without an open element");
+            // The parser closes the innermost element at any closing tag, whatever its name.
+            next = afterByte(p + 2, end, '>');
+            --depth;
         }
         else
         {
-            // A start tag: attribute values may hold '>' and '/', so they are stepped over whole.
-            const char* q = p + 1;
-            for (; q < end && *q != '>'; ++q)
-            {
-                if (*q == '<')
-                    return juce::Result::fail("'<' inside a tag");
-                if (*q == '"' || *q == '\'')
-                {
-                    q = afterByte(q + 1, end, *q);
-                    if (q == nullptr)
-                        return juce::Result::fail("unterminated attribute value");
-                    --q;
-                }
-            }
-            if (q == end)
-                return juce::Result::fail("unterminated tag");
-            const bool empty = q[-1] == '/' && q - 1 > p;
+            bool empty = false;
+            next = afterStartTag(p, end, empty);
+            if (next == nullptr)
+                return juce::Result::fail("a tag the parser would not read whole");
             if (depth + 1 > limits.maxDepth)
                 return juce::Result::fail("elements nested deeper than " + juce::String(limits.maxDepth));
+            rootSeen = true;
             if (!empty)
                 ++depth;
-            skipped = q + 1;
         }
 
-        if (skipped == nullptr)
+        if (next == nullptr)
             return juce::Result::fail("unterminated markup");
-        p = skipped;
+        p = next;
     }
     return juce::Result::ok();
 }
@@ -198,8 +323,9 @@ juce::Result SafeXml::readText(const juce::File& file, juce::String& text, const
     const auto size = bytes.getSize();
     // UTF-16 with its byte-order mark is converted by the library; anything else must be UTF-8 already,
     // rather than be mended into some other text.
-    const bool utf16 = size >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE));
-    if (!utf16 && !isValidUtf8(data, data + size))
+    const bool utf16 =
+        size >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE));
+    if (!utf16 && (!isValidUtf8(data, data + size) || std::memchr(data, 0, size) != nullptr))
         return juce::Result::fail("not UTF-8 text: " + file.getFullPathName());
     text = juce::String::createStringFromData(bytes.getData(), static_cast<int>(size));
     return juce::Result::ok();

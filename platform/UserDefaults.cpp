@@ -16,7 +16,7 @@ namespace
 {
 const char* const storeFileName = "UserDefaults.plist";
 const char* const unreadableSuffix = ".unreadable";
-}
+} // namespace
 
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
 {

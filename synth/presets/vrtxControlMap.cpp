@@ -139,7 +139,8 @@ void vrtxControlMap::removeAssignment(int type, int number, int parameter)
     const ControlKey key{ type, number };
     if (parameter >= 0)
     {
-        if (const auto bound = bindings.find(parameter); bound != bindings.end() && bound->second.control == key)
+        if (const auto bound = bindings.find(parameter);
+            bound != bindings.end() && bound->second.control == key)
         {
             assignments.erase(bound->second.entry);
             bindings.erase(bound);

@@ -280,7 +280,8 @@ TEST_F(SynthGraphPresets, AFailedSaveOrImportReachesTheMachinesCaller)
     EXPECT_FALSE(machine.userPresetExists("Keys", "NoRoom"));
     EXPECT_TRUE(machine.userPresetExists("Keys", "Before")) << "the user bank is as it was";
 
-    EXPECT_TRUE(machine.importBankFile(storeRoot().getChildFile("missing.vortbank").getFullPathName()).failed());
+    EXPECT_TRUE(
+        machine.importBankFile(storeRoot().getChildFile("missing.vortbank").getFullPathName()).failed());
     const auto garbage = storeRoot().getChildFile("Garbage.vortbank");
     ASSERT_TRUE(garbage.replaceWithText("not a bank file at all"));
     EXPECT_TRUE(machine.importBankFile(garbage.getFullPathName()).failed());

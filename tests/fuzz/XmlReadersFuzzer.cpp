@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
     juce::var value;
-    (void) platform::PropertyList::parse(text, value);
+    (void)platform::PropertyList::parse(text, value);
     juce::StringArray dropped;
     if (platform::PropertyList::parseKeepingWhatIsReadable(text, value, dropped).wasOk())
     {
         juce::String written;
-        (void) platform::PropertyList::toXmlText(value, written);
+        (void)platform::PropertyList::toXmlText(value, written);
     }
 
     juce::String error;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         vrtx::vrtxControlMap map;
         map.addFromXml(*root);
-        (void) map.toXml();
+        (void)map.toXml();
     }
     return 0;
 }

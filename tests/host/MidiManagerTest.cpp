@@ -641,9 +641,13 @@ TEST_F(MidiMapStore, LayoutOmitsAnEmptyLearnListAndSkipsImpossibleEntries)
 TEST_F(MidiMapStore, NumbersAnIntCannotHoldSkipTheirEntry)
 {
     // What a hand-edited store may hold in place of a small whole number.
-    const juce::var numbers[] = { juce::var(juce::int64(1) << 32 | 176), juce::var(-(juce::int64(1) << 40)),
-                                  juce::var(1e300), juce::var(-1e300), juce::var(176.5),
-                                  juce::var(std::numeric_limits<double>::quiet_NaN()), juce::var("176") };
+    const juce::var numbers[] = { juce::var(juce::int64(1) << 32 | 176),
+                                  juce::var(-(juce::int64(1) << 40)),
+                                  juce::var(1e300),
+                                  juce::var(-1e300),
+                                  juce::var(176.5),
+                                  juce::var(std::numeric_limits<double>::quiet_NaN()),
+                                  juce::var("176") };
     const juce::Identifier keys[] = { "controlType", "externalControlNum", "localControlNum", "channel" };
     for (const auto& key : keys)
         for (const auto& number : numbers)

@@ -36,6 +36,24 @@ TEST(SafeXml, ADocumentNestedTooDeeplyIsRefusedBeforeItIsParsed)
     EXPECT_EQ(SafeXml::parse(nested(XmlLimits{}.maxDepth + 1), error), nullptr);
 }
 
+TEST(SafeXml, ElementsHiddenFromAShallowReadingAreFoundToo)
+{
+    // Each would let the parser nest 40,000 deep behind a scan that trusted the document's own markup.
+    const juce::String documents[] = {
+        // A broken tag: the parser reads on after it as content, the quote no longer hiding anything.
+        "<r><a \"" + juce::String::repeatedString("<b>", 40000) + "\"/></r>",
+        // An unknown entity runs to the next ';', swallowing the closing tags on its way.
+        "<r>" + juce::String::repeatedString("<b>&x</b>;", 40000) + "</r>",
+        // A numeric one takes anything up to its ';' as digits.
+        "<r>" + juce::String::repeatedString("<b>&#1</b>;", 40000) + "</r>",
+    };
+    for (const auto& document : documents)
+    {
+        juce::String error;
+        EXPECT_EQ(SafeXml::parse(document, error), nullptr) << document.substring(0, 30);
+    }
+}
+
 TEST(SafeXml, TheScanFollowsWhatIsNotAnElement)
 {
     struct Case
@@ -68,10 +86,28 @@ TEST(SafeXml, TheScanFollowsWhatIsNotAnElement)
         { "<a x=\"unterminated></a>", false },
         { "<a", false },
         { "<a <b>></a>", false },
+        // The parser goes on after a broken tag or entity from wherever it stopped, so only what it reads
+        // exactly passes.
+        { "<a b=\"1\"c='2' d = \"3\"/>", true },
+        { "<a b=1/>", false },
+        { "<a b/>", false },
+        { "< a/>", false },
+        { "<a \"x\"/>", false },
+        { "</a><a/>", false },
+        { "<a>&amp;&LT;&#65;&#x1F3B9;<b c=\"&quot;&#39;\"/></a>", true },
+        { "<a>&x;</a>", false },
+        { "<a>&#1</a>;</a>", false },
+        { "<a>&#x</a>;</a>", false },
+        { "<a>&#0;</a>", false },
+        { "<a>&#xD800;</a>", false },
+        { "<a>&#x110000;</a>", false },
+        { "<a b=\"&x</a>;\"/>", false },
+        { "<!DOCTYPE a><a><!DOCTYPE a></a>", false },
+        { "<a><![CDATA[x]]></a><![CDATA[x]]>", false },
         // Text that is not UTF-8: the parser would step over the end of it.
         { "<a>\xff\xff\xff</a>", false },
         { "<a>\xc0\xaf</a>", false },         // overlong '/'
-        { "<a>\xed\xa0\x80</a>", false },    // a surrogate
+        { "<a>\xed\xa0\x80</a>", false },     // a surrogate
         { "<a>\xf4\x90\x80\x80</a>", false }, // beyond U+10FFFF
         { "<a>\xe2\x82</a>", false },         // cut short
         { "<a>\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9</a>", true },
@@ -122,9 +158,10 @@ TEST(SafeXml, AFileIsRefusedForItsSizeBeforeItIsRead)
 TEST(SafeXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
 {
     const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
-    const auto source = fromTestRun != nullptr ? juce::File(fromTestRun)
-                                               : juce::File(__FILE__).getParentDirectory()
-                                                     .getParentDirectory().getParentDirectory();
+    const auto source =
+        fromTestRun != nullptr
+            ? juce::File(fromTestRun)
+            : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
     const auto corpus = source.getChildFile("tests/fuzz/xml");
     ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
     int seen = 0;
@@ -142,7 +179,8 @@ TEST(SafeXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
         {
             juce::var value("untouched");
             juce::StringArray dropped;
-            const auto read = PropertyList::parseKeepingWhatIsReadable(file.loadFileAsString(), value, dropped);
+            const auto read =
+                PropertyList::parseKeepingWhatIsReadable(file.loadFileAsString(), value, dropped);
             EXPECT_EQ(read.failed(), bad) << read.getErrorMessage();
             if (bad)
             {

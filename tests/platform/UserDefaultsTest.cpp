@@ -272,11 +272,13 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite)
     // Bytes that are not UTF-8 are not mended into some other text either.
     folder.deleteRecursively();
     storeFile().getParentDirectory().createDirectory();
-    const char broken[] = "<plist version=\"1.0\"><dict><key>a</key><string>\xff\xfe\xff</string></dict></plist>";
+    const char broken[] =
+        "<plist version=\"1.0\"><dict><key>a</key><string>\xff\xfe\xff</string></dict></plist>";
     const juce::MemoryBlock brokenBytes(broken, sizeof broken - 1);
     ASSERT_TRUE(storeFile().replaceWithData(brokenBytes.getData(), brokenBytes.getSize()));
     UserDefaults defaults(storeFile());
-    EXPECT_TRUE(defaults.loadResult().getErrorMessage().contains("UTF-8")) << defaults.loadResult().getErrorMessage();
+    EXPECT_TRUE(defaults.loadResult().getErrorMessage().contains("UTF-8"))
+        << defaults.loadResult().getErrorMessage();
     ASSERT_TRUE(defaults.setInteger("n", 2).wasOk());
     juce::MemoryBlock aside;
     ASSERT_TRUE(storeFile().getSiblingFile("UserDefaults.plist.unreadable").loadFileAsData(aside));

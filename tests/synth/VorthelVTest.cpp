@@ -644,8 +644,12 @@ TEST_F(VorthelVTest, ControllersGoToTheDecoderFirstThenToTheMaps)
 
 TEST_F(VorthelVTest, ParameterNumbersOutsideFourteenBitsAreIgnored)
 {
-    const int outside[] = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 127,
-                            std::numeric_limits<int>::min(), -1, -128, 16384 };
+    const int outside[] = { std::numeric_limits<int>::max(),
+                            std::numeric_limits<int>::max() - 127,
+                            std::numeric_limits<int>::min(),
+                            -1,
+                            -128,
+                            16384 };
     for (const int number : outside)
         plugin->handleNRPN(number, 64);
     EXPECT_TRUE(store->controllers.empty());

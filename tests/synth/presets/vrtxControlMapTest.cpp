@@ -297,8 +297,11 @@ TEST(ControlMapXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
 {
     const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
     const auto source = fromTestRun != nullptr ? juce::File(fromTestRun)
-                                               : juce::File(__FILE__).getParentDirectory().getParentDirectory()
-                                                     .getParentDirectory().getParentDirectory();
+                                               : juce::File(__FILE__)
+                                                     .getParentDirectory()
+                                                     .getParentDirectory()
+                                                     .getParentDirectory()
+                                                     .getParentDirectory();
     const auto corpus = source.getChildFile("tests/fuzz/xml");
     ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
     int seen = 0;
