@@ -51,40 +51,53 @@ VSTMachine::InstrumentOperations instrumentOperations()
     };
     operations.savePresetAt = [managerOf](Plugin& plugin, int bank, int subBank, int preset)
     {
-        if (auto* manager = managerOf(plugin))
-            manager->savePresetAt(bank, subBank, preset);
+        auto* manager = managerOf(plugin);
+        if (manager == nullptr)
+            return juce::Result::fail("the instrument has no preset store");
+        if (manager->savePresetAt(bank, subBank, preset) != 0)
+            return juce::Result::fail("the preset could not be written");
+        return juce::Result::ok();
     };
     operations.savePresetToNewBank = [managerOf](Plugin& plugin)
     {
-        if (auto* manager = managerOf(plugin))
-            manager->savePresetToNewBank();
+        auto* manager = managerOf(plugin);
+        if (manager == nullptr)
+            return juce::Result::fail("the instrument has no preset store");
+        if (manager->savePresetToNewBank() != 0)
+            return juce::Result::fail("the preset could not be written");
+        return juce::Result::ok();
     };
     operations.importUserBank = [managerOf](Plugin& plugin, const juce::String& path)
     {
         auto* manager = managerOf(plugin);
         if (manager == nullptr || manager->getBankExchange() == nullptr)
-            return;
+            return juce::Result::fail("the instrument has no preset store");
         auto file = vrtx::vrtxCCPFileIO::create(*manager->getFileSettings());
-        if (file != nullptr && file->openAbsolute(path.toRawUTF8(), "rb") == 0)
-        {
-            manager->getBankExchange()->importUserBank(file.get());
-            file->close();
-        }
+        if (file == nullptr || file->openAbsolute(path.toRawUTF8(), "rb") != 0)
+            return juce::Result::fail("cannot open " + path);
+        const int imported = manager->getBankExchange()->importUserBank(file.get());
+        file->close();
+        if (imported != 0)
+            return juce::Result::fail("cannot import " + path + " (error " + juce::String(imported) + ")");
+        return juce::Result::ok();
     };
     operations.exportCurrentBank = [managerOf](Plugin& plugin, const juce::String& path)
     {
         auto& instrument = static_cast<vrtx::VorthelV&>(plugin);
         auto* manager = managerOf(plugin);
         if (manager == nullptr || manager->getBankExchange() == nullptr)
-            return;
+            return juce::Result::fail("the instrument has no preset store");
         auto file = vrtx::vrtxCCPFileIO::create(*manager->getFileSettings());
-        if (file != nullptr && file->openAbsolute(path.toRawUTF8(), "wb") == 0)
-        {
-            // A failed export throws its write away itself, so this close replaces the file only after a
-            // complete one.
-            manager->getBankExchange()->exportCurrentBank(file.get(), instrument.getSelection().currentBank);
-            file->close();
-        }
+        if (file == nullptr || file->openAbsolute(path.toRawUTF8(), "wb") != 0)
+            return juce::Result::fail("cannot create " + path);
+        // A failed export throws its write away itself, so what was at the path stays.
+        if (manager->getBankExchange()->exportCurrentBank(
+                file.get(), instrument.getSelection().currentBank) != vrtx::vrtxBankExchange::exportSucceeded)
+            return juce::Result::fail("cannot export the bank to " + path);
+        // The close writes the last bytes and puts the file in place: a full disk shows here.
+        if (const int closed = file->close(); closed != 0)
+            return juce::Result::fail("cannot write " + path + " (error " + juce::String(closed) + ")");
+        return juce::Result::ok();
     };
     return operations;
 }

@@ -1261,10 +1261,10 @@ bool VSTMachine::userPresetExists(const juce::String& subBankName, const juce::S
     return instrument.presetExists && instrument.presetExists(*pluginObject, presetName, b, s);
 }
 
-void VSTMachine::saveUserPreset(const juce::String& subBankName, const juce::String& presetName)
+juce::Result VSTMachine::saveUserPreset(const juce::String& subBankName, const juce::String& presetName)
 {
     if (pluginObject == nullptr || effect == nullptr)
-        return;
+        return juce::Result::fail("no instrument to save from");
 
     if (instrument.setPresetNames)
         instrument.setPresetNames(*pluginObject, userBankName, subBankName, presetName);
@@ -1272,24 +1272,31 @@ void VSTMachine::saveUserPreset(const juce::String& subBankName, const juce::Str
     if (instrument.bankExists && instrument.bankExists(*pluginObject, userBankName))
     {
         if (instrument.savePresetAt)
-            instrument.savePresetAt(*pluginObject, 0, 0, 0);
+            return instrument.savePresetAt(*pluginObject, 0, 0, 0);
     }
     else if (instrument.savePresetToNewBank)
     {
-        instrument.savePresetToNewBank(*pluginObject);
+        return instrument.savePresetToNewBank(*pluginObject);
     }
+    return juce::Result::fail("the instrument cannot save presets");
 }
 
-void VSTMachine::importBankFile(const juce::String& path)
+juce::Result VSTMachine::importBankFile(const juce::String& path)
 {
-    if (instrument.importUserBank && pluginObject != nullptr && effect != nullptr)
-        instrument.importUserBank(*pluginObject, path);
+    if (pluginObject == nullptr || effect == nullptr)
+        return juce::Result::fail("no instrument to import into");
+    if (!instrument.importUserBank)
+        return juce::Result::fail("the instrument cannot import banks");
+    return instrument.importUserBank(*pluginObject, path);
 }
 
-void VSTMachine::exportBankFile(const juce::String& path)
+juce::Result VSTMachine::exportBankFile(const juce::String& path)
 {
-    if (instrument.exportCurrentBank && pluginObject != nullptr && effect != nullptr)
-        instrument.exportCurrentBank(*pluginObject, path);
+    if (pluginObject == nullptr || effect == nullptr)
+        return juce::Result::fail("no instrument to export from");
+    if (!instrument.exportCurrentBank)
+        return juce::Result::fail("the instrument cannot export banks");
+    return instrument.exportCurrentBank(*pluginObject, path);
 }
 
 } // namespace orvane

@@ -55,12 +55,14 @@ public:
         std::function<void(platform::AudioEffect&, const juce::String&, const juce::String&,
                            const juce::String&)>
             setPresetNames;
-        std::function<void(platform::AudioEffect&, int, int, int)> savePresetAt;
-        std::function<void(platform::AudioEffect&)> savePresetToNewBank;
+        /** Saves the current sound at (bank, sub-bank, preset); says whether the store took it. */
+        std::function<juce::Result(platform::AudioEffect&, int, int, int)> savePresetAt;
+        std::function<juce::Result(platform::AudioEffect&)> savePresetToNewBank;
         /** Opens the path for reading ("rb"), imports it as the user bank and closes it. */
-        std::function<void(platform::AudioEffect&, const juce::String&)> importUserBank;
-        /** Opens the path for writing ("wb"), writes the selected bank and closes it. */
-        std::function<void(platform::AudioEffect&, const juce::String&)> exportCurrentBank;
+        std::function<juce::Result(platform::AudioEffect&, const juce::String&)> importUserBank;
+        /** Opens the path for writing ("wb"), writes the selected bank and closes it: only a close that
+            succeeded leaves a new file, so a failed close is a failed export. */
+        std::function<juce::Result(platform::AudioEffect&, const juce::String&)> exportCurrentBank;
         /** Tells the instrument which machine hosts it. */
         std::function<void(platform::AudioEffect&, VSTMachine*)> linkMachine;
     };
@@ -158,9 +160,14 @@ public:
     juce::StringArray getPresetNames(int bankIndex, int subBankIndex);
     int indexOfUserBank();
     bool userPresetExists(const juce::String& subBankName, const juce::String& presetName);
-    void saveUserPreset(const juce::String& subBankName, const juce::String& presetName);
-    void importBankFile(const juce::String& path);
-    void exportBankFile(const juce::String& path);
+    /** Saves the plug-in's current sound as that preset of the user bank. Fails without a plug-in, without
+        an instrument that saves, or when the store could not write the preset; the message says why. */
+    [[nodiscard]] juce::Result saveUserPreset(const juce::String& subBankName,
+                                              const juce::String& presetName);
+    /** Reads a bank file as the user bank; fails, with the user bank as it was, when it could not. */
+    [[nodiscard]] juce::Result importBankFile(const juce::String& path);
+    /** Writes the selected bank as a bank file; fails, with what was at the path kept, when it could not. */
+    [[nodiscard]] juce::Result exportBankFile(const juce::String& path);
 
     /** 0 bypasses both stages; otherwise both run with drive x x 0.13 + 0.85. */
     void setDistortionDrive(float drive);

@@ -1,5 +1,8 @@
 #include "host/MidiMap.h"
 
+#include <cmath>
+#include <limits>
+
 namespace orvane
 {
 
@@ -13,9 +16,34 @@ const juce::Identifier externalControlNumKey("externalControlNum");
 const juce::Identifier localControlNumKey("localControlNum");
 const juce::Identifier channelKey("channel");
 
-bool isNumber(const juce::var& v)
+/** The whole number a stored value holds, when it holds one an int can take: a hand-edited store may hold
+    any number, and converting one out of range (or a fraction) would be undefined or wrong. */
+bool readInt(const juce::var& v, int& out)
 {
-    return v.isInt() || v.isInt64() || v.isDouble();
+    if (v.isInt())
+    {
+        out = static_cast<int>(v);
+        return true;
+    }
+    if (v.isInt64())
+    {
+        const auto wide = static_cast<juce::int64>(v);
+        if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+            return false;
+        out = static_cast<int>(wide);
+        return true;
+    }
+    if (v.isDouble())
+    {
+        const auto real = static_cast<double>(v);
+        // NaN fails every comparison, so it is refused too.
+        if (!(real >= std::numeric_limits<int>::min() && real <= std::numeric_limits<int>::max()) ||
+            real != std::trunc(real))
+            return false;
+        out = static_cast<int>(real);
+        return true;
+    }
+    return false;
 }
 
 bool isStoredType(int type)
@@ -68,19 +96,13 @@ MidiMap MidiMap::fromVar(const juce::var& stored)
             auto* entry = item.getDynamicObject();
             if (entry == nullptr)
                 continue;
-            const auto& type = entry->getProperty(controlTypeKey);
-            const auto& external = entry->getProperty(externalControlNumKey);
-            const auto& local = entry->getProperty(localControlNumKey);
-            const auto& channel = entry->getProperty(channelKey);
-            if (!isNumber(type) || !isNumber(external) || !isNumber(local) || !isNumber(channel))
-                continue;
-
             MidiMapEntry e;
+            if (!readInt(entry->getProperty(controlTypeKey), e.controlType) ||
+                !readInt(entry->getProperty(externalControlNumKey), e.externalControlNum) ||
+                !readInt(entry->getProperty(localControlNumKey), e.localControlNum) ||
+                !readInt(entry->getProperty(channelKey), e.channel))
+                continue;
             e.source = entry->getProperty(sourceKey).toString();
-            e.controlType = static_cast<int>(type);
-            e.externalControlNum = static_cast<int>(external);
-            e.localControlNum = static_cast<int>(local);
-            e.channel = static_cast<int>(channel);
             const bool channelOk = e.channel == -1 || (e.channel >= 1 && e.channel <= 16);
             if (!isStoredType(e.controlType) || e.externalControlNum < 0 || e.externalControlNum > 127 ||
                 !channelOk)

@@ -1,5 +1,10 @@
 #include "platform/PropertyList.h"
 
+#include "platform/SafeXml.h"
+
+#include <charconv>
+#include <cmath>
+
 namespace platform
 {
 
@@ -28,7 +33,13 @@ juce::Result writeValue(const juce::var& value, juce::XmlElement& parent, int de
     }
     else if (value.isDouble())
     {
-        parent.createNewChildElement("real")->addTextElement(juce::String(static_cast<double>(value), 17));
+        const auto real = static_cast<double>(value);
+        if (!std::isfinite(real))
+            return juce::Result::fail("a real must be a finite number");
+        // The shortest form that reads back as the same double, whatever the locale.
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof(text), real);
+        parent.createNewChildElement("real")->addTextElement(juce::String(text, size_t(written.ptr - text)));
     }
     else if (value.isString())
     {
@@ -63,21 +74,35 @@ juce::Result writeValue(const juce::var& value, juce::XmlElement& parent, int de
     return juce::Result::ok();
 }
 
-bool isIntegerText(const juce::String& text)
+/** Plain decimal digits with an optional sign, within the 64-bit range. */
+bool readInteger(const juce::String& text, juce::int64& out)
 {
-    auto t = text.trim();
-    if (t.startsWithChar('-') || t.startsWithChar('+'))
-        t = t.substring(1);
-    return t.isNotEmpty() && t.length() <= 19 && t.containsOnly("0123456789");
+    auto t = text.trim().toStdString();
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    if (t.empty() || t[0] == '+')
+        return false;
+    const auto* end = t.data() + t.size();
+    const auto [ptr, error] = std::from_chars(t.data(), end, out);
+    return error == std::errc() && ptr == end;
 }
 
-bool isRealText(const juce::String& text)
+/** A finite decimal number, read exactly and in no locale; "inf" and "nan" are not numbers here. */
+bool readReal(const juce::String& text, double& out)
 {
-    const auto t = text.trim();
-    return t.isNotEmpty() && t.containsOnly("0123456789+-.eE") && t.containsAnyOf("0123456789");
+    auto t = text.trim().toStdString();
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    if (t.empty() || t.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return false;
+    const auto* end = t.data() + t.size();
+    const auto [ptr, error] = std::from_chars(t.data(), end, out);
+    return error == std::errc() && ptr == end && std::isfinite(out);
 }
 
-juce::Result readValue(const juce::XmlElement& element, juce::var& out, int depth)
+/** Reads one value. With `dropped` given, a damaged item of an array or dictionary is left out and noted
+    there instead of failing the whole value, so one bad entry costs only itself. */
+juce::Result readValue(const juce::XmlElement& element, juce::var& out, int depth, juce::StringArray* dropped)
 {
     if (depth > PropertyList::maxDepth)
         return juce::Result::fail("property list nested too deeply");
@@ -90,15 +115,17 @@ juce::Result readValue(const juce::XmlElement& element, juce::var& out, int dept
     }
     else if (tag == "integer")
     {
-        if (!isIntegerText(text))
+        juce::int64 integer = 0;
+        if (!readInteger(text, integer))
             return juce::Result::fail("bad integer: " + text.substring(0, 40));
-        out = text.trim().getLargeIntValue();
+        out = integer;
     }
     else if (tag == "real")
     {
-        if (!isRealText(text))
+        double real = 0.0;
+        if (!readReal(text, real))
             return juce::Result::fail("bad real: " + text.substring(0, 40));
-        out = text.trim().getDoubleValue();
+        out = real;
     }
     else if (tag == "string")
     {
@@ -114,12 +141,21 @@ juce::Result readValue(const juce::XmlElement& element, juce::var& out, int dept
     else if (tag == "array")
     {
         juce::Array<juce::var> items;
+        int index = 0;
         for (auto* child : element.getChildIterator())
         {
             juce::var item;
-            if (auto r = readValue(*child, item, depth + 1); r.failed())
-                return r;
-            items.add(item);
+            if (auto r = readValue(*child, item, depth + 1, dropped); r.failed())
+            {
+                if (dropped == nullptr)
+                    return r;
+                dropped->add("item " + juce::String(index) + ": " + r.getErrorMessage());
+            }
+            else
+            {
+                items.add(item);
+            }
+            ++index;
         }
         out = items;
     }
@@ -127,25 +163,52 @@ juce::Result readValue(const juce::XmlElement& element, juce::var& out, int dept
     {
         auto object = std::make_unique<juce::DynamicObject>();
         const juce::XmlElement* pendingKey = nullptr;
+        const auto fail = [dropped](const juce::String& why)
+        {
+            if (dropped != nullptr)
+                dropped->add(why);
+            return dropped == nullptr;
+        };
         for (auto* child : element.getChildIterator())
         {
             if (pendingKey == nullptr)
             {
                 if (child->getTagName() != "key")
-                    return juce::Result::fail("dictionary value without a key");
+                {
+                    if (fail("dictionary value without a key"))
+                        return juce::Result::fail("dictionary value without a key");
+                    continue;
+                }
                 pendingKey = child;
                 continue;
             }
             const auto key = pendingKey->getAllSubText();
             pendingKey = nullptr;
+            if (child->getTagName() == "key")
+            {
+                // Two keys in a row: the first has lost its value, the second may still have one.
+                if (fail("key " + key.substring(0, 40) + " without a value"))
+                    return juce::Result::fail("dictionary key without a value");
+                pendingKey = child;
+                continue;
+            }
             if (key.isEmpty())
-                return juce::Result::fail("empty dictionary key");
+            {
+                if (fail("empty dictionary key"))
+                    return juce::Result::fail("empty dictionary key");
+                continue;
+            }
             juce::var item;
-            if (auto r = readValue(*child, item, depth + 1); r.failed())
-                return r;
+            if (auto r = readValue(*child, item, depth + 1, dropped); r.failed())
+            {
+                if (fail("key " + key.substring(0, 40) + ": " + r.getErrorMessage()))
+                    return r;
+                continue;
+            }
             object->setProperty(key, item);
         }
-        if (pendingKey != nullptr)
+        if (pendingKey != nullptr &&
+            fail("key " + pendingKey->getAllSubText().substring(0, 40) + " without a value"))
             return juce::Result::fail("dictionary key without a value");
         out = juce::var(object.release());
     }
@@ -154,6 +217,24 @@ juce::Result readValue(const juce::XmlElement& element, juce::var& out, int dept
         return juce::Result::fail("unknown element <" + tag.substring(0, 40) + ">");
     }
     return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> parseDocument(const juce::String& text, juce::String& error)
+{
+    // The document nests two levels above its values: <plist> and the element of the top value.
+    SafeXml::Limits limits;
+    limits.maxDepth = PropertyList::maxDepth + 2;
+    limits.maxBytes = PropertyList::maxBytes;
+    auto root = SafeXml::parse(text, error, limits);
+    if (root == nullptr)
+        error = "not a readable XML document: " + error;
+    else if (root->getTagName() != "plist")
+        error = "not a property list";
+    else if (root->getNumChildElements() != 1)
+        error = "a property list holds exactly one value";
+    else
+        return root;
+    return nullptr;
 }
 } // namespace
 
@@ -169,16 +250,26 @@ juce::Result PropertyList::toXmlText(const juce::var& value, juce::String& text)
 
 juce::Result PropertyList::parse(const juce::String& text, juce::var& value)
 {
-    juce::XmlDocument document(text);
-    const auto root = document.getDocumentElement();
+    juce::String error;
+    const auto root = parseDocument(text, error);
     if (root == nullptr)
-        return juce::Result::fail("not an XML document: " + document.getLastParseError());
-    if (root->getTagName() != "plist")
-        return juce::Result::fail("not a property list");
-    if (root->getNumChildElements() != 1)
-        return juce::Result::fail("a property list holds exactly one value");
+        return juce::Result::fail(error);
     juce::var parsed;
-    if (auto r = readValue(*root->getChildElement(0), parsed, 0); r.failed())
+    if (auto r = readValue(*root->getChildElement(0), parsed, 0, nullptr); r.failed())
+        return r;
+    value = parsed;
+    return juce::Result::ok();
+}
+
+juce::Result PropertyList::parseKeepingWhatIsReadable(const juce::String& text, juce::var& value,
+                                                      juce::StringArray& dropped)
+{
+    juce::String error;
+    const auto root = parseDocument(text, error);
+    if (root == nullptr)
+        return juce::Result::fail(error);
+    juce::var parsed;
+    if (auto r = readValue(*root->getChildElement(0), parsed, 0, &dropped); r.failed())
         return r;
     value = parsed;
     return juce::Result::ok();

@@ -2,6 +2,7 @@
 
 #include "platform/BundleInfo.h"
 #include "platform/PropertyList.h"
+#include "platform/SafeXml.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace platform
 namespace
 {
 const char* const storeFileName = "UserDefaults.plist";
-}
+const char* const unreadableSuffix = ".unreadable";
+} // namespace
 
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
 {
@@ -61,22 +63,35 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
 
 UserDefaults::UserDefaults(juce::File storeFile) : file(std::move(storeFile))
 {
-    if (!file.exists())
-        return;
+    if (file.exists())
+        lastLoad = load();
+}
+
+juce::Result UserDefaults::load()
+{
+    if (!file.existsAsFile())
+        return juce::Result::fail("the store " + file.getFullPathName() + " is not a file");
+    if (file.getSize() == 0)
+        return juce::Result::ok();
+    // From here on, whatever cannot be read is copied aside before the first write replaces the file.
+    keepFileAside = true;
+    XmlLimits limits;
+    limits.maxBytes = PropertyList::maxBytes;
     juce::String text;
-    if (!file.existsAsFile() || (text = file.loadFileAsString()).isEmpty())
-    {
-        lastLoad = juce::Result::fail("cannot read " + file.getFullPathName());
-        return;
-    }
+    if (auto r = SafeXml::readText(file, text, limits); r.failed())
+        return juce::Result::fail("the store cannot be read: " + r.getErrorMessage());
     juce::var root;
-    lastLoad = PropertyList::parse(text, root);
-    if (lastLoad.failed())
-        return;
-    if (auto* object = root.getDynamicObject())
-        values = object->getProperties();
-    else
-        lastLoad = juce::Result::fail("the store is not a dictionary");
+    juce::StringArray dropped;
+    if (auto r = PropertyList::parseKeepingWhatIsReadable(text, root, dropped); r.failed())
+        return r;
+    auto* object = root.getDynamicObject();
+    if (object == nullptr)
+        return juce::Result::fail("the store is not a dictionary");
+    values = object->getProperties();
+    if (!dropped.isEmpty())
+        return juce::Result::fail("unreadable values left out: " + dropped.joinIntoString("; "));
+    keepFileAside = false;
+    return juce::Result::ok();
 }
 
 UserDefaults& UserDefaults::standard()
@@ -184,8 +199,17 @@ juce::Result UserDefaults::synchronize()
     return writeLocked();
 }
 
-juce::Result UserDefaults::writeLocked() const
+juce::Result UserDefaults::writeLocked()
 {
+    if (keepFileAside)
+    {
+        const auto aside =
+            file.getSiblingFile(file.getFileName() + unreadableSuffix).getNonexistentSibling(false);
+        if (!file.copyFileTo(aside))
+            return juce::Result::fail("cannot keep the unreadable store aside as " + aside.getFullPathName());
+        keepFileAside = false;
+    }
+
     auto root = std::make_unique<juce::DynamicObject>();
     for (const auto& property : values)
         root->setProperty(property.name, property.value);

@@ -16,9 +16,11 @@ namespace platform
 class UserDefaults
 {
 public:
-    /** Keeps its values in `storeFile`, reading what is there now. A missing file is an empty store; an
-        unreadable one is an empty store with loadResult() saying why (and it is replaced at the next write).
-     */
+    /** Keeps its values in `storeFile`, reading what is there now. A missing file is an empty store. A value
+        that cannot be read (a damaged number, a key without a value) is left out and the others are kept; a
+        file that cannot be read at all (not a property list, nested too deeply, too large) is an empty
+        store. Either way loadResult() says why, and the first write copies the old file aside to
+        "<name>.unreadable" before it replaces it, so nothing is lost unseen. */
     explicit UserDefaults(juce::File storeFile);
 
     /** The process-wide store in the configuration folder. */
@@ -41,7 +43,8 @@ public:
     double doubleForKey(const juce::String& key) const;
     bool boolForKey(const juce::String& key) const;
 
-    /** Sets (a copy of) the value and writes the store; a void value removes the key. */
+    /** Sets (a copy of) the value and writes the store; a void value removes the key. A value the store
+        cannot hold (a real that is not a finite number, a method) is refused and changes nothing. */
     juce::Result setObject(const juce::String& key, const juce::var& value);
     juce::Result setInteger(const juce::String& key, juce::int64 value) { return setObject(key, value); }
     juce::Result setDouble(const juce::String& key, double value) { return setObject(key, value); }
@@ -58,12 +61,15 @@ public:
     JUCE_DECLARE_NON_COPYABLE(UserDefaults)
 
 private:
-    juce::Result writeLocked() const;
+    juce::Result load();
+    juce::Result writeLocked();
 
     const juce::File file;
     mutable std::mutex mutex;
     juce::NamedValueSet values;
     juce::Result lastLoad = juce::Result::ok();
+    /** Set while the file on disk holds something that was not read. */
+    bool keepFileAside = false;
 };
 
 /** Writes text to a file so the old file stays whole until the new one is complete: a temporary file in the

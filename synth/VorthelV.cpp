@@ -927,6 +927,9 @@ bool VorthelV::isLearning()
 
 void VorthelV::handleNRPN(int number, int value)
 {
+    // Also keeps number + kNrpnOffset from overflowing, and a negative number from posing as a controller.
+    if (number < 0 || number > kHighestNrpnNumber)
+        return;
     handleController(number + kNrpnOffset, value);
 }
 

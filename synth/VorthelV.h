@@ -79,6 +79,8 @@ public:
     static constexpr int kSustainController = 64;
     static constexpr int kLastPlainController = 122;
     static constexpr int kNrpnOffset = 128;
+    /** Parameter numbers are 14 bits on the wire. */
+    static constexpr int kHighestNrpnNumber = 16383;
     static constexpr int kControllerType = 1;
     static constexpr int kNrpnType = 2;
 
@@ -204,7 +206,8 @@ public:
     bool isHostImageLine();
 
     // ---- Faces of the control front end --------------------------------------------------------------
-    /** A complete parameter number from the decoder. */
+    /** A complete parameter number from the decoder; a number outside 0 to 16383 is no parameter number
+        and is ignored. */
     void handleNRPN(int number, int value);
     /** Registered pitch-bend range in semitones. */
     void setPitchBendRange(int semitones);

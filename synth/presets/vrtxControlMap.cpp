@@ -1,9 +1,14 @@
 #include "synth/presets/vrtxControlMap.h"
 
+#include "platform/SafeXml.h"
 #include "synth/presets/PendingControlValues.h"
 #include "synth/presets/vrtxControlLocks.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 namespace vrtx
 {
@@ -48,16 +53,33 @@ const juce::String* findAttribute(const juce::XmlElement& element, const char* a
     return nullptr;
 }
 
-int intAttribute(const juce::XmlElement& element, const char* attribute, int fallback)
+/** The leading whole number of an attribute, read leniently as the library reads one ("12x" is 12, no
+    digits is 0; the fallback when it is missing), but nothing for a number an int cannot hold, which the
+    library would wrap into some other number. */
+std::optional<int> intAttribute(const juce::XmlElement& element, const char* attribute, int fallback)
 {
     const auto* value = findAttribute(element, attribute);
-    return value != nullptr ? value->getIntValue() : fallback;
+    if (value == nullptr)
+        return fallback;
+    const auto text = value->trimStart().toStdString();
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error == std::errc::result_out_of_range)
+        return std::nullopt;
+    return error == std::errc() ? number : 0;
 }
 
-double doubleAttribute(const juce::XmlElement& element, const char* attribute, double fallback)
+/** A range end: the fallback when missing, nothing when it is no number a float holds (it would turn every
+    value of its control into an infinity or NaN, and a cast from beyond the float range is undefined). */
+std::optional<float> rangeAttribute(const juce::XmlElement& element, const char* attribute, float fallback)
 {
     const auto* value = findAttribute(element, attribute);
-    return value != nullptr ? value->getDoubleValue() : fallback;
+    if (value == nullptr)
+        return fallback;
+    const double number = value->getDoubleValue();
+    if (!(std::abs(number) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return static_cast<float>(number);
 }
 } // namespace
 
@@ -102,33 +124,33 @@ void vrtxControlMap::assign(int type, int number, int parameter)
     const ControlKey key{ type, number };
     if (const auto bound = bindings.find(parameter); bound != bindings.end())
     {
-        if (bound->second == key)
+        if (bound->second.control == key)
             return;
-        removeAssignment(bound->second.first, bound->second.second, parameter);
+        removeAssignment(bound->second.control.first, bound->second.control.second, parameter);
     }
-    assignments.insert({ key, ControlEntry{ parameter, 0.0f, 1.0f } });
-    bindings[parameter] = key;
+    // A multimap puts an equal key after the entries already there.
+    const auto entry = assignments.insert({ key, ControlEntry{ parameter, 0.0f, 1.0f } });
+    bindings[parameter] = Binding{ key, entry };
 }
 
 void vrtxControlMap::removeAssignment(int type, int number, int parameter)
 {
     const MapLock lock(vrtxControlLocks::mapLock());
     const ControlKey key{ type, number };
-    auto range = assignments.equal_range(key);
-    for (auto it = range.first; it != range.second;)
+    if (parameter >= 0)
     {
-        if (parameter < 0 || it->second.parameter == parameter)
+        if (const auto bound = bindings.find(parameter);
+            bound != bindings.end() && bound->second.control == key)
         {
-            if (const auto bound = bindings.find(it->second.parameter);
-                bound != bindings.end() && bound->second == key)
-                bindings.erase(bound);
-            it = assignments.erase(it);
+            assignments.erase(bound->second.entry);
+            bindings.erase(bound);
         }
-        else
-        {
-            ++it;
-        }
+        return;
     }
+    const auto range = assignments.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        bindings.erase(it->second.parameter);
+    assignments.erase(range.first, range.second);
 }
 
 void vrtxControlMap::clearParameter(int parameter)
@@ -137,7 +159,7 @@ void vrtxControlMap::clearParameter(int parameter)
     const auto bound = bindings.find(parameter);
     if (bound == bindings.end())
         return;
-    const auto key = bound->second;
+    const auto key = bound->second.control;
     removeAssignment(key.first, key.second, parameter);
 }
 
@@ -145,16 +167,20 @@ bool vrtxControlMap::isAssigned(int type, int number, int parameter) const
 {
     const MapLock lock(vrtxControlLocks::mapLock());
     const auto bound = bindings.find(parameter);
-    return bound != bindings.end() && bound->second == ControlKey{ type, number };
+    return bound != bindings.end() && bound->second.control == ControlKey{ type, number };
 }
 
 const vrtxControlMap::ControlEntry* vrtxControlMap::entryFor(int type, int number, int parameter) const
 {
-    const auto range = assignments.equal_range({ type, number });
-    for (auto it = range.first; it != range.second; ++it)
-        if (parameter < 0 || it->second.parameter == parameter)
-            return &it->second;
-    return nullptr;
+    const ControlKey key{ type, number };
+    if (parameter < 0)
+    {
+        // The first entry of the control: find() may answer any of them.
+        const auto first = assignments.lower_bound(key);
+        return first != assignments.end() && first->first == key ? &first->second : nullptr;
+    }
+    const auto bound = bindings.find(parameter);
+    return bound != bindings.end() && bound->second.control == key ? &bound->second.entry->second : nullptr;
 }
 
 vrtxControlMap::ControlEntry* vrtxControlMap::entryFor(int type, int number, int parameter)
@@ -205,13 +231,13 @@ float vrtxControlMap::getRangeMax(int type, int number, int parameter) const
 int vrtxControlMap::getControllerOf(int parameter) const
 {
     const auto bound = bindings.find(parameter);
-    return bound != bindings.end() ? bound->second.second : -1;
+    return bound != bindings.end() ? bound->second.control.second : -1;
 }
 
 int vrtxControlMap::getTypeOf(int parameter) const
 {
     const auto bound = bindings.find(parameter);
-    return bound != bindings.end() ? bound->second.first : typeNone;
+    return bound != bindings.end() ? bound->second.control.first : typeNone;
 }
 
 vrtxControlMap::Assignments vrtxControlMap::getAssignments() const
@@ -261,8 +287,8 @@ void vrtxControlMap::addFromXml(const juce::XmlElement& root)
     const MapLock lock(vrtxControlLocks::mapLock());
     if (const auto* mapName = findAttribute(root, "name"))
         name = *mapName;
-    if (const auto* mapId = findAttribute(root, "id"))
-        id = mapId->getIntValue();
+    if (const auto mapId = intAttribute(root, "id", id))
+        id = *mapId;
     if (!tagIs(root, "map"))
         return;
 
@@ -275,22 +301,25 @@ void vrtxControlMap::addFromXml(const juce::XmlElement& root)
         {
             if (!tagIs(*control, "control"))
                 continue;
-            const int number = intAttribute(*control, "id", 0);
+            const auto controlNumber = intAttribute(*control, "id", 0);
+            if (!controlNumber)
+                continue;
+            const int number = *controlNumber;
             const auto* type = findAttribute(*control, "type");
             const int controlType = type != nullptr ? typeFromName(*type) : typeNone;
             for (auto* entry : control->getChildIterator())
             {
                 if (!tagIs(*entry, "entry"))
                     continue;
-                const auto min = doubleAttribute(*entry, "min", 0.0);
-                const auto max = doubleAttribute(*entry, "max", 0.0);
-                const int parameter = intAttribute(*entry, "param", 0);
+                const auto min = rangeAttribute(*entry, "min", 0.0f);
+                const auto max = rangeAttribute(*entry, "max", 0.0f);
+                const int parameter = intAttribute(*entry, "param", 0).value_or(-1);
                 // A negative parameter id is not a parameter: it would reach the instrument as an index.
-                if (parameter < 0)
+                if (parameter < 0 || !min || !max)
                     continue;
                 assign(controlType, number, parameter);
-                setRangeMin(controlType, number, parameter, static_cast<float>(min));
-                setRangeMax(controlType, number, parameter, static_cast<float>(max));
+                setRangeMin(controlType, number, parameter, *min);
+                setRangeMax(controlType, number, parameter, *max);
             }
         }
     }
@@ -298,9 +327,9 @@ void vrtxControlMap::addFromXml(const juce::XmlElement& root)
 
 bool vrtxControlMap::loadFromXml(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return false;
-    const auto root = juce::XmlDocument::parse(file);
+    // Any file may be handed to us: its depth and size are checked before it is parsed.
+    juce::String error;
+    const auto root = platform::SafeXml::parseFile(file, error);
     if (root == nullptr)
         return false;
     addFromXml(*root);

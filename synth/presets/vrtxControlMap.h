@@ -92,8 +92,16 @@ private:
     ControlEntry* entryFor(int type, int number, int parameter);
     const ControlEntry* entryFor(int type, int number, int parameter) const;
 
+    /** A parameter's control, and its entry among the assignments (stable until that entry is erased), so
+        that finding, moving or removing one parameter's entry never walks its control's other entries. */
+    struct Binding
+    {
+        ControlKey control;
+        Assignments::iterator entry;
+    };
+
     Assignments assignments;
-    std::map<int, ControlKey> bindings;
+    std::map<int, Binding> bindings;
     int id;
     juce::String name;
     CircularFifo<AssignmentRequest, queueSize> queue;

@@ -1,5 +1,7 @@
 #include "synth/presets/vrtxControlMapRepository.h"
 
+#include "platform/SafeXml.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vrtx
@@ -105,11 +107,20 @@ juce::Result vrtxControlMapRepository::saveAll()
             failures.add("cannot write " + file.getFullPathName());
     }
 
+    // The properties file reads what is there first, with the library's recursive parser: a file that
+    // would not pass our own check is left alone rather than parsed.
+    const auto propertiesFile = folder.getChildFile(propertiesFileName);
+    if (const auto checked = platform::SafeXml::checkFile(propertiesFile); checked.failed())
+    {
+        failures.add("not rewritten, unreadable: " + propertiesFile.getFullPathName() + " (" +
+                     checked.getErrorMessage() + ")");
+        return juce::Result::fail(failures.joinIntoString("; "));
+    }
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.ignoreCaseOfKeyNames = true;
     options.millisecondsBeforeSaving = -1;
-    juce::PropertiesFile properties(folder.getChildFile(propertiesFileName), options);
+    juce::PropertiesFile properties(propertiesFile, options);
     if (defaultMap != nullptr)
         properties.setValue(defaultKey, defaultMap->getName());
     if (!properties.save())

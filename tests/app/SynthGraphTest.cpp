@@ -5,10 +5,12 @@
 #include "synth/VorthelV.h"
 #include "synth/presets/vrtxFileSettings.h"
 #include "synth/presets/vrtxPresetManager.h"
+#include "tests/synth/presets/PresetStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -144,15 +146,15 @@ protected:
 TEST_F(SynthGraphPresets, AUserPresetSavedThroughTheMachineLandsInMyPresetsAndTravelsAsABankFile)
 {
     auto& machine = graph.getSynthMachine();
-    machine.saveUserPreset("Keys", "Mine");
+    ASSERT_TRUE(machine.saveUserPreset("Keys", "Mine").wasOk());
     EXPECT_TRUE(machine.getBankNames().contains("MyPresets"));
 
     const auto bankFile = storeRoot().getChildFile("MyPresets.vortbank");
-    machine.exportBankFile(bankFile.getFullPathName());
+    ASSERT_TRUE(machine.exportBankFile(bankFile.getFullPathName()).wasOk());
     ASSERT_TRUE(bankFile.existsAsFile());
     EXPECT_GT(bankFile.getSize(), 1060);
 
-    machine.importBankFile(bankFile.getFullPathName());
+    ASSERT_TRUE(machine.importBankFile(bankFile.getFullPathName()).wasOk());
     EXPECT_TRUE(bankFile.existsAsFile()); // an import never removes its source
     const int bank = machine.getBankNames().indexOf("MyPresets");
     ASSERT_GE(bank, 0);
@@ -164,7 +166,7 @@ TEST_F(SynthGraphPresets, AFailedExportLeavesTheFileThatWasThere)
     auto& machine = graph.getSynthMachine();
     auto* manager = vrtx::vrtxPresetManager::of(graph.getInstrument());
     ASSERT_NE(manager, nullptr);
-    machine.saveUserPreset("Keys", "Lost");
+    ASSERT_TRUE(machine.saveUserPreset("Keys", "Lost").wasOk());
     const int userBank = manager->indexOfBank(vrtx::vrtxPresetManager::userBankName);
     ASSERT_GE(userBank, 0);
     const auto userFolder = storeRoot()
@@ -193,7 +195,7 @@ TEST_F(SynthGraphPresets, AFailedExportLeavesTheFileThatWasThere)
         const char earlierBytes[] = "earlier bytes\0\x01\xff";
         const juce::MemoryBlock earlier(earlierBytes, sizeof earlierBytes);
         ASSERT_TRUE(bankFile.replaceWithData(earlier.getData(), earlier.getSize()));
-        machine.exportBankFile(bankFile.getFullPathName());
+        EXPECT_TRUE(machine.exportBankFile(bankFile.getFullPathName()).failed());
 
         juce::MemoryBlock after;
         EXPECT_TRUE(bankFile.loadFileAsData(after));
@@ -205,6 +207,85 @@ TEST_F(SynthGraphPresets, AFailedExportLeavesTheFileThatWasThere)
             ASSERT_TRUE(setAside.moveFileTo(presetFile));
         }
     }
+}
+
+/** The file layer fails as a full disk does while a test holds this. */
+class FaultyDisk
+{
+public:
+    FaultyDisk() { vrtx::testing::FileFaults::reset(); }
+    ~FaultyDisk() { vrtx::testing::FileFaults::reset(); }
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+private:
+    vrtx::ScopedFileIOFactory factory{ &vrtx::testing::FaultyFileIO::make };
+};
+
+TEST_F(SynthGraphPresets, AFailedExportReachesTheMachinesCallerAndKeepsTheFile)
+{
+    using vrtx::testing::FileFaults;
+    auto& machine = graph.getSynthMachine();
+    auto* manager = vrtx::vrtxPresetManager::of(graph.getInstrument());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(machine.saveUserPreset("Keys", "Kept").wasOk());
+    manager->selectPreset(manager->indexOfBank(vrtx::vrtxPresetManager::userBankName), 0, 0, 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        { "the disk fills up during the writes", [] { FileFaults::bytesLeftOnDisk = 10; } },
+        // The bytes sit in the file's buffer until the close: only the close sees the disk is full.
+        { "the close cannot finish the file", [] { FileFaults::failFinish = true; } },
+        { "the finished file cannot be put in place", [] { FileFaults::failReplace = true; } },
+    };
+    const auto bankFile = storeRoot().getChildFile("Full.vortbank");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bankFile.replaceWithText("earlier"));
+        juce::Result exported = juce::Result::ok();
+        {
+            FaultyDisk disk;
+            c.fault();
+            exported = machine.exportBankFile(bankFile.getFullPathName());
+        }
+        EXPECT_TRUE(exported.failed());
+        EXPECT_TRUE(exported.getErrorMessage().contains("Full.vortbank")) << exported.getErrorMessage();
+        EXPECT_EQ(bankFile.loadFileAsString(), "earlier");
+        EXPECT_TRUE(storeRoot().findChildFiles(juce::File::findFiles, false, ".Full*").isEmpty());
+    }
+    FaultyDisk healthy;
+    EXPECT_TRUE(machine.exportBankFile(bankFile.getFullPathName()).wasOk()) << "the same layer, no fault";
+    EXPECT_NE(bankFile.loadFileAsString(), "earlier");
+}
+
+TEST_F(SynthGraphPresets, AFailedSaveOrImportReachesTheMachinesCaller)
+{
+    using vrtx::testing::FileFaults;
+    auto& machine = graph.getSynthMachine();
+    ASSERT_TRUE(machine.saveUserPreset("Keys", "Before").wasOk());
+    const auto bankFile = storeRoot().getChildFile("User.vortbank");
+    ASSERT_TRUE(machine.exportBankFile(bankFile.getFullPathName()).wasOk());
+
+    {
+        FaultyDisk disk;
+        FileFaults::bytesLeftOnDisk = 0;
+        EXPECT_TRUE(machine.saveUserPreset("Keys", "NoRoom").failed());
+        EXPECT_TRUE(machine.importBankFile(bankFile.getFullPathName()).failed()) << "no room for the bank";
+    }
+    EXPECT_FALSE(machine.userPresetExists("Keys", "NoRoom"));
+    EXPECT_TRUE(machine.userPresetExists("Keys", "Before")) << "the user bank is as it was";
+
+    EXPECT_TRUE(
+        machine.importBankFile(storeRoot().getChildFile("missing.vortbank").getFullPathName()).failed());
+    const auto garbage = storeRoot().getChildFile("Garbage.vortbank");
+    ASSERT_TRUE(garbage.replaceWithText("not a bank file at all"));
+    EXPECT_TRUE(machine.importBankFile(garbage.getFullPathName()).failed());
+    EXPECT_TRUE(machine.userPresetExists("Keys", "Before"));
 }
 
 } // namespace

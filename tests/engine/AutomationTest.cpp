@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane
@@ -295,37 +297,79 @@ protected:
         operations.bankExists = [this](platform::AudioEffect&, const juce::String& name)
         { return name == "MyPresets" && userBankExists; };
         operations.savePresetAt = [this](platform::AudioEffect&, int b, int s, int p)
-        { calls.add("save at " + juce::String(b) + " " + juce::String(s) + " " + juce::String(p)); };
-        operations.savePresetToNewBank = [this](platform::AudioEffect&) { calls.add("save new bank"); };
+        {
+            calls.add("save at " + juce::String(b) + " " + juce::String(s) + " " + juce::String(p));
+            return answer;
+        };
+        operations.savePresetToNewBank = [this](platform::AudioEffect&)
+        {
+            calls.add("save new bank");
+            return answer;
+        };
         operations.importUserBank = [this](platform::AudioEffect&, const juce::String& path)
-        { calls.add("import " + path); };
+        {
+            calls.add("import " + path);
+            return answer;
+        };
         operations.exportCurrentBank = [this](platform::AudioEffect&, const juce::String& path)
-        { calls.add("export " + path); };
+        {
+            calls.add("export " + path);
+            return answer;
+        };
         AutomationMachineTest::SetUp();
     }
 
     bool userBankExists = true;
+    juce::Result answer = juce::Result::ok();
     juce::StringArray calls;
 };
 
 TEST_F(UserBankTest, SavingIntoAnExistingUserBank)
 {
-    machine->saveUserPreset("Mine", "Lead");
+    EXPECT_TRUE(machine->saveUserPreset("Mine", "Lead").wasOk());
     EXPECT_EQ(calls, juce::StringArray({ "names MyPresets/Mine/Lead", "save at 0 0 0" }));
 }
 
 TEST_F(UserBankTest, SavingWithoutAUserBankMakesOne)
 {
     userBankExists = false;
-    machine->saveUserPreset("Mine", "Lead");
+    EXPECT_TRUE(machine->saveUserPreset("Mine", "Lead").wasOk());
     EXPECT_EQ(calls, juce::StringArray({ "names MyPresets/Mine/Lead", "save new bank" }));
 }
 
 TEST_F(UserBankTest, ImportAndExportHandThePathOver)
 {
-    machine->importBankFile("/tmp/in.vortbank");
-    machine->exportBankFile("/tmp/out.vortbank");
+    EXPECT_TRUE(machine->importBankFile("/tmp/in.vortbank").wasOk());
+    EXPECT_TRUE(machine->exportBankFile("/tmp/out.vortbank").wasOk());
     EXPECT_EQ(calls, juce::StringArray({ "import /tmp/in.vortbank", "export /tmp/out.vortbank" }));
+}
+
+TEST_F(UserBankTest, EveryFailureOfTheInstrumentReachesTheCaller)
+{
+    answer = juce::Result::fail("disk full");
+    using Operation = std::function<juce::Result(VSTMachine&)>;
+    const std::pair<const char*, Operation> operations[] = {
+        { "save", [](VSTMachine& m) { return m.saveUserPreset("Mine", "Lead"); } },
+        { "import", [](VSTMachine& m) { return m.importBankFile("/tmp/in.vortbank"); } },
+        { "export", [](VSTMachine& m) { return m.exportBankFile("/tmp/out.vortbank"); } },
+    };
+    for (const auto& [name, operation] : operations)
+    {
+        const auto result = operation(*machine);
+        EXPECT_TRUE(result.failed()) << name;
+        EXPECT_EQ(result.getErrorMessage(), "disk full") << name;
+    }
+    userBankExists = false;
+    EXPECT_EQ(machine->saveUserPreset("Mine", "Lead").getErrorMessage(), "disk full") << "into a new bank";
+}
+
+TEST(UserBankWithoutInstrument, NothingIsDoneAndSuccessIsNeverAnswered)
+{
+    VSTMachine machine([](platform::HostCallback) -> std::unique_ptr<platform::AudioEffect>
+                       { return nullptr; });
+    EXPECT_TRUE(machine.saveUserPreset("a", "b").failed());
+    EXPECT_TRUE(machine.importBankFile("/tmp/in.vortbank").failed());
+    EXPECT_TRUE(machine.exportBankFile("/tmp/out.vortbank").failed());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -635,6 +636,32 @@ TEST_F(MidiMapStore, LayoutOmitsAnEmptyLearnListAndSkipsImpossibleEntries)
     const auto read = MidiMap::fromVar(map.toVar());
     ASSERT_EQ(read.midiLearn.size(), 1u);
     EXPECT_EQ(read.midiLearn[0].controlType, 128) << "note-off accepted on reading";
+}
+
+TEST_F(MidiMapStore, NumbersAnIntCannotHoldSkipTheirEntry)
+{
+    // What a hand-edited store may hold in place of a small whole number.
+    const juce::var numbers[] = { juce::var(juce::int64(1) << 32 | 176),
+                                  juce::var(-(juce::int64(1) << 40)),
+                                  juce::var(1e300),
+                                  juce::var(-1e300),
+                                  juce::var(176.5),
+                                  juce::var(std::numeric_limits<double>::quiet_NaN()),
+                                  juce::var("176") };
+    const juce::Identifier keys[] = { "controlType", "externalControlNum", "localControlNum", "channel" };
+    for (const auto& key : keys)
+        for (const auto& number : numbers)
+        {
+            SCOPED_TRACE(key.toString() + " = " + number.toString());
+            auto stored = MidiMap{ {}, { { "A", 176, 7, 1, 1 } } }.toVar();
+            stored["midiLearn"][0].getDynamicObject()->setProperty(key, number);
+            EXPECT_TRUE(MidiMap::fromVar(stored).midiLearn.empty());
+        }
+    auto whole = MidiMap{ {}, { { "A", 176, 7, 1, 1 } } }.toVar();
+    whole["midiLearn"][0].getDynamicObject()->setProperty("controlType", 176.0);
+    whole["midiLearn"][0].getDynamicObject()->setProperty("channel", juce::int64(16));
+    ASSERT_EQ(MidiMap::fromVar(whole).midiLearn.size(), 1u) << "a whole number of any kind is read";
+    EXPECT_EQ(MidiMap::fromVar(whole).midiLearn[0].channel, 16);
 }
 
 } // namespace

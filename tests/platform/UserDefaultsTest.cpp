@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -130,6 +134,172 @@ TEST_F(UserDefaultsTest, AnUnreadableStoreStartsEmptyAndSaysWhy)
     EXPECT_TRUE(UserDefaults(storeFile()).loadResult().wasOk());
 }
 
+TEST_F(UserDefaultsTest, RealsReadBackExactlyOrAreRefused)
+{
+    const auto infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double value;
+        bool stored;
+    };
+    const Case cases[] = {
+        { infinity, false },
+        { -infinity, false },
+        { std::numeric_limits<double>::quiet_NaN(), false },
+        { 1e300, true },
+        { -3.5e100, true },
+        { 1e-20, true },
+        { 1.2345678901234568e-10, true },
+        { 0.1, true },
+        { -0.0, true },
+        { std::numeric_limits<double>::max(), true },
+        { std::numeric_limits<double>::denorm_min(), true },
+    };
+    {
+        UserDefaults defaults(storeFile());
+        ASSERT_TRUE(defaults.setString("other", "kept").wasOk());
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            const auto key = "r" + juce::String(i);
+            ASSERT_TRUE(defaults.setDouble(key, 2.5).wasOk());
+            EXPECT_EQ(defaults.setDouble(key, cases[i].value).wasOk(), cases[i].stored) << cases[i].value;
+            if (!cases[i].stored)
+            {
+                EXPECT_EQ(defaults.doubleForKey(key), 2.5) << "a refused value changes nothing";
+            }
+            // The same inside a dictionary, as the MIDI map keeps its values.
+            auto inner = std::make_unique<juce::DynamicObject>();
+            inner->setProperty("x", cases[i].value);
+            EXPECT_EQ(defaults.setObject("d" + juce::String(i), juce::var(inner.release())).wasOk(),
+                      cases[i].stored);
+        }
+    }
+    UserDefaults reopened(storeFile());
+    ASSERT_TRUE(reopened.loadResult().wasOk()) << reopened.loadResult().getErrorMessage();
+    EXPECT_EQ(reopened.stringForKey("other"), "kept");
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto key = "r" + juce::String(i);
+        if (!cases[i].stored)
+        {
+            EXPECT_EQ(reopened.doubleForKey(key), 2.5);
+            EXPECT_FALSE(reopened.hasKey("d" + juce::String(i)));
+            continue;
+        }
+        const double read = reopened.doubleForKey(key);
+        EXPECT_EQ(std::memcmp(&read, &cases[i].value, sizeof read), 0)
+            << "wrote " << cases[i].value << ", read " << read;
+        EXPECT_EQ(static_cast<double>(reopened.objectForKey("d" + juce::String(i))["x"]), cases[i].value);
+    }
+}
+
+/** A store file with good values around one damaged entry. */
+juce::String storeAround(const juce::String& damaged)
+{
+    return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>iVorthelBankIndex</key><integer>2</integer>"
+           "<key>MidiMap</key><dict><key>ignoreSources</key><array><string>A</string></array>"
+           "<key>midiLearn</key><array>"
+           "<dict><key>source</key><string>Keys</string><key>channel</key><integer>3</integer></dict>"
+           "</array></dict>" +
+           damaged +
+           "<key>level</key><real>0.25</real>"
+           "</dict></plist>";
+}
+
+TEST_F(UserDefaultsTest, ADamagedValueCostsOnlyItselfNeverTheFile)
+{
+    const char* const damaged[] = {
+        "<key>bad</key><integer>12a</integer>",
+        "<key>bad</key><integer>99999999999999999999</integer>",
+        "<key>bad</key><real>inf</real>",
+        "<key>bad</key><real>nan</real>",
+        "<key>bad</key><real>1e400</real>",
+        "<key>bad</key><real>1,5</real>",
+        "<key>bad</key><data>!!!</data>",
+        "<key>bad</key><date>2001-01-01T00:00:00Z</date>",
+        // An array loses only its damaged item.
+        "<key>partial</key><array><integer>1</integer><widget/></array><key>bad</key><integer>x</integer>",
+        "<key>bad</key>",
+        "<string>a value without a key</string>",
+        "<key></key><string>empty key</string>",
+    };
+    for (const auto* entry : damaged)
+    {
+        SCOPED_TRACE(entry);
+        storeFile().getParentDirectory().createDirectory();
+        storeFile().getSiblingFile("UserDefaults.plist.unreadable").deleteFile();
+        ASSERT_TRUE(storeFile().replaceWithText(storeAround(entry)));
+        const auto original = storeFile().loadFileAsString();
+        {
+            UserDefaults defaults(storeFile());
+            EXPECT_TRUE(defaults.loadResult().failed()) << "the loss is reported";
+            EXPECT_EQ(defaults.integerForKey("iVorthelBankIndex"), 2);
+            EXPECT_EQ(defaults.doubleForKey("level"), 0.25);
+            EXPECT_EQ(defaults.objectForKey("MidiMap")["midiLearn"][0]["source"].toString(), "Keys");
+            EXPECT_FALSE(defaults.hasKey("bad"));
+            ASSERT_TRUE(defaults.setInteger("iVorthelPresetIndex", 65).wasOk());
+        }
+        UserDefaults reopened(storeFile());
+        EXPECT_TRUE(reopened.loadResult().wasOk()) << reopened.loadResult().getErrorMessage();
+        EXPECT_EQ(reopened.integerForKey("iVorthelBankIndex"), 2) << "the next write kept the others";
+        EXPECT_EQ(reopened.doubleForKey("level"), 0.25);
+        EXPECT_EQ(reopened.objectForKey("MidiMap")["ignoreSources"][0].toString(), "A");
+        EXPECT_EQ(reopened.integerForKey("iVorthelPresetIndex"), 65);
+        EXPECT_EQ(storeFile().getSiblingFile("UserDefaults.plist.unreadable").loadFileAsString(), original)
+            << "what could not be read is kept aside";
+    }
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite)
+{
+    const auto deep = "<plist version=\"1.0\">" + juce::String::repeatedString("<array>", 40000);
+    const juce::String documents[] = { "not xml at all", "<plist><dict>", deep };
+    for (const auto& document : documents)
+    {
+        SCOPED_TRACE(document.substring(0, 40));
+        folder.deleteRecursively();
+        storeFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE(storeFile().replaceWithText(document));
+        const auto original = storeFile().loadFileAsString();
+        UserDefaults defaults(storeFile());
+        EXPECT_TRUE(defaults.loadResult().failed());
+        ASSERT_TRUE(defaults.setInteger("n", 1).wasOk());
+        EXPECT_EQ(storeFile().getSiblingFile("UserDefaults.plist.unreadable").loadFileAsString(), original);
+        EXPECT_EQ(UserDefaults(storeFile()).integerForKey("n"), 1);
+    }
+
+    // Bytes that are not UTF-8 are not mended into some other text either.
+    folder.deleteRecursively();
+    storeFile().getParentDirectory().createDirectory();
+    const char broken[] =
+        "<plist version=\"1.0\"><dict><key>a</key><string>\xff\xfe\xff</string></dict></plist>";
+    const juce::MemoryBlock brokenBytes(broken, sizeof broken - 1);
+    ASSERT_TRUE(storeFile().replaceWithData(brokenBytes.getData(), brokenBytes.getSize()));
+    UserDefaults defaults(storeFile());
+    EXPECT_TRUE(defaults.loadResult().getErrorMessage().contains("UTF-8"))
+        << defaults.loadResult().getErrorMessage();
+    ASSERT_TRUE(defaults.setInteger("n", 2).wasOk());
+    juce::MemoryBlock aside;
+    ASSERT_TRUE(storeFile().getSiblingFile("UserDefaults.plist.unreadable").loadFileAsData(aside));
+    EXPECT_TRUE(aside == brokenBytes);
+}
+
+TEST_F(UserDefaultsTest, AStoreTooDeepOrTooLargeIsRefusedUnparsed)
+{
+    storeFile().getParentDirectory().createDirectory();
+    const auto deep = "<plist version=\"1.0\">" + juce::String::repeatedString("<dict><key>k</key>", 40000);
+    ASSERT_TRUE(storeFile().replaceWithText(deep));
+    EXPECT_TRUE(UserDefaults(storeFile()).loadResult().getErrorMessage().contains("nested"));
+
+    // A sparse file: as large as it says, at no cost.
+    ASSERT_TRUE(storeFile().replaceWithText(""));
+    ASSERT_EQ(::truncate(storeFile().getFullPathName().toRawUTF8(), PropertyList::maxBytes + 1), 0);
+    UserDefaults large(storeFile());
+    EXPECT_TRUE(large.loadResult().getErrorMessage().contains("larger"))
+        << large.loadResult().getErrorMessage();
+}
+
 TEST(PropertyListParse, MalformedDocumentsAreRefusedAndChangeNothing)
 {
     const char* const corpus[] = {
@@ -161,6 +331,9 @@ TEST(PropertyListParse, MalformedDocumentsAreRefusedAndChangeNothing)
         deep += "</array>";
     juce::var value;
     EXPECT_TRUE(PropertyList::parse(deep + "</plist>", value).failed());
+
+    const auto deeper = "<plist>" + juce::String::repeatedString("<array>", 40000);
+    EXPECT_TRUE(PropertyList::parse(deeper, value).failed());
 }
 
 TEST(UserDefaultsFolder, ConfigurationFolderFollowsTheUsualRule)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -639,6 +640,26 @@ TEST_F(VorthelVTest, ControllersGoToTheDecoderFirstThenToTheMaps)
 
     plugin->handleNRPN(5, 64);
     EXPECT_EQ(store->controllers.back(), (std::array<double, 3>{ 2, 133, double(64 * 0.007874016f) }));
+}
+
+TEST_F(VorthelVTest, ParameterNumbersOutsideFourteenBitsAreIgnored)
+{
+    const int outside[] = { std::numeric_limits<int>::max(),
+                            std::numeric_limits<int>::max() - 127,
+                            std::numeric_limits<int>::min(),
+                            -1,
+                            -128,
+                            16384 };
+    for (const int number : outside)
+        plugin->handleNRPN(number, 64);
+    EXPECT_TRUE(store->controllers.empty());
+
+    plugin->handleNRPN(0, 0);
+    plugin->handleNRPN(16383, std::numeric_limits<int>::max());
+    ASSERT_EQ(store->controllers.size(), 2u);
+    EXPECT_EQ(store->controllers[0][0], 2.0);
+    EXPECT_EQ(store->controllers[0][1], 128.0);
+    EXPECT_EQ(store->controllers[1][1], 16383.0 + 128.0);
 }
 
 TEST_F(VorthelVTest, PressureAndBendBecomeTheirParameters)

@@ -82,6 +82,27 @@ TEST(ControlMapRepository, SaveWritesMapsAndTheDefaultIntoItsFolder)
     EXPECT_EQ(properties.getValue("default"), "Live");
 }
 
+TEST(ControlMapRepository, APropertiesFileTooDeepIsLeftAloneAndReported)
+{
+    TempFolder temp;
+    temp.folder.createDirectory();
+    const auto properties = temp.folder.getChildFile("configurations.props");
+    // Deep enough to overflow the stack in the library's recursive parser.
+    const auto deep = "<PROPERTIES>" + juce::String::repeatedString("<VALUE>", 40000);
+    ASSERT_TRUE(properties.replaceWithText(deep));
+    const auto before = properties.loadFileAsString();
+    vrtxControlMapRepository repository;
+    repository.setFolder(temp.folder);
+    repository.addMap(mapWith(3, "Live", 63));
+    repository.setDefaultMap("Live");
+    const auto saved = repository.saveAll();
+    EXPECT_TRUE(saved.failed());
+    EXPECT_TRUE(saved.getErrorMessage().contains("configurations.props")) << saved.getErrorMessage();
+    EXPECT_EQ(properties.loadFileAsString(), before);
+    EXPECT_TRUE(temp.folder.getChildFile("Live.xml").existsAsFile()) << "the maps are still saved";
+    properties.deleteFile();
+}
+
 TEST(ControlMapRepository, NothingIsWrittenWithoutAFolder)
 {
     const juce::File rootProperties("/configurations.props");

@@ -3,11 +3,16 @@
 #include "synth/presets/PendingControlValues.h"
 #include "synth/presets/vrtxControlLocks.h"
 
+#include "platform/SafeXml.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace vrtx
 {
@@ -243,6 +248,140 @@ TEST(ControlMapXml, LoadAddsToTheMapAndReadsLeniently)
     broken.replaceWithText("<map name=\"x\"><map");
     EXPECT_FALSE(untouched.loadFromXml(broken));
     EXPECT_EQ(untouched.getName(), "keep");
+}
+
+TEST(ControlMapXml, AFileTooDeepOrTooLargeIsRefusedAndChangesNothing)
+{
+    TempFolder temp;
+    const auto deep = temp.folder.getChildFile("deep.xml");
+    // Deep enough to overflow the stack in the library's recursive parser.
+    deep.replaceWithText("<map name=\"deep\"><map name=\"map\">" +
+                         juce::String::repeatedString("<control type=\"cc\" id=\"1\">", 40000));
+    vrtxControlMap map(2, "keep");
+    map.assign(cc, 7, 63);
+    EXPECT_FALSE(map.loadFromXml(deep));
+
+    const auto large = temp.folder.getChildFile("large.xml");
+    ASSERT_TRUE(large.replaceWithText("<map name=\"large\"/>"));
+    // A sparse file: as large as it says, at no cost.
+    ASSERT_EQ(::truncate(large.getFullPathName().toRawUTF8(), platform::XmlLimits{}.maxBytes + 1), 0);
+    EXPECT_FALSE(map.loadFromXml(large));
+
+    EXPECT_EQ(map.getName(), "keep");
+    EXPECT_EQ(map.getId(), 2);
+    EXPECT_EQ(map.getAssignments().size(), 1u);
+}
+
+TEST(ControlMapXml, NumbersOutOfTheirTypesRangeAreNotWrappedIntoOthers)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile("edges.xml");
+    file.replaceWithText("<map name=\"edges\" id=\"4294967299\"><map name=\"map\">"
+                         "<control type=\"cc\" id=\"4294967303\"><entry param=\"1\"/></control>"
+                         "<control type=\"cc\" id=\"8\"><entry param=\"4294967298\"/>"
+                         "<entry param=\" 3x\"/><entry param=\"4\" min=\"1e300\"/>"
+                         "<entry param=\"5\" max=\"-inf\"/><entry param=\"6\" max=\"nan\"/></control>"
+                         "</map></map>");
+    vrtxControlMap map(5, "before");
+    ASSERT_TRUE(map.loadFromXml(file));
+    EXPECT_EQ(map.getId(), 5) << "an id out of range leaves the id as it was";
+    EXPECT_EQ(map.getTypeOf(1), 0) << "a control number out of range is no control 7";
+    EXPECT_EQ(map.getTypeOf(2), 0) << "a parameter out of range is no parameter 2";
+    for (const int parameter : { 4, 5, 6 })
+        EXPECT_EQ(map.getTypeOf(parameter), 0) << "a range end that is no float: " << parameter;
+    EXPECT_TRUE(map.isAssigned(cc, 8, 3)) << "otherwise read as leniently as before";
+    EXPECT_EQ(map.getAssignments().size(), 1u);
+}
+
+TEST(ControlMapXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    const auto source = fromTestRun != nullptr ? juce::File(fromTestRun)
+                                               : juce::File(__FILE__)
+                                                     .getParentDirectory()
+                                                     .getParentDirectory()
+                                                     .getParentDirectory()
+                                                     .getParentDirectory();
+    const auto corpus = source.getChildFile("tests/fuzz/xml");
+    ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.xml"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        ++seen;
+        vrtxControlMap map(5, "before");
+        map.assign(cc, 1, 50);
+        const bool loaded = map.loadFromXml(file);
+        EXPECT_EQ(loaded, !file.getFileName().startsWith("bad-"));
+        if (!loaded)
+        {
+            EXPECT_EQ(map.getName(), "before");
+            EXPECT_EQ(map.getAssignments().size(), 1u);
+        }
+    }
+    EXPECT_GE(seen, 5);
+}
+
+TEST(ControlMapXml, ManyEntriesOnOneControlLoadWithTheirRanges)
+{
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile("many.xml");
+    constexpr int count = 300;
+    juce::String text = "<map name=\"many\"><map name=\"map\"><control type=\"cc\" id=\"7\">";
+    for (int p = 0; p < count; ++p)
+        text << "<entry param=\"" << p << "\" min=\"" << p << "\" max=\"" << -p << "\"/>";
+    ASSERT_TRUE(file.replaceWithText(text + "</control></map></map>"));
+    vrtxControlMap map;
+    ASSERT_TRUE(map.loadFromXml(file));
+    const auto entries = map.getAssignments();
+    ASSERT_EQ(entries.size(), size_t(count));
+    int expected = 0;
+    for (const auto& [key, entry] : entries)
+    {
+        EXPECT_EQ(key, vrtxControlMap::ControlKey(cc, 7));
+        EXPECT_EQ(entry.parameter, expected) << "entries keep the file's order";
+        EXPECT_EQ(entry.min, float(expected));
+        EXPECT_EQ(entry.max, float(-expected));
+        ++expected;
+    }
+}
+
+TEST(ControlMap, EntriesOfOneControlStayInOrderWhileOthersMoveOrGo)
+{
+    vrtxControlMap map;
+    for (int p = 10; p <= 14; ++p)
+        map.assign(cc, 7, p);
+    map.setRangeMin(cc, 7, 12, 0.25f);
+    map.assign(cc, 8, 11); // moves
+    map.clearParameter(13);
+    map.removeAssignment(cc, 7, 14);
+    map.removeAssignment(cc, 7, 11); // not there any more: nothing
+    map.assign(cc, 7, 12);           // already there: keeps its range
+    map.assign(cc, 7, 11);           // back, after the others
+
+    const auto parametersOf = [&map](int number)
+    {
+        std::vector<int> parameters;
+        for (const auto& [key, entry] : map.getAssignments())
+            if (key == vrtxControlMap::ControlKey(cc, number))
+                parameters.push_back(entry.parameter);
+        return parameters;
+    };
+    EXPECT_EQ(parametersOf(7), (std::vector<int>{ 10, 12, 11 }));
+    EXPECT_TRUE(parametersOf(8).empty());
+    EXPECT_FLOAT_EQ(map.getRangeMin(cc, 7, 12), 0.25f);
+    EXPECT_FLOAT_EQ(map.getRangeMin(cc, 8, 12), 0.0f) << "an entry is found only under its own control";
+    vrtxControlMap::ControlEntry first;
+    ASSERT_TRUE(map.findEntry(cc, 7, -1, first));
+    EXPECT_EQ(first.parameter, 10);
+    EXPECT_EQ(map.getTypeOf(13), 0);
+    EXPECT_EQ(map.getControllerOf(11), 7);
+
+    map.removeAssignment(cc, 7, -1);
+    EXPECT_TRUE(map.getAssignments().empty());
+    for (int p = 10; p <= 14; ++p)
+        EXPECT_EQ(map.getControllerOf(p), -1) << p;
+    EXPECT_FALSE(map.findEntry(cc, 7, -1, first));
 }
 
 //==============================================================================
