@@ -806,17 +806,7 @@ const juce::String VSTMachine::getParameterText(int index)
 void VSTMachine::setParameter(int index, float newValue)
 {
     const juce::ScopedLock sl(dispatchLock);
-    if (effect == nullptr || index < 0 || index >= effect->numParams)
-        return;
-
-    try
-    {
-        if (effect->getParameter(effect, index) != newValue)
-            effect->setParameter(effect, index, newValue);
-    }
-    catch (...)
-    {
-    }
+    setParameterFromBlock(index, newValue);
 }
 
 void VSTMachine::setParameterFromBlock(int index, float newValue)

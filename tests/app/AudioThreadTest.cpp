@@ -2,6 +2,7 @@
 // interface side also takes (nor any other blocking lock of ours) nor allocate, once warmed up.
 
 #include "app/SynthGraph.h"
+#include "tests/app/AppTestStore.h"
 
 #include "platform/Clock.h"
 #include "platform/StoragePaths.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,30 +34,6 @@ constexpr int presetsVisited = 5;
 constexpr int maxLoadingBlocks = 100000;
 /** Blocks the interface may fall behind the audio thread. */
 constexpr int maxInterfaceLag = 4;
-
-/** One shared temporary preset store for the binary's lifetime, made atomically (test processes run side by
-    side). */
-const juce::File& storeRoot()
-{
-    struct Root
-    {
-        juce::File folder = make();
-        ~Root() { folder.deleteRecursively(); }
-
-        static juce::File make()
-        {
-            const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
-            base.createDirectory();
-            std::string pattern =
-                base.getChildFile("ivs-audio-thread-XXXXXX").getFullPathName().toStdString();
-            if (::mkdtemp(pattern.data()) == nullptr)
-                throw std::runtime_error("cannot make a temporary folder");
-            return juce::File(pattern);
-        }
-    };
-    static Root root;
-    return root.folder;
-}
 
 /** A panel that counts what the engine reports. */
 struct CountingPanel : MachinePanel

@@ -1,4 +1,5 @@
 #include "app/SynthGraph.h"
+#include "tests/app/AppTestStore.h"
 
 #include "platform/Clock.h"
 #include "platform/StoragePaths.h"
@@ -9,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -21,30 +20,6 @@ namespace
 {
 
 constexpr int blockSize = 512;
-
-/** The preset store is process-wide and lives as long as the process: every test of this binary shares one
-    temporary store, removed when the process ends. The folder is made atomically, because test processes run
-    side by side and one must never take (and later delete) another's store. */
-const juce::File& storeRoot()
-{
-    struct Root
-    {
-        juce::File folder = make();
-        ~Root() { folder.deleteRecursively(); }
-
-        static juce::File make()
-        {
-            const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
-            base.createDirectory();
-            std::string pattern = base.getChildFile("ivs-app-tests-XXXXXX").getFullPathName().toStdString();
-            if (::mkdtemp(pattern.data()) == nullptr)
-                throw std::runtime_error("cannot make a temporary folder");
-            return juce::File(pattern);
-        }
-    };
-    static Root root;
-    return root.folder;
-}
 
 /** A panel that counts the master's meter-ready messages. */
 struct MeterPanel : MachinePanel
