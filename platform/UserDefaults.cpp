@@ -4,9 +4,11 @@
 #include "platform/PropertyList.h"
 #include "platform/SafeXml.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace platform
@@ -146,10 +148,24 @@ juce::int64 UserDefaults::integerForKey(const juce::String& key) const
 {
     const auto value = objectForKey(key);
     if (value.isString())
-        return value.toString().getLargeIntValue();
-    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-               ? static_cast<juce::int64>(value)
-               : 0;
+    {
+        // Saturates on numbers past the 64-bit range, as a hand-edited value may hold.
+        const auto text = value.toString();
+        return static_cast<juce::int64>(std::strtoll(text.toRawUTF8(), nullptr, 10));
+    }
+    if (value.isDouble())
+    {
+        const double real = static_cast<double>(value);
+        constexpr double limit = 9223372036854775807.0; // 2^63, the first double past the range
+        if (!std::isfinite(real))
+            return 0;
+        if (real >= limit)
+            return std::numeric_limits<juce::int64>::max();
+        if (real <= -limit)
+            return std::numeric_limits<juce::int64>::min();
+        return static_cast<juce::int64>(real);
+    }
+    return (value.isInt() || value.isInt64() || value.isBool()) ? static_cast<juce::int64>(value) : 0;
 }
 
 double UserDefaults::doubleForKey(const juce::String& key) const

@@ -207,6 +207,37 @@ juce::String storeAround(const juce::String& damaged)
            "</dict></plist>";
 }
 
+TEST_F(UserDefaultsTest, IntegersReadFromAnyStoredValueSaturateInsteadOfOverflowing)
+{
+    constexpr auto most = std::numeric_limits<juce::int64>::max();
+    constexpr auto least = std::numeric_limits<juce::int64>::min();
+    struct Case
+    {
+        juce::var stored;
+        juce::int64 read;
+    };
+    const Case cases[] = {
+        { "42", 42 },
+        { "-7", -7 },
+        { "99999999999999999999999", most },
+        { "-99999999999999999999999", least },
+        { "not a number", 0 },
+        { 1e300, most },
+        { -1e300, least },
+        { 9223372036854775807.0, most },
+        { 3.9, 3 },
+        { -3.9, -3 },
+        { juce::var(juce::int64(1) << 40), juce::int64(1) << 40 },
+        { true, 1 },
+    };
+    UserDefaults defaults(storeFile());
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(defaults.setObject("n", c.stored).wasOk());
+        EXPECT_EQ(defaults.integerForKey("n"), c.read) << c.stored.toString();
+    }
+}
+
 TEST_F(UserDefaultsTest, ADamagedValueCostsOnlyItselfNeverTheFile)
 {
     const char* const damaged[] = {
