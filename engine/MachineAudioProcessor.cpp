@@ -90,6 +90,10 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     juce::ScopedNoDenormals noDenormals;
     const MidiMessageSequence::RealtimeAllocationScope recordingWithoutAllocation;
     const int numSamples = buffer.getNumSamples();
+    // An edit waiting for blocks sees them running; which thread runs them tells the interface whether it
+    // runs them itself.
+    lastBlockThread.store(std::this_thread::get_id());
+    blocksStarted.fetch_add(1);
     auto* t = getTransport();
 
     if (t != nullptr)
@@ -134,6 +138,9 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
                 buffer.clear();
                 return;
             }
+
+            // The interface's edit lands at the block's start, before anything of the loops sounds.
+            applyPendingLoopEdit();
 
             if (t != nullptr)
             {
@@ -183,7 +190,10 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     {
         const SequenceHold held(*this);
         if (playedSequences && held.isHeld())
+        {
             handleInputAndRecord();
+            publishListSizes();
+        }
         else
             deferBlock(!playedSequences, numSamples);
     }
@@ -215,6 +225,7 @@ MachineAudioProcessor::SequenceHold::~SequenceHold()
 
 void MachineAudioProcessor::deferBlock(bool withPlayback, int numSamples)
 {
+    numKeptBlocks.fetch_add(1);
     auto& kept = deferredBlocks[static_cast<size_t>(numDeferredBlocks)];
     kept.withPlayback = withPlayback;
     kept.position = blockPosition;
@@ -285,6 +296,133 @@ bool MachineAudioProcessor::catchUpDeferredBlocks()
     blockRange = currentRange;
     countInAhead = currentCountIn;
     return !chainRanOut;
+}
+
+//==============================================================================
+void MachineAudioProcessor::applyPendingLoopEdit() noexcept
+{
+    // Taking the edit out of the slot tells the interface it can no longer take it back.
+    auto* edit = pendingLoopEdit.exchange(nullptr, std::memory_order_acquire);
+    if (edit == nullptr)
+        return;
+    edit->result = edit->apply(edit->context);
+    if (edit->result == 0)
+        numLoopEditsByBlock.fetch_add(1);
+    publishListSizes();
+    edit->done.store(true, std::memory_order_release);
+}
+
+void MachineAudioProcessor::publishListSizes() noexcept
+{
+    for (size_t i = 0; i < sequences.size(); ++i)
+    {
+        publishedNoteCounts[i].store(sequences[i].notes.getNumEvents(), std::memory_order_relaxed);
+        publishedControlCounts[i].store(sequences[i].controls.getNumEvents(), std::memory_order_relaxed);
+    }
+}
+
+bool MachineAudioProcessor::noBlockRunsElsewhere() const noexcept
+{
+    const auto blockThread = lastBlockThread.load();
+    return blockThread == std::thread::id() || blockThread == std::this_thread::get_id() ||
+           blocksStarted.load() == blocksStartedWhenStopped.load();
+}
+
+int MachineAudioProcessor::applyDirectly(LoopEdit& edit)
+{
+    const juce::ScopedLock sl(sequenceLock);
+    const int result = edit.apply(edit.context);
+    publishListSizes();
+    return result;
+}
+
+int MachineAudioProcessor::runLoopEdit(LoopEdit& edit)
+{
+    if (noBlockRunsElsewhere())
+        return applyDirectly(edit);
+
+    pendingLoopEdit.store(&edit, std::memory_order_release);
+
+    // Wait for the block; blocks that stop meanwhile (the device went away) leave the edit to this thread.
+    using Clock = std::chrono::steady_clock;
+    auto seenBlocks = blocksStarted.load();
+    auto lastMove = Clock::now();
+    for (int turn = 0;; ++turn)
+    {
+        if (edit.done.load(std::memory_order_acquire))
+            return edit.result;
+
+        const auto blocks = blocksStarted.load();
+        const auto now = Clock::now();
+        if (blocks != seenBlocks)
+        {
+            seenBlocks = blocks;
+            lastMove = now;
+        }
+        else if (now - lastMove > stoppedDeviceWait)
+        {
+            auto* expected = &edit;
+            if (pendingLoopEdit.compare_exchange_strong(expected, nullptr))
+            {
+                blocksStartedWhenStopped = blocks;
+                return applyDirectly(edit);
+            }
+            // The block took it just now: it is being applied.
+        }
+
+        if (turn < 100)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+template <typename Apply> int MachineAudioProcessor::editLoops(Apply& apply)
+{
+    LoopEdit edit;
+    edit.context = &apply;
+    edit.apply = [](void* context) { return (*static_cast<Apply*>(context))(); };
+    return runLoopEdit(edit);
+}
+
+int MachineAudioProcessor::roomForNotesCopy(int sourceEvents) noexcept
+{
+    return 2 * sourceEvents + Sequence::notesRoom;
+}
+
+int MachineAudioProcessor::roomForControlsCopy(int sourceEvents) noexcept
+{
+    return sourceEvents + Sequence::controlsRoom;
+}
+
+int MachineAudioProcessor::preparedNotesRoom(int sequenceIndex, int lacked) const noexcept
+{
+    // A margin for what the block records between the count and the edit.
+    constexpr int margin = 256;
+    const int published = publishedNoteCounts[static_cast<size_t>(sequenceIndex)].load();
+    return std::max(lacked, roomForNotesCopy(published)) + margin;
+}
+
+int MachineAudioProcessor::preparedControlsRoom(int sequenceIndex, int lacked) const noexcept
+{
+    constexpr int margin = 64;
+    const int published = publishedControlCounts[static_cast<size_t>(sequenceIndex)].load();
+    return std::max(lacked, roomForControlsCopy(published)) + margin;
+}
+
+int MachineAudioProcessor::copyLoopLists(const Sequence& source, MidiMessageSequence& notesCopy,
+                                         MidiMessageSequence& controlsCopy)
+{
+    const int notesNeeded = roomForNotesCopy(source.notes.getNumEvents());
+    const int controlsNeeded = roomForControlsCopy(source.controls.getNumEvents());
+    if (notesCopy.getRoom() < notesNeeded || controlsCopy.getRoom() < controlsNeeded)
+        return std::max(notesNeeded, controlsNeeded);
+
+    const bool copied = notesCopy.copyWithinRoom(source.notes) && controlsCopy.copyWithinRoom(source.controls);
+    jassert(copied);
+    juce::ignoreUnused(copied);
+    notesCopy.updateMatchedPairs();
+    return 0;
 }
 
 int MachineAudioProcessor::clampedCurrentSequence() const noexcept
@@ -889,9 +1027,14 @@ void MachineAudioProcessor::setControllerEnabled(int channel, int controllerNumb
 {
     if (isValidChannel(channel) && isValidControllerNumber(controllerNumber))
     {
-        const juce::ScopedLock sl(sequenceLock);
-        channelEnable[static_cast<size_t>(channel - 1)][static_cast<size_t>(controllerNumber)] =
-            enabled ? 1 : 0;
+        const std::lock_guard<std::mutex> editing(loopEditMutex);
+        auto apply = [this, channel, controllerNumber, enabled]
+        {
+            channelEnable[static_cast<size_t>(channel - 1)][static_cast<size_t>(controllerNumber)] =
+                enabled ? 1 : 0;
+            return 0;
+        };
+        editLoops(apply);
     }
 }
 
@@ -917,10 +1060,15 @@ void MachineAudioProcessor::setControllerInNotes(int sequenceIndex, int controll
 
 void MachineAudioProcessor::clearNoteTable()
 {
-    const juce::ScopedLock sl(sequenceLock);
-    for (auto& sequence : controllerInNotes)
-        for (auto& controller : sequence)
-            controller.fill(0);
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this]
+    {
+        for (auto& sequence : controllerInNotes)
+            for (auto& controller : sequence)
+                controller.fill(0);
+        return 0;
+    };
+    editLoops(apply);
 }
 
 //==============================================================================
@@ -953,8 +1101,14 @@ void MachineAudioProcessor::removeControllerEvents(MidiMessageSequence& events, 
 
 void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiMessage& controller)
 {
-    const juce::ScopedLock sl(sequenceLock);
-    setSequenceControllerHeld(sequenceIndex, MidiBytes(controller));
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    const MidiBytes bytes(controller);
+    auto apply = [this, sequenceIndex, &bytes]
+    {
+        setSequenceControllerHeld(sequenceIndex, bytes);
+        return 0;
+    };
+    editLoops(apply);
 }
 
 void MachineAudioProcessor::setSequenceControllerHeld(int sequenceIndex, const MidiBytes& controller)
@@ -992,12 +1146,24 @@ void MachineAudioProcessor::setSequenceControllerValue(int sequenceIndex, int ch
 
 void MachineAudioProcessor::setControllerValueEverywhere(int channel, int controllerNumber, int value)
 {
-    for (int s = 0; s < numSequences; ++s)
-        setSequenceControllerValue(s, channel, controllerNumber, value);
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    if (isValidChannel(channel))
+    {
+        // One edit for every loop: the value changes everywhere at one block boundary.
+        const auto controller = MidiMessage::controllerEvent(channel, controllerNumber, value);
+        const MidiBytes bytes(controller);
+        auto apply = [this, &bytes]
+        {
+            for (int s = 0; s < numSequences; ++s)
+                setSequenceControllerHeld(s, bytes);
+            return 0;
+        };
+        editLoops(apply);
+    }
 
+    // Only the operations touch the initial controls, and they hold the edit mutex.
     if (isControllerEnabled(channel, controllerNumber))
     {
-        const juce::ScopedLock sl(sequenceLock);
         removeControllerEvents(initialControls, controllerNumber, channel);
         initialControls.addEvent(MidiMessage::controllerEvent(channel, controllerNumber, value));
     }
@@ -1007,9 +1173,22 @@ void MachineAudioProcessor::clearPitchWheelEvents(int sequenceIndex)
 {
     if (!isValidSequenceIndex(sequenceIndex))
         return;
-    const juce::ScopedLock sl(sequenceLock);
-    sequences[static_cast<size_t>(sequenceIndex)].notes.removeEventsIf([](const MidiMessage& m)
-                                                                       { return m.isPitchWheel(); });
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    // The removed events are freed here, not by the block.
+    MidiMessageSequence removed;
+    auto apply = [this, sequenceIndex, &removed]
+    {
+        auto& notes = sequences[static_cast<size_t>(sequenceIndex)].notes;
+        const int moved = notes.moveEventsIf([](const MidiMessage& m) { return m.isPitchWheel(); }, removed);
+        return moved < 0 ? notes.getNumEvents() : 0;
+    };
+    for (int lacked = 0;;)
+    {
+        removed.ensureStorageAllocated(preparedNotesRoom(sequenceIndex, lacked));
+        lacked = editLoops(apply);
+        if (lacked == 0)
+            break;
+    }
 }
 
 //==============================================================================
@@ -1018,12 +1197,14 @@ void MachineAudioProcessor::insertSequence(int index)
     if (index < 0 || index > numSequences - 2)
         return;
 
-    // Sequence 63 is lost; index and index + 1 both hold the old content of index. The copy is taken under
-    // the lock, since the block records into and erases from that list; the shift only swaps lists.
-    Sequence copyOfInserted;
+    // Sequence 63 is lost; index and index + 1 both hold the old content of index. The block copies the
+    // lists into ones made here; sequence 63's lists end up in them and are freed here.
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    MidiMessageSequence notesCopy, controlsCopy;
+    auto apply = [this, index, &notesCopy, &controlsCopy]
     {
-        const juce::ScopedLock sl(sequenceLock);
-        copyOfInserted = sequences[static_cast<size_t>(index)];
+        if (const int lacked = copyLoopLists(sequences[static_cast<size_t>(index)], notesCopy, controlsCopy))
+            return lacked;
         for (int c = numSequences - 2; c >= index; --c)
         {
             sequences[static_cast<size_t>(c + 1)].takeContentFrom(sequences[static_cast<size_t>(c)]);
@@ -1031,15 +1212,24 @@ void MachineAudioProcessor::insertSequence(int index)
         }
         // The lost sequence 63 ended up at index; give index its old content back.
         auto& inserted = sequences[static_cast<size_t>(index)];
-        inserted.notes.swapWith(copyOfInserted.notes);
-        inserted.controls.swapWith(copyOfInserted.controls);
-    }
+        inserted.notes.swapWith(notesCopy);
+        inserted.controls.swapWith(controlsCopy);
 
-    const int current = currentSequence.load();
-    if (index < current)
+        const int current = currentSequence.load();
+        if (index < current)
+        {
+            currentSequence = current + 1;
+            pendingSequence = current + 1;
+        }
+        return 0;
+    };
+    for (int lacked = 0;;)
     {
-        currentSequence = current + 1;
-        pendingSequence = current + 1;
+        notesCopy.ensureStorageAllocated(preparedNotesRoom(index, lacked));
+        controlsCopy.ensureStorageAllocated(preparedControlsRoom(index, lacked));
+        lacked = editLoops(apply);
+        if (lacked == 0)
+            break;
     }
 }
 
@@ -1049,15 +1239,34 @@ void MachineAudioProcessor::copySequence(int sourceIndex, unsigned int destinati
         static_cast<unsigned int>(sourceIndex) == destinationIndex)
         return;
 
-    // The block may be recording into the source: copy it under the lock. The destination's old lists go
-    // to the copy and are freed after the lock is released.
+    // The block may be recording into the source: it copies it, into lists made here. The destination's old
+    // lists come back in them and are freed here.
     const auto destination = static_cast<size_t>(destinationIndex);
-    Sequence copy;
-
-    const juce::ScopedLock sl(sequenceLock);
-    copy = sequences[static_cast<size_t>(sourceIndex)];
-    sequences[destination].takeContentFrom(copy);
-    controllerInNotes[destination] = controllerInNotes[static_cast<size_t>(sourceIndex)];
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    MidiMessageSequence notesCopy, controlsCopy;
+    auto apply = [this, sourceIndex, destination, &notesCopy, &controlsCopy]
+    {
+        const auto& source = sequences[static_cast<size_t>(sourceIndex)];
+        if (const int lacked = copyLoopLists(source, notesCopy, controlsCopy))
+            return lacked;
+        auto& target = sequences[destination];
+        target.notes.swapWith(notesCopy);
+        target.controls.swapWith(controlsCopy);
+        target.length = source.length;
+        target.numerator = source.numerator;
+        target.denominator = source.denominator;
+        target.tempo = source.tempo;
+        controllerInNotes[destination] = controllerInNotes[static_cast<size_t>(sourceIndex)];
+        return 0;
+    };
+    for (int lacked = 0;;)
+    {
+        notesCopy.ensureStorageAllocated(preparedNotesRoom(sourceIndex, lacked));
+        controlsCopy.ensureStorageAllocated(preparedControlsRoom(sourceIndex, lacked));
+        lacked = editLoops(apply);
+        if (lacked == 0)
+            break;
+    }
 }
 
 void MachineAudioProcessor::moveSequenceContent(int fromIndex, int toIndex)
@@ -1067,6 +1276,25 @@ void MachineAudioProcessor::moveSequenceContent(int fromIndex, int toIndex)
     to.notes.swapWith(from.notes);
     to.controls.swapWith(from.controls);
     std::swap(to.length, from.length);
+}
+
+void MachineAudioProcessor::followMovedSequence(Transport& t, int fromIndex, int toIndex)
+{
+    const int a = currentSequence.load();
+    int followed = a;
+    if (a == fromIndex)
+        followed = toIndex;
+    else if (fromIndex < a && toIndex >= a)
+        followed = a - 1;
+    else if (a < fromIndex && a >= toIndex)
+        followed = a + 1;
+
+    if (followed != a || a == fromIndex)
+        sequenceSwitchPending = false;
+
+    const int count = juce::jmax(1, t.getNumSequences());
+    currentSequence = followed % count;
+    pendingSequence = followed % count;
 }
 
 void MachineAudioProcessor::moveSequence(int fromIndex, int toIndex)
@@ -1081,59 +1309,53 @@ void MachineAudioProcessor::moveSequence(int fromIndex, int toIndex)
     if (!isValidSequenceIndex(fromIndex) || !isValidSequenceIndex(toIndex))
         return;
 
+    // Lists and lengths rotate by one place between the two indices; names, time signatures and tempi stay
+    // with their indices. Swapping neighbours along the way is that rotation. The played loop is followed
+    // in the same block.
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this, t, fromIndex, toIndex]
     {
-        // Lists and lengths rotate by one place between the two indices; names, time signatures and tempi
-        // stay with their indices. Swapping neighbours along the way is that rotation.
-        const juce::ScopedLock sl(sequenceLock);
         if (fromIndex < toIndex)
             for (int i = fromIndex; i < toIndex; ++i)
                 moveSequenceContent(i + 1, i);
         else
             for (int i = fromIndex; i > toIndex; --i)
                 moveSequenceContent(i - 1, i);
-    }
-
-    const int a = currentSequence.load();
-    int followed = a;
-    if (a == fromIndex)
-        followed = toIndex;
-    else if (fromIndex < a && toIndex >= a)
-        followed = a - 1;
-    else if (a < fromIndex && a >= toIndex)
-        followed = a + 1;
-
-    if (followed != a || a == fromIndex)
-        sequenceSwitchPending = false;
-
-    const int count = juce::jmax(1, t->getNumSequences());
-    currentSequence = followed % count;
-    pendingSequence = followed % count;
+        followMovedSequence(*t, fromIndex, toIndex);
+        return 0;
+    };
+    editLoops(apply);
 }
 
 void MachineAudioProcessor::clearSequenceNotes(int index)
 {
     if (!isValidSequenceIndex(index))
         return;
-    // The empty list that takes the loop's place keeps the room recording needs.
+    // The empty list that takes the loop's place keeps the room recording needs; the old one is freed here.
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
     MidiMessageSequence old;
     old.ensureStorageAllocated(Sequence::notesRoom);
+    auto apply = [this, index, &old]
     {
-        const juce::ScopedLock sl(sequenceLock);
         sequences[static_cast<size_t>(index)].notes.swapWith(old);
-    }
+        return 0;
+    };
+    editLoops(apply);
 }
 
 void MachineAudioProcessor::resetSequenceControls(int index)
 {
     if (!isValidSequenceIndex(index))
         return;
-    MidiMessageSequence copy;
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    MidiMessageSequence copy = initialControls;
+    copy.ensureStorageAllocated(copy.getNumEvents() + Sequence::controlsRoom);
+    auto apply = [this, index, &copy]
     {
-        const juce::ScopedLock sl(sequenceLock);
-        copy = initialControls;
-        copy.ensureStorageAllocated(copy.getNumEvents() + Sequence::controlsRoom);
         sequences[static_cast<size_t>(index)].controls.swapWith(copy);
-    }
+        return 0;
+    };
+    editLoops(apply);
 }
 
 void MachineAudioProcessor::copyPreviousSequenceControls(int index)
@@ -1141,16 +1363,39 @@ void MachineAudioProcessor::copyPreviousSequenceControls(int index)
     if (index <= 0 || index >= numSequences)
         return;
 
-    const juce::ScopedLock sl(sequenceLock);
-    auto& previous = sequences[static_cast<size_t>(index - 1)];
-    auto& sequence = sequences[static_cast<size_t>(index)];
-    sequence.controls = previous.controls;
-    if (copyNotesWithControls)
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    const bool withNotes = copyNotesWithControls.load();
+    MidiMessageSequence notesCopy, controlsCopy;
+    auto apply = [this, index, withNotes, &notesCopy, &controlsCopy]
     {
-        sequence.notes = previous.notes;
-        sequence.notes.updateMatchedPairs();
+        const auto& previous = sequences[static_cast<size_t>(index - 1)];
+        auto& sequence = sequences[static_cast<size_t>(index)];
+        const int controlsNeeded = roomForControlsCopy(previous.controls.getNumEvents());
+        const int notesNeeded = withNotes ? roomForNotesCopy(previous.notes.getNumEvents()) : 0;
+        if (controlsCopy.getRoom() < controlsNeeded || notesCopy.getRoom() < notesNeeded)
+            return std::max(controlsNeeded, notesNeeded);
+
+        const bool copied = controlsCopy.copyWithinRoom(previous.controls) &&
+                            (!withNotes || notesCopy.copyWithinRoom(previous.notes));
+        jassert(copied);
+        juce::ignoreUnused(copied);
+        sequence.controls.swapWith(controlsCopy);
+        if (withNotes)
+        {
+            notesCopy.updateMatchedPairs();
+            sequence.notes.swapWith(notesCopy);
+        }
+        return 0;
+    };
+    for (int lacked = 0;;)
+    {
+        controlsCopy.ensureStorageAllocated(preparedControlsRoom(index - 1, lacked));
+        if (withNotes)
+            notesCopy.ensureStorageAllocated(preparedNotesRoom(index - 1, lacked));
+        lacked = editLoops(apply);
+        if (lacked == 0)
+            break;
     }
-    sequence.makeRoomToRecord();
 }
 
 void MachineAudioProcessor::quantizeAllSequences()
@@ -1169,23 +1414,29 @@ void MachineAudioProcessor::quantizeAllSequences()
     const float grid = quantizeGrid.load();
     const int count = juce::jlimit(0, numSequences, t->getNumSequences());
 
-    const juce::ScopedLock sl(sequenceLock);
-    for (int s = 0; s < count; ++s)
+    // Times move in place and the insertion sort allocates nothing: the block can do it.
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this, count, grid, strength]
     {
-        auto& notes = sequences[static_cast<size_t>(s)].notes;
-        for (auto& e : notes)
+        for (int s = 0; s < count; ++s)
         {
-            if (!e->message.isNoteOn())
-                continue;
-            const auto time = static_cast<float>(e->message.getTimeStamp());
-            const float target = grid > 0.0f ? std::max(0.0f, std::round(time / grid) * grid) : time;
-            const float shift = (target - time) * strength;
-            e->message.setTimeStamp(time + shift);
-            if (e->noteOffObject != nullptr)
-                e->noteOffObject->message.addToTimeStamp(shift);
+            auto& notes = sequences[static_cast<size_t>(s)].notes;
+            for (auto& e : notes)
+            {
+                if (!e->message.isNoteOn())
+                    continue;
+                const auto time = static_cast<float>(e->message.getTimeStamp());
+                const float target = grid > 0.0f ? std::max(0.0f, std::round(time / grid) * grid) : time;
+                const float shift = (target - time) * strength;
+                e->message.setTimeStamp(time + shift);
+                if (e->noteOffObject != nullptr)
+                    e->noteOffObject->message.addToTimeStamp(shift);
+            }
+            notes.sort();
         }
-        notes.sort();
-    }
+        return 0;
+    };
+    editLoops(apply);
 }
 
 //==============================================================================

@@ -14,7 +14,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 namespace orvane
 {
@@ -29,15 +32,24 @@ class Transport;
     operations, the touched-control operations, setMidiChannel, setControllerValueEverywhere and panel
     registration. Any thread may call postMessageToEngine.
 
-    The loops and controllerInNotes are guarded by the sequence lock; the controls the user holds are kept
-    without a lock (a panel touches them all the time while the song plays). Main-thread edits hold the
-    sequence lock only for work bounded by the size of the lists involved, never for file or user
-    interaction. The block only tries it: when an edit holds it, the block still plays its live input on
-    time and keeps its own part (play state, loop playback and switching, held recorded notes, recording of
-    the input) for the first block that gets the lock, which does the kept blocks' part first, in order.
-    Loop events of a kept block are then late by the blocks it waited; nothing is dropped, and recorded
-    input keeps its ticks. Only when maxDeferredBlocks blocks in a row found the lock held does a block
-    wait for it. Settings that panels write and the block reads are atomics.
+    The loops, controllerInNotes and channelEnable are written by the block itself (recording, controllers
+    that arrive), so the interface cannot edit them in place while blocks run. Its sequence operations are
+    handed to the block instead: each one is a LoopEdit on the caller's stack whose address goes into one
+    slot; the block applies it at the start of its loop work, before it plays anything, and says so. What
+    the edit needs from the heap (copies' lists, lists that replace others) the caller prepares before,
+    and the lists an edit replaces go back to the caller to be freed. When no block runs (the calling
+    thread runs the blocks itself, none ever ran elsewhere, or the device stopped) the caller applies the
+    edit itself under the sequence lock. The operations are serialised by a mutex the block never takes;
+    initialControls is only touched under it.
+
+    The block still only tries the sequence lock, for main-thread code that edits a loop directly (the
+    piano roll, the MIDI file reader) and for a device that starts during an edit applied directly: when
+    it is held, the block plays its live input on time and keeps its own part (play state, loop playback
+    and switching, held recorded notes, recording of the input) for the first block that gets the lock,
+    which does the kept blocks' part first, in order. Loop events of a kept block are then late by the
+    blocks it waited; nothing is dropped, and recorded input keeps its ticks. Only when maxDeferredBlocks
+    blocks in a row found the lock held does a block wait for it. Settings that panels write and the block
+    reads are atomics.
 
     Neither queue to or from the interface has a lock; see MidiMessageCollector. */
 class MachineAudioProcessor : public juce::AudioProcessor
@@ -148,6 +160,15 @@ public:
     /** Held by the block while it plays and records; main-thread code that edits a loop's lists directly
         (the piano roll, the MIDI file reader) holds it too. */
     juce::CriticalSection& getSequenceLock() noexcept { return sequenceLock; }
+
+    /** Blocks that found the sequence lock held and kept their loop part for later, since construction. */
+    long getNumKeptBlocks() const noexcept { return numKeptBlocks.load(); }
+    /** Sequence operations the block applied for the interface, since construction. */
+    long getNumLoopEditsByBlock() const noexcept { return numLoopEditsByBlock.load(); }
+    /** True while an operation waits for a block to apply it. */
+    bool hasPendingLoopEdit() const noexcept { return pendingLoopEdit.load() != nullptr; }
+    /** How long an operation waits for blocks that stopped before it applies itself. */
+    static constexpr std::chrono::milliseconds stoppedDeviceWait{ 250 };
 
     //==============================================================================
     // Interface side
@@ -275,6 +296,36 @@ private:
         juce::MidiBuffer input;
     };
 
+    /** A sequence operation handed to the block: apply runs with the sequence lock held and returns 0, or
+        the room (events) a list prepared by the caller lacked, in which case it changed nothing. */
+    struct LoopEdit
+    {
+        int (*apply)(void* context) = nullptr;
+        void* context = nullptr;
+        int result = 0;
+        std::atomic<bool> done{ false };
+    };
+
+    /** Applies the callable (int () returning as LoopEdit::apply) to the loops at a block boundary, or
+        directly when no block runs; call with loopEditMutex held. Returns the callable's result. */
+    template <typename Apply> int editLoops(Apply& apply);
+    int runLoopEdit(LoopEdit& edit);
+    bool noBlockRunsElsewhere() const noexcept;
+    int applyDirectly(LoopEdit& edit);
+    /** The block's side: applies the waiting edit, if any; the sequence lock is held. */
+    void applyPendingLoopEdit() noexcept;
+    /** Publishes the lists' sizes, for the interface to prepare copies; the sequence lock is held. */
+    void publishListSizes() noexcept;
+    /** Room for a copy of a loop's notes, with recording room: matching may add a note-off per note-on. */
+    static int roomForNotesCopy(int sourceEvents) noexcept;
+    static int roomForControlsCopy(int sourceEvents) noexcept;
+    /** Fills the two empty lists with a copy of the loop's lists (notes re-matched), as a Sequence copy has
+        them; returns the room lacked, or 0. */
+    int copyLoopLists(const Sequence& source, MidiMessageSequence& notesCopy, MidiMessageSequence& controlsCopy);
+    int preparedNotesRoom(int sequenceIndex, int lacked) const noexcept;
+    int preparedControlsRoom(int sequenceIndex, int lacked) const noexcept;
+    void followMovedSequence(Transport& t, int fromIndex, int toIndex);
+
     void moveSequenceContent(int fromIndex, int toIndex);
     /** setSequenceController with the sequence lock already held (the block); allocates nothing once the
         sequence holds that controller. */
@@ -318,6 +369,16 @@ private:
     juce::String name;
 
     juce::CriticalSection sequenceLock;
+    std::mutex loopEditMutex;
+    std::atomic<LoopEdit*> pendingLoopEdit{ nullptr };
+    std::atomic<std::thread::id> lastBlockThread{ std::thread::id() };
+    std::atomic<std::uint64_t> blocksStarted{ 0 };
+    /** blocksStarted when an edit last found the blocks stopped; edits apply directly until one starts. */
+    std::atomic<std::uint64_t> blocksStartedWhenStopped{ ~std::uint64_t(0) };
+    std::atomic<long> numKeptBlocks{ 0 };
+    std::atomic<long> numLoopEditsByBlock{ 0 };
+    std::array<std::atomic<int>, numSequences> publishedNoteCounts{};
+    std::array<std::atomic<int>, numSequences> publishedControlCounts{};
     TouchedControls touchedControls;
     std::array<std::array<std::array<std::uint8_t, numMidiChannels>, numControllers>, numSequences>
         controllerInNotes{};

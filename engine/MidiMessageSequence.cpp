@@ -273,6 +273,15 @@ MidiMessageSequence& MidiMessageSequence::operator=(const MidiMessageSequence& o
     return *this;
 }
 
+bool MidiMessageSequence::copyWithinRoom(const MidiMessageSequence& other)
+{
+    if (!list.empty() || getRoom() < other.getNumEvents())
+        return false;
+    for (const auto& e : other.list)
+        list.push_back(std::make_unique<MidiEventHolder>(e->message, 0.0));
+    return true;
+}
+
 void MidiMessageSequence::swapWith(MidiMessageSequence& other) noexcept
 {
     list.swap(other.list);

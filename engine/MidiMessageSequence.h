@@ -4,6 +4,7 @@
 #include "engine/MidiMessage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,14 @@ public:
     /** Room for this many events without reallocating the list; removing never shrinks it. */
     void ensureStorageAllocated(int numEvents) { list.reserve(static_cast<size_t>(std::max(0, numEvents))); }
 
+    /** Events the list can still take without reallocating. */
+    int getRoom() const noexcept { return static_cast<int>(list.capacity() - list.size()); }
+
+    /** Fills this empty list with copies of the other's events, as the copy constructor makes them, within
+        the room it already has: false, and nothing copied, when that room is too small or the list is not
+        empty. Holders come from the pool where one is in use, so the audio thread can copy a loop. */
+    [[nodiscard]] bool copyWithinRoom(const MidiMessageSequence& other);
+
     void clear() { list.clear(); }
     int getNumEvents() const noexcept { return static_cast<int>(list.size()); }
 
@@ -166,6 +175,35 @@ public:
         const auto removed = static_cast<int>(list.end() - firstRemoved);
         list.erase(firstRemoved, list.end());
         return removed;
+    }
+
+    /** As removeEventsIf, but the removed holders move to the end of the other list instead of being
+        destroyed, so that another thread can free them later. Returns -1 and changes nothing when the other
+        has too little room for them. */
+    template <typename Predicate> int moveEventsIf(Predicate matches, MidiMessageSequence& removedInto)
+    {
+        int count = 0;
+        for (const auto& e : list)
+            if (matches(e->message))
+                ++count;
+        if (count > removedInto.getRoom())
+            return -1;
+
+        for (auto& e : list)
+            if (e->noteOffObject != nullptr && e->noteOffObject != e->detachedNoteOff.get() &&
+                matches(e->noteOffObject->message))
+                e->noteOffObject = nullptr;
+
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (matches(list[i]->message))
+                removedInto.list.push_back(std::move(list[i]));
+            else
+                list[kept++] = std::move(list[i]);
+        }
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+        return count;
     }
 
     /** Removes every event whose message matches, then inserts the given bytes at the time as addEvent
