@@ -341,6 +341,7 @@ int MachineAudioProcessor::runLoopEdit(LoopEdit& edit)
     if (noBlockRunsElsewhere())
         return applyDirectly(edit);
 
+    numLoopEditsHandedOver.fetch_add(1);
     pendingLoopEdit.store(&edit, std::memory_order_release);
 
     // Wait for the block; blocks that stop meanwhile (the device went away) leave the edit to this thread.

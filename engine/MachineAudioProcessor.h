@@ -165,6 +165,8 @@ public:
     long getNumKeptBlocks() const noexcept { return numKeptBlocks.load(); }
     /** Sequence operations the block applied for the interface, since construction. */
     long getNumLoopEditsByBlock() const noexcept { return numLoopEditsByBlock.load(); }
+    /** Sequence operations that were handed to a block and waited for it, since construction. */
+    long getNumLoopEditsHandedOver() const noexcept { return numLoopEditsHandedOver.load(); }
     /** True while an operation waits for a block to apply it. */
     bool hasPendingLoopEdit() const noexcept { return pendingLoopEdit.load() != nullptr; }
     /** How long an operation waits for blocks that stopped before it applies itself. */
@@ -377,6 +379,7 @@ private:
     std::atomic<std::uint64_t> blocksStartedWhenStopped{ ~std::uint64_t(0) };
     std::atomic<long> numKeptBlocks{ 0 };
     std::atomic<long> numLoopEditsByBlock{ 0 };
+    std::atomic<long> numLoopEditsHandedOver{ 0 };
     std::array<std::atomic<int>, numSequences> publishedNoteCounts{};
     std::array<std::atomic<int>, numSequences> publishedControlCounts{};
     TouchedControls touchedControls;

@@ -44,9 +44,11 @@ public:
         return result;
     }
 
+    using MachineAudioProcessor::controllerInNotesAt;
     using MachineAudioProcessor::countInNotes;
     using MachineAudioProcessor::eraseKeys;
     using MachineAudioProcessor::recentLiveNotes;
+    using MachineAudioProcessor::setControllerInNotes;
 
     std::vector<HeardEvent> heard;
     /** Off, the hook keeps nothing (a test that counts allocations). */
