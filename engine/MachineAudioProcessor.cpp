@@ -125,8 +125,9 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 5. Live-note memory
     rememberLiveNotes();
 
-    // 1, 6 and 7 touch the loops. While an edit on the interface side holds them, the block does not wait:
-    // it plays the live input now and the loops' part of the block as soon as it has them.
+    // 1, 6 and 7 touch the loops. The interface's operations come to the block, but code that edits a loop
+    // directly may hold them: then the block does not wait, it plays the live input now and the loops' part
+    // of the block as soon as it has them.
     bool playedSequences = false;
     {
         const SequenceHold held(*this);

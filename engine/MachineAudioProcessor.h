@@ -32,8 +32,8 @@ class Transport;
     operations, the touched-control operations, setMidiChannel, setControllerValueEverywhere and panel
     registration. Any thread may call postMessageToEngine.
 
-    The loops, controllerInNotes and channelEnable are written by the block itself (recording, controllers
-    that arrive), so the interface cannot edit them in place while blocks run. Its sequence operations are
+    The block itself writes the loops and controllerInNotes (recording, controllers that arrive) and reads
+    channelEnable, so the interface cannot edit them in place while blocks run. Its sequence operations are
     handed to the block instead: each one is a LoopEdit on the caller's stack whose address goes into one
     slot; the block applies it at the start of its loop work, before it plays anything, and says so. What
     the edit needs from the heap (copies' lists, lists that replace others) the caller prepares before,
@@ -158,7 +158,8 @@ public:
     void clearNoteTable();
 
     /** Held by the block while it plays and records; main-thread code that edits a loop's lists directly
-        (the piano roll, the MIDI file reader) holds it too. */
+        (the piano roll, the MIDI file reader) holds it too, briefly, and calls none of the sequence
+        operations meanwhile: one may wait for a block that cannot take the lock. */
     juce::CriticalSection& getSequenceLock() noexcept { return sequenceLock; }
 
     /** Blocks that found the sequence lock held and kept their loop part for later, since construction. */

@@ -205,6 +205,55 @@ TEST_F(SequenceTest, CopyHasNoLinksAndNoCreationTime)
     }
 }
 
+TEST_F(SequenceTest, CopyWithinRoomCopiesOnlyIntoAnEmptyListWithEnoughRoom)
+{
+    seq.addNotePair(on(60, 0), off(60, 100));
+    seq.addEvent(cc(7, 50));
+
+    MidiMessageSequence tooSmall;
+    tooSmall.ensureStorageAllocated(2);
+    ASSERT_LT(tooSmall.getRoom(), 3);
+    EXPECT_FALSE(tooSmall.copyWithinRoom(seq));
+    EXPECT_EQ(tooSmall.getNumEvents(), 0);
+
+    MidiMessageSequence copy;
+    copy.ensureStorageAllocated(3);
+    ASSERT_TRUE(copy.copyWithinRoom(seq));
+    ASSERT_EQ(copy.getNumEvents(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(copy.getEventPointer(i)->message.getTimeStamp() == seq.getEventTime(i));
+        EXPECT_EQ(copy.getEventPointer(i)->noteOffObject, nullptr); // as the copy constructor makes them
+        EXPECT_EQ(copy.getEventPointer(i)->creationTime, 0.0);
+    }
+    EXPECT_FALSE(copy.copyWithinRoom(seq)) << "only into an empty list";
+    EXPECT_EQ(copy.getNumEvents(), 3);
+}
+
+TEST_F(SequenceTest, MovedEventsKeepTheirHoldersAndLeaveNoLinkBehind)
+{
+    seq.addNotePair(on(60, 0), off(60, 100));
+    seq.addEvent(at(MidiMessage::pitchWheel(1, 100), 10));
+    seq.addEvent(at(MidiMessage::pitchWheel(1, 200), 20));
+    const auto* noteOff = seq.getEventPointer(3);
+    const auto isMoved = [](const MidiMessage& m) { return m.isPitchWheel() || m.isNoteOff(true); };
+
+    MidiMessageSequence removed;
+    removed.ensureStorageAllocated(1);
+    ASSERT_LT(removed.getRoom(), 3);
+    EXPECT_EQ(seq.moveEventsIf(isMoved, removed), -1) << "no room: nothing moves";
+    EXPECT_EQ(seq.getNumEvents(), 4);
+    EXPECT_EQ(seq.getEventPointer(0)->noteOffObject, noteOff);
+
+    removed.ensureStorageAllocated(3);
+    EXPECT_EQ(seq.moveEventsIf(isMoved, removed), 3);
+    ASSERT_EQ(seq.getNumEvents(), 1);
+    EXPECT_EQ(seq.getEventPointer(0)->noteOffObject, nullptr);
+    ASSERT_EQ(removed.getNumEvents(), 3);
+    EXPECT_EQ(removed.getEventPointer(2), noteOff) << "the holder itself moved, in order";
+    EXPECT_TRUE(removed.getEventPointer(0)->message.isPitchWheel());
+}
+
 TEST_F(SequenceTest, DeletingANoteOffClearsTheLinkToIt)
 {
     seq.addNotePair(on(60, 0), off(60, 100));
