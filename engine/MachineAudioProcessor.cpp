@@ -420,7 +420,8 @@ int MachineAudioProcessor::copyLoopLists(const Sequence& source, MidiMessageSequ
     if (notesCopy.getRoom() < notesNeeded || controlsCopy.getRoom() < controlsNeeded)
         return std::max(notesNeeded, controlsNeeded);
 
-    const bool copied = notesCopy.copyWithinRoom(source.notes) && controlsCopy.copyWithinRoom(source.controls);
+    const bool copied =
+        notesCopy.copyWithinRoom(source.notes) && controlsCopy.copyWithinRoom(source.controls);
     jassert(copied);
     juce::ignoreUnused(copied);
     notesCopy.updateMatchedPairs();
@@ -1103,14 +1104,55 @@ void MachineAudioProcessor::removeControllerEvents(MidiMessageSequence& events, 
 
 void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiMessage& controller)
 {
+    if (!isValidSequenceIndex(sequenceIndex))
+        return;
     const std::lock_guard<std::mutex> editing(loopEditMutex);
-    const MidiBytes bytes(controller);
-    auto apply = [this, sequenceIndex, &bytes]
+    setControllerInLoops(sequenceIndex, sequenceIndex, MidiBytes(controller));
+}
+
+void MachineAudioProcessor::setControllerInLoops(int first, int last, const MidiBytes& controller)
+{
+    // Recorded automation the value replaces is freed here, not by the block.
+    MidiMessageSequence removed;
+    auto apply = [this, first, last, &controller, &removed]
     {
-        setSequenceControllerHeld(sequenceIndex, bytes);
+        const int number = controller.getControllerNumber();
+        const int channel = controller.getChannel();
+        const bool replacesAutomation = controller.isController() && isControllerEnabled(channel, number);
+        const auto matches = [number, channel](const MidiMessage& m)
+        { return m.isController() && m.getControllerNumber() == number && m.getChannel() == channel; };
+
+        int needed = 0;
+        for (int s = first; s <= last && replacesAutomation; ++s)
+            if (controllerInNotesAt(s, number, channel))
+                for (const auto& e : sequences[static_cast<size_t>(s)].notes)
+                    needed += matches(e->message) ? 1 : 0;
+        if (needed > removed.getRoom())
+            return needed;
+
+        for (int s = first; s <= last; ++s)
+        {
+            if (replacesAutomation && controllerInNotesAt(s, number, channel))
+            {
+                const int moved = sequences[static_cast<size_t>(s)].notes.moveEventsIf(matches, removed);
+                jassert(moved >= 0);
+                juce::ignoreUnused(moved);
+            }
+            setSequenceControllerHeld(s, controller);
+        }
         return 0;
     };
-    editLoops(apply);
+
+    for (int lacked = 0;;)
+    {
+        int published = 0;
+        for (int s = first; s <= last; ++s)
+            published += publishedNoteCounts[static_cast<size_t>(s)].load();
+        removed.ensureStorageAllocated(std::max(lacked, published) + 64);
+        lacked = editLoops(apply);
+        if (lacked == 0)
+            break;
+    }
 }
 
 void MachineAudioProcessor::setSequenceControllerHeld(int sequenceIndex, const MidiBytes& controller)
@@ -1153,14 +1195,7 @@ void MachineAudioProcessor::setControllerValueEverywhere(int channel, int contro
     {
         // One edit for every loop: the value changes everywhere at one block boundary.
         const auto controller = MidiMessage::controllerEvent(channel, controllerNumber, value);
-        const MidiBytes bytes(controller);
-        auto apply = [this, &bytes]
-        {
-            for (int s = 0; s < numSequences; ++s)
-                setSequenceControllerHeld(s, bytes);
-            return 0;
-        };
-        editLoops(apply);
+        setControllerInLoops(0, numSequences - 1, MidiBytes(controller));
     }
 
     // Only the operations touch the initial controls, and they hold the edit mutex.

@@ -324,10 +324,13 @@ private:
     static int roomForControlsCopy(int sourceEvents) noexcept;
     /** Fills the two empty lists with a copy of the loop's lists (notes re-matched), as a Sequence copy has
         them; returns the room lacked, or 0. */
-    int copyLoopLists(const Sequence& source, MidiMessageSequence& notesCopy, MidiMessageSequence& controlsCopy);
+    int copyLoopLists(const Sequence& source, MidiMessageSequence& notesCopy,
+                      MidiMessageSequence& controlsCopy);
     int preparedNotesRoom(int sequenceIndex, int lacked) const noexcept;
     int preparedControlsRoom(int sequenceIndex, int lacked) const noexcept;
     void followMovedSequence(Transport& t, int fromIndex, int toIndex);
+    /** setSequenceController for the loops first to last, as one edit; the edit mutex is held. */
+    void setControllerInLoops(int first, int last, const MidiBytes& controller);
 
     void moveSequenceContent(int fromIndex, int toIndex);
     /** setSequenceController with the sequence lock already held (the block); allocates nothing once the

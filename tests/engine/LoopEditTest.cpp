@@ -121,9 +121,10 @@ struct LoopOperation
 const std::vector<LoopOperation>& loopOperations()
 {
     static const std::vector<LoopOperation> operations{
-        { "set a loop's controller",
-          [](MachineAudioProcessor& m) { m.setSequenceController(1, MidiMessage::controllerEvent(1, 11, 99)); } },
-        { "set a controller everywhere", [](MachineAudioProcessor& m) { m.setControllerValueEverywhere(1, 11, 64); } },
+        { "set a loop's controller", [](MachineAudioProcessor& m)
+          { m.setSequenceController(0, MidiMessage::controllerEvent(1, 11, 99)); } },
+        { "set a controller everywhere",
+          [](MachineAudioProcessor& m) { m.setControllerValueEverywhere(1, 11, 64); } },
         { "clear pitch wheel", [](MachineAudioProcessor& m) { m.clearPitchWheelEvents(0); } },
         { "disable a controller", [](MachineAudioProcessor& m) { m.setControllerEnabled(1, 20, false); } },
         { "clear the note table", [](MachineAudioProcessor& m) { m.clearNoteTable(); } },
