@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <vector>
+
+namespace platform::ui
+{
+
+class ToolkitTimer;
+
+/** The one clock of the view toolkit: timers (and whatever is built on them) read it and are fired by it.
+
+    It reads a platform::Clock and fires what is due when pumped. The application pumps it from a 60 Hz
+    message-thread timer (startPumping); tests install a ManualToolkitClock and advance it by hand.
+    Message thread only. */
+class ToolkitClock
+{
+public:
+    /** Reads whichever platform::Clock is installed at each reading. */
+    ToolkitClock();
+    /** Reads this clock (not owned). */
+    explicit ToolkitClock(platform::Clock& source);
+    virtual ~ToolkitClock();
+
+    ToolkitClock(const ToolkitClock&) = delete;
+    ToolkitClock& operator=(const ToolkitClock&) = delete;
+
+    double now() const { return source != nullptr ? source->now() : platform::Clock::get().now(); }
+
+    /** Fires every timer due by now, earliest first, each at most once per pump. A repeating timer that
+        missed several periods fires once and keeps its phase. */
+    void pump();
+
+    /** Pumps from a message-thread timer at the given rate until stopped. */
+    void startPumping(int hz = 60);
+    void stopPumping();
+
+    /** The clock in use: one over platform::Clock::get() unless a replacement is installed. */
+    static ToolkitClock& get();
+
+    /** Installs a replacement (not owned); nullptr restores the default. */
+    static void install(ToolkitClock* replacement);
+
+protected:
+    /** The earliest due time of the running timers, or a negative value when none runs. */
+    double nextDueTime() const;
+
+private:
+    friend class ToolkitTimer;
+    void add(ToolkitTimer& timer);
+    void remove(ToolkitTimer& timer);
+
+    struct Pumper;
+
+    platform::Clock* source = nullptr;
+    std::vector<ToolkitTimer*> timers;
+    std::unique_ptr<Pumper> pumper;
+    unsigned pumpCount = 0;
+};
+
+/** A toolkit clock for tests: time moves only in advance(), which fires every timer at its own due time. */
+class ManualToolkitClock final : public ToolkitClock
+{
+public:
+    explicit ManualToolkitClock(double startSeconds = 800000000.0);
+
+    /** Moves time forward, stopping at each due time on the way so repeating timers fire every period. */
+    void advance(double seconds);
+
+    platform::ManualClock& time() { return manual; }
+
+private:
+    platform::ManualClock manual;
+};
+
+/** Installs a toolkit clock for the lifetime of a scope, then restores the previous one. */
+class ScopedToolkitClock
+{
+public:
+    explicit ScopedToolkitClock(ToolkitClock& clock);
+    ~ScopedToolkitClock();
+    ScopedToolkitClock(const ScopedToolkitClock&) = delete;
+    ScopedToolkitClock& operator=(const ScopedToolkitClock&) = delete;
+
+private:
+    ToolkitClock* previous;
+};
+
+} // namespace platform::ui

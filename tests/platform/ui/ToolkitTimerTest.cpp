@@ -1,0 +1,160 @@
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/ToolkitTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using platform::ui::ManualToolkitClock;
+using platform::ui::ScopedToolkitClock;
+using platform::ui::ToolkitClock;
+using platform::ui::ToolkitTimer;
+
+struct ToolkitTimerTest : ::testing::Test
+{
+    ManualToolkitClock clock{ 100.0 };
+    std::vector<double> firedAt;
+    std::function<void()> record() { return [this] { firedAt.push_back(clock.now()); }; }
+};
+
+TEST_F(ToolkitTimerTest, OneShotFiresOnceAtItsDueTime)
+{
+    ToolkitTimer timer(clock, record());
+    timer.start(0.5, false);
+    clock.advance(0.4);
+    EXPECT_TRUE(firedAt.empty());
+    clock.advance(0.3);
+    ASSERT_EQ(firedAt.size(), 1u);
+    EXPECT_DOUBLE_EQ(firedAt[0], 100.5);
+    EXPECT_FALSE(timer.isRunning());
+    clock.advance(5.0);
+    EXPECT_EQ(firedAt.size(), 1u);
+}
+
+TEST_F(ToolkitTimerTest, RepeatingTimerFiresEveryPeriodWithinOneAdvance)
+{
+    ToolkitTimer timer(clock, record());
+    timer.start(0.25, true);
+    clock.advance(1.1);
+    EXPECT_EQ(firedAt, (std::vector<double>{ 100.25, 100.5, 100.75, 101.0 }));
+    EXPECT_TRUE(timer.isRunning());
+}
+
+TEST_F(ToolkitTimerTest, APumpAfterMissedPeriodsFiresOnceAndKeepsThePhase)
+{
+    ToolkitTimer timer(clock, record());
+    timer.start(0.25, true);
+    clock.time().advance(1.1); // time moves without pumping, as when the message thread was busy
+    clock.pump();
+    EXPECT_EQ(firedAt.size(), 1u);
+    EXPECT_DOUBLE_EQ(timer.fireTime(), 101.25);
+}
+
+TEST_F(ToolkitTimerTest, TimersDueInOneAdvanceFireInOrderOfDueTime)
+{
+    std::vector<int> order;
+    ToolkitTimer late(clock, [&] { order.push_back(2); });
+    ToolkitTimer early(clock, [&] { order.push_back(1); });
+    late.start(0.3, false);
+    early.start(0.1, false);
+    clock.time().advance(1.0);
+    clock.pump();
+    EXPECT_EQ(order, (std::vector<int>{ 1, 2 }));
+}
+
+TEST_F(ToolkitTimerTest, StoppedAndDestroyedTimersAreNeverCalled)
+{
+    ToolkitTimer stopped(clock, record());
+    stopped.start(0.1, true);
+    stopped.stop();
+    {
+        ToolkitTimer destroyed(clock, record());
+        destroyed.start(0.1, true);
+    }
+    clock.advance(1.0);
+    EXPECT_TRUE(firedAt.empty());
+}
+
+TEST_F(ToolkitTimerTest, CallbackMayDestroyItsOwnTimerAndAnother)
+{
+    std::unique_ptr<ToolkitTimer> other = std::make_unique<ToolkitTimer>(clock, record());
+    std::unique_ptr<ToolkitTimer> self;
+    int selfCalls = 0;
+    self = std::make_unique<ToolkitTimer>(clock, [&] {
+        ++selfCalls;
+        other.reset();
+        self.reset();
+    });
+    self->start(0.1, true);
+    other->start(0.2, true);
+    clock.advance(1.0);
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_TRUE(firedAt.empty());
+}
+
+TEST_F(ToolkitTimerTest, CallbackMayRestartItsTimer)
+{
+    ToolkitTimer* timerPointer = nullptr;
+    ToolkitTimer timer(clock, [&] {
+        firedAt.push_back(clock.now());
+        if (firedAt.size() < 3)
+            timerPointer->start(0.2, false);
+    });
+    timerPointer = &timer;
+    timer.start(0.1, false);
+    clock.advance(2.0);
+    ASSERT_EQ(firedAt.size(), 3u);
+    EXPECT_NEAR(firedAt[2], 100.5, 1e-9);
+}
+
+TEST_F(ToolkitTimerTest, ZeroIntervalRepeatingTimerIsBoundedByTheMinimumInterval)
+{
+    ToolkitTimer timer(clock, record());
+    timer.start(0.0, true);
+    clock.advance(0.01);
+    EXPECT_NEAR(static_cast<double>(firedAt.size()), 0.01 / ToolkitTimer::minimumInterval, 1.0);
+}
+
+TEST_F(ToolkitTimerTest, TimerOutlivingItsClockStopsQuietly)
+{
+    ToolkitTimer* survivor = nullptr;
+    std::unique_ptr<ToolkitTimer> holder;
+    {
+        ManualToolkitClock shortLived;
+        holder = std::make_unique<ToolkitTimer>(shortLived, record());
+        holder->start(0.1, true);
+        survivor = holder.get();
+    }
+    EXPECT_FALSE(survivor->isRunning());
+    survivor->start(0.1, true); // no clock left: stays stopped
+    EXPECT_FALSE(survivor->isRunning());
+}
+
+TEST_F(ToolkitTimerTest, InstalledClockDrivesTimersMadeWithoutOne)
+{
+    ScopedToolkitClock scoped(clock);
+    EXPECT_EQ(&ToolkitClock::get(), &clock);
+    ToolkitTimer timer(record());
+    timer.start(0.5, false);
+    clock.advance(0.5);
+    EXPECT_EQ(firedAt.size(), 1u);
+}
+
+TEST(ToolkitClock, DefaultReadsThePlatformClockAndReplacementIsScoped)
+{
+    platform::ManualClock manual(1234.0);
+    platform::ScopedClock scopedPlatform(manual);
+    {
+        ManualToolkitClock replacement(7.0);
+        ScopedToolkitClock scoped(replacement);
+        EXPECT_DOUBLE_EQ(ToolkitClock::get().now(), 7.0);
+    }
+    // The default toolkit clock follows the platform clock, so a replaced platform clock moves it.
+    EXPECT_DOUBLE_EQ(ToolkitClock::get().now(), 1234.0);
+}
+
+} // namespace
