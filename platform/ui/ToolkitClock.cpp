@@ -99,13 +99,18 @@ ManualToolkitClock::ManualToolkitClock(double startSeconds) : ToolkitClock(manua
 void ManualToolkitClock::advance(double seconds)
 {
     const double target = manual.now() + seconds;
+    double pumpedAt = -1.0;
     for (;;)
     {
         const double due = nextDueTime();
         if (due < 0.0 || due > target)
             break;
-        manual.setTime(std::max(due, manual.now()));
+        const double at = std::max(due, manual.now());
+        if (at <= pumpedAt)
+            break; // a timer restarted with no delay waits for the next pump, not this instant again
+        manual.setTime(at);
         pump();
+        pumpedAt = at;
     }
     manual.setTime(target);
     pump();

@@ -119,6 +119,22 @@ TEST_F(ToolkitTimerTest, ZeroIntervalRepeatingTimerIsBoundedByTheMinimumInterval
     EXPECT_NEAR(static_cast<double>(firedAt.size()), 0.01 / ToolkitTimer::minimumInterval, 1.0);
 }
 
+TEST_F(ToolkitTimerTest, TimerRestartedAtOnceFromItsCallbackWaitsForTheNextPump)
+{
+    ToolkitTimer* timerPointer = nullptr;
+    ToolkitTimer timer(clock, [&] {
+        firedAt.push_back(clock.now());
+        timerPointer->start(0.0, false);
+    });
+    timerPointer = &timer;
+    timer.start(0.0, false);
+    clock.pump();
+    clock.pump();
+    EXPECT_EQ(firedAt.size(), 2u);
+    clock.advance(0.0);
+    EXPECT_LE(firedAt.size(), 4u);
+}
+
 TEST_F(ToolkitTimerTest, TimerOutlivingItsClockStopsQuietly)
 {
     ToolkitTimer* survivor = nullptr;
