@@ -1,0 +1,311 @@
+#include "platform/ui/View.h"
+
+#include <cmath>
+
+namespace platform::ui
+{
+
+View::View()
+{
+    setVisible(true);
+    // Touches come from the toolkit's own dispatch, which hit tests with hitTest below.
+    setInterceptsMouseClicks(false, false);
+}
+
+View::View(juce::Rectangle<float> initialFrame) : View()
+{
+    setFrame(initialFrame);
+}
+
+View::~View() = default;
+
+// Geometry -------------------------------------------------------------------------------------------------
+
+juce::Rectangle<float> View::frame() const
+{
+    const auto size = boundsRect.withZeroOrigin().withCentre({});
+    if (viewTransform.isIdentity())
+        return size + centrePoint;
+    return size.transformedBy(viewTransform) + centrePoint;
+}
+
+void View::setFrame(juce::Rectangle<float> newFrame)
+{
+    centrePoint = newFrame.getCentre();
+    setBounds(boundsRect.withSize(newFrame.getWidth(), newFrame.getHeight()));
+    updatePlacement();
+}
+
+void View::setBounds(juce::Rectangle<float> newBounds)
+{
+    const bool sizeChanged = newBounds.getWidth() != boundsRect.getWidth()
+                             || newBounds.getHeight() != boundsRect.getHeight();
+    const bool originChanged = newBounds.getPosition() != boundsRect.getPosition();
+    boundsRect = newBounds;
+    updatePlacement();
+    if (originChanged)
+        updateSubviewPlacements();
+    if (sizeChanged)
+        layoutSubviews();
+}
+
+void View::setCenter(juce::Point<float> newCentre)
+{
+    centrePoint = newCentre;
+    updatePlacement();
+}
+
+void View::setTransform(const juce::AffineTransform& newTransform)
+{
+    viewTransform = newTransform;
+    updatePlacement();
+}
+
+juce::AffineTransform View::transformToSuperview() const
+{
+    // Local point -> offset from the centre of the bounds -> transformed -> placed at the centre.
+    const auto boundsCentre = boundsRect.getCentre();
+    return juce::AffineTransform::translation(-boundsCentre.x, -boundsCentre.y)
+        .followedBy(viewTransform)
+        .translated(centrePoint.x, centrePoint.y);
+}
+
+juce::AffineTransform View::transformToRoot() const
+{
+    auto result = transformToSuperview();
+    for (auto* parent = superview(); parent != nullptr; parent = parent->superview())
+        result = result.followedBy(parent->transformToSuperview());
+    return result;
+}
+
+void View::updatePlacement()
+{
+    // The component sits at its parent's origin with the whole float placement in its transform; JUCE draws
+    // a component from its own top-left, which is the bounds origin here.
+    juce::Point<float> parentOrigin;
+    if (auto* parent = superview())
+        parentOrigin = parent->boundsRect.getPosition();
+    const auto placement = juce::AffineTransform::translation(boundsRect.getX(), boundsRect.getY())
+                               .followedBy(transformToSuperview())
+                               .translated(-parentOrigin.x, -parentOrigin.y);
+    Component::setBounds(0, 0, static_cast<int>(std::ceil(boundsRect.getWidth())),
+                         static_cast<int>(std::ceil(boundsRect.getHeight())));
+    Component::setTransform(placement);
+}
+
+void View::updateSubviewPlacements()
+{
+    for (auto* subview : subviews())
+        subview->updatePlacement();
+}
+
+// Looks ----------------------------------------------------------------------------------------------------
+
+void View::setHidden(bool shouldBeHidden)
+{
+    hidden = shouldBeHidden;
+    setVisible(!hidden);
+}
+
+void View::setAlpha(float newAlpha)
+{
+    alphaValue = juce::jlimit(0.0f, 1.0f, newAlpha);
+    Component::setAlpha(alphaValue);
+}
+
+void View::setBackgroundColour(juce::Colour colour)
+{
+    background = colour;
+    repaint();
+}
+
+void View::paint(juce::Graphics& g)
+{
+    if (!background.isTransparent())
+    {
+        g.setColour(background);
+        g.fillRect(getLocalBounds());
+    }
+    juce::Graphics::ScopedSaveState state(g);
+    g.addTransform(juce::AffineTransform::translation(-boundsRect.getX(), -boundsRect.getY()));
+    draw(g);
+}
+
+// Hierarchy ------------------------------------------------------------------------------------------------
+
+View* View::superview() const
+{
+    return dynamic_cast<View*>(getParentComponent());
+}
+
+std::vector<View*> View::subviews() const
+{
+    std::vector<View*> result;
+    for (auto* child : getChildren())
+        if (auto* view = dynamic_cast<View*>(child))
+            result.push_back(view);
+    return result;
+}
+
+View* View::viewWithTag(int wantedTag)
+{
+    if (tagValue == wantedTag)
+        return this;
+    for (auto* subview : subviews())
+        if (auto* found = subview->viewWithTag(wantedTag))
+            return found;
+    return nullptr;
+}
+
+void View::addSubview(View& view)
+{
+    insertSubview(view, -1);
+}
+
+void View::insertSubview(View& view, int index)
+{
+    jassert(&view != this && !isDescendantOf(view));
+    if (auto* old = view.getParentComponent())
+        old->removeChildComponent(&view);
+    addChildComponent(view, index);
+    view.updatePlacement();
+}
+
+void View::removeFromSuperview()
+{
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent(this);
+    updatePlacement();
+}
+
+void View::bringSubviewToFront(View& view)
+{
+    if (view.getParentComponent() == this)
+        view.toFront(false);
+}
+
+void View::sendSubviewToBack(View& view)
+{
+    if (view.getParentComponent() == this)
+        view.toBack();
+}
+
+bool View::isDescendantOf(const View& other) const
+{
+    for (auto* parent = superview(); parent != nullptr; parent = parent->superview())
+        if (parent == &other)
+            return true;
+    return false;
+}
+
+View* View::window() const
+{
+    const View* root = this;
+    while (auto* parent = root->superview())
+        root = parent;
+    return root->windowRoot ? const_cast<View*>(root) : nullptr;
+}
+
+void View::setWindowRoot(bool isRoot)
+{
+    windowRoot = isRoot;
+    notifyWindowChange();
+}
+
+void View::notifyWindowChange()
+{
+    auto* current = window();
+    if (current != lastWindow.getComponent())
+    {
+        lastWindow = current;
+        didMoveToWindow();
+    }
+    for (auto* subview : subviews())
+        subview->notifyWindowChange();
+}
+
+void View::parentHierarchyChanged()
+{
+    // JUCE calls this on every component of the moved subtree; each view checks only itself.
+    auto* current = window();
+    if (current != lastWindow.getComponent())
+    {
+        lastWindow = current;
+        didMoveToWindow();
+    }
+}
+
+// Coordinates ----------------------------------------------------------------------------------------------
+
+juce::Point<float> View::convertPointTo(juce::Point<float> point, const View* other) const
+{
+    auto toRoot = transformToRoot();
+    if (other != nullptr)
+        toRoot = toRoot.followedBy(other->transformToRoot().inverted());
+    return point.transformedBy(toRoot);
+}
+
+juce::Point<float> View::convertPointFrom(juce::Point<float> point, const View* other) const
+{
+    const auto fromRoot = transformToRoot().inverted();
+    const auto otherToRoot = other != nullptr ? other->transformToRoot() : juce::AffineTransform();
+    return point.transformedBy(otherToRoot.followedBy(fromRoot));
+}
+
+juce::Rectangle<float> View::convertRectTo(juce::Rectangle<float> rect, const View* other) const
+{
+    auto toRoot = transformToRoot();
+    if (other != nullptr)
+        toRoot = toRoot.followedBy(other->transformToRoot().inverted());
+    return rect.transformedBy(toRoot);
+}
+
+// Hit testing ----------------------------------------------------------------------------------------------
+
+View* View::hitTest(juce::Point<float> point)
+{
+    if (hidden || alphaValue < hitTestAlphaThreshold || !interactionEnabled || !pointInside(point))
+        return nullptr;
+    const auto children = subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        auto* subview = *it;
+        const auto inSubview = point.transformedBy(subview->transformToSuperview().inverted());
+        if (auto* hit = subview->hitTest(inSubview))
+            return hit;
+    }
+    return this;
+}
+
+bool View::pointInside(juce::Point<float> point) const
+{
+    return boundsRect.contains(point);
+}
+
+// Touches --------------------------------------------------------------------------------------------------
+
+void View::touchesBegan(const TouchSet& touches)
+{
+    if (auto* parent = superview())
+        parent->touchesBegan(touches);
+}
+
+void View::touchesMoved(const TouchSet& touches)
+{
+    if (auto* parent = superview())
+        parent->touchesMoved(touches);
+}
+
+void View::touchesEnded(const TouchSet& touches)
+{
+    if (auto* parent = superview())
+        parent->touchesEnded(touches);
+}
+
+void View::touchesCancelled(const TouchSet& touches)
+{
+    if (auto* parent = superview())
+        parent->touchesCancelled(touches);
+}
+
+} // namespace platform::ui

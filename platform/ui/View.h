@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/ui/Touch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace platform::ui
+{
+
+/** A rectangle of the interface: geometry in float points, a transform about its centre, a z-ordered list
+    of subviews, hit testing and the touch handlers.
+
+    The view is its juce::Component: its subviews are its child components, front last. Geometry is kept
+    here in floats and handed to JUCE as one affine placement, so drawing and hit testing agree to the
+    fraction of a point. Set geometry, alpha and the transform through the view's own setters (they hide
+    the Component ones of the same name). Message thread only. */
+class View : public juce::Component
+{
+public:
+    View();
+    explicit View(juce::Rectangle<float> frame);
+    ~View() override;
+
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Geometry ------------------------------------------------------------------------------------------
+    /** The smallest upright rectangle around the view, in the superview's coordinates. Setting it while a
+        transform other than identity is set places the centre and the untransformed size. */
+    juce::Rectangle<float> frame() const;
+    void setFrame(juce::Rectangle<float> newFrame);
+
+    /** The view's own coordinate space: its origin is the point shown at the top-left corner. */
+    juce::Rectangle<float> bounds() const { return boundsRect; }
+    void setBounds(juce::Rectangle<float> newBounds);
+
+    /** The centre in the superview's coordinates. */
+    juce::Point<float> center() const { return centrePoint; }
+    void setCenter(juce::Point<float> newCentre);
+
+    /** Applied about the centre, after the view is placed. */
+    const juce::AffineTransform& transform() const { return viewTransform; }
+    void setTransform(const juce::AffineTransform& newTransform);
+
+    // Looks ---------------------------------------------------------------------------------------------
+    bool isHidden() const { return hidden; }
+    void setHidden(bool shouldBeHidden);
+
+    float alpha() const { return alphaValue; }
+    void setAlpha(float newAlpha);
+
+    juce::Colour backgroundColour() const { return background; }
+    void setBackgroundColour(juce::Colour colour);
+
+    /** Whether drawing outside the bounds is cut off. JUCE always clips a component's drawing to itself,
+        so this only records the wish for code that asks. */
+    bool clipsToBounds() const { return clips; }
+    void setClipsToBounds(bool shouldClip) { clips = shouldClip; }
+
+    /** Asks for a redraw. */
+    void setNeedsDisplay() { repaint(); }
+
+    // Identity and interaction --------------------------------------------------------------------------
+    int tag() const { return tagValue; }
+    void setTag(int newTag) { tagValue = newTag; }
+
+    /** This view or the first descendant (depth first, back to front) with the tag; nullptr if none. */
+    View* viewWithTag(int wantedTag);
+
+    bool isUserInteractionEnabled() const { return interactionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { interactionEnabled = enabled; }
+
+    // Hierarchy -----------------------------------------------------------------------------------------
+    View* superview() const;
+    /** Subviews back to front. */
+    std::vector<View*> subviews() const;
+
+    /** Adds in front of the other subviews; a view already elsewhere is moved here. */
+    void addSubview(View& view);
+    void insertSubview(View& view, int index);
+    void removeFromSuperview();
+    void bringSubviewToFront(View& view);
+    void sendSubviewToBack(View& view);
+    bool isDescendantOf(const View& other) const;
+
+    /** The root of the tree this view is in, when that root is a window root; nullptr otherwise. */
+    View* window() const;
+    /** Marks this view as the root view of a window, so its tree has a window. */
+    void setWindowRoot(bool isRoot);
+    bool isWindowRoot() const { return windowRoot; }
+
+    // Coordinates ---------------------------------------------------------------------------------------
+    /** A point in this view's coordinates expressed in another view's (nullptr: the root's, which is the
+        window's). Views in different trees are compared as if their roots shared an origin. */
+    juce::Point<float> convertPointTo(juce::Point<float> point, const View* other) const;
+    juce::Point<float> convertPointFrom(juce::Point<float> point, const View* other) const;
+    juce::Rectangle<float> convertRectTo(juce::Rectangle<float> rect, const View* other) const;
+
+    /** Maps this view's coordinates to its superview's. */
+    juce::AffineTransform transformToSuperview() const;
+    /** Maps this view's coordinates to its root's. */
+    juce::AffineTransform transformToRoot() const;
+
+    // Hit testing ---------------------------------------------------------------------------------------
+    /** The frontmost view at the point (in this view's coordinates) that may receive touches: not hidden,
+        not nearly transparent, interaction enabled, point inside. nullptr when neither this view nor a
+        subview qualifies. */
+    virtual View* hitTest(juce::Point<float> point);
+    /** Whether the point (in this view's coordinates) counts as inside; the bounds unless overridden. */
+    virtual bool pointInside(juce::Point<float> point) const;
+
+    // Overridables --------------------------------------------------------------------------------------
+    /** Places the subviews; called whenever the bounds change size. */
+    virtual void layoutSubviews() {}
+    /** Called on this view and every descendant when the window it is in changes. */
+    virtual void didMoveToWindow() {}
+    /** The view's own drawing, in its bounds coordinates, over its background. */
+    virtual void draw(juce::Graphics&) {}
+
+    /** Touches of each phase; by default handed on to the superview. */
+    virtual void touchesBegan(const TouchSet& touches);
+    virtual void touchesMoved(const TouchSet& touches);
+    virtual void touchesEnded(const TouchSet& touches);
+    virtual void touchesCancelled(const TouchSet& touches);
+
+    /** Views below this alpha are treated as invisible by hit testing. */
+    static constexpr float hitTestAlphaThreshold = 0.01f;
+
+    void paint(juce::Graphics& g) final;
+    void parentHierarchyChanged() override;
+
+private:
+    void updatePlacement();
+    void updateSubviewPlacements();
+    void notifyWindowChange();
+
+    juce::Rectangle<float> boundsRect;
+    juce::Point<float> centrePoint;
+    juce::AffineTransform viewTransform;
+    juce::Colour background = juce::Colours::transparentBlack;
+    float alphaValue = 1.0f;
+    int tagValue = 0;
+    bool hidden = false;
+    bool interactionEnabled = true;
+    bool clips = false;
+    bool windowRoot = false;
+    juce::Component::SafePointer<View> lastWindow;
+};
+
+} // namespace platform::ui
