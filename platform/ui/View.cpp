@@ -8,8 +8,6 @@ namespace platform::ui
 View::View()
 {
     setVisible(true);
-    // Touches come from the toolkit's own dispatch, which hit tests with hitTest below.
-    setInterceptsMouseClicks(false, false);
 }
 
 View::View(juce::Rectangle<float> initialFrame) : View()
@@ -212,27 +210,27 @@ void View::setWindowRoot(bool isRoot)
     notifyWindowChange();
 }
 
-void View::notifyWindowChange()
+void View::checkWindow()
 {
     auto* current = window();
-    if (current != lastWindow.getComponent())
+    if (current != lastWindow)
     {
         lastWindow = current;
         didMoveToWindow();
     }
+}
+
+void View::notifyWindowChange()
+{
+    checkWindow();
     for (auto* subview : subviews())
         subview->notifyWindowChange();
 }
 
 void View::parentHierarchyChanged()
 {
-    // JUCE calls this on every component of the moved subtree; each view checks only itself.
-    auto* current = window();
-    if (current != lastWindow.getComponent())
-    {
-        lastWindow = current;
-        didMoveToWindow();
-    }
+    // JUCE calls this on every component of the moved subtree, so each view checks only itself.
+    checkWindow();
 }
 
 // Coordinates ----------------------------------------------------------------------------------------------

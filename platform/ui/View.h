@@ -135,6 +135,7 @@ private:
     void updatePlacement();
     void updateSubviewPlacements();
     void notifyWindowChange();
+    void checkWindow();
 
     juce::Rectangle<float> boundsRect;
     juce::Point<float> centrePoint;
@@ -146,7 +147,7 @@ private:
     bool interactionEnabled = true;
     bool clips = false;
     bool windowRoot = false;
-    juce::Component::SafePointer<View> lastWindow;
+    const View* lastWindow = nullptr; // identity only, never followed: a dying window clears itself from its views
 };
 
 } // namespace platform::ui

@@ -303,6 +303,24 @@ TEST(ViewHierarchy, MovedViewKeepsItsFrameInItsNewParent)
     EXPECT_EQ(plain.getLocalPoint(&moved, Point(0, 0)), Point(10, 60));
 }
 
+TEST(ViewHierarchy, ViewsMayBeDestroyedInAnyOrder)
+{
+    CountingView child;
+    {
+        auto windowRoot = std::make_unique<View>();
+        windowRoot->setWindowRoot(true);
+        View middle;
+        windowRoot->addSubview(middle);
+        middle.addSubview(child);
+        EXPECT_EQ(child.windowMoves, 1);
+        windowRoot.reset(); // the parent goes first
+        EXPECT_EQ(middle.superview(), nullptr);
+        EXPECT_EQ(child.window(), nullptr);
+        EXPECT_EQ(child.windowMoves, 2);
+    }
+    EXPECT_EQ(child.superview(), nullptr);
+}
+
 TEST(ViewHierarchy, ViewWithTagFindsItselfOrTheFirstDescendant)
 {
     View root, child, grandchild, other;
