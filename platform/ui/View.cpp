@@ -268,6 +268,9 @@ View* View::hitTest(juce::Point<float> point)
     for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
         auto* subview = *it;
+        // A view squashed to a line or a point covers nothing (and its inverse would map everything onto it).
+        if (subview->viewTransform.isSingularity())
+            continue;
         const auto inSubview = point.transformedBy(subview->transformToSuperview().inverted());
         if (auto* hit = subview->hitTest(inSubview))
             return hit;

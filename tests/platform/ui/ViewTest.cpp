@@ -77,6 +77,8 @@ TEST_F(HitTesting, HiddenTransparentAndDisabledViewsAndTheirSubviewsLetThePointT
         { "alpha at the threshold", [](View& v) { v.setAlpha(0.01f); }, true },
         { "interaction disabled", [](View& v) { v.setUserInteractionEnabled(false); }, false },
         { "hidden then shown", [](View& v) { v.setHidden(true); v.setHidden(false); }, true },
+        { "scaled to nothing", [](View& v) { v.setTransform(juce::AffineTransform::scale(0.0f)); }, false },
+        { "squashed flat", [](View& v) { v.setTransform(juce::AffineTransform::scale(1.0f, 0.0f)); }, false },
     };
     for (const auto& c : cases)
     {
