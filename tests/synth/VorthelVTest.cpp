@@ -993,6 +993,36 @@ protected:
         render(64);
     }
 
+    /** Holds the instrument's parameter side on another thread from construction until let() (or the end). */
+    class ParameterHolder
+    {
+    public:
+        explicit ParameterHolder(VorthelV& instrument)
+            : thread(
+                  [this, &instrument]
+                  {
+                      const auto parameters = instrument.holdParameters();
+                      held.set_value();
+                      release.get_future().wait();
+                  })
+        {
+            held.get_future().wait();
+        }
+        ~ParameterHolder() { let(); }
+        void let()
+        {
+            if (!thread.joinable())
+                return;
+            release.set_value();
+            thread.join();
+        }
+
+    private:
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread thread;
+    };
+
     /** Route counts of every voice block once the queued edits are in. */
     std::vector<int> routeCounts(VorthelV& instrument)
     {
@@ -1062,16 +1092,7 @@ TEST_F(ParameterThreadsTest, MainThreadEditsWhileTheAudioThreadRendersKeepTheRou
 TEST_F(ParameterThreadsTest, MidiChangesWaitWhileTheParametersAreHeldAndLandAtTheNextBlock)
 {
     render(64);
-    std::promise<void> held;
-    std::promise<void> release;
-    std::thread holder(
-        [&]
-        {
-            const auto parameters = plugin->holdParameters();
-            held.set_value();
-            release.get_future().wait();
-        });
-    held.get_future().wait();
+    ParameterHolder holder(*plugin);
 
     const float wheelBefore = plugin->getParameter(ParameterDispatch::kModWheelId);
     EventBlock events;
@@ -1085,8 +1106,7 @@ TEST_F(ParameterThreadsTest, MidiChangesWaitWhileTheParametersAreHeldAndLandAtTh
     EXPECT_EQ(plugin->getParameter(ParameterDispatch::kModWheelId), wheelBefore);
     EXPECT_EQ(store->loads, 0);
 
-    release.set_value();
-    holder.join();
+    holder.let();
     render(64);
     EXPECT_EQ(plugin->getDeferredParameterCount(), 0);
     EXPECT_FLOAT_EQ(plugin->getParameter(ParameterDispatch::kModWheelId), 100.0f * VorthelV::kMidiValueScale);
@@ -1099,21 +1119,11 @@ TEST_F(ParameterThreadsTest, MidiChangesWaitWhileTheParametersAreHeldAndLandAtTh
 TEST_F(ParameterThreadsTest, AProgramApplyAskedForWhileTheParametersAreHeldHappensAtTheNextBlock)
 {
     render(64);
-    std::promise<void> held;
-    std::promise<void> release;
-    std::thread holder(
-        [&]
-        {
-            const auto parameters = plugin->holdParameters();
-            held.set_value();
-            release.get_future().wait();
-        });
-    held.get_future().wait();
+    ParameterHolder holder(*plugin);
     host.automations.clear();
     plugin->setProgram(0); // as a landing preset does, on the audio thread
     EXPECT_TRUE(host.automations.empty());
-    release.set_value();
-    holder.join();
+    holder.let();
     render(64);
     EXPECT_EQ(host.automations.size(), size_t(VorthelV::kDeclaredParameters));
 }
