@@ -1,5 +1,8 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/GestureRecognizer.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace platform::ui
@@ -15,7 +18,12 @@ View::View(juce::Rectangle<float> initialFrame) : View()
     setFrame(initialFrame);
 }
 
-View::~View() = default;
+View::~View()
+{
+    // Recognisers go first, while the view they watch is still whole.
+    auto owned = std::move(recognizers);
+    owned.clear();
+}
 
 // Geometry -------------------------------------------------------------------------------------------------
 
@@ -281,6 +289,36 @@ View* View::hitTest(juce::Point<float> point)
 bool View::pointInside(juce::Point<float> point) const
 {
     return boundsRect.contains(point);
+}
+
+// Gesture recognisers --------------------------------------------------------------------------------------
+
+GestureRecognizer& View::addGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer)
+{
+    jassert(recognizer != nullptr);
+    recognizer->attach(this);
+    recognizers.push_back(std::move(recognizer));
+    return *recognizers.back();
+}
+
+void View::removeGestureRecognizer(GestureRecognizer& recognizer)
+{
+    auto it = std::find_if(recognizers.begin(), recognizers.end(),
+                           [&](const auto& owned) { return owned.get() == &recognizer; });
+    if (it == recognizers.end())
+        return;
+    // Moved out first: its destructor may reach back into this view.
+    auto removed = std::move(*it);
+    recognizers.erase(it);
+}
+
+std::vector<GestureRecognizer*> View::gestureRecognizers() const
+{
+    std::vector<GestureRecognizer*> result;
+    result.reserve(recognizers.size());
+    for (const auto& owned : recognizers)
+        result.push_back(owned.get());
+    return result;
 }
 
 // Touches --------------------------------------------------------------------------------------------------

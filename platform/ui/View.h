@@ -4,10 +4,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace platform::ui
 {
+
+class GestureRecognizer;
 
 /** A rectangle of the interface: geometry in float points, a transform about its centre, a z-ordered list
     of subviews, hit testing and the touch handlers.
@@ -71,6 +74,20 @@ public:
 
     bool isUserInteractionEnabled() const { return interactionEnabled; }
     void setUserInteractionEnabled(bool enabled) { interactionEnabled = enabled; }
+
+    // Gesture recognisers -------------------------------------------------------------------------------
+    /** The view owns its recognisers; they see touches on it and its subviews before the views do. */
+    GestureRecognizer& addGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
+    template <typename Recognizer, typename... Args>
+    Recognizer& addGestureRecognizer(Args&&... args)
+    {
+        auto owned = std::make_unique<Recognizer>(std::forward<Args>(args)...);
+        auto& added = *owned;
+        addGestureRecognizer(std::unique_ptr<GestureRecognizer>(std::move(owned)));
+        return added;
+    }
+    void removeGestureRecognizer(GestureRecognizer& recognizer);
+    std::vector<GestureRecognizer*> gestureRecognizers() const;
 
     // Hierarchy -----------------------------------------------------------------------------------------
     View* superview() const;
@@ -147,6 +164,7 @@ private:
     bool interactionEnabled = true;
     bool clips = false;
     bool windowRoot = false;
+    std::vector<std::unique_ptr<GestureRecognizer>> recognizers;
     const View* lastWindow = nullptr; // identity only, never followed: a dying window clears itself from its views
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/ui/TouchDispatcher.h"
+
+#include <vector>
+
+namespace platform::ui
+{
+
+class ManualToolkitClock;
+
+/** Timed finger events, played through a dispatcher while moving a manual toolkit clock: the way tests
+    touch views. Events with no wait between them and for different fingers arrive as one event, so two
+    fingers can move together.
+
+        TouchScript().down(0, {10, 10}).wait(0.1).move(0, {60, 10}).up(0, {60, 10}).play(dispatcher, clock);
+*/
+class TouchScript
+{
+public:
+    TouchScript& down(int finger, juce::Point<float> at);
+    TouchScript& move(int finger, juce::Point<float> to);
+    TouchScript& up(int finger, juce::Point<float> at);
+    TouchScript& cancel(int finger);
+    TouchScript& wait(double seconds);
+
+    /** One finger down and up at a point, held for the given time. */
+    TouchScript& tap(juce::Point<float> at, int finger = 0, double hold = 0.05);
+    /** One finger from one point to another in even steps over the duration, then up unless asked not to. */
+    TouchScript& drag(juce::Point<float> from, juce::Point<float> to, double duration = 0.2, int steps = 10,
+                      int finger = 0, bool lift = true);
+    /** Two fingers (0 and 1) about a centre, their distance going from one value to another. */
+    TouchScript& pinch(juce::Point<float> centre, float fromDistance, float toDistance, double duration = 0.3,
+                       int steps = 10);
+
+    /** Plays from the clock's current time; timers due on the way fire at their times. */
+    void play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) const;
+
+private:
+    struct Step
+    {
+        double wait = 0.0; // before this event
+        TouchDispatcher::FingerEvent event;
+    };
+    std::vector<Step> steps;
+    double pendingWait = 0.0;
+};
+
+} // namespace platform::ui

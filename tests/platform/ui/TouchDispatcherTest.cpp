@@ -1,0 +1,262 @@
+#include "platform/ui/TouchDispatcher.h"
+
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using platform::ui::ManualToolkitClock;
+using platform::ui::ScopedToolkitClock;
+using platform::ui::Touch;
+using platform::ui::TouchDispatcher;
+using platform::ui::TouchScript;
+using platform::ui::TouchSet;
+using platform::ui::View;
+
+using Point = juce::Point<float>;
+using Rect = juce::Rectangle<float>;
+
+/** Writes down every touch it is handed, with the location in its own coordinates. */
+struct RecordingView : View
+{
+    using View::View;
+
+    struct Entry
+    {
+        std::string phase;
+        int id;
+        Point local;
+        int tapCount;
+    };
+    std::vector<Entry> log;
+
+    void record(const char* phase, const TouchSet& touches)
+    {
+        for (auto* t : touches)
+            log.push_back({ phase, t->id, t->locationIn(this), t->tapCount });
+    }
+    void touchesBegan(const TouchSet& t) override { record("began", t); }
+    void touchesMoved(const TouchSet& t) override { record("moved", t); }
+    void touchesEnded(const TouchSet& t) override { record("ended", t); }
+    void touchesCancelled(const TouchSet& t) override { record("cancelled", t); }
+
+    std::vector<std::string> phases() const
+    {
+        std::vector<std::string> result;
+        for (const auto& e : log)
+            result.push_back(e.phase);
+        return result;
+    }
+};
+
+struct Touches : ::testing::Test
+{
+    ManualToolkitClock clock{ 50.0 };
+    ScopedToolkitClock scopedClock{ clock };
+    RecordingView root{ Rect(0, 0, 400, 300) };
+    RecordingView left{ Rect(0, 0, 100, 100) };
+    RecordingView right{ Rect(200, 0, 100, 100) };
+    TouchDispatcher dispatcher{ root };
+
+    Touches()
+    {
+        root.setWindowRoot(true);
+        root.addSubview(left);
+        root.addSubview(right);
+    }
+
+    void play(const TouchScript& script) { script.play(dispatcher, clock); }
+};
+
+TEST_F(Touches, TheViewThatSawTheTouchBeginKeepsItOutsideItsBoundsUntilItEnds)
+{
+    play(TouchScript()
+             .down(0, { 50, 50 })
+             .wait(0.05)
+             .move(0, { 250, 50 })
+             .wait(0.05)
+             .move(0, { 350, 250 })
+             .up(0, { 350, 250 }));
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "moved", "moved", "ended" }));
+    EXPECT_TRUE(right.log.empty());
+    EXPECT_TRUE(root.log.empty());
+    EXPECT_EQ(left.log.back().local, Point(350, 250));
+    EXPECT_TRUE(dispatcher.activeTouches().empty());
+}
+
+TEST_F(Touches, LocationsArriveInTheViewsOwnCoordinatesThroughTransforms)
+{
+    // Turned a quarter about its centre (250, 50): the window point (250, 20) is 30 points left of it.
+    right.setTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::halfPi));
+    play(TouchScript().tap({ 250, 20 }));
+    ASSERT_EQ(right.log.size(), 2u);
+    EXPECT_NEAR(right.log[0].local.x, 20.0f, 1e-3f);
+    EXPECT_NEAR(right.log[0].local.y, 50.0f, 1e-3f);
+}
+
+TEST_F(Touches, TouchesThatMissEveryViewGoNowhereAndHiddenViewsAreSkipped)
+{
+    left.setHidden(true);
+    play(TouchScript().tap({ 50, 50 }).tap({ 500, 500 }));
+    EXPECT_TRUE(left.log.empty());
+    EXPECT_EQ(root.phases(), (std::vector<std::string>{ "began", "ended" }));
+}
+
+TEST_F(Touches, TwoFingersOnTwoViewsAtOnceEachGoToTheirOwnView)
+{
+    play(TouchScript()
+             .down(0, { 50, 50 })
+             .down(1, { 250, 50 })
+             .wait(0.05)
+             .move(0, { 60, 50 })
+             .move(1, { 240, 50 })
+             .wait(0.05)
+             .up(1, { 240, 50 })
+             .wait(0.05)
+             .up(0, { 60, 50 }));
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "moved", "ended" }));
+    EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "moved", "ended" }));
+    EXPECT_NE(left.log[0].id, right.log[0].id);
+    EXPECT_EQ(right.log.back().local, Point(40, 50));
+}
+
+TEST_F(Touches, TwoFingersMovingTogetherArriveInOneCall)
+{
+    struct Counting : View
+    {
+        using View::View;
+        std::vector<size_t> movedSizes;
+        void touchesBegan(const TouchSet&) override {}
+        void touchesMoved(const TouchSet& t) override { movedSizes.push_back(t.size()); }
+        void touchesEnded(const TouchSet&) override {}
+    } pad{ Rect(0, 100, 400, 200) };
+    root.addSubview(pad);
+    play(TouchScript().pinch({ 200, 200 }, 50, 150, 0.3, 3));
+    EXPECT_EQ(pad.movedSizes, (std::vector<size_t>{ 2, 2, 2 }));
+}
+
+TEST_F(Touches, TapsCountUpOnlyWithinTheIntervalAndTheDistance)
+{
+    struct Case
+    {
+        const char* name;
+        double gap;
+        Point second;
+        int expectedCount;
+    };
+    const Case cases[] = {
+        { "quick and close", 0.2, { 52, 50 }, 2 },
+        { "just inside the interval", 0.34, { 50, 50 }, 2 },
+        { "too late", 0.36, { 50, 50 }, 1 },
+        { "too far", 0.1, { 50, 62 }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        left.log.clear();
+        clock.advance(1.0);
+        play(TouchScript().tap({ 50, 50 }, 0, 0.05).wait(c.gap).tap(c.second, 0, 0.05));
+        ASSERT_EQ(left.log.size(), 4u) << c.name;
+        EXPECT_EQ(left.log[0].tapCount, 1) << c.name;
+        EXPECT_EQ(left.log[2].tapCount, c.expectedCount) << c.name;
+        EXPECT_EQ(left.log[3].tapCount, c.expectedCount) << c.name;
+    }
+}
+
+TEST_F(Touches, ThreeQuickTapsCountThreeButADragInBetweenStartsAgain)
+{
+    play(TouchScript().tap({ 50, 50 }).wait(0.1).tap({ 50, 50 }).wait(0.1).tap({ 50, 50 }));
+    EXPECT_EQ(left.log[4].tapCount, 3);
+
+    clock.advance(1.0);
+    left.log.clear();
+    play(TouchScript()
+             .tap({ 50, 50 })
+             .wait(0.1)
+             .drag({ 50, 50 }, { 80, 50 }, 0.05, 2)
+             .wait(0.1)
+             .tap({ 80, 50 }));
+    EXPECT_EQ(left.log.back().tapCount, 1);
+}
+
+TEST_F(Touches, AViewDestroyedWhileItsFingerIsDownGetsNothingMore)
+{
+    auto doomed = std::make_unique<RecordingView>(Rect(100, 100, 50, 50));
+    root.addSubview(*doomed);
+    dispatcher.fingerDown(0, { 120, 120 });
+    ASSERT_EQ(doomed->log.size(), 1u);
+    doomed.reset();
+    dispatcher.fingerMove(0, { 130, 120 });
+    dispatcher.fingerUp(0, { 130, 120 });
+    EXPECT_TRUE(root.log.empty());
+    EXPECT_TRUE(dispatcher.activeTouches().empty());
+}
+
+TEST_F(Touches, CancelAllCancelsEveryLiveTouchAndAFingerLandingTwiceLiftsTheOldTouchFirst)
+{
+    dispatcher.fingerDown(0, { 50, 50 });
+    dispatcher.fingerDown(1, { 250, 50 });
+    dispatcher.cancelAll();
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "cancelled" }));
+    EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "cancelled" }));
+
+    left.log.clear();
+    dispatcher.fingerDown(0, { 50, 50 });
+    dispatcher.fingerDown(0, { 60, 50 });
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "cancelled", "began" }));
+    EXPECT_EQ(dispatcher.activeTouches().size(), 1u);
+}
+
+TEST_F(Touches, EventsOfFingersThatAreNotDownAreIgnored)
+{
+    dispatcher.fingerMove(3, { 50, 50 });
+    dispatcher.fingerUp(3, { 50, 50 });
+    EXPECT_TRUE(left.log.empty());
+}
+
+// Mouse input ---------------------------------------------------------------------------------------------
+
+TEST_F(Touches, AMouseIsOneFingerAndAltAddsASecondMirroredAboutThePressPoint)
+{
+    using Action = TouchDispatcher::MouseAction;
+    const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
+    dispatcher.mouse(Action::down, 0, { 150, 150 }, alt);
+    ASSERT_EQ(dispatcher.activeTouches().size(), 2u);
+    dispatcher.mouse(Action::drag, 0, { 180, 140 }, alt);
+    const auto fingers = dispatcher.modifierFingers();
+    ASSERT_EQ(fingers.size(), 2u);
+    EXPECT_EQ(fingers[0], Point(180, 140));
+    EXPECT_EQ(fingers[1], Point(120, 160));
+    EXPECT_EQ(dispatcher.activeTouches()[1]->location, Point(120, 160));
+    dispatcher.mouse(Action::up, 0, { 180, 140 }, alt);
+    EXPECT_TRUE(dispatcher.activeTouches().empty());
+    EXPECT_TRUE(dispatcher.modifierFingers().empty());
+    EXPECT_EQ(root.phases(),
+              (std::vector<std::string>{ "began", "began", "moved", "moved", "ended", "ended" }));
+}
+
+TEST_F(Touches, CtrlMovesASecondFingerAlongsideAndReleasingTheModifierLiftsIt)
+{
+    using Action = TouchDispatcher::MouseAction;
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+    const juce::ModifierKeys none;
+    dispatcher.mouse(Action::down, 0, { 150, 150 }, none);
+    EXPECT_EQ(dispatcher.activeTouches().size(), 1u);
+    dispatcher.mouse(Action::drag, 0, { 160, 150 }, ctrl);
+    ASSERT_EQ(dispatcher.activeTouches().size(), 2u);
+    dispatcher.mouse(Action::drag, 0, { 170, 160 }, ctrl);
+    EXPECT_EQ(dispatcher.activeTouches()[1]->location,
+              Point(170 + TouchDispatcher::parallelFingerOffset, 160));
+    dispatcher.mouse(Action::drag, 0, { 175, 160 }, none);
+    EXPECT_EQ(dispatcher.activeTouches().size(), 1u);
+    dispatcher.mouse(Action::up, 0, { 175, 160 }, none);
+    EXPECT_TRUE(dispatcher.activeTouches().empty());
+}
+
+} // namespace
