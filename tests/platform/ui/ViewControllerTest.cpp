@@ -252,6 +252,22 @@ TEST_F(Presenting, ANewTransitionFinishesTheRunningOneFirst)
     EXPECT_TRUE(onWindow(second));
 }
 
+TEST_F(Presenting, AControllerOnItsWayOutMayBePresentedElsewhereAtOnce)
+{
+    LoggingController sidePanel{ log, "side" };
+    window.addSubview(sidePanel.view());
+    root.present(modal, Style::fullWindow, false);
+    int dismissed = 0;
+    root.dismiss(true, [&] { ++dismissed; });
+
+    sidePanel.present(modal, Style::sheet, false);
+    EXPECT_EQ(dismissed, 1) << "the way out ends first";
+    clock.advance(1.0);
+    EXPECT_EQ(modal.presentingController(), &sidePanel);
+    EXPECT_TRUE(onWindow(modal));
+    EXPECT_TRUE(modal.isAppearing());
+}
+
 TEST_F(Presenting, DismissingWithNothingPresentedCallsTheCompletionAtOnce)
 {
     int completions = 0;
