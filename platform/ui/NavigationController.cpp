@@ -207,9 +207,7 @@ void NavigationController::push(ViewController& controller, bool animated)
     if (controller.parent() == this || &controller == this)
         return;
     auto* previous = topController();
-    changingStack = true;
     addChild(controller);
-    changingStack = false;
     show(previous, &controller, animated, true);
 }
 

@@ -205,6 +205,14 @@ TEST_F(Navigating, AppearanceOfTheNavigationReachesOnlyTheTop)
     EXPECT_TRUE(!banks.isAppearing() && !presets.isAppearing());
 
     log.clear();
+    navigation.beginAppearanceTransition(true, false);
+    navigation.endAppearanceTransition();
+    EXPECT_EQ(log, (Log{ "Presets willAppear", "Presets didAppear" }));
+    EXPECT_FALSE(banks.isAppearing());
+    navigation.beginAppearanceTransition(false, false);
+    navigation.endAppearanceTransition();
+
+    log.clear();
     navigation.push(detail, false); // not on show: no calls
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(shows(detail));
