@@ -9,7 +9,8 @@ namespace platform::ui
 namespace
 {
 
-/** A timing curve from (0, 0) to (1, 1) with two control points, as CSS and the tablet toolkits state them. */
+/** A timing curve from (0, 0) to (1, 1) with two control points, as CSS and the tablet toolkits state them.
+ */
 struct CubicTiming
 {
     double x1, y1, x2, y2;
@@ -68,10 +69,14 @@ double curvedProgress(AnimationCurve curve, double timeFraction)
         return 1.0;
     switch (curve)
     {
-        case AnimationCurve::linear: return timeFraction;
-        case AnimationCurve::easeIn: return easeInTiming.valueAt(timeFraction);
-        case AnimationCurve::easeOut: return easeOutTiming.valueAt(timeFraction);
-        case AnimationCurve::easeInOut: return easeInOutTiming.valueAt(timeFraction);
+    case AnimationCurve::linear:
+        return timeFraction;
+    case AnimationCurve::easeIn:
+        return easeInTiming.valueAt(timeFraction);
+    case AnimationCurve::easeOut:
+        return easeOutTiming.valueAt(timeFraction);
+    case AnimationCurve::easeInOut:
+        return easeInOutTiming.valueAt(timeFraction);
     }
     return timeFraction;
 }

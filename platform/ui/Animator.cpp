@@ -69,11 +69,16 @@ bool sameValue(Property property, const Values& a, const Values& b)
 {
     switch (property)
     {
-        case Property::bounds: return a.bounds == b.bounds;
-        case Property::centre: return a.centre == b.centre;
-        case Property::transform: return a.transform == b.transform;
-        case Property::alpha: return a.alpha == b.alpha;
-        case Property::background: return a.background == b.background;
+    case Property::bounds:
+        return a.bounds == b.bounds;
+    case Property::centre:
+        return a.centre == b.centre;
+    case Property::transform:
+        return a.transform == b.transform;
+    case Property::alpha:
+        return a.alpha == b.alpha;
+    case Property::background:
+        return a.background == b.background;
     }
     return false;
 }
@@ -103,8 +108,12 @@ struct Decomposed
     juce::AffineTransform compose() const
     {
         const double c = std::cos(angle), s = std::sin(angle);
-        return { static_cast<float>(c * scaleX), static_cast<float>(c * shear - s * scaleY), static_cast<float>(dx),
-                 static_cast<float>(s * scaleX), static_cast<float>(s * shear + c * scaleY), static_cast<float>(dy) };
+        return { static_cast<float>(c * scaleX),
+                 static_cast<float>(c * shear - s * scaleY),
+                 static_cast<float>(dx),
+                 static_cast<float>(s * scaleX),
+                 static_cast<float>(s * shear + c * scaleY),
+                 static_cast<float>(dy) };
     }
 };
 
@@ -135,19 +144,23 @@ Values valueAt(const Move& move, double now)
     Values value;
     switch (move.property)
     {
-        case Property::bounds:
-            value.bounds = { mix(a.bounds.getX(), b.bounds.getX(), t), mix(a.bounds.getY(), b.bounds.getY(), t),
-                             mix(a.bounds.getWidth(), b.bounds.getWidth(), t),
-                             mix(a.bounds.getHeight(), b.bounds.getHeight(), t) };
-            break;
-        case Property::centre:
-            value.centre = { mix(a.centre.x, b.centre.x, t), mix(a.centre.y, b.centre.y, t) };
-            break;
-        case Property::transform: value.transform = mixTransforms(a.transform, b.transform, t); break;
-        case Property::alpha: value.alpha = mix(a.alpha, b.alpha, t); break;
-        case Property::background:
-            value.background = a.background.interpolatedWith(b.background, static_cast<float>(t));
-            break;
+    case Property::bounds:
+        value.bounds = { mix(a.bounds.getX(), b.bounds.getX(), t), mix(a.bounds.getY(), b.bounds.getY(), t),
+                         mix(a.bounds.getWidth(), b.bounds.getWidth(), t),
+                         mix(a.bounds.getHeight(), b.bounds.getHeight(), t) };
+        break;
+    case Property::centre:
+        value.centre = { mix(a.centre.x, b.centre.x, t), mix(a.centre.y, b.centre.y, t) };
+        break;
+    case Property::transform:
+        value.transform = mixTransforms(a.transform, b.transform, t);
+        break;
+    case Property::alpha:
+        value.alpha = mix(a.alpha, b.alpha, t);
+        break;
+    case Property::background:
+        value.background = a.background.interpolatedWith(b.background, static_cast<float>(t));
+        break;
     }
     return value;
 }
@@ -348,7 +361,8 @@ void Animator::animate(double duration, double delay, AnimationCurve curve, std:
             continue;
         }
         showValue(*view, record.property, record.start);
-        s.moves.push_back({ record.view, record.property, record.start, end, now + delay, duration, curve, group });
+        s.moves.push_back(
+            { record.view, record.property, record.start, end, now + delay, duration, curve, group });
         ++group->remaining;
     }
     if (group->remaining == 0)
@@ -451,11 +465,21 @@ void Animator::showValue(View& view, Property property, const View::Presentation
     auto& shown = view.shownValues;
     switch (property)
     {
-        case Property::bounds: shown.bounds = value.bounds; break;
-        case Property::centre: shown.centre = value.centre; break;
-        case Property::transform: shown.transform = value.transform; break;
-        case Property::alpha: shown.alpha = value.alpha; break;
-        case Property::background: shown.background = value.background; break;
+    case Property::bounds:
+        shown.bounds = value.bounds;
+        break;
+    case Property::centre:
+        shown.centre = value.centre;
+        break;
+    case Property::transform:
+        shown.transform = value.transform;
+        break;
+    case Property::alpha:
+        shown.alpha = value.alpha;
+        break;
+    case Property::background:
+        shown.background = value.background;
+        break;
     }
 }
 
@@ -464,11 +488,21 @@ void Animator::clearShownValue(View& view, Property property)
     auto& shown = view.shownValues;
     switch (property)
     {
-        case Property::bounds: shown.bounds.reset(); break;
-        case Property::centre: shown.centre.reset(); break;
-        case Property::transform: shown.transform.reset(); break;
-        case Property::alpha: shown.alpha.reset(); break;
-        case Property::background: shown.background.reset(); break;
+    case Property::bounds:
+        shown.bounds.reset();
+        break;
+    case Property::centre:
+        shown.centre.reset();
+        break;
+    case Property::transform:
+        shown.transform.reset();
+        break;
+    case Property::alpha:
+        shown.alpha.reset();
+        break;
+    case Property::background:
+        shown.background.reset();
+        break;
     }
 }
 

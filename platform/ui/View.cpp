@@ -140,7 +140,8 @@ void View::animate(double duration, double delay, AnimationCurve curve, std::fun
     Animator::animate(duration, delay, curve, std::move(changes), std::move(completion));
 }
 
-void View::animate(double duration, std::function<void()> changes, std::function<void(bool finished)> completion)
+void View::animate(double duration, std::function<void()> changes,
+                   std::function<void(bool finished)> completion)
 {
     Animator::animate(duration, 0.0, AnimationCurve::easeInOut, std::move(changes), std::move(completion));
 }
@@ -247,7 +248,8 @@ void View::drawSubviewShadows(juce::Graphics& g)
         juce::Path outline;
         outline.addRoundedRectangle(shown.bounds.withZeroOrigin(), subview->corner);
         outline.applyTransform(subview->getTransform()); // its placement in this component
-        const auto colour = look.colour.withMultipliedAlpha(juce::jlimit(0.0f, 1.0f, look.opacity) * shown.alpha);
+        const auto opacity = juce::jlimit(0.0f, 1.0f, look.opacity) * shown.alpha;
+        const auto colour = look.colour.withMultipliedAlpha(opacity);
         const int blur = juce::roundToInt(look.radius);
         if (blur > 0)
         {

@@ -41,7 +41,8 @@ struct Animation : ::testing::Test
 
     void fadeOut(double duration, AnimationCurve curve = AnimationCurve::linear)
     {
-        View::animate(duration, 0.0, curve, [this] { view.setAlpha(0.0f); }, recordCompletion());
+        View::animate(
+            duration, 0.0, curve, [this] { view.setAlpha(0.0f); }, recordCompletion());
     }
 };
 
@@ -53,12 +54,16 @@ TEST_F(Animation, EveryPropertyLandsExactlyOnItsEndAtItsDurationAfterTheDelay)
     const auto endTransform = juce::AffineTransform::rotation(0.3f).scaled(1.5f);
     const auto endColour = juce::Colours::red.withAlpha(0.5f);
     // 0.76 s in all: off the 60 Hz frame grid, so only a stop at the end lands there.
-    View::animate(0.51, 0.25, AnimationCurve::easeInOut, [&] {
-        view.setFrame(endFrame);
-        view.setTransform(endTransform);
-        view.setAlpha(0.25f);
-        view.setBackgroundColour(endColour);
-    }, recordCompletion());
+    View::animate(
+        0.51, 0.25, AnimationCurve::easeInOut,
+        [&]
+        {
+            view.setFrame(endFrame);
+            view.setTransform(endTransform);
+            view.setAlpha(0.25f);
+            view.setBackgroundColour(endColour);
+        },
+        recordCompletion());
 
     // The getters answer where the view is going; what is drawn waits out the delay at the start.
     EXPECT_EQ(view.center(), endFrame.getCentre());
@@ -124,8 +129,9 @@ TEST_F(Animation, ATurnStaysRigidOnItsWay)
     clock.advance(0.5);
     const auto expected = juce::AffineTransform::rotation(quarterTurn / 2.0f);
     const auto shown = view.presentation().transform;
-    for (auto [got, want] : { std::pair{ shown.mat00, expected.mat00 }, std::pair{ shown.mat01, expected.mat01 },
-                              std::pair{ shown.mat10, expected.mat10 }, std::pair{ shown.mat11, expected.mat11 } })
+    for (auto [got, want] :
+         { std::pair{ shown.mat00, expected.mat00 }, std::pair{ shown.mat01, expected.mat01 },
+           std::pair{ shown.mat10, expected.mat10 }, std::pair{ shown.mat11, expected.mat11 } })
         EXPECT_NEAR(got, want, 1e-5f);
 }
 
@@ -157,7 +163,8 @@ TEST_F(Animation, ANewAnimationOfAMovingPropertyStartsWhereItIsShownAndEndsTheOl
     clock.advance(0.5);
     ASSERT_EQ(view.presentation().alpha, 0.5f);
 
-    View::animate(1.0, 0.0, AnimationCurve::linear, [this] { view.setAlpha(1.0f); }, recordCompletion());
+    View::animate(
+        1.0, 0.0, AnimationCurve::linear, [this] { view.setAlpha(1.0f); }, recordCompletion());
     EXPECT_EQ(view.presentation().alpha, 0.5f) << "no jump";
     EXPECT_NEAR(view.getAlpha(), 0.5f, componentAlphaStep);
     clock.advance(0.0);
@@ -172,10 +179,14 @@ TEST_F(Animation, ANewAnimationOfAMovingPropertyStartsWhereItIsShownAndEndsTheOl
 
 TEST_F(Animation, SettingAMovingPropertyWithoutAnimationShowsItAtOnceAndLeavesTheOthersMoving)
 {
-    View::animate(1.0, 0.0, AnimationCurve::linear, [this] {
-        view.setAlpha(0.0f);
-        view.setCenter({ 160, 45 });
-    }, recordCompletion());
+    View::animate(
+        1.0, 0.0, AnimationCurve::linear,
+        [this]
+        {
+            view.setAlpha(0.0f);
+            view.setCenter({ 160, 45 });
+        },
+        recordCompletion());
     clock.advance(0.25);
     view.setAlpha(0.8f);
     EXPECT_EQ(view.presentation().alpha, 0.8f);
@@ -192,8 +203,8 @@ TEST_F(Animation, FinishAllJumpsEveryMoveToItsEndAndCompletesItAtOnce)
     View other(Rect(0, 0, 10, 10));
     root.addSubview(other);
     fadeOut(1.0);
-    View::animate(2.0, 1.0, AnimationCurve::easeIn, [&] { other.setFrame(Rect(50, 50, 20, 20)); },
-                  recordCompletion());
+    View::animate(
+        2.0, 1.0, AnimationCurve::easeIn, [&] { other.setFrame(Rect(50, 50, 20, 20)); }, recordCompletion());
     clock.advance(0.5);
 
     Animator::finishAll();
@@ -210,11 +221,16 @@ TEST_F(Animation, AViewDestroyedOnItsWayIsDroppedAndItsCompletionStillComesOnce)
 {
     auto doomed = std::make_unique<View>(Rect(0, 0, 10, 10));
     root.addSubview(*doomed);
-    View::animate(1.0, 0.0, AnimationCurve::linear, [&] { doomed->setAlpha(0.0f); }, recordCompletion());
-    View::animate(1.0, 0.0, AnimationCurve::linear, [&] {
-        doomed->setCenter({ 100, 100 });
-        view.setAlpha(0.0f);
-    }, recordCompletion());
+    View::animate(
+        1.0, 0.0, AnimationCurve::linear, [&] { doomed->setAlpha(0.0f); }, recordCompletion());
+    View::animate(
+        1.0, 0.0, AnimationCurve::linear,
+        [&]
+        {
+            doomed->setCenter({ 100, 100 });
+            view.setAlpha(0.0f);
+        },
+        recordCompletion());
     clock.advance(0.25);
     doomed.reset();
 
@@ -230,7 +246,8 @@ TEST_F(Animation, AViewDestroyedOnItsWayIsDroppedAndItsCompletionStillComesOnce)
 
 TEST_F(Animation, WithoutDurationValuesApplyAtOnceAndTheCompletionComesAtTheNextPump)
 {
-    View::animate(0.0, [this] { view.setAlpha(0.3f); }, recordCompletion());
+    View::animate(
+        0.0, [this] { view.setAlpha(0.3f); }, recordCompletion());
     EXPECT_EQ(view.presentation().alpha, 0.3f);
     EXPECT_EQ(Animator::runningCount(), 0);
     EXPECT_TRUE(completions.empty());
@@ -238,7 +255,8 @@ TEST_F(Animation, WithoutDurationValuesApplyAtOnceAndTheCompletionComesAtTheNext
     EXPECT_EQ(completions, std::vector<bool>{ true });
 
     // With a delay, the old value stays until the delay has passed.
-    View::animate(0.0, 0.5, AnimationCurve::linear, [this] { view.setAlpha(0.9f); }, recordCompletion());
+    View::animate(
+        0.0, 0.5, AnimationCurve::linear, [this] { view.setAlpha(0.9f); }, recordCompletion());
     clock.advance(0.25);
     EXPECT_EQ(view.presentation().alpha, 0.3f);
     clock.advance(0.25);
@@ -251,14 +269,22 @@ TEST_F(Animation, NestedAnimationsTimeTheirOwnChangesAndTheInnermostSetWins)
     View other(Rect(0, 0, 10, 10));
     root.addSubview(other);
     std::vector<bool> inner;
-    View::animate(1.0, 0.0, AnimationCurve::linear, [&] {
-        view.setAlpha(0.0f);
-        other.setAlpha(0.0f);
-        View::animate(0.5, 0.0, AnimationCurve::linear, [&] {
-            other.setAlpha(0.5f);
-            view.setCenter({ 160, 45 });
-        }, [&](bool finished) { inner.push_back(finished); });
-    }, recordCompletion());
+    View::animate(
+        1.0, 0.0, AnimationCurve::linear,
+        [&]
+        {
+            view.setAlpha(0.0f);
+            other.setAlpha(0.0f);
+            View::animate(
+                0.5, 0.0, AnimationCurve::linear,
+                [&]
+                {
+                    other.setAlpha(0.5f);
+                    view.setCenter({ 160, 45 });
+                },
+                [&](bool finished) { inner.push_back(finished); });
+        },
+        recordCompletion());
 
     clock.advance(0.25);
     EXPECT_EQ(view.presentation().alpha, 0.75f);
@@ -275,11 +301,13 @@ TEST_F(Animation, NestedAnimationsTimeTheirOwnChangesAndTheInnermostSetWins)
 TEST_F(Animation, ViewsMadeInsideTheChangesAppearAtTheirValues)
 {
     std::unique_ptr<View> made;
-    View::animate(1.0, [&] {
-        made = std::make_unique<View>(Rect(50, 50, 20, 20));
-        root.addSubview(*made);
-        made->setAlpha(0.5f);
-    });
+    View::animate(1.0,
+                  [&]
+                  {
+                      made = std::make_unique<View>(Rect(50, 50, 20, 20));
+                      root.addSubview(*made);
+                      made->setAlpha(0.5f);
+                  });
     EXPECT_FALSE(Animator::isAnimating(*made));
     EXPECT_EQ(made->presentation().frame(), Rect(50, 50, 20, 20));
     EXPECT_EQ(made->presentation().alpha, 0.5f);
@@ -291,7 +319,8 @@ TEST_F(Animation, MovesOfAClockThatIsGoneAreDroppedWithoutTheirCompletions)
     {
         ManualToolkitClock shortLived;
         ScopedToolkitClock scoped(shortLived);
-        View::animate(1.0, [this] { view.setAlpha(0.0f); }, [&called](bool) { called = true; });
+        View::animate(
+            1.0, [this] { view.setAlpha(0.0f); }, [&called](bool) { called = true; });
         shortLived.advance(0.5);
     }
     EXPECT_EQ(Animator::runningCount(), 0);

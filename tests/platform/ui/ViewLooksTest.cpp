@@ -48,7 +48,8 @@ TEST(ViewLooks, CornerRadiusRoundsTheBackgroundAndWithClippingTheDrawing)
         const auto image = view->snapshot();
         EXPECT_EQ(image.getPixelAt(1, 1), c.corner) << c.name;
         EXPECT_EQ(image.getPixelAt(20, 20), c.middle) << c.name;
-        EXPECT_EQ(image.getPixelAt(20, 0), c.middle) << c.name << ": the middle of an edge is not rounded off";
+        EXPECT_EQ(image.getPixelAt(20, 0), c.middle)
+            << c.name << ": the middle of an edge is not rounded off";
     }
 }
 
@@ -94,10 +95,12 @@ TEST(ViewLooks, ShadowFallsOnTheSuperviewBesideTheViewByItsOffset)
         view.setShadow(shadow);
         const auto image = parent.snapshot();
         EXPECT_NEAR(image.getPixelAt(73, 73).getRed(), c.red, 2) << c.name;
-        EXPECT_EQ(image.getPixelAt(33, 73), juce::Colours::white) << c.name << ": the offset moves the shadow";
+        EXPECT_EQ(image.getPixelAt(33, 73), juce::Colours::white)
+            << c.name << ": the offset moves the shadow";
         if (!view.isHidden() && view.alpha() == 1.0f)
         {
-            EXPECT_EQ(image.getPixelAt(50, 50), juce::Colours::red) << c.name << ": the view is drawn over its shadow";
+            EXPECT_EQ(image.getPixelAt(50, 50), juce::Colours::red)
+                << c.name << ": the view is drawn over its shadow";
         }
     }
 }
