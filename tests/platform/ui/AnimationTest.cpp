@@ -298,6 +298,25 @@ TEST_F(Animation, NestedAnimationsTimeTheirOwnChangesAndTheInnermostSetWins)
     EXPECT_EQ(other.presentation().alpha, 0.5f);
 }
 
+TEST_F(Animation, ACompletionMayStartTheNextAnimationWhichBeginsAtTheEndOfTheFirst)
+{
+    View::animate(
+        0.51, 0.0, AnimationCurve::linear, [this] { view.setAlpha(0.0f); },
+        [this](bool finished)
+        {
+            completions.push_back(finished);
+            View::animate(
+                1.0, 0.0, AnimationCurve::linear, [this] { view.setAlpha(1.0f); }, recordCompletion());
+        });
+    clock.advance(1.0); // one advance across the first end
+    EXPECT_EQ(completions, std::vector<bool>{ true });
+    EXPECT_NEAR(view.presentation().alpha, 0.49f, 1e-4f)
+        << "started at 0.51 s, not at the end of the advance";
+    clock.advance(0.51);
+    EXPECT_EQ(view.presentation().alpha, 1.0f);
+    EXPECT_EQ(completions, (std::vector<bool>{ true, true }));
+}
+
 TEST_F(Animation, ViewsMadeInsideTheChangesAppearAtTheirValues)
 {
     std::unique_ptr<View> made;
