@@ -71,8 +71,8 @@ bool sameValue(Property property, const Values& a, const Values& b)
     {
     case Property::bounds:
         return a.bounds == b.bounds;
-    case Property::centre:
-        return a.centre == b.centre;
+    case Property::center:
+        return a.center == b.center;
     case Property::transform:
         return a.transform == b.transform;
     case Property::alpha:
@@ -149,8 +149,8 @@ Values valueAt(const Move& move, double now)
                          mix(a.bounds.getWidth(), b.bounds.getWidth(), t),
                          mix(a.bounds.getHeight(), b.bounds.getHeight(), t) };
         break;
-    case Property::centre:
-        value.centre = { mix(a.centre.x, b.centre.x, t), mix(a.centre.y, b.centre.y, t) };
+    case Property::center:
+        value.center = { mix(a.center.x, b.center.x, t), mix(a.center.y, b.center.y, t) };
         break;
     case Property::transform:
         value.transform = mixTransforms(a.transform, b.transform, t);
@@ -468,8 +468,8 @@ void Animator::showValue(View& view, Property property, const View::Presentation
     case Property::bounds:
         shown.bounds = value.bounds;
         break;
-    case Property::centre:
-        shown.centre = value.centre;
+    case Property::center:
+        shown.center = value.center;
         break;
     case Property::transform:
         shown.transform = value.transform;
@@ -491,8 +491,8 @@ void Animator::clearShownValue(View& view, Property property)
     case Property::bounds:
         shown.bounds.reset();
         break;
-    case Property::centre:
-        shown.centre.reset();
+    case Property::center:
+        shown.center.reset();
         break;
     case Property::transform:
         shown.transform.reset();

@@ -42,7 +42,7 @@ public:
     enum class Property
     {
         bounds,
-        centre,
+        center,
         transform,
         alpha,
         background,

@@ -47,7 +47,7 @@ juce::Rectangle<float> View::frame() const
 
 void View::setFrame(juce::Rectangle<float> newFrame)
 {
-    Animator::willChange(*this, Animator::Property::centre);
+    Animator::willChange(*this, Animator::Property::center);
     centrePoint = newFrame.getCentre();
     setBounds(boundsRect.withSize(newFrame.getWidth(), newFrame.getHeight()));
     updatePlacement();
@@ -69,7 +69,7 @@ void View::setBounds(juce::Rectangle<float> newBounds)
 
 void View::setCenter(juce::Point<float> newCentre)
 {
-    Animator::willChange(*this, Animator::Property::centre);
+    Animator::willChange(*this, Animator::Property::center);
     centrePoint = newCentre;
     updatePlacement();
 }
@@ -105,7 +105,7 @@ void View::updatePlacement()
     if (parent != nullptr)
         parentOrigin = parent->shownValues.bounds.value_or(parent->boundsRect).getPosition();
     const auto placement = juce::AffineTransform::translation(shown.bounds.getX(), shown.bounds.getY())
-                               .followedBy(placementAbout(shown.bounds, shown.centre, shown.transform))
+                               .followedBy(placementAbout(shown.bounds, shown.center, shown.transform))
                                .translated(-parentOrigin.x, -parentOrigin.y);
     Component::setBounds(0, 0, static_cast<int>(std::ceil(shown.bounds.getWidth())),
                          static_cast<int>(std::ceil(shown.bounds.getHeight())));
@@ -124,14 +124,14 @@ void View::presentationChanged()
 
 View::Presentation View::presentation() const
 {
-    return { shownValues.bounds.value_or(boundsRect), shownValues.centre.value_or(centrePoint),
+    return { shownValues.bounds.value_or(boundsRect), shownValues.center.value_or(centrePoint),
              shownValues.transform.value_or(viewTransform), shownValues.alpha.value_or(alphaValue),
              shownValues.background.value_or(background) };
 }
 
 juce::Rectangle<float> View::Presentation::frame() const
 {
-    return bounds.withZeroOrigin().withCentre({}).transformedBy(transform) + centre;
+    return bounds.withZeroOrigin().withCentre({}).transformedBy(transform) + center;
 }
 
 void View::animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,

@@ -113,7 +113,7 @@ public:
     struct Presentation
     {
         juce::Rectangle<float> bounds;
-        juce::Point<float> centre;
+        juce::Point<float> center;
         juce::AffineTransform transform;
         float alpha = 1.0f;
         juce::Colour background;
@@ -199,7 +199,7 @@ private:
     struct ShownValues
     {
         std::optional<juce::Rectangle<float>> bounds;
-        std::optional<juce::Point<float>> centre;
+        std::optional<juce::Point<float>> center;
         std::optional<juce::AffineTransform> transform;
         std::optional<float> alpha;
         std::optional<juce::Colour> background;

@@ -69,7 +69,7 @@ TEST_F(Animation, EveryPropertyLandsExactlyOnItsEndAtItsDurationAfterTheDelay)
     EXPECT_EQ(view.center(), endFrame.getCentre());
     EXPECT_EQ(view.alpha(), 0.25f);
     clock.advance(0.25);
-    EXPECT_EQ(view.presentation().centre, Point(60, 45));
+    EXPECT_EQ(view.presentation().center, Point(60, 45));
     EXPECT_EQ(view.presentation().alpha, 1.0f);
     EXPECT_TRUE(Animator::isAnimating(view));
 
@@ -80,7 +80,7 @@ TEST_F(Animation, EveryPropertyLandsExactlyOnItsEndAtItsDurationAfterTheDelay)
     clock.advance(0.001);
     const auto shown = view.presentation();
     EXPECT_EQ(shown.bounds, Rect(0, 0, 40, 30));
-    EXPECT_EQ(shown.centre, endFrame.getCentre());
+    EXPECT_EQ(shown.center, endFrame.getCentre());
     EXPECT_EQ(shown.transform, endTransform);
     EXPECT_EQ(shown.alpha, 0.25f);
     EXPECT_EQ(shown.background, endColour);
@@ -192,7 +192,7 @@ TEST_F(Animation, SettingAMovingPropertyWithoutAnimationShowsItAtOnceAndLeavesTh
     EXPECT_EQ(view.presentation().alpha, 0.8f);
     EXPECT_NEAR(view.getAlpha(), 0.8f, componentAlphaStep);
     clock.advance(0.25);
-    EXPECT_EQ(view.presentation().centre, Point(110, 45)) << "the centre keeps moving";
+    EXPECT_EQ(view.presentation().center, Point(110, 45)) << "the centre keeps moving";
     EXPECT_TRUE(completions.empty()) << "the group ends with its last move";
     clock.advance(0.5);
     EXPECT_EQ(completions, std::vector<bool>{ false });
@@ -289,7 +289,7 @@ TEST_F(Animation, NestedAnimationsTimeTheirOwnChangesAndTheInnermostSetWins)
     clock.advance(0.25);
     EXPECT_EQ(view.presentation().alpha, 0.75f);
     EXPECT_EQ(other.presentation().alpha, 0.75f) << "1 -> 0.5 over half a second";
-    EXPECT_EQ(view.presentation().centre, Point(110, 45));
+    EXPECT_EQ(view.presentation().center, Point(110, 45));
     clock.advance(0.25);
     EXPECT_EQ(inner, std::vector<bool>{ true });
     EXPECT_TRUE(completions.empty());
