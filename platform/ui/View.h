@@ -69,7 +69,7 @@ public:
     /** Asks for a redraw. */
     void setNeedsDisplay() { repaint(); }
 
-    // Layer looks, drawn under the view's own drawing -----------------------------------------------------
+    // Layer looks: background and shadow under the view's own drawing, border over it ---------------------
     /** Rounds the corners of the background, border and shadow; with clipsToBounds also of draw(). */
     float cornerRadius() const { return corner; }
     void setCornerRadius(float radius);
@@ -109,7 +109,7 @@ public:
     static void animate(double duration, std::function<void()> changes,
                         std::function<void(bool finished)> completion = {});
 
-    /** The values drawn now: the view's own, except those an animation is moving. */
+    /** The values drawn now: the view's own, except those an animation is moving, as of its last frame. */
     struct Presentation
     {
         juce::Rectangle<float> bounds;
