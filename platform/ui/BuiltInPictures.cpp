@@ -31,10 +31,10 @@ struct LedColour
 };
 
 const std::array<LedColour, 5> ledColours{ { { "red", Style::ledRed },
-                                              { "green", Style::ledGreen },
-                                              { "yellow", Style::ledYellow },
-                                              { "orange", Style::ledOrange },
-                                              { "blue", Style::ledBlue } } };
+                                             { "green", Style::ledGreen },
+                                             { "yellow", Style::ledYellow },
+                                             { "orange", Style::ledOrange },
+                                             { "blue", Style::ledBlue } } };
 
 enum class Direction
 {
@@ -93,7 +93,8 @@ void BuiltInPictures::paintButtonBackground(juce::Graphics& g, juce::Rectangle<f
     }
 }
 
-void BuiltInPictures::paintLed(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String& name)
+void BuiltInPictures::paintLed(juce::Graphics& g, juce::Rectangle<float> bounds, int,
+                               const juce::String& name)
 {
     const auto words = wordsOf(name);
     auto colour = Style::ledGreen;
@@ -118,8 +119,8 @@ void BuiltInPictures::paintLed(juce::Graphics& g, juce::Rectangle<float> bounds,
     g.fillEllipse(bezel);
 
     const auto body = lit ? colour : colour.withMultipliedSaturation(0.35f).withMultipliedBrightness(0.28f);
-    g.setGradientFill(juce::ColourGradient(body.brighter(lit ? 0.6f : 0.15f), lens.getCentre(), body.darker(0.35f),
-                                           lens.getTopLeft(), true));
+    g.setGradientFill(juce::ColourGradient(body.brighter(lit ? 0.6f : 0.15f), lens.getCentre(),
+                                           body.darker(0.35f), lens.getTopLeft(), true));
     g.fillEllipse(lens);
 
     // The reflection that makes it read as a glass lens.
@@ -182,7 +183,8 @@ void BuiltInPictures::paintPopoverArrow(juce::Graphics& g, juce::Rectangle<float
 ImageLibrary::Painter BuiltInPictures::knobFilmstrip(int frameCount, float startDegrees, float endDegrees)
 {
     return [frameCount, startDegrees, endDegrees](juce::Graphics& g, juce::Rectangle<float> bounds, int frame,
-                                                  const juce::String&) {
+                                                  const juce::String&)
+    {
         const auto position =
             frameCount > 1 && frame != ImageLibrary::noFrame
                 ? juce::jlimit(0.0f, 1.0f, static_cast<float>(frame - 1) / static_cast<float>(frameCount - 1))
@@ -266,6 +268,30 @@ void BuiltInPictures::registerAll(ImageLibrary& library)
     };
     for (const auto& entry : entries)
         library.registerPainter(entry.prefix, entry.size, entry.painter);
+}
+
+juce::StringArray BuiltInPictures::galleryNames()
+{
+    return { "btn-sample",
+             "btn-sample-press",
+             "btn-sample-on",
+             "btn-sample-disabled",
+             "led-red-on",
+             "led-red-off",
+             "led-green-on",
+             "led-yellow-on",
+             "led-orange-on",
+             "led-blue-on",
+             "popover-bg",
+             "popover-arrow",
+             "popover-arrow-side",
+             "popover-arrow-bottom",
+             "popover-arrow-right",
+             "knob_01",
+             "knob_13",
+             "knob_25",
+             "knob_37",
+             "knob_49" };
 }
 
 } // namespace platform::ui

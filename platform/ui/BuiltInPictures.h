@@ -16,6 +16,9 @@ public:
     /** Registers the painters below under the names the interface uses for such pictures. */
     static void registerAll(ImageLibrary& library);
 
+    /** One name for each look the built-in painters draw, for a gallery to show. */
+    static juce::StringArray galleryNames();
+
     /** A rounded button face, meant to be stretched. "press", "highlight" or "down" draws it pressed; "on",
         "selected" or "active" in the accent; "disabled" faded. */
     static void paintButtonBackground(juce::Graphics& g, juce::Rectangle<float> bounds, int frame,
@@ -23,7 +26,8 @@ public:
 
     /** A round light in its bezel. "red", "green", "yellow", "orange" or "blue" picks the colour (green
         otherwise); "off" or "dim" draws it dark. */
-    static void paintLed(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, const juce::String& name);
+    static void paintLed(juce::Graphics& g, juce::Rectangle<float> bounds, int frame,
+                         const juce::String& name);
 
     /** The body of a popover with its shadow, meant to be stretched with caps of popoverCap points. */
     static void paintPopoverFrame(juce::Graphics& g, juce::Rectangle<float> bounds, int frame,

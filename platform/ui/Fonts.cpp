@@ -58,18 +58,18 @@ struct WeightWord
     Weight weight;
 };
 const std::array<WeightWord, 13> weightWords{ { { "ultralight", Weight::extraLight },
-                                                 { "extralight", Weight::extraLight },
-                                                 { "thin", Weight::thin },
-                                                 { "light", Weight::light },
-                                                 { "semibold", Weight::semiBold },
-                                                 { "demibold", Weight::semiBold },
-                                                 { "extrabold", Weight::extraBold },
-                                                 { "ultrabold", Weight::extraBold },
-                                                 { "heavy", Weight::extraBold },
-                                                 { "black", Weight::black },
-                                                 { "fat", Weight::bold },
-                                                 { "bold", Weight::bold },
-                                                 { "medium", Weight::medium } } };
+                                                { "extralight", Weight::extraLight },
+                                                { "thin", Weight::thin },
+                                                { "light", Weight::light },
+                                                { "semibold", Weight::semiBold },
+                                                { "demibold", Weight::semiBold },
+                                                { "extrabold", Weight::extraBold },
+                                                { "ultrabold", Weight::extraBold },
+                                                { "heavy", Weight::extraBold },
+                                                { "black", Weight::black },
+                                                { "fat", Weight::bold },
+                                                { "bold", Weight::bold },
+                                                { "medium", Weight::medium } } };
 
 const std::array<const char*, 3> italicWords{ "italic", "oblique", "skew" };
 
@@ -117,7 +117,8 @@ Fonts::Choice Fonts::choose(const juce::String& name, const juce::StringArray& i
         }
     }
     if (!choice.segmentDisplay)
-        styleWords = name.fromFirstOccurrenceOf("-", false, false); // "Arial-BoldMT"; a bare family is regular
+        styleWords =
+            name.fromFirstOccurrenceOf("-", false, false); // "Arial-BoldMT"; a bare family is regular
 
     choice.weight = weightOf(styleWords);
     choice.italic = isItalic(styleWords);

@@ -167,9 +167,9 @@ juce::Image ImageLibrary::paint(const ParsedName& parsed, const juce::String& na
     juce::Graphics g(result);
     g.addTransform(juce::AffineTransform::scale(static_cast<float>(width) / static_cast<float>(size.x),
                                                 static_cast<float>(height) / static_cast<float>(size.y)));
-    registration.painter(g, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(size.x),
-                                                   static_cast<float>(size.y)),
-                         parsed.frame, name);
+    registration.painter(
+        g, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y)),
+        parsed.frame, name);
     return result;
 }
 
@@ -200,8 +200,8 @@ void ImageLibrary::reportUnknown(const juce::String& name)
 void ImageLibrary::registerPainter(const juce::String& prefix, juce::Point<int> sizeInPoints, Painter painter)
 {
     jassert(sizeInPoints.x > 0 && sizeInPoints.y > 0 && painter != nullptr);
-    painters[prefix] = Registration{ { juce::jmax(1, sizeInPoints.x), juce::jmax(1, sizeInPoints.y) },
-                                     std::move(painter) };
+    painters[prefix] =
+        Registration{ { juce::jmax(1, sizeInPoints.x), juce::jmax(1, sizeInPoints.y) }, std::move(painter) };
     // Pictures kept may have come from a shorter prefix or the placeholder; the new painter may take them.
     clearCache();
 }

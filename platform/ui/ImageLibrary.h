@@ -43,7 +43,8 @@ public:
     ImageLibrary(const ImageLibrary&) = delete;
     ImageLibrary& operator=(const ImageLibrary&) = delete;
 
-    /** The picture for a name at the given pixels per point. Never null. */
+    /** The picture for a name at the given pixels per point. Never null. A PNG comes at its own
+        resolution, the "@2x" file preferred from scale 1.5 up and standing in when it is the only one. */
     juce::Image image(const juce::String& name, float scale = 1.0f);
 
     /** The picture's size in points: a PNG's pixel size (halved for an "@2x" file), a painter's size, or the

@@ -40,8 +40,8 @@ public:
         auto* openDisplay = reinterpret_cast<OpenDisplay>(state.xlib.getFunction("XOpenDisplay"));
         auto* internAtoms = reinterpret_cast<InternAtoms>(state.xlib.getFunction("XInternAtoms"));
         state.closeDisplay = reinterpret_cast<CloseDisplay>(state.xlib.getFunction("XCloseDisplay"));
-        if (initThreads == nullptr || openDisplay == nullptr || internAtoms == nullptr
-            || state.closeDisplay == nullptr)
+        if (initThreads == nullptr || openDisplay == nullptr || internAtoms == nullptr ||
+            state.closeDisplay == nullptr)
             return addingToDesktop;
 
         initThreads(); // JUCE asks for a thread-safe Xlib, which must come before any other call
@@ -101,7 +101,8 @@ RootWindow::RootWindow(const juce::String& title, bool addToDesktop)
     const auto border = getContentComponentBorder();
     setResizeLimits(minimumContentWidth + border.getLeftAndRight(),
                     minimumContentHeight + border.getTopAndBottom(), largestSize, largestSize);
-    setContentComponentSize(static_cast<int>(RootContent::rootWidth), static_cast<int>(RootContent::rootHeight));
+    setContentComponentSize(static_cast<int>(RootContent::rootWidth),
+                            static_cast<int>(RootContent::rootHeight));
     if (addToDesktop)
         centreWithSize(getWidth(), getHeight());
 }
@@ -127,8 +128,8 @@ void RootWindow::setFullScreenMode(bool shouldBeFullScreen)
     if (shouldBeFullScreen == isFullScreen())
         return;
     // Off the desktop JUCE fills the parent, or the screen: with neither (headless) there is nothing to fill.
-    if (!isOnDesktop() && getParentComponent() == nullptr
-        && juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (!isOnDesktop() && getParentComponent() == nullptr &&
+        juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         return;
     if (shouldBeFullScreen)
         windowedBounds = getBounds(); // JUCE remembers it only while showing

@@ -13,13 +13,13 @@ struct Style
     Style() = delete;
 
     // Surfaces, from the back to the front.
-    static inline const juce::Colour letterbox{ 0xff000000 };  // bars around the scaled window content
-    static inline const juce::Colour background{ 0xff141518 }; // the window's root view
-    static inline const juce::Colour panel{ 0xff1d1f23 };      // panels and table backgrounds
-    static inline const juce::Colour raised{ 0xff2a2d32 };     // buttons, cells, popover bodies
+    static inline const juce::Colour letterbox{ 0xff000000 };       // bars around the scaled window content
+    static inline const juce::Colour background{ 0xff141518 };      // the window's root view
+    static inline const juce::Colour panel{ 0xff1d1f23 };           // panels and table backgrounds
+    static inline const juce::Colour raised{ 0xff2a2d32 };          // buttons, cells, popover bodies
     static inline const juce::Colour raisedHighlight{ 0xff3a3e45 }; // a raised surface while pressed
-    static inline const juce::Colour border{ 0xff464a52 };     // edges of raised surfaces
-    static inline const juce::Colour separator{ 0xff4f4f4f };  // lines between rows
+    static inline const juce::Colour border{ 0xff464a52 };          // edges of raised surfaces
+    static inline const juce::Colour separator{ 0xff4f4f4f };       // lines between rows
     static inline const juce::Colour shadow{ 0x99000000 };
 
     // Text.

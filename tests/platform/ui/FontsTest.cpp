@@ -96,9 +96,10 @@ TEST(Fonts, EveryStyleTheMappingNamesExistsInTheInstalledFamilies)
     // A style name the face does not have silently gives its regular face, so check them against the fonts.
     const auto& installed = Fonts::installedFamilies();
     const juce::String families[] = { "Inter", "DejaVu Sans", "DSEG7 Classic", "DejaVu Sans Mono" };
-    const juce::String probes[] = { "X", "X-Thin", "X-UltraLight", "X-Light", "X-Medium", "X-SemiBold",
-                                    "X-Bold", "X-ExtraBold", "X-Black", "X-Italic", "X-LightItalic",
-                                    "X-BoldItalic", "X-BlackItalic" };
+    const juce::String probes[] = {
+        "X",           "X-Thin",  "X-UltraLight", "X-Light",       "X-Medium",     "X-SemiBold",   "X-Bold",
+        "X-ExtraBold", "X-Black", "X-Italic",     "X-LightItalic", "X-BoldItalic", "X-BlackItalic"
+    };
     int checked = 0;
     for (const auto& family : families)
     {
@@ -121,12 +122,14 @@ TEST(Fonts, EveryStyleTheMappingNamesExistsInTheInstalledFamilies)
         }
     }
     if (checked == 0)
-        GTEST_SKIP() << "none of Inter, DejaVu Sans, DSEG7 Classic, DejaVu Sans Mono is installed (scripts/setup)";
+        GTEST_SKIP()
+            << "none of Inter, DejaVu Sans, DSEG7 Classic, DejaVu Sans Mono is installed (scripts/setup)";
 }
 
 TEST(Fonts, NamedFontsUseTheInstalledFaceAtThePointSizeAsked)
 {
-    if (!Fonts::installedFamilies().contains("Inter") || !Fonts::installedFamilies().contains("DSEG7 Classic"))
+    if (!Fonts::installedFamilies().contains("Inter") ||
+        !Fonts::installedFamilies().contains("DSEG7 Classic"))
         GTEST_SKIP() << "fonts-inter or fonts-dseg is not installed (scripts/setup)";
 
     const auto light = Fonts::named("HelveticaNeue-Light", 26.0f);

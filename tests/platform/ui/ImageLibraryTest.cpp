@@ -1,5 +1,5 @@
-#include "platform/ui/BuiltInPictures.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/BuiltInPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,9 @@ struct ImageLibraryTest : ::testing::Test
     /** A painter that records its calls and fills the left half of its bounds with a colour. */
     ImageLibrary::Painter recorder(juce::Colour colour = juce::Colours::red)
     {
-        return [this, colour](juce::Graphics& g, juce::Rectangle<float> bounds, int frame, const juce::String& name) {
+        return [this, colour](juce::Graphics& g, juce::Rectangle<float> bounds, int frame,
+                              const juce::String& name)
+        {
             calls.push_back({ frame, name, bounds });
             g.setColour(colour);
             g.fillRect(bounds.withWidth(bounds.getWidth() / 2.0f));
@@ -82,8 +84,11 @@ TEST_F(ImageLibraryTest, AnUnreadablePngFallsBackToThePainter)
 TEST_F(ImageLibraryTest, TheLongestMatchingPrefixPaintsWithTheFrameNumberOfTheName)
 {
     std::vector<juce::String> painterOf;
-    auto tagged = [&](juce::String tag) {
-        return [&painterOf, tag, this](juce::Graphics&, juce::Rectangle<float>, int frame, const juce::String& name) {
+    auto tagged = [&](juce::String tag)
+    {
+        return [&painterOf, tag, this](juce::Graphics&, juce::Rectangle<float>, int frame,
+                                       const juce::String& name)
+        {
             painterOf.push_back(tag);
             calls.push_back({ frame, name, {} });
         };
@@ -203,8 +208,8 @@ TEST_F(ImageLibraryTest, ScaleAndTheDoubleSuffixMultiplyThePixelsButNotThePoints
         { "icon@2x.png", 1.0f, 20, 12 },
         { "icon@2x", 2.0f, 40, 24 },
         { "icon", 1.5f, 15, 9 },
-        { "icon", 0.0f, 1, 1 },                                       // nonsense scales are kept in range
-        { "icon", std::numeric_limits<float>::quiet_NaN(), 10, 6 },   // and NaN is read as 1
+        { "icon", 0.0f, 1, 1 },                                     // nonsense scales are kept in range
+        { "icon", std::numeric_limits<float>::quiet_NaN(), 10, 6 }, // and NaN is read as 1
     };
     for (const auto& c : cases)
     {
@@ -348,6 +353,21 @@ TEST(BuiltInPictures, EveryBuiltInNameIsDrawnAtItsSizeAndCoversItsArea)
         EXPECT_EQ(picture.getWidth(), c.width * 2);
         EXPECT_EQ(picture.getHeight(), c.height * 2);
         EXPECT_GE(coverage(picture), c.minCoverage);
+    }
+}
+
+TEST(BuiltInPictures, EveryGalleryNameHasABuiltInPainterAndADistinctLook)
+{
+    ImageLibrary library(juce::File(), true);
+    const auto names = BuiltInPictures::galleryNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(library.contains(names[i]));
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(samePixels(library.image(names[i]), library.image(names[j])))
+                << "same as " << names[j];
     }
 }
 

@@ -1,6 +1,6 @@
+#include "platform/ui/RootWindow.h"
 #include "platform/ui/Letterbox.h"
 #include "platform/ui/RootContent.h"
-#include "platform/ui/RootWindow.h"
 #include "platform/ui/Style.h"
 
 #include <gtest/gtest.h>
