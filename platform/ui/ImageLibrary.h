@@ -55,7 +55,8 @@ public:
     bool contains(const juce::String& name) const;
 
     /** Registers the painter for names starting with prefix, at a size in points. Replaces one of the same
-        prefix and forgets the pictures it had drawn. */
+        prefix and forgets the pictures kept. The library keeps the painter as long as it lives, so a painter
+        captures nothing that may go first (painters are plain drawing functions). */
     void registerPainter(const juce::String& prefix, juce::Point<int> sizeInPoints, Painter painter);
 
     /** The folder searched for PNGs; changing it forgets every picture kept. */
