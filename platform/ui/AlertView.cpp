@@ -110,8 +110,8 @@ void AlertView::setStyle(Style newStyle)
             entry->setColour(juce::TextEditor::outlineColourId, separatorColour);
             addAndMakeVisible(*entry);
         }
-        entry->setPasswordCharacter(entryStyle == Style::secureTextInput ? static_cast<juce::juce_wchar>(0x2022)
-                                                                         : 0);
+        entry->setPasswordCharacter(
+            entryStyle == Style::secureTextInput ? static_cast<juce::juce_wchar>(0x2022) : 0);
     }
     layoutSubviews();
 }

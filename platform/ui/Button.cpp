@@ -129,8 +129,8 @@ void Button::contentLayout(juce::Rectangle<float>& imageArea, juce::Rectangle<fl
         return;
     }
     const float gap = image.isValid() ? imageTitleGap : 0.0f;
-    const float titleWidth =
-        juce::jmin(std::ceil(titleFont.getStringWidthFloat(title)), content.getWidth() - imageSize.getWidth() - gap);
+    const float titleWidth = juce::jmin(std::ceil(titleFont.getStringWidthFloat(title)),
+                                        content.getWidth() - imageSize.getWidth() - gap);
     const float groupWidth = imageSize.getWidth() + gap + juce::jmax(0.0f, titleWidth);
     const float left = content.getCentreX() - groupWidth / 2.0f;
     if (image.isValid())

@@ -84,8 +84,8 @@ void Control::setHighlighted(bool shouldBeHighlighted)
 
 unsigned Control::state() const
 {
-    return (highlightedState ? State::highlighted : 0u) | (enabledState ? 0u : State::disabled)
-           | (selectedState ? State::selected : 0u);
+    return (highlightedState ? State::highlighted : 0u) | (enabledState ? 0u : State::disabled) |
+           (selectedState ? State::selected : 0u);
 }
 
 // Targets --------------------------------------------------------------------------------------------------
@@ -138,7 +138,8 @@ void Control::sendActions(Events mask)
                 ids.push_back(target.id);
         for (const int id : ids)
         {
-            auto it = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.id == id; });
+            auto it =
+                std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.id == id; });
             if (it == targets.end() || (it->mask & bit) == 0)
                 continue;
             const auto action = it->action;

@@ -57,9 +57,11 @@ struct Alerts : ::testing::Test
 
     std::unique_ptr<AlertView> makeAlert(const juce::StringArray& buttons, int cancel = -1)
     {
-        auto alert = std::make_unique<AlertView>("Delete preset?", "The preset will be gone for good.", buttons,
-                                                 cancel);
-        alert->onDismiss = [this](int button, const juce::String& text) { answers.push_back({ button, text }); };
+        auto alert = std::make_unique<AlertView>("Delete preset?", "The preset will be gone for good.",
+                                                 buttons, cancel);
+        alert->onDismiss = [this](int button, const juce::String& text) {
+            answers.push_back({ button, text });
+        };
         return alert;
     }
 
@@ -177,7 +179,7 @@ TEST_F(Alerts, NothingBeneathTheOverlayCanBeTouchedWhileItShows)
     auto alert = makeAlert({ "OK" });
     alert->show(corner);
     play(TouchScript()
-             .tap({ 40, 40 })                   // the corner control, outside the box
+             .tap({ 40, 40 }) // the corner control, outside the box
              .wait(1.0)
              .tap(alert->boxFrame().getCentre() + Point(0, -200)) // the middle control, above the box
              .wait(1.0)

@@ -59,10 +59,10 @@ TEST(ButtonLooks, EachStateShowsItsOwnLookOrFallsBack)
     const Case cases[] = {
         { normal, "Play" },
         { highlighted, "Held" },
-        { selected, "Play" },                   // none of its own: normal
+        { selected, "Play" }, // none of its own: normal
         { disabled, "Off" },
-        { selected | highlighted, "Both" },     // the exact combination wins
-        { selected | disabled, "Off" },         // else disabled before the others
+        { selected | highlighted, "Both" }, // the exact combination wins
+        { selected | disabled, "Off" },     // else disabled before the others
         { highlighted | disabled, "Off" },
         { selected | highlighted | disabled, "Off" },
     };
@@ -188,7 +188,8 @@ TEST_F(ButtonDrawing, ImageAndTitleAreCentredTogetherAndDrawTheTitle)
     bool redInTitle = false;
     for (int x = static_cast<int>(title.getX()); x < static_cast<int>(title.getRight()); ++x)
         for (int y = 10; y < 30; ++y)
-            redInTitle = redInTitle || (picture.getPixelAt(x, y).getRed() > 128 && picture.getPixelAt(x, y).getGreen() < 64);
+            redInTitle = redInTitle || (picture.getPixelAt(x, y).getRed() > 128 &&
+                                        picture.getPixelAt(x, y).getGreen() < 64);
     EXPECT_TRUE(redInTitle);
 }
 

@@ -50,8 +50,8 @@ struct ControlFixture : ::testing::Test
     {
         root.setWindowRoot(true);
         root.addSubview(*control);
-        recorder = control->addTarget([this](Control&, Control::Event e) { sent.push_back(e); },
-                                      Control::allEvents);
+        recorder =
+            control->addTarget([this](Control&, Control::Event e) { sent.push_back(e); }, Control::allEvents);
     }
 
     void play(const TouchScript& script) { script.play(dispatcher, clock); }
@@ -64,16 +64,17 @@ using TouchEvents = ControlFixture;
 TEST_F(TouchEvents, PressDragOutAndBackInThenReleaseSendsTheWholeSequence)
 {
     std::vector<bool> highlights;
-    auto watch = control->addTarget([&](Control& c, Control::Event) { highlights.push_back(c.isHighlighted()); },
-                                    Control::allTouchEvents);
+    auto watch =
+        control->addTarget([&](Control& c, Control::Event) { highlights.push_back(c.isHighlighted()); },
+                           Control::allTouchEvents);
     play(TouchScript()
              .down(0, { 150, 125 })
              .wait(0.05)
-             .move(0, { 160, 125 })  // inside
-             .move(0, { 160, 260 })  // past the bottom edge and its slop: exit
-             .move(0, { 160, 280 })  // still outside
-             .move(0, { 160, 140 })  // back: enter
-             .move(0, { 170, 140 })  // inside again
+             .move(0, { 160, 125 }) // inside
+             .move(0, { 160, 260 }) // past the bottom edge and its slop: exit
+             .move(0, { 160, 280 }) // still outside
+             .move(0, { 160, 140 }) // back: enter
+             .move(0, { 170, 140 }) // inside again
              .up(0, { 170, 140 }));
 
     EXPECT_EQ(sent, (Events{ 1, 4, 32, 8, 16, 4, 64 }));
@@ -222,8 +223,9 @@ TEST_F(Targets, ATargetMayRemoveItselfOrOthersWhileBeingCalled)
             third.reset(); // one not yet called
         },
         Control::touchDown | Control::touchUpInside);
-    third = control->addTarget([&](Control&, Control::Event e) { calls.push_back("third" + std::to_string(e)); },
-                               Control::touchDown);
+    third =
+        control->addTarget([&](Control&, Control::Event e) { calls.push_back("third" + std::to_string(e)); },
+                           Control::touchDown);
 
     control->sendActions(Control::touchDown | Control::touchUpInside);
     control->sendActions(Control::touchDown);
@@ -255,7 +257,8 @@ TEST_F(Targets, ATargetAddedWhileSendingHearsOnlyLaterSends)
 TEST_F(Targets, ATargetMayDestroyTheControlInTheMiddleOfATouch)
 {
     int laterCalls = 0;
-    auto destroyer = control->addTarget([&](Control&, Control::Event) { control.reset(); }, Control::touchDown);
+    auto destroyer =
+        control->addTarget([&](Control&, Control::Event) { control.reset(); }, Control::touchDown);
     auto later = control->addTarget([&](Control&, Control::Event) { ++laterCalls; }, Control::allEvents);
 
     play(TouchScript().down(0, { 150, 125 }).move(0, { 160, 125 }).up(0, { 160, 125 }));

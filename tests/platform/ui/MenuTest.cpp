@@ -117,12 +117,11 @@ TEST_F(Menus, TheBarSitsOverThePointOrUnderItAndStaysInsideTheWindow)
         bool expectAbove;
     };
     const Case cases[] = {
-        { { 512, 384 }, true },
-        { { 2, 300 }, true },      // at the left edge
-        { { 1020, 300 }, true },   // at the right edge
-        { { 512, 20 }, false },    // no room above: under the point
-        { { 1023, 767 }, true },   // bottom right corner
-        { { 1023, 1 }, false },    // top right corner
+        { { 512, 384 }, true },  { { 2, 300 }, true }, // at the left edge
+        { { 1020, 300 }, true },                       // at the right edge
+        { { 512, 20 }, false },                        // no room above: under the point
+        { { 1023, 767 }, true },                       // bottom right corner
+        { { 1023, 1 }, false },                        // top right corner
     };
     auto menu = editMenu();
     for (const auto& c : cases)
@@ -153,7 +152,7 @@ TEST_F(Menus, APointInAViewIsTakenInThatViewsCoordinates)
 {
     auto menu = editMenu();
     field.setTransform(juce::AffineTransform::scale(0.5f)); // field now covers (400, 275) to (600, 425)
-    menu->showAt({ 200, 150 }, field);                       // the field's centre
+    menu->showAt({ 200, 150 }, field);                      // the field's centre
     EXPECT_NEAR(menu->barFrame().getCentreX(), 500.0f, 0.5f);
     EXPECT_NEAR(menu->barFrame().getBottom(), 350.0f - Menu::pointGap, 0.5f);
     EXPECT_EQ(menu->frame(), root.bounds());
@@ -181,7 +180,12 @@ TEST_F(Menus, AnActionMayShowAnotherMenuOrDestroyItsOwn)
     auto second = editMenu();
     bool secondShown = false;
     first = std::make_unique<Menu>(std::vector<MenuItem>{
-        { "More", [&] { second->showAt({ 10, 10 }, field); secondShown = true; } },
+        { "More",
+          [&]
+          {
+              second->showAt({ 10, 10 }, field);
+              secondShown = true;
+          } },
         { "Done", [&] { first.reset(); } },
     });
 
