@@ -14,9 +14,13 @@ RootContent::RootContent()
     root.setBackgroundColour(Style::background);
     stage.addAndMakeVisible(root);
     root.setWindowRoot(true);
+    touches.attachTo(*this, [this](juce::Point<float> p) { return currentPlacement.toContent(p); });
 }
 
-RootContent::~RootContent() = default;
+RootContent::~RootContent()
+{
+    touches.detach();
+}
 
 void RootContent::paint(juce::Graphics& g)
 {

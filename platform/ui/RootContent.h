@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Letterbox.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui
@@ -26,6 +27,8 @@ public:
 
     /** Where the root view sits in this component: root points to component pixels and back. */
     const Letterbox& placement() const { return currentPlacement; }
+    /** Turns this component's mouse input into touches on the root view's tree. */
+    TouchDispatcher& touchDispatcher() { return touches; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -34,6 +37,7 @@ private:
     juce::Component stage; // carries the scale, so the root view keeps its own transform free
     View root;
     Letterbox currentPlacement;
+    TouchDispatcher touches{ root };
 };
 
 } // namespace platform::ui
