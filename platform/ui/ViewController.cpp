@@ -1,6 +1,5 @@
 #include "platform/ui/ViewController.h"
 
-#include "platform/ui/ToolkitTimer.h"
 
 #include <algorithm>
 
@@ -26,10 +25,10 @@ struct ViewController::Presentation
     ViewController* presented = nullptr;
     PresentationStyle style = PresentationStyle::fullWindow;
     std::unique_ptr<View> dimming; // a sheet's shade over the window, which also keeps touches off it
-    bool transitioning = false;    // still coming in: the did-calls and the completion are due
-    bool animated = false;
+    juce::Rectangle<float> target; // where the view ends up, in the window
+    bool transitioning = false;     // still coming in: the did-calls and the completion are due
+    unsigned serial = 0;            // tells this transition's animation from later ones
     Completion completion;
-    std::unique_ptr<ToolkitTimer> timer;
 };
 
 /** Controllers on their way out. The links are cut when the dismissal starts, so a controller destroyed
@@ -43,8 +42,8 @@ struct ViewController::Dismissal
     };
     std::vector<Leaving> leaving;    // frontmost first
     std::vector<WeakRef> reappearing; // uncovered as they go
+    unsigned serial = 0;
     Completion completion;
-    std::unique_ptr<ToolkitTimer> timer;
 };
 
 ViewController::WeakRef::WeakRef(ViewController* controller)
@@ -244,9 +243,9 @@ void ViewController::present(ViewController& controller, PresentationStyle style
     auto record = std::make_unique<Presentation>();
     record->presented = &controller;
     record->style = style;
-    record->animated = animated;
     record->completion = std::move(completion);
     record->transitioning = true;
+    record->serial = ++transitionSerial;
     if (style == PresentationStyle::sheet)
     {
         auto size = controller.preferredContentSize();
@@ -258,11 +257,16 @@ void ViewController::present(ViewController& controller, PresentationStyle style
         record->dimming->setBackgroundColour(juce::Colours::black.withAlpha(sheetDimmingAlpha));
         root.addSubview(*record->dimming);
     }
+    record->target = target;
     controller.presenter = this;
     controller.shownStyle = style;
     root.addSubview(shown);
-    // The view moves in from where the transition starts once animations run; until then it is placed at once.
-    shown.setFrame(target);
+    // Placed where the transition starts (at once), then moved in.
+    const bool slides = controller.transition() == Transition::slide;
+    shown.setFrame(animated && slides ? target.withY(area.getBottom()) : target);
+    shown.setAlpha(animated && !slides ? 0.0f : 1.0f);
+    if (record->dimming != nullptr)
+        record->dimming->setAlpha(animated ? 0.0f : 1.0f);
     presentation = std::move(record);
 
     const auto covered = style == PresentationStyle::fullWindow ? coveredBy(this) : std::vector<ViewController*>();
@@ -274,13 +278,35 @@ void ViewController::present(ViewController& controller, PresentationStyle style
         return; // an appearance call changed the scene
     if (animated)
     {
-        presentation->timer = std::make_unique<ToolkitTimer>([this] { finishPresentationTransition(); });
-        presentation->timer->start(transitionDuration, false);
+        auto* dimming = presentation->dimming.get();
+        View::animate(
+            transitionDuration, 0.0, AnimationCurve::easeOut,
+            [&shown, dimming, target] {
+                shown.setFrame(target);
+                shown.setAlpha(1.0f);
+                if (dimming != nullptr)
+                    dimming->setAlpha(1.0f);
+            },
+            transitionEnd(presentation->serial));
     }
     else
     {
         finishPresentationTransition();
     }
+}
+
+std::function<void(bool)> ViewController::transitionEnd(unsigned serial)
+{
+    // The animation may outlive this controller, or end after the transition was finished early.
+    return [self = WeakRef(this), serial](bool) {
+        auto* controller = self.get();
+        if (controller == nullptr)
+            return;
+        if (controller->presentation != nullptr && controller->presentation->serial == serial)
+            controller->finishPresentationTransition();
+        else if (controller->dismissal != nullptr && controller->dismissal->serial == serial)
+            controller->finishDismissal();
+    };
 }
 
 void ViewController::finishPresentationTransition()
@@ -289,8 +315,14 @@ void ViewController::finishPresentationTransition()
         return;
     auto& record = *presentation;
     record.transitioning = false;
-    if (record.timer != nullptr)
-        record.timer->stop();
+    // Ended early, the views jump to where they were going.
+    if (record.presented->isViewLoaded())
+    {
+        record.presented->view().setFrame(record.target);
+        record.presented->view().setAlpha(1.0f);
+    }
+    if (record.dimming != nullptr)
+        record.dimming->setAlpha(1.0f);
     auto completion = std::move(record.completion);
     record.completion = nullptr;
     auto* shown = record.presented;
@@ -351,6 +383,7 @@ void ViewController::startDismissal(bool animated, Completion completion)
 
     auto record = std::make_unique<Dismissal>();
     record->completion = std::move(completion);
+    record->serial = ++transitionSerial;
     bool uncovers = false;
     for (auto index = chain.size(); index-- > 0;)
     {
@@ -386,10 +419,24 @@ void ViewController::startDismissal(bool animated, Completion completion)
 
     if (dismissal == nullptr)
         return;
-    if (animated)
+    auto* front = dismissal->leaving.front().controller.get();
+    auto* frontView = front != nullptr ? front->viewIfLoaded() : nullptr;
+    if (animated && frontView != nullptr && frontView->superview() != nullptr)
     {
-        dismissal->timer = std::make_unique<ToolkitTimer>([this] { finishDismissal(); });
-        dismissal->timer->start(transitionDuration, false);
+        const auto below = frontView->superview()->bounds().getBottom();
+        const bool slides = front->transition() == Transition::slide;
+        auto* dimming = dismissal->leaving.front().dimming.get();
+        View::animate(
+            transitionDuration, 0.0, AnimationCurve::easeIn,
+            [frontView, dimming, slides, below] {
+                if (slides)
+                    frontView->setFrame(frontView->frame().withY(below));
+                else
+                    frontView->setAlpha(0.0f);
+                if (dimming != nullptr)
+                    dimming->setAlpha(0.0f);
+            },
+            transitionEnd(dismissal->serial));
     }
     else
     {
@@ -403,19 +450,18 @@ void ViewController::finishDismissal()
     auto record = std::move(dismissal);
     if (record == nullptr)
         return;
-    if (record->timer != nullptr)
-        record->timer->stop();
 
-    std::vector<ViewController*> gone;
     for (auto& leaving : record->leaving)
     {
         leaving.dimming.reset();
         if (auto* controller = leaving.controller.get())
         {
             controller->leavingFrom = nullptr;
-            if (controller->isViewLoaded() && controller->presenter == nullptr)
-                controller->view().removeFromSuperview();
-            gone.push_back(controller);
+            if (auto* gone = controller->viewIfLoaded())
+            {
+                gone->removeFromSuperview();
+                gone->setAlpha(1.0f); // faded out, but whole again wherever it is shown next
+            }
         }
     }
     for (auto& leaving : record->leaving)

@@ -9,8 +9,6 @@
 namespace platform::ui
 {
 
-class ToolkitTimer;
-
 /** A width and a height in points. */
 struct ContentSize
 {
@@ -37,9 +35,10 @@ struct ContentSize
     each once per change, and are forwarded to the children (a container chooses which, see
     appearanceChildren). Presenting full-window makes the presenter disappear; a sheet leaves it on show.
 
-    Transitions run on the toolkit clock and take transitionDuration when animated; completions run after
-    the did-calls. Starting a transition on a presenter whose previous one still runs finishes that one
-    first. Message thread only. */
+    Animated transitions move the views with View::animate over transitionDuration (slide: up from the
+    window's bottom edge and back down; fade: by alpha; a sheet's shade fades either way); the did-calls
+    and then the completion come when the move ends. Starting a transition on a presenter whose previous
+    one still runs finishes that one first, its views jumping to their ends. Message thread only. */
 class ViewController
 {
 public:
@@ -167,6 +166,7 @@ private:
     void startDismissal(bool animated, Completion completion);
     void finishDismissal();
     void presentedControllerDestroyed();
+    std::function<void(bool)> transitionEnd(unsigned serial);
 
     std::unique_ptr<View> ownedView;
     juce::String titleText;
@@ -182,6 +182,7 @@ private:
     Appearance appearance = Appearance::disappeared;
     bool lastAppearanceAnimated = false;
     bool dying = false;
+    unsigned transitionSerial = 0;
     std::shared_ptr<char> lifetime = std::make_shared<char>(0);
 };
 

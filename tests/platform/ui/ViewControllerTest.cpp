@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +170,78 @@ TEST_F(Presenting, AnAnimatedDismissalKeepsTheViewUntilTheTransitionEnds)
                          "completion" }));
     clock.advance(5.0);
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(Presenting, ASlidingSheetComesUpFromTheBottomAndGoesBackDown)
+{
+    modal.setPreferredContentSize({ 400, 300 });
+    const Rect target(312, 234, 400, 300);
+    root.present(modal, Style::sheet, true);
+    auto& shade = *window.subviews()[1];
+
+    EXPECT_EQ(modal.view().frame(), target) << "the model value is the end at once";
+    clock.advance(ViewController::transitionDuration / 2.0);
+    const auto halfway = modal.view().presentation().frame();
+    EXPECT_EQ(halfway.getX(), target.getX());
+    EXPECT_GT(halfway.getY(), target.getY());
+    EXPECT_LT(halfway.getY(), 768.0f);
+    EXPECT_GT(shade.presentation().alpha, 0.0f);
+    EXPECT_LT(shade.presentation().alpha, 1.0f);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_EQ(modal.view().presentation().frame(), target);
+    EXPECT_EQ(shade.presentation().alpha, 1.0f);
+
+    root.dismiss(true);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_GT(modal.view().presentation().frame().getY(), target.getY());
+    EXPECT_TRUE(onWindow(modal));
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_FALSE(onWindow(modal));
+}
+
+TEST_F(Presenting, AFadingControllerComesInAndGoesOutByItsAlphaAndIsWholeAfterwards)
+{
+    modal.setTransition(ViewController::Transition::fade);
+    root.present(modal, Style::fullWindow, true);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_EQ(modal.view().presentation().frame(), window.bounds()) << "it does not move";
+    EXPECT_GT(modal.view().presentation().alpha, 0.0f);
+    EXPECT_LT(modal.view().presentation().alpha, 1.0f);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_EQ(modal.view().presentation().alpha, 1.0f);
+
+    root.dismiss(true);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_LT(modal.view().presentation().alpha, 1.0f);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_FALSE(onWindow(modal));
+    EXPECT_EQ(modal.view().alpha(), 1.0f);
+}
+
+TEST_F(Presenting, ATransitionEndedEarlyJumpsToItsEnd)
+{
+    root.present(modal, Style::fullWindow, true);
+    clock.advance(ViewController::transitionDuration / 3.0);
+    root.present(second, Style::sheet, false); // ends the running one first
+    EXPECT_EQ(modal.view().presentation().frame(), window.bounds());
+    EXPECT_TRUE(modal.isAppearing());
+    EXPECT_EQ(log.back(), "second didAppear");
+    clock.advance(1.0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "modal didAppear"), 1);
+}
+
+TEST_F(Presenting, ADismissalRunsItsFullTimeThoughThePresentationItCutShortStopsItsMove)
+{
+    root.present(modal, Style::fullWindow, true);
+    clock.advance(0.1);
+    int dismissed = 0;
+    root.dismiss(true, [&] { ++dismissed; });
+    clock.advance(ViewController::transitionDuration - 0.05);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(onWindow(modal));
+    clock.advance(0.1);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(onWindow(modal));
 }
 
 TEST_F(Presenting, ASheetIsCentredAtItsPreferredSizeOverAShadeAndLeavesThePresenterOnShow)
