@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
-#include "platform/ui/ToolkitTimer.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 
 #include <algorithm>
 
@@ -10,17 +11,8 @@ namespace platform::ui
 namespace
 {
 
-// The dark look of the bar, drawn here until the shared style sheet carries bar colours.
-const juce::Colour barTop{ 0xff2c2c31 };
-const juce::Colour barBottom{ 0xff18181b };
-const juce::Colour barEdge{ 0xff000000 };
-const juce::Colour barText{ 0xffffffff };
-const juce::Colour buttonFill{ 0xff3a3a41 };
-const juce::Colour buttonPressed{ 0xff5a5a64 };
-const juce::Colour buttonEdge{ 0xff0c0c0e };
-
-constexpr float titleFontHeight = 18.0f;
-constexpr float backFontHeight = 14.0f;
+constexpr float titleFontHeight = Style::titleSize;
+constexpr float backFontHeight = Style::labelSize;
 constexpr float backButtonHeight = 30.0f;
 constexpr float backButtonInset = 8.0f;
 constexpr float backButtonMinWidth = 56.0f;
@@ -55,7 +47,7 @@ public:
         const auto area = bounds().reduced(0.5f);
         juce::Path shape;
         // A rounded box whose left side comes to a point, the usual look of a way back.
-        const float radius = 5.0f;
+        const float radius = Style::smallRadius;
         shape.startNewSubPath(area.getX(), area.getCentreY());
         shape.lineTo(area.getX() + backPointDepth, area.getY());
         shape.lineTo(area.getRight() - radius, area.getY());
@@ -64,12 +56,12 @@ public:
         shape.quadraticTo(area.getRight(), area.getBottom(), area.getRight() - radius, area.getBottom());
         shape.lineTo(area.getX() + backPointDepth, area.getBottom());
         shape.closeSubPath();
-        g.setColour(highlighted ? buttonPressed : buttonFill);
+        g.setColour(highlighted ? Style::raisedHighlight : Style::raised);
         g.fillPath(shape);
-        g.setColour(buttonEdge);
-        g.strokePath(shape, juce::PathStrokeType(1.0f));
-        g.setColour(barText);
-        g.setFont(juce::Font(backFontHeight, juce::Font::bold));
+        g.setColour(Style::border);
+        g.strokePath(shape, juce::PathStrokeType(Style::borderWidth));
+        g.setColour(Style::text);
+        g.setFont(Fonts::boldSystem(backFontHeight));
         g.drawText(text, area.withTrimmedLeft(backPointDepth + 2.0f).reduced(4.0f, 0.0f),
                    juce::Justification::centred, true);
     }
@@ -121,7 +113,7 @@ void NavigationController::Bar::set(const juce::String& title, const juce::Strin
 
 void NavigationController::Bar::layoutSubviews()
 {
-    const auto textWidth = juce::Font(backFontHeight, juce::Font::bold).getStringWidthFloat(backText);
+    const auto textWidth = Fonts::boldSystem(backFontHeight).getStringWidthFloat(backText);
     const auto width = juce::jlimit(backButtonMinWidth, backButtonMaxWidth, textWidth + backButtonPadding);
     const auto area = bounds();
     back->setFrame({ area.getX() + backButtonInset, area.getCentreY() - backButtonHeight / 2.0f, width,
@@ -131,15 +123,16 @@ void NavigationController::Bar::layoutSubviews()
 void NavigationController::Bar::draw(juce::Graphics& g)
 {
     const auto area = bounds();
-    g.setGradientFill(juce::ColourGradient(barTop, area.getTopLeft(), barBottom, area.getBottomLeft(), false));
+    g.setGradientFill(
+        juce::ColourGradient(Style::raised, area.getTopLeft(), Style::panel, area.getBottomLeft(), false));
     g.fillRect(area);
-    g.setColour(barEdge);
-    g.fillRect(area.withTop(area.getBottom() - 1.0f));
+    g.setColour(Style::shadow);
+    g.fillRect(area.withTop(area.getBottom() - Style::hairline));
 
     // The title keeps clear of the back button on both sides so it stays centred.
     const auto clearance = back->isHidden() ? backButtonInset : back->frame().getRight() + backButtonInset;
-    g.setColour(barText);
-    g.setFont(juce::Font(titleFontHeight, juce::Font::bold));
+    g.setColour(Style::text);
+    g.setFont(Fonts::boldSystem(titleFontHeight));
     g.drawText(titleText, area.reduced(clearance, 0.0f), juce::Justification::centred, true);
 }
 
@@ -167,7 +160,7 @@ struct NavigationController::Transition
     WeakRef outgoing;
     WeakRef incoming;
     bool sentAppearance = false;
-    std::unique_ptr<ToolkitTimer> timer;
+    unsigned serial = 0; // tells this transition's animation from later ones
 };
 
 // The stack ------------------------------------------------------------------------------------------------
@@ -286,25 +279,31 @@ void NavigationController::show(ViewController* outgoing, ViewController* incomi
     shownTop = incoming;
 
     auto& content = container->content;
+    const auto area = content.bounds().withZeroOrigin();
+    auto* outgoingView = outgoing != nullptr ? outgoing->viewIfLoaded() : nullptr;
+    if (outgoingView != nullptr && outgoingView->superview() != &content)
+        outgoingView = nullptr;
+    View* incomingView = nullptr;
     if (incoming != nullptr)
     {
-        auto& incomingView = incoming->view();
-        // The new view slides in over the old one on a push and is uncovered from under it on a pop; the
-        // slide waits for view animations, until then the views change places at once.
-        if (incomingView.superview() != &content)
+        // The new view slides in over the old one on a push; on a pop the old one slides off the new.
+        incomingView = &incoming->view();
+        if (incomingView->superview() != &content)
         {
             if (forward)
-                content.addSubview(incomingView);
+                content.addSubview(*incomingView);
             else
-                content.insertSubview(incomingView, 0);
+                content.insertSubview(*incomingView, 0);
         }
-        incomingView.setFrame(content.bounds().withZeroOrigin());
+        const auto start = forward ? area.getWidth() : -area.getWidth() * underlyingShift;
+        incomingView->setFrame(animated ? area.translated(start, 0.0f) : area);
     }
 
     auto record = std::make_unique<Transition>();
     record->outgoing = WeakRef(outgoing);
     record->incoming = WeakRef(incoming);
     record->sentAppearance = isAppearing();
+    record->serial = ++transitionSerial;
     transition = std::move(record);
     if (transition->sentAppearance)
     {
@@ -317,8 +316,22 @@ void NavigationController::show(ViewController* outgoing, ViewController* incomi
         return;
     if (animated)
     {
-        transition->timer = std::make_unique<ToolkitTimer>([this] { finishTransition(); });
-        transition->timer->start(transitionDuration, false);
+        const auto end = forward ? -area.getWidth() * underlyingShift : area.getWidth();
+        View::animate(
+            transitionDuration, 0.0, AnimationCurve::easeInOut,
+            [incomingView, outgoingView, area, end] {
+                if (incomingView != nullptr)
+                    incomingView->setFrame(area);
+                if (outgoingView != nullptr)
+                    outgoingView->setFrame(area.translated(end, 0.0f));
+            },
+            [self = WeakRef(this), serial = transition->serial](bool) {
+                // The animation may outlive the navigation, or end after the transition was finished early.
+                auto* navigation = static_cast<NavigationController*>(self.get());
+                if (navigation != nullptr && navigation->transition != nullptr
+                    && navigation->transition->serial == serial)
+                    navigation->finishTransition();
+            });
     }
     else
     {
@@ -331,14 +344,22 @@ void NavigationController::finishTransition()
     auto record = std::move(transition);
     if (record == nullptr)
         return;
-    if (record->timer != nullptr)
-        record->timer->stop();
     auto* outgoing = record->outgoing.get();
     auto* incoming = record->incoming.get();
-    if (outgoing != nullptr && outgoing != topController() && container != nullptr)
-        if (auto* outgoingView = outgoing->viewIfLoaded(); outgoingView != nullptr
-                                                           && outgoingView->superview() == &container->content)
-            outgoingView->removeFromSuperview();
+    if (container != nullptr)
+    {
+        // Ended early or not, every view lands in place; the one that went leaves the content area.
+        const auto area = container->content.bounds().withZeroOrigin();
+        if (auto* incomingView = incoming != nullptr ? incoming->viewIfLoaded() : nullptr)
+            incomingView->setFrame(area);
+        if (auto* outgoingView = outgoing != nullptr ? outgoing->viewIfLoaded() : nullptr;
+            outgoingView != nullptr && outgoingView->superview() == &container->content)
+        {
+            outgoingView->setFrame(area);
+            if (outgoing != topController())
+                outgoingView->removeFromSuperview();
+        }
+    }
     if (record->sentAppearance)
     {
         if (outgoing != nullptr)

@@ -9,8 +9,6 @@
 namespace platform::ui
 {
 
-class ToolkitTimer;
-
 /** A stack of controllers shown one at a time under a title bar: push drills in, pop and the bar's back
     button go back.
 
@@ -18,13 +16,15 @@ class ToolkitTimer;
     own them (see ViewController). A controller destroyed or removed while on the stack simply leaves it,
     and the one below shows if it was on top. Only the top controller's view is in the content area and
     only it gets appearance calls, as the navigation controller comes and goes and as the top changes:
-    the one going hears will/didDisappear, the one coming will/didAppear. Animated pushes and pops take
-    transitionDuration on the toolkit clock; a new one finishes the running one first. Message thread
-    only. */
+    the one going hears will/didDisappear, the one coming will/didAppear. Animated pushes and pops slide
+    the views sideways with View::animate over transitionDuration, then the did-calls come; a new push or
+    pop finishes the running one first. Message thread only. */
 class NavigationController : public ViewController
 {
 public:
     static constexpr float barHeight = 44.0f;
+    /** How far (of the width) the covered view moves aside while another slides over it. */
+    static constexpr float underlyingShift = 0.3f;
 
     /** The bar across the top: the top controller's title, and a back button with the previous
         controller's title (or "Back") whenever there is somewhere to go back to. */
@@ -94,6 +94,7 @@ private:
     const ViewController* shownTop = nullptr; // identity only: whose view the content area shows
     std::unique_ptr<Transition> transition;
     bool changingStack = false;
+    unsigned transitionSerial = 0;
 };
 
 } // namespace platform::ui

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +116,46 @@ TEST_F(Navigating, AnAnimatedPushKeepsBothViewsUntilTheTransitionEnds)
     EXPECT_EQ(log.size(), 4u);
     clock.advance(1.0);
     EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(Navigating, APushSlidesTheNewViewInFromTheRightAndAPopSlidesItBackOut)
+{
+    navigation.push(presets, true);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    const auto coming = presets.view().presentation().frame();
+    const auto going = banks.view().presentation().frame();
+    EXPECT_GT(coming.getX(), 0.0f);
+    EXPECT_LT(coming.getX(), 1024.0f);
+    EXPECT_LT(going.getX(), 0.0f);
+    EXPECT_GT(going.getX(), -1024.0f);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_EQ(presets.view().presentation().frame().getX(), 0.0f);
+
+    navigation.pop(true);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_GT(presets.view().presentation().frame().getX(), 0.0f);
+    EXPECT_LT(banks.view().presentation().frame().getX(), 0.0f);
+    clock.advance(ViewController::transitionDuration / 2.0);
+    EXPECT_EQ(banks.view().presentation().frame().getX(), 0.0f);
+    EXPECT_FALSE(shows(presets));
+    EXPECT_EQ(presets.view().frame().getX(), 0.0f) << "the view that left is put back in place";
+}
+
+TEST_F(Navigating, APushDuringAnotherEndsItFirstWithEveryViewInPlace)
+{
+    navigation.push(presets, true);
+    clock.advance(ViewController::transitionDuration / 3.0);
+    navigation.push(detail, true);
+    EXPECT_FALSE(shows(banks));
+    EXPECT_EQ(presets.view().presentation().frame().getX(), 0.0f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Presets didAppear"), 1);
+
+    clock.advance(0.05); // the first slide, stopped, reports its end: the second goes on
+    EXPECT_TRUE(navigation.isTransitioning());
+    clock.advance(ViewController::transitionDuration);
+    EXPECT_EQ(shownViews(), std::vector<View*>{ &detail.view() });
+    EXPECT_EQ(log.back(), "Detail didAppear");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Presets didAppear"), 1);
 }
 
 TEST_F(Navigating, TheBarShowsTheTopTitleAndTheTitleToGoBackTo)
