@@ -1,6 +1,5 @@
 #include "platform/ui/Popover.h"
 
-#include "platform/ui/ToolkitTimer.h"
 
 #include <array>
 #include <optional>
@@ -95,15 +94,13 @@ struct Popover::Placement
 Popover::Popover(ViewController& contentController)
     : content(&contentController),
       overlay(std::make_unique<Overlay>(*this)),
-      box(std::make_unique<Box>()),
-      fade(std::make_unique<ToolkitTimer>([this] { finishFade(); }))
+      box(std::make_unique<Box>())
 {
     overlay->addSubview(*box);
 }
 
 Popover::~Popover()
 {
-    fade->stop();
     auto* shown = content.get();
     if (phase != Phase::hidden && shown != nullptr)
         shown->beginAppearanceTransition(false, false);
@@ -199,15 +196,26 @@ void Popover::presentFromRect(juce::Rectangle<float> rect, View& inView, unsigne
 
     closedByTouch = false;
     phase = Phase::fadingIn;
-    // The fade waits for view animations; until then the popover shows at once and the content's
-    // appearance completes after the fade's time.
+    overlay->setAlpha(animated ? 0.0f : 1.0f);
     shown->beginAppearanceTransition(true, animated);
     if (phase != Phase::fadingIn)
         return;
     if (animated)
-        fade->start(fadeDuration, false);
+        startFade(1.0f);
     else
         finishFade();
+}
+
+void Popover::startFade(float alpha)
+{
+    auto* faded = overlay.get();
+    View::animate(
+        fadeDuration, 0.0, AnimationCurve::easeOut, [faded, alpha] { faded->setAlpha(alpha); },
+        [alive = std::weak_ptr<char>(lifetime), this, serial = ++fadeSerial](bool) {
+            // The fade may outlive the popover, or end after it was finished early.
+            if (!alive.expired() && serial == fadeSerial)
+                finishFade();
+        });
 }
 
 void Popover::dismiss(bool animated)
@@ -224,14 +232,14 @@ void Popover::dismiss(bool animated)
     if (phase != Phase::fadingOut)
         return;
     if (animated)
-        fade->start(fadeDuration, false);
+        startFade(0.0f);
     else
         finishFade();
 }
 
 void Popover::finishFade()
 {
-    fade->stop();
+    ++fadeSerial;
     if (phase == Phase::fadingIn)
     {
         phase = Phase::shown;

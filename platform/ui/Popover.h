@@ -10,8 +10,6 @@
 namespace platform::ui
 {
 
-class ToolkitTimer;
-
 /** Shows a controller's view in a box with an arrow pointing at a rectangle of some view, over the window.
 
     The popover puts a transparent overlay the size of the window in front of every other subview of the
@@ -111,6 +109,7 @@ private:
     void layout();
     void touchedOutside();
     bool isPassthrough(const View& view) const;
+    void startFade(float alpha);
     void finishFade();
     void takeDown();
 
@@ -123,7 +122,7 @@ private:
     std::unique_ptr<Overlay> overlay;
     std::unique_ptr<Box> box;
     std::unique_ptr<PopoverBackgroundView> background;
-    std::unique_ptr<ToolkitTimer> fade;
+    unsigned fadeSerial = 0; // tells the running fade from those it replaced
     Phase phase = Phase::hidden;
     bool closedByTouch = false; // the dismissal under way was asked for by a touch outside
     juce::Rectangle<float> anchorInWindow;

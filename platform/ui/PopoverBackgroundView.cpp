@@ -1,17 +1,9 @@
 #include "platform/ui/PopoverBackgroundView.h"
 
+#include "platform/ui/Style.h"
+
 namespace platform::ui
 {
-
-namespace
-{
-
-// The dark look's popover, drawn here until the shared style sheet names popover colours.
-const juce::Colour popoverFill{ 0xf2202125 };
-const juce::Colour popoverEdge{ 0xff56565f };
-const juce::Colour popoverShade{ 0x60000000 };
-
-} // namespace
 
 PopoverBackgroundView::PopoverBackgroundView()
 {
@@ -104,12 +96,12 @@ void PopoverBackgroundView::draw(juce::Graphics& g)
     outline.quadraticTo(box.getX(), box.getY(), box.getX() + r, box.getY());
     outline.closeSubPath();
 
-    g.setColour(popoverShade);
+    g.setColour(Style::shadow);
     g.fillPath(outline, juce::AffineTransform::translation(0.0f, 2.0f));
-    g.setColour(popoverFill);
+    g.setColour(Style::raised);
     g.fillPath(outline);
-    g.setColour(popoverEdge);
-    g.strokePath(outline, juce::PathStrokeType(1.0f));
+    g.setColour(Style::border);
+    g.strokePath(outline, juce::PathStrokeType(Style::borderWidth));
 }
 
 } // namespace platform::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Style.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui
@@ -60,7 +61,7 @@ public:
 
     void draw(juce::Graphics& g) override;
 
-    static constexpr float cornerRadius = 8.0f;
+    static constexpr float cornerRadius = Style::largeRadius;
 
 private:
     ArrowDirection direction = ArrowDirection::unknown;

@@ -1,5 +1,7 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/ui/Style.h"
+
 
 #include <algorithm>
 
@@ -254,7 +256,7 @@ void ViewController::present(ViewController& controller, PresentationStyle style
         target = juce::Rectangle<float>(std::min(size.width, area.getWidth()), std::min(size.height, area.getHeight()))
                      .withCentre(area.getCentre());
         record->dimming = std::make_unique<View>(area);
-        record->dimming->setBackgroundColour(juce::Colours::black.withAlpha(sheetDimmingAlpha));
+        record->dimming->setBackgroundColour(Style::alertOverlay);
         root.addSubview(*record->dimming);
     }
     record->target = target;

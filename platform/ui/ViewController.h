@@ -61,7 +61,6 @@ public:
     static constexpr ContentSize defaultSheetSize{ 540.0f, 620.0f };
     /** The view made by the default loadView when no size is preferred. */
     static constexpr ContentSize defaultViewSize{ 1024.0f, 768.0f };
-    static constexpr float sheetDimmingAlpha = 0.4f;
 
     ViewController();
     virtual ~ViewController();

@@ -280,6 +280,41 @@ TEST_F(Popovers, ItShowsInAnOverlayInFrontOfTheWholeWindow)
     EXPECT_EQ(log, (Log{ "willAppear", "didAppear" }));
 }
 
+TEST_F(Popovers, ItFadesInAndOut)
+{
+    showFromButton(true);
+    auto* overlay = popover->overlayView();
+    clock.advance(Popover::fadeDuration / 2.0);
+    EXPECT_GT(overlay->presentation().alpha, 0.0f);
+    EXPECT_LT(overlay->presentation().alpha, 1.0f);
+    clock.advance(Popover::fadeDuration / 2.0);
+    EXPECT_EQ(overlay->presentation().alpha, 1.0f);
+
+    popover->dismiss(true);
+    clock.advance(Popover::fadeDuration / 2.0);
+    EXPECT_LT(overlay->presentation().alpha, 1.0f);
+    EXPECT_EQ(window.subviews().back(), overlay);
+    clock.advance(Popover::fadeDuration / 2.0);
+    EXPECT_EQ(overlay->superview(), nullptr);
+}
+
+TEST_F(Popovers, ClosingWhileFadingInRunsTheWholeFadeOut)
+{
+    showFromButton(true);
+    clock.advance(Popover::fadeDuration / 2.0);
+    popover->dismiss(true);
+    EXPECT_EQ(log, (Log{ "willAppear", "didAppear", "willDisappear" }));
+
+    clock.advance(0.05); // the fade in, stopped, reports its end: the fade out goes on
+    EXPECT_NE(popover->overlayView(), nullptr);
+    clock.advance(Popover::fadeDuration);
+    EXPECT_EQ(popover->overlayView(), nullptr);
+    EXPECT_EQ(log.back(), "didDisappear");
+
+    showFromButton(false); // whole again after fading out
+    EXPECT_EQ(popover->overlayView()->presentation().alpha, 1.0f);
+}
+
 TEST_F(Popovers, DismissingFromCodeAsksNothingAndTellsTheDelegateNothing)
 {
     showFromButton();
