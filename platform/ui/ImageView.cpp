@@ -175,7 +175,8 @@ juce::Rectangle<float> ImageView::imageRect() const
     const auto shown = displayedImage();
     if (!shown.isValid())
         return {};
-    return placeContent(mode, bounds(), static_cast<float>(shown.getWidth()), static_cast<float>(shown.getHeight()));
+    return placeContent(mode, bounds(), static_cast<float>(shown.getWidth()),
+                        static_cast<float>(shown.getHeight()));
 }
 
 juce::Rectangle<float> ImageView::sizeThatFits(juce::Rectangle<float>) const
@@ -202,9 +203,10 @@ void ImageView::draw(juce::Graphics& g)
         return;
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(bounds().getSmallestIntegerContainer());
-    const auto placement = juce::AffineTransform::scale(target.getWidth() / static_cast<float>(shown.getWidth()),
-                                                        target.getHeight() / static_cast<float>(shown.getHeight()))
-                               .translated(target.getX(), target.getY());
+    const auto placement =
+        juce::AffineTransform::scale(target.getWidth() / static_cast<float>(shown.getWidth()),
+                                     target.getHeight() / static_cast<float>(shown.getHeight()))
+            .translated(target.getX(), target.getY());
     g.setOpacity(1.0f);
     g.drawImageTransformed(shown, placement, false);
 }

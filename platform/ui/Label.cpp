@@ -74,9 +74,12 @@ juce::Justification justificationFor(TextAlignment alignment)
 {
     switch (alignment)
     {
-    case TextAlignment::centre: return juce::Justification::centred;
-    case TextAlignment::right: return juce::Justification::centredRight;
-    case TextAlignment::left: break;
+    case TextAlignment::centre:
+        return juce::Justification::centred;
+    case TextAlignment::right:
+        return juce::Justification::centredRight;
+    case TextAlignment::left:
+        break;
     }
     return juce::Justification::centredLeft;
 }

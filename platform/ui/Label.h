@@ -34,7 +34,8 @@ public:
     juce::Colour textColour() const { return colour; }
     void setTextColour(juce::Colour newColour);
 
-    /** Used in place of the text colour while highlighted (a label inside a pressed cell); transparent: none. */
+    /** Used in place of the text colour while highlighted (a label inside a pressed cell); transparent: none.
+     */
     juce::Colour highlightedTextColour() const { return highlightedColour; }
     void setHighlightedTextColour(juce::Colour newColour);
     bool isHighlighted() const { return highlighted; }

@@ -119,13 +119,14 @@ void Spinner::draw(juce::Graphics& g)
     {
         // The bright segment leads; those behind it fade like a trail.
         const int behind = (phaseValue - i + segments) % segments;
-        const float brightness = animating || !hidesStopped
-                                     ? 1.0f - 0.75f * static_cast<float>(behind) / static_cast<float>(segments)
-                                     : 0.25f;
+        const float brightness = animating || !hidesStopped ? 1.0f - 0.75f * static_cast<float>(behind) /
+                                                                         static_cast<float>(segments)
+                                                            : 0.25f;
         g.setColour(segmentColour.withMultipliedAlpha(brightness));
-        const auto turn = juce::AffineTransform::rotation(juce::MathConstants<float>::twoPi * static_cast<float>(i)
-                                                          / static_cast<float>(segments))
-                              .translated(centre.x, centre.y);
+        const auto turn =
+            juce::AffineTransform::rotation(juce::MathConstants<float>::twoPi * static_cast<float>(i) /
+                                            static_cast<float>(segments))
+                .translated(centre.x, centre.y);
         juce::Path path;
         path.addRoundedRectangle(segment, thickness / 2.0f);
         g.fillPath(path, turn);

@@ -12,8 +12,8 @@ bool isUndoOrRedo(const juce::KeyPress& key)
 {
     const auto command = juce::ModifierKeys::commandModifier;
     const auto shiftCommand = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
-    return key == juce::KeyPress('z', command, 0) || key == juce::KeyPress('z', shiftCommand, 0)
-           || key == juce::KeyPress('y', command, 0);
+    return key == juce::KeyPress('z', command, 0) || key == juce::KeyPress('z', shiftCommand, 0) ||
+           key == juce::KeyPress('y', command, 0);
 }
 
 } // namespace

@@ -20,7 +20,8 @@ struct TextFieldDelegate
     virtual void didBeginEditing(TextField&) {}
     /** Asked before a typed, pasted or deleted change: the characters in range (of the current text) are to
         become replacement. Returning false leaves the text as it was. */
-    virtual bool shouldChangeCharacters(TextField&, juce::Range<int> /*range*/, const juce::String& /*replacement*/)
+    virtual bool shouldChangeCharacters(TextField&, juce::Range<int> /*range*/,
+                                        const juce::String& /*replacement*/)
     {
         return true;
     }

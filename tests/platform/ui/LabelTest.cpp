@@ -39,8 +39,9 @@ juce::Range<int> columnsWith(const juce::Image& image, juce::Colour colour)
         for (int y = 0; y < image.getHeight(); ++y)
         {
             const auto p = image.getPixelAt(x, y);
-            if (p.getAlpha() > 200 && std::abs(p.getRed() - colour.getRed()) < 40
-                && std::abs(p.getGreen() - colour.getGreen()) < 40 && std::abs(p.getBlue() - colour.getBlue()) < 40)
+            if (p.getAlpha() > 200 && std::abs(p.getRed() - colour.getRed()) < 40 &&
+                std::abs(p.getGreen() - colour.getGreen()) < 40 &&
+                std::abs(p.getBlue() - colour.getBlue()) < 40)
             {
                 first = first < 0 ? x : first;
                 last = x;
@@ -185,8 +186,9 @@ TEST(LabelLooks, HighlightedColourReplacesTheTextColourOnlyWhenSet)
 TEST(LabelLooks, AlignmentPlacesTheInkLeftCentreOrRight)
 {
     const juce::Colour ink(0xff30d040);
-    for (auto [alignment, name] : { std::pair(TextAlignment::left, "left"), std::pair(TextAlignment::centre, "centre"),
-                                    std::pair(TextAlignment::right, "right") })
+    for (auto [alignment, name] :
+         { std::pair(TextAlignment::left, "left"), std::pair(TextAlignment::centre, "centre"),
+           std::pair(TextAlignment::right, "right") })
     {
         Label label(Rect(0, 0, 300, 30));
         label.setFont(bodyFont());

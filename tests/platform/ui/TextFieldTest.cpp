@@ -115,23 +115,31 @@ TEST_F(TextFieldTest, RefusedChangesLeaveTheTextAsItWas)
     };
     const Case cases[] = {
         { "typing a character", [](TextFieldTest& t) { t.type("x"); } },
-        { "typing over a selection", [](TextFieldTest& t) {
-             t.field.editor().setHighlightedRegion({ 0, 3 });
-             t.type("x");
-         } },
-        { "deleting a selection", [](TextFieldTest& t) {
-             t.field.editor().setHighlightedRegion({ 1, 3 });
-             t.press(juce::KeyPress::backspaceKey);
-         } },
-        { "forward delete", [](TextFieldTest& t) {
-             t.field.editor().setCaretPosition(0);
-             t.press(juce::KeyPress::deleteKey);
-         } },
+        { "typing over a selection",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setHighlightedRegion({ 0, 3 });
+              t.type("x");
+          } },
+        { "deleting a selection",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setHighlightedRegion({ 1, 3 });
+              t.press(juce::KeyPress::backspaceKey);
+          } },
+        { "forward delete",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setCaretPosition(0);
+              t.press(juce::KeyPress::deleteKey);
+          } },
         { "inserting at the caret", [](TextFieldTest& t) { t.field.editor().insertTextAtCaret("pasted"); } },
-        { "cutting", [](TextFieldTest& t) {
-             t.field.editor().setHighlightedRegion({ 0, 2 });
-             t.field.editor().cut();
-         } },
+        { "cutting",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setHighlightedRegion({ 0, 2 });
+              t.field.editor().cut();
+          } },
     };
     delegate.allow = [](auto, auto&) { return false; };
     for (const auto& c : cases)
@@ -146,9 +154,10 @@ TEST_F(TextFieldTest, RefusedChangesLeaveTheTextAsItWas)
 TEST_F(TextFieldTest, DelegateCanKeepOnlyTheChangesItLikes)
 {
     // Digits only, at most four: a tempo field.
-    delegate.allow = [this](juce::Range<int> range, const juce::String& replacement) {
-        return replacement.containsOnly("0123456789")
-               && field.text().length() - range.getLength() + replacement.length() <= 4;
+    delegate.allow = [this](juce::Range<int> range, const juce::String& replacement)
+    {
+        return replacement.containsOnly("0123456789") &&
+               field.text().length() - range.getLength() + replacement.length() <= 4;
     };
     field.becomeFirstResponder();
     type("1a2b3c45");
@@ -218,8 +227,8 @@ TEST_F(TextFieldTest, BeginAndEndAskTheDelegateOnceAndTellItOnce)
     delegate.endAllowed = true;
     EXPECT_TRUE(field.resignFirstResponder());
     EXPECT_TRUE(field.resignFirstResponder()); // not editing: nothing to end
-    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldBegin", "shouldBegin", "didBegin", "shouldEnd",
-                                                           "shouldEnd", "didEnd" }));
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldBegin", "shouldBegin", "didBegin",
+                                                           "shouldEnd", "shouldEnd", "didEnd" }));
 }
 
 TEST_F(TextFieldTest, TapLiftedInsideBeginsEditingAndOneDraggedOffDoesNot)
@@ -270,14 +279,16 @@ TEST_F(TextFieldTest, PlaceholderIsDrawnInItsColourAndGoneOnceThereIsText)
     const juce::Colour tint(0xff40c0f0);
     field.setPlaceholder("WWWW");
     field.setPlaceholderColour(tint);
-    auto countTinted = [&] {
+    auto countTinted = [&]
+    {
         juce::Image image(juce::Image::ARGB, 200, 30, true);
         juce::Graphics g(image);
         field.paintEntireComponent(g, true);
         int count = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt(x, y).getPixelARGB().getNativeARGB() == tint.getPixelARGB().getNativeARGB())
+                if (image.getPixelAt(x, y).getPixelARGB().getNativeARGB() ==
+                    tint.getPixelARGB().getNativeARGB())
                     ++count;
         return count;
     };
