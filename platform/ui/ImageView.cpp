@@ -44,7 +44,6 @@ juce::Rectangle<float> placeContent(ContentMode mode, juce::Rectangle<float> are
 
 ImageView::ImageView()
 {
-    setInterceptsMouseClicks(false, false);
     setUserInteractionEnabled(false);
 }
 

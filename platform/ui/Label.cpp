@@ -86,7 +86,6 @@ juce::Justification justificationFor(TextAlignment alignment)
 
 Label::Label()
 {
-    setInterceptsMouseClicks(false, false);
     setUserInteractionEnabled(false);
 }
 

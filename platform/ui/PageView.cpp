@@ -493,7 +493,28 @@ const BlockStyle& styleOf(BlockKind kind)
     return blockStyles[0];
 }
 
+/** Where each character of a word starts, and where the word ends: one measurement for the whole word, so
+    breaking a long one costs no more than placing it. */
+std::vector<float> characterEdges(const juce::Font& font, const Text& word)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions(toString(word), glyphs, offsets);
+    std::vector<float> edges(word.size() + 1, 0.0f);
+    if (static_cast<size_t>(offsets.size()) == edges.size())
+    {
+        for (size_t i = 0; i < edges.size(); ++i)
+            edges[i] = offsets[static_cast<int>(i)] - offsets[0];
+        return edges;
+    }
+    // The typeface did not give one glyph per character: measure each start instead.
+    for (size_t i = 1; i < edges.size(); ++i)
+        edges[i] = font.getStringWidthFloat(toString(word.substr(0, i)));
+    return edges;
+}
+
 constexpr float pageMargin = 12.0f;
+constexpr int deepestIndentedList = 6; // deeper lists are drawn at this depth, so text stays on the page
 constexpr float listIndent = 22.0f;
 constexpr float markerGap = 6.0f;
 constexpr float lineSpacing = 1.25f;
@@ -716,7 +737,8 @@ void PageView::relayout()
         if (!first)
             y += style.spaceBefore;
         first = false;
-        const float left = pageMargin + listIndent * static_cast<float>(block.listDepth);
+        const float left =
+            pageMargin + listIndent * static_cast<float>(std::min(block.listDepth, deepestIndentedList));
         const float right = std::max(left + 1.0f, width - pageMargin);
         const float lineHeight = fontFor(block.kind, false, false).getHeight() * lineSpacing;
 
@@ -735,10 +757,9 @@ void PageView::relayout()
             x = left;
             lineHasText = false;
         };
-        auto place = [&](const juce::String& word, const juce::Font& font, const juce::String& href)
+        auto place = [&](const juce::String& piece, float w, const juce::Font& font, const juce::String& href)
         {
-            const float w = font.getStringWidthFloat(word);
-            laidOut.push_back({ word, { x, y, w, lineHeight }, font, href });
+            laidOut.push_back({ piece, { x, y, w, lineHeight }, font, href });
             x += w;
             lineHasText = true;
         };
@@ -769,22 +790,25 @@ void PageView::relayout()
                 size_t end = i;
                 while (end < text.size() && text[end] != U' ' && text[end] != U'\n')
                     ++end;
-                auto word = toString(text.substr(i, end - i));
+                const auto word = text.substr(i, end - i);
                 i = end;
-                if (lineHasText && x + font.getStringWidthFloat(word) > right)
+                const auto edges = characterEdges(font, word);
+                const size_t n = word.size();
+                if (lineHasText && x + edges[n] > right)
                     newLine();
                 // A word longer than a whole line is broken between characters.
-                while (font.getStringWidthFloat(word) > right - x && word.length() > 1)
+                size_t start = 0;
+                while (edges[n] - edges[start] > right - x && n - start > 1)
                 {
-                    int fit = 1;
-                    while (fit < word.length() &&
-                           font.getStringWidthFloat(word.substring(0, fit + 1)) <= right - x)
-                        ++fit;
-                    place(word.substring(0, fit), font, span.link);
-                    word = word.substring(fit);
+                    size_t stop = start + 1;
+                    while (stop < n && edges[stop + 1] - edges[start] <= right - x)
+                        ++stop;
+                    place(toString(word.substr(start, stop - start)), edges[stop] - edges[start], font,
+                          span.link);
+                    start = stop;
                     newLine();
                 }
-                place(word, font, span.link);
+                place(toString(word.substr(start)), edges[n] - edges[start], font, span.link);
             }
         }
         y += lineHeight + style.spaceAfter;

@@ -20,7 +20,6 @@ constexpr double secondsPerStep = Spinner::secondsPerTurn / Spinner::segments;
 
 Spinner::Spinner(Style style) : styleValue(style)
 {
-    setInterceptsMouseClicks(false, false);
     setUserInteractionEnabled(false);
     const float side = sideFor(style);
     setFrame({ 0.0f, 0.0f, side, side });

@@ -58,7 +58,7 @@ public:
     }
 
     void returnPressed() override { owner.returnPressed(); }
-    void escapePressed() override {}
+    void escapePressed() override { owner.resignFirstResponder(); }
 
     void focusGained(FocusChangeType cause) override
     {

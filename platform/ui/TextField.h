@@ -35,8 +35,8 @@ struct TextFieldDelegate
     delegate that may refuse each change.
 
     Editing is this field's own state (begin with becomeFirstResponder, end with resignFirstResponder, the
-    return key or the editor losing focus), so it can be driven and read without a window. Text set by code
-    does not ask the delegate. Message thread only. */
+    return or escape key, or the editor losing focus), so it can be driven and read without a window. Text set
+    by code does not ask the delegate. Message thread only. */
 class TextField : public View
 {
 public:

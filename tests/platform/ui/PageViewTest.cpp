@@ -302,6 +302,22 @@ TEST(PageViewLayout, TextWrapsWithinTheWidthAndListsAreIndentedBehindTheirMarker
     EXPECT_TRUE(rejoined.startsWith("Averyveryveryveryveryverylongwordthatcannotfitonaline")) << rejoined;
 }
 
+TEST(PageViewLayout, DeeplyNestedListsAndVeryLongWordsStayOnThePage)
+{
+    PageView page(Rect(0, 0, 240, 100));
+    const juce::String longWord = juce::String::repeatedString("abcdefghij", 2000);
+    page.loadHtml(juce::String::repeatedString("<ul>", 200) + "<li>deep</li><p>" + longWord + "</p>");
+    juce::String rejoined;
+    for (const auto& fragment : page.fragments())
+    {
+        EXPECT_GE(fragment.area.getX(), 0.0f) << fragment.text;
+        EXPECT_LE(fragment.area.getRight(), 240.0f) << fragment.text;
+        if (fragment.text != "deep" && fragment.text.toStdString() != bullet)
+            rejoined += fragment.text;
+    }
+    EXPECT_EQ(rejoined, longWord);
+}
+
 TEST(PageViewLayout, ScrollsWithinThePageAndTouchesFollowTheScrolledText)
 {
     PageView page(Rect(0, 0, 300, 120));

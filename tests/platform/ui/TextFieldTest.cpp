@@ -212,6 +212,19 @@ TEST_F(TextFieldTest, ReturnEndsEditingOnlyWhenTheDelegateAllows)
     EXPECT_TRUE(delegate.changes.empty()); // the return key is not text
 }
 
+TEST_F(TextFieldTest, EscapeEndsEditingWhenTheDelegateAllowsWithoutAskingAboutReturn)
+{
+    field.becomeFirstResponder();
+    delegate.events.clear();
+    delegate.endAllowed = false;
+    press(juce::KeyPress::escapeKey);
+    EXPECT_TRUE(field.isEditing());
+    delegate.endAllowed = true;
+    press(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldEnd", "shouldEnd", "didEnd" }));
+}
+
 TEST_F(TextFieldTest, BeginAndEndAskTheDelegateOnceAndTellItOnce)
 {
     delegate.beginAllowed = false;
