@@ -242,7 +242,8 @@ private:
         }
         if (p >= in.size() || !isAsciiLetter(in[p]))
             return std::nullopt;
-        while (p < in.size() && (isAsciiLetter(in[p]) || isAsciiDigit(in[p])))
+        // As a browser reads it: the name runs to white space, '/' or '>', so "<br#x>" is no line break.
+        while (p < in.size() && !isSpace(in[p]) && in[p] != U'/' && in[p] != U'>')
             tag.name.push_back(asciiLower(in[p++]));
         while (true)
         {
@@ -443,9 +444,13 @@ private:
     {
         if (!open)
             startBlock(BlockKind::paragraph);
-        // Spans are never empty: each is made for a character.
+        // Spans are never empty: each is made for a character, and one emptied here is removed.
         if (!spans.empty() && spans.back().text.back() == U' ')
+        {
             spans.back().text.pop_back();
+            if (spans.back().text.empty())
+                spans.pop_back();
+        }
         append(U'\n');
     }
 
@@ -729,6 +734,12 @@ void PageView::relayout()
     laidOut.clear();
     const float width = bounds().getWidth();
     laidOutWidth = width;
+    if (width <= 0.0f)
+    {
+        // Not placed yet: laid out once it has a width.
+        height = 0.0f;
+        return;
+    }
     float y = pageMargin;
     bool first = true;
     for (const auto& block : doc)

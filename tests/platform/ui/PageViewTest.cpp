@@ -77,6 +77,7 @@ TEST(PageViewParsing, TheUnderstoodTagsBecomeBlocksAndStyledSpans)
         { "<p><strong>s</strong><em>e</em><b><i>both</i></b></p>", { "p:*s*_e_*_both_*" } },
         { "<p>  a\n\n\t  b  </p>", { "p:a b" } },
         { "<p>one<br>two <br/> three<BR></p>", { "p:one|two|three" } },
+        { "<p>a<b> </b><br>c</p>", { "p:a|c" } },
         { "<ul><li>a</li><li>b<ol><li>x</li><li>y</li></ol></li></ul><ol><li>z</ol>",
           { "li1 " + bullet + ":a", "li1 " + bullet + ":b", "li2 1.:x", "li2 2.:y", "li1 1.:z" } },
         { "<li>stray</li>", { "li1 " + bullet + ":stray" } },
@@ -126,6 +127,7 @@ TEST(PageViewParsing, MalformedMarkupIsReadAsText)
         { "<p>x <a href=\"never closed>y", { "p:x <a href=\"never closed>y" } },
         { "<p>end <", { "p:end <" } },
         { "<p>tag at the end <b", { "p:tag at the end <b" } },
+        { "<p>a<br#x>b<b!>c</p>", { "p:abc" } },
         { "</p></b></i></a></ul></li>text", { "p:text" } },
     };
     for (const auto& c : cases)
@@ -155,6 +157,47 @@ TEST(PageViewParsing, CharacterReferencesAreDecodedOnceAndOnlyWhenWellFormed)
     // Markup written as references stays text.
     EXPECT_EQ(describe(PageView::parse("<p>&lt;script&gt;alert(1)&lt;/script&gt;</p>")),
               std::vector<std::string>{ "p:<script>alert(1)</script>" });
+}
+
+TEST(PageViewParsing, AnyMixOfMarkupPiecesGivesTidyBlocks)
+{
+    // Pieces of markup shuffled into thousands of small pages: nothing may crash or read out of bounds, and
+    // every page comes out tidy, however broken the input.
+    const char* pieces[] = { "<",      ">",     "/",     "&",    "#",    "x",       ";",      "=",
+                             "\"",     "'",     " ",     "\n",   "\t",   "p",       "b",      "i",
+                             "li",     "ul",    "ol",    "h1",   "br",   "a",       " href=", "img alt=",
+                             "script", "style", "title", "<!--", "-->",  "<!",      "?",      "&amp",
+                             "&#",     "&#x",   "41",    "D800", "text", "\xc3\xa9" };
+    juce::Random random(1234);
+    for (int page = 0; page < 3000; ++page)
+    {
+        juce::String html;
+        const int count = random.nextInt(40);
+        for (int i = 0; i < count; ++i)
+            html += juce::String::fromUTF8(pieces[random.nextInt(static_cast<int>(std::size(pieces)))]);
+        const auto document = PageView::parse(html);
+        for (const auto& block : document)
+        {
+            ASSERT_FALSE(block.spans.empty()) << html;
+            for (size_t i = 0; i < block.spans.size(); ++i)
+            {
+                const auto& span = block.spans[i];
+                ASSERT_TRUE(span.text.isNotEmpty()) << html;
+                if (i > 0)
+                {
+                    const auto& before = block.spans[i - 1];
+                    ASSERT_FALSE(before.bold == span.bold && before.italic == span.italic &&
+                                 before.link == span.link)
+                        << "unmerged spans in " << html;
+                }
+            }
+            const auto text = block.plainText();
+            // A break may open a block (a blank line), but nothing trails and no space starts a line.
+            ASSERT_FALSE(text.startsWithChar(' ') || text.endsWithChar(' ') || text.endsWithChar('\n'))
+                << html;
+            ASSERT_FALSE(text.contains("  ") || text.contains(" \n") || text.contains("\n ")) << html;
+        }
+    }
 }
 
 // Links ----------------------------------------------------------------------------------------------------
@@ -204,7 +247,8 @@ struct PageViewWithLinks : ::testing::Test
         page.loadHtml(
             "<h1>Help</h1>"
             "<p>Visit <a href=\"https://example.org/manual\">the manual</a> or "
-            "<a href=\"javascript:alert(1)\">this</a> or <a href=\"file:///etc/passwd\">that</a>.</p>");
+            "<a href=\"javascript:alert(1)\">this</a> or <a href=\"file:///etc/passwd\">that</a> or "
+            "<a href=\"&#106;ava&#x73;cript:alert(1)\">coded</a>.</p>");
     }
 
     /** The centre of the first fragment showing the word. */
@@ -238,6 +282,8 @@ TEST_F(PageViewWithLinks, ActivatingAWebLinkHandsItToTheOpenerAndNothingElseIsOp
     EXPECT_TRUE(page.activateLinkAt(centreOf("the")));
     EXPECT_FALSE(page.activateLinkAt(centreOf("this")));
     EXPECT_FALSE(page.activateLinkAt(centreOf("that")));
+    EXPECT_EQ(page.linkAt(centreOf("coded")), "javascript:alert(1)"); // references are decoded before judging
+    EXPECT_FALSE(page.activateLinkAt(centreOf("coded")));
     EXPECT_FALSE(page.activateLinkAt(centreOf("Visit")));
     EXPECT_FALSE(page.activateLinkAt({ 390, 290 }));
     EXPECT_EQ(opened, std::vector<juce::String>{ "https://example.org/manual" });
@@ -300,6 +346,18 @@ TEST(PageViewLayout, TextWrapsWithinTheWidthAndListsAreIndentedBehindTheirMarker
         if (fragment.text.startsWith("Avery") || rejoined.isNotEmpty())
             rejoined += fragment.text;
     EXPECT_TRUE(rejoined.startsWith("Averyveryveryveryveryverylongwordthatcannotfitonaline")) << rejoined;
+}
+
+TEST(PageViewLayout, APageLoadedBeforeTheViewIsPlacedIsLaidOutWhenItGetsAWidth)
+{
+    PageView page;
+    page.loadHtml("<p>one two three</p>");
+    EXPECT_TRUE(page.fragments().empty());
+    page.setFrame({ 0, 0, 300, 100 });
+    ASSERT_EQ(page.fragments().size(), 3u);
+    EXPECT_EQ(page.fragments()[1].area.getY(), page.fragments()[0].area.getY()); // one line at this width
+    page.setFrame({ 0, 0, 40, 100 });
+    EXPECT_GT(page.fragments()[1].area.getY(), page.fragments()[0].area.getY()); // rewrapped
 }
 
 TEST(PageViewLayout, DeeplyNestedListsAndVeryLongWordsStayOnThePage)
