@@ -28,7 +28,7 @@ public:
         setMultiLine(false);
         setReturnKeyStartsNewLine(false);
         setScrollbarsShown(false);
-        // The menu's undo and redo would bypass the delegate; a tablet field has no such menu either.
+        // The menu's undo and redo would bypass the delegate; a touch screen's field has no such menu either.
         setPopupMenuEnabled(false);
         setIndents(0, 0);
         setBorder({});
@@ -44,7 +44,10 @@ public:
         if (range.isEmpty() && landing.isEmpty())
             return;
         if (!owner.allowChange(range, landing))
+        {
+            refusedDuringKey = true;
             return;
+        }
         juce::TextEditor::insertTextAtCaret(landing);
         owner.textChangedByUser();
     }
@@ -54,7 +57,15 @@ public:
         // Undo and redo replay earlier changes without asking the delegate again.
         if (isUndoOrRedo(key))
             return true;
-        return juce::TextEditor::keyPressed(key);
+        // Deleting keys select what they delete before asking; after a refusal that selection must go too, or
+        // the next character typed would replace it.
+        const auto selectionBefore = getHighlightedRegion();
+        refusedDuringKey = false;
+        const bool used = juce::TextEditor::keyPressed(key);
+        if (refusedDuringKey)
+            setHighlightedRegion(selectionBefore);
+        refusedDuringKey = false;
+        return used;
     }
 
     void returnPressed() override { owner.returnPressed(); }
@@ -74,6 +85,7 @@ public:
 
 private:
     TextField& owner;
+    bool refusedDuringKey = false;
 };
 
 TextField::TextField() : textEditor(std::make_unique<Editor>(*this))

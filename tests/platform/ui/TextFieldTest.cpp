@@ -151,6 +151,20 @@ TEST_F(TextFieldTest, RefusedChangesLeaveTheTextAsItWas)
     }
 }
 
+TEST_F(TextFieldTest, ARefusedDeletionLeavesNothingSelectedForTheNextKey)
+{
+    field.setText("abc");
+    field.editor().setCaretPosition(3);
+    delegate.allow = [](auto, const juce::String& replacement) { return replacement.isNotEmpty(); };
+    press(juce::KeyPress::backspaceKey);
+    type("x");
+    EXPECT_EQ(field.text(), "abcx");
+    field.editor().setCaretPosition(1);
+    press(juce::KeyPress::deleteKey);
+    type("y");
+    EXPECT_EQ(field.text(), "aybcx");
+}
+
 TEST_F(TextFieldTest, DelegateCanKeepOnlyTheChangesItLikes)
 {
     // Digits only, at most four: a tempo field.
