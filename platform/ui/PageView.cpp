@@ -110,8 +110,12 @@ Text decode(const Text& in)
             out.push_back(in[i]);
             continue;
         }
-        const auto end = in.find(U';', i + 1);
-        if (end == Text::npos || end - i - 1 > longestReference || end == i + 1)
+        // Looked for nearby only, so text full of '&' costs no more than any other text.
+        const auto searchEnd = std::min(in.size(), i + 2 + longestReference);
+        auto end = i + 1;
+        while (end < searchEnd && in[end] != U';')
+            ++end;
+        if (end >= searchEnd || end == i + 1)
         {
             out.push_back(U'&');
             continue;
@@ -220,28 +224,27 @@ private:
             pos = end == Text::npos ? in.size() : end + 1;
             return;
         }
-        if (auto tag = readTag())
+        const bool closing = next == U'/';
+        const size_t nameStart = pos + (closing ? 2 : 1);
+        if (nameStart < in.size() && isAsciiLetter(in[nameStart]))
         {
-            handle(*tag);
+            if (auto tag = readTag(nameStart, closing))
+                handle(*tag);
             return;
         }
-        // A lone '<' is text.
+        // A '<' that starts no tag ("a < b", "3<4") is text.
         appendText(Text(1, U'<'));
         ++pos;
     }
 
-    /** Reads a tag at pos and moves past it; nothing (and pos unchanged) when there is no well-formed tag. */
-    std::optional<Tag> readTag()
+    /** Reads the tag whose name starts at nameStart and moves past it. As in a browser, a tag runs to its
+        '>' whatever it holds, and one the page ends inside is dropped: reading never goes back, so no input
+        is read more than once. */
+    std::optional<Tag> readTag(size_t nameStart, bool closing)
     {
-        size_t p = pos + 1;
+        size_t p = nameStart;
         Tag tag;
-        if (p < in.size() && in[p] == U'/')
-        {
-            tag.closing = true;
-            ++p;
-        }
-        if (p >= in.size() || !isAsciiLetter(in[p]))
-            return std::nullopt;
+        tag.closing = closing;
         // As a browser reads it: the name runs to white space, '/' or '>', so "<br#x>" is no line break.
         while (p < in.size() && !isSpace(in[p]) && in[p] != U'/' && in[p] != U'>')
             tag.name.push_back(asciiLower(in[p++]));
@@ -253,7 +256,10 @@ private:
                 ++p;
             }
             if (p >= in.size())
+            {
+                pos = in.size();
                 return std::nullopt;
+            }
             if (in[p] == U'>')
                 break;
             tag.selfClosing = false;
@@ -273,7 +279,10 @@ private:
                     const auto quote = in[p];
                     const auto end = in.find(quote, p + 1);
                     if (end == Text::npos)
+                    {
+                        pos = in.size();
                         return std::nullopt;
+                    }
                     value = in.substr(p + 1, end - p - 1);
                     p = end + 1;
                 }

@@ -115,7 +115,7 @@ TEST(PageViewParsing, ScriptStyleTitleCommentsAndDeclarationsShowNothing)
         EXPECT_EQ(describe(PageView::parse(c.html)), c.expected) << c.html;
 }
 
-TEST(PageViewParsing, MalformedMarkupIsReadAsText)
+TEST(PageViewParsing, MalformedMarkupIsReadAsABrowserReadsIt)
 {
     struct Case
     {
@@ -124,9 +124,12 @@ TEST(PageViewParsing, MalformedMarkupIsReadAsText)
     };
     const Case cases[] = {
         { "a < b and 3<4", { "p:a < b and 3<4" } },
-        { "<p>x <a href=\"never closed>y", { "p:x <a href=\"never closed>y" } },
         { "<p>end <", { "p:end <" } },
-        { "<p>tag at the end <b", { "p:tag at the end <b" } },
+        { "<p>x </ y", { "p:x </ y" } },
+        // A tag the page ends inside is dropped with what it swallowed, as a browser drops it.
+        { "<p>x <a href=\"never closed>y", { "p:x" } },
+        { "<p>tag at the end <b", { "p:tag at the end" } },
+        { "<p>a <b c='>' d>bold</b></p>", { "p:a *bold*" } },
         { "<p>a<br#x>b<b!>c</p>", { "p:abc" } },
         { "</p></b></i></a></ul></li>text", { "p:text" } },
     };
