@@ -626,9 +626,13 @@ void PageView::setContentOffset(float y)
     setNeedsDisplay();
 }
 
-void PageView::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void PageView::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    setContentOffset(contentOffset() - wheel.deltaY * wheelStep);
+    // A page that fits leaves the wheel to whatever holds it.
+    if (maximumContentOffset() <= 0.0f)
+        Component::mouseWheelMove(event, wheel);
+    else
+        setContentOffset(contentOffset() - wheel.deltaY * wheelStep);
 }
 
 // Links ----------------------------------------------------------------------------------------------------
