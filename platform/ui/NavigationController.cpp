@@ -24,23 +24,11 @@ constexpr float backPointDepth = 10.0f;
 
 // The back button ------------------------------------------------------------------------------------------
 
-class NavigationController::Bar::BackButton : public View
+class NavigationController::Bar::BackButton : public Control
 {
 public:
     juce::String text;
-    bool highlighted = false;
-    std::function<void()> onTap;
-
-    void touchesBegan(const TouchSet&) override { setHighlighted(true); }
-    void touchesMoved(const TouchSet& touches) override { setHighlighted(isInside(touches)); }
-    void touchesEnded(const TouchSet& touches) override
-    {
-        const bool tapped = highlighted && isInside(touches);
-        setHighlighted(false);
-        if (tapped && onTap)
-            onTap();
-    }
-    void touchesCancelled(const TouchSet&) override { setHighlighted(false); }
+    TargetAttachment tap;
 
     void draw(juce::Graphics& g) override
     {
@@ -56,7 +44,7 @@ public:
         shape.quadraticTo(area.getRight(), area.getBottom(), area.getRight() - radius, area.getBottom());
         shape.lineTo(area.getX() + backPointDepth, area.getBottom());
         shape.closeSubPath();
-        g.setColour(highlighted ? Style::raisedHighlight : Style::raised);
+        g.setColour(isHighlighted() ? Style::raisedHighlight : Style::raised);
         g.fillPath(shape);
         g.setColour(Style::border);
         g.strokePath(shape, juce::PathStrokeType(Style::borderWidth));
@@ -65,37 +53,25 @@ public:
         g.drawText(text, area.withTrimmedLeft(backPointDepth + 2.0f).reduced(4.0f, 0.0f),
                    juce::Justification::centred, true);
     }
-
-private:
-    bool isInside(const TouchSet& touches) const
-    {
-        return !touches.empty() && pointInside(touches.front()->locationIn(this));
-    }
-    void setHighlighted(bool shouldHighlight)
-    {
-        if (highlighted != shouldHighlight)
-        {
-            highlighted = shouldHighlight;
-            setNeedsDisplay();
-        }
-    }
 };
 
 // The bar --------------------------------------------------------------------------------------------------
 
 NavigationController::Bar::Bar() : back(std::make_unique<BackButton>())
 {
-    back->onTap = [this] {
-        if (onBack)
-            onBack();
-    };
+    back->tap = back->addTarget(
+        [this](Control&, Control::Event) {
+            if (onBack)
+                onBack();
+        },
+        Control::touchUpInside);
     back->setHidden(true);
     addSubview(*back);
 }
 
 NavigationController::Bar::~Bar() = default;
 
-View& NavigationController::Bar::backButton()
+Control& NavigationController::Bar::backButton()
 {
     return *back;
 }

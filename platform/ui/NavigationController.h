@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Control.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -37,7 +38,7 @@ public:
         const juce::String& title() const { return titleText; }
         const juce::String& backTitle() const { return backText; }
         /** Hidden while the root is on top. */
-        View& backButton();
+        Control& backButton();
 
         void set(const juce::String& title, const juce::String& backTitle, bool showsBack);
 
