@@ -237,7 +237,12 @@ void ViewController::present(ViewController& controller, PresentationStyle style
     if (presentsItself || controller.presenter != nullptr)
         return;
 
-    auto& root = topOfTree(view());
+    // A child's own view may be off screen (a covered page of a stack): the window is found through the
+    // outermost parent.
+    auto* host = this;
+    while (host->parentController != nullptr)
+        host = host->parentController;
+    auto& root = topOfTree(host->view());
     auto& shown = controller.view();
     const auto area = root.bounds().withZeroOrigin();
     auto target = area;

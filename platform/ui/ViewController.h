@@ -94,7 +94,8 @@ public:
     Transition transition() const { return transitionStyle; }
     void setTransition(Transition newTransition) { transitionStyle = newTransition; }
 
-    /** Shows a controller over the window that this controller's view is in, frontmost. When this controller
+    /** Shows a controller over the window that this controller's view (or its outermost parent's, for a
+        child) is in, frontmost. When this controller
         already presents one, the new one is presented by the frontmost presented controller instead, so
         presentations stack. The completion runs once the controller has appeared. */
     void present(ViewController& controller, PresentationStyle style, bool animated, Completion completion = {});

@@ -342,6 +342,15 @@ TEST_F(Presenting, AControllerOnItsWayOutMayBePresentedElsewhereAtOnce)
     EXPECT_TRUE(modal.isAppearing());
 }
 
+TEST_F(Presenting, AChildWhoseViewIsOffScreenPresentsOverItsParentsWindow)
+{
+    LoggingController page{ log, "page" };
+    root.addChild(page); // its view is nowhere, like a covered page of a stack
+    page.present(modal, Style::sheet, false);
+    EXPECT_EQ(modal.view().getParentComponent(), &window);
+    EXPECT_EQ(frontmost(), &modal.view());
+}
+
 TEST_F(Presenting, DismissingWithNothingPresentedCallsTheCompletionAtOnce)
 {
     int completions = 0;
