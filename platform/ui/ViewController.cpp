@@ -19,6 +19,17 @@ View& topOfTree(View& view)
     return *top;
 }
 
+/** Darkens the window behind a sheet and keeps its touches from everything under it. */
+class Shade : public View
+{
+public:
+    using View::View;
+    void touchesBegan(const TouchSet&) override {}
+    void touchesMoved(const TouchSet&) override {}
+    void touchesEnded(const TouchSet&) override {}
+    void touchesCancelled(const TouchSet&) override {}
+};
+
 } // namespace
 
 /** A controller shown by its presenter; kept by the presenter while the link lasts. */
@@ -260,7 +271,7 @@ void ViewController::present(ViewController& controller, PresentationStyle style
             size = defaultSheetSize;
         target = juce::Rectangle<float>(std::min(size.width, area.getWidth()), std::min(size.height, area.getHeight()))
                      .withCentre(area.getCentre());
-        record->dimming = std::make_unique<View>(area);
+        record->dimming = std::make_unique<Shade>(area);
         record->dimming->setBackgroundColour(Style::alertOverlay);
         root.addSubview(*record->dimming);
     }

@@ -1,6 +1,8 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/TouchScript.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@ namespace
 using platform::ui::ContentSize;
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
+using platform::ui::TouchDispatcher;
+using platform::ui::TouchScript;
+using platform::ui::TouchSet;
 using platform::ui::View;
 using platform::ui::ViewController;
 
@@ -45,12 +50,19 @@ struct LoggingController : ViewController
     void viewDidDisappear(bool) override { log.push_back(name + " didDisappear"); }
 };
 
+struct TouchCountingView : View
+{
+    using View::View;
+    int touchesSeen = 0;
+    void touchesBegan(const TouchSet&) override { ++touchesSeen; }
+};
+
 /** A window with a root controller on show. */
 struct Presenting : ::testing::Test
 {
     ManualToolkitClock clock{ 10.0 };
     ScopedToolkitClock scopedClock{ clock };
-    View window{ Rect(0, 0, 1024, 768) };
+    TouchCountingView window{ Rect(0, 0, 1024, 768) };
     Log log;
     LoggingController root{ log, "root" };
     LoggingController modal{ log, "modal" };
@@ -255,6 +267,9 @@ TEST_F(Presenting, ASheetIsCentredAtItsPreferredSizeOverAShadeAndLeavesThePresen
     EXPECT_EQ(layers[2], &modal.view());
     EXPECT_EQ(layers[1]->frame(), window.bounds()); // the shade
     EXPECT_EQ(window.hitTest({ 5, 5 }), layers[1]) << "the shade keeps touches off the window";
+    TouchDispatcher dispatcher{ window };
+    TouchScript().tap({ 5, 5 }).play(dispatcher, clock);
+    EXPECT_EQ(window.touchesSeen, 0) << "and does not hand them on";
     EXPECT_EQ(log, (Log{ "modal willAppear", "modal didAppear" }));
 
     root.dismiss(false);
