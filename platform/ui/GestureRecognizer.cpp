@@ -221,12 +221,7 @@ void GestureRecognizer::setState(State newState)
         {
             if (other->currentState == State::failed)
                 continue;
-            if (other->currentState == State::possible && other->heldState == State::possible)
-            {
-                heldState = newState;
-                return;
-            }
-            if (other->currentState == State::possible) // it waits too; whichever fails first decides
+            if (other->currentState == State::possible) // still deciding (or itself waiting)
             {
                 heldState = newState;
                 return;

@@ -30,6 +30,7 @@ protected:
 
 private:
     ToolkitTimer gapTimer;
+    juce::Point<float> firstTapLocation;
     int tapsDone = 0;
     int fingersDown = 0;
     int fingersThisTap = 0;
