@@ -71,7 +71,9 @@ private:
     ScrollView& scrollView;
 };
 
-ScrollView::ScrollView() : rules(std::make_unique<RecognizerRules>(*this)), motionTimer([this] { stepMotion(); })
+ScrollView::ScrollView()
+    : rules(std::make_unique<RecognizerRules>(*this)), clock(ToolkitClock::get()),
+      motionTimer(clock, [this] { stepMotion(); })
 {
     addGestureRecognizer<TouchDownWatcher>(*this);
 
@@ -387,7 +389,7 @@ void ScrollView::endDragging(juce::Point<float> fingerVelocity)
 void ScrollView::startMotion(Motion kind)
 {
     motion = kind;
-    lastStep = ToolkitClock::get().now();
+    lastStep = clock.now();
     motionTimer.start(1.0 / motionFrameRate, true);
 }
 
@@ -409,7 +411,7 @@ void ScrollView::animateTo(juce::Point<float> offset, float scale)
     animation.toOffset = offset;
     animation.fromZoom = zoom;
     animation.toZoom = scale;
-    animation.start = ToolkitClock::get().now();
+    animation.start = clock.now();
     startMotion(Motion::animating);
 }
 
@@ -460,7 +462,7 @@ float ScrollView::stepAxis(AxisMotion& axis, float position, float minimum, floa
 
 void ScrollView::stepMotion()
 {
-    const auto now = ToolkitClock::get().now();
+    const auto now = clock.now();
     const auto seconds = std::max(0.0, now - lastStep);
     lastStep = now;
 
@@ -512,8 +514,9 @@ void ScrollView::panned()
     switch (pan->state())
     {
     case State::began:
+        // The content follows from here: the few points the finger moved to start the pan are not a jump.
+        pan->setTranslation({}, nullptr);
         beginDragging();
-        dragBy(windowVectorToLocal(pan->translationIn(nullptr)));
         break;
     case State::changed:
         dragBy(windowVectorToLocal(pan->translationIn(nullptr)));

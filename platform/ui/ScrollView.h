@@ -10,6 +10,7 @@ namespace platform::ui
 
 class PanRecognizer;
 class PinchRecognizer;
+class ToolkitClock;
 
 /** A window onto content larger than itself.
 
@@ -226,6 +227,7 @@ private:
     PanRecognizer* pan = nullptr;     // owned by the view
     PinchRecognizer* pinch = nullptr; // owned by the view
     std::unique_ptr<RecognizerRules> rules;
+    ToolkitClock& clock; // the one installed when the view was made; its timer runs on it
     ToolkitTimer motionTimer;
 };
 
