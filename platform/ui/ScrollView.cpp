@@ -514,10 +514,17 @@ void ScrollView::panned()
     switch (pan->state())
     {
     case State::began:
-        // The content follows from here: the few points the finger moved to start the pan are not a jump.
-        pan->setTranslation({}, nullptr);
+    {
+        // The points the finger needed to start the pan are not scrolled, so the content does not jump.
+        auto moved = pan->translationIn(nullptr);
+        const auto length = moved.getDistanceFromOrigin();
+        moved = length > PanRecognizer::startDistance ? moved * (1.0f - PanRecognizer::startDistance / length)
+                                                      : juce::Point<float>();
+        pan->setTranslation(moved, nullptr);
         beginDragging();
+        dragBy(windowVectorToLocal(moved));
         break;
+    }
     case State::changed:
         dragBy(windowVectorToLocal(pan->translationIn(nullptr)));
         break;
