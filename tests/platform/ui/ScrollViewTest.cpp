@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{ 0, -100, -1000, 400 },    // a short flick turns the page
                       PageCase{ 400, 100, 1000, 0 },      // and back
                       PageCase{ 400, -100, 1000, 400 },   // a flick against the drag stays
-                      PageCase{ 0, -380, -20000, 400 },   // one page per flick, however fast
+                      PageCase{ 0, -450, -20000, 400 },   // one page per flick, however fast
                       PageCase{ 800, -30, -100, 800 },    // a slow nudge stays
                       PageCase{ 1200, -150, -1000, 1200 }, // nothing after the last page
                       PageCase{ 0, 120, 1000, 0 }));      // nothing before the first
