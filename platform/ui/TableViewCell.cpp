@@ -155,7 +155,7 @@ void TableViewCell::prepareForReuse()
 
 void TableViewCell::layoutSubviews()
 {
-    const auto whole = bounds().withZeroOrigin();
+    const auto whole = bounds();
     const bool hasAccessory = accessoryViewOwned != nullptr || accessoryType != Accessory::none;
     const auto accessoryArea = whole.withLeft(whole.getRight() - (hasAccessory ? accessoryWidth : 0.0f));
     if (backgroundViewOwned != nullptr)
@@ -169,12 +169,17 @@ void TableViewCell::layoutSubviews()
         accessoryViewOwned->setCenter(accessoryArea.getCentre());
 }
 
+void TableViewCell::draw(juce::Graphics& g)
+{
+    // Under the background views, across the accessory too.
+    const auto whole = bounds();
+    g.setColour(separatorColour);
+    g.fillRect(whole.withTop(whole.getBottom() - 1.0f).withTrimmedLeft(horizontalMargin));
+}
+
 void TableViewCell::drawContent(juce::Graphics& g, juce::Rectangle<float> area)
 {
     const bool lit = selected || highlighted;
-
-    g.setColour(separatorColour);
-    g.fillRect(area.withTop(area.getBottom() - 1.0f).withTrimmedLeft(horizontalMargin));
 
     auto inner = area.reduced(horizontalMargin, 0.0f);
     if (imageValue.isValid())

@@ -78,6 +78,7 @@ public:
     virtual void prepareForReuse();
 
     void layoutSubviews() override;
+    void draw(juce::Graphics& g) override;
 
     /** The width the accessory takes at the right edge. */
     static constexpr float accessoryWidth = 38.0f;

@@ -40,7 +40,7 @@ struct Rows final : TableView::DataSource
 
 void scrollTable(benchmark::State& state, bool draw)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::View root{ { 0, 0, 1024, 768 } };
     root.setWindowRoot(true);
     TableView table{ { 312, 0, 400, 768 } };
