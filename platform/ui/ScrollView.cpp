@@ -166,6 +166,8 @@ void ScrollView::setScrollEnabled(bool enabled)
 {
     scrollEnabled = enabled;
     pan->setEnabled(enabled);
+    if (!enabled && motion == Motion::decelerating)
+        stopMotion();
 }
 
 bool ScrollView::scrollsHorizontally() const

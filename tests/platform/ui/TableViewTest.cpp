@@ -375,3 +375,67 @@ TEST_F(Tables, ReloadingFewerRowsKeepsTheOffsetWithinThem)
 }
 
 } // namespace
+
+// Cells ----------------------------------------------------------------------------------------------------
+
+namespace
+{
+
+TEST(TableViewCells, TheSelectedBackgroundShowsWhileHighlightedOrSelected)
+{
+    struct LookCase
+    {
+        bool highlighted, selected, shown;
+    };
+    TableViewCell cell{ "Cell" };
+    cell.setFrame({ 0, 0, 320, 44 });
+    ASSERT_NE(cell.selectedBackgroundView(), nullptr);
+    for (const auto c : { LookCase{ false, false, false }, LookCase{ true, false, true }, LookCase{ false, true, true },
+                          LookCase{ true, true, true }, LookCase{ false, false, false } })
+    {
+        cell.setHighlighted(c.highlighted);
+        cell.setSelected(c.selected);
+        EXPECT_EQ(!cell.selectedBackgroundView()->isHidden(), c.shown) << c.highlighted << c.selected;
+    }
+
+    cell.setSelected(true);
+    cell.prepareForReuse();
+    EXPECT_FALSE(cell.isSelected());
+    EXPECT_TRUE(cell.selectedBackgroundView()->isHidden());
+}
+
+TEST(TableViewCells, BackgroundsFillTheCellBehindTheContentAndTheAccessoryTakesTheRightEdge)
+{
+    TableViewCell cell{ "Cell" };
+    cell.setFrame({ 0, 88, 320, 44 });
+    auto background = std::make_unique<platform::ui::View>();
+    auto* backgroundView = background.get();
+    cell.setBackgroundView(std::move(background));
+    auto selection = std::make_unique<platform::ui::View>();
+    auto* selectionView = selection.get();
+    cell.setSelectedBackgroundView(std::move(selection));
+
+    const auto order = cell.subviews();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], backgroundView);
+    EXPECT_EQ(order[1], selectionView);
+    EXPECT_EQ(backgroundView->frame(), Rect(0, 0, 320, 44));
+    EXPECT_EQ(selectionView->frame(), Rect(0, 0, 320, 44));
+    EXPECT_EQ(cell.contentView().frame(), Rect(0, 0, 320, 44));
+
+    cell.setAccessory(TableViewCell::Accessory::disclosureIndicator);
+    EXPECT_EQ(cell.contentView().frame(), Rect(0, 0, 320 - TableViewCell::accessoryWidth, 44));
+
+    auto tick = std::make_unique<platform::ui::View>(Rect(0, 0, 20, 20));
+    auto* tickView = tick.get();
+    cell.setAccessoryView(std::move(tick));
+    EXPECT_EQ(tickView->center(), Point(320 - TableViewCell::accessoryWidth / 2, 22));
+
+    // A touch on the background views belongs to the cell, not to them.
+    EXPECT_EQ(cell.hitTest({ 300, 10 }), &cell);
+    cell.setSelectedBackgroundView(nullptr);
+    cell.setSelected(true);
+    EXPECT_EQ(cell.selectedBackgroundView(), nullptr);
+}
+
+} // namespace
