@@ -3,6 +3,7 @@
 #include "platform/ui/ToolkitTimer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace platform::ui
 {
@@ -51,9 +52,14 @@ void ToolkitClock::pump()
 
 double ToolkitClock::nextDueTime() const
 {
+    return nextDueTimeAfter(-std::numeric_limits<double>::infinity());
+}
+
+double ToolkitClock::nextDueTimeAfter(double after) const
+{
     double earliest = -1.0;
     for (auto* timer : timers)
-        if (timer->running && (earliest < 0.0 || timer->dueTime < earliest))
+        if (timer->running && std::max(timer->dueTime, now()) > after && (earliest < 0.0 || timer->dueTime < earliest))
             earliest = timer->dueTime;
     return earliest;
 }
@@ -102,12 +108,13 @@ void ManualToolkitClock::advance(double seconds)
     double pumpedAt = -1.0;
     for (;;)
     {
-        const double due = nextDueTime();
+        // A timer restarted with no delay waits for the next stop, not this instant again.
+        const double due = nextDueTimeAfter(pumpedAt);
         if (due < 0.0 || due > target)
             break;
         const double at = std::max(due, manual.now());
         if (at <= pumpedAt)
-            break; // a timer restarted with no delay waits for the next pump, not this instant again
+            break;
         manual.setTime(at);
         pump();
         pumpedAt = at;

@@ -48,6 +48,9 @@ public:
 protected:
     /** The earliest due time of the running timers, or a negative value when none runs. */
     double nextDueTime() const;
+    /** The earliest due time of the running timers that fire after the given time (a timer already due
+        fires now); negative when none. */
+    double nextDueTimeAfter(double after) const;
 
 private:
     friend class ToolkitTimer;

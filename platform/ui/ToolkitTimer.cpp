@@ -10,7 +10,11 @@ namespace platform::ui
 
 ToolkitTimer::ToolkitTimer(std::function<void()> cb) : ToolkitTimer(ToolkitClock::get(), std::move(cb)) {}
 
-ToolkitTimer::ToolkitTimer(ToolkitClock& c, std::function<void()> cb) : clock(&c), callback(std::move(cb)) {}
+// Registered for its whole life, running or not, so a clock that goes first always tells it.
+ToolkitTimer::ToolkitTimer(ToolkitClock& c, std::function<void()> cb) : clock(&c), callback(std::move(cb))
+{
+    clock->add(*this);
+}
 
 ToolkitTimer::~ToolkitTimer()
 {
@@ -26,14 +30,11 @@ void ToolkitTimer::start(double seconds, bool repeats)
     repeating = repeats;
     dueTime = clock->now() + intervalSeconds;
     running = true;
-    clock->add(*this);
 }
 
 void ToolkitTimer::stop()
 {
     running = false;
-    if (clock != nullptr)
-        clock->remove(*this);
 }
 
 void ToolkitTimer::fire()

@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 
 #include <algorithm>
@@ -8,9 +9,24 @@
 namespace platform::ui
 {
 
+namespace
+{
+/** Maps a view's coordinates to its superview's: offset from the bounds' centre, transformed, placed at the
+    centre. */
+juce::AffineTransform placementAbout(juce::Rectangle<float> bounds, juce::Point<float> centre,
+                                     const juce::AffineTransform& transform)
+{
+    const auto boundsCentre = bounds.getCentre();
+    return juce::AffineTransform::translation(-boundsCentre.x, -boundsCentre.y)
+        .followedBy(transform)
+        .translated(centre.x, centre.y);
+}
+} // namespace
+
 View::View()
 {
     setVisible(true);
+    Animator::viewCreated(*this);
 }
 
 View::View(juce::Rectangle<float> initialFrame) : View()
@@ -37,6 +53,7 @@ juce::Rectangle<float> View::frame() const
 
 void View::setFrame(juce::Rectangle<float> newFrame)
 {
+    Animator::willChange(*this, Animator::Property::center);
     centrePoint = newFrame.getCentre();
     setBounds(boundsRect.withSize(newFrame.getWidth(), newFrame.getHeight()));
     updatePlacement();
@@ -44,6 +61,7 @@ void View::setFrame(juce::Rectangle<float> newFrame)
 
 void View::setBounds(juce::Rectangle<float> newBounds)
 {
+    Animator::willChange(*this, Animator::Property::bounds);
     const bool sizeChanged = newBounds.getWidth() != boundsRect.getWidth()
                              || newBounds.getHeight() != boundsRect.getHeight();
     const bool originChanged = newBounds.getPosition() != boundsRect.getPosition();
@@ -57,23 +75,21 @@ void View::setBounds(juce::Rectangle<float> newBounds)
 
 void View::setCenter(juce::Point<float> newCentre)
 {
+    Animator::willChange(*this, Animator::Property::center);
     centrePoint = newCentre;
     updatePlacement();
 }
 
 void View::setTransform(const juce::AffineTransform& newTransform)
 {
+    Animator::willChange(*this, Animator::Property::transform);
     viewTransform = newTransform;
     updatePlacement();
 }
 
 juce::AffineTransform View::transformToSuperview() const
 {
-    // Local point -> offset from the centre of the bounds -> transformed -> placed at the centre.
-    const auto boundsCentre = boundsRect.getCentre();
-    return juce::AffineTransform::translation(-boundsCentre.x, -boundsCentre.y)
-        .followedBy(viewTransform)
-        .translated(centrePoint.x, centrePoint.y);
+    return placementAbout(boundsRect, centrePoint, viewTransform);
 }
 
 juce::AffineTransform View::transformToRoot() const
@@ -87,16 +103,53 @@ juce::AffineTransform View::transformToRoot() const
 void View::updatePlacement()
 {
     // The component sits at its parent's origin with the whole float placement in its transform; JUCE draws
-    // a component from its own top-left, which is the bounds origin here.
+    // a component from its own top-left, which is the bounds origin here. Placed as presented, so an
+    // animation moves what is drawn.
+    const auto shown = presentation();
+    auto* parent = superview();
     juce::Point<float> parentOrigin;
-    if (auto* parent = superview())
-        parentOrigin = parent->boundsRect.getPosition();
-    const auto placement = juce::AffineTransform::translation(boundsRect.getX(), boundsRect.getY())
-                               .followedBy(transformToSuperview())
+    if (parent != nullptr)
+        parentOrigin = parent->shownValues.bounds.value_or(parent->boundsRect).getPosition();
+    const auto placement = juce::AffineTransform::translation(shown.bounds.getX(), shown.bounds.getY())
+                               .followedBy(placementAbout(shown.bounds, shown.center, shown.transform))
                                .translated(-parentOrigin.x, -parentOrigin.y);
-    Component::setBounds(0, 0, static_cast<int>(std::ceil(boundsRect.getWidth())),
-                         static_cast<int>(std::ceil(boundsRect.getHeight())));
+    Component::setBounds(0, 0, static_cast<int>(std::ceil(shown.bounds.getWidth())),
+                         static_cast<int>(std::ceil(shown.bounds.getHeight())));
     Component::setTransform(placement);
+    if (parent != nullptr && shadowLook.opacity > 0.0f)
+        parent->repaint(); // the shadow reaches past the view's own area
+}
+
+void View::presentationChanged()
+{
+    updatePlacement();
+    updateSubviewPlacements(); // the bounds origin may have moved
+    Component::setAlpha(shownValues.alpha.value_or(alphaValue));
+    repaint();
+}
+
+View::Presentation View::presentation() const
+{
+    return { shownValues.bounds.value_or(boundsRect), shownValues.center.value_or(centrePoint),
+             shownValues.transform.value_or(viewTransform), shownValues.alpha.value_or(alphaValue),
+             shownValues.background.value_or(background) };
+}
+
+juce::Rectangle<float> View::Presentation::frame() const
+{
+    return bounds.withZeroOrigin().withCentre({}).transformedBy(transform) + center;
+}
+
+void View::animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,
+                   std::function<void(bool finished)> completion)
+{
+    Animator::animate(duration, delay, curve, std::move(changes), std::move(completion));
+}
+
+void View::animate(double duration, std::function<void()> changes,
+                   std::function<void(bool finished)> completion)
+{
+    Animator::animate(duration, 0.0, AnimationCurve::easeInOut, std::move(changes), std::move(completion));
 }
 
 void View::updateSubviewPlacements()
@@ -115,26 +168,105 @@ void View::setHidden(bool shouldBeHidden)
 
 void View::setAlpha(float newAlpha)
 {
+    Animator::willChange(*this, Animator::Property::alpha);
     alphaValue = juce::jlimit(0.0f, 1.0f, newAlpha);
-    Component::setAlpha(alphaValue);
+    Component::setAlpha(shownValues.alpha.value_or(alphaValue));
 }
 
 void View::setBackgroundColour(juce::Colour colour)
 {
+    Animator::willChange(*this, Animator::Property::background);
     background = colour;
     repaint();
 }
 
+void View::setCornerRadius(float radius)
+{
+    corner = std::max(0.0f, radius);
+    repaint();
+}
+
+void View::setBorderWidth(float width)
+{
+    borderLineWidth = std::max(0.0f, width);
+    repaint();
+}
+
+void View::setBorderColour(juce::Colour colour)
+{
+    borderLineColour = colour;
+    repaint();
+}
+
+void View::setShadow(const Shadow& newShadow)
+{
+    shadowLook = newShadow;
+    if (auto* parent = superview())
+        parent->repaint();
+}
+
+juce::Image View::snapshot(float scale)
+{
+    return createComponentSnapshot(getLocalBounds(), true, scale);
+}
+
 void View::paint(juce::Graphics& g)
 {
-    if (!background.isTransparent())
+    const auto shown = presentation();
+    const auto area = shown.bounds.withZeroOrigin();
+    if (!shown.background.isTransparent())
     {
-        g.setColour(background);
-        g.fillRect(getLocalBounds());
+        g.setColour(shown.background);
+        if (corner > 0.0f)
+            g.fillRoundedRectangle(area, corner);
+        else
+            g.fillRect(getLocalBounds());
     }
-    juce::Graphics::ScopedSaveState state(g);
-    g.addTransform(juce::AffineTransform::translation(-boundsRect.getX(), -boundsRect.getY()));
-    draw(g);
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        if (clips && corner > 0.0f)
+        {
+            juce::Path rounded;
+            rounded.addRoundedRectangle(area, corner);
+            g.reduceClipRegion(rounded);
+        }
+        g.addTransform(juce::AffineTransform::translation(-shown.bounds.getX(), -shown.bounds.getY()));
+        draw(g);
+    }
+    if (borderLineWidth > 0.0f && !borderLineColour.isTransparent())
+    {
+        // Inside the bounds, over the content, as a layer border is.
+        const float half = borderLineWidth / 2.0f;
+        g.setColour(borderLineColour);
+        g.drawRoundedRectangle(area.reduced(half), std::max(0.0f, corner - half), borderLineWidth);
+    }
+    drawSubviewShadows(g);
+}
+
+void View::drawSubviewShadows(juce::Graphics& g)
+{
+    for (auto* subview : subviews())
+    {
+        const auto& look = subview->shadowLook;
+        const auto shown = subview->presentation();
+        if (subview->hidden || look.opacity <= 0.0f || shown.alpha <= 0.0f)
+            continue;
+        juce::Path outline;
+        outline.addRoundedRectangle(shown.bounds.withZeroOrigin(), subview->corner);
+        outline.applyTransform(subview->getTransform()); // its placement in this component
+        const auto opacity = juce::jlimit(0.0f, 1.0f, look.opacity) * shown.alpha;
+        const auto colour = look.colour.withMultipliedAlpha(opacity);
+        const int blur = juce::roundToInt(look.radius);
+        if (blur > 0)
+        {
+            juce::DropShadow(colour, blur, look.offset.roundToInt()).drawForPath(g, outline);
+        }
+        else
+        {
+            g.setColour(colour);
+            g.fillPath(outline, juce::AffineTransform::translation(look.offset));
+        }
+    }
 }
 
 // Hierarchy ------------------------------------------------------------------------------------------------

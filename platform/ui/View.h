@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/ui/AnimationCurve.h"
 #include "platform/ui/Touch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::ui
@@ -18,7 +21,11 @@ class GestureRecognizer;
     The view is its juce::Component: its subviews are its child components, front last. Geometry is kept
     here in floats and handed to JUCE as one affine placement, so drawing and hit testing agree to the
     fraction of a point. Set geometry, alpha and the transform through the view's own setters (they hide
-    the Component ones of the same name). Message thread only. */
+    the Component ones of the same name). Message thread only.
+
+    While an animation moves a view, its getters answer the values last set (where it is going) and what is
+    drawn is presentation(); hit testing and point conversion use the values set, as the tablet toolkits
+    do, so code that lays out or compares frames after starting an animation sees the final layout. */
 class View : public juce::Component
 {
 public:
@@ -64,6 +71,60 @@ public:
 
     /** Asks for a redraw. */
     void setNeedsDisplay() { repaint(); }
+
+    // Layer looks: background and shadow under the view's own drawing, border over it ---------------------
+    /** Rounds the corners of the background, border and shadow; with clipsToBounds also of draw(). */
+    float cornerRadius() const { return corner; }
+    void setCornerRadius(float radius);
+
+    /** A line drawn just inside the bounds, over the view's own drawing so content never hides it. */
+    float borderWidth() const { return borderLineWidth; }
+    void setBorderWidth(float width);
+    juce::Colour borderColour() const { return borderLineColour; }
+    void setBorderColour(juce::Colour colour);
+
+    /** A soft shadow of the (rounded) bounds. JUCE clips a component's drawing to itself, so the superview
+        draws its subviews' shadows, just before the subviews; a view without a superview casts none. */
+    struct Shadow
+    {
+        juce::Colour colour = juce::Colours::black;
+        juce::Point<float> offset{ 0.0f, -3.0f };
+        float radius = 3.0f;
+        float opacity = 0.0f; // none until asked for
+    };
+    const Shadow& shadow() const { return shadowLook; }
+    void setShadow(const Shadow& newShadow);
+
+    /** The view and its subviews drawn into an image of the bounds' size times scale, as presented now;
+        the view's own alpha, transform and shadow are left out. Needs no display. */
+    juce::Image snapshot(float scale = 1.0f);
+
+    // Animation -------------------------------------------------------------------------------------------
+    /** Moves every frame, bounds, centre, transform, alpha and background colour that `changes` sets, on any
+        views, from the value shown to the value set, over `duration` seconds after `delay`, on the toolkit
+        clock. The values are set at once (the getters answer them); only what is drawn moves. Setting a
+        moving property again, animated or not, stops its move where it is. `completion` is called once,
+        always from a pump of the toolkit clock: with true when every move reached its end (or nothing
+        moved: then at the next pump), false when a move was stopped by a later set or its view was
+        destroyed. Animator has finishAll() and the rest. */
+    static void animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,
+                        std::function<void(bool finished)> completion = {});
+    static void animate(double duration, std::function<void()> changes,
+                        std::function<void(bool finished)> completion = {});
+
+    /** The values drawn now: the view's own, except those an animation is moving, as of its last frame. */
+    struct Presentation
+    {
+        juce::Rectangle<float> bounds;
+        juce::Point<float> center;
+        juce::AffineTransform transform;
+        float alpha = 1.0f;
+        juce::Colour background;
+
+        /** The smallest upright rectangle around the shown view, in the superview's coordinates. */
+        juce::Rectangle<float> frame() const;
+    };
+    Presentation presentation() const;
 
     // Identity and interaction --------------------------------------------------------------------------
     int tag() const { return tagValue; }
@@ -149,6 +210,21 @@ public:
     void parentHierarchyChanged() override;
 
 private:
+    friend class Animator;
+
+    /** Values an animation shows in place of the view's own while it runs. */
+    struct ShownValues
+    {
+        std::optional<juce::Rectangle<float>> bounds;
+        std::optional<juce::Point<float>> center;
+        std::optional<juce::AffineTransform> transform;
+        std::optional<float> alpha;
+        std::optional<juce::Colour> background;
+    };
+    /** Puts what an animation changed in shownValues on screen. */
+    void presentationChanged();
+    void drawSubviewShadows(juce::Graphics& g);
+
     void updatePlacement();
     void updateSubviewPlacements();
     void notifyWindowChange();
@@ -165,6 +241,11 @@ private:
     bool clips = false;
     bool windowRoot = false;
     std::vector<std::unique_ptr<GestureRecognizer>> recognizers;
+    float corner = 0.0f;
+    float borderLineWidth = 0.0f;
+    juce::Colour borderLineColour = juce::Colours::black;
+    Shadow shadowLook;
+    ShownValues shownValues;
     const View* lastWindow = nullptr; // identity only, never followed: a dying window clears itself from its views
 };
 

@@ -303,7 +303,9 @@ TEST_F(Recognizers, SwipesAreRecognisedByDirectionSpeedAndStraightness)
         play(TouchScript().drag({ 300, 300 }, c.to, c.duration, 6));
         EXPECT_EQ(swipe.states.size(), c.recognised ? 1u : 0u) << c.name;
         if (c.recognised)
+        {
             EXPECT_EQ(swipe.recognizer.recognisedDirection(), c.direction) << c.name;
+        }
         clock.advance(1.0);
     }
 }

@@ -148,6 +148,30 @@ TEST_F(ToolkitTimerTest, TimerOutlivingItsClockStopsQuietly)
     EXPECT_FALSE(survivor->isRunning());
     survivor->start(0.1, true); // no clock left: stays stopped
     EXPECT_FALSE(survivor->isRunning());
+
+    // The same when the timer was idle as its clock went.
+    {
+        ManualToolkitClock shortLived;
+        holder = std::make_unique<ToolkitTimer>(shortLived, record());
+        holder->start(0.1, false);
+        shortLived.advance(0.2);
+        ASSERT_FALSE(holder->isRunning());
+    }
+    holder->start(0.1, false);
+    EXPECT_FALSE(holder->isRunning());
+}
+
+TEST_F(ToolkitTimerTest, AdvanceStillStopsAtEachDueTimeWhileATimerRestartsWithNoDelay)
+{
+    // Keeps itself due at every instant it fires, as a "next pump" callback does.
+    ToolkitTimer eager(clock, [&eager] { eager.start(0.0, false); });
+    ToolkitTimer later(clock, record());
+    eager.start(0.05, false);
+    later.start(0.3, false);
+    const double start = clock.now();
+    clock.advance(1.0);
+    ASSERT_EQ(firedAt.size(), 1u);
+    EXPECT_NEAR(firedAt[0] - start, 0.3, 1e-9);
 }
 
 TEST_F(ToolkitTimerTest, InstalledClockDrivesTimersMadeWithoutOne)

@@ -1,0 +1,266 @@
+#include "platform/ui/AlertView.h"
+
+#include <cmath>
+
+namespace platform::ui
+{
+
+namespace
+{
+// The dark look of alerts, until the shared style sheet takes these over.
+const juce::Colour dimColour = juce::Colours::black.withAlpha(0.45f);
+const juce::Colour boxColour{ 0xf5262930 };
+const juce::Colour titleColour{ 0xffffffff };
+const juce::Colour messageColour{ 0xffc8ccd2 };
+const juce::Colour separatorColour{ 0xff3a3e46 };
+const juce::Colour buttonTitleColour{ 0xff8ec0ff };
+const juce::Colour entryColour{ 0xff16181c };
+
+constexpr float boxCornerRadius = 12.0f;
+constexpr float titleMessageGap = 6.0f;
+constexpr float entryGap = 10.0f;
+
+juce::Font titleFont()
+{
+    return juce::Font(17.0f, juce::Font::bold);
+}
+
+juce::Font messageFont()
+{
+    return juce::Font(14.0f);
+}
+
+juce::AttributedString centredText(const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    juce::AttributedString result;
+    result.append(text, font, colour);
+    result.setJustification(juce::Justification::horizontallyCentred);
+    result.setWordWrap(juce::AttributedString::byWord);
+    return result;
+}
+
+/** A one-line entry whose Return and Escape answer the alert at once (the editor's own callbacks for them
+    arrive later, through the message queue). */
+struct EntryEditor final : juce::TextEditor
+{
+    explicit EntryEditor(AlertView& owner) : alert(owner) {}
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress::returnKey || key == juce::KeyPress::escapeKey)
+            return alert.keyPressed(key);
+        return juce::TextEditor::keyPressed(key);
+    }
+    AlertView& alert;
+};
+
+juce::Image pressedBackground()
+{
+    juce::Image image(juce::Image::ARGB, 1, 1, true);
+    image.setPixelAt(0, 0, juce::Colours::white.withAlpha(0.12f));
+    return image;
+}
+} // namespace
+
+AlertView::AlertView(const juce::String& title, const juce::String& message,
+                     const juce::StringArray& buttonTitles, int cancelButtonIndex)
+    : titleText(title), messageText(message),
+      cancelIndex(juce::isPositiveAndBelow(cancelButtonIndex, buttonTitles.size()) ? cancelButtonIndex : -1)
+{
+    setBackgroundColour(dimColour);
+    setWantsKeyboardFocus(true);
+    const auto pressed = pressedBackground();
+    for (int i = 0; i < buttonTitles.size(); ++i)
+    {
+        auto button = std::make_unique<Button>(Button::Type::custom);
+        button->setTitle(buttonTitles[i]);
+        button->setTitleColour(buttonTitleColour);
+        button->setBackgroundImage(pressed, Control::highlighted);
+        if (i == cancelIndex)
+            button->setFont(juce::Font(17.0f, juce::Font::bold));
+        else
+            button->setFont(juce::Font(17.0f));
+        buttonTaps.push_back(button->addTarget([this, i](Control&, Control::Event) { dismissWithButton(i); },
+                                               Control::touchUpInside));
+        addSubview(*button);
+        buttons.push_back(std::move(button));
+    }
+}
+
+AlertView::~AlertView() = default;
+
+// Text entry -----------------------------------------------------------------------------------------------
+
+void AlertView::setStyle(Style newStyle)
+{
+    if (newStyle == entryStyle)
+        return;
+    entryStyle = newStyle;
+    if (entryStyle == Style::plain)
+    {
+        entry.reset();
+    }
+    else
+    {
+        if (entry == nullptr)
+        {
+            entry = std::make_unique<EntryEditor>(*this);
+            entry->setMultiLine(false);
+            entry->setColour(juce::TextEditor::backgroundColourId, entryColour);
+            entry->setColour(juce::TextEditor::textColourId, titleColour);
+            entry->setColour(juce::TextEditor::outlineColourId, separatorColour);
+            addAndMakeVisible(*entry);
+        }
+        entry->setPasswordCharacter(
+            entryStyle == Style::secureTextInput ? static_cast<juce::juce_wchar>(0x2022) : 0);
+    }
+    layoutSubviews();
+}
+
+juce::String AlertView::text() const
+{
+    return entry != nullptr ? entry->getText() : juce::String();
+}
+
+void AlertView::setText(const juce::String& newText)
+{
+    if (entry != nullptr)
+        entry->setText(newText, false);
+}
+
+// Showing and dismissing -----------------------------------------------------------------------------------
+
+void AlertView::show(View& over)
+{
+    if (open)
+        return;
+    auto* host = over.window();
+    if (host == nullptr)
+    {
+        host = &over;
+        while (auto* parent = host->superview())
+            host = parent;
+    }
+    setFrame(host->bounds());
+    host->addSubview(*this);
+    open = true;
+    layoutSubviews();
+    if (isShowing())
+    {
+        if (entry != nullptr)
+            entry->grabKeyboardFocus();
+        else
+            grabKeyboardFocus();
+    }
+}
+
+void AlertView::dismissWithButton(int buttonIndex)
+{
+    if (!open)
+        return;
+    open = false;
+    const auto entered = text();
+    const auto action = onDismiss; // the action may destroy this alert
+    removeFromSuperview();
+    if (action)
+        action(buttonIndex, entered);
+}
+
+bool AlertView::keyPressed(const juce::KeyPress& key)
+{
+    if (!open)
+        return false;
+    if (key == juce::KeyPress::returnKey)
+    {
+        if (defaultButtonIndex() >= 0)
+            dismissWithButton(defaultButtonIndex());
+        return true;
+    }
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (cancelIndex >= 0)
+            dismissWithButton(cancelIndex);
+        return true;
+    }
+    return false;
+}
+
+// Layout and drawing ---------------------------------------------------------------------------------------
+
+float AlertView::textHeight(const juce::String& text, const juce::Font& font, float width) const
+{
+    if (text.isEmpty())
+        return 0.0f;
+    juce::TextLayout layout;
+    layout.createLayout(centredText(text, font, titleColour), width);
+    return std::ceil(layout.getHeight());
+}
+
+void AlertView::layoutSubviews()
+{
+    const float inner = boxWidth - 2.0f * padding;
+    float y = padding;
+    const float titleHeight = textHeight(titleText, titleFont(), inner);
+    titleArea = { padding, y, inner, titleHeight };
+    y += titleHeight;
+    const float messageHeight = textHeight(messageText, messageFont(), inner);
+    if (messageHeight > 0.0f && titleHeight > 0.0f)
+        y += titleMessageGap;
+    messageArea = { padding, y, inner, messageHeight };
+    y += messageHeight;
+    juce::Rectangle<float> entryArea;
+    if (entry != nullptr)
+    {
+        y += entryGap;
+        entryArea = { padding, y, inner, entryHeight };
+        y += entryHeight;
+    }
+    y += padding;
+
+    std::vector<juce::Rectangle<float>> buttonAreas;
+    if (buttons.size() == 2)
+    {
+        buttonAreas.push_back({ 0.0f, y, boxWidth / 2.0f, buttonHeight });
+        buttonAreas.push_back({ boxWidth / 2.0f, y, boxWidth / 2.0f, buttonHeight });
+        y += buttonHeight;
+    }
+    else
+    {
+        for (size_t i = 0; i < buttons.size(); ++i, y += buttonHeight)
+            buttonAreas.push_back({ 0.0f, y, boxWidth, buttonHeight });
+    }
+
+    // Centred in the window; a box taller than the window starts at its top.
+    const auto area = bounds();
+    const juce::Point<float> origin{ area.getCentreX() - boxWidth / 2.0f,
+                                     juce::jmax(area.getY(), area.getCentreY() - y / 2.0f) };
+    box = juce::Rectangle<float>(boxWidth, y) + origin;
+    titleArea += origin;
+    messageArea += origin;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setFrame(buttonAreas[i] + origin);
+    if (entry != nullptr)
+        entry->setBounds((entryArea + origin - area.getPosition()).toNearestInt());
+}
+
+void AlertView::draw(juce::Graphics& g)
+{
+    g.setColour(boxColour);
+    g.fillRoundedRectangle(box, boxCornerRadius);
+
+    juce::TextLayout layout;
+    layout.createLayout(centredText(titleText, titleFont(), titleColour), titleArea.getWidth());
+    layout.draw(g, titleArea);
+    layout.createLayout(centredText(messageText, messageFont(), messageColour), messageArea.getWidth());
+    layout.draw(g, messageArea);
+
+    g.setColour(separatorColour);
+    for (const auto& button : buttons)
+    {
+        const auto frame = button->frame();
+        g.drawHorizontalLine(static_cast<int>(frame.getY()), frame.getX(), frame.getRight());
+        if (frame.getX() > box.getX())
+            g.drawVerticalLine(static_cast<int>(frame.getX()), frame.getY(), frame.getBottom());
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,208 @@
+#include "platform/ui/Button.h"
+
+#include <cmath>
+
+namespace platform::ui
+{
+
+namespace
+{
+// The dark look of rounded-rect buttons, until the shared style sheet takes these over.
+const juce::Colour panelColour{ 0xff2b2e34 };
+const juce::Colour panelHighlightColour{ 0xff3f6fb5 };
+const juce::Colour panelBorderColour{ 0xff50555e };
+const juce::Colour roundedTitleColour{ 0xff8ec0ff };
+const juce::Colour roundedHighlightedTitleColour{ 0xffffffff };
+const juce::Colour customTitleColour{ 0xffffffff };
+
+constexpr float disabledFade = 0.4f;
+constexpr float highlightDarkening = 0.35f;
+} // namespace
+
+Button::Button(Type buttonType) : type(buttonType)
+{
+}
+
+Button::Button(Type buttonType, juce::Rectangle<float> initialFrame) : Control(initialFrame), type(buttonType)
+{
+}
+
+template <typename Value> const Value* Button::lookUp(const ByState<Value>& values, unsigned forState)
+{
+    if (auto exact = values.find(forState); exact != values.end())
+        return &exact->second;
+    for (const unsigned single : { State::disabled, State::highlighted, State::selected })
+        if ((forState & single) != 0)
+            if (auto found = values.find(single); found != values.end())
+                return &found->second;
+    if (auto plain = values.find(State::normal); plain != values.end())
+        return &plain->second;
+    return nullptr;
+}
+
+void Button::setTitle(const juce::String& title, unsigned forState)
+{
+    titles[forState] = title;
+    setNeedsDisplay();
+}
+
+void Button::setTitleColour(juce::Colour colour, unsigned forState)
+{
+    titleColours[forState] = colour;
+    setNeedsDisplay();
+}
+
+void Button::setImage(const juce::Image& image, unsigned forState)
+{
+    images[forState] = image;
+    setNeedsDisplay();
+}
+
+void Button::setBackgroundImage(const juce::Image& image, unsigned forState)
+{
+    backgroundImages[forState] = image;
+    setNeedsDisplay();
+}
+
+juce::String Button::titleForState(unsigned forState) const
+{
+    const auto* found = lookUp(titles, forState);
+    return found != nullptr ? *found : juce::String();
+}
+
+juce::Colour Button::titleColourForState(unsigned forState) const
+{
+    if (const auto* found = lookUp(titleColours, forState))
+        return *found;
+    if (type == Type::roundedRect)
+        return (forState & State::highlighted) != 0 ? roundedHighlightedTitleColour : roundedTitleColour;
+    return customTitleColour;
+}
+
+juce::Image Button::imageForState(unsigned forState) const
+{
+    const auto* found = lookUp(images, forState);
+    return found != nullptr ? *found : juce::Image();
+}
+
+juce::Image Button::backgroundImageForState(unsigned forState) const
+{
+    const auto* found = lookUp(backgroundImages, forState);
+    return found != nullptr ? *found : juce::Image();
+}
+
+void Button::setFont(const juce::Font& newFont)
+{
+    titleFont = newFont;
+    setNeedsDisplay();
+}
+
+void Button::setContentInsets(juce::BorderSize<float> newInsets)
+{
+    insets = newInsets;
+    setNeedsDisplay();
+}
+
+// Layout and drawing ---------------------------------------------------------------------------------------
+
+void Button::contentLayout(juce::Rectangle<float>& imageArea, juce::Rectangle<float>& titleArea) const
+{
+    const auto content = insets.subtractedFrom(bounds());
+    const auto image = currentImage();
+    const auto title = currentTitle();
+    imageArea = {};
+    titleArea = {};
+
+    // The image at its own size, shrunk to fit; the title beside it; the pair centred together.
+    juce::Rectangle<float> imageSize;
+    if (image.isValid())
+    {
+        imageSize = { static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight()) };
+        const float fit = juce::jmin(1.0f, content.getWidth() / imageSize.getWidth(),
+                                     content.getHeight() / imageSize.getHeight());
+        imageSize = imageSize * juce::jmax(0.0f, fit);
+    }
+    if (title.isEmpty())
+    {
+        if (image.isValid())
+            imageArea = imageSize.withCentre(content.getCentre());
+        return;
+    }
+    const float gap = image.isValid() ? imageTitleGap : 0.0f;
+    const float titleWidth = juce::jmin(std::ceil(titleFont.getStringWidthFloat(title)),
+                                        content.getWidth() - imageSize.getWidth() - gap);
+    const float groupWidth = imageSize.getWidth() + gap + juce::jmax(0.0f, titleWidth);
+    const float left = content.getCentreX() - groupWidth / 2.0f;
+    if (image.isValid())
+        imageArea = imageSize.withPosition(left, content.getCentreY() - imageSize.getHeight() / 2.0f);
+    titleArea = { left + imageSize.getWidth() + gap, content.getY(), juce::jmax(0.0f, titleWidth),
+                  content.getHeight() };
+}
+
+juce::Rectangle<float> Button::imageRect() const
+{
+    juce::Rectangle<float> image, title;
+    contentLayout(image, title);
+    return image;
+}
+
+juce::Rectangle<float> Button::titleRect() const
+{
+    juce::Rectangle<float> image, title;
+    contentLayout(image, title);
+    return title;
+}
+
+void Button::draw(juce::Graphics& g)
+{
+    const auto current = state();
+    const bool isDisabled = (current & State::disabled) != 0;
+    const bool isHighlighted = (current & State::highlighted) != 0;
+    const auto area = bounds();
+
+    if (type == Type::roundedRect)
+    {
+        const auto panel = area.reduced(0.5f);
+        g.setColour(isHighlighted ? panelHighlightColour : panelColour);
+        g.fillRoundedRectangle(panel, cornerRadius);
+        g.setColour(panelBorderColour);
+        g.drawRoundedRectangle(panel, cornerRadius, 1.0f);
+    }
+
+    const auto background = currentBackgroundImage();
+    if (background.isValid())
+        g.drawImage(background, area, juce::RectanglePlacement::stretchToFit);
+
+    juce::Rectangle<float> imageArea, titleArea;
+    contentLayout(imageArea, titleArea);
+
+    if (const auto image = currentImage(); image.isValid() && !imageArea.isEmpty())
+    {
+        const bool ownDisabled = lookUp(images, current) != lookUp(images, current & ~State::disabled);
+        const bool ownHighlighted = lookUp(images, current) != lookUp(images, current & ~State::highlighted);
+        {
+            juce::Graphics::ScopedSaveState faded(g);
+            if (isDisabled && adjustsImageWhenDisabled && !ownDisabled)
+                g.setOpacity(disabledFade);
+            g.drawImage(image, imageArea, juce::RectanglePlacement::stretchToFit);
+        }
+        if (isHighlighted && adjustsImageWhenHighlighted && !ownHighlighted)
+        {
+            // The image's own shape, filled dark.
+            g.setColour(juce::Colours::black.withAlpha(highlightDarkening));
+            g.drawImage(image, imageArea, juce::RectanglePlacement::stretchToFit, true);
+        }
+    }
+
+    if (const auto title = currentTitle(); title.isNotEmpty() && !titleArea.isEmpty())
+    {
+        auto colour = currentTitleColour();
+        if (isDisabled && lookUp(titleColours, current) == lookUp(titleColours, current & ~State::disabled))
+            colour = colour.withMultipliedAlpha(disabledFade);
+        g.setColour(colour);
+        g.setFont(titleFont);
+        g.drawText(title, titleArea, juce::Justification::centred, true);
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,135 @@
+#include "platform/ui/Menu.h"
+
+#include <cmath>
+
+namespace platform::ui
+{
+
+namespace
+{
+// The dark look of menus, until the shared style sheet takes these over.
+const juce::Colour barColour{ 0xf21c1e22 };
+const juce::Colour separatorColour{ 0xff4a4f58 };
+const juce::Colour itemTitleColour{ 0xffffffff };
+const juce::Colour pressedColour{ 0xff3f6fb5 };
+
+constexpr float barCornerRadius = 7.0f;
+
+juce::Image filledPixel(juce::Colour colour)
+{
+    juce::Image image(juce::Image::ARGB, 1, 1, true);
+    image.setPixelAt(0, 0, colour);
+    return image;
+}
+} // namespace
+
+Menu::Menu(std::vector<MenuItem> items) : menuItems(std::move(items))
+{
+    const auto pressed = filledPixel(pressedColour);
+    for (size_t i = 0; i < menuItems.size(); ++i)
+    {
+        auto button = std::make_unique<Button>(Button::Type::custom);
+        button->setTitle(menuItems[i].title);
+        button->setTitleColour(itemTitleColour);
+        button->setBackgroundImage(pressed, Control::highlighted);
+        button->setFont(font);
+        const int index = static_cast<int>(i);
+        taps.push_back(button->addTarget([this, index](Control&, Control::Event) { choose(index); },
+                                         Control::touchUpInside));
+        addSubview(*button);
+        buttons.push_back(std::move(button));
+    }
+}
+
+Menu::~Menu() = default;
+
+void Menu::showAt(juce::Point<float> point, View& inView)
+{
+    auto* host = inView.window();
+    if (host == nullptr)
+    {
+        host = &inView;
+        while (auto* parent = host->superview())
+            host = parent;
+    }
+    for (auto* other : host->subviews())
+        if (auto* menu = dynamic_cast<Menu*>(other); menu != nullptr && menu != this)
+            menu->close();
+
+    setFrame(host->bounds());
+    host->addSubview(*this);
+    open = true;
+    placeBar(convertPointFrom(point, &inView));
+}
+
+void Menu::placeBar(juce::Point<float> point)
+{
+    float width = 0.0f;
+    std::vector<float> widths;
+    for (const auto& item : menuItems)
+    {
+        widths.push_back(std::ceil(font.getStringWidthFloat(item.title)) + 2.0f * itemPadding);
+        width += widths.back();
+    }
+
+    // Over the point when it fits, else under it; then slid sideways and up or down into the window.
+    const auto area = bounds().reduced(windowMargin);
+    float top = point.y - pointGap - itemHeight;
+    if (top < area.getY())
+        top = point.y + pointGap;
+    top = juce::jmax(area.getY(), juce::jmin(top, area.getBottom() - itemHeight));
+    const float left = juce::jmax(area.getX(), juce::jmin(point.x - width / 2.0f, area.getRight() - width));
+    bar = { left, top, width, itemHeight };
+
+    float x = left;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        buttons[i]->setFrame({ x, top, widths[i], itemHeight });
+        x += widths[i];
+    }
+    setNeedsDisplay();
+}
+
+void Menu::close()
+{
+    if (!open)
+        return;
+    open = false;
+    removeFromSuperview();
+    if (onClose)
+    {
+        const auto told = onClose; // it may destroy this menu
+        told();
+    }
+}
+
+void Menu::choose(int index)
+{
+    if (!open)
+        return;
+    const auto action = menuItems.at(static_cast<size_t>(index)).action;
+    close();
+    if (action)
+        action();
+}
+
+void Menu::touchesBegan(const TouchSet&)
+{
+    close();
+}
+
+void Menu::draw(juce::Graphics& g)
+{
+    if (bar.isEmpty())
+        return;
+    g.setColour(barColour);
+    g.fillRoundedRectangle(bar, barCornerRadius);
+    g.setColour(separatorColour);
+    for (size_t i = 1; i < buttons.size(); ++i)
+    {
+        const auto frame = buttons[i]->frame();
+        g.drawVerticalLine(static_cast<int>(frame.getX()), frame.getY() + 6.0f, frame.getBottom() - 6.0f);
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ui/RootContent.h"
+
+#include <functional>
+
+namespace platform::ui
+{
+
+/** The application's one top-level window: resizable down to 800 x 600 of content, F11 for full screen,
+    and the root view scaled into it (RootContent).
+
+    It draws its own title bar, which works the same with or without a window manager (a bare X server
+    shows no native decorations). A close request calls the close handler, which quits the application
+    unless replaced. Message thread only. */
+class RootWindow : public juce::DocumentWindow
+{
+public:
+    static constexpr int minimumContentWidth = 800;
+    static constexpr int minimumContentHeight = 600;
+
+    /** A window of the root view's size; addToDesktop false keeps it off screen (tests). */
+    explicit RootWindow(const juce::String& title, bool addToDesktop = true);
+    ~RootWindow() override;
+
+    RootWindow(const RootWindow&) = delete;
+    RootWindow& operator=(const RootWindow&) = delete;
+
+    View& rootView() { return content.rootView(); }
+    /** Where the root view sits in the content area. */
+    const Letterbox& placement() const { return content.placement(); }
+    RootContent& rootContent() { return content; }
+
+    /** Called on a close request instead of quitting the application. */
+    void setCloseHandler(std::function<void()> handler);
+
+    /** Full screen without the title bar; F11 toggles it. */
+    void setFullScreenMode(bool shouldBeFullScreen);
+
+    void closeButtonPressed() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    juce::BorderSize<int> getBorderThickness() override;
+
+private:
+    RootContent content;
+    std::function<void()> closeHandler;
+    int titleBarHeightWindowed = 0;
+    juce::Rectangle<int> windowedBounds;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,269 @@
+#include "platform/ui/TextField.h"
+
+namespace platform::ui
+{
+
+namespace
+{
+
+constexpr juce::juce_wchar secureCharacter = 0x2022; // a bullet
+
+bool isUndoOrRedo(const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shiftCommand = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
+    return key == juce::KeyPress('z', command, 0) || key == juce::KeyPress('z', shiftCommand, 0) ||
+           key == juce::KeyPress('y', command, 0);
+}
+
+} // namespace
+
+/** The editor inside the field: every change it is about to make goes through insertTextAtCaret (typing,
+    deleting, cutting, pasting), so that is where the delegate is asked, before anything is removed. */
+class TextField::Editor final : public juce::TextEditor
+{
+public:
+    explicit Editor(TextField& field) : owner(field)
+    {
+        setMultiLine(false);
+        setReturnKeyStartsNewLine(false);
+        setScrollbarsShown(false);
+        // The menu's undo and redo would bypass the delegate; a touch screen's field has no such menu either.
+        setPopupMenuEnabled(false);
+        setIndents(0, 0);
+        setBorder({});
+        for (auto id : { backgroundColourId, outlineColourId, focusedOutlineColourId, shadowColourId })
+            setColour(id, juce::Colours::transparentBlack);
+    }
+
+    void insertTextAtCaret(const juce::String& textToInsert) override
+    {
+        // What a one-line editor would really insert, so the delegate judges what would land.
+        const auto landing = textToInsert.replaceCharacters("\r\n", "  ");
+        const auto range = getHighlightedRegion();
+        if (range.isEmpty() && landing.isEmpty())
+            return;
+        if (!owner.allowChange(range, landing))
+        {
+            refusedDuringKey = true;
+            return;
+        }
+        juce::TextEditor::insertTextAtCaret(landing);
+        owner.textChangedByUser();
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        // Undo and redo replay earlier changes without asking the delegate again.
+        if (isUndoOrRedo(key))
+            return true;
+        // Deleting keys select what they delete before asking; after a refusal that selection must go too, or
+        // the next character typed would replace it.
+        const auto selectionBefore = getHighlightedRegion();
+        refusedDuringKey = false;
+        const bool used = juce::TextEditor::keyPressed(key);
+        if (refusedDuringKey)
+            setHighlightedRegion(selectionBefore);
+        refusedDuringKey = false;
+        return used;
+    }
+
+    void returnPressed() override { owner.returnPressed(); }
+    void escapePressed() override { owner.resignFirstResponder(); }
+
+    void focusGained(FocusChangeType cause) override
+    {
+        juce::TextEditor::focusGained(cause);
+        owner.editorGainedFocus();
+    }
+
+    void focusLost(FocusChangeType cause) override
+    {
+        juce::TextEditor::focusLost(cause);
+        owner.editorLostFocus();
+    }
+
+private:
+    TextField& owner;
+    bool refusedDuringKey = false;
+};
+
+TextField::TextField() : textEditor(std::make_unique<Editor>(*this))
+{
+    textEditor->setFont(fontValue);
+    textEditor->setColour(juce::TextEditor::textColourId, colour);
+    textEditor->setJustification(justificationFor(align));
+    addAndMakeVisible(*textEditor);
+}
+
+TextField::TextField(juce::Rectangle<float> initialFrame) : TextField()
+{
+    setFrame(initialFrame);
+}
+
+TextField::~TextField()
+{
+    // No delegate calls while being torn down.
+    delegateObject = nullptr;
+    onTextChanged = nullptr;
+    editing = false;
+    textEditor.reset();
+}
+
+juce::TextEditor& TextField::editor()
+{
+    return *textEditor;
+}
+
+juce::String TextField::text() const
+{
+    return textEditor->getText();
+}
+
+void TextField::setText(const juce::String& newText)
+{
+    textEditor->setText(newText.replaceCharacters("\r\n", "  "), false);
+    setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(const juce::String& newPlaceholder)
+{
+    placeholderText = newPlaceholder;
+    setNeedsDisplay();
+}
+
+void TextField::setPlaceholderColour(juce::Colour newColour)
+{
+    placeholderTint = newColour;
+    setNeedsDisplay();
+}
+
+bool TextField::isShowingPlaceholder() const
+{
+    return !editing && placeholderText.isNotEmpty() && textEditor->isEmpty();
+}
+
+void TextField::setFont(const juce::Font& newFont)
+{
+    fontValue = newFont;
+    textEditor->applyFontToAllText(newFont);
+    setNeedsDisplay();
+}
+
+void TextField::setTextColour(juce::Colour newColour)
+{
+    colour = newColour;
+    textEditor->setColour(juce::TextEditor::textColourId, newColour);
+    textEditor->applyColourToAllText(newColour);
+}
+
+void TextField::setAlignment(TextAlignment newAlignment)
+{
+    align = newAlignment;
+    textEditor->setJustification(justificationFor(newAlignment));
+    setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool shouldHide)
+{
+    secure = shouldHide;
+    textEditor->setPasswordCharacter(shouldHide ? secureCharacter : 0);
+}
+
+bool TextField::becomeFirstResponder()
+{
+    if (editing)
+        return true;
+    if (delegateObject != nullptr && !delegateObject->shouldBeginEditing(*this))
+        return false;
+    // Set first: taking the keyboard focus below calls back into editorGainedFocus.
+    editing = true;
+    if (textEditor->isShowing())
+        textEditor->grabKeyboardFocus();
+    setNeedsDisplay();
+    if (delegateObject != nullptr)
+        delegateObject->didBeginEditing(*this);
+    return editing;
+}
+
+bool TextField::resignFirstResponder()
+{
+    if (!editing)
+        return true;
+    if (delegateObject != nullptr && !delegateObject->shouldEndEditing(*this))
+        return false;
+    endEditing();
+    return !editing;
+}
+
+void TextField::endEditing()
+{
+    editing = false;
+    // Set first: giving the focus away calls back into editorLostFocus.
+    if (textEditor->hasKeyboardFocus(true))
+        textEditor->giveAwayKeyboardFocus();
+    setNeedsDisplay();
+    if (delegateObject != nullptr)
+        delegateObject->didEndEditing(*this);
+}
+
+bool TextField::allowChange(juce::Range<int> range, const juce::String& replacement)
+{
+    return delegateObject == nullptr || delegateObject->shouldChangeCharacters(*this, range, replacement);
+}
+
+void TextField::textChangedByUser()
+{
+    setNeedsDisplay();
+    if (onTextChanged)
+        onTextChanged(*this);
+}
+
+void TextField::returnPressed()
+{
+    if (delegateObject != nullptr && !delegateObject->shouldReturn(*this))
+        return;
+    resignFirstResponder();
+}
+
+void TextField::editorGainedFocus()
+{
+    if (editing)
+        return;
+    if (!becomeFirstResponder())
+        textEditor->giveAwayKeyboardFocus();
+}
+
+void TextField::editorLostFocus()
+{
+    // Another component took the keyboard: the field has no say in that.
+    if (editing)
+        endEditing();
+}
+
+void TextField::touchesEnded(const TouchSet& touches)
+{
+    for (const auto* touch : touches)
+        if (pointInside(convertPointFrom(touch->location, nullptr)))
+        {
+            becomeFirstResponder();
+            return;
+        }
+}
+
+void TextField::layoutSubviews()
+{
+    const auto area = getLocalBounds().toFloat().reduced(textInset, 0.0f);
+    textEditor->setBounds(area.getSmallestIntegerContainer());
+}
+
+void TextField::draw(juce::Graphics& g)
+{
+    if (!isShowingPlaceholder())
+        return;
+    g.setFont(fontValue);
+    g.setColour(placeholderTint);
+    g.drawText(placeholderText, bounds().reduced(textInset, 0.0f), justificationFor(align), true);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform::ui
+{
+
+class TextField;
+
+/** Asked and told about a text field's editing; every function is optional. */
+struct TextFieldDelegate
+{
+    virtual ~TextFieldDelegate() = default;
+
+    virtual bool shouldBeginEditing(TextField&) { return true; }
+    virtual void didBeginEditing(TextField&) {}
+    /** Asked before a typed, pasted or deleted change: the characters in range (of the current text) are to
+        become replacement. Returning false leaves the text as it was. */
+    virtual bool shouldChangeCharacters(TextField&, juce::Range<int> /*range*/,
+                                        const juce::String& /*replacement*/)
+    {
+        return true;
+    }
+    /** Asked when the return key is pressed; true lets the field end editing. */
+    virtual bool shouldReturn(TextField&) { return true; }
+    virtual bool shouldEndEditing(TextField&) { return true; }
+    virtual void didEndEditing(TextField&) {}
+};
+
+/** One line of editable text on a juce::TextEditor inside the view, with a placeholder, secure entry and a
+    delegate that may refuse each change.
+
+    Editing is this field's own state (begin with becomeFirstResponder, end with resignFirstResponder, the
+    return or escape key, or the editor losing focus), so it can be driven and read without a window. Text set
+    by code does not ask the delegate. Message thread only. */
+class TextField : public View
+{
+public:
+    TextField();
+    explicit TextField(juce::Rectangle<float> frame);
+    ~TextField() override;
+
+    juce::String text() const;
+    void setText(const juce::String& newText);
+
+    /** Drawn in place of the text while it is empty and the field is not being edited. */
+    const juce::String& placeholder() const { return placeholderText; }
+    void setPlaceholder(const juce::String& newPlaceholder);
+    juce::Colour placeholderColour() const { return placeholderTint; }
+    void setPlaceholderColour(juce::Colour newColour);
+    bool isShowingPlaceholder() const;
+
+    const juce::Font& font() const { return fontValue; }
+    void setFont(const juce::Font& newFont);
+
+    juce::Colour textColour() const { return colour; }
+    void setTextColour(juce::Colour newColour);
+
+    TextAlignment alignment() const { return align; }
+    void setAlignment(TextAlignment newAlignment);
+
+    /** Shows every character as a dot; the text itself is unchanged. */
+    bool isSecureTextEntry() const { return secure; }
+    void setSecureTextEntry(bool shouldHide);
+
+    /** Not owned; the delegate must outlive the field or be cleared first. */
+    TextFieldDelegate* delegate() const { return delegateObject; }
+    void setDelegate(TextFieldDelegate* newDelegate) { delegateObject = newDelegate; }
+
+    /** Called after each change the user made (not after setText). */
+    std::function<void(TextField&)> onTextChanged;
+
+    bool isEditing() const { return editing; }
+    /** Begins editing if the delegate allows; true when editing afterwards. */
+    bool becomeFirstResponder();
+    /** Ends editing if the delegate allows; true when no longer editing afterwards. */
+    bool resignFirstResponder();
+
+    /** The editor inside: key presses and typed text reach it as they do from the keyboard. */
+    juce::TextEditor& editor();
+
+    /** Space between the view's edges and the text. */
+    static constexpr float textInset = 4.0f;
+
+    /** A tap that lifts inside the field begins editing. */
+    void touchesBegan(const TouchSet&) override {}
+    void touchesEnded(const TouchSet& touches) override;
+
+    void layoutSubviews() override;
+    void draw(juce::Graphics& g) override;
+
+private:
+    class Editor;
+    friend class Editor;
+
+    /** From the editor: true lets the change go ahead. */
+    bool allowChange(juce::Range<int> range, const juce::String& replacement);
+    void textChangedByUser();
+    void returnPressed();
+    void editorGainedFocus();
+    void editorLostFocus();
+    void endEditing();
+
+    std::unique_ptr<Editor> textEditor;
+    TextFieldDelegate* delegateObject = nullptr;
+    juce::String placeholderText;
+    juce::Colour placeholderTint = juce::Colours::grey;
+    juce::Font fontValue{ 17.0f };
+    juce::Colour colour = juce::Colours::black;
+    TextAlignment align = TextAlignment::left;
+    bool secure = false;
+    bool editing = false;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,348 @@
+#include "platform/ui/TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using platform::ui::TextField;
+using platform::ui::TextFieldDelegate;
+
+/** Records every question and answers as told. */
+struct RecordingDelegate : TextFieldDelegate
+{
+    struct Change
+    {
+        juce::Range<int> range;
+        juce::String replacement;
+        bool operator==(const Change& other) const
+        {
+            return range == other.range && replacement == other.replacement;
+        }
+    };
+
+    std::vector<Change> changes;
+    std::vector<juce::String> events;
+    std::function<bool(juce::Range<int>, const juce::String&)> allow = [](auto, auto&) { return true; };
+    bool beginAllowed = true;
+    bool returnAllowed = true;
+    bool endAllowed = true;
+
+    bool shouldBeginEditing(TextField&) override
+    {
+        events.push_back("shouldBegin");
+        return beginAllowed;
+    }
+    void didBeginEditing(TextField&) override { events.push_back("didBegin"); }
+    bool shouldChangeCharacters(TextField&, juce::Range<int> range, const juce::String& replacement) override
+    {
+        changes.push_back({ range, replacement });
+        return allow(range, replacement);
+    }
+    bool shouldReturn(TextField&) override
+    {
+        events.push_back("shouldReturn");
+        return returnAllowed;
+    }
+    bool shouldEndEditing(TextField&) override
+    {
+        events.push_back("shouldEnd");
+        return endAllowed;
+    }
+    void didEndEditing(TextField&) override { events.push_back("didEnd"); }
+};
+
+std::ostream& operator<<(std::ostream& os, const RecordingDelegate::Change& c)
+{
+    return os << "[" << c.range.getStart() << "," << c.range.getEnd() << ") -> \"" << c.replacement << "\"";
+}
+
+struct TextFieldTest : ::testing::Test
+{
+    TextField field{ juce::Rectangle<float>(0, 0, 200, 30) };
+    RecordingDelegate delegate;
+
+    TextFieldTest() { field.setDelegate(&delegate); }
+
+    void type(const juce::String& characters)
+    {
+        for (auto c : characters)
+            field.editor().keyPressed(juce::KeyPress(static_cast<int>(c), 0, c));
+    }
+    void press(int keyCode, juce::ModifierKeys modifiers = {})
+    {
+        field.editor().keyPressed(juce::KeyPress(keyCode, modifiers, 0));
+    }
+};
+
+using Change = RecordingDelegate::Change;
+
+// Changes reach the delegate -------------------------------------------------------------------------------
+
+TEST_F(TextFieldTest, TypedDeletedAndReplacedTextReachesTheDelegateWithItsRange)
+{
+    ASSERT_TRUE(field.becomeFirstResponder());
+    type("ab");
+    press(juce::KeyPress::backspaceKey);
+    type("c");
+    field.editor().setHighlightedRegion({ 0, 2 });
+    field.editor().insertTextAtCaret("xyz");
+    EXPECT_EQ(field.text(), "xyz");
+    const std::vector<Change> expected = {
+        { { 0, 0 }, "a" }, { { 1, 1 }, "b" }, { { 1, 2 }, "" }, { { 1, 1 }, "c" }, { { 0, 2 }, "xyz" },
+    };
+    EXPECT_EQ(delegate.changes, expected);
+}
+
+TEST_F(TextFieldTest, DelegateSeesALineBreakAsTheSpaceThatWouldLand)
+{
+    field.editor().insertTextAtCaret("one\ntwo");
+    ASSERT_EQ(delegate.changes.size(), 1u);
+    EXPECT_EQ(delegate.changes[0].replacement, "one two");
+    EXPECT_EQ(field.text(), "one two");
+}
+
+TEST_F(TextFieldTest, RefusedChangesLeaveTheTextAsItWas)
+{
+    field.setText("abc");
+    struct Case
+    {
+        const char* name;
+        std::function<void(TextFieldTest&)> act;
+    };
+    const Case cases[] = {
+        { "typing a character", [](TextFieldTest& t) { t.type("x"); } },
+        { "typing over a selection",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setHighlightedRegion({ 0, 3 });
+              t.type("x");
+          } },
+        { "deleting a selection",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setHighlightedRegion({ 1, 3 });
+              t.press(juce::KeyPress::backspaceKey);
+          } },
+        { "forward delete",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setCaretPosition(0);
+              t.press(juce::KeyPress::deleteKey);
+          } },
+        { "inserting at the caret", [](TextFieldTest& t) { t.field.editor().insertTextAtCaret("pasted"); } },
+        { "cutting",
+          [](TextFieldTest& t)
+          {
+              t.field.editor().setHighlightedRegion({ 0, 2 });
+              t.field.editor().cut();
+          } },
+    };
+    delegate.allow = [](auto, auto&) { return false; };
+    for (const auto& c : cases)
+    {
+        delegate.changes.clear();
+        c.act(*this);
+        EXPECT_EQ(field.text(), "abc") << c.name;
+        EXPECT_EQ(delegate.changes.size(), 1u) << c.name;
+    }
+}
+
+TEST_F(TextFieldTest, ARefusedDeletionLeavesNothingSelectedForTheNextKey)
+{
+    field.setText("abc");
+    field.editor().setCaretPosition(3);
+    delegate.allow = [](auto, const juce::String& replacement) { return replacement.isNotEmpty(); };
+    press(juce::KeyPress::backspaceKey);
+    type("x");
+    EXPECT_EQ(field.text(), "abcx");
+    field.editor().setCaretPosition(1);
+    press(juce::KeyPress::deleteKey);
+    type("y");
+    EXPECT_EQ(field.text(), "aybcx");
+}
+
+TEST_F(TextFieldTest, DelegateCanKeepOnlyTheChangesItLikes)
+{
+    // Digits only, at most four: a tempo field.
+    delegate.allow = [this](juce::Range<int> range, const juce::String& replacement)
+    {
+        return replacement.containsOnly("0123456789") &&
+               field.text().length() - range.getLength() + replacement.length() <= 4;
+    };
+    field.becomeFirstResponder();
+    type("1a2b3c45");
+    EXPECT_EQ(field.text(), "1234");
+}
+
+TEST_F(TextFieldTest, UndoCannotBringBackTextPastTheDelegate)
+{
+    field.becomeFirstResponder();
+    type("ab");
+    press('z', juce::ModifierKeys::commandModifier);
+    EXPECT_EQ(field.text(), "ab");
+    press(juce::KeyPress::backspaceKey);
+    press('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    press('y', juce::ModifierKeys::commandModifier);
+    EXPECT_EQ(field.text(), "a");
+}
+
+TEST_F(TextFieldTest, UserChangesAreAnnouncedButTextSetByCodeAsksNobody)
+{
+    int announced = 0;
+    field.onTextChanged = [&](TextField&) { ++announced; };
+    field.setText("preset 1");
+    EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(delegate.changes.empty());
+    field.editor().setCaretPosition(8);
+    type("2");
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(field.text(), "preset 12");
+
+    delegate.allow = [](auto, auto&) { return false; };
+    type("3");
+    EXPECT_EQ(announced, 1);
+}
+
+// Beginning and ending -------------------------------------------------------------------------------------
+
+TEST_F(TextFieldTest, ReturnEndsEditingOnlyWhenTheDelegateAllows)
+{
+    ASSERT_TRUE(field.becomeFirstResponder());
+    delegate.events.clear();
+    delegate.returnAllowed = false;
+    press(juce::KeyPress::returnKey);
+    EXPECT_TRUE(field.isEditing());
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldReturn" }));
+
+    delegate.returnAllowed = true;
+    delegate.events.clear();
+    press(juce::KeyPress::returnKey);
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldReturn", "shouldEnd", "didEnd" }));
+    EXPECT_TRUE(delegate.changes.empty()); // the return key is not text
+}
+
+TEST_F(TextFieldTest, EscapeEndsEditingWhenTheDelegateAllowsWithoutAskingAboutReturn)
+{
+    field.becomeFirstResponder();
+    delegate.events.clear();
+    delegate.endAllowed = false;
+    press(juce::KeyPress::escapeKey);
+    EXPECT_TRUE(field.isEditing());
+    delegate.endAllowed = true;
+    press(juce::KeyPress::escapeKey);
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldEnd", "shouldEnd", "didEnd" }));
+}
+
+TEST_F(TextFieldTest, BeginAndEndAskTheDelegateOnceAndTellItOnce)
+{
+    delegate.beginAllowed = false;
+    EXPECT_FALSE(field.becomeFirstResponder());
+    EXPECT_FALSE(field.isEditing());
+
+    delegate.beginAllowed = true;
+    EXPECT_TRUE(field.becomeFirstResponder());
+    EXPECT_TRUE(field.becomeFirstResponder()); // already editing: nobody asked again
+    delegate.endAllowed = false;
+    EXPECT_FALSE(field.resignFirstResponder());
+    EXPECT_TRUE(field.isEditing());
+    delegate.endAllowed = true;
+    EXPECT_TRUE(field.resignFirstResponder());
+    EXPECT_TRUE(field.resignFirstResponder()); // not editing: nothing to end
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "shouldBegin", "shouldBegin", "didBegin",
+                                                           "shouldEnd", "shouldEnd", "didEnd" }));
+}
+
+TEST_F(TextFieldTest, TapLiftedInsideBeginsEditingAndOneDraggedOffDoesNot)
+{
+    platform::ui::View window(juce::Rectangle<float>(0, 0, 400, 300));
+    field.setFrame({ 100, 100, 200, 30 });
+    window.addSubview(field);
+    platform::ui::Touch touch;
+    touch.view = &field;
+    touch.phase = platform::ui::Touch::Phase::ended;
+    touch.location = { 350, 115 }; // window points, right of the field
+    field.touchesEnded({ &touch });
+    EXPECT_FALSE(field.isEditing());
+    touch.location = { 290, 115 };
+    field.touchesEnded({ &touch });
+    EXPECT_TRUE(field.isEditing());
+    field.removeFromSuperview();
+}
+
+TEST(TextFieldWithoutDelegate, EditsFreelyAndReturnEnds)
+{
+    TextField field(juce::Rectangle<float>(0, 0, 100, 30));
+    EXPECT_TRUE(field.becomeFirstResponder());
+    field.editor().insertTextAtCaret("free");
+    field.editor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(field.text(), "free");
+    EXPECT_FALSE(field.isEditing());
+}
+
+// Placeholder and looks ------------------------------------------------------------------------------------
+
+TEST_F(TextFieldTest, PlaceholderShowsOnlyWhileEmptyAndNotEditing)
+{
+    EXPECT_FALSE(field.isShowingPlaceholder()); // none set
+    field.setPlaceholder("Bank name");
+    EXPECT_TRUE(field.isShowingPlaceholder());
+    field.becomeFirstResponder();
+    EXPECT_FALSE(field.isShowingPlaceholder());
+    type("x");
+    field.resignFirstResponder();
+    EXPECT_FALSE(field.isShowingPlaceholder());
+    field.setText({});
+    EXPECT_TRUE(field.isShowingPlaceholder());
+}
+
+TEST_F(TextFieldTest, PlaceholderIsDrawnInItsColourAndGoneOnceThereIsText)
+{
+    const juce::Colour tint(0xff40c0f0);
+    field.setPlaceholder("WWWW");
+    field.setPlaceholderColour(tint);
+    auto countTinted = [&]
+    {
+        juce::Image image(juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g(image);
+        field.paintEntireComponent(g, true);
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getPixelARGB().getNativeARGB() ==
+                    tint.getPixelARGB().getNativeARGB())
+                    ++count;
+        return count;
+    };
+    EXPECT_GT(countTinted(), 20);
+    field.setText("typed");
+    EXPECT_EQ(countTinted(), 0);
+}
+
+TEST_F(TextFieldTest, SecureEntryHidesTheCharactersButKeepsTheText)
+{
+    field.setSecureTextEntry(true);
+    field.editor().insertTextAtCaret("hunter2");
+    EXPECT_EQ(field.text(), "hunter2");
+    EXPECT_NE(field.editor().getPasswordCharacter(), 0);
+    field.setSecureTextEntry(false);
+    EXPECT_EQ(field.editor().getPasswordCharacter(), 0);
+}
+
+TEST_F(TextFieldTest, EditorFollowsTheFieldsLooks)
+{
+    field.setFont(juce::Font(24.0f));
+    field.setTextColour(juce::Colours::orange);
+    field.setAlignment(platform::ui::TextAlignment::right);
+    EXPECT_FLOAT_EQ(field.editor().getFont().getHeight(), 24.0f);
+    EXPECT_EQ(field.editor().findColour(juce::TextEditor::textColourId), juce::Colours::orange);
+    EXPECT_TRUE(field.editor().getJustificationType().testFlags(juce::Justification::right));
+    EXPECT_EQ(field.editor().getBounds(), juce::Rectangle<int>(4, 0, 192, 30));
+}
+
+} // namespace
