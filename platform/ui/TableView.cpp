@@ -1,5 +1,8 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+
 #include <algorithm>
 
 namespace platform::ui
@@ -12,7 +15,7 @@ constexpr float headerTextSize = 13.0f;
 
 TableView::TableView()
 {
-    setBackgroundColour(background);
+    setBackgroundColour(Style::panel);
     alwaysBounceVertical = true;
     showsHorizontalScrollIndicator = false;
 }
@@ -219,6 +222,8 @@ void TableView::layoutCells()
         // The cell must be one this table handed out for the row.
         jassert(&cell == lastDequeued);
         cell.setFrame(frame);
+        // Filled after its last layout: place what the data source put in.
+        cell.layoutSubviews();
         cell.setSelected(selectedRow == path);
         if (tableDelegate != nullptr)
             tableDelegate->willDisplayCell(*this, cell, path);
@@ -433,10 +438,10 @@ void TableView::draw(juce::Graphics& g)
         const juce::Rectangle<float> strip{ 0.0f, section.headerTop, area.getWidth(), section.headerHeight };
         if (!strip.intersects(area))
             continue;
-        g.setColour(headerBackground);
+        g.setColour(Style::background);
         g.fillRect(strip);
-        g.setColour(headerText);
-        g.setFont(juce::Font(headerTextSize, juce::Font::bold));
+        g.setColour(Style::dimText);
+        g.setFont(Fonts::boldSystem(headerTextSize));
         g.drawFittedText(section.title, strip.reduced(TableViewCell::horizontalMargin, 0.0f).toNearestInt(),
                          juce::Justification::centredLeft, 1);
     }

@@ -135,10 +135,6 @@ public:
     void layoutSubviews() override;
     void draw(juce::Graphics& g) override;
 
-    static inline const juce::Colour background{ 0xff1d1f23 };
-    static inline const juce::Colour headerBackground{ 0xff141518 };
-    static inline const juce::Colour headerText{ 0xff9a9ea6 };
-
 protected:
     void contentOffsetDidChange() override;
 

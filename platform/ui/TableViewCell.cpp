@@ -1,33 +1,24 @@
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
+
+#include <algorithm>
+
 namespace platform::ui
 {
 
 namespace
 {
-// The dark look (to be read from the shared style sheet once it is there).
-const juce::Colour cellBackground{ 0xff2a2d32 };
-const juce::Colour selectionColour{ 0xff009aff };
-const juce::Colour separatorColour{ 0xff4f4f4f };
-const juce::Colour checkmarkColour{ 0xff39a9ce };
-const juce::Colour chevronColour{ 0xff9a9ea6 };
-
-constexpr float textSize = 17.0f;
-constexpr float detailSize = 13.0f;
 constexpr float imageGap = 10.0f;
 constexpr float valueGap = 8.0f;
+/** The share of the height the text line takes in the subtitle style, the detail line the rest. */
+constexpr float subtitleTextShare = 0.55f;
+/** The two lines of the subtitle style sit this share of the height in from the top and bottom. */
+constexpr float subtitleInset = 0.08f;
 } // namespace
-
-/** Draws the cell's content in its own coordinates, so views added to it lie above the drawing. */
-class TableViewCell::ContentView final : public View
-{
-public:
-    explicit ContentView(TableViewCell& owner) : cell(owner) {}
-    void draw(juce::Graphics& g) override { cell.drawContent(g, bounds()); }
-
-private:
-    TableViewCell& cell;
-};
 
 /** The drawn check mark or disclosure chevron at the right edge. */
 class TableViewCell::AccessoryDrawing final : public View
@@ -41,13 +32,29 @@ private:
 };
 
 TableViewCell::TableViewCell(juce::String reuseIdentifier, CellStyle cellStyle)
-    : identifier(std::move(reuseIdentifier)), style(cellStyle), content(std::make_unique<ContentView>(*this)),
+    : identifier(std::move(reuseIdentifier)), style(cellStyle), content(std::make_unique<View>()),
+      image(std::make_unique<ImageView>()), text(std::make_unique<Label>()), detail(std::make_unique<Label>()),
       accessoryDrawing(std::make_unique<AccessoryDrawing>(*this))
 {
-    setBackgroundColour(cellBackground);
+    setBackgroundColour(Style::raised);
+
+    text->setFont(Fonts::system(textSize));
+    text->setTextColour(Style::text);
+    text->setHighlightedTextColour(Style::selectedText);
+    detail->setFont(Fonts::system(style == CellStyle::subtitle ? subtitleSize : textSize));
+    detail->setTextColour(Style::dimText);
+    detail->setHighlightedTextColour(Style::selectedText);
+    detail->setAlignment(style == CellStyle::value1 ? TextAlignment::right : TextAlignment::left);
+    detail->setHidden(style == CellStyle::plain);
+    image->setContentMode(ContentMode::aspectFit);
+
     auto selection = std::make_unique<View>();
-    selection->setBackgroundColour(selectionColour);
+    selection->setBackgroundColour(Style::selection);
     setSelectedBackgroundView(std::move(selection));
+
+    content->addSubview(*image);
+    content->addSubview(*text);
+    content->addSubview(*detail);
     addSubview(*content);
     addSubview(*accessoryDrawing);
     updateSelectionLook();
@@ -55,29 +62,24 @@ TableViewCell::TableViewCell(juce::String reuseIdentifier, CellStyle cellStyle)
 
 TableViewCell::~TableViewCell() = default;
 
+Label& TableViewCell::textLabel() const
+{
+    return *text;
+}
+
+Label& TableViewCell::detailTextLabel() const
+{
+    return *detail;
+}
+
+ImageView& TableViewCell::imageView() const
+{
+    return *image;
+}
+
 View& TableViewCell::contentView() const
 {
     return *content;
-}
-
-// Content --------------------------------------------------------------------------------------------------
-
-void TableViewCell::setText(const juce::String& newText)
-{
-    textValue = newText;
-    content->setNeedsDisplay();
-}
-
-void TableViewCell::setDetailText(const juce::String& newText)
-{
-    detailValue = newText;
-    content->setNeedsDisplay();
-}
-
-void TableViewCell::setImage(const juce::Image& newImage)
-{
-    imageValue = newImage;
-    content->setNeedsDisplay();
 }
 
 void TableViewCell::setAccessory(Accessory newAccessory)
@@ -140,9 +142,13 @@ void TableViewCell::setHighlighted(bool shouldBeHighlighted, bool animated)
 
 void TableViewCell::updateSelectionLook()
 {
+    const bool lit = selected || highlighted;
     if (selectedBackgroundViewOwned != nullptr)
-        selectedBackgroundViewOwned->setHidden(!(selected || highlighted));
-    content->setNeedsDisplay();
+        selectedBackgroundViewOwned->setHidden(!lit);
+    text->setHighlighted(lit);
+    detail->setHighlighted(lit);
+    image->setHighlighted(lit);
+    accessoryDrawing->setNeedsDisplay();
 }
 
 void TableViewCell::prepareForReuse()
@@ -167,65 +173,47 @@ void TableViewCell::layoutSubviews()
     accessoryDrawing->setHidden(accessoryViewOwned != nullptr || accessoryType == Accessory::none);
     if (accessoryViewOwned != nullptr)
         accessoryViewOwned->setCenter(accessoryArea.getCentre());
+
+    auto inner = content->bounds().reduced(horizontalMargin, 0.0f);
+    const auto picture = image->image();
+    image->setHidden(!picture.isValid());
+    if (picture.isValid())
+    {
+        const auto side = std::min(inner.getHeight(), static_cast<float>(picture.getHeight()));
+        image->setFrame(inner.removeFromLeft(side).withSizeKeepingCentre(side, side));
+        inner.removeFromLeft(imageGap);
+    }
+
+    switch (style)
+    {
+    case CellStyle::plain:
+        text->setFrame(inner);
+        break;
+    case CellStyle::subtitle:
+    {
+        auto lines = inner.reduced(0.0f, inner.getHeight() * subtitleInset);
+        text->setFrame(lines.removeFromTop(lines.getHeight() * subtitleTextShare));
+        detail->setFrame(lines);
+        break;
+    }
+    case CellStyle::value1:
+    {
+        const auto wanted = detail->sizeThatFits(inner).getWidth();
+        const auto detailArea = inner.removeFromRight(std::min(inner.getWidth() * 0.5f, wanted));
+        inner.removeFromRight(valueGap);
+        detail->setFrame(detailArea);
+        text->setFrame(inner);
+        break;
+    }
+    }
 }
 
 void TableViewCell::draw(juce::Graphics& g)
 {
     // Under the background views, across the accessory too.
     const auto whole = bounds();
-    g.setColour(separatorColour);
-    g.fillRect(whole.withTop(whole.getBottom() - 1.0f).withTrimmedLeft(horizontalMargin));
-}
-
-void TableViewCell::drawContent(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const bool lit = selected || highlighted;
-
-    auto inner = area.reduced(horizontalMargin, 0.0f);
-    if (imageValue.isValid())
-    {
-        const auto side = std::min(area.getHeight(), static_cast<float>(imageValue.getHeight()));
-        const auto imageArea = inner.removeFromLeft(side).withSizeKeepingCentre(side, side);
-        g.drawImage(imageValue, imageArea, juce::RectanglePlacement::centred);
-        inner.removeFromLeft(imageGap);
-    }
-
-    const auto mainColour = lit ? highlightedTextColour : textColour;
-    const auto detailColour = lit ? highlightedTextColour : detailTextColour;
-    switch (style)
-    {
-    case CellStyle::plain:
-        g.setColour(mainColour);
-        g.setFont(juce::Font(textSize));
-        g.drawFittedText(textValue, inner.toNearestInt(), textJustification, 1);
-        break;
-    case CellStyle::subtitle:
-    {
-        auto top = inner.withTrimmedBottom(inner.getHeight() * 0.45f);
-        auto bottom = inner.withTrimmedTop(inner.getHeight() * 0.55f);
-        g.setColour(mainColour);
-        g.setFont(juce::Font(textSize));
-        g.drawFittedText(textValue, top.toNearestInt(), juce::Justification::bottomLeft, 1);
-        g.setColour(detailColour);
-        g.setFont(juce::Font(detailSize));
-        g.drawFittedText(detailValue, bottom.toNearestInt(), juce::Justification::topLeft, 1);
-        break;
-    }
-    case CellStyle::value1:
-    {
-        const juce::Font detailFont(textSize);
-        const auto detailWidth = std::min(inner.getWidth() * 0.5f, detailFont.getStringWidthFloat(detailValue));
-        const auto detailArea = inner.removeFromRight(detailWidth);
-        inner.removeFromRight(valueGap);
-        g.setColour(mainColour);
-        g.setFont(juce::Font(textSize));
-        g.drawFittedText(textValue, inner.toNearestInt(), textJustification, 1);
-        g.setColour(detailColour);
-        g.setFont(detailFont);
-        g.drawFittedText(detailValue, detailArea.toNearestInt(), juce::Justification::centredRight, 1);
-        break;
-    }
-    }
+    g.setColour(Style::separator);
+    g.fillRect(whole.withTop(whole.getBottom() - Style::hairline).withTrimmedLeft(horizontalMargin));
 }
 
 void TableViewCell::drawAccessory(juce::Graphics& g, juce::Rectangle<float> area) const
@@ -238,7 +226,7 @@ void TableViewCell::drawAccessory(juce::Graphics& g, juce::Rectangle<float> area
         path.startNewSubPath(centre.translated(-7.0f, 0.0f));
         path.lineTo(centre.translated(-2.5f, 5.0f));
         path.lineTo(centre.translated(7.0f, -6.0f));
-        g.setColour(lit ? highlightedTextColour : checkmarkColour);
+        g.setColour(lit ? Style::selectedText : Style::accent);
         g.strokePath(path, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     else if (accessoryType == Accessory::disclosureIndicator)
@@ -246,7 +234,7 @@ void TableViewCell::drawAccessory(juce::Graphics& g, juce::Rectangle<float> area
         path.startNewSubPath(centre.translated(-2.5f, -6.5f));
         path.lineTo(centre.translated(3.5f, 0.0f));
         path.lineTo(centre.translated(-2.5f, 6.5f));
-        g.setColour(lit ? highlightedTextColour : chevronColour);
+        g.setColour(lit ? Style::selectedText : Style::dimText);
         g.strokePath(path, juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }

@@ -7,19 +7,24 @@
 namespace platform::ui
 {
 
-/** One row of a table: a text, a detail text, an image and an accessory on the right, over a background
-    view, with the dark look's selection colour while highlighted (touched) or selected.
+class ImageView;
+class Label;
+
+/** One row of a table: a text label, a detail text label and an image on the left, an accessory on the
+    right, over a background view, in the dark look's selection colour while highlighted (touched) or
+    selected.
 
     Subviews, back to front: the background view, the selected background view (shown while highlighted or
-    selected), the content view (which draws the image and texts; add a row's own views to it) and the
-    accessory view. A table reuses cells of the same reuse identifier for other rows: prepareForReuse is
-    called before a pooled cell is handed out again. Message thread only. */
+    selected), the content view (holding the image and the labels; add a row's own views to it) and the
+    accessory. A table reuses cells of the same reuse identifier for other rows: prepareForReuse is called
+    before a pooled cell is handed out again, and layoutSubviews after it has been filled. Message thread
+    only. */
 class TableViewCell : public View
 {
 public:
     enum class CellStyle
     {
-        plain,    // text only, left
+        plain,    // text only
         subtitle, // detail text in a smaller line under the text
         value1    // detail text on the right
     };
@@ -38,26 +43,21 @@ public:
     CellStyle cellStyle() const { return style; }
 
     // Content -------------------------------------------------------------------------------------------
-    const juce::String& text() const { return textValue; }
-    void setText(const juce::String& newText);
-    const juce::String& detailText() const { return detailValue; }
-    void setDetailText(const juce::String& newText);
-    const juce::Image& image() const { return imageValue; }
-    void setImage(const juce::Image& newImage);
+    Label& textLabel() const;
+    /** Hidden in the plain style. */
+    Label& detailTextLabel() const;
+    /** Takes room at the left only while it has an image. */
+    ImageView& imageView() const;
 
-    juce::Colour textColour = juce::Colour(0xfff0f0f0);
-    juce::Colour detailTextColour = juce::Colour(0xff9a9ea6);
-    juce::Colour highlightedTextColour = juce::Colours::white;
-    juce::Justification textJustification = juce::Justification::centredLeft;
+    /** Holds the image, the labels and whatever views a row adds; the cell less the accessory. */
+    View& contentView() const;
 
     Accessory accessory() const { return accessoryType; }
     void setAccessory(Accessory newAccessory);
-    /** A view shown in place of the drawn accessory; the cell owns it. nullptr removes it. */
+    /** A view shown in place of the drawn accessory, centred in the accessory's place; the cell owns it.
+        nullptr removes it. */
     void setAccessoryView(std::unique_ptr<View> view);
     View* accessoryView() const { return accessoryViewOwned.get(); }
-
-    /** Holds the cell's drawing and whatever views a row adds; laid out to the cell less the accessory. */
-    View& contentView() const;
 
     // Background and selection --------------------------------------------------------------------------
     /** Shown behind everything; the cell owns it. nullptr removes it. */
@@ -83,13 +83,10 @@ public:
     /** The width the accessory takes at the right edge. */
     static constexpr float accessoryWidth = 38.0f;
     static constexpr float horizontalMargin = 15.0f;
-
-protected:
-    /** The cell's content drawing (image, texts, accessory), in the content view's coordinates. */
-    virtual void drawContent(juce::Graphics& g, juce::Rectangle<float> area);
+    static constexpr float textSize = 17.0f;
+    static constexpr float subtitleSize = 13.0f;
 
 private:
-    class ContentView;
     class AccessoryDrawing;
 
     void updateSelectionLook();
@@ -97,15 +94,16 @@ private:
 
     juce::String identifier;
     CellStyle style;
-    juce::String textValue, detailValue;
-    juce::Image imageValue;
     Accessory accessoryType = Accessory::none;
     bool selected = false;
     bool highlighted = false;
 
     std::unique_ptr<View> backgroundViewOwned;
     std::unique_ptr<View> selectedBackgroundViewOwned;
-    std::unique_ptr<ContentView> content;
+    std::unique_ptr<View> content;
+    std::unique_ptr<ImageView> image;
+    std::unique_ptr<Label> text;
+    std::unique_ptr<Label> detail;
     std::unique_ptr<AccessoryDrawing> accessoryDrawing;
     std::unique_ptr<View> accessoryViewOwned;
 };

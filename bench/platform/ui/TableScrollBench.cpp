@@ -3,6 +3,7 @@
 // second benchmark, draws the window into an image. Median and 99th percentile per frame as shares of the
 // 16.7 ms a 60 Hz frame allows.
 
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +31,8 @@ struct Rows final : TableView::DataSource
     TableViewCell& cellForRow(TableView& table, IndexPath path) override
     {
         auto& cell = table.dequeueReusableCell("Row");
-        cell.setText("Preset " + juce::String(path.row));
-        cell.setDetailText("Bank " + juce::String(path.row / 128));
+        cell.textLabel().setText("Preset " + juce::String(path.row));
+        cell.detailTextLabel().setText("Bank " + juce::String(path.row / 128));
         cell.setAccessory(path.row % 7 == 0 ? TableViewCell::Accessory::checkmark
                                             : TableViewCell::Accessory::disclosureIndicator);
         return cell;

@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/Label.h"
+
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/TouchScript.h"
@@ -66,7 +68,7 @@ struct Rows : TableView::DataSource
     {
         ++asked;
         auto& cell = table.dequeueReusableCell(kindFor(p, twoKinds));
-        cell.setText(name(p));
+        cell.textLabel().setText(name(p));
         return cell;
     }
 };
@@ -128,7 +130,7 @@ struct Tables : ::testing::Test
         ASSERT_EQ(paths.size(), cells.size());
         for (size_t i = 0; i < cells.size(); ++i)
         {
-            EXPECT_EQ(cells[i]->text(), Rows::name(paths[i]));
+            EXPECT_EQ(cells[i]->textLabel().text(), Rows::name(paths[i]));
             EXPECT_EQ(cells[i]->frame(), table.rectForRow(paths[i]));
             EXPECT_FALSE(cells[i]->isHidden());
             EXPECT_TRUE(table.rectForRow(paths[i]).intersects(area));
@@ -181,7 +183,7 @@ TEST_F(Tables, ARowThatScrollsInTakesTheCellThatScrolledOut)
     table.setContentOffset({ 0, 44 });
     EXPECT_EQ(table.cellForRowAtIndexPath({ 0, 0 }), nullptr);
     EXPECT_EQ(table.cellForRowAtIndexPath({ 0, 7 }), top);
-    EXPECT_EQ(top->text(), "0.7");
+    EXPECT_EQ(top->textLabel().text(), "0.7");
     EXPECT_FALSE(top->isHighlighted());
     EXPECT_EQ(static_cast<CountingCell*>(top)->reuses, 1);
     EXPECT_EQ(table.cellCount(), made);
@@ -396,6 +398,8 @@ TEST(TableViewCells, TheSelectedBackgroundShowsWhileHighlightedOrSelected)
         cell.setHighlighted(c.highlighted);
         cell.setSelected(c.selected);
         EXPECT_EQ(!cell.selectedBackgroundView()->isHidden(), c.shown) << c.highlighted << c.selected;
+        EXPECT_EQ(cell.textLabel().isHighlighted(), c.shown);
+        EXPECT_EQ(cell.detailTextLabel().isHighlighted(), c.shown);
     }
 
     cell.setSelected(true);
