@@ -205,8 +205,6 @@ void ScrollView::applyZoom(float scale)
     if (zoomed == nullptr)
         return;
     zoom = scale;
-    // The zoomed view keeps its own size and takes the scale as its transform, its frame pinned to the
-    // content origin; the content is exactly the zoomed view.
     const auto own = zoomed->bounds();
     zoomed->setTransform(juce::AffineTransform::scale(scale));
     zoomed->setCenter({ own.getWidth() * scale * 0.5f, own.getHeight() * scale * 0.5f });

@@ -105,6 +105,8 @@ public:
     bool showsVerticalScrollIndicator = true;
 
     // Zoom ----------------------------------------------------------------------------------------------
+    // The zoomed view keeps its own size and takes the scale as its transform, its frame pinned to the
+    // content origin; the content size follows it.
     float zoomScale() const { return zoom; }
     /** Clamped to the minimum and maximum; zooms about the centre of the view. */
     void setZoomScale(float scale, bool animated = false);

@@ -355,9 +355,32 @@ TEST_F(Scrolling, ADragFollowsTheFingerFromWhereThePanBegan)
     EXPECT_LE(held.x, 50.0f);
     EXPECT_GT(held.y, 85.0f);
     EXPECT_LE(held.y, 100.0f);
+    EXPECT_GT(delegate.scrolls, 5);
     dispatcher.fingerUp(0, window({ 150, 150 }));
     EXPECT_EQ(delegate.endedDragging, std::vector<bool>{ false });
     EXPECT_EQ(scroll.contentOffset(), held);
+}
+
+TEST_F(Scrolling, IndicatorsShowWhileTheContentMovesAndTrackTheOffset)
+{
+    scroll.setContentSize({ width, height * 4 });
+    EXPECT_FALSE(scroll.showsIndicatorsNow());
+    scroll.beginDragging();
+    EXPECT_TRUE(scroll.showsIndicatorsNow());
+    EXPECT_TRUE(scroll.horizontalIndicatorRect().isEmpty());
+
+    // A quarter of the content is shown: the bar is a quarter of its track, from the top to the bottom.
+    const auto atTop = scroll.verticalIndicatorRect();
+    EXPECT_NEAR(atTop.getHeight(), (height - 6.0f) / 4.0f, 0.01f);
+    EXPECT_NEAR(atTop.getY(), 3.0f, 0.01f);
+    EXPECT_NEAR(atTop.getRight(), width - 3.0f, 0.01f);
+    scroll.dragBy({ 0, -height * 3 });
+    EXPECT_NEAR(scroll.verticalIndicatorRect().getBottom(), height - 3.0f, 0.01f);
+
+    scroll.endDragging({ 0, -500 });
+    EXPECT_TRUE(scroll.showsIndicatorsNow());
+    settle();
+    EXPECT_FALSE(scroll.showsIndicatorsNow());
 }
 
 // Programmatic scrolling -----------------------------------------------------------------------------------
