@@ -34,31 +34,15 @@ bool isFinished(GestureRecognizer::State s)
 /** Notices the recogniser being destroyed by something it called (an action removing its view). */
 struct GestureRecognizer::AliveCheck
 {
-    explicit AliveCheck(GestureRecognizer& r) : recognizer(r), outer(r.destroyedFlag)
-    {
-        r.destroyedFlag = &dead;
-    }
-    ~AliveCheck()
-    {
-        if (!dead)
-            recognizer.destroyedFlag = outer;
-        else if (outer != nullptr)
-            *outer = true;
-    }
-    AliveCheck(const AliveCheck&) = delete;
-    AliveCheck& operator=(const AliveCheck&) = delete;
-
-    GestureRecognizer& recognizer;
-    bool* outer;
-    bool dead = false;
+    explicit AliveCheck(GestureRecognizer& r) : token(r.lifetime) {}
+    bool dead() const { return token.expired(); }
+    std::weak_ptr<char> token;
 };
 
 GestureRecognizer::GestureRecognizer() = default;
 
 GestureRecognizer::~GestureRecognizer()
 {
-    if (destroyedFlag != nullptr)
-        *destroyedFlag = true;
     for (auto* touch : tracked)
         eraseValue(touch->recognizers, this);
     for (auto* other : waitsFor)
@@ -79,7 +63,7 @@ void GestureRecognizer::setEnabled(bool shouldBeEnabled)
         applyState(State::cancelled);
     else if (currentState == State::possible)
         applyState(State::failed);
-    if (alive.dead)
+    if (alive.dead())
         return;
     for (auto* touch : TouchSet(tracked))
         forget(*touch);
@@ -153,7 +137,7 @@ void GestureRecognizer::deliverEnded(const TouchSet& touches)
     AliveCheck alive(*this);
     if (heldState == State::possible && (currentState == State::possible || isActive(currentState)))
         touchesEnded(touches);
-    if (alive.dead)
+    if (alive.dead())
         return;
     for (auto* touch : touches)
         forget(*touch);
@@ -165,14 +149,14 @@ void GestureRecognizer::deliverCancelled(const TouchSet& touches)
     AliveCheck alive(*this);
     if (heldState == State::possible && (currentState == State::possible || isActive(currentState)))
         touchesCancelled(touches);
-    if (alive.dead)
+    if (alive.dead())
         return;
     // Whatever the gesture made of them, touches taken away cannot finish it.
     if (isActive(currentState))
         applyState(State::cancelled);
     else if (currentState == State::possible)
         applyState(State::failed);
-    if (alive.dead)
+    if (alive.dead())
         return;
     for (auto* touch : touches)
         forget(*touch);
@@ -250,7 +234,7 @@ void GestureRecognizer::applyState(State newState)
     if (previous == State::possible && (newState == State::began || newState == State::ended))
     {
         recognised();
-        if (alive.dead)
+        if (alive.dead())
             return;
     }
     if (newState == State::failed)
@@ -258,14 +242,14 @@ void GestureRecognizer::applyState(State newState)
         for (auto* other : std::vector<GestureRecognizer*>(waitedOnBy))
         {
             other->otherFailed(*this);
-            if (alive.dead)
+            if (alive.dead())
                 return;
         }
     }
     if (newState != State::failed && newState != State::possible)
     {
         sendActions();
-        if (alive.dead)
+        if (alive.dead())
             return;
     }
     resetIfDone();
@@ -277,7 +261,7 @@ void GestureRecognizer::recognised()
     for (auto* other : std::vector<GestureRecognizer*>(waitedOnBy))
     {
         other->otherRecognised(*this);
-        if (alive.dead)
+        if (alive.dead())
             return;
     }
     // Others still deciding about the same touches give way, unless someone lets both run.
@@ -298,7 +282,7 @@ void GestureRecognizer::recognised()
             continue;
         other->heldState = State::possible;
         other->applyState(State::failed);
-        if (alive.dead)
+        if (alive.dead())
             return;
     }
     if (!cancelsTouchesInView)
@@ -313,7 +297,7 @@ void GestureRecognizer::recognised()
             const auto phase = touch->phase;
             touch->phase = Touch::Phase::cancelled;
             touch->view->touchesCancelled({ touch });
-            if (alive.dead)
+            if (alive.dead())
                 return;
             touch->phase = phase;
         }
@@ -362,7 +346,7 @@ void GestureRecognizer::sendActions()
         juce::ignoreUnused(token);
         if (action)
             action(*this);
-        if (alive.dead)
+        if (alive.dead())
             return;
     }
 }

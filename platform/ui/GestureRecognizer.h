@@ -3,6 +3,7 @@
 #include "platform/ui/Touch.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform::ui
@@ -132,7 +133,7 @@ private:
     std::vector<GestureRecognizer*> waitedOnBy; // the reverse links
     std::vector<std::pair<int, Action>> targets;
     int nextToken = 1;
-    bool* destroyedFlag = nullptr; // set when an action destroys the recogniser mid-call
+    std::shared_ptr<char> lifetime = std::make_shared<char>(0); // watched by calls that may destroy it
 };
 
 } // namespace platform::ui
