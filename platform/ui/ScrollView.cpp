@@ -374,14 +374,19 @@ void ScrollView::endDragging(juce::Point<float> fingerVelocity)
             maximum.y);
 
     const bool willDecelerate = !horizontal.settled || !vertical.settled;
-    if (pagingEnabled && !willDecelerate)
-        applyOffset({ scrollsHorizontally() ? horizontal.target : offset.x,
-                      scrollsVertically() ? vertical.target : offset.y });
+    repaint();
     if (willDecelerate)
         startMotion(Motion::decelerating);
+    else if (pagingEnabled)
+    {
+        const juce::Component::SafePointer<ScrollView> alive(this);
+        applyOffset({ scrollsHorizontally() ? horizontal.target : offset.x,
+                      scrollsVertically() ? vertical.target : offset.y });
+        if (alive == nullptr)
+            return;
+    }
     if (delegate != nullptr)
         delegate->didEndDragging(*this, willDecelerate);
-    repaint();
 }
 
 // Motion ---------------------------------------------------------------------------------------------------
@@ -466,14 +471,18 @@ void ScrollView::stepMotion()
     const auto seconds = std::max(0.0, now - lastStep);
     lastStep = now;
 
+    // The delegate hears every step and may close the view.
+    const juce::Component::SafePointer<ScrollView> alive(this);
     if (motion == Motion::animating)
     {
         const auto t = static_cast<float>(std::min(1.0, (now - animation.start) / animationDuration));
         const auto eased = easeOut(t);
         if (animation.toZoom != animation.fromZoom)
             applyZoom(animation.fromZoom + (animation.toZoom - animation.fromZoom) * eased);
+        if (alive == nullptr)
+            return;
         applyOffset(animation.fromOffset + (animation.toOffset - animation.fromOffset) * eased);
-        if (t >= 1.0f)
+        if (alive != nullptr && motion == Motion::animating && t >= 1.0f)
             finishMotion();
         return;
     }
@@ -484,7 +493,7 @@ void ScrollView::stepMotion()
     offset.x = stepAxis(horizontal, offset.x, 0.0f, maximum.x, seconds);
     offset.y = stepAxis(vertical, offset.y, 0.0f, maximum.y, seconds);
     applyOffset(offset);
-    if (motion == Motion::decelerating && horizontal.settled && vertical.settled)
+    if (alive != nullptr && motion == Motion::decelerating && horizontal.settled && vertical.settled)
         finishMotion();
 }
 

@@ -405,17 +405,22 @@ void TableView::touchesEnded(const TouchSet& touches)
         const bool over = pressed && indexPathForRowAtPoint(touch->locationIn(this)) == pressed;
         releaseTrackedTouch();
         if (!over)
-            continue;
+            return;
+        // Either call may close the table (a menu's owner does on a choice).
+        const juce::Component::SafePointer<TableView> alive(this);
         const auto previous = selectedRow;
         if (previous && *previous != *pressed)
         {
             deselectRow(*previous, false);
             if (tableDelegate != nullptr)
                 tableDelegate->didDeselectRow(*this, *previous);
+            if (alive == nullptr)
+                return;
         }
         selectRow(*pressed, false, ScrollPosition::none);
         if (tableDelegate != nullptr)
             tableDelegate->didSelectRow(*this, *pressed);
+        return;
     }
 }
 

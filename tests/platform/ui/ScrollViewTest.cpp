@@ -310,6 +310,27 @@ TEST_F(Scrolling, AFingerLandingStopsTheGlideWithoutEndingIt)
     EXPECT_EQ(delegate.endedDecelerating, 0);
 }
 
+TEST_F(Scrolling, ADelegateMayCloseTheViewWhileItGlides)
+{
+    struct Closer : ScrollView::Delegate
+    {
+        std::unique_ptr<ScrollView> view;
+        void didScroll(ScrollView& scrolled) override
+        {
+            if (scrolled.contentOffset().y > 200.0f)
+                view.reset();
+        }
+    } closer;
+    closer.view = std::make_unique<ScrollView>(Rect(0, 0, width, height));
+    closer.view->setContentSize({ width, height * 4 });
+    closer.view->setDelegate(&closer);
+    closer.view->beginDragging();
+    closer.view->dragBy({ 0, -100 });
+    closer.view->endDragging({ 0, -2000 });
+    settle();
+    EXPECT_EQ(closer.view, nullptr);
+}
+
 // Touches on the content -----------------------------------------------------------------------------------
 
 TEST_F(Scrolling, ATapOnAButtonInTheContentArrivesAndScrollsNothing)

@@ -296,6 +296,29 @@ TEST_F(Tables, ATouchThatStopsAGlideSelectsNothing)
     EXPECT_EQ(watcher.selected.size(), 1u);
 }
 
+TEST_F(Tables, ASelectionThatClosesTheTableEndsCleanly)
+{
+    // A menu's owner closes it when a row is chosen: the table goes from inside its own touch handling.
+    struct Closer : TableView::Delegate
+    {
+        std::unique_ptr<TableView> menu;
+        int selections = 0;
+        void didSelectRow(TableView&, IndexPath) override
+        {
+            ++selections;
+            menu.reset();
+        }
+    } closer;
+    closer.menu = std::make_unique<TableView>(Rect(600, 40, 200, 300));
+    root.addSubview(*closer.menu);
+    closer.menu->setDelegate(&closer);
+    closer.menu->setDataSource(&rows);
+    play(TouchScript().tap({ 700, 100 }).wait(0.5).tap({ 700, 100 }));
+    EXPECT_EQ(closer.selections, 1);
+    EXPECT_EQ(closer.menu, nullptr);
+    EXPECT_TRUE(dispatcher.activeTouches().empty());
+}
+
 // Selection and scrolling by call --------------------------------------------------------------------------
 
 TEST_F(Tables, ScrollingToARowShowsItWhereAsked)
