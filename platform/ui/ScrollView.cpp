@@ -93,7 +93,7 @@ ScrollView::ScrollView(juce::Rectangle<float> initialFrame) : ScrollView()
 
 ScrollView::~ScrollView()
 {
-    // The recognisers ask the rules while they go.
+    // The view destroys its recognisers after the rules are gone: they must not ask them by then.
     for (auto* recognizer : gestureRecognizers())
         recognizer->setDelegate(nullptr);
 }

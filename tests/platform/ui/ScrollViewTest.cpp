@@ -92,6 +92,7 @@ struct PageCase
     float drag;           // the finger's horizontal movement
     float fingerVelocity; // at release, points per second
     float expected;       // the page it settles on
+    float pages = 4.0f;   // content width in pages
 };
 
 class Paging : public Scrolling, public ::testing::WithParamInterface<PageCase>
@@ -102,6 +103,7 @@ TEST_P(Paging, ReleaseSettlesOnAWholePageByPositionAndVelocity)
 {
     const auto c = GetParam();
     scroll.setPagingEnabled(true);
+    scroll.setContentSize({ width * c.pages, height * 4 });
     scroll.setContentOffset({ c.start, 0 });
     scroll.beginDragging();
     scroll.dragBy({ c.drag, 0 });
@@ -123,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{ 0, -450, -20000, 400 },   // one page per flick, however fast
                       PageCase{ 800, -30, -100, 800 },    // a slow nudge stays
                       PageCase{ 1200, -150, -1000, 1200 }, // nothing after the last page
-                      PageCase{ 0, 120, 1000, 0 }));      // nothing before the first
+                      PageCase{ 0, 120, 1000, 0 },        // nothing before the first
+                      PageCase{ 400, -150, -1000, 600, 2.5f }, // a last page cut short ends with the content
+                      PageCase{ 600, 50, 1000, 400, 2.5f }));  // and turns back a whole page
 
 TEST_F(Scrolling, AQuickFingerFlickTurnsOnePage)
 {
