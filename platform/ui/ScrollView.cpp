@@ -62,8 +62,9 @@ public:
     bool gestureShouldBegin(GestureRecognizer& recognizer) override
     {
         if (&recognizer == scrollView.pinch)
-            return scrollView.delegate != nullptr && scrollView.delegate->viewForZooming(scrollView) != nullptr
-                   && scrollView.maximumZoom > scrollView.minimumZoom;
+            return scrollView.delegate != nullptr &&
+                   scrollView.delegate->viewForZooming(scrollView) != nullptr &&
+                   scrollView.maximumZoom > scrollView.minimumZoom;
         return scrollView.scrollEnabled;
     }
 
@@ -221,9 +222,9 @@ void ScrollView::setZoomScale(float scale, bool animated)
     // Keep the point at the centre of the view where it is.
     const auto half = bounds().getCentre() - bounds().getPosition();
     const auto centre = (contentOffset() + half) / zoom;
-    const auto maximum = juce::Point<float>(
-        std::max(0.0f, content.width / zoom * scale - bounds().getWidth()),
-        std::max(0.0f, content.height / zoom * scale - bounds().getHeight()));
+    const auto maximum =
+        juce::Point<float>(std::max(0.0f, content.width / zoom * scale - bounds().getWidth()),
+                           std::max(0.0f, content.height / zoom * scale - bounds().getHeight()));
     auto offset = centre * scale - half;
     offset = { juce::jlimit(0.0f, maximum.x, offset.x), juce::jlimit(0.0f, maximum.y, offset.y) };
     if (animated)
@@ -243,8 +244,9 @@ void ScrollView::zoomToRect(juce::Rectangle<float> rect, bool animated)
     if (zoomed == nullptr || rect.isEmpty())
         return;
     const auto size = bounds();
-    const auto scale = juce::jlimit(minimumZoom, maximumZoom,
-                                    std::min(size.getWidth() / rect.getWidth(), size.getHeight() / rect.getHeight()));
+    const auto scale =
+        juce::jlimit(minimumZoom, maximumZoom,
+                     std::min(size.getWidth() / rect.getWidth(), size.getHeight() / rect.getHeight()));
     const auto own = zoomed->bounds();
     const auto maximum = juce::Point<float>(std::max(0.0f, own.getWidth() * scale - size.getWidth()),
                                             std::max(0.0f, own.getHeight() * scale - size.getHeight()));
@@ -357,7 +359,8 @@ void ScrollView::endDragging(juce::Point<float> fingerVelocity)
             else
                 axis.velocity = juce::jlimit(-std::abs(distance) * springFrequency,
                                              std::abs(distance) * springFrequency, speed);
-            axis.settled = std::abs(distance) < springRestDistance && std::abs(axis.velocity) < restingVelocity;
+            axis.settled =
+                std::abs(distance) < springRestDistance && std::abs(axis.velocity) < restingVelocity;
         }
         else if (position < 0.0f || position > axisMaximum)
         {
@@ -420,7 +423,8 @@ void ScrollView::animateTo(juce::Point<float> offset, float scale)
     startMotion(Motion::animating);
 }
 
-float ScrollView::stepAxis(AxisMotion& axis, float position, float minimum, float maximum, double seconds) const
+float ScrollView::stepAxis(AxisMotion& axis, float position, float minimum, float maximum,
+                           double seconds) const
 {
     if (axis.settled)
         return position;
@@ -586,8 +590,8 @@ juce::Rectangle<float> ScrollView::horizontalIndicatorRect() const
     const auto length = std::max(indicatorMinimumLength, track * size.getWidth() / content.width);
     const auto maximum = maximumContentOffset().x;
     const auto share = maximum > 0.0f ? juce::jlimit(0.0f, 1.0f, contentOffset().x / maximum) : 0.0f;
-    return { indicatorInset + (track - length) * share, size.getHeight() - indicatorInset - indicatorThickness,
-             length, indicatorThickness };
+    return { indicatorInset + (track - length) * share,
+             size.getHeight() - indicatorInset - indicatorThickness, length, indicatorThickness };
 }
 
 juce::Rectangle<float> ScrollView::verticalIndicatorRect() const

@@ -197,7 +197,8 @@ private:
     float stepAxis(AxisMotion& axis, float position, float minimum, float maximum, double seconds) const;
     void finishMotion();
     void animateTo(juce::Point<float> offset, float scale);
-    float pageTarget(float position, float velocity, float startPosition, float pageSize, float maximum) const;
+    float pageTarget(float position, float velocity, float startPosition, float pageSize,
+                     float maximum) const;
 
     void panned();
     void pinched();

@@ -75,7 +75,7 @@ TableViewCell& TableView::dequeueReusableCell(const juce::String& identifier)
     }
     const auto factory = factories.find(identifier);
     auto made = factory != factories.end() && factory->second ? factory->second(identifier)
-                                                               : std::make_unique<TableViewCell>(identifier);
+                                                              : std::make_unique<TableViewCell>(identifier);
     jassert(made != nullptr && made->reuseIdentifier() == identifier);
     auto& cell = *made;
     ownedCells.push_back(std::move(made));
@@ -105,7 +105,8 @@ void TableView::reloadData()
     // Fewer rows may leave the offset below the last one.
     const auto offset = contentOffset();
     const auto maximum = maximumContentOffset();
-    const juce::Point<float> inside{ juce::jlimit(0.0f, maximum.x, offset.x), juce::jlimit(0.0f, maximum.y, offset.y) };
+    const juce::Point<float> inside{ juce::jlimit(0.0f, maximum.x, offset.x),
+                                     juce::jlimit(0.0f, maximum.y, offset.y) };
     if (inside != offset)
         setContentOffset(inside);
     layoutCells();
@@ -132,8 +133,8 @@ void TableView::rebuildLayout()
         for (int r = 0; r < section.rows; ++r)
         {
             const IndexPath path{ s, r };
-            const auto height =
-                std::max(0.0f, tableDelegate != nullptr ? tableDelegate->heightForRow(*this, path) : defaultHeight);
+            const auto height = std::max(
+                0.0f, tableDelegate != nullptr ? tableDelegate->heightForRow(*this, path) : defaultHeight);
             rowPaths.push_back(path);
             rowTops.push_back(y);
             rowHeights.push_back(height);
@@ -290,7 +291,8 @@ juce::Rectangle<float> TableView::rectForRow(IndexPath indexPath) const
     const int index = flatIndex(indexPath);
     if (index < 0)
         return {};
-    return { 0.0f, rowTops[static_cast<size_t>(index)], bounds().getWidth(), rowHeights[static_cast<size_t>(index)] };
+    return { 0.0f, rowTops[static_cast<size_t>(index)], bounds().getWidth(),
+             rowHeights[static_cast<size_t>(index)] };
 }
 
 juce::Rectangle<float> TableView::rectForHeader(int section) const

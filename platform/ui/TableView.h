@@ -66,7 +66,7 @@ public:
 
     enum class ScrollPosition
     {
-        none,   // as little as needed to show the row
+        none, // as little as needed to show the row
         top,
         middle,
         bottom

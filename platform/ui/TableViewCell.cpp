@@ -33,8 +33,8 @@ private:
 
 TableViewCell::TableViewCell(juce::String reuseIdentifier, CellStyle cellStyle)
     : identifier(std::move(reuseIdentifier)), style(cellStyle), content(std::make_unique<View>()),
-      image(std::make_unique<ImageView>()), text(std::make_unique<Label>()), detail(std::make_unique<Label>()),
-      accessoryDrawing(std::make_unique<AccessoryDrawing>(*this))
+      image(std::make_unique<ImageView>()), text(std::make_unique<Label>()),
+      detail(std::make_unique<Label>()), accessoryDrawing(std::make_unique<AccessoryDrawing>(*this))
 {
     setBackgroundColour(Style::raised);
 
@@ -227,7 +227,8 @@ void TableViewCell::drawAccessory(juce::Graphics& g, juce::Rectangle<float> area
         path.lineTo(centre.translated(-2.5f, 5.0f));
         path.lineTo(centre.translated(7.0f, -6.0f));
         g.setColour(lit ? Style::selectedText : Style::accent);
-        g.strokePath(path, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath(path,
+                     juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     else if (accessoryType == Accessory::disclosureIndicator)
     {
@@ -235,7 +236,8 @@ void TableViewCell::drawAccessory(juce::Graphics& g, juce::Rectangle<float> area
         path.lineTo(centre.translated(3.5f, 0.0f));
         path.lineTo(centre.translated(-2.5f, 6.5f));
         g.setColour(lit ? Style::selectedText : Style::dimText);
-        g.strokePath(path, juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath(path,
+                     juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
 

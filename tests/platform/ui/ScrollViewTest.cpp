@@ -16,9 +16,9 @@ namespace
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
 using platform::ui::ScrollView;
+using platform::ui::ToolkitClock;
 using platform::ui::TouchDispatcher;
 using platform::ui::TouchScript;
-using platform::ui::ToolkitClock;
 using platform::ui::TouchSet;
 using platform::ui::View;
 
@@ -38,7 +38,10 @@ struct RecordingDelegate : ScrollView::Delegate
     void didScroll(ScrollView&) override { ++scrolls; }
     void didZoom(ScrollView&) override { ++zooms; }
     void willBeginDragging(ScrollView&) override { ++beganDragging; }
-    void didEndDragging(ScrollView&, bool willDecelerate) override { endedDragging.push_back(willDecelerate); }
+    void didEndDragging(ScrollView&, bool willDecelerate) override
+    {
+        endedDragging.push_back(willDecelerate);
+    }
     void didEndDecelerating(ScrollView&) override { ++endedDecelerating; }
     void didEndScrollingAnimation(ScrollView&) override { ++endedAnimations; }
     View* viewForZooming(ScrollView&) override { return zoomed; }
@@ -117,15 +120,15 @@ TEST_P(Paging, ReleaseSettlesOnAWholePageByPositionAndVelocity)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, Paging,
-    ::testing::Values(PageCase{ 0, -150, 0, 0 },          // short of half a page: back
-                      PageCase{ 0, -250, 0, 400 },        // past half a page: on
-                      PageCase{ 0, -100, -1000, 400 },    // a short flick turns the page
-                      PageCase{ 400, 100, 1000, 0 },      // and back
-                      PageCase{ 400, -100, 1000, 400 },   // a flick against the drag stays
-                      PageCase{ 0, -450, -20000, 400 },   // one page per flick, however fast
-                      PageCase{ 800, -30, -100, 800 },    // a slow nudge stays
-                      PageCase{ 1200, -150, -1000, 1200 }, // nothing after the last page
-                      PageCase{ 0, 120, 1000, 0 },        // nothing before the first
+    ::testing::Values(PageCase{ 0, -150, 0, 0 },               // short of half a page: back
+                      PageCase{ 0, -250, 0, 400 },             // past half a page: on
+                      PageCase{ 0, -100, -1000, 400 },         // a short flick turns the page
+                      PageCase{ 400, 100, 1000, 0 },           // and back
+                      PageCase{ 400, -100, 1000, 400 },        // a flick against the drag stays
+                      PageCase{ 0, -450, -20000, 400 },        // one page per flick, however fast
+                      PageCase{ 800, -30, -100, 800 },         // a slow nudge stays
+                      PageCase{ 1200, -150, -1000, 1200 },     // nothing after the last page
+                      PageCase{ 0, 120, 1000, 0 },             // nothing before the first
                       PageCase{ 400, -150, -1000, 600, 2.5f }, // a last page cut short ends with the content
                       PageCase{ 600, 50, 1000, 400, 2.5f }));  // and turns back a whole page
 
@@ -478,7 +481,8 @@ TEST_F(Zooming, PinchingFarBeyondStopsAtTheScales)
         float from, to, expected;
     };
     // Both fingers start inside the view (it is 400 points wide); they may leave it as they spread.
-    for (const auto c : { PinchCase{ 50, 700, 3.0f }, PinchCase{ 280, 10, 0.5f }, PinchCase{ 60, 1000, 3.0f } })
+    for (const auto c :
+         { PinchCase{ 50, 700, 3.0f }, PinchCase{ 280, 10, 0.5f }, PinchCase{ 60, 1000, 3.0f } })
     {
         play(TouchScript().pinch(window({ 200, 150 }), c.from, c.to, 0.3, 12));
         EXPECT_FLOAT_EQ(scroll.zoomScale(), c.expected) << c.from << " -> " << c.to;

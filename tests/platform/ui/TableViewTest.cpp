@@ -57,10 +57,14 @@ struct Rows : TableView::DataSource
     int asked = 0;
 
     int numberOfSections(TableView&) override { return static_cast<int>(rowsPerSection.size()); }
-    int numberOfRows(TableView&, int section) override { return rowsPerSection[static_cast<size_t>(section)]; }
+    int numberOfRows(TableView&, int section) override
+    {
+        return rowsPerSection[static_cast<size_t>(section)];
+    }
     juce::String titleForHeader(TableView&, int section) override
     {
-        return section < static_cast<int>(titles.size()) ? titles[static_cast<size_t>(section)] : juce::String();
+        return section < static_cast<int>(titles.size()) ? titles[static_cast<size_t>(section)]
+                                                         : juce::String();
     }
     static juce::String name(IndexPath p) { return juce::String(p.section) + "." + juce::String(p.row); }
     static juce::String kindFor(IndexPath p, bool two) { return two && p.row % 2 == 1 ? "Odd" : "Row"; }
@@ -80,8 +84,9 @@ struct Watcher : TableView::Delegate
 
     float heightForRow(TableView& table, IndexPath p) override
     {
-        return p.section == 0 && p.row < static_cast<int>(heights.size()) ? heights[static_cast<size_t>(p.row)]
-                                                                          : table.rowHeight();
+        return p.section == 0 && p.row < static_cast<int>(heights.size())
+                   ? heights[static_cast<size_t>(p.row)]
+                   : table.rowHeight();
     }
     void didSelectRow(TableView&, IndexPath p) override { selected.push_back(p); }
     void didDeselectRow(TableView&, IndexPath p) override { deselected.push_back(p); }
@@ -118,7 +123,10 @@ struct Tables : ::testing::Test
 
     void play(const TouchScript& script) { script.play(dispatcher, clock); }
     /** The window point in the middle of a row as shown now. */
-    Point windowPointOf(IndexPath p) const { return table.convertPointTo(table.rectForRow(p).getCentre(), nullptr); }
+    Point windowPointOf(IndexPath p) const
+    {
+        return table.convertPointTo(table.rectForRow(p).getCentre(), nullptr);
+    }
 
     /** Every visible cell shows its own row, where that row is; and the visible rows are exactly those
         crossing the visible area. */
@@ -236,10 +244,11 @@ TEST_F(Tables, RowsAndTitledHeadersStackInOrder)
         float y;
         std::optional<IndexPath> expected;
     };
-    const PointCase cases[] = { { 10, std::nullopt },       { 22, IndexPath{ 0, 0 } }, { 51.9f, IndexPath{ 0, 0 } },
-                                { 52, IndexPath{ 0, 1 } },  { 111, IndexPath{ 0, 1 } }, { 112, IndexPath{ 1, 0 } },
-                                { 250, std::nullopt },      { 300, IndexPath{ 2, 0 } }, { 310, std::nullopt },
-                                { -5, std::nullopt } };
+    const PointCase cases[] = { { 10, std::nullopt },         { 22, IndexPath{ 0, 0 } },
+                                { 51.9f, IndexPath{ 0, 0 } }, { 52, IndexPath{ 0, 1 } },
+                                { 111, IndexPath{ 0, 1 } },   { 112, IndexPath{ 1, 0 } },
+                                { 250, std::nullopt },        { 300, IndexPath{ 2, 0 } },
+                                { 310, std::nullopt },        { -5, std::nullopt } };
     for (const auto& c : cases)
         EXPECT_EQ(table.indexPathForRowAtPoint({ 100, c.y }), c.expected) << c.y;
     EXPECT_EQ(table.indexPathForRowAtPoint({ 400, 30 }), std::nullopt);
@@ -334,7 +343,7 @@ TEST_F(Tables, ScrollingToARowShowsItWhereAsked)
         { { 0, 500 }, ScrollPosition::middle, 150.0f - 22.0f },
         { { 0, 500 }, ScrollPosition::bottom, height - 44.0f },
         { { 0, 9999 }, ScrollPosition::top, height - 44.0f }, // the last row cannot go higher
-        { { 0, 0 }, ScrollPosition::bottom, 0.0f },            // nor the first lower
+        { { 0, 0 }, ScrollPosition::bottom, 0.0f },           // nor the first lower
     };
     for (const auto& c : cases)
     {
@@ -383,7 +392,8 @@ TEST_F(Tables, ReloadingFewerRowsKeepsTheOffsetWithinThem)
         int rowsLeft;
         float expectedOffset;
     };
-    for (const auto c : { ShrinkCase{ 100, 100 * 44.0f - height }, ShrinkCase{ 5, 0.0f }, ShrinkCase{ 0, 0.0f } })
+    for (const auto c :
+         { ShrinkCase{ 100, 100 * 44.0f - height }, ShrinkCase{ 5, 0.0f }, ShrinkCase{ 0, 0.0f } })
     {
         rows.rowsPerSection = { 10000 };
         table.reloadData();
@@ -415,8 +425,9 @@ TEST(TableViewCells, TheSelectedBackgroundShowsWhileHighlightedOrSelected)
     TableViewCell cell{ "Cell" };
     cell.setFrame({ 0, 0, 320, 44 });
     ASSERT_NE(cell.selectedBackgroundView(), nullptr);
-    for (const auto c : { LookCase{ false, false, false }, LookCase{ true, false, true }, LookCase{ false, true, true },
-                          LookCase{ true, true, true }, LookCase{ false, false, false } })
+    for (const auto c :
+         { LookCase{ false, false, false }, LookCase{ true, false, true }, LookCase{ false, true, true },
+           LookCase{ true, true, true }, LookCase{ false, false, false } })
     {
         cell.setHighlighted(c.highlighted);
         cell.setSelected(c.selected);
