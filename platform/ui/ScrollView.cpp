@@ -513,6 +513,50 @@ void ScrollView::finishMotion()
         delegate->didEndScrollingAnimation(*this);
 }
 
+// Mouse wheel ----------------------------------------------------------------------------------------------
+
+void ScrollView::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const bool across = content.width > bounds().getWidth();
+    const bool down = content.height > bounds().getHeight();
+    if (!scrollEnabled || dragging || (!across && !down))
+    {
+        Component::mouseWheelMove(event, wheel);
+        return;
+    }
+    // A plain wheel turns sideways content that only scrolls sideways.
+    juce::Point<float> delta{ wheel.deltaX, wheel.deltaY };
+    if (!down && delta.x == 0.0f)
+        delta = { delta.y, 0.0f };
+    if (!across)
+        delta.x = 0.0f;
+    if (!down)
+        delta.y = 0.0f;
+    if (delta.isOrigin())
+        return;
+
+    if (pagingEnabled)
+    {
+        if (motion == Motion::animating)
+            return; // one page per notch, not per event of a notch
+        const auto pageStep = [](float position, float step, float pageSize, float maximum)
+        {
+            if (step == 0.0f || pageSize <= 0.0f)
+                return position;
+            const auto page = std::round(position / pageSize) + (step > 0.0f ? -1.0f : 1.0f);
+            return juce::jlimit(0.0f, maximum, page * pageSize);
+        };
+        const auto maximum = maximumContentOffset();
+        const auto offset = contentOffset();
+        setContentOffset({ pageStep(offset.x, delta.x, bounds().getWidth(), maximum.x),
+                           pageStep(offset.y, delta.y, bounds().getHeight(), maximum.y) },
+                         true);
+        return;
+    }
+    stopMotion();
+    applyOffset(clampOffset(contentOffset() - delta * wheelStep));
+}
+
 // Recognisers ----------------------------------------------------------------------------------------------
 
 juce::Point<float> ScrollView::windowVectorToLocal(juce::Point<float> vector) const

@@ -149,6 +149,12 @@ public:
 
     void layoutSubviews() override;
     void paintOverChildren(juce::Graphics& g) override;
+    /** A mouse wheel scrolls within the content (a page a notch when paging); content that does not
+        scroll leaves the wheel to whatever holds the view. */
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    /** Points scrolled per unit of wheel movement. */
+    static constexpr float wheelStep = 200.0f;
 
 protected:
     /** Called after each change of the content offset, before the delegate hears didScroll. */

@@ -458,6 +458,59 @@ TEST_F(Scrolling, SubviewsAreShownMovedByTheOffset)
     EXPECT_EQ(root.hitTest({ 155, 125 }), &marker);
 }
 
+// Mouse wheel ----------------------------------------------------------------------------------------------
+
+/** Turns the wheel over a component, as JUCE delivers it to the component under the mouse. */
+void turnWheel(juce::Component& over, float deltaX, float deltaY)
+{
+    const juce::MouseEvent event{ juce::Desktop::getInstance().getMainMouseSource(),
+                                  { 10, 10 },
+                                  {},
+                                  juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation,
+                                  juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY,
+                                  &over,
+                                  &over,
+                                  juce::Time(),
+                                  { 10, 10 },
+                                  juce::Time(),
+                                  0,
+                                  false };
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    over.mouseWheelMove(event, wheel);
+}
+
+TEST_F(Scrolling, TheMouseWheelScrollsWithinTheContentOrPassesOn)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    View inside{ Rect(10, 10, 50, 50) };
+    scroll.addSubview(inside);
+    turnWheel(inside, 0.0f, -0.5f);
+    EXPECT_EQ(scroll.contentOffset(), Point(0, ScrollView::wheelStep * 0.5f));
+    EXPECT_GT(delegate.scrolls, 0);
+    turnWheel(scroll, -0.25f, 100.0f);
+    EXPECT_EQ(scroll.contentOffset(), Point(ScrollView::wheelStep * 0.25f, 0));
+
+    // Content that fits: the wheel goes on to the scroll view holding this one.
+    ScrollView nested{ Rect(0, 0, 100, 100) };
+    nested.setContentSize({ 100, 100 });
+    scroll.addSubview(nested);
+    turnWheel(nested, 0.0f, -0.5f);
+    EXPECT_EQ(nested.contentOffset(), Point());
+    EXPECT_EQ(scroll.contentOffset(), Point(ScrollView::wheelStep * 0.25f, ScrollView::wheelStep * 0.5f));
+
+    // Paging: a notch turns one page.
+    scroll.setPagingEnabled(true);
+    scroll.setContentOffset({});
+    turnWheel(scroll, 0.0f, -0.1f);
+    settle();
+    EXPECT_EQ(scroll.contentOffset(), Point(0, height));
+}
+
 // Zoom -----------------------------------------------------------------------------------------------------
 
 struct Zooming : Scrolling
