@@ -39,8 +39,9 @@ struct Page
         // 12 panels of 24 views each, plus the panels themselves: 300.
         for (int p = 0; p < 12; ++p)
         {
-            auto panel = std::make_unique<View>(juce::Rectangle<float>(
-                8.0f + 254.0f * static_cast<float>(p % 4), 8.0f + 252.0f * static_cast<float>(p / 4), 246, 244));
+            auto panel = std::make_unique<View>(
+                juce::Rectangle<float>(8.0f + 254.0f * static_cast<float>(p % 4),
+                                       8.0f + 252.0f * static_cast<float>(p / 4), 246, 244));
             panel->setBackgroundColour(juce::Colour(0xff1d1f23));
             panel->setCornerRadius(6.0f);
             for (int i = 0; i < 24; ++i)
@@ -57,8 +58,9 @@ struct Page
                 }
                 else
                 {
-                    const auto name = i % 6 == 4 ? juce::String("led-green-on")
-                                                 : "knob_" + juce::String(1 + (p * 24 + i) % 49).paddedLeft('0', 2);
+                    const auto name = i % 6 == 4
+                                          ? juce::String("led-green-on")
+                                          : "knob_" + juce::String(1 + (p * 24 + i) % 49).paddedLeft('0', 2);
                     view = std::make_unique<ImageView>(library.image(name, 1.0f));
                     view->setFrame(frame);
                 }
@@ -81,7 +83,8 @@ void layoutAndPaint(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        // Each frame moves one panel a little and resizes another, so layout runs and the tree is drawn afresh.
+        // Each frame moves one panel a little and resizes another, so layout runs and the tree is drawn
+        // afresh.
         auto& moving = *page.views[static_cast<size_t>(24 + (step % 12) * 25)];
         moving.setCenter(moving.center() + juce::Point<float>(step % 2 == 0 ? 1.0f : -1.0f, 0.0f));
         juce::Graphics g(frame);
@@ -91,9 +94,8 @@ void layoutAndPaint(benchmark::State& state)
         ++step;
     }
     std::sort(microseconds.begin(), microseconds.end());
-    const auto at = [&](double fraction) {
-        return microseconds[static_cast<size_t>(fraction * static_cast<double>(microseconds.size() - 1))];
-    };
+    const auto at = [&](double fraction)
+    { return microseconds[static_cast<size_t>(fraction * static_cast<double>(microseconds.size() - 1))]; };
     state.counters["views"] = static_cast<double>(page.views.size());
     state.counters["median_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
