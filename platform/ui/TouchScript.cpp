@@ -87,6 +87,16 @@ TouchScript& TouchScript::pinch(juce::Point<float> centre, float fromDistance, f
     return up(0, at(toDistance, 0)).up(1, at(toDistance, 1));
 }
 
+size_t TouchScript::groupEnd(size_t first) const
+{
+    size_t end = first + 1;
+    while (end < steps.size() && steps[end].wait <= 0.0 &&
+           std::none_of(steps.begin() + static_cast<long>(first), steps.begin() + static_cast<long>(end),
+                        [&](const Step& s) { return s.event.finger == steps[end].event.finger; }))
+        ++end;
+    return end;
+}
+
 void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) const
 {
     // Touch time stamps and timers must read the clock being moved.
@@ -96,17 +106,62 @@ void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) c
     {
         if (steps[i].wait > 0.0)
             clock.advance(steps[i].wait);
-        std::vector<TouchDispatcher::FingerEvent> batch{ steps[i].event };
-        size_t next = i + 1;
-        while (next < steps.size() && steps[next].wait <= 0.0 &&
-               std::none_of(batch.begin(), batch.end(),
-                            [&](const auto& e) { return e.finger == steps[next].event.finger; }))
-            batch.push_back(steps[next++].event);
+        const size_t end = groupEnd(i);
+        std::vector<TouchDispatcher::FingerEvent> batch;
+        for (size_t k = i; k < end; ++k)
+            batch.push_back(steps[k].event);
         dispatcher.dispatch(batch);
-        i = next;
+        i = end;
     }
     if (pendingWait > 0.0)
         clock.advance(pendingWait);
+}
+
+// Player ---------------------------------------------------------------------------------------------------
+
+TouchScriptPlayer::TouchScriptPlayer(TouchScript s, TouchDispatcher& d, std::function<void()> f)
+    : script(std::move(s)), dispatcher(d), finished(std::move(f)), timer([this] { playGroup(); })
+{
+    scheduleNext();
+}
+
+TouchScriptPlayer::~TouchScriptPlayer()
+{
+    timer.stop();
+    std::vector<TouchDispatcher::FingerEvent> lifts;
+    for (int finger : fingersDown)
+        lifts.push_back({ finger, Touch::Phase::cancelled, {} });
+    if (!lifts.empty())
+        dispatcher.dispatch(lifts);
+}
+
+void TouchScriptPlayer::scheduleNext()
+{
+    if (next >= script.steps.size())
+        return;
+    timer.start(script.steps[next].wait, false);
+}
+
+void TouchScriptPlayer::playGroup()
+{
+    const size_t end = script.groupEnd(next);
+    std::vector<TouchDispatcher::FingerEvent> batch;
+    for (size_t k = next; k < end; ++k)
+    {
+        const auto& e = script.steps[k].event;
+        batch.push_back(e);
+        if (e.phase == Touch::Phase::began)
+            fingersDown.push_back(e.finger);
+        else if (e.phase == Touch::Phase::ended || e.phase == Touch::Phase::cancelled)
+            fingersDown.erase(std::remove(fingersDown.begin(), fingersDown.end(), e.finger),
+                              fingersDown.end());
+    }
+    next = end;
+    dispatcher.dispatch(batch);
+    if (next < script.steps.size())
+        scheduleNext();
+    else if (finished)
+        finished();
 }
 
 } // namespace platform::ui

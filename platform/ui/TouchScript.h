@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/ui/ToolkitTimer.h"
 #include "platform/ui/TouchDispatcher.h"
 
+#include <functional>
 #include <vector>
 
 namespace platform::ui
@@ -37,13 +39,41 @@ public:
     void play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) const;
 
 private:
+    friend class TouchScriptPlayer;
     struct Step
     {
         double wait = 0.0; // before this event
         TouchDispatcher::FingerEvent event;
     };
+    /** The events that arrive together from a step on: the end of the group. */
+    size_t groupEnd(size_t first) const;
+
     std::vector<Step> steps;
     double pendingWait = 0.0;
+};
+
+/** Plays a script as time passes on the installed toolkit clock, for demonstrations in a running program.
+    Destroying the player stops it (fingers still down are cancelled). */
+class TouchScriptPlayer
+{
+public:
+    TouchScriptPlayer(TouchScript script, TouchDispatcher& dispatcher, std::function<void()> finished = {});
+    ~TouchScriptPlayer();
+    TouchScriptPlayer(const TouchScriptPlayer&) = delete;
+    TouchScriptPlayer& operator=(const TouchScriptPlayer&) = delete;
+
+    bool isPlaying() const { return next < script.steps.size(); }
+
+private:
+    void scheduleNext();
+    void playGroup();
+
+    TouchScript script;
+    TouchDispatcher& dispatcher;
+    std::function<void()> finished;
+    ToolkitTimer timer;
+    size_t next = 0;
+    std::vector<int> fingersDown;
 };
 
 } // namespace platform::ui

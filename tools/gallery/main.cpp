@@ -1,6 +1,8 @@
 // ivs-gallery: one window showing every common view of the toolkit working, for looking at and for
-// screenshots. Usage: ivs-gallery [--screenshot FILE] [--show popover|alert|menu|pushed]
+// screenshots. Usage: ivs-gallery [--screenshot FILE] [--show popover|alert|menu|pushed|controls]
 // It reports what it does on stdout ("gallery: ..."), which the window test reads.
+#include "tools/gallery/ControlsPage.h"
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BuiltInPictures.h"
@@ -121,10 +123,10 @@ juce::String pageFor(const juce::String& name)
 }
 
 /** Every common view on one screen, laid out at 1024 x 768 points. */
-class Gallery : public View
+class ViewsPage : public View
 {
 public:
-    Gallery() : View(Rect(0, 0, 1024, 768))
+    ViewsPage() : View(Rect(0, 0, 1024, 768))
     {
         setBackgroundColour(Style::background);
 
@@ -160,7 +162,7 @@ public:
         layoutSubviews();
     }
 
-    ~Gallery() override
+    ~ViewsPage() override
     {
         // Overlays first: they sit in this tree.
         popover.reset();
@@ -388,6 +390,48 @@ private:
     std::unique_ptr<AlertView> alert;
     std::unique_ptr<Menu> menu;
     bool swingOut = false;
+};
+
+/** The two pages, views and controls, with a button that turns between them. */
+class Gallery : public View
+{
+public:
+    Gallery() : View(Rect(0, 0, 1024, 768))
+    {
+        addSubview(views);
+        controls.setFrame(bounds());
+        addSubview(controls);
+        pageButton.setFrame({ 874, 16, 130, 36 });
+        addSubview(pageButton);
+        pageAttachment =
+            pageButton.addTarget([this](Control&, Control::Event) { showPage(!controls.isHidden() ? 0 : 1); },
+                                 Control::touchUpInside);
+        showPage(0);
+    }
+
+    void showPage(int page)
+    {
+        views.setHidden(page != 0);
+        controls.setHidden(page != 1);
+        pageButton.setTitle(page == 0 ? "Controls" : "Views");
+        report(page == 0 ? "views page" : "controls page");
+    }
+
+    Button& button(int index) { return views.button(index); }
+
+    void show(const juce::String& what)
+    {
+        if (what == "controls")
+            showPage(1);
+        else
+            views.show(what);
+    }
+
+private:
+    ViewsPage views;
+    ControlsPage controls{ [](const juce::String& line) { report(line); } };
+    Button pageButton{ Button::Type::roundedRect };
+    Control::TargetAttachment pageAttachment;
 };
 
 juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag)

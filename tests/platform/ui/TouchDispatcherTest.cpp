@@ -260,3 +260,34 @@ TEST_F(Touches, CtrlMovesASecondFingerAlongsideAndReleasingTheModifierLiftsIt)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Touches, APlayerPlaysAScriptAsTheClockMovesAndCancelsWhatIsDownWhenStopped)
+{
+    const auto script =
+        TouchScript().tap({ 50, 50 }, 0, 0.1).wait(0.2).down(1, { 250, 50 }).wait(0.3).up(1, { 250, 50 });
+    int finished = 0;
+    {
+        platform::ui::TouchScriptPlayer player(script, dispatcher, [&] { ++finished; });
+        EXPECT_TRUE(left.log.empty());
+        clock.advance(0.05);
+        EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began" }));
+        clock.advance(0.3);
+        EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "ended" }));
+        EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began" }));
+        EXPECT_TRUE(player.isPlaying());
+    }
+    EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "cancelled" }));
+    EXPECT_EQ(finished, 0);
+
+    right.log.clear();
+    platform::ui::TouchScriptPlayer whole(script, dispatcher, [&] { ++finished; });
+    clock.advance(1.0);
+    EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "ended" }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(whole.isPlaying());
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "tools/gallery/ControlsPage.h"
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+
+using namespace platform::ui;
+
+namespace
+{
+constexpr int logLinesShown = 6;
+}
+
+ControlsPage::ControlsPage(EventLog o) : outside(std::move(o))
+{
+    setBackgroundColour(Style::background);
+    title.setText("Touch controls");
+    title.setFont(Fonts::named("HelveticaNeue-Bold", Style::headlineSize));
+    title.setTextColour(Style::text);
+    addSubview(title);
+
+    logLabel.setNumberOfLines(logLinesShown);
+    logLabel.setFont(Fonts::named("Helvetica", Style::bodySize));
+    logLabel.setTextColour(Style::dimText);
+    logLabel.setBackgroundColour(Style::panel);
+    logLabel.setCornerRadius(Style::mediumRadius);
+    addSubview(logLabel);
+    log("Touch a control: its events and values appear here.");
+
+    // Each family of controls adds its section here.
+}
+
+ControlsPage::~ControlsPage() = default;
+
+void ControlsPage::addSection(std::unique_ptr<View> section)
+{
+    addSubview(*section);
+    sections.push_back(std::move(section));
+}
+
+void ControlsPage::log(const juce::String& line)
+{
+    logLines.add(line);
+    while (logLines.size() > logLinesShown)
+        logLines.remove(0);
+    logLabel.setText(logLines.joinIntoString("\n"));
+    if (outside)
+        outside(line);
+}
