@@ -16,7 +16,8 @@ namespace platform::ui
     inside (Control's tracking area).
 
     A custom button draws only what it is given over its background colour; a rounded-rect button draws a
-    rounded panel in the dark look behind its content. Message thread only. */
+    rounded raised panel of the Style behind its content. Titles without a colour of their own are in the
+    Style's text colour (a rounded-rect button's in its accent until pressed). Message thread only. */
 class Button : public Control
 {
 public:
@@ -26,7 +27,6 @@ public:
         roundedRect
     };
 
-    static constexpr float cornerRadius = 8.0f;
     /** Between the image and the title when both are shown. */
     static constexpr float imageTitleGap = 4.0f;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Style.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 
@@ -14,6 +15,7 @@ using platform::ui::Button;
 using platform::ui::Control;
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
+using platform::ui::Style;
 using platform::ui::TouchDispatcher;
 using platform::ui::TouchScript;
 using platform::ui::View;
@@ -153,6 +155,21 @@ TEST_F(ButtonDrawing, ACustomButtonDrawsOnlyWhatItIsGivenAndARoundedOneAPanelWit
     EXPECT_EQ(plain.getPixelAt(0, 0).getAlpha(), 0); // outside the rounded corner
     rounded.setHighlighted(true);
     EXPECT_NE(render(rounded).getPixelAt(30, 15), plain.getPixelAt(30, 15));
+}
+
+TEST_F(ButtonDrawing, ButtonsWithoutLooksOfTheirOwnTakeTheStyles)
+{
+    Button rounded{ Button::Type::roundedRect, Rect(0, 0, 60, 30) };
+    EXPECT_EQ(render(rounded).getPixelAt(30, 15), Style::raised);
+    EXPECT_EQ(render(rounded).getPixelAt(30, 0), Style::border);
+    EXPECT_EQ(rounded.titleColourForState(normal), Style::accent);
+    rounded.setHighlighted(true);
+    EXPECT_EQ(render(rounded).getPixelAt(30, 15), Style::raisedHighlight);
+    EXPECT_EQ(rounded.currentTitleColour(), Style::text);
+
+    const Button custom{ Button::Type::custom };
+    for (const unsigned state : { normal, highlighted, selected })
+        EXPECT_EQ(custom.titleColourForState(state), Style::text) << "state " << state;
 }
 
 TEST_F(ButtonDrawing, TheImageSitsInTheMiddleOfTheContentAndDarkensWhenHighlighted)
