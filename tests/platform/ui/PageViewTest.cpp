@@ -1,7 +1,11 @@
 #include "platform/ui/PageView.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -456,6 +460,45 @@ TEST(PageViewLayout, LinksAreDrawnInTheLinkColour)
     EXPECT_GT(countIn(linkArea, page.linkColour()), 10);
     EXPECT_EQ(countIn(linkArea, page.textColour()), 0);
     EXPECT_GT(countIn(textArea, page.textColour()), 10);
+}
+
+TEST(PageViewLayout, TextIsSetInTheSystemFontsAndTheStylesColours)
+{
+    using platform::ui::Fonts;
+    using platform::ui::Style;
+    PageView page(Rect(0, 0, 400, 200));
+    EXPECT_EQ(page.textColour(), Style::text);
+    EXPECT_EQ(page.linkColour(), Style::accent);
+    EXPECT_EQ(page.fontSize(), Style::controlSize);
+
+    page.loadHtml("<h1>Title</h1><p>plain <b>strong</b> <i>slanted</i> <b><i>both</i></b></p>");
+    const float size = page.fontSize();
+    struct Case
+    {
+        const char* word;
+        juce::Font expected;
+    };
+    const Case cases[] = {
+        { "plain", Fonts::system(size) },
+        { "strong", Fonts::boldSystem(size) },
+        { "slanted", Fonts::named("HelveticaNeue-Italic", size) },
+        { "both", Fonts::named("HelveticaNeue-BoldItalic", size) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.word);
+        const auto found = std::find_if(page.fragments().begin(), page.fragments().end(),
+                                        [&](const auto& fragment) { return fragment.text == c.word; });
+        ASSERT_NE(found, page.fragments().end());
+        EXPECT_EQ(found->font.getTypefaceName(), c.expected.getTypefaceName());
+        EXPECT_EQ(found->font.getTypefaceStyle(), c.expected.getTypefaceStyle());
+        EXPECT_FLOAT_EQ(found->font.getHeight(), c.expected.getHeight());
+    }
+    const auto heading = std::find_if(page.fragments().begin(), page.fragments().end(),
+                                      [](const auto& fragment) { return fragment.text == "Title"; });
+    ASSERT_NE(heading, page.fragments().end());
+    EXPECT_EQ(heading->font.getTypefaceStyle(), Fonts::boldSystem(size).getTypefaceStyle());
+    EXPECT_GT(heading->font.getHeight(), Fonts::boldSystem(size).getHeight());
 }
 
 // Loading --------------------------------------------------------------------------------------------------
