@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 
 #include <map>
 
@@ -17,7 +19,8 @@ namespace platform::ui
 
     A custom button draws only what it is given over its background colour; a rounded-rect button draws a
     rounded raised panel of the Style behind its content. Titles without a colour of their own are in the
-    Style's text colour (a rounded-rect button's in its accent until pressed). Message thread only. */
+    Style's text colour (a rounded-rect button's in its accent until pressed), in the system font at
+    Style::controlSize unless given a font. Message thread only. */
 class Button : public Control
 {
 public:
@@ -79,7 +82,7 @@ private:
     ByState<juce::Colour> titleColours;
     ByState<juce::Image> images;
     ByState<juce::Image> backgroundImages;
-    juce::Font titleFont{ 15.0f };
+    juce::Font titleFont = Fonts::system(Style::controlSize);
     juce::BorderSize<float> insets;
 };
 

@@ -108,9 +108,9 @@ private:
     std::unique_ptr<Editor> textEditor;
     TextFieldDelegate* delegateObject = nullptr;
     juce::String placeholderText;
-    juce::Colour placeholderTint = juce::Colours::grey;
-    juce::Font fontValue{ 17.0f };
-    juce::Colour colour = juce::Colours::black;
+    juce::Colour placeholderTint = Style::dimText;
+    juce::Font fontValue = Fonts::system(Style::textSize);
+    juce::Colour colour = Style::text;
     TextAlignment align = TextAlignment::left;
     bool secure = false;
     bool editing = false;

@@ -1,11 +1,13 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -13,6 +15,7 @@ namespace
 
 using platform::ui::Button;
 using platform::ui::Control;
+using platform::ui::Fonts;
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
 using platform::ui::Style;
@@ -90,6 +93,22 @@ TEST(ButtonLooks, ImagesBackgroundsAndColoursFallBackTheSameWay)
     EXPECT_EQ(button.backgroundImageForState(highlighted | selected), backdrop);
     EXPECT_EQ(button.titleColourForState(selected), juce::Colours::yellow);
     EXPECT_EQ(button.titleColourForState(disabled | selected), juce::Colours::orange);
+}
+
+TEST(ButtonLooks, TitlesAreSetInTheSystemFontUntilGivenAnother)
+{
+    Button button{ Button::Type::custom, Rect(0, 0, 300, 40) };
+    button.setTitle("Record");
+    const auto system = Fonts::system(Style::controlSize);
+    EXPECT_EQ(button.font().getTypefaceName(), system.getTypefaceName());
+    EXPECT_EQ(button.font().getTypefaceStyle(), system.getTypefaceStyle());
+    EXPECT_FLOAT_EQ(button.font().getHeight(), system.getHeight());
+    EXPECT_FLOAT_EQ(button.titleRect().getWidth(), std::ceil(system.getStringWidthFloat("Record")));
+
+    const auto bold = Fonts::boldSystem(30.0f);
+    button.setFont(bold);
+    EXPECT_EQ(button.font().getTypefaceStyle(), bold.getTypefaceStyle());
+    EXPECT_FLOAT_EQ(button.titleRect().getWidth(), std::ceil(bold.getStringWidthFloat("Record")));
 }
 
 TEST(ButtonLooks, TheButtonIsHighlightedWhileAFingerOnItIsInside)

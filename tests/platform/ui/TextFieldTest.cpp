@@ -1,5 +1,8 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -332,6 +335,21 @@ TEST_F(TextFieldTest, SecureEntryHidesTheCharactersButKeepsTheText)
     EXPECT_NE(field.editor().getPasswordCharacter(), 0);
     field.setSecureTextEntry(false);
     EXPECT_EQ(field.editor().getPasswordCharacter(), 0);
+}
+
+TEST_F(TextFieldTest, TextStartsInTheSystemFontAndTheStylesColours)
+{
+    using platform::ui::Fonts;
+    using platform::ui::Style;
+    const auto system = Fonts::system(Style::textSize);
+    for (const auto& font : { field.font(), field.editor().getFont() })
+    {
+        EXPECT_EQ(font.getTypefaceName(), system.getTypefaceName());
+        EXPECT_EQ(font.getTypefaceStyle(), system.getTypefaceStyle());
+        EXPECT_FLOAT_EQ(font.getHeight(), system.getHeight());
+    }
+    EXPECT_EQ(field.editor().findColour(juce::TextEditor::textColourId), Style::text);
+    EXPECT_EQ(field.placeholderColour(), Style::dimText);
 }
 
 TEST_F(TextFieldTest, EditorFollowsTheFieldsLooks)
