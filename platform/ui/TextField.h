@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 
 #include <functional>
 #include <memory>
@@ -36,8 +36,14 @@ struct TextFieldDelegate
 
     Editing is this field's own state (begin with becomeFirstResponder, end with resignFirstResponder, the
     return or escape key, or the editor losing focus), so it can be driven and read without a window. Text set
-    by code does not ask the delegate. Message thread only. */
-class TextField : public View
+    by code does not ask the delegate.
+
+    As a control it sends editingDidBegin when editing begins, editingChanged after each change the delegate
+    let through, and editingDidEnd when editing ends; a Return that ends editing sends editingDidEndOnExit
+    just before editingDidEnd, as the tablet toolkits order them. Each goes out after the delegate has been
+    told. A Return refused by shouldReturn or shouldEndEditing sends nothing. A tap on it sends the touch
+    events; a disabled field does not begin editing. Message thread only. */
+class TextField : public Control
 {
 public:
     TextField();
@@ -75,7 +81,7 @@ public:
     std::function<void(TextField&)> onTextChanged;
 
     bool isEditing() const { return editing; }
-    /** Begins editing if the delegate allows; true when editing afterwards. */
+    /** Begins editing if enabled and the delegate allows; true when editing afterwards. */
     bool becomeFirstResponder();
     /** Ends editing if the delegate allows; true when no longer editing afterwards. */
     bool resignFirstResponder();
@@ -87,7 +93,6 @@ public:
     static constexpr float textInset = 4.0f;
 
     /** A tap that lifts inside the field begins editing. */
-    void touchesBegan(const TouchSet&) override {}
     void touchesEnded(const TouchSet& touches) override;
 
     void layoutSubviews() override;
