@@ -38,11 +38,12 @@ struct TextFieldDelegate
     return or escape key, or the editor losing focus), so it can be driven and read without a window. Text set
     by code does not ask the delegate.
 
-    As a control it sends editingDidBegin when editing begins, editingChanged after each change the delegate
-    let through, and editingDidEnd when editing ends; a Return that ends editing sends editingDidEndOnExit
-    just before editingDidEnd, as the tablet toolkits order them. Each goes out after the delegate has been
-    told. A Return refused by shouldReturn or shouldEndEditing sends nothing. A tap on it sends the touch
-    events; a disabled field does not begin editing. Message thread only. */
+    As a control it sends editingDidBegin when editing begins and editingDidEnd when it ends, each after the
+    delegate's didBegin / didEnd, and editingChanged after each change the delegate let through (its targets
+    must not destroy the field: the editor is still handling the key). A Return that ends editing sends
+    editingDidEndOnExit once the delegate agreed, before editing ends and so before editingDidEnd, the order
+    of the tablet toolkits; a Return refused by shouldReturn or shouldEndEditing sends neither. A tap on it
+    sends the touch events; a disabled field does not begin editing. Message thread only. */
 class TextField : public Control
 {
 public:
