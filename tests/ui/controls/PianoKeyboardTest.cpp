@@ -95,8 +95,7 @@ struct Keyboard : ::testing::Test
     float originX() const { return keyboard.frame().getX(); }
 };
 
-// Layout
-// ------------------------------------------------------------------------------------------------------
+// Layout ----------------------------------------------------------------------------------------------------
 
 TEST_F(Keyboard, SeventyThreeKeysLieAsAPianoWithBlackKeysInFront)
 {
@@ -157,8 +156,7 @@ TEST_F(Keyboard, ZoomingTheLayoutToOneGivesTheSetUpLayoutAndTwoDoublesTheKeys)
     EXPECT_EQ(keyboard.backgrounds()[1]->frame().getX(), 2.0f * 784.0f);
 }
 
-// Fingers
-// -----------------------------------------------------------------------------------------------------
+// Fingers ---------------------------------------------------------------------------------------------------
 
 TEST_F(Keyboard, TwoFingersSlidingEachReleaseTheirKeyBeforePressingTheNext)
 {
@@ -235,8 +233,7 @@ TEST_F(Keyboard, CancelledFingersReleaseTheirKeys)
     EXPECT_TRUE(keyboard.pressedKeys().empty());
 }
 
-// Scrolling and octaves
-// -----------------------------------------------------------------------------------------
+// Scrolling and octaves -------------------------------------------------------------------------------------
 
 TEST_F(Keyboard, OctavesCountSevenWhiteKeysAndScrollingStopsAtBothEnds)
 {
@@ -298,8 +295,7 @@ TEST_F(Keyboard, LockingScrollWhileAFingerScrollsLetsFingersSlideAgainOnceItLift
     EXPECT_EQ(delegate.seen, (Lines{ "press 33", "up 33", "press 30", "up 30", "press 31", "up 31" }));
 }
 
-// Pinch
-// -------------------------------------------------------------------------------------------------------
+// Pinch -----------------------------------------------------------------------------------------------------
 
 /** Two fingers about the middle of the container, placed by their distance in the keyboard's coordinates. */
 struct Pinch : Keyboard
@@ -355,8 +351,7 @@ TEST_F(Pinch, ALockedZoomIgnoresTwoFingers)
     up();
 }
 
-// Scale mode
-// --------------------------------------------------------------------------------------------------
+// Scale mode ------------------------------------------------------------------------------------------------
 
 struct ScaleCase
 {
@@ -461,8 +456,33 @@ TEST_F(Keyboard, NoKeyEverPlaysANoteAbove127)
     EXPECT_TRUE(top->isEnabled());
 }
 
-// Pressed look
-// ------------------------------------------------------------------------------------------------
+TEST_F(Keyboard, KeysOutOfMidiRangeAreDrawnDimmed)
+{
+    keyboard.changeScale(11, 28);
+    keyboard.scrollByWhiteKeyCount(43, false);
+    const auto shot = container.snapshot(1.0f);
+    const auto brightnessUnder = [&](const PianoKey& k)
+    {
+        const auto p = keyboard.convertPointTo({ k.frame().getCentreX(), 100.0f }, &container).toInt();
+        return shot.getPixelAt(p.x, p.y).getBrightness();
+    };
+    const auto& whites = keyboard.whiteKeys();
+    ASSERT_FALSE(whites.back()->isEnabled());
+    ASSERT_TRUE(whites[whites.size() - 4]->isEnabled());
+    EXPECT_LT(brightnessUnder(*whites.back()), 0.6f * brightnessUnder(*whites[whites.size() - 4]));
+}
+
+TEST_F(Keyboard, MovingByAScrollValueStaysWithinItsLimits)
+{
+    EXPECT_EQ(keyboard.moveKeyboardBy(300.0f), 300.0f);
+    EXPECT_EQ(originX(), -300.0f);
+    EXPECT_EQ(keyboard.moveKeyboardBy(900.0f), 1000.0f);
+    EXPECT_EQ(originX(), -1000.0f);
+    EXPECT_EQ(keyboard.moveKeyboardBy(-2000.0f), 0.0f);
+    EXPECT_EQ(originX(), 0.0f);
+}
+
+// Pressed look ----------------------------------------------------------------------------------------------
 
 TEST_F(Keyboard, TheEngineNotesLightTheirKeysAndNotesWithoutAKeyChangeNothing)
 {
@@ -491,8 +511,7 @@ TEST_F(Keyboard, TheEngineNotesLightTheirKeysAndNotesWithoutAKeyChangeNothing)
     EXPECT_EQ(keyboard.noteOn(73), nullptr);
 }
 
-// Note helpers
-// ------------------------------------------------------------------------------------------------
+// Note helpers ----------------------------------------------------------------------------------------------
 
 TEST(NoteNames, OctavesTruncateTowardZeroAndNamesFollowThePitchClass)
 {
