@@ -4,7 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Style.h"
+#include "ui/controls/GlintOS.h"
 #include "ui/controls/kSlider.h"
 
 #include <cmath>
@@ -22,24 +22,9 @@ namespace
 {
 bool showsSetGlobalButton = true;
 
-// The editor's look.
 juce::Colour editorRed()
 {
-    return platform::ui::Style::ledRed;
-}
-juce::Font tipFont()
-{
-    return platform::ui::Fonts::named("HelveticaNeue", 17.0f);
-}
-juce::Font buttonFont()
-{
-    return platform::ui::Fonts::named("HelveticaNeue-Bold", 13.0f);
-}
-juce::Image imageWithColour(juce::Colour colour, int width, int height, float alpha)
-{
-    juce::Image image(juce::Image::ARGB, width, height, true);
-    image.clear(image.getBounds(), colour.withMultipliedAlpha(alpha));
-    return image;
+    return GlintOS::glintRedColor();
 }
 
 constexpr float dimAlpha = 0.75f;
@@ -55,17 +40,6 @@ int displayedNumber(float v)
     return static_cast<int>(std::round(static_cast<double>(v) * 127.0));
 }
 } // namespace
-
-/** Keeps the one-finger pan from starting while two fingers are down: that is the two-finger snap. */
-struct PrecisionFaderViewController::SinglePanGuard : GestureRecognizer::Delegate
-{
-    PanRecognizer* doublePan = nullptr;
-
-    bool gestureShouldBegin(GestureRecognizer&) override
-    {
-        return doublePan == nullptr || doublePan->numberOfTouches() < 2;
-    }
-};
 
 PrecisionFaderViewController::PrecisionFaderViewController() = default;
 
@@ -137,10 +111,6 @@ void PrecisionFaderViewController::viewDidLoad()
     twoFingers.minimumNumberOfTouches = 2;
     twoFingers.maximumNumberOfTouches = 2;
     twoFingers.addTarget([this](GestureRecognizer& g) { doublePan(g); });
-    mDoublePanRecognizer = &twoFingers;
-    mSinglePanGuard = std::make_unique<SinglePanGuard>();
-    mSinglePanGuard->doublePan = &twoFingers;
-    single.setDelegate(mSinglePanGuard.get());
 
     const auto details = mFaderDetails->frame();
     mFaderFill = std::make_unique<View>(juce::Rectangle<float>(0.0f, details.getHeight(), details.getWidth(), 0.0f));
@@ -154,7 +124,7 @@ void PrecisionFaderViewController::viewDidLoad()
     mTipLabel->setBackgroundColour(juce::Colours::black);
     mTipLabel->setTextColour(editorRed());
     mTipLabel->setAlignment(platform::ui::TextAlignment::centre);
-    mTipLabel->setFont(tipFont());
+    mTipLabel->setFont(GlintOS::level2Font());
     mTipLabel->setText(tipText);
     mTipLabel->setAlpha(0.0f);
     editor.addSubview(*mTipLabel);
@@ -164,10 +134,10 @@ void PrecisionFaderViewController::viewDidLoad()
         using platform::ui::Button;
         mSetGloballyButton = std::make_unique<Button>(Button::Type::custom, juce::Rectangle<float>(16, 16, 200, 32));
         mSetGloballyButton->setTitle(setGloballyTitle);
-        mSetGloballyButton->setFont(buttonFont());
+        mSetGloballyButton->setFont(GlintOS::controlFont());
         mSetGloballyButton->setTitleColour(editorRed());
         mSetGloballyButton->setTitleColour(juce::Colours::black, Control::highlighted);
-        mSetGloballyButton->setBackgroundImage(imageWithColour(editorRed(), 1, 1, 1.0f), Control::highlighted);
+        mSetGloballyButton->setBackgroundImage(GlintOS::imageWithColor(editorRed(), { 1, 1 }, 1.0f), Control::highlighted);
         mSetGloballyButton->setCornerRadius(3.0f);
         mSetGloballyButton->setBorderColour(editorRed());
         mSetGloballyButton->setBorderWidth(1.0f);

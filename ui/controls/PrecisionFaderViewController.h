@@ -10,7 +10,6 @@ namespace platform::ui
 {
 class Button;
 class Label;
-class PanRecognizer;
 } // namespace platform::ui
 
 namespace orvane
@@ -81,8 +80,6 @@ protected:
     void viewDidAppear(bool animated) override;
 
 private:
-    struct SinglePanGuard;
-
     /** What both pans do as their state changes; whether the movement of this call applies. */
     bool followPanState(platform::ui::GestureRecognizer& pan);
     void releaseSlider(bool cancelled);
@@ -94,9 +91,7 @@ private:
     std::unique_ptr<platform::ui::Label> mTipLabel;
     std::unique_ptr<platform::ui::Button> mSetGloballyButton;
     platform::ui::Control::TargetAttachment mButtonAttachment;
-    std::unique_ptr<SinglePanGuard> mSinglePanGuard;
     ClosingTapDelegate mClosingTapDelegate;
-    platform::ui::PanRecognizer* mDoublePanRecognizer = nullptr;
     float mStartYPosition = 0.0f;
     bool mPanning = false;
     bool mBeganPrecisionMode = false;
