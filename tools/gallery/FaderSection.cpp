@@ -70,13 +70,15 @@ public:
         wire(fader, "fader", faderFrame);
 
         setUpBar(bar, { 104.0f, top, 30.0f, faderHeight }, orvane::kBarSlider::Growth::up, "bar", 0.5f);
-        setUpBar(splitBar, { 170.0f, top, 30.0f, faderHeight }, orvane::kBarSlider::Growth::split, "split bar", 0.7f);
+        setUpBar(splitBar, { 170.0f, top, 30.0f, faderHeight }, orvane::kBarSlider::Growth::split,
+                 "split bar", 0.7f);
 
         setUpWheel(modWheel, modRibs, { 254.0f, wheelTop, wheelWidth, wheelHeight }, "mod wheel", 0.0f);
         setUpWheel(pitchWheel, pitchRibs, { 334.0f, wheelTop, wheelWidth, wheelHeight }, "pitch wheel", 0.5f);
 
         hint.setFrame({ 400.0f, top, 84.0f, faderHeight });
-        hint.setText("Drag the fader, or tap its cap for fine moves. Rub the wheels; the right one springs back.");
+        hint.setText(
+            "Drag the fader, or tap its cap for fine moves. Rub the wheels; the right one springs back.");
         hint.setNumberOfLines(0);
         hint.setFont(Fonts::named("Helvetica", Style::captionSize));
         hint.setTextColour(Style::dimText);
@@ -107,19 +109,21 @@ private:
         wire(slider, name, frame);
     }
 
-    void setUpWheel(orvane::RubControl& wheel, ImageView& ribs, juce::Rectangle<float> frame, const juce::String& name,
-                    float initialValue)
+    void setUpWheel(orvane::RubControl& wheel, ImageView& ribs, juce::Rectangle<float> frame,
+                    const juce::String& name, float initialValue)
     {
         ribs.setFrame(frame);
         ribs.setUserInteractionEnabled(false);
         addSubview(ribs);
         wheel.setFrame(frame);
         addSubview(wheel);
-        // The owner draws the wheel: the ribs roll with the value, and the wheel's own drawing moves its pointer.
+        // The owner draws the wheel: the ribs roll with the value, and the wheel's own drawing moves its
+        // pointer.
         wheel.setUpdateVisuals(
             [&ribs](KUIControl& control)
             {
-                ribs.setImage(ImageLibrary::shared().image(FaderPictures::wheelRibsName(control.value()), 2.0f));
+                ribs.setImage(
+                    ImageLibrary::shared().image(FaderPictures::wheelRibsName(control.value()), 2.0f));
                 control.updateVisuals(control);
             });
         wheel.setPointerImageNamed(FaderPictures::wheelPointer);
@@ -156,7 +160,8 @@ private:
                     return;
                 }
                 const int controller = KUIControl::controllerValue(value.value());
-                log(name + " value " + juce::String(value.value(), 2) + " (" + juce::String(controller) + ")");
+                log(name + " value " + juce::String(value.value(), 2) + " (" + juce::String(controller) +
+                    ")");
                 number->setText(juce::String(controller));
                 // What the engine's echo does on a panel.
                 value.setValueNoEvent(value.value());

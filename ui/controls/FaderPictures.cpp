@@ -26,10 +26,12 @@ constexpr float ribRollsPerRange = 6.0f;
 
 void paintThumb(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
 {
-    const auto cap = bounds.withTrimmedBottom(static_cast<float>(FaderPictures::thumbShadowHeight)).reduced(1.0f, 0.5f);
+    const auto cap =
+        bounds.withTrimmedBottom(static_cast<float>(FaderPictures::thumbShadowHeight)).reduced(1.0f, 0.5f);
     juce::Path body;
     body.addRoundedRectangle(cap, Style::smallRadius);
-    juce::DropShadow(Style::shadow, FaderPictures::thumbShadowHeight, { 0, FaderPictures::thumbShadowHeight / 2 })
+    juce::DropShadow(Style::shadow, FaderPictures::thumbShadowHeight,
+                     { 0, FaderPictures::thumbShadowHeight / 2 })
         .drawForPath(g, body);
 
     g.setGradientFill(juce::ColourGradient::vertical(Style::raisedHighlight.brighter(0.35f), cap.getY(),
@@ -79,11 +81,12 @@ void paintTrack(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juc
     g.fillRect(juce::Rectangle<float>(bounds.getX() + 2.0f, unity - 1.0f, 12.0f, 2.0f));
     g.fillRect(juce::Rectangle<float>(bounds.getRight() - 14.0f, unity - 1.0f, 12.0f, 2.0f));
 
-    const auto slot = juce::Rectangle<float>(6.0f, bounds.getHeight() - 8.0f).withCentre({ centreX, bounds.getCentreY() });
+    const auto slot =
+        juce::Rectangle<float>(6.0f, bounds.getHeight() - 8.0f).withCentre({ centreX, bounds.getCentreY() });
     g.setColour(juce::Colours::black);
     g.fillRoundedRectangle(slot, 3.0f);
-    g.setGradientFill(juce::ColourGradient::horizontal(juce::Colours::black, slot.getX(), Style::panel,
-                                                       slot.getRight()));
+    g.setGradientFill(
+        juce::ColourGradient::horizontal(juce::Colours::black, slot.getX(), Style::panel, slot.getRight()));
     g.fillRoundedRectangle(slot.reduced(1.0f), 2.0f);
     g.setColour(Style::border.withAlpha(0.6f));
     g.drawRoundedRectangle(slot, 3.0f, Style::hairline);
@@ -102,8 +105,8 @@ void paintWheelRibs(juce::Graphics& g, juce::Rectangle<float> bounds, int frame,
     const auto drum = well.reduced(3.0f, 2.0f);
     const float radius = drum.getHeight() / 2.0f;
     const float centreY = drum.getCentreY();
-    juce::ColourGradient shade(Style::knobBody.darker(0.8f), 0.0f, drum.getY(), Style::knobBody.darker(0.8f), 0.0f,
-                               drum.getBottom(), false);
+    juce::ColourGradient shade(Style::knobBody.darker(0.8f), 0.0f, drum.getY(), Style::knobBody.darker(0.8f),
+                               0.0f, drum.getBottom(), false);
     shade.addColour(0.5, Style::knobBody.brighter(0.45f));
     g.setGradientFill(shade);
     g.fillRoundedRectangle(drum, 4.0f);
@@ -140,7 +143,8 @@ void paintWheelPointer(juce::Graphics& g, juce::Rectangle<float> bounds, int, co
 
 juce::String FaderPictures::wheelRibsName(float value)
 {
-    const float rolled = juce::jlimit(0.0f, 1.0f, value) * ribRollsPerRange * static_cast<float>(wheelRibFrames);
+    const float rolled =
+        juce::jlimit(0.0f, 1.0f, value) * ribRollsPerRange * static_cast<float>(wheelRibFrames);
     const int index = static_cast<int>(std::floor(rolled)) % wheelRibFrames;
     return wheelRibs + juce::String(index + 1).paddedLeft('0', 2);
 }

@@ -69,8 +69,9 @@ void PrecisionFaderViewController::loadView()
 {
     // The editor covers the window the fader is in.
     auto* root = mSlider != nullptr ? mSlider->window() : nullptr;
-    const auto frame = root != nullptr ? root->bounds()
-                                       : juce::Rectangle<float>(defaultViewSize.width, defaultViewSize.height);
+    const auto frame = root != nullptr
+                           ? root->bounds()
+                           : juce::Rectangle<float>(defaultViewSize.width, defaultViewSize.height);
     setView(std::make_unique<View>(frame));
 }
 
@@ -86,9 +87,9 @@ void PrecisionFaderViewController::viewDidLoad()
     // Positions are in the window's points, which the editor's view covers exactly.
     const auto fader = mSlider->convertRectTo(mSlider->bounds(), nullptr);
     const auto thumb = mSlider->getThumbImageFrame();
-    mFaderDetails = std::make_unique<View>(juce::Rectangle<float>(
-        fader.getX(), fader.getY() + std::floor(thumb.getHeight() / 2.0f), fader.getWidth(),
-        fader.getHeight() - thumb.getHeight()));
+    mFaderDetails = std::make_unique<View>(
+        juce::Rectangle<float>(fader.getX(), fader.getY() + std::floor(thumb.getHeight() / 2.0f),
+                               fader.getWidth(), fader.getHeight() - thumb.getHeight()));
     editor.addSubview(*mFaderDetails);
 
     mValueLabel = std::make_unique<Label>();
@@ -113,7 +114,8 @@ void PrecisionFaderViewController::viewDidLoad()
     twoFingers.addTarget([this](GestureRecognizer& g) { doublePan(g); });
 
     const auto details = mFaderDetails->frame();
-    mFaderFill = std::make_unique<View>(juce::Rectangle<float>(0.0f, details.getHeight(), details.getWidth(), 0.0f));
+    mFaderFill =
+        std::make_unique<View>(juce::Rectangle<float>(0.0f, details.getHeight(), details.getWidth(), 0.0f));
     mFaderFill->setBackgroundColour(editorRed().withAlpha(fillAlpha));
     mFaderFill->setUserInteractionEnabled(false);
     mFaderDetails->addSubview(*mFaderFill);
@@ -132,18 +134,20 @@ void PrecisionFaderViewController::viewDidLoad()
     if (mSlider->machineViewController() != nullptr && hasSetGlobalButton())
     {
         using platform::ui::Button;
-        mSetGloballyButton = std::make_unique<Button>(Button::Type::custom, juce::Rectangle<float>(16, 16, 200, 32));
+        mSetGloballyButton =
+            std::make_unique<Button>(Button::Type::custom, juce::Rectangle<float>(16, 16, 200, 32));
         mSetGloballyButton->setTitle(setGloballyTitle);
         mSetGloballyButton->setFont(GlintOS::controlFont());
         mSetGloballyButton->setTitleColour(editorRed());
         mSetGloballyButton->setTitleColour(juce::Colours::black, Control::highlighted);
-        mSetGloballyButton->setBackgroundImage(GlintOS::imageWithColor(editorRed(), { 1, 1 }, 1.0f), Control::highlighted);
+        mSetGloballyButton->setBackgroundImage(GlintOS::imageWithColor(editorRed(), { 1, 1 }, 1.0f),
+                                               Control::highlighted);
         mSetGloballyButton->setCornerRadius(3.0f);
         mSetGloballyButton->setBorderColour(editorRed());
         mSetGloballyButton->setBorderWidth(1.0f);
         mSetGloballyButton->setClipsToBounds(true);
-        mButtonAttachment = mSetGloballyButton->addTarget([this](Control&, Control::Event) { setForSequence(); },
-                                                          Control::touchUpInside);
+        mButtonAttachment = mSetGloballyButton->addTarget(
+            [this](Control&, Control::Event) { setForSequence(); }, Control::touchUpInside);
         editor.addSubview(*mSetGloballyButton);
     }
 }
@@ -170,7 +174,8 @@ void PrecisionFaderViewController::viewDidAppear(bool)
             if (editor == nullptr)
                 return;
             View::animate(
-                appearStepSeconds, 0.0, platform::ui::AnimationCurve::easeIn, [editor] { editor->moveDetailsWithFader(); },
+                appearStepSeconds, 0.0, platform::ui::AnimationCurve::easeIn,
+                [editor] { editor->moveDetailsWithFader(); },
                 [self](bool)
                 {
                     if (auto* shown = static_cast<PrecisionFaderViewController*>(self.get()))
@@ -274,8 +279,8 @@ void PrecisionFaderViewController::setForSequence()
         mSlider->setCurrentValueForTable();
 }
 
-bool PrecisionFaderViewController::ClosingTapDelegate::gestureShouldReceiveTouch(GestureRecognizer&,
-                                                                                 const platform::ui::Touch& touch)
+bool PrecisionFaderViewController::ClosingTapDelegate::gestureShouldReceiveTouch(
+    GestureRecognizer&, const platform::ui::Touch& touch)
 {
     // A press on the set-globally button is the button's, not a tap to close.
     return dynamic_cast<Control*>(touch.view) == nullptr;

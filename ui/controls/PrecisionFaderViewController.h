@@ -38,7 +38,8 @@ public:
     static constexpr float zeroDecibelValue = 89.0f / 127.0f;
     /** Points a finger must travel before a pan moves the value. */
     static constexpr float deadZone = 10.0f;
-    static constexpr const char* tipText = "Slide anywhere to adjust. Two fingers to snap to 0dB. Tap to exit.";
+    static constexpr const char* tipText =
+        "Slide anywhere to adjust. Two fingers to snap to 0dB. Tap to exit.";
     static constexpr const char* setGloballyTitle = "SET CURRENT VALUE GLOBALLY";
 
     kSlider* slider() const { return mSlider; }
@@ -61,7 +62,8 @@ public:
     /** For the tap that closes the editor: presses on the editor's own controls are theirs. */
     struct ClosingTapDelegate : platform::ui::GestureRecognizer::Delegate
     {
-        bool gestureShouldReceiveTouch(platform::ui::GestureRecognizer&, const platform::ui::Touch& touch) override;
+        bool gestureShouldReceiveTouch(platform::ui::GestureRecognizer&,
+                                       const platform::ui::Touch& touch) override;
     };
     platform::ui::GestureRecognizer::Delegate& closingTapDelegate() { return mClosingTapDelegate; }
 

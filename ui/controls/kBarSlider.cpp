@@ -67,7 +67,8 @@ void kBarSlider::setSplitBarAtValue()
     const double c = 0.5 * height;
     // Below the middle the bar hangs from it: the same rectangle with its height made positive.
     const double top = b >= 0.0 ? c - b : c;
-    mBarView->setFrame({ bar.getX(), static_cast<float>(top), bar.getWidth(), static_cast<float>(std::abs(b)) });
+    mBarView->setFrame(
+        { bar.getX(), static_cast<float>(top), bar.getWidth(), static_cast<float>(std::abs(b)) });
 }
 
 void kBarSlider::setGrowth(Growth growth)

@@ -1,9 +1,9 @@
 #include "ui/controls/kSlider.h"
 
+#include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/GestureRecognizers.h"
 #include "ui/controls/MachineControlOwner.h"
 #include "ui/controls/PrecisionFaderViewController.h"
 

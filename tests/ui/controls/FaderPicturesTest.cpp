@@ -38,10 +38,10 @@ struct FaderPicturesTest : ::testing::Test
 TEST_F(FaderPicturesTest, EveryPictureIsPaintedAtItsSize)
 {
     const std::pair<juce::String, juce::Point<int>> cases[] = { { FaderPictures::thumb, { 44, 26 } },
-                                                               { FaderPictures::track, { 44, 200 } },
-                                                               { "wheel_ribs_01", { 40, 150 } },
-                                                               { "wheel_ribs_24", { 40, 150 } },
-                                                               { FaderPictures::wheelPointer, { 40, 12 } } };
+                                                                { FaderPictures::track, { 44, 200 } },
+                                                                { "wheel_ribs_01", { 40, 150 } },
+                                                                { "wheel_ribs_24", { 40, 150 } },
+                                                                { FaderPictures::wheelPointer, { 40, 12 } } };
     for (const auto& [name, size] : cases)
     {
         ASSERT_TRUE(library.contains(name)) << name;

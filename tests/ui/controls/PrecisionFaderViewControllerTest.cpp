@@ -59,8 +59,9 @@ struct FaderEditorTest : ::testing::Test
     TouchDispatcher dispatcher{ root };
     kSlider fader{ Rect(800, 200, 60, 200) };
     Events events;
-    Control::TargetAttachment attachment = fader.addTarget(
-        [this](Control&, Control::Event e) { events.push_back(static_cast<unsigned>(e)); }, Control::allEvents);
+    Control::TargetAttachment attachment =
+        fader.addTarget([this](Control&, Control::Event e) { events.push_back(static_cast<unsigned>(e)); },
+                        Control::allEvents);
     Modes modes;
     PrecisionDelegateRegistration registration{ modes };
 
@@ -117,7 +118,9 @@ TEST_F(FaderEditorTest, ShowsEveryValueTheFaderIsGivenBack)
         const char* number;
         float fillHeight;
     };
-    const Case cases[] = { { 0.25f, "32", 40.0f }, { 1.0f, "127", 160.0f }, { 0.0f, "0", 0.0f }, { 0.3f, "38", 48.0f } };
+    const Case cases[] = {
+        { 0.25f, "32", 40.0f }, { 1.0f, "127", 160.0f }, { 0.0f, "0", 0.0f }, { 0.3f, "38", 48.0f }
+    };
     for (const auto& c : cases)
     {
         fader.setValueNoEvent(c.value);
@@ -139,8 +142,9 @@ TEST_F(FaderEditorTest, OneFingerMovesATenthOfAStepPerPointPastTheDeadZone)
         int steps;    // value changes expected
         double change;
     };
-    const Case cases[] = { { 10.0f, 0, 0.0 }, { 11.0f, 1, 1.1 / 127.0 }, { -11.0f, 1, -1.1 / 127.0 },
-                           { 30.0f, 1, 3.0 / 127.0 } };
+    const Case cases[] = {
+        { 10.0f, 0, 0.0 }, { 11.0f, 1, 1.1 / 127.0 }, { -11.0f, 1, -1.1 / 127.0 }, { 30.0f, 1, 3.0 / 127.0 }
+    };
     for (const auto& c : cases)
     {
         open();
@@ -210,7 +214,12 @@ TEST_F(FaderEditorTest, TwoFingersSnapToZeroDecibelsEveryTenPoints)
 TEST_F(FaderEditorTest, ACancelledPanReleasesTheFader)
 {
     open();
-    play(TouchScript().down(0, { 400, 400 }).wait(0.05).move(0, { 400, 385 }).wait(0.05).move(0, { 400, 360 }));
+    play(TouchScript()
+             .down(0, { 400, 400 })
+             .wait(0.05)
+             .move(0, { 400, 385 })
+             .wait(0.05)
+             .move(0, { 400, 360 }));
     ASSERT_TRUE(fader.precisionEditor()->isPanning());
     events.clear();
     play(TouchScript().cancel(0));

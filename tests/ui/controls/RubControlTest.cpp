@@ -1,6 +1,6 @@
+#include "ui/controls/RubControl.h"
 #include "ui/controls/CenteringRubControl.h"
 #include "ui/controls/FaderPictures.h"
-#include "ui/controls/RubControl.h"
 
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -75,11 +75,16 @@ TEST_F(WheelTest, TheStripMovesByTheFingersRelativeTravelAndStopsAtTheEnds)
     play(TouchScript().down(0, { 120, 150 }).wait(0.05).move(0, { 120, 120 }).wait(0.05).up(0, { 120, 120 }));
     EXPECT_FLOAT_EQ(strip.value(), 0.8f);
     EXPECT_FALSE(strip.zeroInteraction());
-    EXPECT_EQ(heard.events,
-              (Events{ Control::touchDragEnter, Control::valueChanged, Control::valueChanged, Control::touchDragExit }));
+    EXPECT_EQ(heard.events, (Events{ Control::touchDragEnter, Control::valueChanged, Control::valueChanged,
+                                     Control::touchDragExit }));
 
     heard = {};
-    play(TouchScript().down(0, { 120, 190 }).wait(0.05).move(0, { 120, 110 }).wait(0.05).move(0, { 120, 140 }));
+    play(TouchScript()
+             .down(0, { 120, 190 })
+             .wait(0.05)
+             .move(0, { 120, 110 })
+             .wait(0.05)
+             .move(0, { 120, 140 }));
     EXPECT_FLOAT_EQ(heard.values[0], 1.0f) << "stops at the top";
     EXPECT_FLOAT_EQ(heard.values[1], 0.7f) << "and turns back at once";
     play(TouchScript().move(0, { 120, 400 }).cancel(0));
@@ -100,14 +105,17 @@ TEST_F(WheelTest, ThePointerFollowsTheValueInsideTheStrip)
     EXPECT_EQ(heard.values, std::vector<float>{ 0.5f }) << "set-up centres the wheel with an event";
 
     // 100 points of travel (the strip less 12): the pointer's centre at 100 - 100 v, in whole points.
-    const std::pair<float, float> cases[] = { { 0.0f, 100.0f }, { 1.0f, 0.0f }, { 0.5f, 50.0f }, { 0.333f, 66.0f } };
+    const std::pair<float, float> cases[] = {
+        { 0.0f, 100.0f }, { 1.0f, 0.0f }, { 0.5f, 50.0f }, { 0.333f, 66.0f }
+    };
     for (const auto& [value, centreY] : cases)
     {
         strip.setValueNoEvent(value);
         EXPECT_EQ(strip.pointerView()->frame().getCentreY(), centreY) << value;
         EXPECT_EQ(strip.pointerView()->frame(), strip.pointerView()->frame().toNearestInt().toFloat());
     }
-    EXPECT_FALSE(strip.pointerView()->superview()->isUserInteractionEnabled()) << "the strip takes the touches";
+    EXPECT_FALSE(strip.pointerView()->superview()->isUserInteractionEnabled())
+        << "the strip takes the touches";
 }
 
 TEST_F(WheelTest, TheCentringWheelGlidesBackInTenMillisecondSteps)
@@ -139,7 +147,8 @@ TEST_F(WheelTest, TheCentringWheelGlidesBackInTenMillisecondSteps)
         heard = {};
         play(TouchScript().up(0, { 120, 110 }));
         const double released = clock.now();
-        EXPECT_EQ(heard.events, (Events{ Control::valueChanged, Control::touchDragExit, Control::touchUpInside }))
+        EXPECT_EQ(heard.events,
+                  (Events{ Control::valueChanged, Control::touchDragExit, Control::touchUpInside }))
             << c.what;
         heard = {};
         clock.advance(1.0);

@@ -1,7 +1,7 @@
+#include "ui/controls/kSlider.h"
 #include "ui/controls/FaderPictures.h"
 #include "ui/controls/PrecisionFaderViewController.h"
 #include "ui/controls/kBarSlider.h"
-#include "ui/controls/kSlider.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
@@ -16,8 +16,8 @@ namespace
 
 using orvane::FaderPictures;
 using orvane::kBarSlider;
-using orvane::KUIControl;
 using orvane::kSlider;
+using orvane::KUIControl;
 using platform::ui::Control;
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
@@ -104,7 +104,8 @@ TEST_F(FaderTest, ATouchBesideTheThumbPutsTheThumbsCentreOnTheFinger)
         play(TouchScript().down(0, at(30, c.y)).up(0, at(30, c.y)));
         EXPECT_FLOAT_EQ(fader.value(), c.expected) << c.y;
         // The jump is reported before the gesture begins, as a knob's double tap is.
-        EXPECT_EQ(heard.events, (Events{ Control::valueChanged, Control::touchDragEnter, Control::touchDragExit }))
+        EXPECT_EQ(heard.events,
+                  (Events{ Control::valueChanged, Control::touchDragEnter, Control::touchDragExit }))
             << c.y;
         clock.advance(1.0);
     }
@@ -138,7 +139,11 @@ TEST_F(FaderTest, ATouchThatDoesNotGrabTheThumbDoesNotDrag)
     auto shadowAttachment = listen(shadowed, shadowHeard);
     const auto thumbFrame = shadowed.getThumbImageFrame();
     const Point onShadow{ 330.0f, 100.0f + thumbFrame.getBottom() - 2.0f };
-    play(TouchScript().down(0, onShadow).wait(0.05).move(0, onShadow - Point(0, 40)).up(0, onShadow - Point(0, 40)));
+    play(TouchScript()
+             .down(0, onShadow)
+             .wait(0.05)
+             .move(0, onShadow - Point(0, 40))
+             .up(0, onShadow - Point(0, 40)));
     EXPECT_TRUE(shadowHeard.values.empty());
     EXPECT_EQ(shadowHeard.events, (Events{ Control::touchDragEnter, Control::touchDragExit }));
 
@@ -162,13 +167,25 @@ TEST_F(FaderTest, OnlyAPlainTapOnTheThumbOpensThePrecisionEditor)
     const Case cases[] = {
         { "tap", true, TouchScript().down(0, onThumb).wait(0.05).up(0, onThumb), true },
         { "one point of travel", true,
-          TouchScript().down(0, onThumb).wait(0.05).move(0, onThumb + Point(0, 1)).up(0, onThumb + Point(0, 1)),
+          TouchScript()
+              .down(0, onThumb)
+              .wait(0.05)
+              .move(0, onThumb + Point(0, 1))
+              .up(0, onThumb + Point(0, 1)),
           true },
         { "sideways travel", true,
-          TouchScript().down(0, onThumb).wait(0.05).move(0, onThumb + Point(8, 0)).up(0, onThumb + Point(8, 0)),
+          TouchScript()
+              .down(0, onThumb)
+              .wait(0.05)
+              .move(0, onThumb + Point(8, 0))
+              .up(0, onThumb + Point(8, 0)),
           true },
         { "two points of travel", true,
-          TouchScript().down(0, onThumb).wait(0.05).move(0, onThumb + Point(0, 2)).up(0, onThumb + Point(0, 2)),
+          TouchScript()
+              .down(0, onThumb)
+              .wait(0.05)
+              .move(0, onThumb + Point(0, 2))
+              .up(0, onThumb + Point(0, 2)),
           false },
         { "back where it began", true,
           TouchScript()
@@ -234,6 +251,38 @@ TEST_F(FaderTest, ASecondFingerOnTheFaderIsIgnored)
     EXPECT_EQ(heard.events.back(), Control::touchDragExit);
 }
 
+TEST_F(FaderTest, ALabelledThumbCarriesItsTextAndLeavesThePrecisionEditorAsItWas)
+{
+    orvane::registerFaderPictures(platform::ui::ImageLibrary::shared());
+    fader.setPrecisionModeEnabled(false);
+    fader.setThumbImage(FaderPictures::thumb, "VOL", juce::Font(10.0f), juce::Colours::white);
+    ASSERT_NE(fader.thumbView(), nullptr);
+    EXPECT_EQ(fader.getThumbImageFrame().getWidth(), 44.0f);
+    EXPECT_FALSE(fader.precisionModeEnabled());
+    const auto subviews = fader.thumbView()->subviews();
+    ASSERT_EQ(subviews.size(), 1u);
+    auto* label = dynamic_cast<platform::ui::Label*>(subviews.front());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "VOL");
+    EXPECT_EQ(label->frame(), fader.thumbView()->bounds());
+    EXPECT_EQ(fader.subviews().size(), 1u) << "the old thumb is gone";
+}
+
+TEST_F(FaderTest, AFaderThatGoesTakesItsOpenEditorAlong)
+{
+    auto other = std::make_unique<kSlider>(Rect(300, 100, 60, 200));
+    root.addSubview(*other);
+    other->setThumb(std::make_unique<View>(Rect(0, 0, 40, 40)));
+    other->setPrecisionModeEnabled(true);
+    other->enterPrecisionMode();
+    ASSERT_NE(other->precisionEditor(), nullptr);
+    EXPECT_EQ(root.subviews().size(), 3u);
+    other.reset();
+    EXPECT_EQ(root.subviews(), std::vector<View*>{ &fader });
+    clock.advance(1.0); // the opening animations finish without it
+    play(TouchScript().tap({ 600, 300 }));
+}
+
 // Bar sliders
 // ------------------------------------------------------------------------------------------------
 
@@ -261,9 +310,12 @@ TEST_F(BarSliderTest, TheBarGrowsUpDownOrOutFromTheMiddle)
         Rect frame;
     };
     const Case cases[] = {
-        { kBarSlider::Growth::up, 0.25f, Rect(0, 75, 30, 25) },   { kBarSlider::Growth::up, 1.0f, Rect(0, 0, 30, 100) },
-        { kBarSlider::Growth::down, 0.25f, Rect(0, 0, 30, 25) },  { kBarSlider::Growth::split, 0.75f, Rect(0, 25, 30, 25) },
-        { kBarSlider::Growth::split, 0.25f, Rect(0, 50, 30, 25) }, { kBarSlider::Growth::split, 0.5f, Rect(0, 50, 30, 0) },
+        { kBarSlider::Growth::up, 0.25f, Rect(0, 75, 30, 25) },
+        { kBarSlider::Growth::up, 1.0f, Rect(0, 0, 30, 100) },
+        { kBarSlider::Growth::down, 0.25f, Rect(0, 0, 30, 25) },
+        { kBarSlider::Growth::split, 0.75f, Rect(0, 25, 30, 25) },
+        { kBarSlider::Growth::split, 0.25f, Rect(0, 50, 30, 25) },
+        { kBarSlider::Growth::split, 0.5f, Rect(0, 50, 30, 0) },
     };
     for (const auto& c : cases)
     {
