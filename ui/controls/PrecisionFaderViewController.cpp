@@ -186,6 +186,7 @@ void PrecisionFaderViewController::viewDidAppear(bool)
 
 void PrecisionFaderViewController::setValue(float newValue)
 {
+    mShownValue = newValue;
     if (mValueLabel != nullptr)
         mValueLabel->setText(juce::String(displayedNumber(newValue)));
     moveDetailsWithFader();
@@ -195,7 +196,7 @@ void PrecisionFaderViewController::moveDetailsWithFader()
 {
     if (mSlider == nullptr)
         return;
-    const float v = mSlider->value();
+    const float v = mShownValue;
     if (mFaderFill != nullptr && mFaderDetails != nullptr)
     {
         const auto details = mFaderDetails->bounds();
@@ -216,8 +217,7 @@ bool PrecisionFaderViewController::followPanState(GestureRecognizer& pan)
         mSlider->sendActions(Control::touchDown);
         return true;
     case GestureRecognizer::State::ended:
-        // Released before the last movement is applied, as the fader's own drag does not; the value that
-        // follows still reaches the panel as a change.
+        // The release goes out before this call's last movement, so one change may follow it.
         if (mPanning)
         {
             mPanning = false;
@@ -226,26 +226,26 @@ bool PrecisionFaderViewController::followPanState(GestureRecognizer& pan)
         return true;
     case GestureRecognizer::State::cancelled:
         // The system took the fingers away: the fader must not stay touched, and nothing more moves.
-        releaseSlider(true);
+        releaseSlider();
         return false;
     default:
         return true;
     }
 }
 
-void PrecisionFaderViewController::releaseSlider(bool cancelled)
+void PrecisionFaderViewController::releaseSlider()
 {
     if (!mPanning || mSlider == nullptr)
         return;
     mPanning = false;
-    if (cancelled)
-        mSlider->sendActions(Control::touchCancel);
+    // Cancelled, then released: a panel takes only the gesture-end as letting go of the controller.
+    mSlider->sendActions(Control::touchCancel);
     mSlider->sendActions(Control::touchDragExit);
 }
 
 void PrecisionFaderViewController::endPanning()
 {
-    releaseSlider(true);
+    releaseSlider();
 }
 
 void PrecisionFaderViewController::singlePan(GestureRecognizer& pan)

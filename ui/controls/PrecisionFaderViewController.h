@@ -84,7 +84,8 @@ protected:
 private:
     /** What both pans do as their state changes; whether the movement of this call applies. */
     bool followPanState(platform::ui::GestureRecognizer& pan);
-    void releaseSlider(bool cancelled);
+    /** Ends a pan that the fader still counts as touched, as a cancelled one. */
+    void releaseSlider();
 
     kSlider* mSlider = nullptr;
     std::unique_ptr<platform::ui::View> mFaderDetails;
@@ -95,6 +96,7 @@ private:
     platform::ui::Control::TargetAttachment mButtonAttachment;
     ClosingTapDelegate mClosingTapDelegate;
     float mStartYPosition = 0.0f;
+    float mShownValue = 0.0f;
     bool mPanning = false;
     bool mBeganPrecisionMode = false;
 };

@@ -129,7 +129,9 @@ TEST_F(FaderEditorTest, ShowsEveryValueTheFaderIsGivenBack)
         EXPECT_EQ(editor.valueLabel()->center(), fader.getThumbImageFrame().getCentre() + Point(800, 200));
     }
     // Display only: the editor never changes the fader to show a value.
-    editor.setValue(0.9f);
+    editor.setValue(0.75f);
+    EXPECT_EQ(editor.valueLabel()->text(), "95");
+    EXPECT_EQ(editor.faderFill()->frame(), Rect(0, 40, 1024, 120));
     EXPECT_EQ(fader.value(), 0.3f);
     EXPECT_TRUE(events.empty());
 }
