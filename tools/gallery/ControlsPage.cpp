@@ -1,6 +1,10 @@
 #include "tools/gallery/ControlsPage.h"
 
+#include "tools/gallery/FaderSection.h"
+#include "tools/gallery/KeyboardSection.h"
+
 #include "platform/ui/Fonts.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/Style.h"
 
 using namespace platform::ui;
@@ -26,7 +30,9 @@ ControlsPage::ControlsPage(EventLog o) : outside(std::move(o))
     addSubview(logLabel);
     log("Touch a control: its events and values appear here.");
 
-    // Each family of controls adds its section here.
+    const EventLog toLog = [this](const juce::String& line) { log(line); };
+    addSection(makeFaderSection(faderArea, toLog));
+    addSection(makeKeyboardSection(keyboardArea, toLog, [this]() -> TouchDispatcher* { return dispatcher; }));
 }
 
 ControlsPage::~ControlsPage() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Label.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -26,6 +27,9 @@ public:
     explicit ControlsPage(EventLog outside);
     ~ControlsPage() override;
 
+    /** The window's dispatcher, for sections that play touch scripts (nullptr: they make their own). */
+    void setTouchDispatcher(platform::ui::TouchDispatcher* d) { dispatcher = d; }
+
     /** Adds a line to the log (the newest at the bottom). */
     void log(const juce::String& line);
     const juce::StringArray& lines() const { return logLines; }
@@ -34,6 +38,7 @@ private:
     void addSection(std::unique_ptr<platform::ui::View> section);
 
     EventLog outside;
+    platform::ui::TouchDispatcher* dispatcher = nullptr;
     platform::ui::Label title{ { 20, 16, 600, 36 } };
     platform::ui::Label logLabel{ logArea };
     juce::StringArray logLines;

@@ -24,6 +24,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ToolkitClock.h"
+#include "ui/controls/ControlPictures.h"
 
 #include <iostream>
 #include <memory>
@@ -418,6 +419,7 @@ public:
     }
 
     Button& button(int index) { return views.button(index); }
+    ControlsPage& controlsPage() { return controls; }
 
     void show(const juce::String& what)
     {
@@ -444,9 +446,11 @@ juce::String argumentAfter(const juce::StringArray& args, const juce::String& fl
 int writeScreenshot(const juce::File& file, const juce::String& show)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    orvane::registerControlPictures(ImageLibrary::shared());
     RootContent content;
     content.setBounds(0, 0, 1024, 768);
     Gallery gallery;
+    gallery.controlsPage().setTouchDispatcher(&content.touchDispatcher());
     content.rootView().addSubview(gallery);
     if (show.isNotEmpty())
         gallery.show(show);
@@ -482,8 +486,10 @@ public:
     void initialise(const juce::String&) override
     {
         ToolkitClock::get().startPumping(60);
+        orvane::registerControlPictures(ImageLibrary::shared());
         window = std::make_unique<RootWindow>(getApplicationName());
         gallery = std::make_unique<Gallery>();
+        gallery->controlsPage().setTouchDispatcher(&window->rootContent().touchDispatcher());
         window->rootView().addSubview(*gallery);
         const auto show = argumentAfter(getCommandLineParameterArray(), "--show");
         if (show.isNotEmpty())
