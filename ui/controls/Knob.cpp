@@ -194,11 +194,21 @@ void Knob::checkValueForIndicator()
 
 // Touches --------------------------------------------------------------------------------------------------
 
+const platform::ui::Touch* Knob::trackedTouch(const TouchSet& touches) const
+{
+    for (auto* touch : touches)
+        if (touch->id == mTouchId)
+            return touch;
+    return nullptr;
+}
+
 void Knob::touchesBegan(const TouchSet& touches)
 {
-    if (touches.empty())
+    // One finger turns the knob; others landing meanwhile are ignored, as on a knob with one-touch input.
+    if (touches.empty() || mTouchId != 0)
         return;
     const auto& touch = *touches.front();
+    mTouchId = touch.id;
     mDown = true;
     mValueChanging = false;
     if (touch.tapCount == 2 && defaultValue() != noDefault)
@@ -210,11 +220,12 @@ void Knob::touchesBegan(const TouchSet& touches)
 
 void Knob::touchesMoved(const TouchSet& touches)
 {
-    if (touches.empty())
+    const auto* touch = trackedTouch(touches);
+    if (touch == nullptr)
         return;
     const auto before = value();
     mDown = true;
-    const auto location = touches.front()->locationIn(this);
+    const auto location = touch->locationIn(this);
     const double y = location.y;
     mAdjustmentValue = static_cast<float>((mLastLoc.y - y) * (1.0 / detentTravel));
 
@@ -260,18 +271,19 @@ void Knob::touchesMoved(const TouchSet& touches)
 
 void Knob::touchesEnded(const TouchSet& touches)
 {
-    if (!touches.empty())
+    if (trackedTouch(touches) != nullptr)
         endTouch();
 }
 
 void Knob::touchesCancelled(const TouchSet& touches)
 {
-    if (!touches.empty())
+    if (trackedTouch(touches) != nullptr)
         endTouch();
 }
 
 void Knob::endTouch()
 {
+    mTouchId = 0;
     mValueChanging = false;
     mDown = false;
     if (mSegments != -1)

@@ -135,6 +135,7 @@ protected:
     void setUseMask(bool mask) { mUseMask = mask; }
 
 private:
+    const platform::ui::Touch* trackedTouch(const platform::ui::TouchSet& touches) const;
     void endTouch();
     void openPrecisionEditor();
     void removePrecisionEditor();
@@ -149,6 +150,7 @@ private:
     int mSegments = -1;
     bool mPrecisionViewEnabled = true;
     bool mDown = false;
+    int mTouchId = 0; // the finger turning the knob, 0 when none
     juce::Point<float> mLastLoc;
     juce::Point<float> mStartLoc;
     int mImageIndex = -1; // none shown yet, so the first drawing always sets a picture

@@ -172,6 +172,24 @@ TEST_F(KnobFixture, AContinuousDragLeavesThePictureToTheEcho)
     dispatcher.fingerUp(0, centre().translated(0, -20));
 }
 
+TEST_F(KnobFixture, ASecondFingerOnTheKnobIsIgnored)
+{
+    knob.setValueNoEvent(0.5f);
+    dispatcher.fingerDown(0, centre());
+    dispatcher.fingerMove(0, centre().translated(0, -20));
+    dispatcher.fingerDown(1, centre().translated(10, 10));
+    dispatcher.fingerMove(1, centre().translated(10, 60));
+    EXPECT_NEAR(knob.value(), 0.6f, 1e-5f);
+    dispatcher.fingerUp(1, centre().translated(10, 60));
+    EXPECT_TRUE(knob.down());
+    dispatcher.fingerMove(0, centre().translated(0, -40));
+    EXPECT_NEAR(knob.value(), 0.7f, 1e-5f);
+    dispatcher.fingerUp(0, centre().translated(0, -40));
+    const std::vector<unsigned> expected{ Knob::gestureBeginEvent, Control::valueChanged,
+                                          Control::valueChanged, Knob::gestureEndEvent };
+    EXPECT_EQ(events, expected);
+}
+
 TEST_F(KnobFixture, GestureEndPerformsTheUpdateDoneHook)
 {
     int done = 0;

@@ -177,6 +177,36 @@ TEST_F(Editor, OpeningLaysTheGaugeOverTheKnobAndTellsTheDelegates)
     EXPECT_EQ(listener.log, (std::vector<std::string>{ "begin", "end" }));
 }
 
+TEST(EditorOwnership, AKnobThatGoesTakesItsOpenEditorWithIt)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ManualToolkitClock clock;
+    ScopedToolkitClock scopedClock{ clock };
+    View root{ { 0, 0, 1024, 768 } };
+    root.setWindowRoot(true);
+    TouchDispatcher dispatcher{ root };
+    int ended = 0;
+    struct Listener : orvane::PrecisionDelegate
+    {
+        int* ended;
+        void beginPrecisionMode() override {}
+        void endPrecisionMode() override { ++*ended; }
+    } listener;
+    listener.ended = &ended;
+    orvane::PrecisionDelegateRegistration registration(listener);
+    {
+        Knob knob{ { 100, 100, 60, 60 } };
+        root.addSubview(knob);
+        TouchScript().tap({ 130, 130 }).play(dispatcher, clock);
+        ASSERT_NE(knob.precisionEditor(), nullptr);
+        TouchScript().tap({ 600, 600 }).play(dispatcher, clock); // closing, not yet removed
+    }
+    EXPECT_TRUE(root.subviews().empty());
+    EXPECT_EQ(ended, 1);
+    clock.advance(1.0); // the removal that was due finds nothing
+    platform::ui::Animator::finishAll();
+}
+
 TEST_F(Editor, DialRingIsStrictlyBetween110And150Points)
 {
     const std::pair<float, bool> cases[] = { { 110.0f, false }, { 110.5f, true },  { 130.0f, true },
