@@ -130,14 +130,14 @@ void Knob::setValueNoEvent(float newValue)
 {
     auto v = clipValue(newValue);
     storeValue(v);
-    if (mSegments > 0)
+    if (detented())
     {
         const double steps = mSegments - 1;
         v = static_cast<float>(std::round(v * steps) / steps);
         storeValue(v);
         setKnobPositionWithoutSettingValue(v);
     }
-    if (!mDown || mSegments == -1)
+    if (!mDown || !detented())
         mKnobPosition = value();
     performUpdateVisuals();
     checkValueForIndicator();
@@ -147,6 +147,8 @@ void Knob::setValueNoEvent(float newValue)
 
 void Knob::setSegmentValueNoEvent(int index)
 {
+    if (!detented())
+        return;
     const auto v = clipValue(static_cast<float>(index / static_cast<double>(mSegments - 1)));
     storeValue(v);
     mKnobPosition = v;
@@ -229,7 +231,7 @@ void Knob::touchesMoved(const TouchSet& touches)
     const double y = location.y;
     mAdjustmentValue = static_cast<float>((mLastLoc.y - y) * (1.0 / detentTravel));
 
-    if (mSegments == -1)
+    if (!detented())
     {
         auto v = static_cast<float>(mBeginValue + (mStartLoc.y - y) * dragScale);
         if (mIsInfinite)
@@ -286,7 +288,7 @@ void Knob::endTouch()
     mTouchId = 0;
     mValueChanging = false;
     mDown = false;
-    if (mSegments != -1)
+    if (detented())
         setKnobPositionWithoutSettingValue(value());
     sendActions(gestureEndEvent);
     performUpdateDone();

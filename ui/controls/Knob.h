@@ -74,6 +74,8 @@ public:
     int segmentValue() const;
     int segments() const { return mSegments; }
     void setSegments(int count) { mSegments = count; }
+    /** Two detents at least; fewer (-1 by custom) make a continuous knob. */
+    bool detented() const { return mSegments > 1; }
 
     /** The last drag step, (previous y - current y) / 180. */
     float adjustmentValue() const { return mAdjustmentValue; }

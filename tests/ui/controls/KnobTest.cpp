@@ -289,6 +289,13 @@ TEST_F(KnobFixture, EchoedValuesClipSnapAndDrawWithoutEvents)
     knob.setSegmentValueNoEvent(4);
     EXPECT_EQ(knob.value(), 1.0f);
     EXPECT_EQ(knob.segmentValue(), 4);
+
+    // One detent has no step between detents: the knob stays continuous rather than storing 0 / 0.
+    knob.setSegments(1);
+    knob.setValueNoEvent(0.3f);
+    EXPECT_EQ(knob.value(), 0.3f);
+    knob.setSegmentValueNoEvent(0);
+    EXPECT_EQ(knob.value(), 0.3f);
     EXPECT_TRUE(events.empty());
 
     knob.setValue(1.7f);
