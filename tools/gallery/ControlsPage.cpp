@@ -2,6 +2,7 @@
 
 #include "tools/gallery/FaderSection.h"
 #include "tools/gallery/KeyboardSection.h"
+#include "tools/gallery/KnobSection.h"
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TouchDispatcher.h"
@@ -31,6 +32,7 @@ ControlsPage::ControlsPage(EventLog o) : outside(std::move(o))
     log("Touch a control: its events and values appear here.");
 
     const EventLog toLog = [this](const juce::String& line) { log(line); };
+    addSection(makeKnobSection(knobArea, toLog));
     addSection(makeFaderSection(faderArea, toLog));
     addSection(makeKeyboardSection(keyboardArea, toLog, [this]() -> TouchDispatcher* { return dispatcher; }));
 }

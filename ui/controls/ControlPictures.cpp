@@ -2,6 +2,7 @@
 
 #include "ui/controls/FaderPictures.h"
 #include "ui/controls/KeyboardPictures.h"
+#include "ui/controls/KnobPictures.h"
 
 namespace orvane
 {
@@ -10,6 +11,7 @@ void registerControlPictures(platform::ui::ImageLibrary& library)
 {
     registerFaderPictures(library);
     registerKeyboardPictures(library);
+    registerKnobPictures(library);
 }
 
 } // namespace orvane
