@@ -63,11 +63,16 @@ void paintSwitchCap(juce::Graphics& g, juce::Rectangle<float> bounds, int, const
 
 void paintSwitchTray(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String& name)
 {
+    // Only the tray's outer end is rounded (the left of the lit one, the right of the dark one): the inner
+    // end lies under the cap, and a round corner there would let the other tray show beside the cap.
     const bool active = wordsOf(name).contains("active");
     const auto face = active ? Style::accent : Style::ledOff;
+    juce::Path tray;
+    tray.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), trayRadius,
+                             trayRadius, active, !active, active, !active);
     g.setGradientFill(juce::ColourGradient::vertical(face.darker(0.35f), bounds.getY(), face.brighter(0.1f),
                                                      bounds.getBottom()));
-    g.fillRoundedRectangle(bounds, trayRadius);
+    g.fillPath(tray);
 }
 
 void paintSwitchShadow(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
