@@ -1,5 +1,8 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+
 #include <cmath>
 
 namespace platform::ui
@@ -7,27 +10,17 @@ namespace platform::ui
 
 namespace
 {
-// The dark look of alerts, until the shared style sheet takes these over.
-const juce::Colour dimColour = juce::Colours::black.withAlpha(0.45f);
-const juce::Colour boxColour{ 0xf5262930 };
-const juce::Colour titleColour{ 0xffffffff };
-const juce::Colour messageColour{ 0xffc8ccd2 };
-const juce::Colour separatorColour{ 0xff3a3e46 };
-const juce::Colour buttonTitleColour{ 0xff8ec0ff };
-const juce::Colour entryColour{ 0xff16181c };
-
-constexpr float boxCornerRadius = 12.0f;
 constexpr float titleMessageGap = 6.0f;
 constexpr float entryGap = 10.0f;
 
 juce::Font titleFont()
 {
-    return juce::Font(17.0f, juce::Font::bold);
+    return Fonts::boldSystem(Style::textSize);
 }
 
 juce::Font messageFont()
 {
-    return juce::Font(14.0f);
+    return Fonts::system(Style::labelSize);
 }
 
 juce::AttributedString centredText(const juce::String& text, const juce::Font& font, juce::Colour colour)
@@ -56,7 +49,7 @@ struct EntryEditor final : juce::TextEditor
 juce::Image pressedBackground()
 {
     juce::Image image(juce::Image::ARGB, 1, 1, true);
-    image.setPixelAt(0, 0, juce::Colours::white.withAlpha(0.12f));
+    image.setPixelAt(0, 0, Style::raisedHighlight);
     return image;
 }
 } // namespace
@@ -66,19 +59,17 @@ AlertView::AlertView(const juce::String& title, const juce::String& message,
     : titleText(title), messageText(message),
       cancelIndex(juce::isPositiveAndBelow(cancelButtonIndex, buttonTitles.size()) ? cancelButtonIndex : -1)
 {
-    setBackgroundColour(dimColour);
+    setBackgroundColour(ui::Style::alertOverlay);
     setWantsKeyboardFocus(true);
     const auto pressed = pressedBackground();
     for (int i = 0; i < buttonTitles.size(); ++i)
     {
         auto button = std::make_unique<Button>(Button::Type::custom);
         button->setTitle(buttonTitles[i]);
-        button->setTitleColour(buttonTitleColour);
+        button->setTitleColour(ui::Style::accent);
         button->setBackgroundImage(pressed, Control::highlighted);
-        if (i == cancelIndex)
-            button->setFont(juce::Font(17.0f, juce::Font::bold));
-        else
-            button->setFont(juce::Font(17.0f));
+        button->setFont(i == cancelIndex ? Fonts::boldSystem(ui::Style::textSize)
+                                         : Fonts::system(ui::Style::textSize));
         buttonTaps.push_back(button->addTarget([this, i](Control&, Control::Event) { dismissWithButton(i); },
                                                Control::touchUpInside));
         addSubview(*button);
@@ -105,9 +96,10 @@ void AlertView::setStyle(Style newStyle)
         {
             entry = std::make_unique<EntryEditor>(*this);
             entry->setMultiLine(false);
-            entry->setColour(juce::TextEditor::backgroundColourId, entryColour);
-            entry->setColour(juce::TextEditor::textColourId, titleColour);
-            entry->setColour(juce::TextEditor::outlineColourId, separatorColour);
+            entry->setFont(Fonts::system(ui::Style::controlSize));
+            entry->setColour(juce::TextEditor::backgroundColourId, ui::Style::panel);
+            entry->setColour(juce::TextEditor::textColourId, ui::Style::text);
+            entry->setColour(juce::TextEditor::outlineColourId, ui::Style::border);
             addAndMakeVisible(*entry);
         }
         entry->setPasswordCharacter(
@@ -191,7 +183,7 @@ float AlertView::textHeight(const juce::String& text, const juce::Font& font, fl
     if (text.isEmpty())
         return 0.0f;
     juce::TextLayout layout;
-    layout.createLayout(centredText(text, font, titleColour), width);
+    layout.createLayout(centredText(text, font, ui::Style::text), width);
     return std::ceil(layout.getHeight());
 }
 
@@ -244,16 +236,16 @@ void AlertView::layoutSubviews()
 
 void AlertView::draw(juce::Graphics& g)
 {
-    g.setColour(boxColour);
-    g.fillRoundedRectangle(box, boxCornerRadius);
+    g.setColour(ui::Style::alertBody);
+    g.fillRoundedRectangle(box, ui::Style::largeRadius);
 
     juce::TextLayout layout;
-    layout.createLayout(centredText(titleText, titleFont(), titleColour), titleArea.getWidth());
+    layout.createLayout(centredText(titleText, titleFont(), ui::Style::text), titleArea.getWidth());
     layout.draw(g, titleArea);
-    layout.createLayout(centredText(messageText, messageFont(), messageColour), messageArea.getWidth());
+    layout.createLayout(centredText(messageText, messageFont(), ui::Style::dimText), messageArea.getWidth());
     layout.draw(g, messageArea);
 
-    g.setColour(separatorColour);
+    g.setColour(ui::Style::separator);
     for (const auto& button : buttons)
     {
         const auto frame = button->frame();

@@ -114,8 +114,8 @@ void BuiltInPictures::paintLed(juce::Graphics& g, juce::Rectangle<float> bounds,
                                                centre.translated(side * 0.5f, 0.0f), true));
         g.fillEllipse(bounds.withSizeKeepingCentre(side, side));
     }
-    g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff0c0d0f), bezel.getY(), Style::knobRim,
-                                                     bezel.getBottom()));
+    g.setGradientFill(
+        juce::ColourGradient::vertical(Style::ledBezel, bezel.getY(), Style::knobRim, bezel.getBottom()));
     g.fillEllipse(bezel);
 
     const auto body = lit ? colour : colour.withMultipliedSaturation(0.35f).withMultipliedBrightness(0.28f);

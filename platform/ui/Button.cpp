@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Style.h"
+
 #include <cmath>
 
 namespace platform::ui
@@ -7,14 +9,6 @@ namespace platform::ui
 
 namespace
 {
-// The dark look of rounded-rect buttons, until the shared style sheet takes these over.
-const juce::Colour panelColour{ 0xff2b2e34 };
-const juce::Colour panelHighlightColour{ 0xff3f6fb5 };
-const juce::Colour panelBorderColour{ 0xff50555e };
-const juce::Colour roundedTitleColour{ 0xff8ec0ff };
-const juce::Colour roundedHighlightedTitleColour{ 0xffffffff };
-const juce::Colour customTitleColour{ 0xffffffff };
-
 constexpr float disabledFade = 0.4f;
 constexpr float highlightDarkening = 0.35f;
 
@@ -136,8 +130,8 @@ juce::Colour Button::titleColourForState(unsigned forState) const
     if (const auto* found = lookUp(titleColours, forState))
         return *found;
     if (type == Type::roundedRect)
-        return (forState & State::highlighted) != 0 ? roundedHighlightedTitleColour : roundedTitleColour;
-    return customTitleColour;
+        return (forState & State::highlighted) != 0 ? Style::text : Style::accent;
+    return Style::text;
 }
 
 juce::Image Button::imageForState(unsigned forState) const
@@ -229,11 +223,11 @@ void Button::draw(juce::Graphics& g)
 
     if (type == Type::roundedRect)
     {
-        const auto panel = area.reduced(0.5f);
-        g.setColour(isHighlighted ? panelHighlightColour : panelColour);
-        g.fillRoundedRectangle(panel, cornerRadius);
-        g.setColour(panelBorderColour);
-        g.drawRoundedRectangle(panel, cornerRadius, 1.0f);
+        const auto panel = area.reduced(Style::borderWidth / 2.0f);
+        g.setColour(isHighlighted ? Style::raisedHighlight : Style::raised);
+        g.fillRoundedRectangle(panel, Style::smallRadius);
+        g.setColour(Style::border);
+        g.drawRoundedRectangle(panel, Style::smallRadius, Style::borderWidth);
     }
 
     const auto background = currentBackgroundImage();

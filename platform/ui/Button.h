@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 
 #include <map>
 
@@ -16,7 +18,9 @@ namespace platform::ui
     inside (Control's tracking area).
 
     A custom button draws only what it is given over its background colour; a rounded-rect button draws a
-    rounded panel in the dark look behind its content. Message thread only. */
+    rounded raised panel of the Style behind its content. Titles without a colour of their own are in the
+    Style's text colour (a rounded-rect button's in its accent until pressed), in the system font at
+    Style::controlSize unless given a font. Message thread only. */
 class Button : public Control
 {
 public:
@@ -26,7 +30,6 @@ public:
         roundedRect
     };
 
-    static constexpr float cornerRadius = 8.0f;
     /** Between the image and the title when both are shown. */
     static constexpr float imageTitleGap = 4.0f;
 
@@ -90,7 +93,7 @@ private:
         juce::BorderSize<int> caps;
     };
     ByState<BackgroundImage> backgroundImages;
-    juce::Font titleFont{ 15.0f };
+    juce::Font titleFont = Fonts::system(Style::controlSize);
     juce::BorderSize<float> insets;
 };
 

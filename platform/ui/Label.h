@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/View.h"
 
 #include <vector>
@@ -18,7 +20,8 @@ enum class TextAlignment
 /** A read-only piece of text: one font, one colour, wrapped onto a number of lines or shrunk to fit one.
 
     Text is centred vertically, as a caption next to a control expects. A line that does not fit ends with an
-    ellipsis. Message thread only. */
+    ellipsis. Until told otherwise it is set in the system font at Style::textSize, in Style::text. Message
+    thread only. */
 class Label : public View
 {
 public:
@@ -81,8 +84,8 @@ private:
     std::vector<juce::String> layoutLines(const juce::Font& f, float maxWidth, int lineLimit) const;
 
     juce::String textValue;
-    juce::Font fontValue{ 17.0f };
-    juce::Colour colour = juce::Colours::black;
+    juce::Font fontValue = Fonts::system(Style::textSize);
+    juce::Colour colour = Style::text;
     juce::Colour highlightedColour = juce::Colours::transparentBlack;
     juce::Colour shadow = juce::Colours::transparentBlack;
     juce::Point<float> shadowShift{ 0.0f, -1.0f };

@@ -1,5 +1,7 @@
 #include "platform/ui/Menu.h"
 
+#include "platform/ui/Style.h"
+
 #include <cmath>
 
 namespace platform::ui
@@ -7,14 +9,6 @@ namespace platform::ui
 
 namespace
 {
-// The dark look of menus, until the shared style sheet takes these over.
-const juce::Colour barColour{ 0xf21c1e22 };
-const juce::Colour separatorColour{ 0xff4a4f58 };
-const juce::Colour itemTitleColour{ 0xffffffff };
-const juce::Colour pressedColour{ 0xff3f6fb5 };
-
-constexpr float barCornerRadius = 7.0f;
-
 juce::Image filledPixel(juce::Colour colour)
 {
     juce::Image image(juce::Image::ARGB, 1, 1, true);
@@ -25,12 +19,12 @@ juce::Image filledPixel(juce::Colour colour)
 
 Menu::Menu(std::vector<MenuItem> items) : menuItems(std::move(items))
 {
-    const auto pressed = filledPixel(pressedColour);
+    const auto pressed = filledPixel(Style::raisedHighlight);
     for (size_t i = 0; i < menuItems.size(); ++i)
     {
         auto button = std::make_unique<Button>(Button::Type::custom);
         button->setTitle(menuItems[i].title);
-        button->setTitleColour(itemTitleColour);
+        button->setTitleColour(Style::text);
         button->setBackgroundImage(pressed, Control::highlighted);
         button->setFont(font);
         const int index = static_cast<int>(i);
@@ -122,9 +116,11 @@ void Menu::draw(juce::Graphics& g)
 {
     if (bar.isEmpty())
         return;
-    g.setColour(barColour);
-    g.fillRoundedRectangle(bar, barCornerRadius);
-    g.setColour(separatorColour);
+    g.setColour(Style::raised);
+    g.fillRoundedRectangle(bar, Style::mediumRadius);
+    g.setColour(Style::border);
+    g.drawRoundedRectangle(bar, Style::mediumRadius, Style::borderWidth);
+    g.setColour(Style::separator);
     for (size_t i = 1; i < buttons.size(); ++i)
     {
         const auto frame = buttons[i]->frame();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -65,7 +67,7 @@ private:
     std::vector<MenuItem> menuItems;
     std::vector<std::unique_ptr<Button>> buttons;
     std::vector<Control::TargetAttachment> taps;
-    juce::Font font{ 15.0f };
+    juce::Font font = Fonts::system(Style::controlSize);
     juce::Rectangle<float> bar;
     bool open = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/PageView.h"
 
+#include "platform/ui/Fonts.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -727,12 +729,12 @@ void PageView::setFontSize(float size)
 juce::Font PageView::fontFor(BlockKind kind, bool bold, bool italic) const
 {
     const auto& style = styleOf(kind);
-    int flags = juce::Font::plain;
-    if (bold || style.bold)
-        flags |= juce::Font::bold;
-    if (italic)
-        flags |= juce::Font::italic;
-    return juce::Font(bodySize * style.sizeScale, flags);
+    // The system font's own bold and italic faces, named as the interface names them.
+    const bool isBold = bold || style.bold;
+    juce::String name(Fonts::systemFontName);
+    if (isBold || italic)
+        name << "-" << (isBold ? "Bold" : "") << (italic ? "Italic" : "");
+    return Fonts::named(name, bodySize * style.sizeScale);
 }
 
 void PageView::layoutSubviews()

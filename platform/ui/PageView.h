@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Style.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -123,9 +124,9 @@ private:
     std::vector<Fragment> laidOut;
     float height = 0.0f;
     float laidOutWidth = -1.0f;
-    juce::Colour textTint{ 0xffe6e6e6 };
-    juce::Colour linkTint{ 0xff6cb4ff };
-    float bodySize = 15.0f;
+    juce::Colour textTint = Style::text;
+    juce::Colour linkTint = Style::accent;
+    float bodySize = Style::controlSize;
 
     // The touch being followed: a tap unless it moves further than the slop.
     int trackedTouch = -1;

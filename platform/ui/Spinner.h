@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Style.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -59,7 +60,7 @@ private:
     void updateVisibility();
 
     Style styleValue;
-    juce::Colour segmentColour = juce::Colours::white;
+    juce::Colour segmentColour = ui::Style::text;
     bool hidesStopped = true;
     bool animating = false;
     int phaseValue = 0;

@@ -46,6 +46,7 @@ struct Style
     static inline const juce::Colour knobBody{ 0xff26292e };
     static inline const juce::Colour knobRim{ 0xff50555d };
     static inline const juce::Colour knobIndicator{ 0xfff0f0f0 };
+    static inline const juce::Colour ledBezel{ 0xff0c0d0f }; // the shaded top of an LED's rim
 
     // Corner radii in points.
     static constexpr float smallRadius = 3.0f;  // buttons, text fields
@@ -56,7 +57,9 @@ struct Style
     static constexpr float captionSize = 10.0f;
     static constexpr float bodySize = 12.0f;
     static constexpr float labelSize = 14.0f;
+    static constexpr float controlSize = 15.0f; // button titles, menu items, help pages
     static constexpr float titleSize = 16.0f;
+    static constexpr float textSize = 17.0f; // labels, text fields, alerts
     static constexpr float headlineSize = 20.0f;
     static constexpr float displaySize = 26.0f;
 

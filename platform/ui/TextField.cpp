@@ -174,6 +174,8 @@ bool TextField::becomeFirstResponder()
 {
     if (editing)
         return true;
+    if (!isEnabled())
+        return false;
     if (delegateObject != nullptr && !delegateObject->shouldBeginEditing(*this))
         return false;
     // Set first: taking the keyboard focus below calls back into editorGainedFocus.
@@ -181,9 +183,12 @@ bool TextField::becomeFirstResponder()
     if (textEditor->isShowing())
         textEditor->grabKeyboardFocus();
     setNeedsDisplay();
+    juce::Component::SafePointer<TextField> alive(this);
     if (delegateObject != nullptr)
         delegateObject->didBeginEditing(*this);
-    return editing;
+    if (alive != nullptr && editing)
+        sendActions(editingDidBegin);
+    return alive != nullptr && editing;
 }
 
 bool TextField::resignFirstResponder()
@@ -203,8 +208,11 @@ void TextField::endEditing()
     if (textEditor->hasKeyboardFocus(true))
         textEditor->giveAwayKeyboardFocus();
     setNeedsDisplay();
+    juce::Component::SafePointer<TextField> alive(this);
     if (delegateObject != nullptr)
         delegateObject->didEndEditing(*this);
+    if (alive != nullptr)
+        sendActions(editingDidEnd);
 }
 
 bool TextField::allowChange(juce::Range<int> range, const juce::String& replacement)
@@ -215,7 +223,9 @@ bool TextField::allowChange(juce::Range<int> range, const juce::String& replacem
 void TextField::textChangedByUser()
 {
     setNeedsDisplay();
-    if (onTextChanged)
+    juce::Component::SafePointer<TextField> alive(this);
+    sendActions(editingChanged);
+    if (alive != nullptr && onTextChanged)
         onTextChanged(*this);
 }
 
@@ -223,7 +233,15 @@ void TextField::returnPressed()
 {
     if (delegateObject != nullptr && !delegateObject->shouldReturn(*this))
         return;
-    resignFirstResponder();
+    if (!editing)
+        return;
+    if (delegateObject != nullptr && !delegateObject->shouldEndEditing(*this))
+        return;
+    // Asked first, so that the on-exit event only goes out for a Return that really ends editing.
+    juce::Component::SafePointer<TextField> alive(this);
+    sendActions(editingDidEndOnExit);
+    if (alive != nullptr && editing)
+        endEditing();
 }
 
 void TextField::editorGainedFocus()
@@ -243,6 +261,10 @@ void TextField::editorLostFocus()
 
 void TextField::touchesEnded(const TouchSet& touches)
 {
+    juce::Component::SafePointer<TextField> alive(this);
+    Control::touchesEnded(touches);
+    if (alive == nullptr)
+        return;
     for (const auto* touch : touches)
         if (pointInside(convertPointFrom(touch->location, nullptr)))
         {

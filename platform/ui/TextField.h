@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 
 #include <functional>
 #include <memory>
@@ -36,8 +36,15 @@ struct TextFieldDelegate
 
     Editing is this field's own state (begin with becomeFirstResponder, end with resignFirstResponder, the
     return or escape key, or the editor losing focus), so it can be driven and read without a window. Text set
-    by code does not ask the delegate. Message thread only. */
-class TextField : public View
+    by code does not ask the delegate.
+
+    As a control it sends editingDidBegin when editing begins and editingDidEnd when it ends, each after the
+    delegate's didBegin / didEnd, and editingChanged after each change the delegate let through (its targets
+    must not destroy the field: the editor is still handling the key). A Return that ends editing sends
+    editingDidEndOnExit once the delegate agreed, before editing ends and so before editingDidEnd, the order
+    of the tablet toolkits; a Return refused by shouldReturn or shouldEndEditing sends neither. A tap on it
+    sends the touch events; a disabled field does not begin editing. Message thread only. */
+class TextField : public Control
 {
 public:
     TextField();
@@ -75,7 +82,7 @@ public:
     std::function<void(TextField&)> onTextChanged;
 
     bool isEditing() const { return editing; }
-    /** Begins editing if the delegate allows; true when editing afterwards. */
+    /** Begins editing if enabled and the delegate allows; true when editing afterwards. */
     bool becomeFirstResponder();
     /** Ends editing if the delegate allows; true when no longer editing afterwards. */
     bool resignFirstResponder();
@@ -87,7 +94,6 @@ public:
     static constexpr float textInset = 4.0f;
 
     /** A tap that lifts inside the field begins editing. */
-    void touchesBegan(const TouchSet&) override {}
     void touchesEnded(const TouchSet& touches) override;
 
     void layoutSubviews() override;
@@ -108,9 +114,9 @@ private:
     std::unique_ptr<Editor> textEditor;
     TextFieldDelegate* delegateObject = nullptr;
     juce::String placeholderText;
-    juce::Colour placeholderTint = juce::Colours::grey;
-    juce::Font fontValue{ 17.0f };
-    juce::Colour colour = juce::Colours::black;
+    juce::Colour placeholderTint = Style::dimText;
+    juce::Font fontValue = Fonts::system(Style::textSize);
+    juce::Colour colour = Style::text;
     TextAlignment align = TextAlignment::left;
     bool secure = false;
     bool editing = false;

@@ -1,11 +1,14 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -14,6 +17,7 @@ namespace
 
 using platform::ui::AlertView;
 using platform::ui::Control;
+using platform::ui::Fonts;
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
 using platform::ui::TouchDispatcher;
@@ -262,6 +266,51 @@ TEST_F(Alerts, TheOverlayDimsTheWindowAndDrawsItsBoxOverIt)
     EXPECT_LT(picture.getPixelAt(static_cast<int>(box.getX()) + 4, static_cast<int>(box.getCentreY()))
                   .getBrightness(),
               0.25f);
+}
+
+TEST_F(Alerts, ItsColoursAndFontsAreTheStyles)
+{
+    using platform::ui::Style;
+    panel.setBackgroundColour(juce::Colours::white);
+    auto alert = makeAlert({ "Cancel", "Delete" }, 0);
+    alert->setStyle(AlertView::Style::plainTextInput);
+    alert->show(root);
+    juce::Image picture(juce::Image::ARGB, 1024, 768, true);
+    {
+        juce::Graphics g(picture);
+        root.paintEntireComponent(g, false);
+    }
+    auto expectNear = [](juce::Colour drawn, juce::Colour expected, const char* where)
+    {
+        const auto channels = [](juce::Colour c) {
+            return std::array<int, 3>{ c.getRed(), c.getGreen(), c.getBlue() };
+        };
+        const auto a = channels(drawn), b = channels(expected);
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 2) << where << ": " << drawn.toDisplayString(true) << " against "
+                                       << expected.toDisplayString(true);
+    };
+    const auto dimmed = juce::Colours::white.overlaidWith(Style::alertOverlay);
+    expectNear(picture.getPixelAt(5, 5), dimmed, "the dimmed window");
+    const auto box = alert->boxFrame();
+    expectNear(picture.getPixelAt(static_cast<int>(box.getCentreX()), static_cast<int>(box.getY()) + 4),
+               dimmed.overlaidWith(Style::alertBody), "the box");
+
+    for (int i = 0; i < alert->numberOfButtons(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& button = alert->button(i);
+        EXPECT_EQ(button.currentTitleColour(), Style::accent);
+        const auto expected = i == 0 ? Fonts::boldSystem(Style::textSize) : Fonts::system(Style::textSize);
+        EXPECT_EQ(button.font().getTypefaceName(), expected.getTypefaceName());
+        EXPECT_EQ(button.font().getTypefaceStyle(), expected.getTypefaceStyle());
+        EXPECT_FLOAT_EQ(button.font().getHeight(), expected.getHeight());
+    }
+    ASSERT_NE(alert->textEntry(), nullptr);
+    EXPECT_EQ(alert->textEntry()->findColour(juce::TextEditor::textColourId), Style::text);
+    EXPECT_EQ(alert->textEntry()->getFont().getTypefaceName(),
+              Fonts::system(Style::controlSize).getTypefaceName());
+    alert->dismissWithButton(0);
 }
 
 TEST_F(Alerts, TheAnswerMayDestroyTheAlert)

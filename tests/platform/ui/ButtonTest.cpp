@@ -1,10 +1,13 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -12,8 +15,10 @@ namespace
 
 using platform::ui::Button;
 using platform::ui::Control;
+using platform::ui::Fonts;
 using platform::ui::ManualToolkitClock;
 using platform::ui::ScopedToolkitClock;
+using platform::ui::Style;
 using platform::ui::TouchDispatcher;
 using platform::ui::TouchScript;
 using platform::ui::View;
@@ -88,6 +93,22 @@ TEST(ButtonLooks, ImagesBackgroundsAndColoursFallBackTheSameWay)
     EXPECT_EQ(button.backgroundImageForState(highlighted | selected), backdrop);
     EXPECT_EQ(button.titleColourForState(selected), juce::Colours::yellow);
     EXPECT_EQ(button.titleColourForState(disabled | selected), juce::Colours::orange);
+}
+
+TEST(ButtonLooks, TitlesAreSetInTheSystemFontUntilGivenAnother)
+{
+    Button button{ Button::Type::custom, Rect(0, 0, 300, 40) };
+    button.setTitle("Record");
+    const auto system = Fonts::system(Style::controlSize);
+    EXPECT_EQ(button.font().getTypefaceName(), system.getTypefaceName());
+    EXPECT_EQ(button.font().getTypefaceStyle(), system.getTypefaceStyle());
+    EXPECT_FLOAT_EQ(button.font().getHeight(), system.getHeight());
+    EXPECT_FLOAT_EQ(button.titleRect().getWidth(), std::ceil(system.getStringWidthFloat("Record")));
+
+    const auto bold = Fonts::boldSystem(30.0f);
+    button.setFont(bold);
+    EXPECT_EQ(button.font().getTypefaceStyle(), bold.getTypefaceStyle());
+    EXPECT_FLOAT_EQ(button.titleRect().getWidth(), std::ceil(bold.getStringWidthFloat("Record")));
 }
 
 TEST(ButtonLooks, TheButtonIsHighlightedWhileAFingerOnItIsInside)
@@ -195,6 +216,21 @@ TEST_F(ButtonDrawing, ACustomButtonDrawsOnlyWhatItIsGivenAndARoundedOneAPanelWit
     EXPECT_EQ(plain.getPixelAt(0, 0).getAlpha(), 0); // outside the rounded corner
     rounded.setHighlighted(true);
     EXPECT_NE(render(rounded).getPixelAt(30, 15), plain.getPixelAt(30, 15));
+}
+
+TEST_F(ButtonDrawing, ButtonsWithoutLooksOfTheirOwnTakeTheStyles)
+{
+    Button rounded{ Button::Type::roundedRect, Rect(0, 0, 60, 30) };
+    EXPECT_EQ(render(rounded).getPixelAt(30, 15), Style::raised);
+    EXPECT_EQ(render(rounded).getPixelAt(30, 0), Style::border);
+    EXPECT_EQ(rounded.titleColourForState(normal), Style::accent);
+    rounded.setHighlighted(true);
+    EXPECT_EQ(render(rounded).getPixelAt(30, 15), Style::raisedHighlight);
+    EXPECT_EQ(rounded.currentTitleColour(), Style::text);
+
+    const Button custom{ Button::Type::custom };
+    for (const unsigned state : { normal, highlighted, selected })
+        EXPECT_EQ(custom.titleColourForState(state), Style::text) << "state " << state;
 }
 
 TEST_F(ButtonDrawing, TheImageSitsInTheMiddleOfTheContentAndDarkensWhenHighlighted)

@@ -1,5 +1,8 @@
 #include "platform/ui/Label.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +173,21 @@ TEST(LabelMeasuring, FontShrinksToFitOneLineDownToTheMinimumScale)
 }
 
 // Looks ----------------------------------------------------------------------------------------------------
+
+TEST(LabelLooks, TextIsSetInTheSystemFontAndTheStylesTextColourUntilToldOtherwise)
+{
+    using platform::ui::Fonts;
+    using platform::ui::Style;
+    Label label(Rect(0, 0, 300, 40));
+    label.setText("Oscillator mix");
+    const auto system = Fonts::system(Style::textSize);
+    EXPECT_EQ(label.font().getTypefaceName(), system.getTypefaceName());
+    EXPECT_EQ(label.font().getTypefaceStyle(), system.getTypefaceStyle());
+    EXPECT_FLOAT_EQ(label.font().getHeight(), system.getHeight());
+    EXPECT_FLOAT_EQ(label.sizeThatFits({}).getWidth(),
+                    std::ceil(system.getStringWidthFloat("Oscillator mix")));
+    EXPECT_EQ(label.currentTextColour(), Style::text);
+}
 
 TEST(LabelLooks, HighlightedColourReplacesTheTextColourOnlyWhenSet)
 {

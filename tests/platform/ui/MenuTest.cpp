@@ -1,5 +1,7 @@
 #include "platform/ui/Menu.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 
@@ -14,10 +16,12 @@ namespace
 {
 
 using platform::ui::Control;
+using platform::ui::Fonts;
 using platform::ui::ManualToolkitClock;
 using platform::ui::Menu;
 using platform::ui::MenuItem;
 using platform::ui::ScopedToolkitClock;
+using platform::ui::Style;
 using platform::ui::TouchDispatcher;
 using platform::ui::TouchScript;
 using platform::ui::View;
@@ -146,6 +150,36 @@ TEST_F(Menus, TheBarSitsOverThePointOrUnderItAndStaysInsideTheWindow)
         }
         menu->close();
     }
+}
+
+TEST_F(Menus, TheBarAndItsItemsAreDrawnInTheStyle)
+{
+    auto menu = editMenu();
+    menu->showAt({ 200, 150 }, field);
+    auto render = [&]
+    {
+        juce::Image picture(juce::Image::ARGB, 1024, 768, true);
+        juce::Graphics g(picture);
+        root.paintEntireComponent(g, false);
+        return picture;
+    };
+    const auto bar = menu->barFrame().toNearestInt();
+    // Above the first title, clear of the bar's edge.
+    const juce::Point<int> onTheBar{ menu->itemButton(0).frame().toNearestInt().getCentreX(),
+                                     bar.getY() + 3 };
+    EXPECT_EQ(render().getPixelAt(onTheBar.x, onTheBar.y), Style::raised);
+    menu->itemButton(0).setHighlighted(true);
+    EXPECT_EQ(render().getPixelAt(onTheBar.x, onTheBar.y), Style::raisedHighlight);
+
+    const auto expectedFont = Fonts::system(Style::controlSize);
+    for (int i = 0; i < menu->numberOfItems(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(menu->itemButton(i).currentTitleColour(), Style::text);
+        EXPECT_EQ(menu->itemButton(i).font().getTypefaceName(), expectedFont.getTypefaceName());
+        EXPECT_FLOAT_EQ(menu->itemButton(i).font().getHeight(), expectedFont.getHeight());
+    }
+    menu->close();
 }
 
 TEST_F(Menus, APointInAViewIsTakenInThatViewsCoordinates)

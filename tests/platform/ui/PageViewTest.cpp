@@ -1,7 +1,14 @@
 #include "platform/ui/PageView.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/Style.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -458,6 +465,45 @@ TEST(PageViewLayout, LinksAreDrawnInTheLinkColour)
     EXPECT_GT(countIn(textArea, page.textColour()), 10);
 }
 
+TEST(PageViewLayout, TextIsSetInTheSystemFontsAndTheStylesColours)
+{
+    using platform::ui::Fonts;
+    using platform::ui::Style;
+    PageView page(Rect(0, 0, 400, 200));
+    EXPECT_EQ(page.textColour(), Style::text);
+    EXPECT_EQ(page.linkColour(), Style::accent);
+    EXPECT_EQ(page.fontSize(), Style::controlSize);
+
+    page.loadHtml("<h1>Title</h1><p>plain <b>strong</b> <i>slanted</i> <b><i>both</i></b></p>");
+    const float size = page.fontSize();
+    struct Case
+    {
+        const char* word;
+        juce::Font expected;
+    };
+    const Case cases[] = {
+        { "plain", Fonts::system(size) },
+        { "strong", Fonts::boldSystem(size) },
+        { "slanted", Fonts::named("HelveticaNeue-Italic", size) },
+        { "both", Fonts::named("HelveticaNeue-BoldItalic", size) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.word);
+        const auto found = std::find_if(page.fragments().begin(), page.fragments().end(),
+                                        [&](const auto& fragment) { return fragment.text == c.word; });
+        ASSERT_NE(found, page.fragments().end());
+        EXPECT_EQ(found->font.getTypefaceName(), c.expected.getTypefaceName());
+        EXPECT_EQ(found->font.getTypefaceStyle(), c.expected.getTypefaceStyle());
+        EXPECT_FLOAT_EQ(found->font.getHeight(), c.expected.getHeight());
+    }
+    const auto heading = std::find_if(page.fragments().begin(), page.fragments().end(),
+                                      [](const auto& fragment) { return fragment.text == "Title"; });
+    ASSERT_NE(heading, page.fragments().end());
+    EXPECT_EQ(heading->font.getTypefaceStyle(), Fonts::boldSystem(size).getTypefaceStyle());
+    EXPECT_GT(heading->font.getHeight(), Fonts::boldSystem(size).getHeight());
+}
+
 // Loading --------------------------------------------------------------------------------------------------
 
 TEST(PageViewLoading, LoadsAFileAndKeepsThePageWhenTheFileCannotBeRead)
@@ -477,6 +523,70 @@ TEST(PageViewLoading, LoadsAFileAndKeepsThePageWhenTheFileCannotBeRead)
     EXPECT_FALSE(page.loadFile(temporary.getFile().getSiblingFile("no-such-page.html")));
     EXPECT_FALSE(page.loadFile(temporary.getFile().getParentDirectory()));
     EXPECT_EQ(page.document().size(), 2u);
+}
+
+// The fuzzer's corpus ---------------------------------------------------------------------------------------
+
+juce::File pageCorpus()
+{
+    if (const char* fromTestRun = std::getenv("IVS_SOURCE_DIR"))
+        return juce::File(fromTestRun).getChildFile("tests/fuzz/pages");
+    // Run by hand: the source tree the library was built from.
+    return platform::ui::ImageLibrary::sourceTreeFolder()
+        .getParentDirectory()
+        .getParentDirectory()
+        .getChildFile("tests/fuzz/pages");
+}
+
+TEST(PageViewCorpus, EveryPageOfTheFuzzersCorpusIsReadAndLaidOutOnThePage)
+{
+    const auto corpus = pageCorpus();
+    ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+    constexpr float width = 160.0f;
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.html"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        ++seen;
+        PageView page(Rect(0, 0, width, 120));
+        ASSERT_TRUE(page.loadFile(file));
+        for (const auto& block : page.document())
+        {
+            EXPECT_FALSE(block.spans.empty());
+            for (const auto& span : block.spans)
+                EXPECT_TRUE(span.text.isNotEmpty());
+            if (block.kind == PageView::BlockKind::listItem)
+            {
+                EXPECT_GE(block.listDepth, 1);
+            }
+        }
+        ASSERT_TRUE(std::isfinite(page.contentHeight()));
+        for (const auto& fragment : page.fragments())
+        {
+            EXPECT_TRUE(fragment.text.isNotEmpty());
+            EXPECT_GE(fragment.area.getX(), 0.0f) << fragment.text;
+            EXPECT_LE(fragment.area.getRight(), width) << fragment.text;
+            EXPECT_LE(fragment.area.getBottom(), page.contentHeight()) << fragment.text;
+        }
+        page.setContentOffset(1.0e9f);
+        EXPECT_EQ(page.contentOffset(), page.maximumContentOffset());
+    }
+    EXPECT_GE(seen, 10);
+
+    // The tidy page is read as written, its web link openable and its mail link not.
+    PageView tidy(Rect(0, 0, 400, 300));
+    ASSERT_TRUE(tidy.loadFile(corpus.getChildFile("good-help-page.html")));
+    const std::vector<std::string> expected{
+        "h1:The vector pad",
+        "p:Drag the *dot* between the _four_ sources & listen.",
+        "h2:Steps",
+        "li1 1.:Pick a preset",
+        "li1 2.:Move the dot",
+        "li2 " + bullet + ":slowly",
+        "p:More at [the site](https://example.org/help).|Mail is not opened: [mail](mailto:a@b.c)",
+        "p:[picture]",
+    };
+    EXPECT_EQ(describe(tidy.document()), expected);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/Spinner.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/ToolkitClock.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,22 @@ TEST_F(SpinnerTest, StyleSetsTheSizeAboutTheCentre)
     spinner.setStyle(Spinner::Style::large);
     EXPECT_EQ(spinner.frame().getCentre(), juce::Point<float>(100, 100));
     EXPECT_FLOAT_EQ(spinner.frame().getWidth(), 37.0f);
+}
+
+TEST_F(SpinnerTest, ItsLeadingSegmentIsDrawnInTheStylesTextColourUnlessGivenOne)
+{
+    Spinner spinner(Spinner::Style::large);
+    spinner.startAnimating();
+    auto topOfTheRing = [&]
+    {
+        juce::Image picture(juce::Image::ARGB, 37, 37, true);
+        juce::Graphics g(picture);
+        spinner.paintEntireComponent(g, false);
+        return picture.getPixelAt(18, 5); // inside the twelve o'clock segment, which leads at phase 0
+    };
+    EXPECT_EQ(topOfTheRing(), platform::ui::Style::text);
+    spinner.setColour(juce::Colours::orange);
+    EXPECT_EQ(topOfTheRing(), juce::Colours::orange);
 }
 
 } // namespace

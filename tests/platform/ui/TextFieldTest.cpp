@@ -1,5 +1,10 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchScript.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +13,7 @@
 namespace
 {
 
+using platform::ui::Control;
 using platform::ui::TextField;
 using platform::ui::TextFieldDelegate;
 
@@ -275,6 +281,96 @@ TEST_F(TextFieldTest, TapLiftedInsideBeginsEditingAndOneDraggedOffDoesNot)
     field.removeFromSuperview();
 }
 
+// Events to targets ---------------------------------------------------------------------------------------
+
+/** Control events and delegate calls in one log, so their order shows. */
+struct TextFieldEvents : TextFieldTest
+{
+    Control::TargetAttachment watch = field.addTarget([this](Control&, Control::Event event)
+                                                      { delegate.events.push_back(juce::String(event)); },
+                                                      Control::allEvents);
+};
+
+TEST_F(TextFieldEvents, BeginTypingAndReturnSendTheEditingEventsAfterTheDelegateIsTold)
+{
+    delegate.allow = [](auto, const juce::String& replacement) { return replacement != "x"; };
+    ASSERT_TRUE(field.becomeFirstResponder());
+    type("ax");
+    press(juce::KeyPress::returnKey);
+    EXPECT_EQ(field.text(), "a");
+    // 65536 begin, 131072 changed (none for the refused "x"), 524288 ended on exit, then 262144 ended.
+    EXPECT_EQ(delegate.events,
+              (std::vector<juce::String>{ "shouldBegin", "didBegin", "65536", "131072", "shouldReturn",
+                                          "shouldEnd", "524288", "didEnd", "262144" }));
+}
+
+TEST_F(TextFieldEvents, EditingEndedOtherwiseOrNotAtAllSendsNoOnExitEvent)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TextFieldEvents&)> act;
+        std::vector<juce::String> expected;
+    };
+    const Case cases[] = {
+        { "escape", [](TextFieldEvents& t) { t.press(juce::KeyPress::escapeKey); }, { "262144" } },
+        { "resigning", [](TextFieldEvents& t) { (void)t.field.resignFirstResponder(); }, { "262144" } },
+        { "return refused",
+          [](TextFieldEvents& t)
+          {
+              t.delegate.returnAllowed = false;
+              t.press(juce::KeyPress::returnKey);
+          },
+          {} },
+        { "end refused on return",
+          [](TextFieldEvents& t)
+          {
+              t.delegate.endAllowed = false;
+              t.press(juce::KeyPress::returnKey);
+          },
+          {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        delegate.returnAllowed = delegate.endAllowed = true;
+        ASSERT_TRUE(field.becomeFirstResponder());
+        std::vector<juce::String> sent;
+        auto only =
+            field.addTarget([&](Control&, Control::Event event) { sent.push_back(juce::String(event)); },
+                            Control::allEditingEvents);
+        c.act(*this);
+        EXPECT_EQ(sent, c.expected);
+        only.reset();
+        delegate.endAllowed = true;
+        (void)field.resignFirstResponder();
+    }
+}
+
+TEST_F(TextFieldEvents, ATapSendsTheTouchEventsAndBeginsEditingUnlessTheFieldIsDisabled)
+{
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    platform::ui::View window(juce::Rectangle<float>(0, 0, 400, 300));
+    window.setWindowRoot(true);
+    field.setFrame({ 100, 100, 200, 30 });
+    window.addSubview(field);
+    platform::ui::TouchDispatcher dispatcher{ window };
+
+    field.setEnabled(false);
+    platform::ui::TouchScript().tap({ 150, 115 }).play(dispatcher, clock);
+    EXPECT_FALSE(field.becomeFirstResponder());
+    EXPECT_FALSE(field.isEditing());
+    field.setEnabled(true);
+    clock.advance(1.0); // not a second tap of the first
+    delegate.events.clear();
+    platform::ui::TouchScript().tap({ 150, 115 }).play(dispatcher, clock);
+    EXPECT_TRUE(field.isEditing());
+    EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "1", "64", "shouldBegin", "didBegin",
+                                                           "65536" })); // down, up inside
+    field.removeFromSuperview();
+}
+
 TEST(TextFieldWithoutDelegate, EditsFreelyAndReturnEnds)
 {
     TextField field(juce::Rectangle<float>(0, 0, 100, 30));
@@ -332,6 +428,21 @@ TEST_F(TextFieldTest, SecureEntryHidesTheCharactersButKeepsTheText)
     EXPECT_NE(field.editor().getPasswordCharacter(), 0);
     field.setSecureTextEntry(false);
     EXPECT_EQ(field.editor().getPasswordCharacter(), 0);
+}
+
+TEST_F(TextFieldTest, TextStartsInTheSystemFontAndTheStylesColours)
+{
+    using platform::ui::Fonts;
+    using platform::ui::Style;
+    const auto system = Fonts::system(Style::textSize);
+    for (const auto& font : { field.font(), field.editor().getFont() })
+    {
+        EXPECT_EQ(font.getTypefaceName(), system.getTypefaceName());
+        EXPECT_EQ(font.getTypefaceStyle(), system.getTypefaceStyle());
+        EXPECT_FLOAT_EQ(font.getHeight(), system.getHeight());
+    }
+    EXPECT_EQ(field.editor().findColour(juce::TextEditor::textColourId), Style::text);
+    EXPECT_EQ(field.placeholderColour(), Style::dimText);
 }
 
 TEST_F(TextFieldTest, EditorFollowsTheFieldsLooks)
