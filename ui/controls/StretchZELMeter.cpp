@@ -8,6 +8,19 @@ namespace orvane
 using platform::ui::ImageView;
 using platform::ui::View;
 
+namespace
+{
+/** Starts a move unless the view is already where it would go or on its way there: readings arrive many
+    times a second, and a fall begun again at every one would never get going. Falls start at full speed
+    and slow down as they land, as a meter's needle does. */
+void moveTo(double duration, std::function<void()> change, bool alreadyThere)
+{
+    if (alreadyThere)
+        return;
+    View::animate(duration, 0.0, platform::ui::AnimationCurve::easeOut, std::move(change));
+}
+} // namespace
+
 StretchZELMeter::StretchZELMeter() = default;
 
 StretchZELMeter::StretchZELMeter(juce::Rectangle<float> frame) : ZELMeter(frame)
@@ -77,10 +90,9 @@ void StretchZELMeter::setValue(float newValue)
     if (mMeterClipView != nullptr)
     {
         auto* clip = mMeterClipView.get();
-        if (v >= clipLevel)
-            View::animate(clipFlashDuration, [clip] { clip->setAlpha(1.0f); });
-        else
-            View::animate(fallDuration, [clip] { clip->setAlpha(0.0f); });
+        const bool clipping = v >= clipLevel;
+        moveTo(clipping ? clipFlashDuration : fallDuration, [clip, clipping] { clip->setAlpha(clipping ? 1.0f : 0.0f); },
+               clip->alpha() == (clipping ? 1.0f : 0.0f));
     }
     if (mMeterPeak != nullptr)
         mMeterPeak->setHidden(v == 0.0f);
@@ -102,7 +114,7 @@ void StretchZELMeter::setValue(float newValue)
         }
         else
         {
-            View::animate(fallDuration, [bar, target] { bar->setFrame(target); });
+            moveTo(fallDuration, [bar, target] { bar->setFrame(target); }, current == target);
         }
         return;
     }
@@ -122,7 +134,7 @@ void StretchZELMeter::setValue(float newValue)
     {
         const auto f = frame();
         const juce::Rectangle<float> empty{ 0.0f, f.getHeight(), f.getWidth(), 0.0f };
-        View::animate(fallDuration, [bar, empty] { bar->setFrame(empty); });
+        moveTo(fallDuration, [bar, empty] { bar->setFrame(empty); }, current == empty);
     }
 }
 

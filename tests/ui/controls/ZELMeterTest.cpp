@@ -211,7 +211,8 @@ TEST_F(StretchMeter, ALyingMeterRisesAtOnceAndFallsToTheNewValueInFourTenths)
     meter.setValue(0.2f);
     EXPECT_NEAR(shown(bar).getWidth(), 160.0f, 1e-3f);
     clock.advance(StretchZELMeter::fallDuration / 2.0);
-    EXPECT_NEAR(shown(bar).getWidth(), 100.0f, 1.0f);
+    EXPECT_GT(shown(bar).getWidth(), 40.0f);
+    EXPECT_LT(shown(bar).getWidth(), 100.0f); // a fall starts fast and lands softly
 
     // A reading above what is shown stops the fall and shows at once.
     meter.setValue(0.6f);
@@ -284,9 +285,33 @@ TEST_F(StretchMeter, TheClipViewFlashesInWithinFiveHundredthsFromNinetyFivePerce
 
     meter.setValue(0.5f);
     clock.advance(0.2);
-    EXPECT_NEAR(clip.presentation().alpha, 0.5f, 0.01f);
+    EXPECT_GT(clip.presentation().alpha, 0.0f);
+    EXPECT_LT(clip.presentation().alpha, 0.5f);
     clock.advance(0.2);
     EXPECT_EQ(clip.presentation().alpha, 0.0f);
+}
+
+TEST_F(StretchMeter, ReadingsThatAskForTheFallUnderWayDoNotStartItAgain)
+{
+    // Readings come many times a second; a fade or fall begun again at each would hang where it is.
+    StretchZELMeter standing{ Rect(0, 0, 20, 100) };
+    standing.setupWithPeaksandClipColor(juce::Colours::red);
+    StretchZELMeter lying{ Rect(0, 0, 200, 10) };
+    lying.setup();
+    standing.setValue(0.97f);
+    lying.setValue(0.9f);
+    clock.advance(0.1);
+    standing.setValue(0.6f); // the fall to empty and the fade begin here
+    lying.setValue(0.3f);
+    for (int tick = 0; tick < 12; ++tick)
+    {
+        clock.advance(1.0 / 30.0);
+        standing.setValue(0.0f);
+        lying.setValue(0.3f);
+    }
+    EXPECT_EQ(shown(*standing.meterOnView()).getHeight(), 0.0f);
+    EXPECT_EQ(standing.clipView()->presentation().alpha, 0.0f);
+    EXPECT_NEAR(shown(*lying.meterOnView()).getWidth(), 60.0f, 1e-3f);
 }
 
 TEST_F(StretchMeter, APictureBarStretchesToItsGivenLengthOrTheMetersOwn)
