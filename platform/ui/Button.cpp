@@ -25,7 +25,8 @@ void drawWithCaps(juce::Graphics& g, const juce::Image& image, juce::Rectangle<f
     const int w = image.getWidth();
     const int h = image.getHeight();
     // Caps that overlap in the image are cut back in proportion, so equal ones meet in its middle.
-    const auto fit = [](int first, int last, int size, int& outFirst, int& outLast) {
+    const auto fit = [](int first, int last, int size, int& outFirst, int& outLast)
+    {
         first = juce::jmax(0, first);
         last = juce::jmax(0, last);
         if (first + last > size)
@@ -42,7 +43,8 @@ void drawWithCaps(juce::Graphics& g, const juce::Image& image, juce::Rectangle<f
     fit(caps.getTop(), caps.getBottom(), h, top, bottom);
     const int source[2][4] = { { 0, left, w - right, w }, { 0, top, h - bottom, h } };
 
-    const auto axis = [](float start, float length, int first, int last, float out[4]) {
+    const auto axis = [](float start, float length, int first, int last, float out[4])
+    {
         const float capTotal = static_cast<float>(first + last);
         const float squeeze = capTotal > length && capTotal > 0.0f ? length / capTotal : 1.0f;
         out[0] = start;

@@ -29,9 +29,9 @@ using Rect = juce::Rectangle<float>;
 
 constexpr float captionHeight = 16.0f;
 constexpr float controlTop = 22.0f;
-constexpr double meterRate = 30.0;      // readings a second
-constexpr double pulsePeriod = 1.3;     // seconds between pulses
-constexpr double pulseDecay = 0.35;     // seconds for a pulse to fall to 1/e
+constexpr double meterRate = 30.0;  // readings a second
+constexpr double pulsePeriod = 1.3; // seconds between pulses
+constexpr double pulseDecay = 0.35; // seconds for a pulse to fall to 1/e
 constexpr std::array<float, 6> pulsePeaks{ 0.55f, 0.8f, 0.97f, 0.68f, 0.99f, 0.4f };
 constexpr int ledCount = 12;
 
@@ -82,7 +82,8 @@ private:
     {
         listen(
             control,
-            [this, name](Control::Event e) { log(name + (e == Control::touchDragEnter ? " touched" : " released")); },
+            [this, name](Control::Event e)
+            { log(name + (e == Control::touchDragEnter ? " touched" : " released")); },
             Control::touchDragEnter | Control::touchDragExit);
     }
 
@@ -95,7 +96,9 @@ private:
         slide.setupOnOffButton();
         addSubview(slide);
         logGesture(slide, "slide switch");
-        listen(slide, [this](Control::Event) { log("slide switch " + onOff(slide.isOn())); }, Control::valueChanged);
+        listen(
+            slide, [this](Control::Event) { log("slide switch " + onOff(slide.isOn())); },
+            Control::valueChanged);
 
         enabled.setFrame({ x, controlTop + 44.0f, 94, 30 });
         auto& library = ImageLibrary::shared();
@@ -110,7 +113,8 @@ private:
         addSubview(enabled);
         listen(
             enabled,
-            [this](Control::Event) {
+            [this](Control::Event)
+            {
                 orvane::setValueNoEvent(enabled, 1.0f - orvane::buttonValue(enabled));
                 const bool on = orvane::buttonValue(enabled) > 0.5f;
                 slide.setEnabled(on);
@@ -142,7 +146,8 @@ private:
         logGesture(lever, name);
         listen(
             lever,
-            [this, &lever, name](Control::Event) {
+            [this, &lever, name](Control::Event)
+            {
                 log(name + " value " + juce::String(lever.value(), 0));
                 lever.setValueNoEvent(lever.value()); // the echo a panel would apply
             },
@@ -157,9 +162,11 @@ private:
         toggle.setFrame({ x, controlTop + 4.0f, 120, 28 });
         toggle.setupWithImageNamed("toggle-mono", "toggle-poly");
         addSubview(toggle);
-        listen(toggle, [this](Control::Event) { log("toggle value " + juce::String(toggle.value(), 0)); },
-               Control::valueChanged);
-        listen(toggle, [this](Control::Event) { log("toggle released"); }, Control::touchDragExit);
+        listen(
+            toggle, [this](Control::Event) { log("toggle value " + juce::String(toggle.value(), 0)); },
+            Control::valueChanged);
+        listen(
+            toggle, [this](Control::Event) { log("toggle released"); }, Control::touchDragExit);
         addCaption("Right half: 1; left half flips", { x, controlTop + 40.0f, 150, captionHeight });
     }
 
@@ -194,7 +201,8 @@ private:
         addSubview(stepper);
         listen(
             stepper,
-            [this, &stepper](Control::Event) {
+            [this, &stepper](Control::Event)
+            {
                 tempo = stepper.value(); // the owner keeps the variable
                 showTempo();
                 log("stepper tempo " + juce::String(tempo, 0));

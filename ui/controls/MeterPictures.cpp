@@ -39,12 +39,13 @@ void paintSegment(juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour
     g.fillRoundedRectangle(area, radius);
     const auto lens = area.reduced(1.0f);
     const auto body = lit ? colour : colour.withMultipliedSaturation(0.4f).withMultipliedBrightness(0.22f);
-    g.setGradientFill(juce::ColourGradient(body.brighter(lit ? 0.45f : 0.1f), lens.getCentre(), body.darker(0.3f),
-                                           lens.getTopLeft(), true));
+    g.setGradientFill(juce::ColourGradient(body.brighter(lit ? 0.45f : 0.1f), lens.getCentre(),
+                                           body.darker(0.3f), lens.getTopLeft(), true));
     g.fillRoundedRectangle(lens, radius * 0.8f);
     // A thin reflection along the top edge reads as glass.
     g.setColour(juce::Colours::white.withAlpha(lit ? 0.35f : 0.1f));
-    g.fillRoundedRectangle(lens.withHeight(juce::jmax(1.0f, lens.getHeight() * 0.22f)).reduced(lens.getWidth() * 0.12f, 0.0f)
+    g.fillRoundedRectangle(lens.withHeight(juce::jmax(1.0f, lens.getHeight() * 0.22f))
+                               .reduced(lens.getWidth() * 0.12f, 0.0f)
                                .translated(0.0f, 0.5f),
                            radius * 0.5f);
 }
@@ -53,7 +54,8 @@ void paintCell(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce
 {
     // "meter-cell07_dim": the number sits inside the stem, before the suffix.
     const auto stem = ImageLibrary::parseName(name).stem;
-    const auto digits = stem.fromFirstOccurrenceOf("meter-cell", false, false).initialSectionContainingOnly("0123456789");
+    const auto digits =
+        stem.fromFirstOccurrenceOf("meter-cell", false, false).initialSectionContainingOnly("0123456789");
     const int number = digits.getIntValue();
     const bool lit = !wordsOf(name).contains("dim");
     paintSegment(g, bounds, meterCellColour(number), lit);
@@ -71,13 +73,15 @@ void paintBar(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce:
 
 void paintStretchBar(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
 {
-    juce::ColourGradient ramp(Style::ledGreen, bounds.getX(), 0.0f, Style::ledRed, bounds.getRight(), 0.0f, false);
+    juce::ColourGradient ramp(Style::ledGreen, bounds.getX(), 0.0f, Style::ledRed, bounds.getRight(), 0.0f,
+                              false);
     ramp.addColour(0.6, Style::ledYellow);
     ramp.addColour(0.85, Style::ledOrange);
     g.setGradientFill(ramp);
     g.fillRoundedRectangle(bounds, 2.0f);
     g.setGradientFill(juce::ColourGradient::vertical(juce::Colours::white.withAlpha(0.3f), bounds.getY(),
-                                                     juce::Colours::black.withAlpha(0.2f), bounds.getBottom()));
+                                                     juce::Colours::black.withAlpha(0.2f),
+                                                     bounds.getBottom()));
     g.fillRoundedRectangle(bounds, 2.0f);
 }
 
@@ -103,7 +107,7 @@ void registerMeterPictures(ImageLibrary& library)
 
 juce::StringArray meterPictureNames()
 {
-    return { "meter-cell03_dim", "meter-cell03_lit", "meter-cell08_lit", "meter-cell11_lit",
+    return { "meter-cell03_dim",    "meter-cell03_lit",     "meter-cell08_lit",  "meter-cell11_lit",
              "meter-bar-green-dim", "meter-bar-yellow-lit", "meter-bar-red-lit", "meter-stretch" };
 }
 

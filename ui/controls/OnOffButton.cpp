@@ -23,7 +23,8 @@ OnOffButton::OnOffButton(juce::Rectangle<float> frame) : KUIControl(frame)
 
 OnOffButton::~OnOffButton() = default;
 
-void OnOffButton::setup(bool horizontal, bool flipped, const juce::String& onImage, const juce::String& offImage)
+void OnOffButton::setup(bool horizontal, bool flipped, const juce::String& onImage,
+                        const juce::String& offImage)
 {
     mIsHorizontal = horizontal;
     mIsFlipped = flipped;

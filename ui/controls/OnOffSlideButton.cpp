@@ -127,8 +127,8 @@ void OnOffSlideButton::setBackgroundView(std::unique_ptr<View> tray)
     mBackgroundView = std::move(tray);
     if (mBackgroundView == nullptr)
         return;
-    setOffset(*mBackgroundView, static_cast<int>(frame().getWidth()) -
-                                    static_cast<int>(mBackgroundView->frame().getWidth()));
+    setOffset(*mBackgroundView,
+              static_cast<int>(frame().getWidth()) - static_cast<int>(mBackgroundView->frame().getWidth()));
     addSubview(*mBackgroundView);
 }
 
@@ -200,8 +200,7 @@ void OnOffSlideButton::placeThumbAndTray(int position)
         return;
     // The tray slides with the thumb, so the label beside the thumb is the one its state shows.
     const auto b = mBackgroundView->bounds();
-    const auto shift =
-        static_cast<float>(position + switchLength() - lengthAlong(mBackgroundView->frame()));
+    const auto shift = static_cast<float>(position + switchLength() - lengthAlong(mBackgroundView->frame()));
     mBackgroundView->setFrame(isHorizontal() ? b.translated(shift, 0.0f) : b.translated(0.0f, shift));
 }
 
@@ -230,7 +229,8 @@ void OnOffSlideButton::settleStepTowards(bool towardsOff)
     if (mThumbView == nullptr)
         return;
     const int lock = thumbLockX();
-    const int position = towardsOff ? std::max(thumbX() - settleStep, 0) : std::min(lock, thumbX() + settleStep);
+    const int position =
+        towardsOff ? std::max(thumbX() - settleStep, 0) : std::min(lock, thumbX() + settleStep);
     const auto t = mThumbView->frame();
     mThumbView->setFrame(isHorizontal() ? t.withX(static_cast<float>(position))
                                         : t.withY(static_cast<float>(position)));
@@ -335,16 +335,16 @@ void OnOffSlideButton::touchesMoved(const TouchSet& touches)
     {
         cancelSingleTap();
         // Whole points, as the thumb's position is: the sum is cut to an integer like the position itself.
-        setThumbX(static_cast<int>(static_cast<float>(thumbX()) + along(location) - along(mCurrentTouch)), false);
-        if (thumbX() == thumbLockX() && !isOn())
+        setThumbX(static_cast<int>(static_cast<float>(thumbX()) + along(location) - along(mCurrentTouch)),
+                  false);
+        const bool arrivedOn = thumbX() == thumbLockX() && !isOn();
+        const bool arrivedOff = !arrivedOn && thumbX() == 0 && isOn();
+        if (arrivedOn || arrivedOff)
         {
-            mToggleState = 1;
-            sendValueChanged();
-        }
-        else if (thumbX() == 0 && isOn())
-        {
-            mToggleState = 0;
-            sendValueChanged();
+            mToggleState = arrivedOn ? 1 : 0;
+            mCurrentTouch = location;
+            sendValueChanged(); // may be the switch's last act
+            return;
         }
     }
     mCurrentTouch = location;
@@ -365,8 +365,9 @@ void OnOffSlideButton::touchesEnded(const TouchSet& touches)
             const auto t = mThumbView->frame();
             const float thumbLength = isHorizontal() ? t.getWidth() : t.getHeight();
             const float switchSize = isHorizontal() ? bounds().getWidth() : bounds().getHeight();
-            const bool on = static_cast<float>(static_cast<int>(static_cast<float>(position) + thumbLength / 2.0f)) >
-                            switchSize / 2.0f;
+            const bool on =
+                static_cast<float>(static_cast<int>(static_cast<float>(position) + thumbLength / 2.0f)) >
+                switchSize / 2.0f;
             const bool changed = on != isOn();
             setToggle(on, true);
             if (changed)

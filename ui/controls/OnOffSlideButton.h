@@ -41,7 +41,8 @@ public:
     void setupOnOffButton();
 
     /** Puts the mask in the switch and the tray in the mask, both kept, with the tray at the off end. */
-    void setBackgroundView(std::unique_ptr<platform::ui::View> tray, std::unique_ptr<platform::ui::View> mask);
+    void setBackgroundView(std::unique_ptr<platform::ui::View> tray,
+                           std::unique_ptr<platform::ui::View> mask);
     /** Replaces the tray by one placed straight in the switch, at the off end. */
     void setBackgroundView(std::unique_ptr<platform::ui::View> tray);
     /** Adds the shadow picture and the thumb above it; the switch keeps the thumb. */

@@ -44,8 +44,9 @@ void StretchZELMeter::setupWithImage(const juce::Image& image, float maxStretch)
 void StretchZELMeter::setup()
 {
     const auto f = frame();
-    mMeterOnView = std::make_unique<View>(isHorizontal() ? juce::Rectangle<float>(0.0f, 0.0f, 0.0f, f.getHeight())
-                                                         : juce::Rectangle<float>(0.0f, f.getHeight(), f.getWidth(), 0.0f));
+    mMeterOnView = std::make_unique<View>(
+        isHorizontal() ? juce::Rectangle<float>(0.0f, 0.0f, 0.0f, f.getHeight())
+                       : juce::Rectangle<float>(0.0f, f.getHeight(), f.getWidth(), 0.0f));
     mMeterOnView->setUserInteractionEnabled(false);
     mMeterOnView->setBackgroundColour(backgroundColour());
     addSubview(*mMeterOnView);
@@ -91,8 +92,10 @@ void StretchZELMeter::setValue(float newValue)
     {
         auto* clip = mMeterClipView.get();
         const bool clipping = v >= clipLevel;
-        moveTo(clipping ? clipFlashDuration : fallDuration, [clip, clipping] { clip->setAlpha(clipping ? 1.0f : 0.0f); },
-               clip->alpha() == (clipping ? 1.0f : 0.0f));
+        moveTo(
+            clipping ? clipFlashDuration : fallDuration,
+            [clip, clipping] { clip->setAlpha(clipping ? 1.0f : 0.0f); },
+            clip->alpha() == (clipping ? 1.0f : 0.0f));
     }
     if (mMeterPeak != nullptr)
         mMeterPeak->setHidden(v == 0.0f);
@@ -114,7 +117,8 @@ void StretchZELMeter::setValue(float newValue)
         }
         else
         {
-            moveTo(fallDuration, [bar, target] { bar->setFrame(target); }, current == target);
+            moveTo(
+                fallDuration, [bar, target] { bar->setFrame(target); }, current == target);
         }
         return;
     }
@@ -134,7 +138,8 @@ void StretchZELMeter::setValue(float newValue)
     {
         const auto f = frame();
         const juce::Rectangle<float> empty{ 0.0f, f.getHeight(), f.getWidth(), 0.0f };
-        moveTo(fallDuration, [bar, empty] { bar->setFrame(empty); }, current == empty);
+        moveTo(
+            fallDuration, [bar, empty] { bar->setFrame(empty); }, current == empty);
     }
 }
 

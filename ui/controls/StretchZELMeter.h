@@ -25,7 +25,8 @@ public:
     explicit StretchZELMeter(juce::Rectangle<float> frame);
     ~StretchZELMeter() override;
 
-    /** The bar is a picture; it stretches to maxStretch points at 1 (to the meter's length when 0 or less). */
+    /** The bar is a picture; it stretches to maxStretch points at 1 (to the meter's length when 0 or less).
+     */
     void setupWithImage(const juce::Image& image, float maxStretch);
     /** The bar is a plain view in the meter's background colour, empty, stretching to the meter's length. */
     void setup();

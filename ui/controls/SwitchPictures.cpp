@@ -28,7 +28,8 @@ bool litByName(const juce::String& name)
 }
 
 /** A raised face with a light top edge and a dark rim, as every pressable part is drawn. */
-void paintRaised(juce::Graphics& g, juce::Rectangle<float> area, float radius, juce::Colour face, bool pressed)
+void paintRaised(juce::Graphics& g, juce::Rectangle<float> area, float radius, juce::Colour face,
+                 bool pressed)
 {
     juce::Path body;
     body.addRoundedRectangle(area, radius);
@@ -54,7 +55,8 @@ void paintSwitchCap(juce::Graphics& g, juce::Rectangle<float> bounds, int, const
     {
         const float x = centre.x + static_cast<float>(i) * 4.0f;
         g.setColour(juce::Colours::black.withAlpha(0.35f));
-        g.drawLine(x, area.getY() + area.getHeight() * 0.3f, x, area.getBottom() - area.getHeight() * 0.3f, 1.0f);
+        g.drawLine(x, area.getY() + area.getHeight() * 0.3f, x, area.getBottom() - area.getHeight() * 0.3f,
+                   1.0f);
         g.setColour(juce::Colours::white.withAlpha(0.12f));
         g.drawLine(x + 1.0f, area.getY() + area.getHeight() * 0.3f, x + 1.0f,
                    area.getBottom() - area.getHeight() * 0.3f, 1.0f);
@@ -181,8 +183,8 @@ void paintStepper(juce::Graphics& g, juce::Rectangle<float> bounds, int, const j
     const bool up = words.contains("up");
     juce::Path arrow;
     const float dir = up ? -1.0f : 1.0f;
-    arrow.addTriangle(centre.x - s, centre.y - dir * s * 0.5f, centre.x + s, centre.y - dir * s * 0.5f, centre.x,
-                      centre.y + dir * s * 0.6f);
+    arrow.addTriangle(centre.x - s, centre.y - dir * s * 0.5f, centre.x + s, centre.y - dir * s * 0.5f,
+                      centre.x, centre.y + dir * s * 0.6f);
     g.fillPath(arrow);
 }
 
@@ -212,10 +214,20 @@ void registerSwitchPictures(ImageLibrary& library)
 
 juce::StringArray switchPictureNames()
 {
-    return { "menu-switch-cap",  "menu-switch-tray-active", "menus-switch-tray-inactive", "onoff_shadow",
-             "onoff-button-on",  "onoff-button-off",        "onoff-vbutton-on",           "onoff-vbutton-off",
-             "toggle-mono_on",   "toggle-poly_off",         "stepper-up",                 "stepper-down",
-             "stepper-plus",     "stepper-minus-pressed" };
+    return { "menu-switch-cap",
+             "menu-switch-tray-active",
+             "menus-switch-tray-inactive",
+             "onoff_shadow",
+             "onoff-button-on",
+             "onoff-button-off",
+             "onoff-vbutton-on",
+             "onoff-vbutton-off",
+             "toggle-mono_on",
+             "toggle-poly_off",
+             "stepper-up",
+             "stepper-down",
+             "stepper-plus",
+             "stepper-minus-pressed" };
 }
 
 } // namespace orvane

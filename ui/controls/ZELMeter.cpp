@@ -43,8 +43,8 @@ float ZELMeter::clampUnit(float v)
     return v > 1.0f ? 1.0f : v;
 }
 
-void ZELMeter::setupMeterWithName(const juce::String& name, int count, float spacing, juce::Rectangle<float> rect,
-                                  bool dim)
+void ZELMeter::setupMeterWithName(const juce::String& name, int count, float spacing,
+                                  juce::Rectangle<float> rect, bool dim)
 {
     mLitIdx = -1;
     cells.clear();

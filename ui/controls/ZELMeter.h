@@ -35,8 +35,8 @@ public:
     /** Cells from name lists: cell t shows entry j of names (none when the list is shorter) and, lit, entry
         j of highlightNames, j being t modulo the length of highlightNames. Cells are added to those there
         are. */
-    void setupMeterWithNames(const juce::StringArray& names, const juce::StringArray& highlightNames, int count,
-                             float spacing, juce::Rectangle<float> rect);
+    void setupMeterWithNames(const juce::StringArray& names, const juce::StringArray& highlightNames,
+                             int count, float spacing, juce::Rectangle<float> rect);
 
     /** Clamps to 0..1, stores and lights round(cells x value) cells (halves away from zero). */
     virtual void setValue(float newValue);

@@ -17,8 +17,8 @@ juce::Image filled(juce::Colour colour)
 
 TEST(ButtonAsValue, AButtonIsSelectedAboveOneHalfAndReadsOneWhenSelected)
 {
-    const std::pair<float, bool> cases[] = { { 0.0f, false }, { 0.5f, false }, { 0.51f, true }, { 1.0f, true },
-                                             { -1.0f, false }, { 7.0f, true } };
+    const std::pair<float, bool> cases[] = { { 0.0f, false }, { 0.5f, false },  { 0.51f, true },
+                                             { 1.0f, true },  { -1.0f, false }, { 7.0f, true } };
     Button button;
     for (auto [value, selected] : cases)
     {
@@ -41,8 +41,8 @@ TEST(ButtonAsValue, StretchingGivesEveryLookCapsAndKeepsThePictureEachShowed)
     orvane::stretchifyBackgroundImages(button, 0, 6, 0, 6);
 
     const juce::BorderSize<int> caps{ 0, 6, 0, 6 };
-    for (const unsigned look : { unsigned(Control::normal), unsigned(Control::highlighted), unsigned(Control::selected),
-                                 selectedHighlighted })
+    for (const unsigned look : { unsigned(Control::normal), unsigned(Control::highlighted),
+                                 unsigned(Control::selected), selectedHighlighted })
         EXPECT_EQ(button.backgroundCapInsetsForState(look), caps) << look;
     EXPECT_EQ(button.backgroundImageForState(Control::highlighted), plain);
     EXPECT_EQ(button.backgroundImageForState(selectedHighlighted), before);

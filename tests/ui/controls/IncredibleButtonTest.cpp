@@ -40,7 +40,8 @@ struct Stepper : ::testing::Test
     };
     std::vector<Step> steps;
     Control::TargetAttachment owner = button.addTarget(
-        [this](Control&, Control::Event) {
+        [this](Control&, Control::Event)
+        {
             tempo = button.value();
             steps.push_back({ std::round((clock.now() - pressedAt) * 1000.0) / 1000.0, tempo });
         },
@@ -84,7 +85,8 @@ TEST_F(Stepper, APressStepsAtOnceThenAfterTheStartDelayThenAtTheEndInterval)
         std::vector<double> times;
     };
     const Case cases[] = {
-        { IncredibleButton::defaultStartTimeInterval, IncredibleButton::defaultEndTimeInterval,
+        { IncredibleButton::defaultStartTimeInterval,
+          IncredibleButton::defaultEndTimeInterval,
           { 0.0, 0.3, 0.35, 0.4, 0.45, 0.5 } },
         { 0.5f, 0.125f, { 0.0, 0.5, 0.625 } },
     };
@@ -146,7 +148,10 @@ TEST_F(Stepper, LiftingDraggingOutCancellingOrDisablingEndsTheRepeats)
     };
     const Case cases[] = {
         { "lifted inside", [this] { dispatcher.fingerUp(0, inside); } },
-        { "dragged out", [this] { dispatcher.fingerMove(0, { 390, 290 }); } },
+        { "dragged out",
+          [this] {
+              dispatcher.fingerMove(0, { 390, 290 });
+          } },
         { "touch cancelled", [this] { dispatcher.cancelAll(); } },
         { "disabled", [this] { button.setEnabled(false); } },
     };

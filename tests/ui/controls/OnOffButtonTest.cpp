@@ -40,7 +40,8 @@ struct TwoPictureSwitch : ::testing::Test
     Events events;
     std::vector<float> valuesSent;
     Control::TargetAttachment attachment = button.addTarget(
-        [this](Control&, Control::Event e) {
+        [this](Control&, Control::Event e)
+        {
             events.push_back(e);
             if (e == Control::valueChanged)
                 valuesSent.push_back(button.value());
@@ -71,7 +72,11 @@ TEST_F(TwoPictureSwitch, AMovingFingerSetsTheValueByTheHalfUnderItOnEveryMove)
         std::vector<float> values;
     };
     const Case cases[] = {
-        { "lying", true, false, { { 10, 50 }, { 31.9f, 50 }, { 32, 5 }, { 60, 5 }, { 60, 60 } }, { 0, 0, 1, 1, 1 } },
+        { "lying",
+          true,
+          false,
+          { { 10, 50 }, { 31.9f, 50 }, { 32, 5 }, { 60, 5 }, { 60, 60 } },
+          { 0, 0, 1, 1, 1 } },
         { "lying, flipped", true, true, { { 10, 50 }, { 32, 50 }, { 60, 5 } }, { 1, 0, 0 } },
         { "standing", false, false, { { 60, 10 }, { 5, 32 }, { 5, 63 }, { 60, 31 } }, { 0, 1, 1, 0 } },
         { "standing, flipped", false, true, { { 60, 10 }, { 5, 40 } }, { 1, 0 } },

@@ -184,8 +184,12 @@ TEST_F(SlideSwitch, AThumbLetGoBetweenTheEndsSettlesByItsCentreAndSaysSoOnlyWhen
         button.setToggle(c.startOn, false);
         events.clear();
         const float from = static_cast<float>(button.thumbX()) + 20.0f;
-        play(TouchScript().down(0, onSwitch(from)).wait(0.05).move(0, onSwitch(from + c.dragBy)).wait(0.05).up(
-            0, onSwitch(from + c.dragBy)));
+        play(TouchScript()
+                 .down(0, onSwitch(from))
+                 .wait(0.05)
+                 .move(0, onSwitch(from + c.dragBy))
+                 .wait(0.05)
+                 .up(0, onSwitch(from + c.dragBy)));
         EXPECT_EQ(button.isOn(), c.endsOn);
         EXPECT_EQ(events, c.expected);
         settle();
@@ -196,7 +200,12 @@ TEST_F(SlideSwitch, AThumbLetGoBetweenTheEndsSettlesByItsCentreAndSaysSoOnlyWhen
 
 TEST_F(SlideSwitch, ATouchThatBeginsBesideTheThumbNeverMovesItButStillTaps)
 {
-    play(TouchScript().down(0, onSwitch(60)).wait(0.05).move(0, onSwitch(10)).wait(0.05).move(0, onSwitch(90)));
+    play(TouchScript()
+             .down(0, onSwitch(60))
+             .wait(0.05)
+             .move(0, onSwitch(10))
+             .wait(0.05)
+             .move(0, onSwitch(90)));
     EXPECT_EQ(button.thumbX(), 0);
     EXPECT_FALSE(button.isDragging());
     play(TouchScript().wait(0.3).up(0, onSwitch(90)));

@@ -78,7 +78,8 @@ TEST_F(LitPair, TheHalvesSitSideBySideWithTheLeftOneLitAndTheirLitPictures)
     auto& library = ImageLibrary::shared();
     EXPECT_TRUE(library.contains("toggle-mono_on.png"));
     EXPECT_TRUE(toggle.rightView()->highlightedImage().isValid());
-    EXPECT_NE(toggle.rightView()->image().getPixelAt(60, 28), toggle.rightView()->highlightedImage().getPixelAt(60, 28));
+    EXPECT_NE(toggle.rightView()->image().getPixelAt(60, 28),
+              toggle.rightView()->highlightedImage().getPixelAt(60, 28));
 }
 
 TEST_F(LitPair, SetValueOnlyStoresAndSetValueNoEventLightsWithoutAnEvent)

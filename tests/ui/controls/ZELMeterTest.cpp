@@ -1,5 +1,5 @@
-#include "ui/controls/StretchZELMeter.h"
 #include "ui/controls/ZELMeter.h"
+#include "ui/controls/StretchZELMeter.h"
 
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -59,10 +59,10 @@ TEST_F(LedMeter, AValueLightsRoundCellsTimesValueFromTheBottomOrTheLeft)
         const char* row;    // left to right
     };
     const Case cases[] = {
-        { 0.25f, ".......###", "###......." }, { 0.24f, "........##", "##........" },
-        { 0.0f, "..........", ".........." }, { 1.0f, "##########", "##########" },
-        { 0.05f, ".........#", "#........." }, { 0.049f, "..........", ".........." },
-        { 1.7f, "##########", "##########" }, { -0.2f, "..........", ".........." },
+        { 0.25f, ".......###", "###......." },         { 0.24f, "........##", "##........" },
+        { 0.0f, "..........", ".........." },          { 1.0f, "##########", "##########" },
+        { 0.05f, ".........#", "#........." },         { 0.049f, "..........", ".........." },
+        { 1.7f, "##########", "##########" },          { -0.2f, "..........", ".........." },
         { std::nanf(""), "..........", ".........." },
     };
     ZELMeter column{ Rect(0, 0, 20, 200) };
@@ -164,7 +164,8 @@ TEST_F(LedMeter, ANameListMeterRepeatsItsLitNamesAndShowsNoPictureWhereTheListsR
 
 TEST_F(LedMeter, CellPicturesAreDrawnInTheColourOfTheirStep)
 {
-    const auto centre = [](const juce::String& name) {
+    const auto centre = [](const juce::String& name)
+    {
         const auto image = picture(name);
         return image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2);
     };
