@@ -205,6 +205,21 @@ TEST_F(Stepper, EachStepStartsFromTheVariableTheOwnerKeeps)
     EXPECT_EQ(button.value(), 52.5f);
 }
 
+TEST(StepperValue, AStepperBoundToNoVariableStepsFromItsLastValue)
+{
+    ManualToolkitClock clock;
+    ScopedToolkitClock scopedClock{ clock };
+    View root{ Rect(0, 0, 100, 100) };
+    root.setWindowRoot(true);
+    IncredibleButton button{ Rect(0, 0, 40, 40) };
+    root.addSubview(button);
+    TouchDispatcher dispatcher{ root };
+    button.setupWithValueRef(nullptr, 0.0f, 10.0f, 2.0f);
+    button.setValueNoEvent(3.0f);
+    TouchScript().down(0, { 20, 20 }).wait(0.31).up(0, { 20, 20 }).play(dispatcher, clock);
+    EXPECT_EQ(button.value(), 7.0f);
+}
+
 TEST(StepperValue, SetValueClampsAndTellsWhileSetValueNoEventOnlyClamps)
 {
     IncredibleButton button;
