@@ -11,6 +11,64 @@ namespace
 {
 constexpr float disabledFade = 0.4f;
 constexpr float highlightDarkening = 0.35f;
+
+/** Draws an image into an area in nine pieces: the caps at their own size (shrunk together when the area is
+    smaller than both caps of an axis), the pieces between them stretched. */
+void drawWithCaps(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                  juce::BorderSize<int> caps)
+{
+    if (caps.getTopAndBottom() == 0 && caps.getLeftAndRight() == 0)
+    {
+        g.drawImage(image, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+    const int w = image.getWidth();
+    const int h = image.getHeight();
+    // Caps that overlap in the image are cut back in proportion, so equal ones meet in its middle.
+    const auto fit = [](int first, int last, int size, int& outFirst, int& outLast)
+    {
+        first = juce::jmax(0, first);
+        last = juce::jmax(0, last);
+        if (first + last > size)
+        {
+            outFirst = first * size / (first + last);
+            outLast = size - outFirst;
+            return;
+        }
+        outFirst = first;
+        outLast = last;
+    };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    fit(caps.getLeft(), caps.getRight(), w, left, right);
+    fit(caps.getTop(), caps.getBottom(), h, top, bottom);
+    const int source[2][4] = { { 0, left, w - right, w }, { 0, top, h - bottom, h } };
+
+    const auto axis = [](float start, float length, int first, int last, float out[4])
+    {
+        const float capTotal = static_cast<float>(first + last);
+        const float squeeze = capTotal > length && capTotal > 0.0f ? length / capTotal : 1.0f;
+        out[0] = start;
+        out[1] = start + static_cast<float>(first) * squeeze;
+        out[2] = start + length - static_cast<float>(last) * squeeze;
+        out[3] = start + length;
+    };
+    float xs[4], ys[4];
+    axis(area.getX(), area.getWidth(), left, right, xs);
+    axis(area.getY(), area.getHeight(), top, bottom, ys);
+
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const juce::Rectangle<int> from{ source[0][column], source[1][row],
+                                             source[0][column + 1] - source[0][column],
+                                             source[1][row + 1] - source[1][row] };
+            const juce::Rectangle<float> to{ xs[column], ys[row], xs[column + 1] - xs[column],
+                                             ys[row + 1] - ys[row] };
+            if (from.isEmpty() || to.isEmpty())
+                continue;
+            g.drawImage(image.getClippedImage(from), to, juce::RectanglePlacement::stretchToFit);
+        }
+}
 } // namespace
 
 Button::Button(Type buttonType) : type(buttonType)
@@ -54,7 +112,12 @@ void Button::setImage(const juce::Image& image, unsigned forState)
 
 void Button::setBackgroundImage(const juce::Image& image, unsigned forState)
 {
-    backgroundImages[forState] = image;
+    setBackgroundImage(image, forState, {});
+}
+
+void Button::setBackgroundImage(const juce::Image& image, unsigned forState, juce::BorderSize<int> capInsets)
+{
+    backgroundImages[forState] = { image, capInsets };
     setNeedsDisplay();
 }
 
@@ -82,7 +145,13 @@ juce::Image Button::imageForState(unsigned forState) const
 juce::Image Button::backgroundImageForState(unsigned forState) const
 {
     const auto* found = lookUp(backgroundImages, forState);
-    return found != nullptr ? *found : juce::Image();
+    return found != nullptr ? found->image : juce::Image();
+}
+
+juce::BorderSize<int> Button::backgroundCapInsetsForState(unsigned forState) const
+{
+    const auto* found = lookUp(backgroundImages, forState);
+    return found != nullptr ? found->caps : juce::BorderSize<int>();
 }
 
 void Button::setFont(const juce::Font& newFont)
@@ -165,7 +234,7 @@ void Button::draw(juce::Graphics& g)
 
     const auto background = currentBackgroundImage();
     if (background.isValid())
-        g.drawImage(background, area, juce::RectanglePlacement::stretchToFit);
+        drawWithCaps(g, background, area, backgroundCapInsetsForState(current));
 
     juce::Rectangle<float> imageArea, titleArea;
     contentLayout(imageArea, titleArea);

@@ -43,12 +43,18 @@ public:
     void setTitleColour(juce::Colour colour, unsigned forState = normal);
     void setImage(const juce::Image& image, unsigned forState = normal);
     void setBackgroundImage(const juce::Image& image, unsigned forState = normal);
+    /** A background image whose caps (in the image's pixels, drawn as points) keep their size: the corners
+        stay as they are, the edges stretch along their side and the middle both ways, so one small picture
+        makes a button of any size. */
+    void setBackgroundImage(const juce::Image& image, unsigned forState, juce::BorderSize<int> capInsets);
 
     /** What the state shows, fallbacks included (empty or invalid when nothing applies). */
     juce::String titleForState(unsigned forState) const;
     juce::Colour titleColourForState(unsigned forState) const;
     juce::Image imageForState(unsigned forState) const;
     juce::Image backgroundImageForState(unsigned forState) const;
+    /** The caps of the background image the state shows (none when it stretches whole). */
+    juce::BorderSize<int> backgroundCapInsetsForState(unsigned forState) const;
 
     juce::String currentTitle() const { return titleForState(state()); }
     juce::Colour currentTitleColour() const { return titleColourForState(state()); }
@@ -81,7 +87,12 @@ private:
     ByState<juce::String> titles;
     ByState<juce::Colour> titleColours;
     ByState<juce::Image> images;
-    ByState<juce::Image> backgroundImages;
+    struct BackgroundImage
+    {
+        juce::Image image;
+        juce::BorderSize<int> caps;
+    };
+    ByState<BackgroundImage> backgroundImages;
     juce::Font titleFont = Fonts::system(Style::controlSize);
     juce::BorderSize<float> insets;
 };

@@ -161,6 +161,48 @@ TEST_F(ButtonDrawing, TheBackgroundImageOfTheCurrentStateFillsTheButton)
     EXPECT_EQ(render(button).getPixelAt(20, 10), juce::Colours::red);
 }
 
+TEST_F(ButtonDrawing, ABackgroundWithCapsKeepsItsEdgesAtTheirSizeAndStretchesTheMiddle)
+{
+    // A 12 x 12 picture: a red frame 3 pixels wide round a green middle.
+    juce::Image framed(juce::Image::ARGB, 12, 12, true);
+    {
+        juce::Graphics g(framed);
+        g.fillAll(juce::Colours::red);
+        g.setColour(juce::Colours::lime);
+        g.fillRect(3, 3, 6, 6);
+    }
+    Button button{ Button::Type::custom, Rect(0, 0, 120, 40) };
+    button.setBackgroundImage(framed, normal, { 3, 3, 3, 3 });
+    EXPECT_EQ(button.backgroundCapInsetsForState(highlighted), juce::BorderSize<int>(3));
+
+    const auto capped = render(button);
+    EXPECT_EQ(capped.getPixelAt(1, 20), juce::Colours::red);   // left cap
+    EXPECT_EQ(capped.getPixelAt(118, 20), juce::Colours::red); // right cap
+    EXPECT_EQ(capped.getPixelAt(60, 1), juce::Colours::red);   // top edge, stretched along
+    EXPECT_EQ(capped.getPixelAt(10, 20), juce::Colours::lime); // stretched whole, this would be frame
+    EXPECT_EQ(capped.getPixelAt(60, 20), juce::Colours::lime);
+
+    button.setBackgroundImage(framed);
+    EXPECT_EQ(button.backgroundCapInsetsForState(normal), juce::BorderSize<int>());
+    EXPECT_EQ(render(button).getPixelAt(10, 20), juce::Colours::red);
+}
+
+TEST_F(ButtonDrawing, CapsWiderThanTheButtonShrinkTogetherAndCapsWiderThanThePictureMeetInIt)
+{
+    juce::Image halves(juce::Image::ARGB, 10, 10, true);
+    {
+        juce::Graphics g(halves);
+        g.fillAll(juce::Colours::red);
+        g.setColour(juce::Colours::blue);
+        g.fillRect(5, 0, 5, 10);
+    }
+    Button narrow{ Button::Type::custom, Rect(0, 0, 6, 10) };
+    narrow.setBackgroundImage(halves, normal, { 0, 8, 0, 8 });
+    const auto picture = render(narrow);
+    EXPECT_EQ(picture.getPixelAt(1, 5), juce::Colours::red);
+    EXPECT_EQ(picture.getPixelAt(4, 5), juce::Colours::blue);
+}
+
 TEST_F(ButtonDrawing, ACustomButtonDrawsOnlyWhatItIsGivenAndARoundedOneAPanelWithRoundCorners)
 {
     Button custom{ Button::Type::custom, Rect(0, 0, 60, 30) };
