@@ -3,6 +3,7 @@
 #include "tools/gallery/FaderSection.h"
 #include "tools/gallery/KeyboardSection.h"
 #include "tools/gallery/KnobSection.h"
+#include "tools/gallery/SwitchSection.h"
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TouchDispatcher.h"
@@ -34,6 +35,7 @@ ControlsPage::ControlsPage(EventLog o) : outside(std::move(o))
     const EventLog toLog = [this](const juce::String& line) { log(line); };
     addSection(makeKnobSection(knobArea, toLog));
     addSection(makeFaderSection(faderArea, toLog));
+    addSection(makeSwitchSection(switchArea, toLog));
     addSection(makeKeyboardSection(keyboardArea, toLog, [this]() -> TouchDispatcher* { return dispatcher; }));
 }
 

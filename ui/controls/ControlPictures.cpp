@@ -3,6 +3,8 @@
 #include "ui/controls/FaderPictures.h"
 #include "ui/controls/KeyboardPictures.h"
 #include "ui/controls/KnobPictures.h"
+#include "ui/controls/MeterPictures.h"
+#include "ui/controls/SwitchPictures.h"
 
 namespace orvane
 {
@@ -12,6 +14,8 @@ void registerControlPictures(platform::ui::ImageLibrary& library)
     registerFaderPictures(library);
     registerKeyboardPictures(library);
     registerKnobPictures(library);
+    registerSwitchPictures(library);
+    registerMeterPictures(library);
 }
 
 } // namespace orvane
