@@ -1,11 +1,14 @@
 // The synthesizer's on-screen keyboard (73 keys over four background strips, in a 984-point container) laid
 // out and painted into an image once per frame, headless: at rest, and with a ten-note chord lit and a finger
-// sliding. Median and 99th percentile per frame as shares of the 16.7 ms a 60 Hz frame allows.
+// sliding; and a whole panel of the keyboard under 40 filmstrip knobs taking new values. Median and 99th
+// percentile per frame as shares of the 16.7 ms a 60 Hz frame allows.
 
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "ui/controls/KeyboardPictures.h"
+#include "ui/controls/Knob.h"
+#include "ui/controls/KnobPictures.h"
 #include "ui/controls/PianoKeyboard.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +56,60 @@ struct Stage
         keyboard.setCurrentOctave(2, false);
     }
 };
+
+/** The keyboard under five rows of eight knobs, as the synthesizer's main page has them. */
+struct Panel : Stage
+{
+    std::vector<std::unique_ptr<orvane::Knob>> knobs;
+
+    Panel()
+    {
+        auto& library = ImageLibrary::shared();
+        orvane::registerKnobPictures(library);
+        orvane::registerKnobFilmstrip(library, "panel", 49);
+        for (int i = 0; i < 40; ++i)
+        {
+            auto knob = std::make_unique<orvane::Knob>(
+                juce::Rectangle<float>(40.0f + 120.0f * static_cast<float>(i % 8),
+                                       20.0f + 100.0f * static_cast<float>(i / 8), 64, 64));
+            knob->setupKnobWithName("panel", false, 49);
+            root.addSubview(*knob);
+            knobs.push_back(std::move(knob));
+        }
+    }
+};
+
+void keyboardAndFortyKnobs(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    Panel panel;
+    panel.keyboard.handleNoteOn(60);
+    juce::Image frame(juce::Image::ARGB, 1024, 768, true);
+    std::vector<double> microseconds;
+    int step = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        // Every knob takes a new value from the engine and one note moves, as when a preset loads under play.
+        for (size_t i = 0; i < panel.knobs.size(); ++i)
+            panel.knobs[i]->setValueNoEvent(static_cast<float>((step * 7 + static_cast<int>(i) * 13) % 128) /
+                                            127.0f);
+        panel.keyboard.handleNoteOff(60 + step % 12);
+        panel.keyboard.handleNoteOn(60 + (step + 1) % 12);
+        juce::Graphics g(frame);
+        panel.root.paintEntireComponent(g, false);
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        ++step;
+    }
+    std::sort(microseconds.begin(), microseconds.end());
+    const auto at = [&](double fraction)
+    { return microseconds[static_cast<size_t>(fraction * static_cast<double>(microseconds.size() - 1))]; };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["median_budget_%"] = 100.0 * at(0.5) / budgetMicroseconds;
+    state.counters["p99_budget_%"] = 100.0 * at(0.99) / budgetMicroseconds;
+}
 
 void paintFrames(benchmark::State& state, bool keysDown)
 {
@@ -105,5 +162,6 @@ void keyboardWithKeysDown(benchmark::State& state)
 
 BENCHMARK(keyboardAtRest)->Unit(benchmark::kMicrosecond)->Iterations(600);
 BENCHMARK(keyboardWithKeysDown)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(keyboardAndFortyKnobs)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace
