@@ -17,6 +17,8 @@
 namespace orvane
 {
 
+class MachineRouter;
+class OVMachineView;
 class Transport;
 class orvaneViewController;
 
@@ -135,6 +137,22 @@ public:
     void setCanRouteToSelf(bool can) { mCanRouteToSelf = can; }
     bool isDoneLoading() const { return mIsDoneLoading; }
     virtual bool isAutoRouteDefault() const { return false; }
+
+    // The machine on the surface -------------------------------------------------------------------------
+    /** The panel's view when it is loaded and a machine view, else nullptr. */
+    OVMachineView* machineView() const;
+    /** The position on the surface of the outermost machine view around the panel's view; -1 without one. */
+    int surfacePosition() const;
+
+    // Automatic cabling ------------------------------------------------------------------------------------
+    /** Whether a cable could join the two machines in either direction. */
+    bool canAutoRouteMachine(const MachineViewController& machine) const;
+    /** Cables this machine's next free output to the newest other machine that takes cables by default and
+        has a free input, unless that machine feeds this one already. */
+    bool doAutoRoute(MachineRouter& router);
+    /** Cables a machine just placed next to this one: an insert goes after this machine's first output (or
+        before its first input), a source into its first free input. */
+    bool doAutoRoute(MachineRouter& router, MachineViewController& machine);
 
     /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
     static int rootNoteForFile(const juce::String& fileName);
