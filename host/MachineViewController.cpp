@@ -5,6 +5,8 @@
 #include "host/OVMachineView.h"
 #include "platform/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ImageView.h"
 #include "ui/controls/KUIControl.h"
 #include "ui/controls/Knob.h"
 #include "ui/controls/Toggle.h"
@@ -274,6 +276,26 @@ void MachineViewController::setupBypassWithControllerNumber(int number)
     mapControl(bypass, number);
 }
 
+void MachineViewController::setupKnob(Knob* knob, const juce::String& imageName, int frameCount, int number)
+{
+    if (knob == nullptr)
+        return;
+    knob->setupKnobWithName(imageName, false, frameCount);
+    mapControl(knob, number);
+}
+
+void MachineViewController::setupToggle(OnOffSlideButton* toggle, const juce::String& imageName, int number)
+{
+    if (toggle == nullptr)
+        return;
+    toggle->setBackgroundColour(juce::Colours::transparentBlack);
+    toggle->setThumbView(
+        std::make_unique<platform::ui::ImageView>(platform::ui::ImageLibrary::shared().image(imageName)));
+    toggle->setToggle(false, false);
+    toggle->setEnabled(true);
+    mapControl(toggle, number);
+}
+
 const MachineViewController::ControlEntry* MachineViewController::entryFor(const Control& control) const
 {
     const auto found = controlEntries.find(&control);
@@ -452,6 +474,48 @@ void MachineViewController::handleMessages(const juce::MidiBuffer& messages)
         if (metadata.numBytes > 0 && metadata.data[0] == 0xF0)
             engineRecordedEvent();
     }
+}
+
+//==================================================================================================
+// Presets and the catalogue
+
+namespace
+{
+constexpr const char* presetNameKey = "presetName";
+constexpr const char* isFactoryKey = "isFactory";
+} // namespace
+
+juce::var MachineViewController::getPresetForSaving(const juce::String& saveName) const
+{
+    const auto preset = getPreset();
+    auto* source = preset.getDynamicObject();
+    if (source == nullptr)
+        return preset;
+    auto copy = source->clone();
+    if (copy->hasProperty(presetNameKey))
+        copy->setProperty(presetNameKey, saveName);
+    if (copy->hasProperty(isFactoryKey))
+        copy->setProperty(isFactoryKey, false);
+    return juce::var(copy.get());
+}
+
+void MachineViewController::setPreset(const juce::var& /*preset*/, const juce::var& context)
+{
+    mPresetName = context.getProperty(presetNameKey, {}).toString();
+    mIsPresetFactory = static_cast<bool>(context.getProperty(isFactoryKey, false));
+}
+
+OVDeviceManager::Record MachineViewController::deviceData(const OVDeviceManager& catalogue) const
+{
+    return catalogue.deviceDataForClassName(machineClassName());
+}
+
+juce::String MachineViewController::getName(const OVDeviceManager& catalogue) const
+{
+    const auto record = deviceData(catalogue);
+    if (record == nullptr || record->deviceName().isEmpty())
+        return "Unknown Machine";
+    return record->deviceName().toUpperCase();
 }
 
 //==================================================================================================
