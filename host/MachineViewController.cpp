@@ -4,6 +4,7 @@
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "platform/Clock.h"
+#include "platform/StoragePaths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -519,6 +520,19 @@ juce::String MachineViewController::getName(const OVDeviceManager& catalogue) co
 }
 
 //==================================================================================================
+
+juce::StringArray MachineViewController::samplesNamed(const juce::String& prefix)
+{
+    const auto folder = juce::File(platform::StoragePaths::bundleFolder()).getChildFile("samples");
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name.startsWith(prefix))
+            names.add(name);
+    }
+    return names;
+}
 
 int MachineViewController::rootNoteForFile(const juce::String& fileName)
 {

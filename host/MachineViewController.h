@@ -190,6 +190,9 @@ public:
     virtual void didSaveSession() {}
     virtual void doInitialize() {}
 
+    /** The names in the bundle's "samples" folder that begin with the prefix, in the folder's order. */
+    static juce::StringArray samplesNamed(const juce::String& prefix);
+
     /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
     static int rootNoteForFile(const juce::String& fileName);
 

@@ -2,6 +2,7 @@
 
 #include "engine/PluginAutomation.h"
 #include "platform/Clock.h"
+#include "platform/StoragePaths.h"
 #include "platform/ui/Button.h"
 #include "ui/controls/Knob.h"
 #include "ui/controls/OnOffSlideButton.h"
@@ -433,6 +434,22 @@ TEST(MachinePanelRootNote, ASampleNameEndingInSpaceLetterAndOctaveGivesItsNote)
     };
     for (const auto& [name, note] : cases)
         EXPECT_EQ(MachineViewController::rootNoteForFile(name), note) << name;
+}
+
+TEST(MachinePanelSamples, OnlyTheBundlesSamplesWithThePrefixAreNamed)
+{
+    const juce::TemporaryFile root;
+    const platform::ScopedStoragePaths paths(root.getFile().getFullPathName().toStdString());
+    EXPECT_TRUE(MachineViewController::samplesNamed("Piano").isEmpty()) << "no folder, no samples";
+
+    const auto samples = juce::File(platform::StoragePaths::bundleFolder()).getChildFile("samples");
+    ASSERT_TRUE(samples.createDirectory());
+    for (const char* name : { "Piano C3.wav", "Piano A3.wav", "Pad C3.wav", "piano E2.wav" })
+        ASSERT_TRUE(samples.getChildFile(name).create());
+    auto names = MachineViewController::samplesNamed("Piano");
+    names.sort(false);
+    EXPECT_EQ(names, juce::StringArray({ "Piano A3.wav", "Piano C3.wav" }));
+    root.getFile().deleteRecursively();
 }
 
 } // namespace
