@@ -1,5 +1,6 @@
 #include "host/MachineViewController.h"
 
+#include "host/LowResolutionView.h"
 #include "host/MachineRouter.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
@@ -65,6 +66,30 @@ int MachineViewController::surfacePosition() const
         if (auto* machine = dynamic_cast<const OVMachineView*>(view))
             outermost = machine;
     return outermost != nullptr ? outermost->surfacePosition() : -1;
+}
+
+//==================================================================================================
+// Low-resolution mode
+
+void MachineViewController::setLowRes(bool lowRes)
+{
+    if (lowRes == mLowRes)
+        return;
+    mLowRes = lowRes;
+    if (auto* lit = enclosure())
+        lit->setHighlighted(lowRes);
+    if (auto* own = viewIfLoaded())
+        setLowResOnAllSubviews(*own, lowRes);
+}
+
+void MachineViewController::setLowResOnAllSubviews(platform::ui::View& view, bool lowRes)
+{
+    for (auto* subview : view.subviews())
+    {
+        setLowResOnAllSubviews(*subview, lowRes);
+        if (auto* drawsSimply = dynamic_cast<LowResolutionView*>(subview))
+            drawsSimply->setLowRes(lowRes);
+    }
 }
 
 //==================================================================================================

@@ -5,6 +5,7 @@
 #include "engine/MachinePanelAttachment.h"
 #include "host/OVDeviceManager.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/MachineControlOwner.h"
 #include "ui/controls/OnOffSlideButton.h"
@@ -151,6 +152,16 @@ public:
     /** The position on the surface of the outermost machine view around the panel's view; -1 without one. */
     int surfacePosition() const;
 
+    // Low-resolution mode -------------------------------------------------------------------------------
+    /** Lights the enclosure and tells every view of the panel that draws in low resolution, each after its
+        own subviews; nothing when the mode is unchanged. */
+    void setLowRes(bool lowRes);
+    bool lowRes() const { return mLowRes; }
+    /** Tells the views under the view (not the view itself), deepest first. */
+    static void setLowResOnAllSubviews(platform::ui::View& view, bool lowRes);
+    platform::ui::ImageView* enclosure() const { return mEnclosure.getComponent(); }
+    void setEnclosure(platform::ui::ImageView* newEnclosure) { mEnclosure = newEnclosure; }
+
     // Automatic cabling ------------------------------------------------------------------------------------
     /** Whether a cable could join the two machines in either direction. */
     bool canAutoRouteMachine(const MachineViewController& machine) const;
@@ -235,6 +246,8 @@ private:
 
     juce::Component::SafePointer<OnOffSlideButton> mBypassSwitch;
     juce::Component::SafePointer<platform::ui::View> mBypassLed;
+    juce::Component::SafePointer<platform::ui::ImageView> mEnclosure;
+    bool mLowRes = false;
 
     juce::String mPresetName;
     juce::String mName;

@@ -1,5 +1,7 @@
 #include "host/MachineViewController.h"
 
+#include "host/LowResolutionView.h"
+
 #include "engine/PluginAutomation.h"
 #include "platform/Clock.h"
 #include "platform/StoragePaths.h"
@@ -420,6 +422,40 @@ TEST(MachinePanelPresets, TheNameComesFromTheCatalogueInUpperCase)
     EXPECT_EQ(listed.getName(*catalogue), "WARM MACHINE");
     EXPECT_EQ(unlisted.getName(*catalogue), "Unknown Machine");
     EXPECT_EQ(unlisted.deviceData(*catalogue), nullptr);
+}
+
+//==================================================================================================
+// Low resolution
+
+struct SimpleView : View, LowResolutionView
+{
+    SimpleView(std::string label, std::vector<std::string>& log) : label(std::move(label)), log(log) {}
+    void setLowRes(bool lowRes) override { log.push_back(label + (lowRes ? "+" : "-")); }
+    std::string label;
+    std::vector<std::string>& log;
+};
+
+TEST(MachinePanelLowRes, TheEnclosureLightsAndEveryLowResViewHearsItDeepestFirstOncePerChange)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    std::vector<std::string> log;
+    MachineViewController panel;
+    platform::ui::ImageView enclosure;
+    SimpleView outer("outer", log), inner("inner", log), sibling("sibling", log);
+    View plain;
+    panel.view().addSubview(outer);
+    outer.addSubview(plain);
+    plain.addSubview(inner);
+    panel.view().addSubview(sibling);
+    panel.setEnclosure(&enclosure);
+
+    panel.setLowRes(true);
+    EXPECT_TRUE(panel.lowRes());
+    EXPECT_TRUE(enclosure.isHighlighted());
+    panel.setLowRes(true);
+    panel.setLowRes(false);
+    EXPECT_FALSE(enclosure.isHighlighted());
+    EXPECT_EQ(log, (std::vector<std::string>{ "inner+", "outer+", "sibling+", "inner-", "outer-", "sibling-" }));
 }
 
 //==================================================================================================
