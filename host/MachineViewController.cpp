@@ -263,8 +263,8 @@ void MachineViewController::mapControl(Control* control, int number, int channel
 
     controlMap[number].emplace_back(control);
 
-    const bool hasActions = controlEntries.count(control) != 0;
-    controlEntries[control] = ControlEntry{ processor, channel };
+    const bool hasActions = entryFor(*control) != nullptr;
+    controlEntries[control] = ControlEntry{ control, processor, channel };
     if (!hasActions)
     {
         controlActions.push_back(control->addTarget([this](Control& c, Control::Event) { controlChanged(c); },
@@ -325,7 +325,9 @@ void MachineViewController::setupToggle(OnOffSlideButton* toggle, const juce::St
 const MachineViewController::ControlEntry* MachineViewController::entryFor(const Control& control) const
 {
     const auto found = controlEntries.find(&control);
-    return found != controlEntries.end() ? &found->second : nullptr;
+    if (found == controlEntries.end() || found->second.control.getComponent() != &control)
+        return nullptr;
+    return &found->second;
 }
 
 bool MachineViewController::isBypassSwitch(const Control& control) const
@@ -494,7 +496,7 @@ void MachineViewController::handleMessages(const juce::MidiBuffer& messages)
                     continue;
                 }
                 setValueForControl(value, *control);
-                sendMidiToExternal(MidiMessage(metadata.data, metadata.numBytes, 0.0), *control);
+                sendMidiToExternal(metadata, *control);
             }
         }
         if (metadata.numBytes > 0 && metadata.data[0] == 0xF0)

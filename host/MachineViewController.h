@@ -211,13 +211,17 @@ protected:
     void viewDidLoad() override;
 
     /** Echoes an engine message to the learned external controls of the control; none in the base. */
-    virtual void sendMidiToExternal(const MidiMessage& /*message*/, platform::ui::Control& /*control*/) {}
+    virtual void sendMidiToExternal(const juce::MidiMessageMetadata& /*message*/, platform::ui::Control& /*control*/)
+    {
+    }
     /** The engine recorded an event; the open sequencer refreshes. None in the base. */
     virtual void engineRecordedEvent() {}
 
 private:
     struct ControlEntry
     {
+        /** Null once the control is gone, so a new control at the same address is not taken for it. */
+        juce::Component::SafePointer<platform::ui::Control> control;
         MachineAudioProcessor* processor = nullptr;
         int channel = 0;
     };

@@ -189,6 +189,26 @@ TEST_F(PanelBase, AControlMappedTwiceIsListedTwiceAndSetTwice)
     EXPECT_EQ(processor.posted.size(), 1u);
 }
 
+TEST_F(PanelBase, AControlMadeWhereAMappedOneWasIsNotTakenForIt)
+{
+    // The second knob is built in the first one's memory, as the allocator may well do.
+    alignas(Knob) unsigned char storage[sizeof(Knob)];
+    auto* first = ::new (storage) Knob(Rect(0, 0, 40, 40));
+    panel->mapControl(first, 22, 2);
+    first->~Knob();
+
+    auto* second = ::new (storage) Knob(Rect(0, 0, 40, 40));
+    EXPECT_EQ(panel->channelForControl(*second), 0);
+    EXPECT_EQ(panel->numberForControl(*second), 0);
+    panel->mapControl(second, 23);
+    second->setValue(1.0f);
+    ASSERT_EQ(processor.posted.size(), 1u);
+    EXPECT_EQ(processor.posted[0].bytes, controller(1, 23, 127));
+    panel->handleMessages(echo(2, 22, 0)); // the first knob's number: nothing left to set
+    EXPECT_EQ(second->value(), 1.0f);
+    second->~Knob();
+}
+
 TEST_F(PanelBase, OnlyTheOwnProcessorsMessagesAreApplied)
 {
     auto& knob = addKnob();
