@@ -70,8 +70,8 @@ TEST(DeviceCatalogue, DetailedDescriptionTurnsEachWrittenBackslashNIntoALineBrea
         const auto record = manager->deviceDataForClassName("Synth");
         ASSERT_NE(record, nullptr) << c.written;
         EXPECT_EQ(record->detailedDescription(), juce::String(c.read)) << c.written;
-        // The short description is taken as written.
     }
+    // The short description is taken as written.
     const auto manager = OVDeviceManager::fromText(catalogue(
         { { 1, device("Synth", 1, "<key>kDeviceDescriptionKey</key><string>one\\ntwo</string>") } }));
     EXPECT_EQ(manager->deviceDataForClassName("Synth")->description(), "one\\ntwo");
@@ -237,12 +237,19 @@ TEST(DeviceCatalogue, LaunchedFromFindsOnlyPartnerProgramsByBundleIdentifier)
     EXPECT_EQ(manager->launchedFrom(""), "");
 }
 
+juce::File sourceTree()
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    return fromTestRun != nullptr
+               ? juce::File(fromTestRun)
+               : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
 TEST(DeviceCatalogue, BundleCatalogueReadsWithEveryCategoryAndTheHostsOwnMachines)
 {
-    const char* sourceDir = std::getenv("IVS_SOURCE_DIR");
-    if (sourceDir == nullptr)
-        GTEST_SKIP() << "IVS_SOURCE_DIR is not set (ctest sets it)";
-    const OVDeviceManager manager(juce::File(sourceDir).getChildFile("resources/initialDevices.plist"));
+    const auto file = sourceTree().getChildFile("resources/initialDevices.plist");
+    ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+    const OVDeviceManager manager(file);
     EXPECT_EQ(manager.categorizedDeviceList().size(), 11u);
     for (size_t type = 0; type < manager.categorizedDeviceList().size(); ++type)
         for (const auto& record : manager.categorizedDeviceList()[type])
@@ -257,6 +264,39 @@ TEST(DeviceCatalogue, BundleCatalogueReadsWithEveryCategoryAndTheHostsOwnMachine
     }
     for (const auto* partner : OVDeviceManager::partnerClasses)
         EXPECT_NE(manager.deviceDataForClassName(partner), nullptr) << partner;
+}
+
+TEST(DeviceCatalogue, ValuesOfTheWrongKindAreTakenAsMissing)
+{
+    const auto file = sourceTree().getChildFile("tests/fuzz/xml/catalogue-wrong-shapes.plist");
+    ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+    const auto manager = OVDeviceManager::fromText(file.loadFileAsString());
+    ASSERT_EQ(manager->deviceList().size(), 2u);
+    const auto& odd = *manager->deviceList().front();
+    EXPECT_TRUE(odd.deviceClass().isEmpty());
+    EXPECT_EQ(odd.deviceType(), 0);
+    EXPECT_FALSE(odd.isNeverDelete());
+    EXPECT_TRUE(odd.detailedDescription().isEmpty());
+    // The category that was not a list is passed over; the extra ones are kept but never listed by type.
+    EXPECT_EQ(manager->categorizedDeviceList().size(), 13u);
+    EXPECT_EQ(manager->refreshMyDeviceList().size(), 11u);
+}
+
+TEST(DeviceCatalogue, TheCorpusOfOutsideFilesIsReadWithoutACrash)
+{
+    const auto corpus = sourceTree().getChildFile("tests/fuzz/xml");
+    ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.plist"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        const auto manager = OVDeviceManager::fromText(file.loadFileAsString());
+        for (const auto& record : manager->deviceList())
+            (void) record->getDict();
+        EXPECT_EQ(manager->refreshMyDeviceList().size(), 11u);
+        ++seen;
+    }
+    EXPECT_GT(seen, 3);
 }
 
 TEST(StringHelpers, Basename)
