@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::ui
 {
@@ -87,6 +88,8 @@ private:
     std::unique_ptr<ZELMeter> rightMeter;
     std::unique_ptr<ZELMeter> loadMeter;
     std::unique_ptr<platform::ui::Label> sessionLabel;
+    /** Dark wells behind the meters and their names: the meters' dark cells have no picture. */
+    std::vector<std::unique_ptr<platform::ui::View>> decorations;
 };
 
 } // namespace orvane
