@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+
 namespace orvane
 {
 
@@ -28,6 +30,19 @@ public:
     static constexpr int queueCapacity = 2048;
 
     explicit MidiMessageCollector(int capacity = queueCapacity);
+
+    /** Told on the adding thread when a message arrives in a queue that was empty at the last drain; once
+        per drain at most, so a busy engine wakes its drainer only once between two drains. */
+    class ArrivalListener
+    {
+    public:
+        virtual ~ArrivalListener() = default;
+        virtual void messagesArrived() noexcept = 0;
+    };
+
+    /** Set on the draining thread (nullptr to stop); the listener must outlive its registration. */
+    void setArrivalListener(ArrivalListener* listener) noexcept { arrivalListener.store(listener); }
+    ArrivalListener* getArrivalListener() const noexcept { return arrivalListener.load(); }
 
     /** Clears the queue and restarts the elapsed-time measure. Call before use with the running rate, on the
         draining thread or while it does not drain. */
@@ -55,6 +70,8 @@ public:
 
 private:
     MidiMessageQueue queue;
+    std::atomic<ArrivalListener*> arrivalListener{ nullptr };
+    std::atomic<bool> arrivalSignalled{ false };
 
     // The draining thread's own.
     double lastDrainMilliseconds = 0.0;
