@@ -55,6 +55,9 @@ public:
         (longer than a MidiMessage keeps inline) is queued without touching the heap. */
     void addMessageToQueue(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
 
+    /** Short messages the queue holds between two drains. */
+    int getCapacity() const noexcept { return queue.getCapacity(); }
+
     /** Messages dropped because the queue was full. */
     long getNumDroppedMessages() const noexcept { return queue.getNumDropped(); }
 

@@ -13,14 +13,21 @@ namespace
 {
 /** A MidiBuffer entry's header: position and size. */
 constexpr int bufferEventHeaderBytes = 6;
+
+size_t bytesForFullCollector(int capacity)
+{
+    return static_cast<size_t>(capacity) * (MidiMessageQueue::bytesPerSlot + bufferEventHeaderBytes);
+}
 } // namespace
 
 MachineMessagePump::MachineMessagePump(juce::AudioProcessorGraph& graphToDrain)
     : graph(graphToDrain), timer([this] { pass(); })
 {
     // Room for a full collector, so that no pass grows the buffer.
-    scratch.ensureSize(static_cast<size_t>(MidiMessageCollector::queueCapacity) *
-                       (MidiMessageQueue::bytesPerSlot + bufferEventHeaderBytes));
+    scratch.ensureSize(bytesForFullCollector(MidiMessageCollector::queueCapacity));
+    for (auto* node : graph.getNodes())
+        if (auto* processor = dynamic_cast<MachineAudioProcessor*>(node->getProcessor()))
+            watch(*processor);
 }
 
 MachineMessagePump::~MachineMessagePump()
@@ -44,7 +51,9 @@ void MachineMessagePump::stop()
 
 void MachineMessagePump::watch(MachineAudioProcessor& processor)
 {
-    processor.getEngineToInterfaceQueue().setArrivalListener(this);
+    auto& collector = processor.getEngineToInterfaceQueue();
+    scratch.ensureSize(bytesForFullCollector(collector.getCapacity()));
+    collector.setArrivalListener(this);
 }
 
 int MachineMessagePump::blockSizeFor(double elapsedSeconds) noexcept
@@ -87,7 +96,7 @@ void MachineMessagePump::deliver(MachineAudioProcessor& processor)
     for (int i = 0; i < count; ++i)
         // A panel may take another off the list (or destroy it) while handling its messages.
         if (processor.isPanelRegistered(panels[static_cast<size_t>(i)]))
-            panels[static_cast<size_t>(i)]->handleMessages(scratch);
+            panels[static_cast<size_t>(i)]->handleMessagesFromProcessor(scratch, processor);
 }
 
 void MachineMessagePump::handleAsyncUpdate()

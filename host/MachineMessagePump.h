@@ -32,7 +32,8 @@ public:
     static constexpr double passInterval = 0.005;
     static constexpr double messageRate = 44100.0;
 
-    /** Drains the machine processors of this graph, reading time from the toolkit clock in use now. */
+    /** Drains the machine processors of this graph, reading time from the toolkit clock in use now, and
+        watches those already in it. */
     explicit MachineMessagePump(juce::AudioProcessorGraph& graph);
     ~MachineMessagePump() override;
 
@@ -44,8 +45,9 @@ public:
     void stop();
     bool isRunning() const { return timer.isRunning(); }
 
-    /** Asks for a pass as soon as the processor's collector gets messages. The processor must be a node of
-        the graph; the pump leaves every collector it watches when destroyed. */
+    /** Asks for a pass as soon as the processor's collector gets messages, and makes room for its full
+        collector. The processor must be a node of the graph; the pump leaves every collector it watches when
+        destroyed. */
     void watch(MachineAudioProcessor& processor);
 
     /** One pass, now. */

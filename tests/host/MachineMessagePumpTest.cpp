@@ -18,21 +18,35 @@ namespace
 /** Records what the pump hands over; counts only, so that it allocates nothing itself once reserved. */
 struct RecordingPanel final : MachinePanel
 {
-    RecordingPanel() { controllers.reserve(4096); }
+    RecordingPanel()
+    {
+        controllers.reserve(10000);
+        senders.reserve(16);
+    }
 
     void handleMessages(const juce::MidiBuffer& messages) override
     {
         ++calls;
+        // Raw bytes: a long message would take a MidiMessage to the heap.
         for (const auto metadata : messages)
         {
-            const auto message = metadata.getMessage();
-            if (message.isController())
-                controllers.push_back(message.getControllerNumber());
+            if (metadata.numBytes == 3 && (metadata.data[0] & 0xf0) == 0xb0)
+                controllers.push_back(metadata.data[1]);
+            else
+                ++otherMessages;
             lastPosition = metadata.samplePosition;
         }
     }
 
+    void handleMessagesFromProcessor(const juce::MidiBuffer& messages, MachineAudioProcessor& from) override
+    {
+        senders.push_back(&from);
+        handleMessages(messages);
+    }
+
+    std::vector<const MachineAudioProcessor*> senders;
     int calls = 0;
+    int otherMessages = 0;
     int lastPosition = -1;
     std::vector<int> controllers;
 };
@@ -152,6 +166,25 @@ TEST_F(MachineMessagePumpTest, PanelGetsOnlyItsOwnProcessorsMessages)
         processors[i]->unregisterPanel(i == 0 ? &first : i == 1 ? &second : &idle);
 }
 
+TEST_F(MachineMessagePumpTest, PanelOnTwoProcessorsIsToldWhichOneSpoke)
+{
+    RecordingPanel panel;
+    processors[0]->registerPanel(&panel);
+    processors[2]->registerPanel(&panel);
+    pump.pass();
+
+    post(2, 4);
+    post(0, 6);
+    advanceTime(0.01);
+    pump.pass();
+
+    // Node order, one buffer per processor.
+    EXPECT_EQ(panel.senders, (std::vector<const MachineAudioProcessor*>{ processors[0], processors[2] }));
+    EXPECT_EQ(panel.controllers, (std::vector<int>{ 6, 4 }));
+    processors[0]->unregisterPanel(&panel);
+    processors[2]->unregisterPanel(&panel);
+}
+
 TEST_F(MachineMessagePumpTest, PanelTakenOffByAnotherPanelIsNotCalled)
 {
     RecordingPanel removed;
@@ -181,20 +214,32 @@ TEST_F(MachineMessagePumpTest, PassAllocatesNothing)
     {
         panels.push_back(std::make_unique<RecordingPanel>());
         processor->registerPanel(panels.back().get());
+        pump.watch(*processor);
     }
     pump.pass();
+    // The first machine also sends long messages, more than a default collector holds: the pump makes
+    // room for the larger collectors of the machines it watches.
+    const std::vector<int> perPass{ 1000, 1000, 1000 };
+    constexpr int longMessages = 4000;
+    std::uint8_t sysex[26]{};
+    sysex[0] = 0xf0;
+    sysex[25] = 0xf7;
     for (int round = 0; round < 3; ++round)
     {
-        for (int i = 0; i < 300; ++i)
-            post(i % 3, i % 120);
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < perPass[static_cast<size_t>(p)]; ++i)
+                post(p, i % 120);
+        for (int i = 0; i < longMessages; ++i)
+            processors[0]->postBytesToUI(sysex, static_cast<int>(sizeof(sysex)), platform::absoluteTime());
         advanceTime(0.01);
 
         testsupport::AllocationCounter allocations;
         pump.pass();
         EXPECT_EQ(allocations.count(), 0);
     }
-    for (const auto& panel : panels)
-        EXPECT_EQ(panel->controllers.size(), 300u);
+    for (size_t p = 0; p < panels.size(); ++p)
+        EXPECT_EQ(panels[p]->controllers.size(), static_cast<size_t>(3 * perPass[p]));
+    EXPECT_EQ(panels[0]->otherMessages, 3 * longMessages);
     for (size_t i = 0; i < processors.size(); ++i)
         processors[i]->unregisterPanel(panels[i].get());
 }
