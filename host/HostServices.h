@@ -6,13 +6,22 @@
 
 #include <juce_core/juce_core.h>
 
+namespace platform::ui
+{
+class View;
+}
+
 namespace orvane
 {
 
 class MachineViewController;
 
 /** What the root controller asks of the machine surface: cables drawn between ports, and sleep. The
-    stand-alone application has no surface, so the null one below stands in. */
+    stand-alone application has no surface, so the null one below stands in.
+
+    The machine and port views ask it too: its mode, its smallest zoom and the layers that hold shadows and
+    ports while cables are drawn. Those answers default to a surface that is never routing or zoomed out and
+    has no layers. */
 class MachineSurface
 {
 public:
@@ -24,6 +33,17 @@ public:
     virtual void willSleep() = 0;
     /** Whether the panel's machine view stands at this surface position. */
     virtual bool isAtSurfacePosition(const MachineViewController& panel, int position) const = 0;
+
+    virtual bool isRouting() const { return false; }
+    virtual bool isZoomedOut() const { return false; }
+    /** The smallest zoom scale, above 0. */
+    virtual float minZoomScale() const { return 1.0f; }
+    /** Holds the ports while routing; nullptr keeps them in their machines. */
+    virtual platform::ui::View* routingLayer() { return nullptr; }
+    /** Holds the machines' shadows; nullptr leaves the shadows unshown. */
+    virtual platform::ui::View* shadowLayer() { return nullptr; }
+    /** Width of the surface's content in points. */
+    virtual float actualSurfaceWidth() const { return 1024.0f; }
 };
 
 class NullMachineSurface final : public MachineSurface

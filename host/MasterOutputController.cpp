@@ -42,6 +42,15 @@ MasterOutputController::~MasterOutputController()
     removeFromTable();
 }
 
+MachineClass MasterOutputController::machineClass()
+{
+    return { orvaneViewController::masterOutputClassName, [](int bufferSize) {
+                auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                auto processor = panel->takeProcessor();
+                return MachineClass::Parts{ std::move(panel), std::move(processor) };
+            } };
+}
+
 void MasterOutputController::addToGraph(juce::AudioProcessorGraph& graph)
 {
     setGraph(&graph, std::move(ownedMaster));

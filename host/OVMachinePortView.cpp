@@ -1,6 +1,6 @@
 #include "host/OVMachinePortView.h"
 
-#include "host/MachineSurface.h"
+#include "host/HostServices.h"
 #include "host/OVMachinePortDelegate.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/Fonts.h"

@@ -1,6 +1,6 @@
 #include "host/OVMachineView.h"
 
-#include "host/MachineSurface.h"
+#include "host/HostServices.h"
 #include "host/OVMachineViewDelegate.h"
 #include "platform/ui/ImageLibrary.h"
 

@@ -173,4 +173,27 @@ TEST_F(MasterPanel, StaysRegisteredWithItsProcessorOnlyWhileItLives)
     EXPECT_FALSE(processor->hasRegisteredPanels());
 }
 
+TEST(MasterOutputMachine, JoinsTheRootsGraphAtTheOutputAndItsTicksReachItThroughThePump)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock toolkitClock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ toolkitClock };
+    platform::ScopedClock scopedClock{ toolkitClock.time() };
+    orvane::orvaneViewController root;
+
+    auto& panel = dynamic_cast<MasterOutputController&>(root.addMachineOfClass(MasterOutputController::machineClass()));
+    EXPECT_EQ(panel.audioProcessor(), &panel.masterProcessor());
+    EXPECT_EQ(panel.node()->getProcessor(), &panel.masterProcessor());
+    EXPECT_EQ(root.graph().getConnections().size(), 2u);
+    panel.view();
+
+    toolkitClock.advance(orvane::orvaneViewController::pumpInterval());
+    panel.masterProcessor().rmsLeft = 0.1f;
+    auto tick = orvane::EngineMessage::meterReady();
+    tick.setTimeStamp(platform::absoluteTime());
+    panel.masterProcessor().postMessageToUI(tick);
+    toolkitClock.advance(orvane::orvaneViewController::pumpInterval());
+    EXPECT_FLOAT_EQ(panel.outputLeftMeter().value(), std::tanh(0.5f));
+}
+
 } // namespace

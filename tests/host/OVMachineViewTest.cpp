@@ -1,6 +1,6 @@
 #include "host/OVMachineView.h"
 
-#include "host/MachineSurface.h"
+#include "host/HostServices.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineViewDelegate.h"
 #include "platform/ui/ImageLibrary.h"
@@ -234,8 +234,23 @@ TEST_F(MachineViews, HighlightSitsBehindEverythingAndGoesAgain)
     EXPECT_EQ(machine.viewWithTag(OVMachineView::highlightTag), nullptr);
 }
 
+/** The root controller's side of a surface, unused by these views. */
+struct ViewsOnlySurface : orvane::MachineSurface
+{
+    void addRoute(orvane::MachineViewController&, const orvane::MachinePort&, orvane::MachineViewController&,
+                  const orvane::MachinePort&) override
+    {
+    }
+    void removeRoute(orvane::MachineViewController&, const orvane::MachinePort&, orvane::MachineViewController&,
+                     const orvane::MachinePort&) override
+    {
+    }
+    void willSleep() override {}
+    bool isAtSurfacePosition(const orvane::MachineViewController&, int) const override { return false; }
+};
+
 /** A surface that is zoomed out, with a delegate that lets every machine be dragged. */
-struct ZoomedOutSurface final : orvane::MachineSurface, orvane::OVMachineViewDelegate
+struct ZoomedOutSurface final : ViewsOnlySurface, orvane::OVMachineViewDelegate
 {
     bool routing = false;
     std::vector<std::string> told;
@@ -314,7 +329,7 @@ namespace
 {
 
 /** A surface zoomed to half size with layers for ports and shadows, and a delegate that logs port drags. */
-struct RoutingSurface final : orvane::MachineSurface, orvane::OVMachineViewDelegate
+struct RoutingSurface final : ViewsOnlySurface, orvane::OVMachineViewDelegate
 {
     View routing{ Rect(0, 0, 2048, 1536) };
     View shadows{ Rect(0, 0, 2048, 1536) };
