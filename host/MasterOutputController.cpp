@@ -44,11 +44,12 @@ MasterOutputController::~MasterOutputController()
 
 MachineClass MasterOutputController::machineClass()
 {
-    return { orvaneViewController::masterOutputClassName, [](int bufferSize) {
-                auto panel = std::make_unique<MasterOutputController>(bufferSize);
-                auto processor = panel->takeProcessor();
-                return MachineClass::Parts{ std::move(panel), std::move(processor) };
-            } };
+    return { orvaneViewController::masterOutputClassName, [](int bufferSize)
+             {
+                 auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                 auto processor = panel->takeProcessor();
+                 return MachineClass::Parts{ std::move(panel), std::move(processor) };
+             } };
 }
 
 void MasterOutputController::addToGraph(juce::AudioProcessorGraph& graph)
@@ -106,8 +107,9 @@ void MasterOutputController::viewDidLoad()
     leftMeter = std::make_unique<ZELMeter>(leftMeterFrame);
     rightMeter = std::make_unique<ZELMeter>(rightMeterFrame);
     loadMeter = std::make_unique<ZELMeter>(loadMeterFrame);
-    const std::pair<ZELMeter*, const char*> meters[] = {
-        { leftMeter.get(), "L" }, { rightMeter.get(), "R" }, { loadMeter.get(), "CPU" } };
+    const std::pair<ZELMeter*, const char*> meters[] = { { leftMeter.get(), "L" },
+                                                         { rightMeter.get(), "R" },
+                                                         { loadMeter.get(), "CPU" } };
     for (const auto& [meter, name] : meters)
     {
         auto well = std::make_unique<platform::ui::View>(meter->frame().expanded(4.0f));

@@ -76,8 +76,8 @@ public:
     const platform::ui::Touch* lastTouch() const { return mLastTouch; }
     bool isEnabled() const { return true; }
 
-    /** The machine edge the jack overlaps most, by the strips along the machine's edges; undecided on a tie or
-        away from every edge. */
+    /** The machine edge the jack overlaps most, by the strips along the machine's edges; undecided on a tie
+       or away from every edge. */
     int location() const;
     /** Puts the jack straddling its edge with that edge's picture; an undecided jack is left alone. */
     void updateLocation();
@@ -111,7 +111,8 @@ private:
     OVMachinePortDelegate* mDelegate = nullptr;
     const platform::ui::Touch* mLastTouch = nullptr;
     bool mCanDrag = false;
-    /** The pictures the port shows (edge jack, routing jacks, label pointer), kept while they are subviews. */
+    /** The pictures the port shows (edge jack, routing jacks, label pointer), kept while they are subviews.
+     */
     std::vector<std::unique_ptr<platform::ui::View>> pictures;
 };
 

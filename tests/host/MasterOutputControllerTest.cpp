@@ -105,7 +105,8 @@ TEST_F(MasterPanel, EachTickShapesTheLevelsAndScalesTheLoad)
 TEST_F(MasterPanel, OnlyMeterTicksMoveTheMeters)
 {
     levels(0.3f, 0.3f);
-    deliver({ MidiMessage::controllerEvent(1, 7, 100), MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)),
+    deliver({ MidiMessage::controllerEvent(1, 7, 100),
+              MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)),
               juce::MidiMessage::tempoMetaEvent(500000), juce::MidiMessage::textMetaEvent(1, "x") });
     EXPECT_EQ(panel.outputLeftMeter().value(), 0.0f);
 
@@ -181,7 +182,8 @@ TEST(MasterOutputMachine, JoinsTheRootsGraphAtTheOutputAndItsTicksReachItThrough
     platform::ScopedClock scopedClock{ toolkitClock.time() };
     orvane::orvaneViewController root;
 
-    auto& panel = dynamic_cast<MasterOutputController&>(root.addMachineOfClass(MasterOutputController::machineClass()));
+    auto& panel =
+        dynamic_cast<MasterOutputController&>(root.addMachineOfClass(MasterOutputController::machineClass()));
     EXPECT_EQ(panel.audioProcessor(), &panel.masterProcessor());
     EXPECT_EQ(panel.node()->getProcessor(), &panel.masterProcessor());
     EXPECT_EQ(root.graph().getConnections().size(), 2u);

@@ -46,7 +46,7 @@ TEST_F(MachineViews, FixedSizeTypesKeepOnlyTheOriginAsked)
         float height;
     };
     const Case cases[] = {
-        { 0, 1004, 688 }, { 1, 1004, 310 }, { 2, 468, 688 }, { 3, 468, 310 }, { 4, 1024, 768 },
+        { 0, 1004, 688 }, { 1, 1004, 310 }, { 2, 468, 688 }, { 3, 468, 310 },  { 4, 1024, 768 },
         { 5, 1024, 708 }, { 6, 300, 200 },  { 7, 300, 200 }, { -1, 300, 200 },
     };
     for (const auto& c : cases)
@@ -90,8 +90,10 @@ TEST_F(MachineViews, PortTagsGiveNumberAndDirection)
         OVMachinePortView::Type type;
     };
     const Case cases[] = {
-        { 1, 0, OVMachinePortView::input },  { 3, 2, OVMachinePortView::input },
-        { -1, 0, OVMachinePortView::output }, { -4, 3, OVMachinePortView::output },
+        { 1, 0, OVMachinePortView::input },
+        { 3, 2, OVMachinePortView::input },
+        { -1, 0, OVMachinePortView::output },
+        { -4, 3, OVMachinePortView::output },
     };
     for (const auto& c : cases)
     {
@@ -241,8 +243,8 @@ struct ViewsOnlySurface : orvane::MachineSurface
                   const orvane::MachinePort&) override
     {
     }
-    void removeRoute(orvane::MachineViewController&, const orvane::MachinePort&, orvane::MachineViewController&,
-                     const orvane::MachinePort&) override
+    void removeRoute(orvane::MachineViewController&, const orvane::MachinePort&,
+                     orvane::MachineViewController&, const orvane::MachinePort&) override
     {
     }
     void willSleep() override {}
@@ -452,13 +454,19 @@ TEST_F(RoutedMachine, CableDragsGoThroughTheMachineToTheSurfaceOnlyWhenAccepted)
     TouchDispatcher dispatcher{ root };
     const auto centre = port.convertPointTo(port.bounds().getCentre(), nullptr);
 
-    TouchScript().down(0, centre).move(0, centre + juce::Point<float>(40, 0)).up(0, centre + juce::Point<float>(40, 0))
+    TouchScript()
+        .down(0, centre)
+        .move(0, centre + juce::Point<float>(40, 0))
+        .up(0, centre + juce::Point<float>(40, 0))
         .play(dispatcher, clock);
     EXPECT_EQ(surface.told, (std::vector<std::string>{ "will -2", "drag -2", "done -2" }));
 
     surface.told.clear();
     surface.acceptPortDrags = false;
-    TouchScript().down(0, centre).move(0, centre + juce::Point<float>(40, 0)).up(0, centre + juce::Point<float>(40, 0))
+    TouchScript()
+        .down(0, centre)
+        .move(0, centre + juce::Point<float>(40, 0))
+        .up(0, centre + juce::Point<float>(40, 0))
         .play(dispatcher, clock);
     EXPECT_EQ(surface.told, (std::vector<std::string>{ "will -2" }));
 }

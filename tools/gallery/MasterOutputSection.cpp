@@ -19,10 +19,10 @@ using platform::ui::ToolkitClock;
 using platform::ui::ToolkitTimer;
 using platform::ui::View;
 
-constexpr double tickRate = 33.0;     // the master's meter ticks a second
-constexpr double beatPeriod = 0.5;    // seconds between pulses
-constexpr double pulseDecay = 0.18;   // seconds for a pulse to fall to 1/e
-constexpr double rightDelay = 0.06;   // the right channel's pulse comes a little later
+constexpr double tickRate = 33.0;   // the master's meter ticks a second
+constexpr double beatPeriod = 0.5;  // seconds between pulses
+constexpr double pulseDecay = 0.18; // seconds for a pulse to fall to 1/e
+constexpr double rightDelay = 0.06; // the right channel's pulse comes a little later
 constexpr std::array<float, 4> beatPeaks{ 0.35f, 0.12f, 0.22f, 0.12f }; // RMS, so well below 1
 
 class MasterOutputSection final : public View
@@ -65,9 +65,9 @@ private:
         messages.addEvent(orvane::EngineMessage::meterReady(), 0);
         panel.handleMessages(messages);
         if (++ticks % static_cast<int>(tickRate * 4) == 0)
-            log("master meters " + juce::String(panel.outputLeftMeter().value(), 2) + " / "
-                + juce::String(panel.outputRightMeter().value(), 2) + ", load "
-                + juce::String(panel.resourceMeter().value(), 2));
+            log("master meters " + juce::String(panel.outputLeftMeter().value(), 2) + " / " +
+                juce::String(panel.outputRightMeter().value(), 2) + ", load " +
+                juce::String(panel.resourceMeter().value(), 2));
     }
 
     EventLog log;
