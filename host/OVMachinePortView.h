@@ -58,7 +58,8 @@ public:
     /** The tag for a jack of a type and number. */
     static int tagFor(Type type, int number) { return type == output ? -(number + 1) : number + 1; }
 
-    /** Also sets the type from the sign: below 0 an output, else an input. */
+    /** Also sets the type from the sign: below 0 an output, else an input. Set the tag through the port, not
+        through View, so the type follows. */
     void setTag(int newTag);
     int portNumber() const { return std::abs(tag()) - 1; }
     Type type() const { return mType; }
