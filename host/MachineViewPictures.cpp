@@ -32,10 +32,18 @@ void paintJack(juce::Graphics& g, Rect area, int edge)
     auto collar = socket.expanded(4.0f);
     switch (edge)
     {
-        case 0: collar = collar.withTop(area.getY() + 4.0f); break;
-        case 1: collar = collar.withBottom(area.getBottom() - 4.0f); break;
-        case 2: collar = collar.withLeft(area.getX() + 4.0f); break;
-        default: collar = collar.withRight(area.getRight() - 4.0f); break;
+    case 0:
+        collar = collar.withTop(area.getY() + 4.0f);
+        break;
+    case 1:
+        collar = collar.withBottom(area.getBottom() - 4.0f);
+        break;
+    case 2:
+        collar = collar.withLeft(area.getX() + 4.0f);
+        break;
+    default:
+        collar = collar.withRight(area.getRight() - 4.0f);
+        break;
     }
     g.setColour(Style::knobRim);
     g.fillRoundedRectangle(collar, 6.0f);
@@ -59,7 +67,8 @@ void paintRoutingPort(juce::Graphics& g, Rect area, bool output, bool hover)
 void paintLabelPointer(juce::Graphics& g, Rect area, int, const juce::String&)
 {
     juce::Path arrow;
-    arrow.addTriangle(area.getX(), area.getY(), area.getRight(), area.getY(), area.getCentreX(), area.getBottom());
+    arrow.addTriangle(area.getX(), area.getY(), area.getRight(), area.getY(), area.getCentreX(),
+                      area.getBottom());
     g.setColour(juce::Colours::white);
     g.fillPath(arrow);
 }
@@ -69,8 +78,8 @@ void paintLed(juce::Graphics& g, Rect area, juce::Colour colour)
     const auto lamp = area.reduced(3.0f);
     g.setColour(Style::ledBezel);
     g.fillRoundedRectangle(lamp.expanded(1.0f), 3.0f);
-    g.setGradientFill(juce::ColourGradient(colour.brighter(0.4f), lamp.getCentreX(), lamp.getY(), colour.darker(0.3f),
-                                           lamp.getCentreX(), lamp.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(colour.brighter(0.4f), lamp.getCentreX(), lamp.getY(),
+                                           colour.darker(0.3f), lamp.getCentreX(), lamp.getBottom(), false));
     g.fillRoundedRectangle(lamp, 2.5f);
 }
 
@@ -105,28 +114,25 @@ void registerMachineViewPictures(ImageLibrary& library)
     {
         const auto edge = jack.edge;
         library.registerPainter(jack.name, { 50, 50 },
-                                [edge](juce::Graphics& g, Rect area, int, const juce::String&) {
-                                    paintJack(g, area, edge);
-                                });
+                                [edge](juce::Graphics& g, Rect area, int, const juce::String&)
+                                { paintJack(g, area, edge); });
     }
     for (const bool output : { false, true })
         for (const bool hover : { false, true })
         {
-            const juce::String name = juce::String("routing-audioport-") + (output ? "out" : "in")
-                                      + (hover ? "-hover" : "");
+            const juce::String name =
+                juce::String("routing-audioport-") + (output ? "out" : "in") + (hover ? "-hover" : "");
             library.registerPainter(name, { 44, 44 },
-                                    [output, hover](juce::Graphics& g, Rect area, int, const juce::String&) {
-                                        paintRoutingPort(g, area, output, hover);
-                                    });
+                                    [output, hover](juce::Graphics& g, Rect area, int, const juce::String&)
+                                    { paintRoutingPort(g, area, output, hover); });
         }
     library.registerPainter("routing-label-pointer", { 12, 8 }, paintLabelPointer);
     for (const auto& led : leds)
     {
         const auto colour = led.colour;
         library.registerPainter(led.name, { 21, 21 },
-                                [colour](juce::Graphics& g, Rect area, int, const juce::String&) {
-                                    paintLed(g, area, colour);
-                                });
+                                [colour](juce::Graphics& g, Rect area, int, const juce::String&)
+                                { paintLed(g, area, colour); });
     }
 }
 

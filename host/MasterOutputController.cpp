@@ -22,9 +22,9 @@ constexpr int meterTickMetaType = 0x20;
 
 /** The panel's layout, in its 468 x 310 points. */
 const Rect lcdFrame{ 24.0f, 22.0f, 420.0f, 44.0f };
-const Rect leftMeterFrame{ 170.0f, 84.0f, 21.0f, 197.0f };
-const Rect rightMeterFrame{ 206.0f, 84.0f, 21.0f, 197.0f };
-const Rect loadMeterFrame{ 290.0f, 84.0f, 21.0f, 197.0f };
+const Rect leftMeterFrame{ 166.0f, 80.0f, 21.0f, 197.0f };
+const Rect rightMeterFrame{ 200.0f, 80.0f, 21.0f, 197.0f };
+const Rect loadMeterFrame{ 290.0f, 80.0f, 21.0f, 197.0f };
 const Rect inputPortFrame{ -5.0f, 130.0f, 30.0f, 30.0f };
 
 } // namespace
@@ -40,6 +40,16 @@ MasterOutputController::~MasterOutputController()
 {
     // Leave the processor's panel list while the processor still stands (it may be ours to destroy).
     removeFromTable();
+}
+
+MachineClass MasterOutputController::machineClass()
+{
+    return { orvaneViewController::masterOutputClassName, [](int bufferSize)
+             {
+                 auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                 auto processor = panel->takeProcessor();
+                 return MachineClass::Parts{ std::move(panel), std::move(processor) };
+             } };
 }
 
 void MasterOutputController::addToGraph(juce::AudioProcessorGraph& graph)
@@ -97,8 +107,26 @@ void MasterOutputController::viewDidLoad()
     leftMeter = std::make_unique<ZELMeter>(leftMeterFrame);
     rightMeter = std::make_unique<ZELMeter>(rightMeterFrame);
     loadMeter = std::make_unique<ZELMeter>(loadMeterFrame);
-    for (auto* meter : { leftMeter.get(), rightMeter.get(), loadMeter.get() })
+    const std::pair<ZELMeter*, const char*> meters[] = { { leftMeter.get(), "L" },
+                                                         { rightMeter.get(), "R" },
+                                                         { loadMeter.get(), "CPU" } };
+    for (const auto& [meter, name] : meters)
     {
+        auto well = std::make_unique<platform::ui::View>(meter->frame().expanded(4.0f));
+        well->setBackgroundColour(platform::ui::Style::ledBezel);
+        well->setCornerRadius(4.0f);
+        machine.addSubview(*well);
+        decorations.push_back(std::move(well));
+
+        auto caption = std::make_unique<platform::ui::Label>(
+            Rect(meter->frame().getCentreX() - 30.0f, meter->frame().getBottom() + 6.0f, 60.0f, 16.0f));
+        caption->setText(name);
+        caption->setFont(platform::ui::Fonts::boldSystem(11.0f));
+        caption->setTextColour(platform::ui::Style::dimText);
+        caption->setAlignment(platform::ui::TextAlignment::centre);
+        machine.addSubview(*caption);
+        decorations.push_back(std::move(caption));
+
         setUpMeter(*meter);
         machine.addSubview(*meter);
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "host/MachineViewController.h"
+#include "host/orvaneViewController.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::ui
 {
@@ -22,7 +24,8 @@ class ZELMeter;
 
     The meters move on the master's meter ticks: a level rises at once and falls by a fixed step per tick,
     so short peaks stay readable. The panel makes its processor and keeps it until the graph takes it
-    (addToGraph). Message thread only. */
+    (addToGraph, or
+    the root controller through machineClass). Message thread only. */
 class MasterOutputController : public MachineViewController
 {
 public:
@@ -44,8 +47,13 @@ public:
     int machineViewType() const override { return viewType; }
     bool isAutoRouteDefault() const override { return true; }
 
+    /** The kind of machine the root controller adds: a panel with the processor it made. */
+    static MachineClass machineClass();
+
     /** Hands the processor to the graph as a node. */
     void addToGraph(juce::AudioProcessorGraph& graph);
+    /** Gives up the processor (for the graph); the panel keeps using it. nullptr once given. */
+    std::unique_ptr<MasterAudioProcessor> takeProcessor() { return std::move(ownedMaster); }
     MasterAudioProcessor& masterProcessor() const { return *master; }
 
     /** Where the processor load comes from: the audio output's share of the buffer period (0 and up). */
@@ -87,6 +95,8 @@ private:
     std::unique_ptr<ZELMeter> rightMeter;
     std::unique_ptr<ZELMeter> loadMeter;
     std::unique_ptr<platform::ui::Label> sessionLabel;
+    /** Dark wells behind the meters and their names: the meters' dark cells have no picture. */
+    std::vector<std::unique_ptr<platform::ui::View>> decorations;
 };
 
 } // namespace orvane

@@ -12,8 +12,8 @@ namespace
 {
 
 const std::array<const char*, OVDeviceManager::categoryCount> categoryNames{
-    "None",     "Instruments", "Pattern Machines", "Effects", "Mastering Effects",  "Turntables",
-    "Mixers",   "Master Controllers", "Utilities", "Bundles", "Inter-App Audio",
+    "None",   "Instruments",        "Pattern Machines", "Effects", "Mastering Effects", "Turntables",
+    "Mixers", "Master Controllers", "Utilities",        "Bundles", "Inter-App Audio",
 };
 
 juce::var readCatalogue(const juce::String& document)
@@ -27,12 +27,12 @@ juce::var readCatalogue(const juce::String& document)
 } // namespace
 
 const std::array<const char*, 3> OVDeviceManager::partnerClasses{ "TeskVController", "iZELController",
-                                                                   "TamvikViewController" };
+                                                                  "TamvikViewController" };
 
 OVDeviceManager::OVDeviceManager(const juce::File& catalogue)
 {
-    if (catalogue.existsAsFile()
-        && catalogue.getSize() <= static_cast<juce::int64>(platform::PropertyList::maxBytes))
+    if (catalogue.existsAsFile() &&
+        catalogue.getSize() <= static_cast<juce::int64>(platform::PropertyList::maxBytes))
         createDevices(readCatalogue(catalogue.loadFileAsString()));
     else
         createDevices({});
@@ -119,7 +119,8 @@ bool OVDeviceManager::hasNumOnTableLimitReachedForDevice(const OVDeviceData& rec
 {
     if (record.numOnTableLimit() == OVDeviceData::noLimit)
         return false;
-    return static_cast<int>(deviceInstancesForClassName(record.deviceClass()).size()) >= record.numOnTableLimit();
+    return static_cast<int>(deviceInstancesForClassName(record.deviceClass()).size()) >=
+           record.numOnTableLimit();
 }
 
 int OVDeviceManager::mainOutputController() const
@@ -164,7 +165,8 @@ juce::String OVDeviceManager::launchedFrom(const juce::String& bundleID) const
     if (bundleID.isEmpty())
         return {};
     for (const auto* partner : partnerClasses)
-        if (const auto record = deviceDataForClassName(partner); record != nullptr && record->appBundleID() == bundleID)
+        if (const auto record = deviceDataForClassName(partner);
+            record != nullptr && record->appBundleID() == bundleID)
             return record->deviceClass();
     return {};
 }

@@ -1,6 +1,6 @@
 #include "host/OVMachinePortView.h"
 
-#include "host/MachineSurface.h"
+#include "host/HostServices.h"
 #include "host/OVMachinePortDelegate.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/Fonts.h"
@@ -89,8 +89,8 @@ void OVMachinePortView::setName(const juce::String& name)
 {
     mNameLabel->setText(name.toUpperCase());
     const auto font = platform::ui::Fonts::boldSystem(11.0f);
-    mNameLabel->setFrame({ 0.0f, 0.0f, font.getStringWidthFloat(name.toUpperCase()) + 50.0f,
-                           font.getHeight() + 20.0f });
+    mNameLabel->setFrame(
+        { 0.0f, 0.0f, font.getStringWidthFloat(name.toUpperCase()) + 50.0f, font.getHeight() + 20.0f });
 }
 
 MachineSurface& OVMachinePortView::surface() const
@@ -155,22 +155,22 @@ void OVMachinePortView::updateLocation()
     Placement placement{};
     switch (side)
     {
-        case top:
-            origin = { current.getX(), current.getY() - edgeStrip };
-            placement = { "jack_top.png", { 0.0f, 10.0f } };
-            break;
-        case bottom:
-            origin = { whole(current.getX()), whole(machine.getHeight()) - edgeStrip };
-            placement = { "jack_bottom.png", { 0.0f, -10.0f } };
-            break;
-        case right:
-            origin = { whole(machine.getRight()) - edgeStrip, current.getY() };
-            placement = { "jack_right.png", { -10.0f, 0.0f } };
-            break;
-        default:
-            origin = { machine.getX() - edgeStrip, current.getY() };
-            placement = { "jack_left.png", { 10.0f, 0.0f } };
-            break;
+    case top:
+        origin = { current.getX(), current.getY() - edgeStrip };
+        placement = { "jack_top.png", { 0.0f, 10.0f } };
+        break;
+    case bottom:
+        origin = { whole(current.getX()), whole(machine.getHeight()) - edgeStrip };
+        placement = { "jack_bottom.png", { 0.0f, -10.0f } };
+        break;
+    case right:
+        origin = { whole(machine.getRight()) - edgeStrip, current.getY() };
+        placement = { "jack_right.png", { -10.0f, 0.0f } };
+        break;
+    default:
+        origin = { machine.getX() - edgeStrip, current.getY() };
+        placement = { "jack_left.png", { 10.0f, 0.0f } };
+        break;
     }
     setFrame({ origin.x, origin.y, jackSize, jackSize });
     auto jack = pictureView(placement.picture, edgeJackTag);
@@ -184,10 +184,14 @@ juce::Point<float> OVMachinePortView::getRealCenter() const
     const auto c = center();
     switch (location())
     {
-        case left: return { c.x + q, c.y };
-        case bottom: return { c.x, c.y - q };
-        case right: return { c.x - q, c.y };
-        default: return { c.x, c.y + q };
+    case left:
+        return { c.x + q, c.y };
+    case bottom:
+        return { c.x, c.y - q };
+    case right:
+        return { c.x - q, c.y };
+    default:
+        return { c.x, c.y + q };
     }
 }
 
@@ -210,18 +214,30 @@ void OVMachinePortView::enableRouting(bool enable)
             parent->bringSubviewToFront(*this);
 
         const bool isOutput = mType == output;
-        auto jack = pictureView(isOutput ? "routing-audioport-out.png" : "routing-audioport-in.png", routingJackTag);
-        auto hover = pictureView(isOutput ? "routing-audioport-out-hover.png" : "routing-audioport-in-hover.png",
-                                 routingJackHoverTag);
+        auto jack =
+            pictureView(isOutput ? "routing-audioport-out.png" : "routing-audioport-in.png", routingJackTag);
+        auto hover =
+            pictureView(isOutput ? "routing-audioport-out-hover.png" : "routing-audioport-in-hover.png",
+                        routingJackHoverTag);
         const auto q = cableInset / m;
         juce::Point<float> inwards{ 0.0f, q };
         float turn = 0.0f;
         switch (side)
         {
-            case left: inwards = { q, 0.0f }; turn = -juce::MathConstants<float>::halfPi; break;
-            case right: inwards = { -q, 0.0f }; turn = juce::MathConstants<float>::halfPi; break;
-            case bottom: inwards = { 0.0f, -q }; turn = juce::MathConstants<float>::pi; break;
-            default: break;
+        case left:
+            inwards = { q, 0.0f };
+            turn = -juce::MathConstants<float>::halfPi;
+            break;
+        case right:
+            inwards = { -q, 0.0f };
+            turn = juce::MathConstants<float>::halfPi;
+            break;
+        case bottom:
+            inwards = { 0.0f, -q };
+            turn = juce::MathConstants<float>::pi;
+            break;
+        default:
+            break;
         }
         const auto turned = juce::AffineTransform::scale(1.0f / m).rotated(turn).translated(inwards);
         for (auto* picture : { jack.get(), hover.get() })
@@ -290,7 +306,8 @@ void OVMachinePortView::showLabel(bool show)
     if (convertRectTo(mNameLabel->frame(), onSurface).getY() >= 0.0f)
     {
         const auto placed = mNameLabel->frame();
-        pointer.setCenter({ placed.getCentreX(), placed.getBottom() + whole(pointerSize.getHeight() / 2.0f) });
+        pointer.setCenter(
+            { placed.getCentreX(), placed.getBottom() + whole(pointerSize.getHeight() / 2.0f) });
         pointer.setTransform(labelTransform);
     }
     else
@@ -303,7 +320,8 @@ void OVMachinePortView::showLabel(bool show)
             mNameLabel->setCenter(
                 { whole(hover.getX() - g - pointerSize.getWidth() - whole(label.getWidth() / 2.0f)), y });
             const auto placed = mNameLabel->frame();
-            pointer.setCenter({ placed.getRight() + whole(pointerSize.getHeight() / 2.0f), placed.getCentreY() });
+            pointer.setCenter(
+                { placed.getRight() + whole(pointerSize.getHeight() / 2.0f), placed.getCentreY() });
             pointer.setTransform(labelTransform.rotated(-juce::MathConstants<float>::halfPi));
         }
         else

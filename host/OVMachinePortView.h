@@ -58,7 +58,8 @@ public:
     /** The tag for a jack of a type and number. */
     static int tagFor(Type type, int number) { return type == output ? -(number + 1) : number + 1; }
 
-    /** Also sets the type from the sign: below 0 an output, else an input. */
+    /** Also sets the type from the sign: below 0 an output, else an input. Set the tag through the port, not
+        through View, so the type follows. */
     void setTag(int newTag);
     int portNumber() const { return std::abs(tag()) - 1; }
     Type type() const { return mType; }
@@ -76,8 +77,8 @@ public:
     const platform::ui::Touch* lastTouch() const { return mLastTouch; }
     bool isEnabled() const { return true; }
 
-    /** The machine edge the jack overlaps most, by the strips along the machine's edges; undecided on a tie or
-        away from every edge. */
+    /** The machine edge the jack overlaps most, by the strips along the machine's edges; undecided on a tie
+       or away from every edge. */
     int location() const;
     /** Puts the jack straddling its edge with that edge's picture; an undecided jack is left alone. */
     void updateLocation();
@@ -111,7 +112,8 @@ private:
     OVMachinePortDelegate* mDelegate = nullptr;
     const platform::ui::Touch* mLastTouch = nullptr;
     bool mCanDrag = false;
-    /** The pictures the port shows (edge jack, routing jacks, label pointer), kept while they are subviews. */
+    /** The pictures the port shows (edge jack, routing jacks, label pointer), kept while they are subviews.
+     */
     std::vector<std::unique_ptr<platform::ui::View>> pictures;
 };
 

@@ -1,6 +1,6 @@
 #include "host/OVMachineView.h"
 
-#include "host/MachineSurface.h"
+#include "host/HostServices.h"
 #include "host/OVMachineViewDelegate.h"
 #include "platform/ui/ImageLibrary.h"
 
@@ -31,7 +31,8 @@ constexpr std::array<juce::Point<float>, 6> typeSizes{ {
 constexpr float shadowExtraWidth = 5.0f;
 constexpr float shadowExtraHeight = 14.0f;
 
-const juce::Colour highlightColour = juce::Colour::fromFloatRGBA(0.0f, 154.0f / 255.0f, 242.0f / 255.0f, 0.6f);
+const juce::Colour highlightColour =
+    juce::Colour::fromFloatRGBA(0.0f, 154.0f / 255.0f, 242.0f / 255.0f, 0.6f);
 
 /** A picture stretched by its middle row and column only, its corners and edges kept at their size: the
     shadow keeps its soft edges whatever the machine's size. */
@@ -58,8 +59,10 @@ public:
         const float srcY[] = { 0.0f, topCap, topCap + 1.0f, pointSize.y };
         const auto rightCap = pointSize.x - leftCap - 1.0f;
         const auto bottomCap = pointSize.y - topCap - 1.0f;
-        const float dstX[] = { 0.0f, leftCap, juce::jmax(leftCap, area.getWidth() - rightCap), area.getWidth() };
-        const float dstY[] = { 0.0f, topCap, juce::jmax(topCap, area.getHeight() - bottomCap), area.getHeight() };
+        const float dstX[] = { 0.0f, leftCap, juce::jmax(leftCap, area.getWidth() - rightCap),
+                               area.getWidth() };
+        const float dstY[] = { 0.0f, topCap, juce::jmax(topCap, area.getHeight() - bottomCap),
+                               area.getHeight() };
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
             {
@@ -68,8 +71,8 @@ public:
                 if (dw <= 0.0f || dh <= 0.0f)
                     continue;
                 g.drawImage(picture, juce::roundToInt(dstX[column]), juce::roundToInt(dstY[row]),
-                            juce::roundToInt(dw), juce::roundToInt(dh), juce::roundToInt(srcX[column] * pixels),
-                            juce::roundToInt(srcY[row] * pixels),
+                            juce::roundToInt(dw), juce::roundToInt(dh),
+                            juce::roundToInt(srcX[column] * pixels), juce::roundToInt(srcY[row] * pixels),
                             juce::roundToInt((srcX[column + 1] - srcX[column]) * pixels),
                             juce::roundToInt((srcY[row + 1] - srcY[row]) * pixels));
             }
@@ -247,8 +250,7 @@ bool OVMachineView::pointInside(juce::Point<float> point) const
 {
     if (routing() || zoomedOut())
         for (auto* port : portList)
-            if (port->superview() == this
-                && port->frame().expanded(portTouchMargin).contains(point))
+            if (port->superview() == this && port->frame().expanded(portTouchMargin).contains(point))
                 return true;
     return View::pointInside(point);
 }

@@ -37,8 +37,8 @@ juce::String StringHelpers::urlencode(const juce::String& text)
         const auto byte = static_cast<unsigned char>(*p);
         if (byte == ' ')
             encoded << '+';
-        else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-                 || byte == '-' || byte == '.' || byte == '_' || byte == '~')
+        else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                 (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~')
             encoded << static_cast<char>(byte);
         else
             encoded << '%' << hexDigits[byte >> 4] << hexDigits[byte & 0x0F];

@@ -105,7 +105,8 @@ TEST_F(MasterPanel, EachTickShapesTheLevelsAndScalesTheLoad)
 TEST_F(MasterPanel, OnlyMeterTicksMoveTheMeters)
 {
     levels(0.3f, 0.3f);
-    deliver({ MidiMessage::controllerEvent(1, 7, 100), MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)),
+    deliver({ MidiMessage::controllerEvent(1, 7, 100),
+              MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)),
               juce::MidiMessage::tempoMetaEvent(500000), juce::MidiMessage::textMetaEvent(1, "x") });
     EXPECT_EQ(panel.outputLeftMeter().value(), 0.0f);
 
@@ -171,6 +172,30 @@ TEST_F(MasterPanel, StaysRegisteredWithItsProcessorOnlyWhileItLives)
     auto* processor = dynamic_cast<orvane::MasterAudioProcessor*>(graph.getNodes()[0]->getProcessor());
     ASSERT_NE(processor, nullptr);
     EXPECT_FALSE(processor->hasRegisteredPanels());
+}
+
+TEST(MasterOutputMachine, JoinsTheRootsGraphAtTheOutputAndItsTicksReachItThroughThePump)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock toolkitClock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ toolkitClock };
+    platform::ScopedClock scopedClock{ toolkitClock.time() };
+    orvane::orvaneViewController root;
+
+    auto& panel =
+        dynamic_cast<MasterOutputController&>(root.addMachineOfClass(MasterOutputController::machineClass()));
+    EXPECT_EQ(panel.audioProcessor(), &panel.masterProcessor());
+    EXPECT_EQ(panel.node()->getProcessor(), &panel.masterProcessor());
+    EXPECT_EQ(root.graph().getConnections().size(), 2u);
+    panel.view();
+
+    toolkitClock.advance(orvane::orvaneViewController::pumpInterval());
+    panel.masterProcessor().rmsLeft = 0.1f;
+    auto tick = orvane::EngineMessage::meterReady();
+    tick.setTimeStamp(platform::absoluteTime());
+    panel.masterProcessor().postMessageToUI(tick);
+    toolkitClock.advance(orvane::orvaneViewController::pumpInterval());
+    EXPECT_FLOAT_EQ(panel.outputLeftMeter().value(), std::tanh(0.5f));
 }
 
 } // namespace

@@ -22,9 +22,13 @@ juce::String plist(const juce::String& body)
 
 juce::String device(const juce::String& className, int type, const juce::String& extra = {})
 {
-    return "<dict><key>kDeviceNameKey</key><string>" + className + " name</string>"
-           "<key>kDeviceClassKey</key><string>" + className + "</string>"
-           "<key>kDeviceTypeKey</key><integer>" + juce::String(type) + "</integer>" + extra + "</dict>";
+    return "<dict><key>kDeviceNameKey</key><string>" + className +
+           " name</string>"
+           "<key>kDeviceClassKey</key><string>" +
+           className +
+           "</string>"
+           "<key>kDeviceTypeKey</key><integer>" +
+           juce::String(type) + "</integer>" + extra + "</dict>";
 }
 
 /** A catalogue whose category arrays hold the given devices, the rest empty. */
@@ -64,14 +68,15 @@ TEST(DeviceCatalogue, DetailedDescriptionTurnsEachWrittenBackslashNIntoALineBrea
     };
     for (const auto& c : cases)
     {
-        const auto manager = OVDeviceManager::fromText(catalogue(
-            { { 1, device("Synth", 1, juce::String("<key>kDeviceDetailedDescriptionKey</key><string>") + c.written
-                                          + "</string>") } }));
+        const auto manager = OVDeviceManager::fromText(
+            catalogue({ { 1, device("Synth", 1,
+                                    juce::String("<key>kDeviceDetailedDescriptionKey</key><string>") +
+                                        c.written + "</string>") } }));
         const auto record = manager->deviceDataForClassName("Synth");
         ASSERT_NE(record, nullptr) << c.written;
         EXPECT_EQ(record->detailedDescription(), juce::String(c.read)) << c.written;
-        // The short description is taken as written.
     }
+    // The short description is taken as written.
     const auto manager = OVDeviceManager::fromText(catalogue(
         { { 1, device("Synth", 1, "<key>kDeviceDescriptionKey</key><string>one\\ntwo</string>") } }));
     EXPECT_EQ(manager->deviceDataForClassName("Synth")->description(), "one\\ntwo");
@@ -92,10 +97,11 @@ TEST(DeviceCatalogue, MissingKeysTakeTheirDefaults)
 
 TEST(DeviceCatalogue, DictionaryFormWritesTheLimitOnlyWhenThereIsOne)
 {
-    const auto limited = OVDeviceManager::fromText(catalogue(
-        { { 4, device("Master", 4, "<key>kDeviceNumOnTableLimitKey</key><integer>1</integer>"
-                                   "<key>kDeviceIsNeverDeleteKey</key><true/>") },
-          { 3, device("Echo", 3) } }));
+    const auto limited = OVDeviceManager::fromText(
+        catalogue({ { 4, device("Master", 4,
+                                "<key>kDeviceNumOnTableLimitKey</key><integer>1</integer>"
+                                "<key>kDeviceIsNeverDeleteKey</key><true/>") },
+                    { 3, device("Echo", 3) } }));
     const auto master = limited->deviceDataForClassName("Master")->getDict();
     EXPECT_EQ(static_cast<int>(master["kDeviceNumOnTableLimitKey"]), 1);
     EXPECT_TRUE(static_cast<bool>(master["kDeviceIsNeverDeleteKey"]));
@@ -112,9 +118,9 @@ TEST(DeviceCatalogue, DictionaryFormWritesTheLimitOnlyWhenThereIsOne)
 
 TEST(DeviceCatalogue, SurfaceLimitCountsOnlyMachinesOfExactlyThatClass)
 {
-    const auto manager = OVDeviceManager::fromText(catalogue(
-        { { 3, device("Delay", 3, "<key>kDeviceNumOnTableLimitKey</key><integer>2</integer>") },
-          { 3, device("Chorus", 3) } }));
+    const auto manager = OVDeviceManager::fromText(
+        catalogue({ { 3, device("Delay", 3, "<key>kDeviceNumOnTableLimitKey</key><integer>2</integer>") },
+                    { 3, device("Chorus", 3) } }));
     FixedRoster roster;
     manager->setMachineRoster(&roster);
     const auto& delay = *manager->deviceDataForClassName("Delay");
@@ -146,9 +152,10 @@ TEST(DeviceCatalogue, SurfaceLimitCountsOnlyMachinesOfExactlyThatClass)
 
 TEST(DeviceCatalogue, CategoryNamesByType)
 {
-    const char* expected[] = { "None",   "Instruments",        "Pattern Machines", "Effects",
-                               "Mastering Effects", "Turntables", "Mixers", "Master Controllers",
-                               "Utilities", "Bundles", "Inter-App Audio" };
+    const char* expected[] = { "None",    "Instruments",        "Pattern Machines",
+                               "Effects", "Mastering Effects",  "Turntables",
+                               "Mixers",  "Master Controllers", "Utilities",
+                               "Bundles", "Inter-App Audio" };
     for (int type = 0; type < OVDeviceManager::categoryCount; ++type)
         EXPECT_EQ(OVDeviceManager::stringForDeviceType(type), juce::String(expected[type])) << type;
     EXPECT_EQ(OVDeviceManager::stringForDeviceType(-1), "");
@@ -158,9 +165,10 @@ TEST(DeviceCatalogue, CategoryNamesByType)
 TEST(DeviceCatalogue, CategorizedListsFollowEachRecordsOwnType)
 {
     // Filed under category 2, the record says it is an effect.
-    const auto manager = OVDeviceManager::fromText(catalogue(
-        { { 1, device("Synth", 1) }, { 2, device("Misfiled", 3) }, { 3, device("Reverb", 3) },
-          { 5, device("Stray", 42) } }));
+    const auto manager = OVDeviceManager::fromText(catalogue({ { 1, device("Synth", 1) },
+                                                               { 2, device("Misfiled", 3) },
+                                                               { 3, device("Reverb", 3) },
+                                                               { 5, device("Stray", 42) } }));
     EXPECT_EQ(manager->categorizedDeviceList()[2].size(), 1u);
 
     const auto list = manager->refreshMyDeviceList();
@@ -209,7 +217,8 @@ TEST(DeviceCatalogue, BadDocumentsGiveAnEmptyCatalogue)
         EXPECT_EQ(manager->mainOutputController(), -1);
     }
     // Items that are not dictionaries are passed over; their neighbours stay.
-    const auto mixed = OVDeviceManager::fromText(catalogue({ { 1, "<string>x</string>" + device("Synth", 1) } }));
+    const auto mixed =
+        OVDeviceManager::fromText(catalogue({ { 1, "<string>x</string>" + device("Synth", 1) } }));
     ASSERT_EQ(mixed->deviceList().size(), 1u);
     EXPECT_EQ(mixed->deviceList().front()->deviceClass(), "Synth");
 }
@@ -224,30 +233,37 @@ TEST(DeviceCatalogue, MissingFileGivesAnEmptyCatalogue)
 
 TEST(DeviceCatalogue, LaunchedFromFindsOnlyPartnerProgramsByBundleIdentifier)
 {
-    const auto bundle = [](const char* id) {
-        return juce::String("<key>kDeviceAppBundleIDKey</key><string>") + id + "</string>";
-    };
-    const auto manager = OVDeviceManager::fromText(catalogue(
-        { { 1, device("OtherController", 1, bundle("org.example.other")) },
-          { 10, device("iZELController", 10, bundle("org.example.izel")) },
-          { 10, device("TamvikViewController", 10, bundle("org.example.tamvik")) } }));
+    const auto bundle = [](const char* id)
+    { return juce::String("<key>kDeviceAppBundleIDKey</key><string>") + id + "</string>"; };
+    const auto manager = OVDeviceManager::fromText(
+        catalogue({ { 1, device("OtherController", 1, bundle("org.example.other")) },
+                    { 10, device("iZELController", 10, bundle("org.example.izel")) },
+                    { 10, device("TamvikViewController", 10, bundle("org.example.tamvik")) } }));
     EXPECT_EQ(manager->launchedFrom("org.example.tamvik"), "TamvikViewController");
     EXPECT_EQ(manager->launchedFrom("org.example.izel"), "iZELController");
     EXPECT_EQ(manager->launchedFrom("org.example.other"), "");
     EXPECT_EQ(manager->launchedFrom(""), "");
 }
 
+juce::File sourceTree()
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    return fromTestRun != nullptr
+               ? juce::File(fromTestRun)
+               : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
 TEST(DeviceCatalogue, BundleCatalogueReadsWithEveryCategoryAndTheHostsOwnMachines)
 {
-    const char* sourceDir = std::getenv("IVS_SOURCE_DIR");
-    if (sourceDir == nullptr)
-        GTEST_SKIP() << "IVS_SOURCE_DIR is not set (ctest sets it)";
-    const OVDeviceManager manager(juce::File(sourceDir).getChildFile("resources/initialDevices.plist"));
+    const auto file = sourceTree().getChildFile("resources/initialDevices.plist");
+    ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+    const OVDeviceManager manager(file);
     EXPECT_EQ(manager.categorizedDeviceList().size(), 11u);
     for (size_t type = 0; type < manager.categorizedDeviceList().size(); ++type)
         for (const auto& record : manager.categorizedDeviceList()[type])
             EXPECT_EQ(record->deviceType(), static_cast<int>(type)) << record->deviceClass();
-    for (const char* className : { "VorthelVSController", "MasterOutputController", "TransportViewController" })
+    for (const char* className :
+         { "VorthelVSController", "MasterOutputController", "TransportViewController" })
     {
         const auto record = manager.deviceDataForClassName(className);
         ASSERT_NE(record, nullptr) << className;
@@ -257,6 +273,39 @@ TEST(DeviceCatalogue, BundleCatalogueReadsWithEveryCategoryAndTheHostsOwnMachine
     }
     for (const auto* partner : OVDeviceManager::partnerClasses)
         EXPECT_NE(manager.deviceDataForClassName(partner), nullptr) << partner;
+}
+
+TEST(DeviceCatalogue, ValuesOfTheWrongKindAreTakenAsMissing)
+{
+    const auto file = sourceTree().getChildFile("tests/fuzz/xml/catalogue-wrong-shapes.plist");
+    ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+    const auto manager = OVDeviceManager::fromText(file.loadFileAsString());
+    ASSERT_EQ(manager->deviceList().size(), 2u);
+    const auto& odd = *manager->deviceList().front();
+    EXPECT_TRUE(odd.deviceClass().isEmpty());
+    EXPECT_EQ(odd.deviceType(), 0);
+    EXPECT_FALSE(odd.isNeverDelete());
+    EXPECT_TRUE(odd.detailedDescription().isEmpty());
+    // The category that was not a list is passed over; the extra ones are kept but never listed by type.
+    EXPECT_EQ(manager->categorizedDeviceList().size(), 13u);
+    EXPECT_EQ(manager->refreshMyDeviceList().size(), 11u);
+}
+
+TEST(DeviceCatalogue, TheCorpusOfOutsideFilesIsReadWithoutACrash)
+{
+    const auto corpus = sourceTree().getChildFile("tests/fuzz/xml");
+    ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.plist"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        const auto manager = OVDeviceManager::fromText(file.loadFileAsString());
+        for (const auto& record : manager->deviceList())
+            (void)record->getDict();
+        EXPECT_EQ(manager->refreshMyDeviceList().size(), 11u);
+        ++seen;
+    }
+    EXPECT_GT(seen, 3);
 }
 
 TEST(StringHelpers, Basename)
@@ -269,8 +318,9 @@ TEST(StringHelpers, Basename)
 
 TEST(StringHelpers, WhitespaceGlobsLeaveNoEmptyItems)
 {
-    EXPECT_EQ(StringHelpers::componentsSeparatedByWhitespaceGlobs("  one\t two\n\nthree  ").joinIntoString("|"),
-              "one|two|three");
+    EXPECT_EQ(
+        StringHelpers::componentsSeparatedByWhitespaceGlobs("  one\t two\n\nthree  ").joinIntoString("|"),
+        "one|two|three");
     EXPECT_TRUE(StringHelpers::componentsSeparatedByWhitespaceGlobs(" \t\n ").isEmpty());
     EXPECT_TRUE(StringHelpers::componentsSeparatedByWhitespaceGlobs("").isEmpty());
 }

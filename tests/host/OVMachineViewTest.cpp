@@ -1,16 +1,18 @@
 #include "host/OVMachineView.h"
 
-#include "host/MachineSurface.h"
+#include "host/HostServices.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineViewDelegate.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/TouchScript.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -44,7 +46,7 @@ TEST_F(MachineViews, FixedSizeTypesKeepOnlyTheOriginAsked)
         float height;
     };
     const Case cases[] = {
-        { 0, 1004, 688 }, { 1, 1004, 310 }, { 2, 468, 688 }, { 3, 468, 310 }, { 4, 1024, 768 },
+        { 0, 1004, 688 }, { 1, 1004, 310 }, { 2, 468, 688 }, { 3, 468, 310 },  { 4, 1024, 768 },
         { 5, 1024, 708 }, { 6, 300, 200 },  { 7, 300, 200 }, { -1, 300, 200 },
     };
     for (const auto& c : cases)
@@ -88,8 +90,10 @@ TEST_F(MachineViews, PortTagsGiveNumberAndDirection)
         OVMachinePortView::Type type;
     };
     const Case cases[] = {
-        { 1, 0, OVMachinePortView::input },  { 3, 2, OVMachinePortView::input },
-        { -1, 0, OVMachinePortView::output }, { -4, 3, OVMachinePortView::output },
+        { 1, 0, OVMachinePortView::input },
+        { 3, 2, OVMachinePortView::input },
+        { -1, 0, OVMachinePortView::output },
+        { -4, 3, OVMachinePortView::output },
     };
     for (const auto& c : cases)
     {
@@ -232,8 +236,23 @@ TEST_F(MachineViews, HighlightSitsBehindEverythingAndGoesAgain)
     EXPECT_EQ(machine.viewWithTag(OVMachineView::highlightTag), nullptr);
 }
 
+/** The root controller's side of a surface, unused by these views. */
+struct ViewsOnlySurface : orvane::MachineSurface
+{
+    void addRoute(orvane::MachineViewController&, const orvane::MachinePort&, orvane::MachineViewController&,
+                  const orvane::MachinePort&) override
+    {
+    }
+    void removeRoute(orvane::MachineViewController&, const orvane::MachinePort&,
+                     orvane::MachineViewController&, const orvane::MachinePort&) override
+    {
+    }
+    void willSleep() override {}
+    bool isAtSurfacePosition(const orvane::MachineViewController&, int) const override { return false; }
+};
+
 /** A surface that is zoomed out, with a delegate that lets every machine be dragged. */
-struct ZoomedOutSurface final : orvane::MachineSurface, orvane::OVMachineViewDelegate
+struct ZoomedOutSurface final : ViewsOnlySurface, orvane::OVMachineViewDelegate
 {
     bool routing = false;
     std::vector<std::string> told;
@@ -304,6 +323,170 @@ TEST_F(MachineViews, WhileRoutingOnlyJacksTakeTouches)
     // Around a jack counts as inside the machine while routing.
     EXPECT_TRUE(machine.pointInside({ 438 + 30 + 14, 110 }));
     EXPECT_FALSE(machine.pointInside({ 438 + 30 + 16, 110 }));
+}
+
+} // namespace
+
+namespace
+{
+
+/** A surface zoomed to half size with layers for ports and shadows, and a delegate that logs port drags. */
+struct RoutingSurface final : ViewsOnlySurface, orvane::OVMachineViewDelegate
+{
+    View routing{ Rect(0, 0, 2048, 1536) };
+    View shadows{ Rect(0, 0, 2048, 1536) };
+    bool acceptPortDrags = true;
+    std::vector<std::string> told;
+
+    bool isRouting() const override { return true; }
+    bool isZoomedOut() const override { return false; }
+    float minZoomScale() const override { return 0.5f; }
+    View* routingLayer() override { return &routing; }
+    View* shadowLayer() override { return &shadows; }
+    float actualSurfaceWidth() const override { return 2048; }
+
+    bool canDragMachine(OVMachineView&) override { return false; }
+    void machineWillBeginDragging(OVMachineView&) override {}
+    void machineDidDrag(OVMachineView&) override {}
+    void machineDidEndDragging(OVMachineView&) override {}
+    bool machineWillDragPort(OVMachineView&, OVMachinePortView& port) override
+    {
+        told.push_back("will " + std::to_string(port.tag()));
+        return acceptPortDrags;
+    }
+    void machineDraggingPort(OVMachineView&, OVMachinePortView& port) override
+    {
+        told.push_back("drag " + std::to_string(port.tag()));
+    }
+    void machineDoneDraggingPort(OVMachineView&, OVMachinePortView& port) override
+    {
+        told.push_back("done " + std::to_string(port.tag()));
+    }
+};
+
+bool sameTransform(const juce::AffineTransform& a, const juce::AffineTransform& b)
+{
+    const float av[] = { a.mat00, a.mat01, a.mat02, a.mat10, a.mat11, a.mat12 };
+    const float bv[] = { b.mat00, b.mat01, b.mat02, b.mat10, b.mat11, b.mat12 };
+    for (int i = 0; i < 6; ++i)
+        if (std::abs(av[i] - bv[i]) > 1e-4f)
+            return false;
+    return true;
+}
+
+struct RoutedMachine : MachineViews
+{
+    View root{ Rect(0, 0, 2048, 1536) };
+    RoutingSurface surface;
+    OVMachineView machine;
+
+    RoutedMachine()
+    {
+        root.setWindowRoot(true);
+        root.addSubview(surface.shadows);
+        root.addSubview(surface.routing);
+        machine.setType(3);
+        machine.setFrame({ 100, 200, 0, 0 });
+        machine.setScreen(&surface);
+        machine.setDelegate(&surface);
+        root.addSubview(machine);
+        root.bringSubviewToFront(surface.routing);
+    }
+};
+
+TEST_F(RoutedMachine, RoutingMovesJacksIntoTheRoutingLayerTurnedInwardsAndBack)
+{
+    auto& port = machine.addPort(-1, { 448, 100, 30, 30 }); // right edge
+    machine.updatePortLocations();
+    const auto onScreen = port.convertRectTo(port.bounds(), nullptr);
+
+    machine.enableRouting(true);
+    EXPECT_EQ(port.superview(), &surface.routing);
+    EXPECT_EQ(port.convertRectTo(port.bounds(), nullptr), onScreen);
+    auto* jack = port.viewWithTag(OVMachinePortView::routingJackTag);
+    auto* hover = port.viewWithTag(OVMachinePortView::routingJackHoverTag);
+    ASSERT_NE(jack, nullptr);
+    ASSERT_NE(hover, nullptr);
+    EXPECT_FALSE(jack->isHidden());
+    EXPECT_TRUE(hover->isHidden());
+    // A right-edge jack: moved 30 points (15 / 0.5) inwards to the left, turned a quarter clockwise, doubled.
+    const auto expected = juce::AffineTransform::scale(2.0f)
+                              .rotated(juce::MathConstants<float>::halfPi)
+                              .translated(-30.0f, 0.0f);
+    EXPECT_TRUE(sameTransform(jack->transform(), expected));
+    EXPECT_TRUE(sameTransform(hover->transform(), expected));
+
+    // Asked again, nothing more is added.
+    machine.enableRouting(true);
+    EXPECT_EQ(port.subviews().size(), 3u); // edge jack and the two routing pictures
+
+    port.select(true);
+    EXPECT_TRUE(jack->isHidden());
+    EXPECT_FALSE(hover->isHidden());
+    EXPECT_FALSE(port.nameLabel().isHidden());
+    EXPECT_NE(port.viewWithTag(OVMachinePortView::labelPointerTag), nullptr);
+
+    machine.enableRouting(false);
+    EXPECT_EQ(port.superview(), &machine);
+    EXPECT_EQ(port.convertRectTo(port.bounds(), nullptr), onScreen);
+    EXPECT_EQ(port.viewWithTag(OVMachinePortView::routingJackTag), nullptr);
+    EXPECT_EQ(port.viewWithTag(OVMachinePortView::routingJackHoverTag), nullptr);
+    EXPECT_TRUE(port.nameLabel().isHidden());
+    EXPECT_EQ(port.viewWithTag(OVMachinePortView::labelPointerTag), nullptr);
+}
+
+TEST_F(RoutedMachine, RoutingCanBeLimitedToOnePortType)
+{
+    auto& in = machine.addPort(1, { -5, 100, 30, 30 });
+    auto& out = machine.addPort(-1, { 448, 100, 30, 30 });
+    machine.enableRouting(true, OVMachinePortView::output);
+    EXPECT_EQ(in.viewWithTag(OVMachinePortView::routingJackTag), nullptr);
+    EXPECT_NE(out.viewWithTag(OVMachinePortView::routingJackTag), nullptr);
+    machine.enableRouting(true, OVMachineView::allPortTypes);
+    EXPECT_NE(in.viewWithTag(OVMachinePortView::routingJackTag), nullptr);
+}
+
+TEST_F(RoutedMachine, CableDragsGoThroughTheMachineToTheSurfaceOnlyWhenAccepted)
+{
+    auto& port = machine.addPort(-2, { 448, 100, 30, 30 });
+    machine.updatePortLocations();
+    machine.enableRouting(true);
+    TouchDispatcher dispatcher{ root };
+    const auto centre = port.convertPointTo(port.bounds().getCentre(), nullptr);
+
+    TouchScript()
+        .down(0, centre)
+        .move(0, centre + juce::Point<float>(40, 0))
+        .up(0, centre + juce::Point<float>(40, 0))
+        .play(dispatcher, clock);
+    EXPECT_EQ(surface.told, (std::vector<std::string>{ "will -2", "drag -2", "done -2" }));
+
+    surface.told.clear();
+    surface.acceptPortDrags = false;
+    TouchScript()
+        .down(0, centre)
+        .move(0, centre + juce::Point<float>(40, 0))
+        .up(0, centre + juce::Point<float>(40, 0))
+        .play(dispatcher, clock);
+    EXPECT_EQ(surface.told, (std::vector<std::string>{ "will -2" }));
+}
+
+TEST_F(RoutedMachine, ShadowStandsInTheShadowLayerUnderTheMachineAndGoesWithIt)
+{
+    {
+        OVMachineView other;
+        other.setType(3);
+        other.setFrame({ 300, 400, 0, 0 });
+        root.addSubview(other);
+        other.setScreen(&surface);
+        other.showShadow(true);
+        ASSERT_NE(other.shadowView(), nullptr);
+        EXPECT_EQ(other.shadowView()->superview(), &surface.shadows);
+        EXPECT_EQ(other.shadowView()->frame(), Rect(300, 400, 468 + 5, 310 + 14));
+        other.showShadow(false);
+        EXPECT_TRUE(other.shadowView()->isHidden());
+    }
+    EXPECT_TRUE(surface.shadows.subviews().empty());
 }
 
 } // namespace
