@@ -5,6 +5,9 @@
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/MidiManager.h"
+#include "host/OVDeviceManager.h"
+#include "host/OVMachinePortView.h"
+#include "host/OVMachineView.h"
 #include "platform/ui/NotificationCenter.h"
 
 namespace orvane
@@ -21,14 +24,18 @@ Connection connectionOf(NodeID from, int fromChannel, NodeID to, int toChannel)
 }
 } // namespace
 
-orvaneViewController::orvaneViewController()
+orvaneViewController::orvaneViewController() : orvaneViewController(OVDeviceManager::sharedDeviceManager()) {}
+
+orvaneViewController::orvaneViewController(OVDeviceManager& deviceCatalogue) : catalogue(deviceCatalogue)
 {
     // The pump runs before any machine exists, so the first pass after one joins already has a time.
     messagePump.start();
+    catalogue.setMachineRoster(this);
 }
 
 orvaneViewController::~orvaneViewController()
 {
+    catalogue.setMachineRoster(nullptr);
     messagePump.stop();
     if (hub != nullptr)
     {
@@ -71,6 +78,7 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
 
     panel.setOrvane(this);
     machineList.push_back(std::move(parts.panel));
+    classNames.add(machineClass.name);
 
     auto* payload = new juce::DynamicObject();
     payload->setProperty(kMachineClass, machineClass.name);
@@ -78,27 +86,27 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     return panel;
 }
 
-orvaneViewController::Route orvaneViewController::orient(MachineViewController& a, const MachinePort& portA,
-                                                         MachineViewController& b, const MachinePort& portB)
+orvaneViewController::Route orvaneViewController::orient(MachineViewController& a, OVMachinePortView& portA,
+                                                         MachineViewController& b, OVMachinePortView& portB)
 {
-    if (portA.type != MachinePort::inputType && portB.type != MachinePort::outputType)
-        return { &a, portA, &b, portB };
-    return { &b, portB, &a, portA };
+    if (portA.type() != OVMachinePortView::input && portB.type() != OVMachinePortView::output)
+        return { &a, &portA, &b, &portB };
+    return { &b, &portB, &a, &portA };
 }
 
-void orvaneViewController::connectSource(MachineViewController& a, const MachinePort& portA,
-                                         MachineViewController& b, const MachinePort& portB)
+void orvaneViewController::connectSource(MachineViewController& a, OVMachinePortView& portA,
+                                         MachineViewController& b, OVMachinePortView& portB)
 {
     const auto route = orient(a, portA, b, portB);
-    const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
-    const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
+    const auto sendingNode = route.sender->nodeForPort(route.from->portNumber());
+    const auto receivingNode = route.receiver->nodeForPort(route.to->portNumber());
     if (sendingNode == nullptr || receivingNode == nullptr)
         return;
 
     auto* sendingProcessor = route.sender->audioProcessor();
     auto* receivingProcessor = route.receiver->audioProcessor();
-    const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
-    const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
+    const int sendingChannel = MachineViewController::leftChannelForPort(route.from->portNumber());
+    const int receivingChannel = MachineViewController::leftChannelForPort(route.to->portNumber());
 
     const auto connectPair = [&](int offset)
     {
@@ -117,22 +125,22 @@ void orvaneViewController::connectSource(MachineViewController& a, const Machine
     connectPair(0);
     // The cable is drawn once, when its right pair is new.
     if (connectPair(1))
-        surface->addRoute(*route.sender, route.from, *route.receiver, route.to);
+        surface->addRoute(*route.from, *route.to);
 }
 
-void orvaneViewController::disconnectSource(MachineViewController& a, const MachinePort& portA,
-                                            MachineViewController& b, const MachinePort& portB)
+void orvaneViewController::disconnectSource(MachineViewController& a, OVMachinePortView& portA,
+                                            MachineViewController& b, OVMachinePortView& portB)
 {
     const auto route = orient(a, portA, b, portB);
-    const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
-    const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
+    const auto sendingNode = route.sender->nodeForPort(route.from->portNumber());
+    const auto receivingNode = route.receiver->nodeForPort(route.to->portNumber());
     if (sendingNode == nullptr || receivingNode == nullptr)
         return;
 
     auto* sendingProcessor = route.sender->audioProcessor();
     auto* receivingProcessor = route.receiver->audioProcessor();
-    const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
-    const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
+    const int sendingChannel = MachineViewController::leftChannelForPort(route.from->portNumber());
+    const int receivingChannel = MachineViewController::leftChannelForPort(route.to->portNumber());
     for (int offset = 0; offset < 2; ++offset)
     {
         graph().removeConnection(connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
@@ -142,14 +150,57 @@ void orvaneViewController::disconnectSource(MachineViewController& a, const Mach
         if (receivingProcessor != nullptr)
             receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, false);
     }
-    surface->removeRoute(*route.sender, route.from, *route.receiver, route.to);
+    surface->removeRoute(*route.from, *route.to);
+}
+
+std::vector<MachineViewController*> orvaneViewController::routableMachines() const
+{
+    std::vector<MachineViewController*> result;
+    result.reserve(machineList.size());
+    for (const auto& panel : machineList)
+        result.push_back(panel.get());
+    return result;
+}
+
+namespace
+{
+MachineViewController* panelOf(const OVMachinePortView& port)
+{
+    return port.machine() != nullptr ? port.machine()->controller() : nullptr;
+}
+} // namespace
+
+void orvaneViewController::connectPorts(OVMachinePortView& output, OVMachinePortView& input)
+{
+    auto* sender = panelOf(output);
+    auto* receiver = panelOf(input);
+    if (sender == nullptr || receiver == nullptr)
+        return;
+    connectSource(*sender, output, *receiver, input);
+    // The jacks know their partner, so that automatic cabling sees which are free.
+    output.setConnectedTo(&input);
+    input.setConnectedTo(&output);
+}
+
+void orvaneViewController::disconnectPorts(OVMachinePortView& output, OVMachinePortView& input)
+{
+    auto* sender = panelOf(output);
+    auto* receiver = panelOf(input);
+    if (sender == nullptr || receiver == nullptr)
+        return;
+    disconnectSource(*sender, output, *receiver, input);
+    output.setConnectedTo(nullptr);
+    input.setConnectedTo(nullptr);
 }
 
 MachineViewController* orvaneViewController::getMachineWithSurfacePosition(int position) const
 {
     for (const auto& panel : machineList)
-        if (panel.get() != mTransportViewController && surface->isAtSurfacePosition(*panel, position))
+    {
+        const auto* machine = panel->machineView();
+        if (machine != nullptr && machine->surfacePosition() == position && panel.get() != mTransportViewController)
             return panel.get();
+    }
     return nullptr;
 }
 

@@ -3,7 +3,8 @@
 #include "host/HostServices.h"
 #include "host/MachineGraph.h"
 #include "host/MachineMessagePump.h"
-#include "host/MachinePort.h"
+#include "host/MachineRoster.h"
+#include "host/MachineRouter.h"
 #include "host/MidiLearnObserver.h"
 #include "host/MidiManagerMonitorDelegate.h"
 #include "platform/ui/ViewController.h"
@@ -18,6 +19,8 @@ namespace orvane
 class MachineAudioProcessor;
 class MachineViewController;
 class MidiManager;
+class OVDeviceManager;
+class OVMachinePortView;
 class Transport;
 
 /** Posted (sender: the root controller) after a machine joins; its payload names the class. */
@@ -44,9 +47,12 @@ struct MachineClass
     hub's monitor for the whole application.
 
     Subclasses decide which machines to add and load the view; the full host's surface, transport bar and
-    learn overlay are reached through narrow links whose defaults do nothing. Message thread only. */
+    learn overlay are reached through narrow links whose defaults do nothing. It is the device catalogue's
+    roster of machines and the router automatic cabling uses. Message thread only. */
 class orvaneViewController : public platform::ui::ViewController,
                              public MidiManagerMonitorDelegate,
+                             public MachineRouter,
+                             public MachineRoster,
                              private MidiLearnObserver
 {
 public:
@@ -55,7 +61,10 @@ public:
     static constexpr int sendingSide = 0;
     static constexpr int receivingSide = 1;
 
+    /** Joins the process's device catalogue. */
     orvaneViewController();
+    /** Joins this catalogue instead. */
+    explicit orvaneViewController(OVDeviceManager& catalogue);
     ~orvaneViewController() override;
 
     // Graph and machines --------------------------------------------------------------------------------
@@ -68,15 +77,23 @@ public:
 
     /** Connects the output port's pair to the input port's pair, whichever order the ports come in; a
         connection already there is kept, and the surface draws a cable only for a new pair. */
-    void connectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
-                       const MachinePort& portB);
-    void disconnectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
-                          const MachinePort& portB);
+    void connectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
+                       OVMachinePortView& portB);
+    void disconnectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
+                          OVMachinePortView& portB);
+
+    // MachineRouter: ports of machine views that belong to panels.
+    std::vector<MachineViewController*> routableMachines() const override;
+    void connectPorts(OVMachinePortView& output, OVMachinePortView& input) override;
+    void disconnectPorts(OVMachinePortView& output, OVMachinePortView& input) override;
+
+    // MachineRoster
+    juce::StringArray machineClassNames() const override { return classNames; }
 
     const std::vector<std::unique_ptr<MachineViewController>>& machines() const { return machineList; }
     MachineViewController* currentMachine() const { return current; }
 
-    /** The first machine standing at the surface position, never the transport panel. */
+    /** The first machine whose machine view stands at the surface position, never the transport panel. */
     MachineViewController* getMachineWithSurfacePosition(int position) const;
 
     /** Every machine processor of the graph in node order; one without a play head gets the transport. */
@@ -109,7 +126,7 @@ public:
     virtual void endMidiLearn() {}
 
     // Links to the parts that come later (none of them may be null; the defaults do nothing) ------------
-    void setSurface(MachineSurface& newSurface) { surface = &newSurface; }
+    void setSurfaceRoutes(SurfaceRoutes& routes) { surface = &routes; }
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
     /** The overlay while learn mode shows one; nullptr otherwise. */
     void setMidiLearnOverlay(MidiLearnOverlay* overlay) { learnOverlay = overlay; }
@@ -121,16 +138,17 @@ private:
     struct Route
     {
         MachineViewController* sender;
-        MachinePort from;
+        OVMachinePortView* from;
         MachineViewController* receiver;
-        MachinePort to;
+        OVMachinePortView* to;
     };
-    static Route orient(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
-                        const MachinePort& portB);
+    static Route orient(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
+                        OVMachinePortView& portB);
 
-    NullMachineSurface nullSurface;
+    OVDeviceManager& catalogue;
+    NullSurfaceRoutes nullSurface;
     NullTransportBarLink nullTransportBar;
-    MachineSurface* surface = &nullSurface;
+    SurfaceRoutes* surface = &nullSurface;
     TransportBarLink* transportBar = &nullTransportBar;
     MidiLearnOverlay* learnOverlay = nullptr;
 
@@ -140,6 +158,7 @@ private:
     std::vector<std::unique_ptr<MachineViewController>> machineList;
     MachineMessagePump messagePump{ machineGraph.getGraph() };
 
+    juce::StringArray classNames;
     MachineViewController* current = nullptr;
     MachineViewController* mTransportViewController = nullptr;
     Transport* mTransport = nullptr;
