@@ -35,6 +35,8 @@ orvaneViewController::orvaneViewController(OVDeviceManager& deviceCatalogue) : c
 
 orvaneViewController::~orvaneViewController()
 {
+    // No block runs past this: the collectors' wake-ups cannot reach a pump that is going.
+    audioProcessPlayer().setProcessor(nullptr);
     catalogue.setMachineRoster(nullptr);
     messagePump.stop();
     if (hub != nullptr)

@@ -26,9 +26,10 @@ struct CountingPanel final : MachinePanel
     long checksum = 0;
 };
 
-/** One pass of the pump over three machines with 1,000 engine messages queued among them (controller
-    echoes and meter levels, as a busy panel set gets them), 10 ms after the previous pass. */
-void BM_PumpPassThreeMachinesThousandMessages(benchmark::State& state)
+/** One pass of the pump over three machines with so many engine messages queued among them (controller
+    echoes, as a busy panel set gets them), 10 ms after the previous pass. 1,000 is the figure to watch; the
+    smaller count shows how the cost grows with the messages. */
+void BM_PumpPassThreeMachines(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::ManualToolkitClock clock;
@@ -49,7 +50,7 @@ void BM_PumpPassThreeMachinesThousandMessages(benchmark::State& state)
     MachineMessagePump pump(graph);
     pump.pass();
 
-    constexpr int messagesPerPass = 1000;
+    const int messagesPerPass = static_cast<int>(state.range(0));
     long allocations = 0;
     for (auto _ : state)
     {
@@ -77,6 +78,6 @@ void BM_PumpPassThreeMachinesThousandMessages(benchmark::State& state)
     state.counters["allocations/pass"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_PumpPassThreeMachinesThousandMessages);
+BENCHMARK(BM_PumpPassThreeMachines)->Arg(100)->Arg(1000);
 
 } // namespace
