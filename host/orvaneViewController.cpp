@@ -53,16 +53,17 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     auto& panel = *parts.panel;
     current = &panel;
 
+    // The panel's processor before the graph takes it.
+    auto* processor = parts.processor != nullptr ? parts.processor.get() : panel.audioProcessor();
     if (mTransport != nullptr)
-        panel.setTransport(mTransport);
+        joinTransport(panel, processor);
 
     if (parts.processor != nullptr)
     {
-        auto& processor = *parts.processor;
         // No play head while the transport itself is being added.
-        processor.setTransport(mTransport);
+        processor->setTransport(mTransport);
         panel.setGraph(&graph(), std::move(parts.processor));
-        messagePump.watch(processor);
+        messagePump.watch(*processor);
     }
     else if (auto* own = panel.audioProcessor(); own != nullptr)
     {
@@ -86,6 +87,35 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     payload->setProperty(kMachineClass, machineClass.name);
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidAddMachine, this, juce::var(payload));
     return panel;
+}
+
+void orvaneViewController::joinTransport(MachineViewController& panel, MachineAudioProcessor* processor)
+{
+    panel.setTransport(mTransport);
+    const int index = mTransport->currentSequence.load();
+    if (processor != nullptr)
+    {
+        processor->currentSequence = index;
+        processor->pendingSequence = index;
+    }
+    panel.sequenceChanged(index);
+    // A new machine's loops start as long as the song's.
+    if (processor != nullptr)
+        for (int i = 0; i < mTransport->getNumSequences(); ++i)
+            processor->getSequence(i).length = mTransport->getSequence(i).length;
+}
+
+void orvaneViewController::sleep()
+{
+    surface->willSleep();
+    for (const auto& panel : machineList)
+        panel->willSleep();
+}
+
+void orvaneViewController::awake()
+{
+    for (const auto& panel : machineList)
+        panel->willAwake();
 }
 
 orvaneViewController::Route orvaneViewController::orient(MachineViewController& a, OVMachinePortView& portA,

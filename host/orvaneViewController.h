@@ -99,6 +99,11 @@ public:
     /** Every machine processor of the graph in node order; one without a play head gets the transport. */
     std::vector<MachineAudioProcessor*> machineAudioProcessors();
 
+    /** The surface, then every machine in order, hear that the application goes to sleep; on waking every
+        machine in order hears it. */
+    void sleep();
+    void awake();
+
     Transport* transport() const { return mTransport; }
     void setTransport(Transport* newTransport) { mTransport = newTransport; }
     MachineViewController* transportViewController() const { return mTransportViewController; }
@@ -133,6 +138,9 @@ public:
 
 private:
     void midiLearnNotification(const juce::String& name, MidiManager& hub) override;
+    /** Gives a machine joining after the transport its play position: the transport, the current sequence
+        and the sequences' lengths. */
+    void joinTransport(MachineViewController& panel, MachineAudioProcessor* processor);
     void sourcesChanged();
     /** The sending and receiving panel and port: the output port's machine always sends. */
     struct Route

@@ -45,7 +45,13 @@ public:
             if (metadata.numBytes == 3 && (metadata.data[0] & 0xf0) == 0xb0)
                 controllers.push_back(metadata.data[1]);
     }
+    void sequenceChanged(int index) override { sequences.push_back(index); }
+    void willSleep() override { events.push_back("sleep"); }
+    void willAwake() override { events.push_back("awake"); }
+
     std::vector<int> controllers;
+    std::vector<int> sequences;
+    std::vector<std::string> events;
 
 protected:
     void loadView() override
@@ -253,17 +259,42 @@ TEST_F(OrvaneViewControllerTest, PanelWithoutProcessorIsListedButNotInTheGraph)
     EXPECT_TRUE(surface.added.empty());
 }
 
-TEST_F(OrvaneViewControllerTest, MachinesAddedAfterTheTransportPlayToIt)
+TEST_F(OrvaneViewControllerTest, MachinesAddedAfterTheTransportFollowIt)
 {
-    auto& transportPanel = root.addMachineOfClass(transportClass);
+    auto& transportPanel = recording(root.addMachineOfClass(transportClass));
     EXPECT_EQ(transportPanel.transport(), nullptr);
     EXPECT_EQ(transportPanel.audioProcessor()->getTransport(), nullptr);
+    EXPECT_TRUE(transportPanel.sequences.empty());
 
     auto* transport = static_cast<Transport*>(transportPanel.audioProcessor());
+    transport->setNumSequences(3);
+    for (int i = 0; i < 4; ++i)
+        transport->getSequence(i).length = 100.0f * float(i + 1);
+    transport->currentSequence = 2;
     root.setTransport(transport);
-    auto& synth = root.addMachineOfClass(synthClass);
+
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto* processor = synth.audioProcessor();
     EXPECT_EQ(synth.transport(), transport);
-    EXPECT_EQ(synth.audioProcessor()->getTransport(), transport);
+    EXPECT_EQ(processor->getTransport(), transport);
+    EXPECT_EQ(synth.sequences, std::vector<int>{ 2 });
+    EXPECT_EQ(processor->currentSequence.load(), 2);
+    EXPECT_EQ(processor->pendingSequence.load(), 2);
+    // The sequences in use take the song's lengths; the others keep their own.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(processor->getSequence(i).length, 100.0f * float(i + 1));
+    EXPECT_NE(processor->getSequence(3).length, 400.0f);
+}
+
+TEST_F(OrvaneViewControllerTest, SleepAndWakeReachEveryMachineInOrder)
+{
+    auto& first = recording(root.addMachineOfClass(synthClass));
+    auto& second = recording(root.addMachineOfClass(silentClass));
+    root.sleep();
+    root.awake();
+    const std::vector<std::string> both{ "sleep", "awake" };
+    EXPECT_EQ(first.events, both);
+    EXPECT_EQ(second.events, both);
 }
 
 TEST_F(OrvaneViewControllerTest, ProcessorListGivesTheTransportToThoseWithoutAPlayHead)
