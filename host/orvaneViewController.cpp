@@ -251,6 +251,47 @@ std::vector<MachineAudioProcessor*> orvaneViewController::machineAudioProcessors
 }
 
 //==============================================================================
+const juce::Colour orvaneViewController::thirdsColour{ 107, 107, 107 };
+const juce::Colour orvaneViewController::sixthsColour{ 68, 67, 63 };
+
+juce::Image orvaneViewController::drawGrid(int width, int height, bool sixths)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true);
+    juce::Graphics g(image);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    const auto lines = [&](std::initializer_list<float> fractions, juce::Colour colour)
+    {
+        g.setColour(colour);
+        for (const float f : fractions)
+        {
+            g.fillRect(juce::Rectangle<float>(w * f - gridLineWidth / 2, 0.0f, gridLineWidth, h));
+            g.fillRect(juce::Rectangle<float>(0.0f, h * f - gridLineWidth / 2, w, gridLineWidth));
+        }
+    };
+    if (sixths)
+        lines({ 1.0f / 6.0f, 0.5f, 5.0f / 6.0f }, sixthsColour);
+    lines({ 1.0f / 3.0f, 2.0f / 3.0f }, thirdsColour);
+    return image;
+}
+
+void orvaneViewController::createGridViews()
+{
+    auto& root = view();
+    const int width = juce::roundToInt(root.bounds().getWidth());
+    const int height = juce::roundToInt(root.bounds().getHeight() - gridTop);
+    const juce::Rectangle<float> frame(0.0f, gridTop, static_cast<float>(width), static_cast<float>(height));
+
+    mFullGridView = std::make_unique<platform::ui::ImageView>(drawGrid(width, height, false));
+    mQuarterGridView = std::make_unique<platform::ui::ImageView>(drawGrid(width, height, true));
+    for (auto* grid : { mFullGridView.get(), mQuarterGridView.get() })
+    {
+        grid->setFrame(frame);
+        grid->setHidden(true);
+        root.addSubview(*grid);
+    }
+}
+
 void orvaneViewController::setupMidi(MidiManager& newHub)
 {
     if (hub != nullptr)

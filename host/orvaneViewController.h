@@ -7,6 +7,7 @@
 #include "host/MachineRouter.h"
 #include "host/MidiLearnObserver.h"
 #include "host/MidiManagerMonitorDelegate.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -130,6 +131,20 @@ public:
     virtual void beginMidiLearn() {}
     virtual void endMidiLearn() {}
 
+    // Grid overlays of the full host ------------------------------------------------------------------------
+    /** Height of the bar above the surface that the grids leave free. */
+    static constexpr float gridTop = 60.0f;
+    static constexpr float gridLineWidth = 2.0f;
+    static const juce::Colour thirdsColour;
+    static const juce::Colour sixthsColour;
+
+    /** Draws the thirds grid, or the sixths grid with the thirds on top, over w x h points. */
+    static juce::Image drawGrid(int width, int height, bool sixths);
+    /** Puts both grids over the view below its bar, hidden until the surface shows one. */
+    void createGridViews();
+    platform::ui::ImageView* fullGridView() const { return mFullGridView.get(); }
+    platform::ui::ImageView* quarterGridView() const { return mQuarterGridView.get(); }
+
     // Links to the parts that come later (none of them may be null; the defaults do nothing) ------------
     void setSurfaceRoutes(SurfaceRoutes& routes) { surface = &routes; }
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
@@ -165,6 +180,9 @@ private:
     MachineGraph machineGraph;
     std::vector<std::unique_ptr<MachineViewController>> machineList;
     MachineMessagePump messagePump{ machineGraph.getGraph() };
+
+    std::unique_ptr<platform::ui::ImageView> mFullGridView;
+    std::unique_ptr<platform::ui::ImageView> mQuarterGridView;
 
     juce::StringArray classNames;
     MachineViewController* current = nullptr;

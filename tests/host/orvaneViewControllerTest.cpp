@@ -374,6 +374,44 @@ TEST_F(OrvaneViewControllerTest, CatalogueSeesTheMachinesClassesInOrder)
               juce::StringArray({ "TransportViewController", "SynthMachine", "SynthMachine" }));
 }
 
+TEST_F(OrvaneViewControllerTest, GridOverlaysLieBelowTheBarHidden)
+{
+    root.createGridViews();
+    const juce::Rectangle<float> below(0, 60, 1024, 708);
+    for (auto* grid : { root.fullGridView(), root.quarterGridView() })
+    {
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->frame(), below);
+        EXPECT_TRUE(grid->isHidden());
+        EXPECT_EQ(grid->superview(), &root.view());
+    }
+}
+
+TEST_F(OrvaneViewControllerTest, GridsDrawThirdsAndSixths)
+{
+    constexpr int w = 600, h = 300;
+    const auto full = orvaneViewController::drawGrid(w, h, false);
+    const auto quarter = orvaneViewController::drawGrid(w, h, true);
+    const auto thirds = orvaneViewController::thirdsColour;
+    const auto sixths = orvaneViewController::sixthsColour;
+    struct Probe
+    {
+        int x, y;
+        juce::Colour full, quarter;
+    };
+    const juce::Colour clear;
+    for (const Probe p : { Probe{ 200, 30, thirds, thirds }, Probe{ 400, 30, thirds, thirds },
+                           Probe{ 30, 100, thirds, thirds }, Probe{ 30, 200, thirds, thirds },
+                           Probe{ 100, 30, clear, sixths }, Probe{ 300, 30, clear, sixths },
+                           Probe{ 500, 30, clear, sixths }, Probe{ 30, 150, clear, sixths },
+                           Probe{ 30, 50, clear, sixths }, Probe{ 250, 120, clear, clear } })
+    {
+        SCOPED_TRACE(juce::String(p.x) + "," + juce::String(p.y));
+        EXPECT_EQ(full.getPixelAt(p.x, p.y), p.full);
+        EXPECT_EQ(quarter.getPixelAt(p.x, p.y), p.quarter);
+    }
+}
+
 //==============================================================================
 struct RecordingOverlay final : MidiLearnOverlay
 {
