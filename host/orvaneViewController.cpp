@@ -118,71 +118,101 @@ void orvaneViewController::awake()
         panel->willAwake();
 }
 
-orvaneViewController::Route orvaneViewController::orient(MachineViewController& a, OVMachinePortView& portA,
-                                                         MachineViewController& b, OVMachinePortView& portB)
+orvaneViewController::Route orvaneViewController::orient(MachineViewController& a, const MachinePort& portA,
+                                                         OVMachinePortView* viewA, MachineViewController& b,
+                                                         const MachinePort& portB, OVMachinePortView* viewB)
 {
-    if (portA.type() != OVMachinePortView::input && portB.type() != OVMachinePortView::output)
-        return { &a, &portA, &b, &portB };
-    return { &b, &portB, &a, &portA };
+    if (portA.type != MachinePort::inputType && portB.type != MachinePort::outputType)
+        return { &a, portA, viewA, &b, portB, viewB };
+    return { &b, portB, viewB, &a, portA, viewA };
+}
+
+namespace
+{
+MachinePort portOf(const OVMachinePortView& view)
+{
+    return { view.type() == OVMachinePortView::output ? MachinePort::outputType : MachinePort::inputType,
+             view.portNumber() };
+}
+
+OVMachinePortView* viewOf(MachineViewController& panel, const MachinePort& port)
+{
+    auto* machine = panel.machineView();
+    if (machine == nullptr)
+        return nullptr;
+    return machine->getPort(port.portNumber, port.type == MachinePort::outputType ? OVMachinePortView::output
+                                                                                     : OVMachinePortView::input);
+}
+} // namespace
+
+bool orvaneViewController::wire(const Route& route, bool connect)
+{
+    const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
+    const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
+    if (sendingNode == nullptr || receivingNode == nullptr)
+        return false;
+
+    auto* sendingProcessor = route.sender->audioProcessor();
+    auto* receivingProcessor = route.receiver->audioProcessor();
+    const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
+    const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
+
+    bool changed = false;
+    for (int offset = 0; offset < 2; ++offset)
+    {
+        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
+                                             receivingChannel + offset);
+        // Idempotent: a pair already there (or already gone) is left alone.
+        changed = connect ? !graph().isConnected(connection) : true;
+        if (!changed)
+            continue;
+        if (connect)
+            graph().addConnection(connection);
+        else
+            graph().removeConnection(connection);
+        if (sendingProcessor != nullptr)
+            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, connect);
+        if (receivingProcessor != nullptr)
+            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, connect);
+    }
+    // Whether the right pair changed: the cable is drawn once, when that pair is new.
+    return changed;
+}
+
+void orvaneViewController::connect(const Route& route)
+{
+    if (wire(route, true) && route.fromView != nullptr && route.toView != nullptr)
+        surface->addRoute(*route.fromView, *route.toView);
+}
+
+void orvaneViewController::disconnect(const Route& route)
+{
+    if (wire(route, false) && route.fromView != nullptr && route.toView != nullptr)
+        surface->removeRoute(*route.fromView, *route.toView);
 }
 
 void orvaneViewController::connectSource(MachineViewController& a, OVMachinePortView& portA,
                                          MachineViewController& b, OVMachinePortView& portB)
 {
-    const auto route = orient(a, portA, b, portB);
-    const auto sendingNode = route.sender->nodeForPort(route.from->portNumber());
-    const auto receivingNode = route.receiver->nodeForPort(route.to->portNumber());
-    if (sendingNode == nullptr || receivingNode == nullptr)
-        return;
+    connect(orient(a, portOf(portA), &portA, b, portOf(portB), &portB));
+}
 
-    auto* sendingProcessor = route.sender->audioProcessor();
-    auto* receivingProcessor = route.receiver->audioProcessor();
-    const int sendingChannel = MachineViewController::leftChannelForPort(route.from->portNumber());
-    const int receivingChannel = MachineViewController::leftChannelForPort(route.to->portNumber());
-
-    const auto connectPair = [&](int offset)
-    {
-        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
-                                             receivingChannel + offset);
-        if (graph().isConnected(connection))
-            return false;
-        graph().addConnection(connection);
-        if (sendingProcessor != nullptr)
-            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, true);
-        if (receivingProcessor != nullptr)
-            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, true);
-        return true;
-    };
-
-    connectPair(0);
-    // The cable is drawn once, when its right pair is new.
-    if (connectPair(1))
-        surface->addRoute(*route.from, *route.to);
+void orvaneViewController::connectSource(MachineViewController& a, const MachinePort& portA,
+                                         MachineViewController& b, const MachinePort& portB)
+{
+    connect(orient(a, portA, viewOf(a, portA), b, portB, viewOf(b, portB)));
 }
 
 void orvaneViewController::disconnectSource(MachineViewController& a, OVMachinePortView& portA,
                                             MachineViewController& b, OVMachinePortView& portB)
 {
-    const auto route = orient(a, portA, b, portB);
-    const auto sendingNode = route.sender->nodeForPort(route.from->portNumber());
-    const auto receivingNode = route.receiver->nodeForPort(route.to->portNumber());
-    if (sendingNode == nullptr || receivingNode == nullptr)
-        return;
+    disconnect(orient(a, portOf(portA), &portA, b, portOf(portB), &portB));
+}
 
-    auto* sendingProcessor = route.sender->audioProcessor();
-    auto* receivingProcessor = route.receiver->audioProcessor();
-    const int sendingChannel = MachineViewController::leftChannelForPort(route.from->portNumber());
-    const int receivingChannel = MachineViewController::leftChannelForPort(route.to->portNumber());
-    for (int offset = 0; offset < 2; ++offset)
-    {
-        graph().removeConnection(connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
-                                              receivingChannel + offset));
-        if (sendingProcessor != nullptr)
-            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, false);
-        if (receivingProcessor != nullptr)
-            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, false);
-    }
-    surface->removeRoute(*route.from, *route.to);
+void orvaneViewController::disconnectSource(MachineViewController& a, const MachinePort& portA,
+                                            MachineViewController& b, const MachinePort& portB)
+{
+    disconnect(orient(a, portA, viewOf(a, portA), b, portB, viewOf(b, portB)));
 }
 
 std::vector<MachineViewController*> orvaneViewController::routableMachines() const

@@ -2,6 +2,7 @@
 
 #include "host/HostServices.h"
 #include "host/MachineGraph.h"
+#include "host/MachinePort.h"
 #include "host/MachineMessagePump.h"
 #include "host/MachineRoster.h"
 #include "host/MachineRouter.h"
@@ -82,6 +83,12 @@ public:
                        OVMachinePortView& portB);
     void disconnectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
                           OVMachinePortView& portB);
+    /** The same by port type and number, for panels that may have no machine view: the cable is drawn only
+        between jacks that exist. */
+    void connectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
+                       const MachinePort& portB);
+    void disconnectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
+                          const MachinePort& portB);
 
     // MachineRouter: ports of machine views that belong to panels.
     std::vector<MachineViewController*> routableMachines() const override;
@@ -157,16 +164,23 @@ private:
         and the sequences' lengths. */
     void joinTransport(MachineViewController& panel, MachineAudioProcessor* processor);
     void sourcesChanged();
-    /** The sending and receiving panel and port: the output port's machine always sends. */
+    /** The sending and receiving panel and port: the output port's machine always sends. The jacks, when
+        the panels show them. */
     struct Route
     {
         MachineViewController* sender;
-        OVMachinePortView* from;
+        MachinePort from;
+        OVMachinePortView* fromView;
         MachineViewController* receiver;
-        OVMachinePortView* to;
+        MachinePort to;
+        OVMachinePortView* toView;
     };
-    static Route orient(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
-                        OVMachinePortView& portB);
+    static Route orient(MachineViewController& a, const MachinePort& portA, OVMachinePortView* viewA,
+                        MachineViewController& b, const MachinePort& portB, OVMachinePortView* viewB);
+    /** Adds or removes both channel pairs; true when the right pair changed. */
+    bool wire(const Route& route, bool connect);
+    void connect(const Route& route);
+    void disconnect(const Route& route);
 
     OVDeviceManager& catalogue;
     NullSurfaceRoutes nullSurface;

@@ -198,6 +198,25 @@ TEST_F(OrvaneViewControllerTest, DisconnectingRemovesBothPairsWhicheverOrder)
     EXPECT_EQ(surface.removed, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
 }
 
+TEST_F(OrvaneViewControllerTest, PortsByNumberWireAsTheirJacksDo)
+{
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto& master = recording(root.addMachineOfClass(masterClass));
+    const auto unwired = links();
+    constexpr MachinePort out0{ MachinePort::outputType, 0 };
+    constexpr MachinePort in0{ MachinePort::inputType, 0 };
+
+    root.connectSource(master, in0, synth, out0);
+    root.connectSource(synth, out0, master, in0);
+    EXPECT_TRUE(root.graph().isConnected({ { synth.node()->nodeID, 0 }, { master.node()->nodeID, 0 } }));
+    EXPECT_TRUE(root.graph().isConnected({ { synth.node()->nodeID, 1 }, { master.node()->nodeID, 1 } }));
+    EXPECT_EQ(surface.added, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
+
+    root.disconnectSource(synth, out0, master, in0);
+    EXPECT_EQ(links(), unwired);
+    EXPECT_EQ(surface.removed, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
+}
+
 TEST_F(OrvaneViewControllerTest, MasterAddsAnOutputNodeAndTwoConnections)
 {
     root.addMachineOfClass(synthClass);
