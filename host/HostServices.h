@@ -1,7 +1,5 @@
 #pragma once
 
-#include "host/MachinePort.h"
-
 #include "engine/MidiMessage.h"
 
 #include <juce_core/juce_core.h>
@@ -14,9 +12,9 @@ class View;
 namespace orvane
 {
 
-class MachineViewController;
+class OVMachinePortView;
 
-/** What the root controller asks of the machine surface: cables drawn between ports, and sleep. The
+/** What the root controller asks of the machine surface: cables drawn between jacks, and sleep. The
     stand-alone application has no surface, so the null one below stands in.
 
     The machine and port views ask it too: its mode, its smallest zoom and the layers that hold shadows and
@@ -26,13 +24,9 @@ class MachineSurface
 {
 public:
     virtual ~MachineSurface() = default;
-    virtual void addRoute(MachineViewController& sender, const MachinePort& from, MachineViewController& receiver,
-                          const MachinePort& to) = 0;
-    virtual void removeRoute(MachineViewController& sender, const MachinePort& from,
-                             MachineViewController& receiver, const MachinePort& to) = 0;
+    virtual void addRoute(OVMachinePortView& from, OVMachinePortView& to) = 0;
+    virtual void removeRoute(OVMachinePortView& from, OVMachinePortView& to) = 0;
     virtual void willSleep() = 0;
-    /** Whether the panel's machine view stands at this surface position. */
-    virtual bool isAtSurfacePosition(const MachineViewController& panel, int position) const = 0;
 
     virtual bool isRouting() const { return false; }
     virtual bool isZoomedOut() const { return false; }
@@ -49,12 +43,9 @@ public:
 class NullMachineSurface final : public MachineSurface
 {
 public:
-    void addRoute(MachineViewController&, const MachinePort&, MachineViewController&, const MachinePort&) override {}
-    void removeRoute(MachineViewController&, const MachinePort&, MachineViewController&, const MachinePort&) override
-    {
-    }
+    void addRoute(OVMachinePortView&, OVMachinePortView&) override {}
+    void removeRoute(OVMachinePortView&, OVMachinePortView&) override {}
     void willSleep() override {}
-    bool isAtSurfacePosition(const MachineViewController&, int) const override { return false; }
 };
 
 /** What the root controller asks of the transport bar and its settings: to list MIDI sources again when one

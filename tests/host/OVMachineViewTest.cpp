@@ -239,16 +239,9 @@ TEST_F(MachineViews, HighlightSitsBehindEverythingAndGoesAgain)
 /** The root controller's side of a surface, unused by these views. */
 struct ViewsOnlySurface : orvane::MachineSurface
 {
-    void addRoute(orvane::MachineViewController&, const orvane::MachinePort&, orvane::MachineViewController&,
-                  const orvane::MachinePort&) override
-    {
-    }
-    void removeRoute(orvane::MachineViewController&, const orvane::MachinePort&,
-                     orvane::MachineViewController&, const orvane::MachinePort&) override
-    {
-    }
+    void addRoute(orvane::OVMachinePortView&, orvane::OVMachinePortView&) override {}
+    void removeRoute(orvane::OVMachinePortView&, orvane::OVMachinePortView&) override {}
     void willSleep() override {}
-    bool isAtSurfacePosition(const orvane::MachineViewController&, int) const override { return false; }
 };
 
 /** A surface that is zoomed out, with a delegate that lets every machine be dragged. */
