@@ -1,0 +1,90 @@
+// ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE]
+// --screenshot paints the window's picture into a PNG without a display and ends.
+#include "app/VorthelVSAppViewController.h"
+#include "app/iVorthelVSAppDelegate.h"
+#include "host/MidiManager.h"
+#include "platform/BundleInfo.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/RootContent.h"
+#include "platform/ui/ToolkitClock.h"
+
+#include <iostream>
+
+namespace
+{
+
+double processStartMilliseconds = 0.0;
+
+/** No devices: a screenshot listens to nothing. */
+class NoMidiClient final : public platform::MidiClient
+{
+public:
+    void setDelegate(platform::MidiClientDelegate*) override {}
+    std::vector<platform::MidiEndpoint> sources() const override { return {}; }
+    std::vector<platform::MidiEndpoint> destinations() const override { return {}; }
+    bool subscribeToSource(const platform::MidiEndpoint&) override { return false; }
+    bool setVirtualDestinationEnabled(bool) override { return false; }
+    bool isVirtualDestinationEnabled() const override { return false; }
+    juce::String virtualEndpointName() const override { return {}; }
+    bool send(const platform::MidiEndpoint&, const std::uint8_t*, int) override { return false; }
+    void rescan() override {}
+};
+
+/** Paints the application's screen into a PNG without a window, a device or the user's settings. */
+int writeScreenshot(const juce::File& file)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::TemporaryFile scratchDefaults(".plist");
+    platform::UserDefaults defaults(scratchDefaults.getFile());
+    platform::ManualMainThreadQueue mainThread;
+    orvane::MidiManager hub(std::make_unique<NoMidiClient>(), mainThread, platform::bundleName);
+    platform::ui::RootContent content;
+    content.setBounds(0, 0, 1024, 768);
+    orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
+    content.rootView().addSubview(root.view());
+    platform::ui::ToolkitClock::get().pump();
+    platform::ui::Animator::finishAll();
+    const auto image = content.rootView().snapshot(1.0f);
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat png;
+        if (out.openedOk() && png.writeImageToStream(image, out))
+        {
+            out.flush();
+            if (!out.getStatus().failed())
+            {
+                std::cout << "ivorthelvs: screenshot written to " << file.getFullPathName() << std::endl;
+                return 0;
+            }
+        }
+    }
+    std::cerr << "ivorthelvs: cannot write " << file.getFullPathName() << std::endl;
+    return 1;
+}
+
+juce::JUCEApplicationBase* createApplication()
+{
+    return new orvane::iVorthelVSAppDelegate(processStartMilliseconds);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    processStartMilliseconds = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 1; i < argc; ++i)
+        if (juce::String(argv[i]) == "--screenshot")
+        {
+            if (i + 1 >= argc)
+            {
+                std::cerr << "usage: ivorthelvs [--status] [--screenshot FILE]" << std::endl;
+                return 2;
+            }
+            return writeScreenshot(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]));
+        }
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}
