@@ -10,6 +10,8 @@
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
 
+#include <dlfcn.h>
+
 #include <iostream>
 
 namespace
@@ -75,6 +77,9 @@ juce::JUCEApplicationBase* createApplication()
 int main(int argc, char* argv[])
 {
     processStartMilliseconds = juce::Time::getMillisecondCounterHiRes();
+    // JUCE unloads the X library when its windowing goes, before exit; what the library still holds then
+    // would look leaked to the leak checker. Keeping it loaded costs nothing.
+    (void) ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
     for (int i = 1; i < argc; ++i)
         if (juce::String(argv[i]) == "--screenshot")
         {
