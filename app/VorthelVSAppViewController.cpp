@@ -97,8 +97,9 @@ void VorthelVSAppViewController::viewDidLoad()
 
     mController->doInitialize();
 
-    for (const auto& name : hub.sourceNames())
-        sourceAdded(name);
+    // Device sources only: the virtual destination gets no defaults.
+    for (const auto& source : hub.sources())
+        sourceAdded(source.name);
 }
 
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)
