@@ -13,9 +13,6 @@ namespace orvane
 
 namespace
 {
-using Graph = juce::AudioProcessorGraph;
-using IONode = Graph::AudioGraphIOProcessor;
-
 // The instrument's overdrive parameters live in the machine's two stages: the instrument reaches them
 // through these hooks, as the synthesizer panel will lend them.
 void setDrive(float value, void* machine)
@@ -109,9 +106,6 @@ SynthGraph::SynthGraph()
     static std::once_flag storeInstalled;
     std::call_once(storeInstalled, [] { vrtx::installPresetStore(); });
 
-    // The graph's input and output nodes take their channel counts from the graph when they are added.
-    graph.setPlayConfigDetails(numChannels, numChannels, engineSampleRate, systemBlockSize);
-
     auto transportProcessor = std::make_unique<Transport>();
     transport = transportProcessor.get();
     auto masterProcessor = std::make_unique<MasterAudioProcessor>();
@@ -133,10 +127,11 @@ SynthGraph::SynthGraph()
     master->setTransport(transport);
     synthMachine->setTransport(transport);
     // JUCE's graph hands its own play head to every node each block: make that the transport too.
+    auto& graph = machineGraph.getGraph();
     graph.setPlayHead(transport);
 
-    const auto input = graph.addNode(std::make_unique<IONode>(IONode::audioInputNode));
-    const auto output = graph.addNode(std::make_unique<IONode>(IONode::audioOutputNode));
+    const auto input = machineGraph.addAudioInputNode();
+    const auto output = machineGraph.addAudioOutputNode();
     graph.addNode(std::move(transportProcessor));
     const auto masterNode = graph.addNode(std::move(masterProcessor));
     const auto synthNode = graph.addNode(std::move(synthProcessor));
@@ -149,15 +144,11 @@ SynthGraph::SynthGraph()
         synthMachine->setChannelConnected(0, channel, true);
         master->setChannelConnected(1, channel, true);
     }
-
-    graph.prepareToPlay(engineSampleRate, systemBlockSize);
-    player.prepareToPlay(static_cast<float>(engineSampleRate), systemBlockSize, numChannels, numChannels);
-    player.setProcessor(&graph);
 }
 
 SynthGraph::~SynthGraph()
 {
-    player.setProcessor(nullptr);
+    machineGraph.getPlayer().setProcessor(nullptr);
     getInstrument().hostHooks.clearAll();
 }
 
@@ -183,11 +174,7 @@ void SynthGraph::playMidi(MidiMessage message)
 
 void SynthGraph::renderCycle(juce::AudioBuffer<float>& output)
 {
-    silentInput.setSize(numChannels, output.getNumSamples(), false, false, true);
-    silentInput.clear();
-    player.audioDeviceIOCallbackWithContext(silentInput.getArrayOfReadPointers(), numChannels,
-                                            output.getArrayOfWritePointers(), output.getNumChannels(),
-                                            output.getNumSamples(), {});
+    machineGraph.renderCycle(output);
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "engine/Transport.h"
 #include "engine/VorthelVMachine.h"
 #include "engine/io/AudioProcessorPlayer.h"
+#include "host/MachineGraph.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +25,7 @@ namespace orvane
 class SynthGraph
 {
 public:
-    static constexpr int numChannels = 2;
+    static constexpr int numChannels = MachineGraph::numChannels;
 
     SynthGraph();
     ~SynthGraph();
@@ -34,10 +35,10 @@ public:
     VorthelVMachine& getSynthMachine() noexcept { return *synthMachine; }
     vrtx::VorthelV& getInstrument() noexcept;
 
-    juce::AudioProcessorGraph& getGraph() noexcept { return graph; }
+    juce::AudioProcessorGraph& getGraph() noexcept { return machineGraph.getGraph(); }
 
     /** The callback a device (or the audio output) drives. */
-    AudioProcessorPlayer& getPlayer() noexcept { return player; }
+    AudioProcessorPlayer& getPlayer() noexcept { return machineGraph.getPlayer(); }
 
     /** Selects a preset by bank, sub-bank and preset index, as the synthesizer panel does. */
     void selectPreset(int bank, int subBank, int preset);
@@ -49,12 +50,10 @@ public:
     void renderCycle(juce::AudioBuffer<float>& output);
 
 private:
-    juce::AudioProcessorGraph graph;
+    MachineGraph machineGraph;
     Transport* transport = nullptr;
     MasterAudioProcessor* master = nullptr;
     VorthelVMachine* synthMachine = nullptr;
-    AudioProcessorPlayer player;
-    juce::AudioBuffer<float> silentInput;
 
     JUCE_DECLARE_NON_COPYABLE(SynthGraph)
 };

@@ -985,6 +985,21 @@ juce::Array<MachinePanel*> MachineAudioProcessor::getRegisteredPanels() const
     return panels;
 }
 
+int MachineAudioProcessor::copyRegisteredPanels(MachinePanel** destination, int capacity) const
+{
+    const juce::ScopedLock sl(panelLock);
+    const int count = juce::jmin(capacity, panels.size());
+    for (int i = 0; i < count; ++i)
+        destination[i] = panels.getUnchecked(i);
+    return count;
+}
+
+bool MachineAudioProcessor::isPanelRegistered(const MachinePanel* panel) const
+{
+    const juce::ScopedLock sl(panelLock);
+    return panels.contains(const_cast<MachinePanel*>(panel));
+}
+
 //==============================================================================
 void MachineAudioProcessor::addTouchedControl(int controllerNumber, int channel)
 {

@@ -184,6 +184,10 @@ public:
     void unregisterPanel(MachinePanel* panel);
     bool hasRegisteredPanels() const noexcept { return numRegisteredPanels.load() > 0; }
     juce::Array<MachinePanel*> getRegisteredPanels() const;
+    /** Copies up to capacity registered panels into destination, in registration order, without touching
+        the heap; returns how many were copied. */
+    int copyRegisteredPanels(MachinePanel** destination, int capacity) const;
+    bool isPanelRegistered(const MachinePanel* panel) const;
 
     /** The queue the main thread's pump drains for the panels. */
     MidiMessageCollector& getEngineToInterfaceQueue() noexcept { return engineToInterface; }

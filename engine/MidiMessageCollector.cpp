@@ -48,10 +48,15 @@ void MidiMessageCollector::addMessageToQueue(const MidiMessage& message)
 void MidiMessageCollector::addMessageToQueue(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
 {
     queue.push(data, numBytes, positionOfStamp(timeStamp));
+    if (auto* listener = arrivalListener.load(); listener != nullptr && !arrivalSignalled.exchange(true))
+        listener->messagesArrived();
 }
 
 void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destination, int numSamples)
 {
+    // Re-armed before the pop: a message that slips in meanwhile costs one spare wake-up, never a lost one.
+    arrivalSignalled.store(false);
+
     // In position order, and in queue order at equal positions, as they were queued.
     incoming.clear();
     queue.pop([this](const std::uint8_t* data, int numBytes, int position)

@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+
 namespace orvane
 {
 
@@ -29,6 +31,19 @@ public:
 
     explicit MidiMessageCollector(int capacity = queueCapacity);
 
+    /** Told on the adding thread when a message arrives in a queue that was empty at the last drain; once
+        per drain at most, so a busy engine wakes its drainer only once between two drains. */
+    class ArrivalListener
+    {
+    public:
+        virtual ~ArrivalListener() = default;
+        virtual void messagesArrived() noexcept = 0;
+    };
+
+    /** Set on the draining thread (nullptr to stop); the listener must outlive its registration. */
+    void setArrivalListener(ArrivalListener* listener) noexcept { arrivalListener.store(listener); }
+    ArrivalListener* getArrivalListener() const noexcept { return arrivalListener.load(); }
+
     /** Clears the queue and restarts the elapsed-time measure. Call before use with the running rate, on the
         draining thread or while it does not drain. */
     void reset(double sampleRate);
@@ -39,6 +54,9 @@ public:
     /** The same for a message given as its bytes, which need not live in a MidiMessage: an extended one
         (longer than a MidiMessage keeps inline) is queued without touching the heap. */
     void addMessageToQueue(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
+
+    /** Short messages the queue holds between two drains. */
+    int getCapacity() const noexcept { return queue.getCapacity(); }
 
     /** Messages dropped because the queue was full. */
     long getNumDroppedMessages() const noexcept { return queue.getNumDropped(); }
@@ -55,6 +73,8 @@ public:
 
 private:
     MidiMessageQueue queue;
+    std::atomic<ArrivalListener*> arrivalListener{ nullptr };
+    std::atomic<bool> arrivalSignalled{ false };
 
     // The draining thread's own.
     double lastDrainMilliseconds = 0.0;

@@ -1,0 +1,352 @@
+#include "host/MachineViewController.h"
+
+#include "platform/Clock.h"
+#include "platform/ui/Button.h"
+#include "ui/controls/KUIControl.h"
+#include "ui/controls/Knob.h"
+#include "ui/controls/Toggle.h"
+#include "ui/controls/kSlider.h"
+
+#include <algorithm>
+
+namespace orvane
+{
+
+using platform::ui::Control;
+
+namespace
+{
+
+/** A controller message as the engine expects it: number and value cut to a byte, stamped now. */
+MidiMessage stampedController(int channel, int number, int value)
+{
+    const auto bytes = std::array<std::uint8_t, 3>{ std::uint8_t(0xB0 | ((channel - 1) & 0x0F)),
+                                                    std::uint8_t(number & 0xFF), std::uint8_t(value & 0xFF) };
+    return MidiMessage(bytes.data(), int(bytes.size()), platform::absoluteTime());
+}
+
+} // namespace
+
+MachineViewController::MachineViewController(int /*bufferSize*/) {}
+
+MachineViewController::~MachineViewController()
+{
+    // The controls may outlive the panel (they belong to its view, which the base destroys after this):
+    // take the actions off them first.
+    controlActions.clear();
+    panelRegistrations.clear();
+}
+
+void MachineViewController::viewDidLoad()
+{
+    mIsDoneLoading = true;
+}
+
+//==================================================================================================
+// Wiring
+
+void MachineViewController::joinPanelList(MachineAudioProcessor& processor)
+{
+    const bool present = std::any_of(panelRegistrations.begin(), panelRegistrations.end(),
+                                     [&](const MachinePanelAttachment& a) { return a.getProcessor() == &processor; });
+    if (!present)
+        panelRegistrations.emplace_back(processor, *this);
+}
+
+void MachineViewController::leavePanelList(MachineAudioProcessor& processor)
+{
+    panelRegistrations.erase(std::remove_if(panelRegistrations.begin(), panelRegistrations.end(),
+                                            [&](const MachinePanelAttachment& a)
+                                            { return a.getProcessor() == &processor; }),
+                             panelRegistrations.end());
+}
+
+void MachineViewController::setAudioProcessor(MachineAudioProcessor* processor)
+{
+    if (mAudioProcessor != nullptr)
+        leavePanelList(*mAudioProcessor);
+    mAudioProcessor = processor;
+    if (processor != nullptr)
+        joinPanelList(*processor);
+}
+
+void MachineViewController::setGraph(juce::AudioProcessorGraph* newGraph,
+                                     std::unique_ptr<MachineAudioProcessor> processor)
+{
+    mGraph = newGraph;
+    mNode = nullptr;
+    if (newGraph == nullptr)
+        return;
+
+    if (processor != nullptr)
+    {
+        auto* raw = processor.get();
+        mNode = newGraph->addNode(std::move(processor));
+        setAudioProcessor(raw);
+        return;
+    }
+    for (auto* candidate : newGraph->getNodes())
+        if (candidate->getProcessor() == mAudioProcessor)
+            mNode = candidate;
+}
+
+void MachineViewController::removeFromTable()
+{
+    setAudioProcessor(nullptr);
+    panelRegistrations.clear();
+}
+
+//==================================================================================================
+// Control mapping
+
+void MachineViewController::mapControl(Control* control, int number, int channel, MachineAudioProcessor* processor)
+{
+    if (control == nullptr)
+        return;
+
+    if (processor != nullptr)
+    {
+        joinPanelList(*processor);
+        // The control's state now is where the controller starts in every loop.
+        const int value = isBypassSwitch(*control) ? mBypassSwitch->value() : getValueOfControl(*control);
+        processor->setControllerValueEverywhere(channel, number, value);
+    }
+
+    controlMap[number].emplace_back(control);
+
+    const bool hasActions = controlEntries.count(control) != 0;
+    controlEntries[control] = ControlEntry{ processor, channel };
+    if (!hasActions)
+    {
+        controlActions.push_back(control->addTarget([this](Control& c, Control::Event) { controlChanged(c); },
+                                                    Control::valueChanged));
+        controlActions.push_back(control->addTarget([this](Control& c, Control::Event) { controlTouched(c); },
+                                                    Control::touchDown | Control::touchDragEnter));
+        controlActions.push_back(
+            control->addTarget([this](Control& c, Control::Event) { controlReleased(c); },
+                               Control::touchUpInside | Control::touchUpOutside | Control::touchDragExit));
+    }
+
+    // Knobs and faders open their precision editors through the panel.
+    if (auto* knob = dynamic_cast<Knob*>(control))
+        knob->setMachineViewController(this);
+    else if (auto* slider = dynamic_cast<kSlider*>(control))
+        slider->setMachineViewController(this);
+}
+
+void MachineViewController::mapControl(Control* control, int number, int channel)
+{
+    if (control == nullptr)
+        return;
+    mapControl(control, number, channel, audioProcessorForControl(*control));
+}
+
+void MachineViewController::setupBypassWithControllerNumber(int number)
+{
+    auto* bypass = bypassSwitch();
+    if (bypass == nullptr)
+        return;
+    bypass->setToggle(false, false);
+    bypass->setEnabled(true);
+    if (mAudioProcessor != nullptr)
+        mAudioProcessor->bypassController = number;
+    mapControl(bypass, number);
+}
+
+const MachineViewController::ControlEntry* MachineViewController::entryFor(const Control& control) const
+{
+    const auto found = controlEntries.find(&control);
+    return found != controlEntries.end() ? &found->second : nullptr;
+}
+
+bool MachineViewController::isBypassSwitch(const Control& control) const
+{
+    return &control == bypassSwitch();
+}
+
+MachineAudioProcessor* MachineViewController::audioProcessorForControl(const Control& control) const
+{
+    const auto* entry = entryFor(control);
+    return entry != nullptr && entry->processor != nullptr ? entry->processor : mAudioProcessor;
+}
+
+int MachineViewController::numberForControl(const Control& control) const
+{
+    for (const auto& [number, controls] : controlMap)
+        for (const auto& listed : controls)
+            if (listed.getComponent() == &control)
+                return number;
+    return 0;
+}
+
+int MachineViewController::channelForControl(const Control& control) const
+{
+    const auto* entry = entryFor(control);
+    return entry != nullptr ? entry->channel : 0;
+}
+
+const MachineViewController::ControlList* MachineViewController::controlsForNumber(int number) const
+{
+    const auto found = controlMap.find(number);
+    return found != controlMap.end() ? &found->second : nullptr;
+}
+
+int MachineViewController::numberForControl(const KUIControl& control) const
+{
+    return numberForControl(static_cast<const Control&>(control));
+}
+
+int MachineViewController::channelForControl(const KUIControl& control) const
+{
+    return channelForControl(static_cast<const Control&>(control));
+}
+
+MachineAudioProcessor* MachineViewController::audioProcessorForControl(const KUIControl& control) const
+{
+    return audioProcessorForControl(static_cast<const Control&>(control));
+}
+
+int MachineViewController::getValueOfControl(const Control& control) const
+{
+    if (const auto* valueControl = dynamic_cast<const KUIControl*>(&control))
+        return KUIControl::controllerValue(valueControl->value());
+    if (const auto* toggle = dynamic_cast<const Toggle*>(&control))
+        return KUIControl::controllerValue(toggle->value());
+    if (const auto* slide = dynamic_cast<const OnOffSlideButton*>(&control))
+        return slide->isOn() ? 127 : 0;
+    if (dynamic_cast<const platform::ui::Button*>(&control) != nullptr)
+        return control.isSelected() ? 127 : 0;
+    return 0;
+}
+
+void MachineViewController::setValueForControl(int value, Control& control)
+{
+    const float normalised = float(value) / 127.0f;
+    if (auto* button = dynamic_cast<platform::ui::Button*>(&control))
+        button->setSelected(value != 0);
+    else if (auto* valueControl = dynamic_cast<KUIControl*>(&control))
+        valueControl->setValueNoEvent(normalised);
+    else if (auto* toggle = dynamic_cast<Toggle*>(&control))
+        toggle->setValueNoEvent(normalised);
+    else if (auto* slide = dynamic_cast<OnOffSlideButton*>(&control))
+        slide->setToggle(value != 0, false);
+}
+
+//==================================================================================================
+// Actions
+
+void MachineViewController::controlTouched(Control& control)
+{
+    if (auto* processor = audioProcessorForControl(control))
+        processor->addTouchedControl(numberForControl(control) & 0xFF, channelForControl(control) & 0xFF);
+
+    // Buttons act as the finger lands.
+    if (dynamic_cast<platform::ui::Button*>(&control) != nullptr)
+    {
+        control.setSelected(!control.isSelected());
+        controlChanged(control);
+    }
+}
+
+void MachineViewController::controlReleased(Control& control)
+{
+    if (auto* processor = audioProcessorForControl(control))
+        processor->removeTouchedControl(numberForControl(control) & 0xFF, channelForControl(control) & 0xFF);
+}
+
+void MachineViewController::controlChanged(Control& control)
+{
+    auto* processor = audioProcessorForControl(control);
+    const int channel = channelForControl(control);
+    int value = getValueOfControl(control);
+    const int number = numberForControl(control);
+
+    if (isBypassSwitch(control))
+    {
+        value = mBypassSwitch->value();
+        if (auto* led = bypassLed())
+            led->setVisible(value == 0);
+    }
+
+    if (processor == nullptr || !isValidChannel(channel))
+        return;
+    processor->postMessageToEngine(stampedController(channel, number, value));
+}
+
+void MachineViewController::setIsBypass(bool bypass, bool animated)
+{
+    if (auto* bypassControl = bypassSwitch())
+        bypassControl->setToggle(bypass, animated);
+    if (auto* led = bypassLed())
+        led->setVisible(!bypass);
+}
+
+void MachineViewController::selectPreset(int bank, int subBank, int preset)
+{
+    if (mAudioProcessor == nullptr)
+        return;
+    mAudioProcessor->postMessageToEngine(stampedController(presetSelectChannel, bankSelectController, bank));
+    mAudioProcessor->postMessageToEngine(stampedController(presetSelectChannel, subBankSelectController, subBank));
+    mAudioProcessor->postMessageToEngine(MidiMessage(
+        juce::MidiMessage::programChange(programChangeChannel, preset & 0x7F), platform::absoluteTime()));
+}
+
+//==================================================================================================
+// Engine messages
+
+void MachineViewController::handleMessagesFromProcessor(const juce::MidiBuffer& messages,
+                                                        MachineAudioProcessor& from)
+{
+    if (&from == mAudioProcessor)
+        handleMessages(messages);
+}
+
+void MachineViewController::handleMessages(const juce::MidiBuffer& messages)
+{
+    for (const auto metadata : messages)
+    {
+        const MidiBytes message(metadata);
+        // An extended controller is a controller and a system-exclusive message both.
+        if (message.isController())
+        {
+            const int number = message.getControllerNumber();
+            const int channel = message.getChannel();
+            const int value = message.getControllerValue();
+            const auto found = controlMap.find(number);
+            // By index: showing a value may map or drop controls.
+            for (size_t i = 0; found != controlMap.end() && i < found->second.size(); ++i)
+            {
+                auto* control = found->second[i].getComponent();
+                if (control == nullptr || channelForControl(*control) != channel)
+                    continue;
+                if (isBypassSwitch(*control))
+                {
+                    setIsBypass(value != 0, true);
+                    continue;
+                }
+                setValueForControl(value, *control);
+                sendMidiToExternal(MidiMessage(metadata.data, metadata.numBytes, 0.0), *control);
+            }
+        }
+        if (metadata.numBytes > 0 && metadata.data[0] == 0xF0)
+            engineRecordedEvent();
+    }
+}
+
+//==================================================================================================
+
+int MachineViewController::rootNoteForFile(const juce::String& fileName)
+{
+    static constexpr int letterOffsets[] = { 9, 11, 12, 14, 16, 17, 19 }; // A to G
+    const auto name = fileName.upToLastOccurrenceOf(".", false, false);
+    const int length = name.length();
+    if (length < 3 || name[length - 3] != ' ')
+        return -1;
+    const auto letter = name[length - 2];
+    const auto digit = name[length - 1];
+    if (letter < 'A' || letter > 'G' || digit < '0' || digit > '9')
+        return -1;
+    return letterOffsets[letter - 'A'] + 12 * int(digit - '0');
+}
+
+} // namespace orvane

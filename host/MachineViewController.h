@@ -1,0 +1,189 @@
+#pragma once
+
+#include "engine/MachineAudioProcessor.h"
+#include "engine/MachinePanel.h"
+#include "engine/MachinePanelAttachment.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ViewController.h"
+#include "ui/controls/MachineControlOwner.h"
+#include "ui/controls/OnOffSlideButton.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace orvane
+{
+
+class Transport;
+class orvaneViewController;
+
+/** The base of every machine panel: the interface half of one machine processor.
+
+    Each control is mapped to a controller number and channel of a processor. A gesture on a control puts
+    its controller in the processor's touched list, a value change becomes a controller message queued for
+    the engine (stamped by platform::Clock), and the engine's echo of a controller sets the mapped controls
+    without sending anything back: a control shows a value only once the engine has taken it.
+
+    The panel stays in the registered-panel list of its own processor and of every processor a control is
+    mapped to, through attachments that unregister it when it goes. The root controller owns the panel; the
+    processor, the transport, the graph and the root controller are only used. Message thread only. */
+class MachineViewController : public platform::ui::ViewController,
+                              public MachinePanel,
+                              public MachineControlOwner
+{
+public:
+    /** Controls a message from the engine may address: number 0-127 on channels 1-16. */
+    using ControlList = std::vector<juce::Component::SafePointer<platform::ui::Control>>;
+
+    /** The controller message a bank, sub-bank and preset are selected with, in the order they are sent. */
+    static constexpr int bankSelectController = 82;
+    static constexpr int subBankSelectController = 83;
+    static constexpr int presetSelectChannel = 2;
+    static constexpr int programChangeChannel = 1;
+
+    /** The block size is for subclasses. */
+    explicit MachineViewController(int bufferSize = 0);
+    ~MachineViewController() override;
+
+    /** The machine view type of the panel's class; none in the base. */
+    virtual int machineViewType() const { return -1; }
+
+    // Wiring --------------------------------------------------------------------------------------------
+    /** Leaves the old processor's panel list and joins the new one's; nullptr only leaves. */
+    void setAudioProcessor(MachineAudioProcessor* processor);
+    MachineAudioProcessor* audioProcessor() const { return mAudioProcessor; }
+
+    /** Adds the panel's processor to the graph as a node and keeps that node. A processor handed over here
+        becomes the panel's processor, owned by the graph; without one, the panel's processor must already
+        be a node of the graph, or is given to it here when it is not (the caller then gives up ownership). */
+    void setGraph(juce::AudioProcessorGraph* newGraph, std::unique_ptr<MachineAudioProcessor> processor = nullptr);
+    juce::AudioProcessorGraph* graph() const { return mGraph; }
+    juce::AudioProcessorGraph::Node::Ptr node() const { return mNode; }
+    /** Every port of a machine is on its one node. */
+    juce::AudioProcessorGraph::Node::Ptr nodeForPort(int /*portNumber*/) const { return mNode; }
+    static int leftChannelForPort(int portNumber) { return 2 * portNumber; }
+
+    /** Leaves every processor's panel list and forgets the processor. */
+    void removeFromTable();
+
+    Transport* transport() const { return mTransport; }
+    void setTransport(Transport* newTransport) { mTransport = newTransport; }
+    orvaneViewController* orvane() const { return mOrvane; }
+    void setOrvane(orvaneViewController* root) { mOrvane = root; }
+
+    // Control mapping ----------------------------------------------------------------------------------
+    void mapControl(platform::ui::Control* control, int number, int channel, MachineAudioProcessor* processor);
+    /** With the processor the control is mapped to already, else the panel's own. */
+    void mapControl(platform::ui::Control* control, int number, int channel);
+    void mapControl(platform::ui::Control* control, int number) { mapControl(control, number, 1); }
+
+    /** Writes the number into the processor's bypass controller and maps the bypass switch (channel 1);
+        nothing without a bypass switch. */
+    void setupBypassWithControllerNumber(int number);
+
+    MachineAudioProcessor* audioProcessorForControl(const platform::ui::Control& control) const;
+    /** 0 for a control never mapped. */
+    int numberForControl(const platform::ui::Control& control) const;
+    int channelForControl(const platform::ui::Control& control) const;
+    /** nullptr when no control is mapped to the number. */
+    const ControlList* controlsForNumber(int number) const;
+
+    // MachineControlOwner
+    int numberForControl(const KUIControl& control) const override;
+    int channelForControl(const KUIControl& control) const override;
+    MachineAudioProcessor* audioProcessorForControl(const KUIControl& control) const override;
+
+    /** The controller value of a control: round(value x 127), halves away from zero; a button 127 when
+        selected. Subclasses add their own controls and call this one. */
+    virtual int getValueOfControl(const platform::ui::Control& control) const;
+    /** Shows an engine value on a control without sending anything: a button is selected for any value
+        but 0, a value control gets value / 127. */
+    virtual void setValueForControl(int value, platform::ui::Control& control);
+
+    // The control actions mapping installs.
+    void controlTouched(platform::ui::Control& control);
+    void controlReleased(platform::ui::Control& control);
+    void controlChanged(platform::ui::Control& control);
+
+    OnOffSlideButton* bypassSwitch() const { return mBypassSwitch.getComponent(); }
+    void setBypassSwitch(OnOffSlideButton* newSwitch) { mBypassSwitch = newSwitch; }
+    platform::ui::View* bypassLed() const { return mBypassLed.getComponent(); }
+    void setBypassLed(platform::ui::View* led) { mBypassLed = led; }
+    /** Switches the bypass switch; the lamp goes dark while bypassed. */
+    void setIsBypass(bool bypass, bool animated);
+
+    /** Queues bank, sub-bank and preset for the panel's processor, in that order. */
+    void selectPreset(int bank, int subBank, int preset);
+
+    // Engine messages ----------------------------------------------------------------------------------
+    /** Applies a buffer of engine messages: each controller echo sets its mapped controls. */
+    void handleMessages(const juce::MidiBuffer& messages) override;
+    /** Only the panel's own processor's messages are applied. */
+    void handleMessagesFromProcessor(const juce::MidiBuffer& messages, MachineAudioProcessor& from) override;
+
+    // Presets and settings ------------------------------------------------------------------------------
+    const juce::String& presetName() const { return mPresetName; }
+    void setPresetName(const juce::String& newName) { mPresetName = newName; }
+    bool isPresetFactory() const { return mIsPresetFactory; }
+    void setIsPresetFactory(bool factory) { mIsPresetFactory = factory; }
+    const juce::String& name() const { return mName; }
+    void setName(const juce::String& newName) { mName = newName; }
+    bool canRouteToSelf() const { return mCanRouteToSelf; }
+    void setCanRouteToSelf(bool can) { mCanRouteToSelf = can; }
+    bool isDoneLoading() const { return mIsDoneLoading; }
+    virtual bool isAutoRouteDefault() const { return false; }
+
+    /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
+    static int rootNoteForFile(const juce::String& fileName);
+
+protected:
+    void viewDidLoad() override;
+
+    /** Echoes an engine message to the learned external controls of the control; none in the base. */
+    virtual void sendMidiToExternal(const MidiMessage& /*message*/, platform::ui::Control& /*control*/) {}
+    /** The engine recorded an event; the open sequencer refreshes. None in the base. */
+    virtual void engineRecordedEvent() {}
+
+private:
+    struct ControlEntry
+    {
+        MachineAudioProcessor* processor = nullptr;
+        int channel = 0;
+    };
+
+    /** Joins the processor's panel list unless already there. */
+    void joinPanelList(MachineAudioProcessor& processor);
+    void leavePanelList(MachineAudioProcessor& processor);
+    const ControlEntry* entryFor(const platform::ui::Control& control) const;
+    bool isBypassSwitch(const platform::ui::Control& control) const;
+
+    MachineAudioProcessor* mAudioProcessor = nullptr;
+    Transport* mTransport = nullptr;
+    orvaneViewController* mOrvane = nullptr;
+    juce::AudioProcessorGraph* mGraph = nullptr;
+    juce::AudioProcessorGraph::Node::Ptr mNode;
+
+    /** Controller number to the controls mapped to it, in mapping order (a control mapped twice is listed
+        twice). Controls are views owned by their superviews, so the lists only watch them. */
+    std::map<int, ControlList> controlMap;
+    /** Per mapped control: its processor and channel. Keys are only compared, never followed. */
+    std::map<const platform::ui::Control*, ControlEntry> controlEntries;
+    /** The actions mapping installed; they go when the panel goes. */
+    std::vector<platform::ui::Control::TargetAttachment> controlActions;
+    /** One per processor whose panel list the panel is in. */
+    std::vector<MachinePanelAttachment> panelRegistrations;
+
+    juce::Component::SafePointer<OnOffSlideButton> mBypassSwitch;
+    juce::Component::SafePointer<platform::ui::View> mBypassLed;
+
+    juce::String mPresetName;
+    juce::String mName;
+    bool mIsPresetFactory = true;
+    bool mCanRouteToSelf = false;
+    bool mIsDoneLoading = false;
+};
+
+} // namespace orvane
