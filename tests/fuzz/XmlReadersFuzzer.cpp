@@ -1,8 +1,9 @@
 // libFuzzer target for the readers of outside XML: the safe reader's scan and parse, the property-list
-// reader of the user defaults (strict and keeping what is readable) and the control-map loader, all fed the
-// same document. Built and run by tests/fuzz/xml/build_fuzzer.sh (clang); the corpus in tests/fuzz/xml/ is
+// reader of the user defaults (strict and keeping what is readable), the control-map loader and the device
+// catalogue, all fed the same document. Built and run by tests/fuzz/xml/build_fuzzer.sh (clang); the corpus in tests/fuzz/xml/ is
 // also replayed by the ordinary tests under the sanitizers.
 
+#include "host/OVDeviceManager.h"
 #include "platform/PropertyList.h"
 #include "platform/SafeXml.h"
 #include "synth/presets/vrtxControlMap.h"
@@ -30,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         map.addFromXml(*root);
         (void)map.toXml();
     }
+
+    const auto catalogue = orvane::OVDeviceManager::fromText(text);
+    for (const auto& record : catalogue->deviceList())
+        (void)record->getDict();
+    (void)catalogue->refreshMyDeviceList();
     return 0;
 }

@@ -15,6 +15,7 @@ flags="-std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I. -I$juce
 clang++ $flags -fsanitize=fuzzer \
     tests/fuzz/XmlReadersFuzzer.cpp platform/SafeXml.cpp platform/PropertyList.cpp \
     synth/presets/vrtxControlMap.cpp synth/presets/vrtxControlLocks.cpp synth/presets/PendingControlValues.cpp \
+    host/OVDeviceData.cpp host/OVDeviceManager.cpp platform/StoragePaths.cpp \
     "$out/juce_core.o" -lz -lpthread -ldl \
     -o "$out/xml_readers_fuzzer"
 "$out/xml_readers_fuzzer" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$out/" -max_len=65536 "$out/corpus" 2>"$out/fuzz.log" \
