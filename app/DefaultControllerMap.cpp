@@ -58,9 +58,9 @@ int DefaultControllerMap::apply(MidiManager& hub, const platform::UserDefaults& 
         const int value = table[static_cast<size_t>(external)];
         if (value == unbound)
             continue;
-        for (const void* control : panel.controlsForNumber(value % 128))
+        for (const void* control : panel.controlsForDefaultMap(value % 128))
         {
-            if (panel.channelForControl(control) != value / 128 + 1 || isPresent(external, control))
+            if (panel.channelForDefaultMap(control) != value / 128 + 1 || isPresent(external, control))
                 continue;
             hub.addMidiLearnTarget(&delegate, nullptr, MidiTarget::controllerType, external, externalChannel,
                                    control, source);

@@ -40,9 +40,10 @@ public:
     public:
         virtual ~Panel() = default;
         virtual MidiLearnTargetDelegate& learnDelegate() = 0;
-        /** The panel's controls bound to that controller number, on any channel. */
-        virtual std::vector<const void*> controlsForNumber(int number) const = 0;
-        virtual int channelForControl(const void* control) const = 0;
+        /** The panel's controls mapped to that controller number, on any channel. */
+        virtual std::vector<const void*> controlsForDefaultMap(int number) const = 0;
+        /** The channel a control of that list is mapped on. */
+        virtual int channelForDefaultMap(const void* control) const = 0;
     };
 
     /** Binds the table's controllers of `source` to the panel's controls in the hub, unless the user

@@ -3,7 +3,6 @@
 #include "app/SynthesizerPanel.h"
 
 #include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 
 namespace platform
 {
@@ -13,8 +12,6 @@ class UserDefaults;
 namespace orvane
 {
 
-class SynthGraph;
-
 /** Holds the synthesizer panel's place: a framed area saying what will be there. It has no controls, so no
     controller can be bound to it; notes and wheels go straight to the synthesizer, stamped as a panel
     stamps them, and it starts on the factory preset chosen last (the first-run one until then), which it
@@ -22,16 +19,15 @@ class SynthGraph;
 class PlaceholderSynthesizerPanel final : public SynthesizerPanel, private MidiLearnTargetDelegate
 {
 public:
-    PlaceholderSynthesizerPanel(SynthGraph& graph, platform::UserDefaults& defaults);
-
     static constexpr const char* bankKey = "iVorthelBankIndex";
     static constexpr const char* subBankKey = "iVorthelSubbankIndex";
     static constexpr const char* presetKey = "iVorthelPresetIndex";
 
-    platform::ui::View& panelView() override { return view; }
+    PlaceholderSynthesizerPanel(int bufferSize, platform::UserDefaults& defaults);
+
     MidiLearnTargetDelegate& learnDelegate() override { return *this; }
-    std::vector<const void*> controlsForNumber(int) const override { return {}; }
-    int channelForControl(const void*) const override { return 0; }
+    std::vector<const void*> controlsForDefaultMap(int) const override { return {}; }
+    int channelForDefaultMap(const void*) const override { return 0; }
     void noteMidiReceived(const MidiMessage& message) override;
     void flashMidiLED() override { ++midiFlashes; }
     void beginMidiLearn() override {}
@@ -42,12 +38,13 @@ public:
 
     int midiFlashes = 0;
 
+protected:
+    void loadView() override;
+
 private:
     void midiLearnTargetDidReceiveMidi(MidiLearnTarget&, const MidiMessage&, const juce::String&) override {}
 
-    SynthGraph& graph;
     platform::UserDefaults& defaults;
-    platform::ui::View view;
     platform::ui::Label caption;
 
     JUCE_DECLARE_NON_COPYABLE(PlaceholderSynthesizerPanel)

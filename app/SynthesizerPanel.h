@@ -3,26 +3,22 @@
 #include "app/DefaultControllerMap.h"
 
 #include "engine/MidiMessage.h"
+#include "host/MachineViewController.h"
 #include "host/MidiLearnTargetDelegate.h"
 #include "host/MidiMap.h"
-
-namespace platform::ui
-{
-class View;
-}
 
 namespace orvane
 {
 
 class MidiLearnTarget;
 
-/** What the stand-alone root controller needs of the synthesizer's panel: its view, the notes and wheels of
-    external keyboards, the MIDI light, learn mode and the stored map. The panel itself arrives with its own
-    work; PlaceholderSynthesizerPanel stands in until then. Main thread. */
-class SynthesizerPanel : public DefaultControllerMap::Panel
+/** What the stand-alone root controller needs of the synthesizer's panel beyond a machine panel's own: the
+    notes and wheels of external keyboards, the MIDI light, learn mode and the stored map. The panel itself
+    arrives with its own work; PlaceholderSynthesizerPanel stands in until then. Main thread. */
+class SynthesizerPanel : public MachineViewController, public DefaultControllerMap::Panel
 {
 public:
-    virtual platform::ui::View& panelView() = 0;
+    using MachineViewController::MachineViewController;
 
     /** A note, the pitch wheel or the modulation wheel of an external source. */
     virtual void noteMidiReceived(const MidiMessage& message) = 0;

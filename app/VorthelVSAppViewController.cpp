@@ -1,15 +1,18 @@
 #include "app/VorthelVSAppViewController.h"
 
 #include "app/PlaceholderSynthesizerPanel.h"
+#include "app/SynthesizerMachine.h"
+#include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
+#include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
 #include "host/MidiMap.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/Fonts.h"
 #include "platform/ui/Style.h"
+#include "ui/controls/ZELMeter.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace orvane
 {
@@ -18,24 +21,28 @@ namespace
 {
 constexpr float screenWidth = 1024.0f, screenHeight = 768.0f, masterHeight = 128.0f;
 constexpr int modulationWheel = 1;
+constexpr MachinePort synthOutput{ MachinePort::outputType, 0 };
+constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
 } // namespace
 
 VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub, platform::UserDefaults& userDefaults,
                                                        platform::MainThreadQueue& queue, AudioOutput* output,
                                                        PanelFactory makePanel)
-    : hub(midiHub), defaults(userDefaults), mainThread(queue), audioOutput(output),
+    : defaults(userDefaults), mainThread(queue), hub(midiHub), audioOutput(output),
       panelFactory(std::move(makePanel)), alive(std::make_shared<VorthelVSAppViewController*>(this))
 {
     if (!panelFactory)
-        panelFactory = [this](SynthGraph& graph)
-        { return std::make_unique<PlaceholderSynthesizerPanel>(graph, defaults); };
+        panelFactory = [this](int bufferSize)
+        { return std::make_unique<PlaceholderSynthesizerPanel>(bufferSize, defaults); };
 }
 
 VorthelVSAppViewController::~VorthelVSAppViewController()
 {
-    outputRegistration.reset();
-    learnRegistration.reset();
-    monitorRegistration.reset();
+    if (outputAttached)
+    {
+        audioOutput->setDelegate(nullptr);
+        audioOutput->setCallback(nullptr);
+    }
     alive.reset();
     if (mController != nullptr)
         hub.removeMidiLearnTargetsForMachine(&mController->learnDelegate());
@@ -50,41 +57,59 @@ void VorthelVSAppViewController::loadView()
 
 void VorthelVSAppViewController::viewDidLoad()
 {
-    using namespace platform::ui;
-
     // The graph plays through the shared output; its MIDI and connection notices come here.
     if (audioOutput != nullptr)
     {
-        audioOutput->setCallback(&synthGraph.getPlayer());
+        audioOutput->setCallback(&audioProcessPlayer());
         audioOutput->setDelegate(this);
-        outputRegistration = Registration(
-            [output = audioOutput]
-            {
-                output->setDelegate(nullptr);
-                output->setCallback(nullptr);
-            });
+        outputAttached = true;
     }
 
-    mController = panelFactory(synthGraph);
+    // The transport comes first, so it is every later machine's play head; it is its own.
+    auto& transportPanel = addMachineOfClass({ transportClassName, [](int bufferSize)
+                                               {
+                                                   return MachineClass::Parts{
+                                                       std::make_unique<MachineViewController>(bufferSize),
+                                                       std::make_unique<Transport>() };
+                                               } });
+    auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
+    setTransportViewController(&transportPanel);
+    setTransport(transportProcessor);
+    transportProcessor->setTransport(transportProcessor);
+    transportPanel.setTransport(transportProcessor);
+    graph().setPlayHead(transportProcessor);
 
-    // The master output panel's place, under the synthesizer.
-    masterArea.setFrame({ 0, screenHeight - masterHeight, screenWidth, masterHeight });
-    masterArea.setBackgroundColour(Style::panel.darker(0.3f));
-    masterCaption.setFrame(masterArea.bounds().reduced(16));
-    masterCaption.setText("Master output");
-    masterCaption.setFont(Fonts::named("Helvetica", Style::bodySize));
-    masterCaption.setTextColour(Style::dimText);
-    masterArea.addSubview(masterCaption);
+    auto& master = addMachineOfClass({ masterOutputClassName, [this](int bufferSize)
+                                       {
+                                           auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                                           panel->addToGraph(graph());
+                                           return MachineClass::Parts{ std::move(panel), {} };
+                                       } });
+    mMaster = static_cast<MasterOutputController*>(&master);
+    if (audioOutput != nullptr)
+        mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
 
-    auto& panel = mController->panelView();
-    panel.setFrame({ 0, 0, screenWidth, screenHeight - masterHeight });
-    view().addSubview(panel);
-    view().addSubview(masterArea);
+    auto& synth = addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
+                                      {
+                                          auto panel = panelFactory(bufferSize);
+                                          return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
+                                      } });
+    mController = static_cast<SynthesizerPanel*>(&synth);
+    // The synthesizer plays what comes in at the graph's input.
+    const auto input = machineGraphAndPlayer().addAudioInputNode();
+    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
+        graph().addConnection({ { input->nodeID, channel }, { synth.node()->nodeID, channel } });
+    connectSource(synth, synthOutput, master, masterInput);
 
-    hub.addMonitorDelegate(this);
-    monitorRegistration = Registration([this] { hub.removeMonitorDelegate(this); });
-    hub.addLearnObserver(this);
-    learnRegistration = Registration([this] { hub.removeLearnObserver(this); });
+    // The synthesizer's place above, the master output below.
+    auto& panelView = mController->view();
+    panelView.setFrame({ 0, 0, screenWidth, screenHeight - masterHeight });
+    view().addSubview(panelView);
+    auto& masterView = mMaster->view();
+    masterView.setCenter({ screenWidth / 2, screenHeight - masterHeight / 2 });
+    view().addSubview(masterView);
+
+    setupMidi(hub);
 
     bool hasStored = false;
     const auto stored = MidiMap::read(defaults, &hasStored);
@@ -115,8 +140,9 @@ bool VorthelVSAppViewController::passesToPanel(const MidiMessage& message)
     return message.isPitchWheel() || message.isControllerOfType(modulationWheel);
 }
 
-void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String&)
+void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)
 {
+    orvaneViewController::didReceiveMidi(message, sourceName);
     if (mController == nullptr)
         return;
     mController->flashMidiLED();
@@ -126,15 +152,7 @@ void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, cons
 
 void VorthelVSAppViewController::midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source)
 {
-    sourceAdded(juce::String(source.name));
-}
-
-void VorthelVSAppViewController::midiLearnNotification(const juce::String& name, MidiManager&)
-{
-    if (name == kMidiLearnBeginNotification)
-        beginMidiLearn();
-    else if (name == kMidiLearnEndNotification)
-        endMidiLearn();
+    sourceAdded(source.name);
 }
 
 void VorthelVSAppViewController::beginMidiLearn()
@@ -195,8 +213,9 @@ void VorthelVSAppViewController::recordPressed()
 
 float VorthelVSAppViewController::masterLevel() const
 {
-    auto& master = const_cast<SynthGraph&>(synthGraph).getMaster();
-    return std::tanh(5.0f * std::max(master.rmsLeft.load(), master.rmsRight.load()));
+    if (mMaster == nullptr)
+        return 0.0f;
+    return std::max(mMaster->outputLeftMeter().value(), mMaster->outputRightMeter().value());
 }
 
 } // namespace orvane

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "app/SynthGraph.h"
 #include "app/SynthesizerPanel.h"
 
 #include "engine/io/AudioOutputDelegate.h"
-#include "host/MidiLearnObserver.h"
-#include "host/MidiManagerMonitorDelegate.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
+#include "host/orvaneViewController.h"
 
 #include <functional>
 #include <memory>
@@ -22,23 +18,24 @@ namespace orvane
 {
 
 class AudioOutput;
+class MasterOutputController;
 class MidiManager;
 
 /** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
-    synthesizer played through the shared audio output, the synthesizer panel as the only thing on screen,
-    external MIDI to that panel, its default controller map, and learn mode with the map stored in the user
-    defaults.
+    synthesizer played through the shared audio output, the synthesizer panel over the master output panel,
+    external MIDI to the synthesizer panel, its default controller map, and learn mode with the map stored in
+    the user defaults.
 
     The inter-app host is a JACK client's peers here: there is no routing service and no host to switch to,
     so those buttons do nothing visible. Main thread, apart from interAppMidiReceived. */
-class VorthelVSAppViewController final : public platform::ui::ViewController,
-                                         public AudioOutputDelegate,
-                                         private MidiManagerMonitorDelegate,
-                                         private MidiLearnObserver
+class VorthelVSAppViewController final : public orvaneViewController, public AudioOutputDelegate
 {
 public:
-    /** Makes the panel once the graph exists; the default makes the placeholder. */
-    using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(SynthGraph&)>;
+    /** Makes the synthesizer panel; the default makes the placeholder. */
+    using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
+
+    static constexpr const char* transportClassName = "TransportViewController";
+    static constexpr const char* synthesizerClassName = "VorthelVSController";
 
     /** The hub, the defaults, the main thread's queue and the output (null: no output, e.g. a screenshot)
         must outlive the controller. */
@@ -47,9 +44,9 @@ public:
                                PanelFactory makePanel = {});
     ~VorthelVSAppViewController() override;
 
-    SynthGraph& graph() { return synthGraph; }
-    /** The synthesizer panel; exists once the view has loaded. */
-    SynthesizerPanel* controller() const { return mController.get(); }
+    /** The synthesizer panel and the master output panel; they exist once the view has loaded. */
+    SynthesizerPanel* controller() const { return mController; }
+    MasterOutputController* masterOutput() const { return mMaster; }
 
     /** Offers the default controller map to a source. */
     void sourceAdded(const juce::String& sourceName);
@@ -58,8 +55,8 @@ public:
         the modulation wheel. Controllers reach the panel through learn bindings instead. */
     static bool passesToPanel(const MidiMessage& message);
 
-    void beginMidiLearn();
-    void endMidiLearn();
+    void beginMidiLearn() override;
+    void endMidiLearn() override;
     bool isLearning() const { return learning; }
 
     // Life cycle, from the application.
@@ -74,13 +71,17 @@ public:
     void hostPressed() {}
     bool isInterAppConnected() const { return interAppIsConnected; }
 
-    /** The master's level as its meter reads it, the louder side: tanh(5 x RMS). */
+    /** The master output panel's left and right meters, the louder one. */
     float masterLevel() const;
 
     // AudioOutputDelegate
     void interAppConnected() override;
     void interAppDisconnected() override;
     void interAppMidiReceived(const MidiMessage& message) override;
+
+    // The hub's monitor
+    void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
+    void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source) override;
 
     static constexpr int lowestPanelNote = 24;
     static constexpr int highestPanelNote = 96;
@@ -90,54 +91,19 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
-    void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source) override;
-    void midiLearnNotification(const juce::String& name, MidiManager& hub) override;
-
-    /** Undoes a registration when it goes. */
-    class Registration
-    {
-    public:
-        Registration() = default;
-        explicit Registration(std::function<void()> undo) : undoIt(std::move(undo)) {}
-        Registration(Registration&&) = default;
-        Registration& operator=(Registration&& other)
-        {
-            reset();
-            undoIt = std::move(other.undoIt);
-            other.undoIt = nullptr;
-            return *this;
-        }
-        ~Registration() { reset(); }
-        void reset()
-        {
-            if (undoIt)
-                std::exchange(undoIt, nullptr)();
-        }
-
-    private:
-        std::function<void()> undoIt;
-    };
-
-    MidiManager& hub;
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;
+    MidiManager& hub;
     AudioOutput* audioOutput;
     PanelFactory panelFactory;
 
-    SynthGraph synthGraph;
-    std::unique_ptr<SynthesizerPanel> mController;
-    platform::ui::View masterArea;
-    platform::ui::Label masterCaption;
+    SynthesizerPanel* mController = nullptr;
+    MasterOutputController* mMaster = nullptr;
     bool learning = false;
     bool interAppIsConnected = false;
+    bool outputAttached = false;
     /** Posted work holds a weak copy, so none runs after the controller is gone. */
     std::shared_ptr<VorthelVSAppViewController*> alive;
-
-    // Last: undone first, before anything they point to goes.
-    Registration monitorRegistration;
-    Registration learnRegistration;
-    Registration outputRegistration;
 };
 
 } // namespace orvane

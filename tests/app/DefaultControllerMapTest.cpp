@@ -56,11 +56,11 @@ public:
     const void* control(int channel, int number) const { return controls.at({ channel, number }).get(); }
 
     MidiLearnTargetDelegate& learnDelegate() override { return *this; }
-    std::vector<const void*> controlsForNumber(int number) const override
+    std::vector<const void*> controlsForDefaultMap(int number) const override
     {
         return { control(1, number), control(2, number) };
     }
-    int channelForControl(const void* c) const override
+    int channelForDefaultMap(const void* c) const override
     {
         for (const auto& [key, value] : controls)
             if (value.get() == c)

@@ -21,20 +21,19 @@ namespace
 class RecordingPanel final : public SynthesizerPanel, public MidiLearnTargetDelegate
 {
 public:
-    RecordingPanel()
+    explicit RecordingPanel(int bufferSize) : SynthesizerPanel(bufferSize)
     {
         for (int channel = 1; channel <= 2; ++channel)
             for (int number = 0; number < 128; ++number)
                 controls[{ channel, number }] = std::make_unique<int>(number);
     }
 
-    platform::ui::View& panelView() override { return view; }
     MidiLearnTargetDelegate& learnDelegate() override { return *this; }
-    std::vector<const void*> controlsForNumber(int number) const override
+    std::vector<const void*> controlsForDefaultMap(int number) const override
     {
         return { controls.at({ 1, number }).get(), controls.at({ 2, number }).get() };
     }
-    int channelForControl(const void* c) const override
+    int channelForDefaultMap(const void* c) const override
     {
         for (const auto& [key, value] : controls)
             if (value.get() == c)
@@ -59,7 +58,6 @@ public:
 
 private:
     std::map<std::pair<int, int>, std::unique_ptr<int>> controls;
-    platform::ui::View view;
 };
 
 class AppRootController : public ::testing::Test
@@ -78,9 +76,9 @@ protected:
     std::unique_ptr<VorthelVSAppViewController> makeRoot()
     {
         auto root = std::make_unique<VorthelVSAppViewController>(*hub, defaults, mainThread, nullptr,
-                                                                 [this](SynthGraph&)
+                                                                 [this](int bufferSize)
                                                                  {
-                                                                     auto owned = std::make_unique<RecordingPanel>();
+                                                                     auto owned = std::make_unique<RecordingPanel>(bufferSize);
                                                                      panel = owned.get();
                                                                      return owned;
                                                                  });
