@@ -19,7 +19,7 @@ namespace orvane
 
 namespace
 {
-constexpr float screenWidth = 1024.0f, screenHeight = 768.0f, masterHeight = 128.0f;
+constexpr float screenWidth = 1024.0f, screenHeight = 768.0f, masterMargin = 8.0f;
 constexpr int modulationWheel = 1;
 constexpr MachinePort synthOutput{ MachinePort::outputType, 0 };
 constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
@@ -101,12 +101,14 @@ void VorthelVSAppViewController::viewDidLoad()
         graph().addConnection({ { input->nodeID, channel }, { synth.node()->nodeID, channel } });
     connectSource(synth, synthOutput, master, masterInput);
 
-    // The synthesizer's place above, the master output below.
-    auto& panelView = mController->view();
-    panelView.setFrame({ 0, 0, screenWidth, screenHeight - masterHeight });
-    view().addSubview(panelView);
+    // The synthesizer's place above, the master output panel at its own size centred below.
     auto& masterView = mMaster->view();
-    masterView.setCenter({ screenWidth / 2, screenHeight - masterHeight / 2 });
+    const auto masterSize = masterView.frame();
+    const float masterTop = screenHeight - masterSize.getHeight() - masterMargin;
+    masterView.setFrame(masterSize.withPosition((screenWidth - masterSize.getWidth()) / 2, masterTop));
+    auto& panelView = mController->view();
+    panelView.setFrame({ 0, 0, screenWidth, masterTop - masterMargin });
+    view().addSubview(panelView);
     view().addSubview(masterView);
 
     setupMidi(hub);

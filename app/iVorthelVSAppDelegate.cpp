@@ -4,12 +4,15 @@
 #include "app/UncaughtExceptionReport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "engine/io/AudioOutput.h"
+#include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
+#include "ui/controls/ControlPictures.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 
@@ -73,6 +76,12 @@ void iVorthelVSAppDelegate::status(const juce::String& line) const
         std::cout << statusPrefix << line << std::endl;
 }
 
+void iVorthelVSAppDelegate::registerPictures()
+{
+    registerControlPictures(platform::ui::ImageLibrary::shared());
+    registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+}
+
 void iVorthelVSAppDelegate::initialise(const juce::String&)
 {
     reportsStatus = getCommandLineParameterArray().contains("--status");
@@ -91,6 +100,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     UncaughtExceptionReport::install(analytics);
 
     platform::ui::ToolkitClock::get().startPumping(60);
+    registerPictures();
     mWindow = std::make_unique<platform::ui::RootWindow>(getApplicationName());
     mViewController = std::make_unique<VorthelVSAppViewController>(
         MidiManager::sharedInstance(), platform::UserDefaults::standard(), platform::MainThreadQueue::messageManager(),

@@ -48,6 +48,9 @@ public:
     /** Nothing on this system copies the user's files to a device backup: true when the path exists. */
     static bool markAsDoNotBackup(const juce::File& path) { return path.exists(); }
 
+    /** The painted pictures of the controls and the machine views, before any view is made. */
+    static void registerPictures();
+
     static constexpr const char* statusPrefix = "ivorthelvs: ";
 
 private:

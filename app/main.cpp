@@ -38,6 +38,7 @@ public:
 int writeScreenshot(const juce::File& file)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    orvane::iVorthelVSAppDelegate::registerPictures();
     const juce::TemporaryFile scratchDefaults(".plist");
     platform::UserDefaults defaults(scratchDefaults.getFile());
     platform::ManualMainThreadQueue mainThread;
