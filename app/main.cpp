@@ -1,5 +1,6 @@
 // ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE]
 // --screenshot paints the window's picture into a PNG without a display and ends.
+#include "app/NoMidiClient.h"
 #include "app/VorthelVSAppViewController.h"
 #include "app/iVorthelVSAppDelegate.h"
 #include "host/MidiManager.h"
@@ -19,21 +20,6 @@ namespace
 
 double processStartMilliseconds = 0.0;
 
-/** No devices: a screenshot listens to nothing. */
-class NoMidiClient final : public platform::MidiClient
-{
-public:
-    void setDelegate(platform::MidiClientDelegate*) override {}
-    std::vector<platform::MidiEndpoint> sources() const override { return {}; }
-    std::vector<platform::MidiEndpoint> destinations() const override { return {}; }
-    bool subscribeToSource(const platform::MidiEndpoint&) override { return false; }
-    bool setVirtualDestinationEnabled(bool) override { return false; }
-    bool isVirtualDestinationEnabled() const override { return false; }
-    juce::String virtualEndpointName() const override { return {}; }
-    bool send(const platform::MidiEndpoint&, const std::uint8_t*, int) override { return false; }
-    void rescan() override {}
-};
-
 /** Paints the application's screen into a PNG without a window, a device or the user's settings. */
 int writeScreenshot(const juce::File& file)
 {
@@ -42,7 +28,7 @@ int writeScreenshot(const juce::File& file)
     const juce::TemporaryFile scratchDefaults(".plist");
     platform::UserDefaults defaults(scratchDefaults.getFile());
     platform::ManualMainThreadQueue mainThread;
-    orvane::MidiManager hub(std::make_unique<NoMidiClient>(), mainThread, platform::bundleName);
+    orvane::MidiManager hub(std::make_unique<orvane::NoMidiClient>(), mainThread, platform::bundleName);
     platform::ui::RootContent content;
     content.setBounds(0, 0, 1024, 768);
     orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
