@@ -10,6 +10,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Style.h"
+#include "ui/controls/PrecisionKnobViewController.h"
 #include "ui/controls/ZELMeter.h"
 
 #include <algorithm>
@@ -88,6 +89,10 @@ void VorthelVSAppViewController::viewDidLoad()
     mMaster = static_cast<MasterOutputController*>(&master);
     if (audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+
+    // Knobs open their precision editor here, without the button that sets a value for the whole song.
+    PrecisionKnobViewController::setIsActive(true);
+    PrecisionKnobViewController::setHasSetGlobalButton(false);
 
     auto& synth = addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
                                       {
