@@ -1,7 +1,5 @@
 #pragma once
 
-#include "host/MachinePort.h"
-
 #include "engine/MidiMessage.h"
 
 #include <juce_core/juce_core.h>
@@ -9,32 +7,25 @@
 namespace orvane
 {
 
-class MachineViewController;
+class OVMachinePortView;
 
-/** What the root controller asks of the machine surface: cables drawn between ports, and sleep. The
+/** What the root controller asks of the machine surface: cables drawn between jacks, and sleep. The
     stand-alone application has no surface, so the null one below stands in. */
-class MachineSurface
+class SurfaceRoutes
 {
 public:
-    virtual ~MachineSurface() = default;
-    virtual void addRoute(MachineViewController& sender, const MachinePort& from, MachineViewController& receiver,
-                          const MachinePort& to) = 0;
-    virtual void removeRoute(MachineViewController& sender, const MachinePort& from,
-                             MachineViewController& receiver, const MachinePort& to) = 0;
+    virtual ~SurfaceRoutes() = default;
+    virtual void addRoute(OVMachinePortView& from, OVMachinePortView& to) = 0;
+    virtual void removeRoute(OVMachinePortView& from, OVMachinePortView& to) = 0;
     virtual void willSleep() = 0;
-    /** Whether the panel's machine view stands at this surface position. */
-    virtual bool isAtSurfacePosition(const MachineViewController& panel, int position) const = 0;
 };
 
-class NullMachineSurface final : public MachineSurface
+class NullSurfaceRoutes final : public SurfaceRoutes
 {
 public:
-    void addRoute(MachineViewController&, const MachinePort&, MachineViewController&, const MachinePort&) override {}
-    void removeRoute(MachineViewController&, const MachinePort&, MachineViewController&, const MachinePort&) override
-    {
-    }
+    void addRoute(OVMachinePortView&, OVMachinePortView&) override {}
+    void removeRoute(OVMachinePortView&, OVMachinePortView&) override {}
     void willSleep() override {}
-    bool isAtSurfacePosition(const MachineViewController&, int) const override { return false; }
 };
 
 /** What the root controller asks of the transport bar and its settings: to list MIDI sources again when one

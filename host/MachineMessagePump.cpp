@@ -32,7 +32,6 @@ MachineMessagePump::MachineMessagePump(juce::AudioProcessorGraph& graphToDrain)
 
 MachineMessagePump::~MachineMessagePump()
 {
-    cancelPendingUpdate();
     for (auto* node : graph.getNodes())
         if (auto* processor = dynamic_cast<MachineAudioProcessor*>(node->getProcessor()))
             if (processor->getEngineToInterfaceQueue().getArrivalListener() == this)
@@ -99,14 +98,9 @@ void MachineMessagePump::deliver(MachineAudioProcessor& processor)
             panels[static_cast<size_t>(i)]->handleMessagesFromProcessor(scratch, processor);
 }
 
-void MachineMessagePump::handleAsyncUpdate()
-{
-    pass();
-}
-
 void MachineMessagePump::messagesArrived() noexcept
 {
-    triggerAsyncUpdate();
+    waker.wake();
 }
 
 } // namespace orvane

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/MidiMessageCollector.h"
+#include "platform/MessageThreadWaker.h"
 #include "platform/ui/ToolkitTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_events/juce_events.h>
 
 #include <array>
 
@@ -16,15 +16,15 @@ class MachinePanel;
 
 /** Carries every machine processor's engine-to-interface messages to its registered panels.
 
-    A pass runs on a 5 ms toolkit timer and, sooner, once the message loop is free after a watched collector
-    got messages. The first pass only records the time; each later pass drains, from every machine
+    A pass runs on a 5 ms toolkit timer and, sooner, as soon as the message loop is woken after a watched
+    collector got messages (the audio thread wakes it without a lock). The first pass only records the time; each later pass drains, from every machine
     processor of the graph in node order, a block of trunc(elapsed x 44,100) frames, elapsed being the time
     since the previous pass, so that messages queued within one main-loop cycle share one block. A
     processor's buffer goes only to the panels registered with that processor, in registration order.
 
     A pass takes nothing from the heap: the scratch buffer holds a full collector and the panel list is
     copied to a fixed array. Message thread only, apart from the collectors' arrival calls. */
-class MachineMessagePump final : private juce::AsyncUpdater, private MidiMessageCollector::ArrivalListener
+class MachineMessagePump final : private MidiMessageCollector::ArrivalListener
 {
 public:
     /** Panels of one processor a pass serves; more are served at the next pass. */
@@ -61,17 +61,17 @@ public:
     void setLastMidiReceived(double time) { lastPassTime = time; }
 
     /** Whether a collector's wake-up waits for the message loop. */
-    bool isWakeUpPending() const { return isUpdatePending(); }
+    bool isWakeUpPending() const { return waker.isPending(); }
     /** Runs a waiting wake-up's pass now (tests, and a loop that must not wait). */
-    void deliverPendingWakeUp() { handleUpdateNowIfNeeded(); }
+    void deliverPendingWakeUp() { waker.deliverNow(); }
 
 private:
-    void handleAsyncUpdate() override;
     void messagesArrived() noexcept override;
     void deliver(MachineAudioProcessor& processor);
 
     juce::AudioProcessorGraph& graph;
     platform::ui::ToolkitTimer timer;
+    platform::MessageThreadWaker waker{ [this] { pass(); } };
     juce::MidiBuffer scratch;
     std::array<MachinePanel*, maxPanelsPerProcessor> panels{};
     double lastPassTime = 0.0;

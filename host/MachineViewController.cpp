@@ -1,7 +1,12 @@
 #include "host/MachineViewController.h"
 
+#include "host/MachineRouter.h"
+#include "host/OVMachinePortView.h"
+#include "host/OVMachineView.h"
 #include "platform/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ImageView.h"
 #include "ui/controls/KUIControl.h"
 #include "ui/controls/Knob.h"
 #include "ui/controls/Toggle.h"
@@ -39,7 +44,125 @@ MachineViewController::~MachineViewController()
 
 void MachineViewController::viewDidLoad()
 {
+    if (auto* machine = machineView())
+    {
+        machine->setController(this);
+        machine->updatePortLocations();
+    }
     mIsDoneLoading = true;
+}
+
+OVMachineView* MachineViewController::machineView() const
+{
+    return dynamic_cast<OVMachineView*>(viewIfLoaded());
+}
+
+int MachineViewController::surfacePosition() const
+{
+    const OVMachineView* outermost = nullptr;
+    for (auto* view = viewIfLoaded(); view != nullptr; view = view->superview())
+        if (auto* machine = dynamic_cast<const OVMachineView*>(view))
+            outermost = machine;
+    return outermost != nullptr ? outermost->surfacePosition() : -1;
+}
+
+//==================================================================================================
+// Automatic cabling
+
+bool MachineViewController::canAutoRouteMachine(const MachineViewController& machine) const
+{
+    const auto* mine = machineView();
+    const auto* theirs = machine.machineView();
+    if (mine == nullptr || theirs == nullptr)
+        return false;
+    return (theirs->outputCount() > 0 && mine->inputCount() > 0) ||
+           (theirs->inputCount() > 0 && mine->outputCount() > 0);
+}
+
+bool MachineViewController::doAutoRoute(MachineRouter& router)
+{
+    auto* mine = machineView();
+    if (mine == nullptr || mine->outputCount() == 0)
+        return false;
+
+    const auto feedsMe = [mine](const OVMachineView& machine)
+    {
+        for (auto* port : mine->ports())
+            if (port->type() == OVMachinePortView::input && port->connectedTo() != nullptr &&
+                port->connectedTo()->machine() == &machine)
+                return true;
+        return false;
+    };
+
+    const auto machines = router.routableMachines();
+    for (auto candidate = machines.rbegin(); candidate != machines.rend(); ++candidate)
+    {
+        if (*candidate == this || *candidate == nullptr)
+            continue;
+        auto* theirs = (*candidate)->machineView();
+        if (theirs == nullptr || feedsMe(*theirs) || !(*candidate)->isAutoRouteDefault())
+            continue;
+        auto* input = theirs->getNextAvailablePortOfType(OVMachinePortView::input);
+        auto* output = mine->getNextAvailablePortOfType(OVMachinePortView::output);
+        if (input == nullptr || output == nullptr)
+            continue;
+        router.connectPorts(*output, *input);
+        return true;
+    }
+    return false;
+}
+
+bool MachineViewController::doAutoRoute(MachineRouter& router, MachineViewController& machine)
+{
+    auto* mine = machineView();
+    auto* theirs = machine.machineView();
+    if (mine == nullptr || theirs == nullptr)
+        return false;
+
+    constexpr int input = OVMachinePortView::input;
+    constexpr int output = OVMachinePortView::output;
+    if (theirs->inputCount() > 0 && theirs->outputCount() > 0)
+    {
+        // An insert: it goes into the cable after this machine, or before it.
+        auto* theirInput = theirs->getPort(0, input);
+        auto* theirOutput = theirs->getPort(0, output);
+        if (theirInput == nullptr || theirOutput == nullptr)
+            return false;
+        if (auto* myOutput = mine->getPort(0, output))
+        {
+            auto* next = myOutput->connectedTo();
+            if (next == nullptr)
+            {
+                machine.doAutoRoute(router);
+                return true;
+            }
+            router.disconnectPorts(*myOutput, *next);
+            router.connectPorts(*myOutput, *theirInput);
+            router.connectPorts(*theirOutput, *next);
+            return true;
+        }
+        auto* myInput = mine->getPort(0, input);
+        if (myInput == nullptr)
+            return false;
+        auto* previous = myInput->connectedTo();
+        if (previous != nullptr)
+            router.disconnectPorts(*previous, *myInput);
+        router.connectPorts(*theirOutput, *myInput);
+        if (previous != nullptr)
+            router.connectPorts(*previous, *theirInput);
+        return true;
+    }
+
+    if (theirs->inputCount() > 0 || theirs->outputCount() == 0 || mine->inputCount() == 0)
+        return false;
+
+    // A source: into this machine's first free input.
+    auto* theirOutput = theirs->getPort(0, output);
+    auto* myInput = mine->getNextAvailablePortOfType(input);
+    if (theirOutput == nullptr || myInput == nullptr)
+        return false;
+    router.connectPorts(*theirOutput, *myInput);
+    return true;
 }
 
 //==================================================================================================
@@ -151,6 +274,26 @@ void MachineViewController::setupBypassWithControllerNumber(int number)
     if (mAudioProcessor != nullptr)
         mAudioProcessor->bypassController = number;
     mapControl(bypass, number);
+}
+
+void MachineViewController::setupKnob(Knob* knob, const juce::String& imageName, int frameCount, int number)
+{
+    if (knob == nullptr)
+        return;
+    knob->setupKnobWithName(imageName, false, frameCount);
+    mapControl(knob, number);
+}
+
+void MachineViewController::setupToggle(OnOffSlideButton* toggle, const juce::String& imageName, int number)
+{
+    if (toggle == nullptr)
+        return;
+    toggle->setBackgroundColour(juce::Colours::transparentBlack);
+    toggle->setThumbView(
+        std::make_unique<platform::ui::ImageView>(platform::ui::ImageLibrary::shared().image(imageName)));
+    toggle->setToggle(false, false);
+    toggle->setEnabled(true);
+    mapControl(toggle, number);
 }
 
 const MachineViewController::ControlEntry* MachineViewController::entryFor(const Control& control) const
@@ -331,6 +474,48 @@ void MachineViewController::handleMessages(const juce::MidiBuffer& messages)
         if (metadata.numBytes > 0 && metadata.data[0] == 0xF0)
             engineRecordedEvent();
     }
+}
+
+//==================================================================================================
+// Presets and the catalogue
+
+namespace
+{
+constexpr const char* presetNameKey = "presetName";
+constexpr const char* isFactoryKey = "isFactory";
+} // namespace
+
+juce::var MachineViewController::getPresetForSaving(const juce::String& saveName) const
+{
+    const auto preset = getPreset();
+    auto* source = preset.getDynamicObject();
+    if (source == nullptr)
+        return preset;
+    auto copy = source->clone();
+    if (copy->hasProperty(presetNameKey))
+        copy->setProperty(presetNameKey, saveName);
+    if (copy->hasProperty(isFactoryKey))
+        copy->setProperty(isFactoryKey, false);
+    return juce::var(copy.get());
+}
+
+void MachineViewController::setPreset(const juce::var& /*preset*/, const juce::var& context)
+{
+    mPresetName = context.getProperty(presetNameKey, {}).toString();
+    mIsPresetFactory = static_cast<bool>(context.getProperty(isFactoryKey, false));
+}
+
+OVDeviceManager::Record MachineViewController::deviceData(const OVDeviceManager& catalogue) const
+{
+    return catalogue.deviceDataForClassName(machineClassName());
+}
+
+juce::String MachineViewController::getName(const OVDeviceManager& catalogue) const
+{
+    const auto record = deviceData(catalogue);
+    if (record == nullptr || record->deviceName().isEmpty())
+        return "Unknown Machine";
+    return record->deviceName().toUpperCase();
 }
 
 //==================================================================================================

@@ -3,6 +3,7 @@
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MachinePanel.h"
 #include "engine/MachinePanelAttachment.h"
+#include "host/OVDeviceManager.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/MachineControlOwner.h"
@@ -17,6 +18,10 @@
 namespace orvane
 {
 
+class Knob;
+class MachineRouter;
+class OVMachinePortView;
+class OVMachineView;
 class Transport;
 class orvaneViewController;
 
@@ -83,6 +88,10 @@ public:
     /** Writes the number into the processor's bypass controller and maps the bypass switch (channel 1);
         nothing without a bypass switch. */
     void setupBypassWithControllerNumber(int number);
+    /** Gives the knob its filmstrip ("knob_<image>_01.png" on, count frames) and maps it on channel 1. */
+    void setupKnob(Knob* knob, const juce::String& imageName, int frameCount, int number);
+    /** A slide switch with the picture as its thumb, off, enabled, mapped on channel 1. */
+    void setupToggle(OnOffSlideButton* toggle, const juce::String& imageName, int number);
 
     MachineAudioProcessor* audioProcessorForControl(const platform::ui::Control& control) const;
     /** 0 for a control never mapped. */
@@ -135,6 +144,51 @@ public:
     void setCanRouteToSelf(bool can) { mCanRouteToSelf = can; }
     bool isDoneLoading() const { return mIsDoneLoading; }
     virtual bool isAutoRouteDefault() const { return false; }
+
+    // The machine on the surface -------------------------------------------------------------------------
+    /** The panel's view when it is loaded and a machine view, else nullptr. */
+    OVMachineView* machineView() const;
+    /** The position on the surface of the outermost machine view around the panel's view; -1 without one. */
+    int surfacePosition() const;
+
+    // Automatic cabling ------------------------------------------------------------------------------------
+    /** Whether a cable could join the two machines in either direction. */
+    bool canAutoRouteMachine(const MachineViewController& machine) const;
+    /** Cables this machine's next free output to the newest other machine that takes cables by default and
+        has a free input, unless that machine feeds this one already. */
+    bool doAutoRoute(MachineRouter& router);
+    /** Cables a machine just placed next to this one: an insert goes after this machine's first output (or
+        before its first input), a source into its first free input. */
+    bool doAutoRoute(MachineRouter& router, MachineViewController& machine);
+
+    /** The session record of the machine's preset; none in the base. */
+    virtual juce::var getPreset() const { return {}; }
+    /** A copy of getPreset with its "presetName" (when present) the given name and "isFactory" (when
+        present) false. */
+    juce::var getPresetForSaving(const juce::String& saveName) const;
+    /** Takes "presetName" and "isFactory" from the context; the preset itself is for subclasses. */
+    virtual void setPreset(const juce::var& preset, const juce::var& context);
+
+    // The catalogue ------------------------------------------------------------------------------------------
+    /** The class name the device catalogue lists the panel under. */
+    virtual juce::String machineClassName() const { return "MachineViewController"; }
+    OVDeviceManager::Record deviceData(const OVDeviceManager& catalogue = OVDeviceManager::sharedDeviceManager()) const;
+    /** The catalogue's device name in upper case, or "Unknown Machine". */
+    juce::String getName(const OVDeviceManager& catalogue = OVDeviceManager::sharedDeviceManager()) const;
+
+    // Hooks of the host, empty in the base ------------------------------------------------------------------
+    virtual void sequenceChanged(int /*sequenceIndex*/) {}
+    virtual void sequenceUpdated() {}
+    virtual void tempoChanged(double /*bpm*/) {}
+    virtual void didStop() {}
+    virtual void didConnectPort(OVMachinePortView& /*port*/) {}
+    virtual void didDisconnectPort(OVMachinePortView& /*port*/) {}
+    virtual void willSleep() {}
+    virtual void willAwake() {}
+    virtual void beginScreenshot() {}
+    virtual void endScreenshot() {}
+    virtual void didSaveSession() {}
+    virtual void doInitialize() {}
 
     /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
     static int rootNoteForFile(const juce::String& fileName);

@@ -4,6 +4,7 @@
 
 #include "engine/MachineAudioProcessor.h"
 #include "platform/BundleInfo.h"
+#include "platform/Clock.h"
 #include "platform/MidiDeviceClient.h"
 
 #include <algorithm>
@@ -266,8 +267,11 @@ void MidiManager::dispatchMidiMessage(const MidiMessage& incoming, const juce::S
         }
         if (translated != noTranslation)
         {
+            // The device's stamp counts from another origin; the engine places messages by the one clock.
+            MidiMessage direct(message, platform::absoluteTime());
+            direct.setNoteNumber(translated);
+            processor->postMessageToEngine(direct);
             message.setNoteNumber(translated);
-            processor->postMessageToEngine(message);
         }
     }
 

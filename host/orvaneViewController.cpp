@@ -5,6 +5,9 @@
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/MidiManager.h"
+#include "host/OVDeviceManager.h"
+#include "host/OVMachinePortView.h"
+#include "host/OVMachineView.h"
 #include "platform/ui/NotificationCenter.h"
 
 namespace orvane
@@ -21,14 +24,20 @@ Connection connectionOf(NodeID from, int fromChannel, NodeID to, int toChannel)
 }
 } // namespace
 
-orvaneViewController::orvaneViewController()
+orvaneViewController::orvaneViewController() : orvaneViewController(OVDeviceManager::sharedDeviceManager()) {}
+
+orvaneViewController::orvaneViewController(OVDeviceManager& deviceCatalogue) : catalogue(deviceCatalogue)
 {
     // The pump runs before any machine exists, so the first pass after one joins already has a time.
     messagePump.start();
+    catalogue.setMachineRoster(this);
 }
 
 orvaneViewController::~orvaneViewController()
 {
+    // No block runs past this: the collectors' wake-ups cannot reach a pump that is going.
+    audioProcessPlayer().setProcessor(nullptr);
+    catalogue.setMachineRoster(nullptr);
     messagePump.stop();
     if (hub != nullptr)
     {
@@ -44,16 +53,17 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     auto& panel = *parts.panel;
     current = &panel;
 
+    // The panel's processor before the graph takes it.
+    auto* processor = parts.processor != nullptr ? parts.processor.get() : panel.audioProcessor();
     if (mTransport != nullptr)
-        panel.setTransport(mTransport);
+        joinTransport(panel, processor);
 
     if (parts.processor != nullptr)
     {
-        auto& processor = *parts.processor;
         // No play head while the transport itself is being added.
-        processor.setTransport(mTransport);
+        processor->setTransport(mTransport);
         panel.setGraph(&graph(), std::move(parts.processor));
-        messagePump.watch(processor);
+        messagePump.watch(*processor);
     }
     else if (auto* own = panel.audioProcessor(); own != nullptr)
     {
@@ -71,6 +81,7 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
 
     panel.setOrvane(this);
     machineList.push_back(std::move(parts.panel));
+    classNames.add(machineClass.name);
 
     auto* payload = new juce::DynamicObject();
     payload->setProperty(kMachineClass, machineClass.name);
@@ -78,78 +89,180 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     return panel;
 }
 
+void orvaneViewController::joinTransport(MachineViewController& panel, MachineAudioProcessor* processor)
+{
+    panel.setTransport(mTransport);
+    const int index = mTransport->currentSequence.load();
+    if (processor != nullptr)
+    {
+        processor->currentSequence = index;
+        processor->pendingSequence = index;
+    }
+    panel.sequenceChanged(index);
+    // A new machine's loops start as long as the song's.
+    if (processor != nullptr)
+        for (int i = 0; i < mTransport->getNumSequences(); ++i)
+            processor->getSequence(i).length = mTransport->getSequence(i).length;
+}
+
+void orvaneViewController::sleep()
+{
+    surface->willSleep();
+    for (const auto& panel : machineList)
+        panel->willSleep();
+}
+
+void orvaneViewController::awake()
+{
+    for (const auto& panel : machineList)
+        panel->willAwake();
+}
+
 orvaneViewController::Route orvaneViewController::orient(MachineViewController& a, const MachinePort& portA,
-                                                         MachineViewController& b, const MachinePort& portB)
+                                                         OVMachinePortView* viewA, MachineViewController& b,
+                                                         const MachinePort& portB, OVMachinePortView* viewB)
 {
     if (portA.type != MachinePort::inputType && portB.type != MachinePort::outputType)
-        return { &a, portA, &b, portB };
-    return { &b, portB, &a, portA };
+        return { &a, portA, viewA, &b, portB, viewB };
+    return { &b, portB, viewB, &a, portA, viewA };
+}
+
+namespace
+{
+MachinePort portOf(const OVMachinePortView& view)
+{
+    return { view.type() == OVMachinePortView::output ? MachinePort::outputType : MachinePort::inputType,
+             view.portNumber() };
+}
+
+OVMachinePortView* viewOf(MachineViewController& panel, const MachinePort& port)
+{
+    auto* machine = panel.machineView();
+    if (machine == nullptr)
+        return nullptr;
+    return machine->getPort(port.portNumber, port.type == MachinePort::outputType ? OVMachinePortView::output
+                                                                                     : OVMachinePortView::input);
+}
+} // namespace
+
+bool orvaneViewController::wire(const Route& route, bool connect)
+{
+    const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
+    const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
+    if (sendingNode == nullptr || receivingNode == nullptr)
+        return false;
+
+    auto* sendingProcessor = route.sender->audioProcessor();
+    auto* receivingProcessor = route.receiver->audioProcessor();
+    const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
+    const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
+
+    bool changed = false;
+    for (int offset = 0; offset < 2; ++offset)
+    {
+        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
+                                             receivingChannel + offset);
+        // Idempotent: a pair already there (or already gone) is left alone.
+        changed = connect ? !graph().isConnected(connection) : true;
+        if (!changed)
+            continue;
+        if (connect)
+            graph().addConnection(connection);
+        else
+            graph().removeConnection(connection);
+        if (sendingProcessor != nullptr)
+            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, connect);
+        if (receivingProcessor != nullptr)
+            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, connect);
+    }
+    // Whether the right pair changed: the cable is drawn once, when that pair is new.
+    return changed;
+}
+
+void orvaneViewController::connect(const Route& route)
+{
+    if (wire(route, true) && route.fromView != nullptr && route.toView != nullptr)
+        surface->addRoute(*route.fromView, *route.toView);
+}
+
+void orvaneViewController::disconnect(const Route& route)
+{
+    if (wire(route, false) && route.fromView != nullptr && route.toView != nullptr)
+        surface->removeRoute(*route.fromView, *route.toView);
+}
+
+void orvaneViewController::connectSource(MachineViewController& a, OVMachinePortView& portA,
+                                         MachineViewController& b, OVMachinePortView& portB)
+{
+    connect(orient(a, portOf(portA), &portA, b, portOf(portB), &portB));
 }
 
 void orvaneViewController::connectSource(MachineViewController& a, const MachinePort& portA,
                                          MachineViewController& b, const MachinePort& portB)
 {
-    const auto route = orient(a, portA, b, portB);
-    const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
-    const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
-    if (sendingNode == nullptr || receivingNode == nullptr)
-        return;
+    connect(orient(a, portA, viewOf(a, portA), b, portB, viewOf(b, portB)));
+}
 
-    auto* sendingProcessor = route.sender->audioProcessor();
-    auto* receivingProcessor = route.receiver->audioProcessor();
-    const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
-    const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
-
-    const auto connectPair = [&](int offset)
-    {
-        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
-                                             receivingChannel + offset);
-        if (graph().isConnected(connection))
-            return false;
-        graph().addConnection(connection);
-        if (sendingProcessor != nullptr)
-            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, true);
-        if (receivingProcessor != nullptr)
-            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, true);
-        return true;
-    };
-
-    connectPair(0);
-    // The cable is drawn once, when its right pair is new.
-    if (connectPair(1))
-        surface->addRoute(*route.sender, route.from, *route.receiver, route.to);
+void orvaneViewController::disconnectSource(MachineViewController& a, OVMachinePortView& portA,
+                                            MachineViewController& b, OVMachinePortView& portB)
+{
+    disconnect(orient(a, portOf(portA), &portA, b, portOf(portB), &portB));
 }
 
 void orvaneViewController::disconnectSource(MachineViewController& a, const MachinePort& portA,
                                             MachineViewController& b, const MachinePort& portB)
 {
-    const auto route = orient(a, portA, b, portB);
-    const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
-    const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
-    if (sendingNode == nullptr || receivingNode == nullptr)
-        return;
+    disconnect(orient(a, portA, viewOf(a, portA), b, portB, viewOf(b, portB)));
+}
 
-    auto* sendingProcessor = route.sender->audioProcessor();
-    auto* receivingProcessor = route.receiver->audioProcessor();
-    const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
-    const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
-    for (int offset = 0; offset < 2; ++offset)
-    {
-        graph().removeConnection(connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
-                                              receivingChannel + offset));
-        if (sendingProcessor != nullptr)
-            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, false);
-        if (receivingProcessor != nullptr)
-            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, false);
-    }
-    surface->removeRoute(*route.sender, route.from, *route.receiver, route.to);
+std::vector<MachineViewController*> orvaneViewController::routableMachines() const
+{
+    std::vector<MachineViewController*> result;
+    result.reserve(machineList.size());
+    for (const auto& panel : machineList)
+        result.push_back(panel.get());
+    return result;
+}
+
+namespace
+{
+MachineViewController* panelOf(const OVMachinePortView& port)
+{
+    return port.machine() != nullptr ? port.machine()->controller() : nullptr;
+}
+} // namespace
+
+void orvaneViewController::connectPorts(OVMachinePortView& output, OVMachinePortView& input)
+{
+    auto* sender = panelOf(output);
+    auto* receiver = panelOf(input);
+    if (sender == nullptr || receiver == nullptr)
+        return;
+    connectSource(*sender, output, *receiver, input);
+    // The jacks know their partner, so that automatic cabling sees which are free.
+    output.setConnectedTo(&input);
+    input.setConnectedTo(&output);
+}
+
+void orvaneViewController::disconnectPorts(OVMachinePortView& output, OVMachinePortView& input)
+{
+    auto* sender = panelOf(output);
+    auto* receiver = panelOf(input);
+    if (sender == nullptr || receiver == nullptr)
+        return;
+    disconnectSource(*sender, output, *receiver, input);
+    output.setConnectedTo(nullptr);
+    input.setConnectedTo(nullptr);
 }
 
 MachineViewController* orvaneViewController::getMachineWithSurfacePosition(int position) const
 {
     for (const auto& panel : machineList)
-        if (panel.get() != mTransportViewController && surface->isAtSurfacePosition(*panel, position))
+    {
+        const auto* machine = panel->machineView();
+        if (machine != nullptr && machine->surfacePosition() == position && panel.get() != mTransportViewController)
             return panel.get();
+    }
     return nullptr;
 }
 
@@ -168,6 +281,47 @@ std::vector<MachineAudioProcessor*> orvaneViewController::machineAudioProcessors
 }
 
 //==============================================================================
+const juce::Colour orvaneViewController::thirdsColour{ 107, 107, 107 };
+const juce::Colour orvaneViewController::sixthsColour{ 68, 67, 63 };
+
+juce::Image orvaneViewController::drawGrid(int width, int height, bool sixths)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true);
+    juce::Graphics g(image);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    const auto lines = [&](std::initializer_list<float> fractions, juce::Colour colour)
+    {
+        g.setColour(colour);
+        for (const float f : fractions)
+        {
+            g.fillRect(juce::Rectangle<float>(w * f - gridLineWidth / 2, 0.0f, gridLineWidth, h));
+            g.fillRect(juce::Rectangle<float>(0.0f, h * f - gridLineWidth / 2, w, gridLineWidth));
+        }
+    };
+    if (sixths)
+        lines({ 1.0f / 6.0f, 0.5f, 5.0f / 6.0f }, sixthsColour);
+    lines({ 1.0f / 3.0f, 2.0f / 3.0f }, thirdsColour);
+    return image;
+}
+
+void orvaneViewController::createGridViews()
+{
+    auto& root = view();
+    const int width = juce::roundToInt(root.bounds().getWidth());
+    const int height = juce::roundToInt(root.bounds().getHeight() - gridTop);
+    const juce::Rectangle<float> frame(0.0f, gridTop, static_cast<float>(width), static_cast<float>(height));
+
+    mFullGridView = std::make_unique<platform::ui::ImageView>(drawGrid(width, height, false));
+    mQuarterGridView = std::make_unique<platform::ui::ImageView>(drawGrid(width, height, true));
+    for (auto* grid : { mFullGridView.get(), mQuarterGridView.get() })
+    {
+        grid->setFrame(frame);
+        grid->setHidden(true);
+        root.addSubview(*grid);
+    }
+}
+
 void orvaneViewController::setupMidi(MidiManager& newHub)
 {
     if (hub != nullptr)

@@ -2,10 +2,13 @@
 
 #include "host/HostServices.h"
 #include "host/MachineGraph.h"
-#include "host/MachineMessagePump.h"
 #include "host/MachinePort.h"
+#include "host/MachineMessagePump.h"
+#include "host/MachineRoster.h"
+#include "host/MachineRouter.h"
 #include "host/MidiLearnObserver.h"
 #include "host/MidiManagerMonitorDelegate.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -18,6 +21,8 @@ namespace orvane
 class MachineAudioProcessor;
 class MachineViewController;
 class MidiManager;
+class OVDeviceManager;
+class OVMachinePortView;
 class Transport;
 
 /** Posted (sender: the root controller) after a machine joins; its payload names the class. */
@@ -44,9 +49,12 @@ struct MachineClass
     hub's monitor for the whole application.
 
     Subclasses decide which machines to add and load the view; the full host's surface, transport bar and
-    learn overlay are reached through narrow links whose defaults do nothing. Message thread only. */
+    learn overlay are reached through narrow links whose defaults do nothing. It is the device catalogue's
+    roster of machines and the router automatic cabling uses. Message thread only. */
 class orvaneViewController : public platform::ui::ViewController,
                              public MidiManagerMonitorDelegate,
+                             public MachineRouter,
+                             public MachineRoster,
                              private MidiLearnObserver
 {
 public:
@@ -55,7 +63,10 @@ public:
     static constexpr int sendingSide = 0;
     static constexpr int receivingSide = 1;
 
+    /** Joins the process's device catalogue. */
     orvaneViewController();
+    /** Joins this catalogue instead. */
+    explicit orvaneViewController(OVDeviceManager& catalogue);
     ~orvaneViewController() override;
 
     // Graph and machines --------------------------------------------------------------------------------
@@ -68,19 +79,38 @@ public:
 
     /** Connects the output port's pair to the input port's pair, whichever order the ports come in; a
         connection already there is kept, and the surface draws a cable only for a new pair. */
+    void connectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
+                       OVMachinePortView& portB);
+    void disconnectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
+                          OVMachinePortView& portB);
+    /** The same by port type and number, for panels that may have no machine view: the cable is drawn only
+        between jacks that exist. */
     void connectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
                        const MachinePort& portB);
     void disconnectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
                           const MachinePort& portB);
 
+    // MachineRouter: ports of machine views that belong to panels.
+    std::vector<MachineViewController*> routableMachines() const override;
+    void connectPorts(OVMachinePortView& output, OVMachinePortView& input) override;
+    void disconnectPorts(OVMachinePortView& output, OVMachinePortView& input) override;
+
+    // MachineRoster
+    juce::StringArray machineClassNames() const override { return classNames; }
+
     const std::vector<std::unique_ptr<MachineViewController>>& machines() const { return machineList; }
     MachineViewController* currentMachine() const { return current; }
 
-    /** The first machine standing at the surface position, never the transport panel. */
+    /** The first machine whose machine view stands at the surface position, never the transport panel. */
     MachineViewController* getMachineWithSurfacePosition(int position) const;
 
     /** Every machine processor of the graph in node order; one without a play head gets the transport. */
     std::vector<MachineAudioProcessor*> machineAudioProcessors();
+
+    /** The surface, then every machine in order, hear that the application goes to sleep; on waking every
+        machine in order hears it. */
+    void sleep();
+    void awake();
 
     Transport* transport() const { return mTransport; }
     void setTransport(Transport* newTransport) { mTransport = newTransport; }
@@ -108,29 +138,54 @@ public:
     virtual void beginMidiLearn() {}
     virtual void endMidiLearn() {}
 
+    // Grid overlays of the full host ------------------------------------------------------------------------
+    /** Height of the bar above the surface that the grids leave free. */
+    static constexpr float gridTop = 60.0f;
+    static constexpr float gridLineWidth = 2.0f;
+    static const juce::Colour thirdsColour;
+    static const juce::Colour sixthsColour;
+
+    /** Draws the thirds grid, or the sixths grid with the thirds on top, over w x h points. */
+    static juce::Image drawGrid(int width, int height, bool sixths);
+    /** Puts both grids over the view below its bar, hidden until the surface shows one. */
+    void createGridViews();
+    platform::ui::ImageView* fullGridView() const { return mFullGridView.get(); }
+    platform::ui::ImageView* quarterGridView() const { return mQuarterGridView.get(); }
+
     // Links to the parts that come later (none of them may be null; the defaults do nothing) ------------
-    void setSurface(MachineSurface& newSurface) { surface = &newSurface; }
+    void setSurfaceRoutes(SurfaceRoutes& routes) { surface = &routes; }
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
     /** The overlay while learn mode shows one; nullptr otherwise. */
     void setMidiLearnOverlay(MidiLearnOverlay* overlay) { learnOverlay = overlay; }
 
 private:
     void midiLearnNotification(const juce::String& name, MidiManager& hub) override;
+    /** Gives a machine joining after the transport its play position: the transport, the current sequence
+        and the sequences' lengths. */
+    void joinTransport(MachineViewController& panel, MachineAudioProcessor* processor);
     void sourcesChanged();
-    /** The sending and receiving panel and port: the output port's machine always sends. */
+    /** The sending and receiving panel and port: the output port's machine always sends. The jacks, when
+        the panels show them. */
     struct Route
     {
         MachineViewController* sender;
         MachinePort from;
+        OVMachinePortView* fromView;
         MachineViewController* receiver;
         MachinePort to;
+        OVMachinePortView* toView;
     };
-    static Route orient(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
-                        const MachinePort& portB);
+    static Route orient(MachineViewController& a, const MachinePort& portA, OVMachinePortView* viewA,
+                        MachineViewController& b, const MachinePort& portB, OVMachinePortView* viewB);
+    /** Adds or removes both channel pairs; true when the right pair changed. */
+    bool wire(const Route& route, bool connect);
+    void connect(const Route& route);
+    void disconnect(const Route& route);
 
-    NullMachineSurface nullSurface;
+    OVDeviceManager& catalogue;
+    NullSurfaceRoutes nullSurface;
     NullTransportBarLink nullTransportBar;
-    MachineSurface* surface = &nullSurface;
+    SurfaceRoutes* surface = &nullSurface;
     TransportBarLink* transportBar = &nullTransportBar;
     MidiLearnOverlay* learnOverlay = nullptr;
 
@@ -140,6 +195,10 @@ private:
     std::vector<std::unique_ptr<MachineViewController>> machineList;
     MachineMessagePump messagePump{ machineGraph.getGraph() };
 
+    std::unique_ptr<platform::ui::ImageView> mFullGridView;
+    std::unique_ptr<platform::ui::ImageView> mQuarterGridView;
+
+    juce::StringArray classNames;
     MachineViewController* current = nullptr;
     MachineViewController* mTransportViewController = nullptr;
     Transport* mTransport = nullptr;

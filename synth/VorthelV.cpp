@@ -74,6 +74,25 @@ float position(int index, int count)
 {
     return count > 0 ? float(index) / float(count) : 0.0f;
 }
+
+/** What a player sends: notes, pressure, the wheels and the sustain pedal. The receive channel picks the
+    player's channel; the panel's own traffic (selection, editing, channel modes) is heard on any. */
+bool isPerformanceInput(int status, int d1)
+{
+    switch (status & 0xF0)
+    {
+    case kNoteOff:
+    case kNoteOn:
+    case kPolyPressure:
+    case kChannelPressure:
+    case kPitchBend:
+        return true;
+    case kController:
+        return d1 == VorthelV::kModWheelController || d1 == VorthelV::kSustainController;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 void VorthelV::HostHooks::clearAll()
@@ -309,7 +328,8 @@ int32_t VorthelV::processEvents(platform::EventList* events)
         const int channel = status & 0x0F;
 
         const int receive = dispatch.getReceiveChannel();
-        if (receive >= 1 && receive <= kHighestMidiChannel && channel + 1 != receive)
+        if (receive >= 1 && receive <= kHighestMidiChannel && channel + 1 != receive &&
+            isPerformanceInput(status, d1))
             continue;
 
         switch (status & 0xF0)

@@ -2,6 +2,7 @@
 
 #include "engine/MachineAudioProcessor.h"
 #include "platform/Clock.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/ui/ToolkitClock.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -277,7 +278,8 @@ TEST_F(MachineMessagePumpTest, ArrivingMessagesWakeThePumpOncePerPass)
     EXPECT_TRUE(pump.isWakeUpPending());
     post(1, 31);
     advanceTime(0.002);
-    pump.deliverPendingWakeUp();
+    // The message loop runs the pass; no timer is due.
+    platform::MessageManagerQueue::dispatchPendingMessages();
     EXPECT_EQ(panel.controllers, (std::vector<int>{ 30, 31 }));
     EXPECT_FALSE(pump.isWakeUpPending());
 

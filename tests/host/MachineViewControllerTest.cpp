@@ -370,6 +370,58 @@ TEST_F(PanelBase, APanelDestroyedWithMessagesQueuedForItIsNeverHandedThem)
 }
 
 //==================================================================================================
+// Presets and the catalogue
+
+/** A panel whose machine preset is a record with a name and a factory flag. */
+struct NamedPresetPanel : MachineViewController
+{
+    juce::var getPreset() const override
+    {
+        auto record = std::make_unique<juce::DynamicObject>();
+        record->setProperty("presetName", "Warm Pad");
+        record->setProperty("isFactory", true);
+        record->setProperty("level", 3);
+        return juce::var(record.release());
+    }
+    juce::String machineClassName() const override { return "NamedPresetPanel"; }
+};
+
+TEST(MachinePanelPresets, SavingRenamesAndUnmarksFactoryAndTheContextSetsNameAndFlag)
+{
+    NamedPresetPanel panel;
+    const auto saved = panel.getPresetForSaving("Mine");
+    EXPECT_EQ(saved.getProperty("presetName", {}).toString(), "Mine");
+    EXPECT_FALSE(static_cast<bool>(saved.getProperty("isFactory", true)));
+    EXPECT_EQ(static_cast<int>(saved.getProperty("level", 0)), 3);
+    EXPECT_EQ(panel.getPreset().getProperty("presetName", {}).toString(), "Warm Pad") << "the original stays";
+
+    MachineViewController plain;
+    EXPECT_TRUE(plain.isPresetFactory());
+    EXPECT_TRUE(plain.getPresetForSaving("Mine").isVoid());
+
+    auto context = std::make_unique<juce::DynamicObject>();
+    context->setProperty("presetName", "Bells");
+    context->setProperty("isFactory", false);
+    plain.setPreset({}, juce::var(context.release()));
+    EXPECT_EQ(plain.presetName(), "Bells");
+    EXPECT_FALSE(plain.isPresetFactory());
+}
+
+TEST(MachinePanelPresets, TheNameComesFromTheCatalogueInUpperCase)
+{
+    const auto catalogue = OVDeviceManager::fromText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><array><dict>"
+        "<key>kDeviceNameKey</key><string>Warm Machine</string>"
+        "<key>kDeviceClassKey</key><string>NamedPresetPanel</string>"
+        "<key>kDeviceTypeKey</key><integer>0</integer></dict></array></array></plist>");
+    NamedPresetPanel listed;
+    MachineViewController unlisted;
+    EXPECT_EQ(listed.getName(*catalogue), "WARM MACHINE");
+    EXPECT_EQ(unlisted.getName(*catalogue), "Unknown Machine");
+    EXPECT_EQ(unlisted.deviceData(*catalogue), nullptr);
+}
+
+//==================================================================================================
 // Sample names
 
 TEST(MachinePanelRootNote, ASampleNameEndingInSpaceLetterAndOctaveGivesItsNote)

@@ -1,6 +1,7 @@
 #include "host/MidiManager.h"
 
 #include "engine/MachineAudioProcessor.h"
+#include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "tests/host/FakeMidiClient.h"
@@ -446,9 +447,27 @@ TEST_F(MidiManagerTest, FullLevelRaisesNonZeroNoteValues)
 class RecordingProcessor final : public MachineAudioProcessor
 {
 public:
-    void postMessageToEngine(const MidiMessage& message) override { posted.push_back(bytesOf(message)); }
+    void postMessageToEngine(const MidiMessage& message) override
+    {
+        posted.push_back(bytesOf(message));
+        stamps.push_back(message.getTimeStamp());
+    }
     std::vector<Bytes> posted;
+    std::vector<double> stamps;
 };
+
+TEST_F(MidiManagerTest, DirectFeedIsStampedByTheClockNotTheDevice)
+{
+    platform::ManualClock clock(800000456.5);
+    const platform::ScopedClock scopedClock(clock);
+    RecordingProcessor processor;
+    hub->setMidiDestination(&processor);
+    hub->mapNoteNumber(36, 60);
+    client->delegate->midiSourceReceived({ "Keys A", "Keys A" }, { { 4321.125, { 0x99, 0x24, 0x64 } } });
+    ASSERT_EQ(processor.stamps.size(), 1u);
+    EXPECT_EQ(processor.stamps[0], clock.now());
+    hub->setMidiDestination(nullptr);
+}
 
 TEST_F(MidiManagerTest, DirectFeedTranslatesNotesOffChannelOne)
 {

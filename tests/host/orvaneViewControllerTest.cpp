@@ -4,7 +4,11 @@
 #include "engine/MasterAudioProcessor.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
+#include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
+#include "host/OVMachinePortView.h"
+#include "host/OVMachineView.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ToolkitClock.h"
@@ -24,19 +28,45 @@ namespace
 using Graph = juce::AudioProcessorGraph;
 using Link = std::tuple<juce::uint32, int, juce::uint32, int>;
 
-/** A panel that keeps what the pump hands it. */
+using Port = OVMachinePortView;
+
+/** A panel with a machine view of one input and one output jack, that keeps what the pump hands it. */
 class RecordingMachine final : public MachineViewController
 {
 public:
-    using MachineViewController::MachineViewController;
+    explicit RecordingMachine(int bufferSize) : MachineViewController(bufferSize) { view(); }
+
+    Port& in0() { return *machineView()->getPort(0, Port::input); }
+    Port& out0() { return *machineView()->getPort(0, Port::output); }
+
     void handleMessages(const juce::MidiBuffer& messages) override
     {
         for (const auto metadata : messages)
             if (metadata.numBytes == 3 && (metadata.data[0] & 0xf0) == 0xb0)
                 controllers.push_back(metadata.data[1]);
     }
+    void sequenceChanged(int index) override { sequences.push_back(index); }
+    void willSleep() override { events.push_back("sleep"); }
+    void willAwake() override { events.push_back("awake"); }
+
     std::vector<int> controllers;
+    std::vector<int> sequences;
+    std::vector<std::string> events;
+
+protected:
+    void loadView() override
+    {
+        auto machine = std::make_unique<OVMachineView>(juce::Rectangle<float>(0, 0, 200, 200));
+        machine->addPort(Port::tagFor(Port::input, 0), { 0, 0, 30, 30 });
+        machine->addPort(Port::tagFor(Port::output, 0), { 170, 0, 30, 30 });
+        setView(std::move(machine));
+    }
 };
+
+RecordingMachine& recording(MachineViewController& panel)
+{
+    return static_cast<RecordingMachine&>(panel);
+}
 
 /** A machine with a stereo input and output, as the sound machines have. */
 struct StereoMachine final : MachineAudioProcessor
@@ -59,46 +89,24 @@ const MachineClass transportClass = machineClass<Transport>("TransportViewContro
 const MachineClass silentClass{ "SilentPanel", [](int bufferSize)
                                 { return MachineClass::Parts{ std::make_unique<RecordingMachine>(bufferSize), {} }; } };
 
-constexpr MachinePort out0{ MachinePort::outputType, 0 };
-constexpr MachinePort in0{ MachinePort::inputType, 0 };
-
-struct RecordingSurface final : MachineSurface
+struct RecordingSurface final : SurfaceRoutes
 {
-    void addRoute(MachineViewController& s, const MachinePort& f, MachineViewController& r,
-                  const MachinePort& t) override
-    {
-        added.push_back({ &s, f, &r, t });
-    }
-    void removeRoute(MachineViewController& s, const MachinePort& f, MachineViewController& r,
-                     const MachinePort& t) override
-    {
-        removed.push_back({ &s, f, &r, t });
-    }
+    void addRoute(Port& from, Port& to) override { added.push_back({ &from, &to }); }
+    void removeRoute(Port& from, Port& to) override { removed.push_back({ &from, &to }); }
     void willSleep() override {}
-    bool isAtSurfacePosition(const MachineViewController& panel, int position) const override
-    {
-        return position == 3 && standing.count(&panel) > 0;
-    }
 
-    struct Cable
-    {
-        const MachineViewController* sender;
-        MachinePort from;
-        const MachineViewController* receiver;
-        MachinePort to;
-        bool operator==(const Cable& o) const
-        {
-            return sender == o.sender && from == o.from && receiver == o.receiver && to == o.to;
-        }
-    };
+    using Cable = std::pair<const Port*, const Port*>;
     std::vector<Cable> added, removed;
-    std::set<const MachineViewController*> standing;
 };
 
 class OrvaneViewControllerTest : public ::testing::Test
 {
 protected:
-    OrvaneViewControllerTest() { root.setSurface(surface); }
+    OrvaneViewControllerTest()
+    {
+        registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+        root.setSurfaceRoutes(surface);
+    }
 
     std::set<Link> links()
     {
@@ -135,14 +143,14 @@ TEST_F(OrvaneViewControllerTest, OutputPortAlwaysSendsWhicheverPanelComesFirst)
     {
         SCOPED_TRACE(synthFirst);
         orvaneViewController fresh;
-        auto& synth = fresh.addMachineOfClass(synthClass);
-        auto& master = fresh.addMachineOfClass(masterClass);
+        auto& synth = recording(fresh.addMachineOfClass(synthClass));
+        auto& master = recording(fresh.addMachineOfClass(masterClass));
         const auto before = fresh.graph().getConnections().size();
 
         if (synthFirst)
-            fresh.connectSource(synth, out0, master, in0);
+            fresh.connectSource(synth, synth.out0(), master, master.in0());
         else
-            fresh.connectSource(master, in0, synth, out0);
+            fresh.connectSource(master, master.in0(), synth, synth.out0());
 
         const auto s = synth.node()->nodeID;
         const auto m = master.node()->nodeID;
@@ -160,26 +168,26 @@ TEST_F(OrvaneViewControllerTest, OutputPortAlwaysSendsWhicheverPanelComesFirst)
 
 TEST_F(OrvaneViewControllerTest, ConnectingTwiceKeepsOneConnectionPerChannelAndOneCable)
 {
-    auto& synth = root.addMachineOfClass(synthClass);
-    auto& master = root.addMachineOfClass(masterClass);
-    root.connectSource(synth, out0, master, in0);
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto& master = recording(root.addMachineOfClass(masterClass));
+    root.connectSource(synth, synth.out0(), master, master.in0());
     const auto once = links();
 
-    root.connectSource(synth, out0, master, in0);
-    root.connectSource(master, in0, synth, out0);
+    root.connectSource(synth, synth.out0(), master, master.in0());
+    root.connectSource(master, master.in0(), synth, synth.out0());
 
     EXPECT_EQ(links(), once);
-    EXPECT_EQ(surface.added, (std::vector<RecordingSurface::Cable>{ { &synth, out0, &master, in0 } }));
+    EXPECT_EQ(surface.added, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
 }
 
 TEST_F(OrvaneViewControllerTest, DisconnectingRemovesBothPairsWhicheverOrder)
 {
-    auto& synth = root.addMachineOfClass(synthClass);
-    auto& master = root.addMachineOfClass(masterClass);
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto& master = recording(root.addMachineOfClass(masterClass));
     const auto unwired = links();
-    root.connectSource(synth, out0, master, in0);
+    root.connectSource(synth, synth.out0(), master, master.in0());
 
-    root.disconnectSource(master, in0, synth, out0);
+    root.disconnectSource(master, master.in0(), synth, synth.out0());
 
     EXPECT_EQ(links(), unwired);
     for (int channel = 0; channel < 2; ++channel)
@@ -187,7 +195,26 @@ TEST_F(OrvaneViewControllerTest, DisconnectingRemovesBothPairsWhicheverOrder)
         EXPECT_FALSE(synth.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
         EXPECT_FALSE(master.audioProcessor()->isChannelConnected(orvaneViewController::receivingSide, channel));
     }
-    EXPECT_EQ(surface.removed, (std::vector<RecordingSurface::Cable>{ { &synth, out0, &master, in0 } }));
+    EXPECT_EQ(surface.removed, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
+}
+
+TEST_F(OrvaneViewControllerTest, PortsByNumberWireAsTheirJacksDo)
+{
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto& master = recording(root.addMachineOfClass(masterClass));
+    const auto unwired = links();
+    constexpr MachinePort out0{ MachinePort::outputType, 0 };
+    constexpr MachinePort in0{ MachinePort::inputType, 0 };
+
+    root.connectSource(master, in0, synth, out0);
+    root.connectSource(synth, out0, master, in0);
+    EXPECT_TRUE(root.graph().isConnected({ { synth.node()->nodeID, 0 }, { master.node()->nodeID, 0 } }));
+    EXPECT_TRUE(root.graph().isConnected({ { synth.node()->nodeID, 1 }, { master.node()->nodeID, 1 } }));
+    EXPECT_EQ(surface.added, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
+
+    root.disconnectSource(synth, out0, master, in0);
+    EXPECT_EQ(links(), unwired);
+    EXPECT_EQ(surface.removed, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
 }
 
 TEST_F(OrvaneViewControllerTest, MasterAddsAnOutputNodeAndTwoConnections)
@@ -239,29 +266,54 @@ TEST_F(OrvaneViewControllerTest, AddedMachineIsListedWiredAndAnnounced)
 
 TEST_F(OrvaneViewControllerTest, PanelWithoutProcessorIsListedButNotInTheGraph)
 {
-    auto& silent = root.addMachineOfClass(silentClass);
+    auto& silent = recording(root.addMachineOfClass(silentClass));
     EXPECT_EQ(root.machines().size(), 1u);
     EXPECT_EQ(silent.orvane(), &root);
     EXPECT_EQ(root.graph().getNumNodes(), 0);
 
     // Nothing to wire: a connection to it changes nothing.
-    auto& synth = root.addMachineOfClass(synthClass);
-    root.connectSource(synth, out0, silent, in0);
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    root.connectSource(synth, synth.out0(), silent, silent.in0());
     EXPECT_TRUE(links().empty());
     EXPECT_TRUE(surface.added.empty());
 }
 
-TEST_F(OrvaneViewControllerTest, MachinesAddedAfterTheTransportPlayToIt)
+TEST_F(OrvaneViewControllerTest, MachinesAddedAfterTheTransportFollowIt)
 {
-    auto& transportPanel = root.addMachineOfClass(transportClass);
+    auto& transportPanel = recording(root.addMachineOfClass(transportClass));
     EXPECT_EQ(transportPanel.transport(), nullptr);
     EXPECT_EQ(transportPanel.audioProcessor()->getTransport(), nullptr);
+    EXPECT_TRUE(transportPanel.sequences.empty());
 
     auto* transport = static_cast<Transport*>(transportPanel.audioProcessor());
+    transport->setNumSequences(3);
+    for (int i = 0; i < 4; ++i)
+        transport->getSequence(i).length = 100.0f * float(i + 1);
+    transport->currentSequence = 2;
     root.setTransport(transport);
-    auto& synth = root.addMachineOfClass(synthClass);
+
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto* processor = synth.audioProcessor();
     EXPECT_EQ(synth.transport(), transport);
-    EXPECT_EQ(synth.audioProcessor()->getTransport(), transport);
+    EXPECT_EQ(processor->getTransport(), transport);
+    EXPECT_EQ(synth.sequences, std::vector<int>{ 2 });
+    EXPECT_EQ(processor->currentSequence.load(), 2);
+    EXPECT_EQ(processor->pendingSequence.load(), 2);
+    // The sequences in use take the song's lengths; the others keep their own.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(processor->getSequence(i).length, 100.0f * float(i + 1));
+    EXPECT_NE(processor->getSequence(3).length, 400.0f);
+}
+
+TEST_F(OrvaneViewControllerTest, SleepAndWakeReachEveryMachineInOrder)
+{
+    auto& first = recording(root.addMachineOfClass(synthClass));
+    auto& second = recording(root.addMachineOfClass(silentClass));
+    root.sleep();
+    root.awake();
+    const std::vector<std::string> both{ "sleep", "awake" };
+    EXPECT_EQ(first.events, both);
+    EXPECT_EQ(second.events, both);
 }
 
 TEST_F(OrvaneViewControllerTest, ProcessorListGivesTheTransportToThoseWithoutAPlayHead)
@@ -282,19 +334,21 @@ TEST_F(OrvaneViewControllerTest, SurfacePositionNeverFindsTheTransportPanel)
 {
     auto& transportPanel = root.addMachineOfClass(transportClass);
     auto& synth = root.addMachineOfClass(synthClass);
+    auto& silent = root.addMachineOfClass(silentClass);
     root.setTransportViewController(&transportPanel);
-    surface.standing = { &transportPanel };
+    transportPanel.machineView()->setSurfacePosition(3);
     EXPECT_EQ(root.getMachineWithSurfacePosition(3), nullptr);
 
-    surface.standing.insert(&synth);
+    silent.machineView()->setSurfacePosition(3);
+    synth.machineView()->setSurfacePosition(3);
     EXPECT_EQ(root.getMachineWithSurfacePosition(3), &synth);
     EXPECT_EQ(root.getMachineWithSurfacePosition(4), nullptr);
 }
 
 TEST_F(OrvaneViewControllerTest, PumpCarriesEachMachinesMessagesToItsPanel)
 {
-    auto& first = static_cast<RecordingMachine&>(root.addMachineOfClass(synthClass));
-    auto& second = static_cast<RecordingMachine&>(root.addMachineOfClass(synthClass));
+    auto& first = recording(root.addMachineOfClass(synthClass));
+    auto& second = recording(root.addMachineOfClass(synthClass));
     clock.advance(orvaneViewController::pumpInterval());
 
     auto post = [](MachineViewController& panel, int controller)
@@ -310,6 +364,71 @@ TEST_F(OrvaneViewControllerTest, PumpCarriesEachMachinesMessagesToItsPanel)
 
     EXPECT_EQ(first.controllers, (std::vector<int>{ 10, 11 }));
     EXPECT_EQ(second.controllers, std::vector<int>{ 20 });
+}
+
+TEST_F(OrvaneViewControllerTest, RouterJoinsJacksOfItsMachinesInTheGraphAndOnScreen)
+{
+    auto& synth = recording(root.addMachineOfClass(synthClass));
+    auto& master = recording(root.addMachineOfClass(masterClass));
+    EXPECT_EQ(root.routableMachines(), (std::vector<MachineViewController*>{ &synth, &master }));
+
+    MachineRouter& router = root;
+    router.connectPorts(synth.out0(), master.in0());
+    EXPECT_TRUE(root.graph().isConnected({ { synth.node()->nodeID, 1 }, { master.node()->nodeID, 1 } }));
+    EXPECT_EQ(synth.out0().connectedTo(), &master.in0());
+    EXPECT_EQ(master.in0().connectedTo(), &synth.out0());
+
+    router.disconnectPorts(synth.out0(), master.in0());
+    EXPECT_FALSE(root.graph().isConnected({ { synth.node()->nodeID, 0 }, { master.node()->nodeID, 0 } }));
+    EXPECT_EQ(synth.out0().connectedTo(), nullptr);
+    EXPECT_EQ(master.in0().connectedTo(), nullptr);
+}
+
+TEST_F(OrvaneViewControllerTest, CatalogueSeesTheMachinesClassesInOrder)
+{
+    root.addMachineOfClass(transportClass);
+    root.addMachineOfClass(synthClass);
+    root.addMachineOfClass(synthClass);
+    EXPECT_EQ(root.machineClassNames(),
+              juce::StringArray({ "TransportViewController", "SynthMachine", "SynthMachine" }));
+}
+
+TEST_F(OrvaneViewControllerTest, GridOverlaysLieBelowTheBarHidden)
+{
+    root.createGridViews();
+    const juce::Rectangle<float> below(0, 60, 1024, 708);
+    for (auto* grid : { root.fullGridView(), root.quarterGridView() })
+    {
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->frame(), below);
+        EXPECT_TRUE(grid->isHidden());
+        EXPECT_EQ(grid->superview(), &root.view());
+    }
+}
+
+TEST_F(OrvaneViewControllerTest, GridsDrawThirdsAndSixths)
+{
+    constexpr int w = 600, h = 300;
+    const auto full = orvaneViewController::drawGrid(w, h, false);
+    const auto quarter = orvaneViewController::drawGrid(w, h, true);
+    const auto thirds = orvaneViewController::thirdsColour;
+    const auto sixths = orvaneViewController::sixthsColour;
+    struct Probe
+    {
+        int x, y;
+        juce::Colour full, quarter;
+    };
+    const juce::Colour clear;
+    for (const Probe p : { Probe{ 200, 30, thirds, thirds }, Probe{ 400, 30, thirds, thirds },
+                           Probe{ 30, 100, thirds, thirds }, Probe{ 30, 200, thirds, thirds },
+                           Probe{ 100, 30, clear, sixths }, Probe{ 300, 30, clear, sixths },
+                           Probe{ 500, 30, clear, sixths }, Probe{ 30, 150, clear, sixths },
+                           Probe{ 30, 50, clear, sixths }, Probe{ 250, 120, clear, clear } })
+    {
+        SCOPED_TRACE(juce::String(p.x) + "," + juce::String(p.y));
+        EXPECT_EQ(full.getPixelAt(p.x, p.y), p.full);
+        EXPECT_EQ(quarter.getPixelAt(p.x, p.y), p.quarter);
+    }
 }
 
 //==============================================================================

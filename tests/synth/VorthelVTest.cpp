@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -506,6 +507,84 @@ INSTANTIATE_TEST_SUITE_P(Channels, ChannelFilterTest,
                                            ChannelCase{ 3, 3, false }, ChannelCase{ 3, 15, false },
                                            ChannelCase{ 0, 0, true }, ChannelCase{ 0, 15, true },
                                            ChannelCase{ 16, 15, true }, ChannelCase{ 1, 0, true }));
+
+TEST_F(VorthelVTest, TheReceiveChannelLeavesThePanelsSelectionAndEditingAlone)
+{
+    // The panel selects and edits on channel 1 whatever channel the keyboard plays on.
+    plugin->setMidiChannel(3);
+    PresetSelection& selection = plugin->getSelection();
+    store->banks = { { 1 }, { 1 }, { 8, 8, 8 }, { 1 } };
+    selection.bankCount = 4;
+    selection.presetCount = 64;
+    EventBlock block;
+    block.add(0, 0xB0, 0, 2);
+    block.add(0, 0xB0, 32, 1);
+    block.add(0, 0xC0, 5);
+    block.add(0, 0xB0, 7, 127);
+    send(block);
+    EXPECT_EQ(selection.currentBank, 2);
+    EXPECT_EQ(selection.currentSubBank, 1);
+    EXPECT_EQ(selection.currentPreset, 5);
+    ASSERT_EQ(store->controllers.size(), 1u);
+    EXPECT_EQ(store->controllers[0][1], 7.0);
+}
+
+struct PerformanceCase
+{
+    const char* name;
+    std::vector<uint8_t> bytes; // status on channel 1
+    int parameter;              // what it moves; -1 for a note
+};
+
+TEST_F(VorthelVTest, TheReceiveChannelFiltersPerformanceInputOnly)
+{
+    const PerformanceCase cases[] = {
+        { "note", { 0x90, 60, 100 }, -1 },
+        { "pitch wheel", { 0xE0, 0, 100 }, ParameterDispatch::kPitchBendId },
+        { "mod wheel", { 0xB0, 1, 100 }, ParameterDispatch::kModWheelId },
+        { "channel pressure", { 0xD0, 100 }, ParameterDispatch::kPressureId },
+        { "poly pressure", { 0xA0, 60, 100 }, ParameterDispatch::kPressureId },
+    };
+    plugin->setMidiChannel(3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const int channel : { 0, 2 })
+        {
+            const float before = c.parameter >= 0 ? plugin->getParameter(c.parameter) : 0.0f;
+            const int notesBefore = plugin->getQueuedNoteCount();
+            EventBlock block;
+            auto bytes = c.bytes;
+            bytes[0] = uint8_t(bytes[0] | channel);
+            if (bytes.size() == 3)
+                block.add(0, bytes[0], bytes[1], bytes[2]);
+            else
+                block.add(0, bytes[0], bytes[1]);
+            send(block);
+            const bool moved = c.parameter >= 0 ? plugin->getParameter(c.parameter) != before
+                                                : plugin->getQueuedNoteCount() != notesBefore;
+            EXPECT_EQ(moved, channel == 2) << "status channel " << channel;
+            if (c.parameter >= 0)
+                plugin->setParameter(c.parameter, before);
+        }
+    }
+
+    // The sustain pedal too: only the receive channel's reaches the foot expression.
+    const auto pedalCalls = [&]
+    {
+        const auto names = engine->names();
+        return std::count(names.begin(), names.end(), std::string("setFootExpression"));
+    };
+    const auto callsBefore = pedalCalls();
+    EventBlock otherPedal;
+    otherPedal.add(0, 0xB0, 64, 127);
+    send(otherPedal);
+    EXPECT_EQ(pedalCalls(), callsBefore);
+    EventBlock ownPedal;
+    ownPedal.add(0, 0xB2, 64, 127);
+    send(ownPedal);
+    EXPECT_GT(pedalCalls(), callsBefore);
+}
 
 TEST_F(VorthelVTest, NotesReachTheEngineAtTheSubBlockOfTheirFrame)
 {
