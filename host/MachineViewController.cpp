@@ -1,9 +1,11 @@
 #include "host/MachineViewController.h"
 
+#include "host/LowResolutionView.h"
 #include "host/MachineRouter.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "platform/Clock.h"
+#include "platform/StoragePaths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -64,6 +66,30 @@ int MachineViewController::surfacePosition() const
         if (auto* machine = dynamic_cast<const OVMachineView*>(view))
             outermost = machine;
     return outermost != nullptr ? outermost->surfacePosition() : -1;
+}
+
+//==================================================================================================
+// Low-resolution mode
+
+void MachineViewController::setLowRes(bool lowRes)
+{
+    if (lowRes == mLowRes)
+        return;
+    mLowRes = lowRes;
+    if (auto* lit = enclosure())
+        lit->setHighlighted(lowRes);
+    if (auto* own = viewIfLoaded())
+        setLowResOnAllSubviews(*own, lowRes);
+}
+
+void MachineViewController::setLowResOnAllSubviews(platform::ui::View& view, bool lowRes)
+{
+    for (auto* subview : view.subviews())
+    {
+        setLowResOnAllSubviews(*subview, lowRes);
+        if (auto* drawsSimply = dynamic_cast<LowResolutionView*>(subview))
+            drawsSimply->setLowRes(lowRes);
+    }
 }
 
 //==================================================================================================
@@ -237,8 +263,8 @@ void MachineViewController::mapControl(Control* control, int number, int channel
 
     controlMap[number].emplace_back(control);
 
-    const bool hasActions = controlEntries.count(control) != 0;
-    controlEntries[control] = ControlEntry{ processor, channel };
+    const bool hasActions = entryFor(*control) != nullptr;
+    controlEntries[control] = ControlEntry{ control, processor, channel };
     if (!hasActions)
     {
         controlActions.push_back(control->addTarget([this](Control& c, Control::Event) { controlChanged(c); },
@@ -299,7 +325,9 @@ void MachineViewController::setupToggle(OnOffSlideButton* toggle, const juce::St
 const MachineViewController::ControlEntry* MachineViewController::entryFor(const Control& control) const
 {
     const auto found = controlEntries.find(&control);
-    return found != controlEntries.end() ? &found->second : nullptr;
+    if (found == controlEntries.end() || found->second.control.getComponent() != &control)
+        return nullptr;
+    return &found->second;
 }
 
 bool MachineViewController::isBypassSwitch(const Control& control) const
@@ -468,7 +496,7 @@ void MachineViewController::handleMessages(const juce::MidiBuffer& messages)
                     continue;
                 }
                 setValueForControl(value, *control);
-                sendMidiToExternal(MidiMessage(metadata.data, metadata.numBytes, 0.0), *control);
+                sendMidiToExternal(metadata, *control);
             }
         }
         if (metadata.numBytes > 0 && metadata.data[0] == 0xF0)
@@ -519,6 +547,19 @@ juce::String MachineViewController::getName(const OVDeviceManager& catalogue) co
 }
 
 //==================================================================================================
+
+juce::StringArray MachineViewController::samplesNamed(const juce::String& prefix)
+{
+    const auto folder = juce::File(platform::StoragePaths::bundleFolder()).getChildFile("samples");
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name.startsWith(prefix))
+            names.add(name);
+    }
+    return names;
+}
 
 int MachineViewController::rootNoteForFile(const juce::String& fileName)
 {

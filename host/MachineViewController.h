@@ -5,6 +5,7 @@
 #include "engine/MachinePanelAttachment.h"
 #include "host/OVDeviceManager.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/MachineControlOwner.h"
 #include "ui/controls/OnOffSlideButton.h"
@@ -151,6 +152,16 @@ public:
     /** The position on the surface of the outermost machine view around the panel's view; -1 without one. */
     int surfacePosition() const;
 
+    // Low-resolution mode -------------------------------------------------------------------------------
+    /** Lights the enclosure and tells every view of the panel that draws in low resolution, each after its
+        own subviews; nothing when the mode is unchanged. */
+    void setLowRes(bool lowRes);
+    bool lowRes() const { return mLowRes; }
+    /** Tells the views under the view (not the view itself), deepest first. */
+    static void setLowResOnAllSubviews(platform::ui::View& view, bool lowRes);
+    platform::ui::ImageView* enclosure() const { return mEnclosure.getComponent(); }
+    void setEnclosure(platform::ui::ImageView* newEnclosure) { mEnclosure = newEnclosure; }
+
     // Automatic cabling ------------------------------------------------------------------------------------
     /** Whether a cable could join the two machines in either direction. */
     bool canAutoRouteMachine(const MachineViewController& machine) const;
@@ -190,6 +201,9 @@ public:
     virtual void didSaveSession() {}
     virtual void doInitialize() {}
 
+    /** The names in the bundle's "samples" folder that begin with the prefix, in the folder's order. */
+    static juce::StringArray samplesNamed(const juce::String& prefix);
+
     /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
     static int rootNoteForFile(const juce::String& fileName);
 
@@ -197,13 +211,17 @@ protected:
     void viewDidLoad() override;
 
     /** Echoes an engine message to the learned external controls of the control; none in the base. */
-    virtual void sendMidiToExternal(const MidiMessage& /*message*/, platform::ui::Control& /*control*/) {}
+    virtual void sendMidiToExternal(const juce::MidiMessageMetadata& /*message*/, platform::ui::Control& /*control*/)
+    {
+    }
     /** The engine recorded an event; the open sequencer refreshes. None in the base. */
     virtual void engineRecordedEvent() {}
 
 private:
     struct ControlEntry
     {
+        /** Null once the control is gone, so a new control at the same address is not taken for it. */
+        juce::Component::SafePointer<platform::ui::Control> control;
         MachineAudioProcessor* processor = nullptr;
         int channel = 0;
     };
@@ -232,6 +250,8 @@ private:
 
     juce::Component::SafePointer<OnOffSlideButton> mBypassSwitch;
     juce::Component::SafePointer<platform::ui::View> mBypassLed;
+    juce::Component::SafePointer<platform::ui::ImageView> mEnclosure;
+    bool mLowRes = false;
 
     juce::String mPresetName;
     juce::String mName;

@@ -1,7 +1,10 @@
 #include "host/MachineViewController.h"
 
+#include "host/LowResolutionView.h"
+
 #include "engine/PluginAutomation.h"
 #include "platform/Clock.h"
+#include "platform/StoragePaths.h"
 #include "platform/ui/Button.h"
 #include "ui/controls/Knob.h"
 #include "ui/controls/OnOffSlideButton.h"
@@ -184,6 +187,26 @@ TEST_F(PanelBase, AControlMappedTwiceIsListedTwiceAndSetTwice)
     // Its actions are installed once: one change sends one message.
     knob.setValue(0.5f);
     EXPECT_EQ(processor.posted.size(), 1u);
+}
+
+TEST_F(PanelBase, AControlMadeWhereAMappedOneWasIsNotTakenForIt)
+{
+    // The second knob is built in the first one's memory, as the allocator may well do.
+    alignas(Knob) unsigned char storage[sizeof(Knob)];
+    auto* first = ::new (storage) Knob(Rect(0, 0, 40, 40));
+    panel->mapControl(first, 22, 2);
+    first->~Knob();
+
+    auto* second = ::new (storage) Knob(Rect(0, 0, 40, 40));
+    EXPECT_EQ(panel->channelForControl(*second), 0);
+    EXPECT_EQ(panel->numberForControl(*second), 0);
+    panel->mapControl(second, 23);
+    second->setValue(1.0f);
+    ASSERT_EQ(processor.posted.size(), 1u);
+    EXPECT_EQ(processor.posted[0].bytes, controller(1, 23, 127));
+    panel->handleMessages(echo(2, 22, 0)); // the first knob's number: nothing left to set
+    EXPECT_EQ(second->value(), 1.0f);
+    second->~Knob();
 }
 
 TEST_F(PanelBase, OnlyTheOwnProcessorsMessagesAreApplied)
@@ -422,6 +445,40 @@ TEST(MachinePanelPresets, TheNameComesFromTheCatalogueInUpperCase)
 }
 
 //==================================================================================================
+// Low resolution
+
+struct SimpleView : View, LowResolutionView
+{
+    SimpleView(std::string label, std::vector<std::string>& log) : label(std::move(label)), log(log) {}
+    void setLowRes(bool lowRes) override { log.push_back(label + (lowRes ? "+" : "-")); }
+    std::string label;
+    std::vector<std::string>& log;
+};
+
+TEST(MachinePanelLowRes, TheEnclosureLightsAndEveryLowResViewHearsItDeepestFirstOncePerChange)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    std::vector<std::string> log;
+    MachineViewController panel;
+    platform::ui::ImageView enclosure;
+    SimpleView outer("outer", log), inner("inner", log), sibling("sibling", log);
+    View plain;
+    panel.view().addSubview(outer);
+    outer.addSubview(plain);
+    plain.addSubview(inner);
+    panel.view().addSubview(sibling);
+    panel.setEnclosure(&enclosure);
+
+    panel.setLowRes(true);
+    EXPECT_TRUE(panel.lowRes());
+    EXPECT_TRUE(enclosure.isHighlighted());
+    panel.setLowRes(true);
+    panel.setLowRes(false);
+    EXPECT_FALSE(enclosure.isHighlighted());
+    EXPECT_EQ(log, (std::vector<std::string>{ "inner+", "outer+", "sibling+", "inner-", "outer-", "sibling-" }));
+}
+
+//==================================================================================================
 // Sample names
 
 TEST(MachinePanelRootNote, ASampleNameEndingInSpaceLetterAndOctaveGivesItsNote)
@@ -433,6 +490,22 @@ TEST(MachinePanelRootNote, ASampleNameEndingInSpaceLetterAndOctaveGivesItsNote)
     };
     for (const auto& [name, note] : cases)
         EXPECT_EQ(MachineViewController::rootNoteForFile(name), note) << name;
+}
+
+TEST(MachinePanelSamples, OnlyTheBundlesSamplesWithThePrefixAreNamed)
+{
+    const juce::TemporaryFile root;
+    const platform::ScopedStoragePaths paths(root.getFile().getFullPathName().toStdString());
+    EXPECT_TRUE(MachineViewController::samplesNamed("Piano").isEmpty()) << "no folder, no samples";
+
+    const auto samples = juce::File(platform::StoragePaths::bundleFolder()).getChildFile("samples");
+    ASSERT_TRUE(samples.createDirectory());
+    for (const char* name : { "Piano C3.wav", "Piano A3.wav", "Pad C3.wav", "piano E2.wav" })
+        ASSERT_TRUE(samples.getChildFile(name).create());
+    auto names = MachineViewController::samplesNamed("Piano");
+    names.sort(false);
+    EXPECT_EQ(names, juce::StringArray({ "Piano A3.wav", "Piano C3.wav" }));
+    root.getFile().deleteRecursively();
 }
 
 } // namespace
