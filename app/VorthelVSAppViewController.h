@@ -59,9 +59,7 @@ public:
     void endMidiLearn() override;
     bool isLearning() const { return learning; }
 
-    // Life cycle, from the application.
-    void awake() {}
-    void sleep() {}
+    // Life cycle, from the application: sleep and awake are the host root controller's; these two do nothing.
     void background() {}
     void foreground() {}
 
