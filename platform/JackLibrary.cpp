@@ -31,7 +31,7 @@ bool JackLibrary::load()
     if (library == nullptr)
         return false;
 
-    return find(library, "jack_client_open", clientOpen) && find(library, "jack_client_close", clientClose) &&
+    const bool complete = find(library, "jack_client_open", clientOpen) && find(library, "jack_client_close", clientClose) &&
            find(library, "jack_get_client_name", getClientName) && find(library, "jack_activate", activate) &&
            find(library, "jack_deactivate", deactivate) &&
            find(library, "jack_get_sample_rate", getSampleRate) &&
@@ -54,7 +54,14 @@ bool JackLibrary::load()
            find(library, "jack_transport_locate", transportLocate) &&
            find(library, "jack_set_info_function", setInfoFunction) &&
            find(library, "jack_port_get_connections", portGetConnections) &&
-           find(library, "jack_port_flags", portFlags);
+           find(library, "jack_port_flags", portFlags) &&
+           find(library, "jack_set_error_function", setErrorFunction);
+    if (complete)
+    {
+        setErrorFunction([](const char*) {});
+        setInfoFunction([](const char*) {});
+    }
+    return complete;
 }
 
 } // namespace platform

@@ -9,7 +9,8 @@ namespace platform
 
 /** The JACK client library, loaded when first asked for, so the program still starts (and falls back to the
     sound card or the null device) on a machine without it. The entries are those of libjack; an entry is
-    only set when the whole library loaded. */
+    only set when the whole library loaded. Loading silences the library's own messages: without a server
+    every attempt to connect would print several lines, and the program says itself which output it uses. */
 class JackLibrary
 {
 public:
@@ -45,6 +46,7 @@ public:
     decltype(&::jack_transport_stop) transportStop = nullptr;
     decltype(&::jack_transport_locate) transportLocate = nullptr;
     decltype(&::jack_set_info_function) setInfoFunction = nullptr;
+    decltype(&::jack_set_error_function) setErrorFunction = nullptr;
 
 private:
     JackLibrary() = default;

@@ -1,5 +1,7 @@
 #include "platform/MidiDeviceClient.h"
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
 
 namespace platform
@@ -29,8 +31,22 @@ bool contains(const std::vector<MidiEndpoint>& list, const MidiEndpoint& endpoin
 }
 } // namespace
 
+namespace
+{
+/** The system's MIDI library prints a line each time it cannot open its sequencer, and the device lists are
+    read again every second; without a sequencer there are simply no devices, which is no news. */
+void ignoreSystemMidiMessage(const char*, int, const char*, int, const char*, ...) {}
+
+bool silenceSystemMidiMessages()
+{
+    ::snd_lib_error_set_handler(ignoreSystemMidiMessage);
+    return true;
+}
+} // namespace
+
 MidiDeviceClient::MidiDeviceClient(juce::String name)
-    : endpointName(std::move(name)), knownSources(toEndpoints(juce::MidiInput::getAvailableDevices())),
+    : systemMessagesSilenced(silenceSystemMidiMessages()), endpointName(std::move(name)),
+      knownSources(toEndpoints(juce::MidiInput::getAvailableDevices())),
       knownDestinations(toEndpoints(juce::MidiOutput::getAvailableDevices()))
 {
 }

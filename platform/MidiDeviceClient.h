@@ -47,6 +47,7 @@ private:
     void timerCallback() override;
     void deliver(juce::MidiInput* source, const std::uint8_t* data, int numBytes, double timestamp);
 
+    bool systemMessagesSilenced;
     const juce::String endpointName;
     std::atomic<MidiClientDelegate*> delegate{ nullptr };
     std::vector<MidiEndpoint> knownSources;

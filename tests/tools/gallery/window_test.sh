@@ -64,7 +64,7 @@ inner() {
     fi
     wait "$pid" || { echo "the gallery exited with status $?" >&2; cat "$work/gallery.log" >&2; exit 1; }
     grep -q "^gallery: closed" "$work/gallery.log" || { echo "the gallery did not shut down" >&2; exit 1; }
-    python3 "$here/check_image.py" "$work/window.xwd" 800 600
+    python3 "$here/../window/check_image.py" "$work/window.xwd" 800 600
 }
 # The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
 if [ "${4:-}" = "--inside" ]; then

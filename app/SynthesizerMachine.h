@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/VorthelVMachine.h"
+
+#include <memory>
+
+namespace vrtx
+{
+class VorthelV;
+}
+
+namespace orvane
+{
+
+/** The synthesizer machine with its instrument on the process's preset store (factory banks come in from
+    the bundle the first time), its preset operations and overdrive hooks, playing the default patch until a
+    preset is selected. Main thread. */
+std::unique_ptr<VorthelVMachine> makeSynthesizerMachine();
+
+vrtx::VorthelV& instrumentOf(VorthelVMachine& machine);
+
+} // namespace orvane

@@ -1,0 +1,228 @@
+#include "app/VorthelVSAppViewController.h"
+
+#include "app/PlaceholderSynthesizerPanel.h"
+#include "app/SynthesizerMachine.h"
+#include "engine/Transport.h"
+#include "engine/io/AudioOutput.h"
+#include "host/MasterOutputController.h"
+#include "host/MidiManager.h"
+#include "host/MidiMap.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Style.h"
+#include "ui/controls/PrecisionKnobViewController.h"
+#include "ui/controls/ZELMeter.h"
+
+#include <algorithm>
+
+namespace orvane
+{
+
+namespace
+{
+constexpr float screenWidth = 1024.0f, screenHeight = 768.0f, masterMargin = 8.0f;
+constexpr int modulationWheel = 1;
+constexpr MachinePort synthOutput{ MachinePort::outputType, 0 };
+constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
+} // namespace
+
+VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub, platform::UserDefaults& userDefaults,
+                                                       platform::MainThreadQueue& queue, AudioOutput* output,
+                                                       PanelFactory makePanel)
+    : defaults(userDefaults), mainThread(queue), hub(midiHub), audioOutput(output),
+      panelFactory(std::move(makePanel)), alive(std::make_shared<VorthelVSAppViewController*>(this))
+{
+    if (!panelFactory)
+        panelFactory = [this](int bufferSize)
+        { return std::make_unique<PlaceholderSynthesizerPanel>(bufferSize, defaults); };
+}
+
+VorthelVSAppViewController::~VorthelVSAppViewController()
+{
+    if (outputAttached)
+    {
+        audioOutput->setDelegate(nullptr);
+        audioOutput->setCallback(nullptr);
+    }
+    alive.reset();
+    if (mController != nullptr)
+        hub.removeMidiLearnTargetsForMachine(&mController->learnDelegate());
+}
+
+void VorthelVSAppViewController::loadView()
+{
+    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0, 0, screenWidth, screenHeight));
+    root->setBackgroundColour(platform::ui::Style::background);
+    setView(std::move(root));
+}
+
+void VorthelVSAppViewController::viewDidLoad()
+{
+    // The graph plays through the shared output; its MIDI and connection notices come here.
+    if (audioOutput != nullptr)
+    {
+        audioOutput->setCallback(&audioProcessPlayer());
+        audioOutput->setDelegate(this);
+        outputAttached = true;
+    }
+
+    // The transport comes first, so it is every later machine's play head; it is its own.
+    auto& transportPanel = addMachineOfClass({ transportClassName, [](int bufferSize)
+                                               {
+                                                   return MachineClass::Parts{
+                                                       std::make_unique<MachineViewController>(bufferSize),
+                                                       std::make_unique<Transport>() };
+                                               } });
+    auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
+    setTransportViewController(&transportPanel);
+    setTransport(transportProcessor);
+    transportProcessor->setTransport(transportProcessor);
+    transportPanel.setTransport(transportProcessor);
+    graph().setPlayHead(transportProcessor);
+
+    auto& master = addMachineOfClass({ masterOutputClassName, [this](int bufferSize)
+                                       {
+                                           auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                                           panel->addToGraph(graph());
+                                           return MachineClass::Parts{ std::move(panel), {} };
+                                       } });
+    mMaster = static_cast<MasterOutputController*>(&master);
+    if (audioOutput != nullptr)
+        mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+
+    // Knobs open their precision editor here, without the button that sets a value for the whole song.
+    PrecisionKnobViewController::setIsActive(true);
+    PrecisionKnobViewController::setHasSetGlobalButton(false);
+
+    auto& synth = addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
+                                      {
+                                          auto panel = panelFactory(bufferSize);
+                                          return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
+                                      } });
+    mController = static_cast<SynthesizerPanel*>(&synth);
+    // The synthesizer plays what comes in at the graph's input.
+    const auto input = machineGraphAndPlayer().addAudioInputNode();
+    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
+        graph().addConnection({ { input->nodeID, channel }, { synth.node()->nodeID, channel } });
+    connectSource(synth, synthOutput, master, masterInput);
+
+    // The synthesizer's place above, the master output panel at its own size centred below.
+    auto& masterView = mMaster->view();
+    const auto masterSize = masterView.frame();
+    const float masterTop = screenHeight - masterSize.getHeight() - masterMargin;
+    masterView.setFrame(masterSize.withPosition((screenWidth - masterSize.getWidth()) / 2, masterTop));
+    auto& panelView = mController->view();
+    panelView.setFrame({ 0, 0, screenWidth, masterTop - masterMargin });
+    view().addSubview(panelView);
+    view().addSubview(masterView);
+
+    setupMidi(hub);
+
+    bool hasStored = false;
+    const auto stored = MidiMap::read(defaults, &hasStored);
+    mController->setMidiLearnDict(hasStored ? &stored : nullptr);
+
+    if (audioOutput != nullptr && audioOutput->interAppConnected())
+        interAppConnected();
+    else
+        interAppDisconnected();
+
+    mController->doInitialize();
+
+    // Device sources only: the virtual destination gets no defaults.
+    for (const auto& source : hub.sources())
+        sourceAdded(source.name);
+}
+
+void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)
+{
+    if (mController != nullptr)
+        (void) DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
+}
+
+bool VorthelVSAppViewController::passesToPanel(const MidiMessage& message)
+{
+    if (message.isNoteOnOrOff())
+        return message.getNoteNumber() >= lowestPanelNote && message.getNoteNumber() <= highestPanelNote;
+    return message.isPitchWheel() || message.isControllerOfType(modulationWheel);
+}
+
+void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)
+{
+    orvaneViewController::didReceiveMidi(message, sourceName);
+    if (mController == nullptr)
+        return;
+    mController->flashMidiLED();
+    if (passesToPanel(message))
+        mController->noteMidiReceived(message);
+}
+
+void VorthelVSAppViewController::midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source)
+{
+    sourceAdded(source.name);
+}
+
+void VorthelVSAppViewController::beginMidiLearn()
+{
+    if (mController == nullptr || learning)
+        return;
+    learning = true;
+    mController->beginMidiLearn();
+}
+
+void VorthelVSAppViewController::endMidiLearn()
+{
+    if (mController == nullptr || !learning)
+        return;
+    learning = false;
+    mController->endMidiLearn();
+    const auto map = hub.makeMidiMap(&mController->learnDelegate(), [this](const MidiLearnTarget& binding)
+                                     { return mController->localControlNumOf(binding); });
+    const auto written = map.write(defaults);
+    if (written.failed())
+        DBG("The MIDI map was not stored: " << written.getErrorMessage());
+}
+
+void VorthelVSAppViewController::interAppConnected()
+{
+    interAppIsConnected = true;
+    sourceAdded(MidiManager::interAppSourceName);
+}
+
+void VorthelVSAppViewController::interAppDisconnected()
+{
+    interAppIsConnected = false;
+}
+
+void VorthelVSAppViewController::interAppMidiReceived(const MidiMessage& message)
+{
+    // The hub hands the message to the main thread itself; the light goes there too.
+    mainThread.post(
+        [weak = std::weak_ptr<VorthelVSAppViewController*>(alive)]
+        {
+            if (const auto self = weak.lock(); self != nullptr && (*self)->mController != nullptr)
+                (*self)->mController->flashMidiLED();
+        });
+    hub.dispatchMidiMessage(message, MidiManager::interAppSourceName);
+}
+
+void VorthelVSAppViewController::playPressed()
+{
+    if (audioOutput != nullptr)
+        audioOutput->toggleInterAppPlay();
+}
+
+void VorthelVSAppViewController::recordPressed()
+{
+    if (audioOutput != nullptr)
+        audioOutput->toggleInterAppRecord();
+}
+
+float VorthelVSAppViewController::masterLevel() const
+{
+    if (mMaster == nullptr)
+        return 0.0f;
+    return std::max(mMaster->outputLeftMeter().value(), mMaster->outputRightMeter().value());
+}
+
+} // namespace orvane

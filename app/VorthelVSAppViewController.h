@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/SynthesizerPanel.h"
+
+#include "engine/io/AudioOutputDelegate.h"
+#include "host/orvaneViewController.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform
+{
+class MainThreadQueue;
+class UserDefaults;
+} // namespace platform
+
+namespace orvane
+{
+
+class AudioOutput;
+class MasterOutputController;
+class MidiManager;
+
+/** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
+    synthesizer played through the shared audio output, the synthesizer panel over the master output panel,
+    external MIDI to the synthesizer panel, its default controller map, and learn mode with the map stored in
+    the user defaults.
+
+    The inter-app host is a JACK client's peers here: there is no routing service and no host to switch to,
+    so those buttons do nothing visible. Main thread, apart from interAppMidiReceived. */
+class VorthelVSAppViewController final : public orvaneViewController, public AudioOutputDelegate
+{
+public:
+    /** Makes the synthesizer panel; the default makes the placeholder. */
+    using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
+
+    static constexpr const char* transportClassName = "TransportViewController";
+    static constexpr const char* synthesizerClassName = "VorthelVSController";
+
+    /** The hub, the defaults, the main thread's queue and the output (null: no output, e.g. a screenshot)
+        must outlive the controller. */
+    VorthelVSAppViewController(MidiManager& hub, platform::UserDefaults& defaults,
+                               platform::MainThreadQueue& mainThread, AudioOutput* audioOutput,
+                               PanelFactory makePanel = {});
+    ~VorthelVSAppViewController() override;
+
+    /** The synthesizer panel and the master output panel; they exist once the view has loaded. */
+    SynthesizerPanel* controller() const { return mController; }
+    MasterOutputController* masterOutput() const { return mMaster; }
+
+    /** Offers the default controller map to a source. */
+    void sourceAdded(const juce::String& sourceName);
+
+    /** Whether an external message goes to the panel's keyboard path: notes 24 to 96, the pitch wheel and
+        the modulation wheel. Controllers reach the panel through learn bindings instead. */
+    static bool passesToPanel(const MidiMessage& message);
+
+    void beginMidiLearn() override;
+    void endMidiLearn() override;
+    bool isLearning() const { return learning; }
+
+    // Life cycle, from the application: sleep and awake are the host root controller's; these two do nothing.
+    void background() {}
+    void foreground() {}
+
+    // Inter-app buttons.
+    void playPressed();
+    void recordPressed();
+    void hostPressed() {}
+    bool isInterAppConnected() const { return interAppIsConnected; }
+
+    /** The master output panel's left and right meters, the louder one. */
+    float masterLevel() const;
+
+    // AudioOutputDelegate
+    void interAppConnected() override;
+    void interAppDisconnected() override;
+    void interAppMidiReceived(const MidiMessage& message) override;
+
+    // The hub's monitor
+    void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
+    void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source) override;
+
+    static constexpr int lowestPanelNote = 24;
+    static constexpr int highestPanelNote = 96;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    platform::UserDefaults& defaults;
+    platform::MainThreadQueue& mainThread;
+    MidiManager& hub;
+    AudioOutput* audioOutput;
+    PanelFactory panelFactory;
+
+    SynthesizerPanel* mController = nullptr;
+    MasterOutputController* mMaster = nullptr;
+    bool learning = false;
+    bool interAppIsConnected = false;
+    bool outputAttached = false;
+    /** Posted work holds a weak copy, so none runs after the controller is gone. */
+    std::shared_ptr<VorthelVSAppViewController*> alive;
+};
+
+} // namespace orvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/AnalyticsClient.h"
+#include "app/PushHandler.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace platform::ui
+{
+class RootWindow;
+}
+
+namespace orvane
+{
+
+class AudioOutput;
+class VorthelVSAppViewController;
+
+/** The application: brings up, in order, the analytics session, push registration, the shared audio output,
+    the build summary, the crash report and the window with the stand-alone root controller; afterwards it
+    only passes life-cycle events on. No session is loaded at start and nothing is saved at exit beyond what
+    the user defaults already hold.
+
+    With "--status" it reports on standard output what a watching test needs: the window shown, the first
+    painted frame and how long after the start it came, the master meter moving, the end. */
+class iVorthelVSAppDelegate final : public juce::JUCEApplication
+{
+public:
+    /** `startMilliseconds`: juce::Time::getMillisecondCounterHiRes() when the process began. */
+    explicit iVorthelVSAppDelegate(double startMilliseconds);
+    ~iVorthelVSAppDelegate() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override { quit(); }
+    void suspended() override;
+    void resumed() override;
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    VorthelVSAppViewController* viewController() const { return mViewController.get(); }
+
+    /** Nothing on this system copies the user's files to a device backup: true when the path exists. */
+    static bool markAsDoNotBackup(const juce::File& path) { return path.exists(); }
+
+    /** The painted pictures of the controls and the machine views, before any view is made. */
+    static void registerPictures();
+
+    static constexpr const char* statusPrefix = "ivorthelvs: ";
+
+private:
+    void status(const juce::String& line) const;
+    void watchMasterMeter();
+
+    NullAnalyticsClient analytics;
+    NullPushHandler push;
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<platform::ui::RootWindow> mWindow;
+    std::unique_ptr<VorthelVSAppViewController> mViewController;
+    std::unique_ptr<juce::Component> firstFrameWatcher;
+    std::unique_ptr<juce::Timer> meterWatch;
+    double startMilliseconds;
+    double mBeginTime = 0.0;
+    bool reportsStatus = false;
+};
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+// ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE]
+// --screenshot paints the window's picture into a PNG without a display and ends.
+#include "app/NoMidiClient.h"
+#include "app/VorthelVSAppViewController.h"
+#include "app/iVorthelVSAppDelegate.h"
+#include "host/MidiManager.h"
+#include "platform/BundleInfo.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/RootContent.h"
+#include "platform/ui/ToolkitClock.h"
+
+#include <dlfcn.h>
+
+#include <iostream>
+
+namespace
+{
+
+double processStartMilliseconds = 0.0;
+
+/** Paints the application's screen into a PNG without a window, a device or the user's settings. */
+int writeScreenshot(const juce::File& file)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    orvane::iVorthelVSAppDelegate::registerPictures();
+    const juce::TemporaryFile scratchDefaults(".plist");
+    platform::UserDefaults defaults(scratchDefaults.getFile());
+    platform::ManualMainThreadQueue mainThread;
+    orvane::MidiManager hub(std::make_unique<orvane::NoMidiClient>(), mainThread, platform::bundleName);
+    platform::ui::RootContent content;
+    content.setBounds(0, 0, 1024, 768);
+    orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
+    content.rootView().addSubview(root.view());
+    platform::ui::ToolkitClock::get().pump();
+    platform::ui::Animator::finishAll();
+    const auto image = content.rootView().snapshot(1.0f);
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat png;
+        if (out.openedOk() && png.writeImageToStream(image, out))
+        {
+            out.flush();
+            if (!out.getStatus().failed())
+            {
+                std::cout << "ivorthelvs: screenshot written to " << file.getFullPathName() << std::endl;
+                return 0;
+            }
+        }
+    }
+    std::cerr << "ivorthelvs: cannot write " << file.getFullPathName() << std::endl;
+    return 1;
+}
+
+juce::JUCEApplicationBase* createApplication()
+{
+    return new orvane::iVorthelVSAppDelegate(processStartMilliseconds);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    processStartMilliseconds = juce::Time::getMillisecondCounterHiRes();
+    // JUCE unloads the X library when its windowing goes, before exit; what the library still holds then
+    // would look leaked to the leak checker. Keeping it loaded costs nothing.
+    (void) ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    for (int i = 1; i < argc; ++i)
+        if (juce::String(argv[i]) == "--screenshot")
+        {
+            if (i + 1 >= argc)
+            {
+                std::cerr << "usage: ivorthelvs [--status] [--screenshot FILE]" << std::endl;
+                return 2;
+            }
+            return writeScreenshot(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]));
+        }
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}

@@ -1,0 +1,106 @@
+#include "app/PlaceholderSynthesizerPanel.h"
+#include "app/VorthelVSAppViewController.h"
+#include "tests/app/AppTestStore.h"
+
+#include "engine/EngineConstants.h"
+#include "engine/Transport.h"
+#include "host/MasterOutputController.h"
+#include "host/MidiManager.h"
+#include "platform/Clock.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/StoragePaths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ToolkitClock.h"
+#include "tests/host/FakeMidiClient.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace orvane
+{
+namespace
+{
+
+class AppGraph : public ::testing::Test
+{
+protected:
+    ~AppGraph() override { folder.deleteRecursively(); }
+
+    /** Renders a block as the device does, then lets the interface's timers (the pump) run. */
+    void renderBlock()
+    {
+        buffer.clear();
+        root.machineGraphAndPlayer().renderCycle(buffer);
+        peak = std::max(peak, buffer.getMagnitude(0, buffer.getNumSamples()));
+        clock.advance(buffer.getNumSamples() / engineSampleRate);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ScopedStoragePaths storage{ storeRoot().getFullPathName().toStdString() };
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    platform::ScopedClock scopedClock{ clock.time() };
+    juce::File folder = juce::File::createTempFile("graph");
+    platform::UserDefaults defaults{ folder.getChildFile("defaults.plist") };
+    platform::ManualMainThreadQueue mainThread;
+    MidiManager hub{ std::make_unique<test::FakeMidiClient>(), mainThread, "iVorthelVS" };
+    VorthelVSAppViewController root{ hub, defaults, mainThread, nullptr };
+    juce::AudioBuffer<float> buffer{ 2, 1024 };
+    float peak = 0.0f;
+};
+
+TEST_F(AppGraph, TransportMasterAndSynthesizerAreWiredInputToSynthToMasterToOutput)
+{
+    root.view();
+    ASSERT_EQ(root.machines().size(), 3u);
+    EXPECT_EQ(root.machines()[0].get(), root.transportViewController());
+    EXPECT_EQ(root.machines()[1].get(), root.masterOutput());
+    EXPECT_EQ(root.machines()[2].get(), root.controller());
+    ASSERT_NE(root.transport(), nullptr);
+    EXPECT_EQ(root.transportViewController()->audioProcessor(), static_cast<MachineAudioProcessor*>(root.transport()));
+
+    std::set<std::tuple<juce::uint32, int, juce::uint32, int>> links;
+    for (const auto& c : root.graph().getConnections())
+        links.insert({ c.source.nodeID.uid, c.source.channelIndex, c.destination.nodeID.uid, c.destination.channelIndex });
+    const auto synth = root.controller()->node()->nodeID.uid;
+    const auto master = root.masterOutput()->node()->nodeID.uid;
+    juce::uint32 input = 0, output = 0;
+    for (auto* node : root.graph().getNodes())
+        if (auto* io = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*>(node->getProcessor()))
+            (io->getType() == juce::AudioProcessorGraph::AudioGraphIOProcessor::audioInputNode ? input : output) =
+                node->nodeID.uid;
+    ASSERT_NE(input, 0u);
+    ASSERT_NE(output, 0u);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_EQ(links.count({ input, channel, synth, channel }), 1u);
+        EXPECT_EQ(links.count({ synth, channel, master, channel }), 1u);
+        EXPECT_EQ(links.count({ master, channel, output, channel }), 1u);
+    }
+    EXPECT_EQ(links.size(), 6u);
+}
+
+TEST_F(AppGraph, AKeyboardNoteSoundsAndMovesTheMasterMetersThroughThePump)
+{
+    root.view();
+    EXPECT_TRUE(defaults.hasKey(PlaceholderSynthesizerPanel::presetKey)); // the first-run preset, remembered
+    for (int i = 0; i < 20; ++i)
+        renderBlock();
+    EXPECT_EQ(root.masterLevel(), 0.0f);
+
+    hub.dispatchMidiMessage(MidiMessage::noteOn(1, 60, std::uint8_t(110)), "Keys");
+    mainThread.runPending();
+    // The preset is read on a loader thread while the instrument keeps silent; play until it sounds.
+    for (int i = 0; i < 20000 && root.masterLevel() == 0.0f; ++i)
+    {
+        renderBlock();
+        std::this_thread::yield();
+    }
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_GT(root.masterLevel(), 0.0f);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Starts the application on a virtual display with a private JACK server (dummy driver), plays a note into its
+# JACK MIDI input, and checks: the window shows and is not blank, the note sounds (the master meter moves,
+# and not before the note), a close request ends the program cleanly, and the user defaults were written.
+# Usage: window_test.sh APP CLOSE_TOOL WORK_DIR
+set -euo pipefail
+app=$1 close_tool=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+check_image="$here/../tools/window/check_image.py"
+
+for tool in xvfb-run xwd xdotool jackd jack_wait jack_midiseq jack_connect; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "$tool missing: run scripts/setup" >&2
+        exit 1
+    fi
+done
+
+inner() {
+    set -euo pipefail
+    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
+    # The program's settings and store live in the work folder; the JACK server is this test's alone.
+    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
+    export JACK_DEFAULT_SERVER="ivs-app-test-$$" JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -d dummy -r 44100 -p 1024 > "$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    seq_pid=""
+    app_pid=""
+    cleanup() {
+        [ -n "$seq_pid" ] && kill "$seq_pid" 2> /dev/null || true
+        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
+        kill "$jack_pid" 2> /dev/null || true
+        wait 2> /dev/null || true
+    }
+    trap cleanup EXIT
+    if ! jack_wait -w -t 10 > /dev/null 2>&1; then
+        echo "cannot start a JACK server (jackd -d dummy):" >&2
+        cat "$work/jackd.log" >&2
+        exit 1
+    fi
+
+    "$app" --status > "$work/app.log" 2> "$work/app.err" &
+    app_pid=$!
+    fail() {
+        echo "$1" >&2
+        echo "--- stdout" >&2 && cat "$work/app.log" >&2
+        echo "--- stderr" >&2 && cat "$work/app.err" >&2
+        exit 1
+    }
+    window=""
+    for _ in $(seq 1 300); do
+        window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
+        [ -n "$window" ] && grep -q "^ivorthelvs: first frame painted" "$work/app.log" && break
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before showing its window"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window after 30 s"
+    grep -q "^ivorthelvs: window shown, output iVorthelVS$" "$work/app.log" ||
+        fail "the application did not play through the JACK server"
+    grep -q "^ivorthelvs: first frame painted" "$work/app.log" || fail "no frame painted"
+    grep "^ivorthelvs: first frame painted" "$work/app.log"
+    grep -q "^IVORTHELVS v" "$work/app.err" || fail "no build summary on standard error"
+    grep -q "^ivorthelvs: master meter moved" "$work/app.log" && fail "the master meter moved before any note"
+
+    sleep 1 # let it paint
+    xwd -silent -id "$window" -out "$work/window.xwd"
+
+    # A note held on middle C, played into the application's MIDI input.
+    jack_midiseq ivs-test-keys 22050 0 60 20000 > /dev/null 2>&1 &
+    seq_pid=$!
+    for _ in $(seq 1 50); do
+        jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break
+        sleep 0.1
+    done
+    for _ in $(seq 1 100); do
+        grep -q "^ivorthelvs: master meter moved" "$work/app.log" && break
+        sleep 0.1
+    done
+    grep -q "^ivorthelvs: master meter moved" "$work/app.log" || fail "a note played in did not move the master meter"
+    kill "$seq_pid" && wait "$seq_pid" 2> /dev/null || true
+    seq_pid=""
+
+    "$close_tool" "$window"
+    for _ in $(seq 1 150); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2> /dev/null && fail "still running 15 s after the close request"
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "the application exited with status $status"
+    grep -q "^ivorthelvs: closed" "$work/app.log" || fail "the application did not shut down"
+    defaults="$work/config/iVorthelVS/UserDefaults.plist"
+    [ -f "$defaults" ] || fail "no user defaults at $defaults"
+    grep -q "iVorthelPresetIndex" "$defaults" || fail "the user defaults lack the preset chosen"
+    python3 "$check_image" "$work/window.xwd" 800 600
+}
+# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+if [ "${4:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+fi
