@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MasterAudioProcessor.h"
 #include "host/MachineViewController.h"
 #include "host/orvaneViewController.h"
 
@@ -15,7 +16,6 @@ class Label;
 namespace orvane
 {
 
-class MasterAudioProcessor;
 class OVMachineView;
 class ZELMeter;
 
