@@ -99,7 +99,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     KDev::sharedKDev().buildSummary(true);
     UncaughtExceptionReport::install(analytics);
 
-    platform::ui::ToolkitClock::get().startPumping(60);
+    // The engine-message pump's 5 ms timer runs on this clock, so it is pumped every 5 ms.
+    platform::ui::ToolkitClock::get().startPumping(200);
     registerPictures();
     mWindow = std::make_unique<platform::ui::RootWindow>(getApplicationName());
     mViewController = std::make_unique<VorthelVSAppViewController>(
