@@ -226,7 +226,12 @@ void ScrollView::setZoomScale(float scale, bool animated)
         juce::Point<float>(std::max(0.0f, content.width / zoom * scale - bounds().getWidth()),
                            std::max(0.0f, content.height / zoom * scale - bounds().getHeight()));
     auto offset = centre * scale - half;
-    offset = { juce::jlimit(0.0f, maximum.x, offset.x), juce::jlimit(0.0f, maximum.y, offset.y) };
+    moveTo({ juce::jlimit(0.0f, maximum.x, offset.x), juce::jlimit(0.0f, maximum.y, offset.y) }, scale,
+           animated);
+}
+
+void ScrollView::moveTo(juce::Point<float> offset, float scale, bool animated)
+{
     if (animated)
     {
         animateTo(offset, scale);
@@ -251,16 +256,8 @@ void ScrollView::zoomToRect(juce::Rectangle<float> rect, bool animated)
     const auto maximum = juce::Point<float>(std::max(0.0f, own.getWidth() * scale - size.getWidth()),
                                             std::max(0.0f, own.getHeight() * scale - size.getHeight()));
     auto offset = rect.getCentre() * scale - juce::Point<float>(size.getWidth(), size.getHeight()) * 0.5f;
-    offset = { juce::jlimit(0.0f, maximum.x, offset.x), juce::jlimit(0.0f, maximum.y, offset.y) };
-    if (animated)
-    {
-        animateTo(offset, scale);
-        return;
-    }
-    if (motion == Motion::animating)
-        stopMotion();
-    applyZoom(scale);
-    applyOffset(offset);
+    moveTo({ juce::jlimit(0.0f, maximum.x, offset.x), juce::jlimit(0.0f, maximum.y, offset.y) }, scale,
+           animated);
 }
 
 // Dragging -------------------------------------------------------------------------------------------------

@@ -203,6 +203,8 @@ private:
     float stepAxis(AxisMotion& axis, float position, float minimum, float maximum, double seconds) const;
     void finishMotion();
     void animateTo(juce::Point<float> offset, float scale);
+    /** Zoom and offset together, at once or animated. */
+    void moveTo(juce::Point<float> offset, float scale, bool animated);
     float pageTarget(float position, float velocity, float startPosition, float pageSize,
                      float maximum) const;
 
