@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SynthesizerPanel.h"
+#include "host/SynthesizerPanel.h"
 
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/orvaneViewController.h"

@@ -1,4 +1,4 @@
-#include "app/DefaultControllerMap.h"
+#include "host/DefaultControllerMap.h"
 
 #include "host/MidiManager.h"
 #include "platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DefaultControllerMap.h"
+#include "host/DefaultControllerMap.h"
 
 #include "engine/MidiMessage.h"
 #include "host/MachineViewController.h"
