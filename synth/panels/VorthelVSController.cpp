@@ -1,0 +1,1 @@
+#include "synth/panels/VorthelVSController.h"

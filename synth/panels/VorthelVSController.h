@@ -1,0 +1,276 @@
+#pragma once
+
+#include "host/SynthesizerPanel.h"
+#include "synth/panels/VorthelVSPanelServices.h"
+#include "ui/controls/KeyboardDelegate.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace platform
+{
+class UserDefaults;
+}
+
+namespace platform::ui
+{
+class Button;
+class ImageView;
+class Label;
+class Popover;
+class View;
+} // namespace platform::ui
+
+namespace orvane
+{
+
+class CenteringRubControl;
+class IndicatorKnob;
+class PianoKeyboard;
+class RubControl;
+class VorthelVMachine;
+class VorthelVSEffectsPanel;
+class VorthelVSEnvelopeEditViewController;
+class VorthelVSMainPanel;
+class VorthelVSMatrixPanel;
+class VorthelVSPresetBrowser;
+class VorthelVSVectorPanel;
+class VorthelVSWaveSelectionPopover;
+
+/** The synthesizer's machine panel: the only path between the synthesizer's screens and its engine.
+
+    Every touch becomes a MIDI message posted to the synthesizer machine; every change of the engine comes
+    back as a MIDI message (handleMessages) and is shown only then. The panel builds its screen (four pages,
+    the keyboard with its octave, scale and key controls, the play-mode menu, the wave pickers and option
+    menus as popovers), turns control values into controller values and back, plays the on-screen and
+    external keyboards, lends the instrument its host hooks and remembers the start preset.
+
+    The machine is made by the root controller with the panel and handed over with setGraph (the root
+    controller also feeds the graph's audio input into it); the panel,
+    its pages and popovers live on the main thread. Two files: VorthelVSController.cpp is the engine side
+    (values, notes, messages, hooks, presets, persistence); VorthelVSControllerScreen.cpp builds and runs
+    the screen. */
+class VorthelVSController : public SynthesizerPanel, public VorthelVSPanelServices, public KeyboardDelegate
+{
+public:
+    static constexpr int kMachineViewType = 4;
+
+    // User defaults of the start preset, and the first-run choice.
+    static constexpr const char* bankKey = "iVorthelBankIndex";
+    static constexpr const char* subBankKey = "iVorthelSubbankIndex";
+    static constexpr const char* presetKey = "iVorthelPresetIndex";
+    static constexpr int firstRunBank = 2, firstRunSubBank = 0, firstRunPreset = 65;
+    /** The user's own bank: its presets are never remembered as the start preset. */
+    static constexpr const char* userBankName = "MyPresets";
+
+    /** The defaults must outlive the panel. */
+    VorthelVSController(int bufferSize, platform::UserDefaults& defaults);
+    ~VorthelVSController() override;
+
+    int machineViewType() const override { return kMachineViewType; }
+    juce::String machineClassName() const override { return "VorthelVSController"; }
+
+    /** The synthesizer machine (the panel's processor), nullptr before setGraph. */
+    VorthelVMachine* synthMachine() const { return mSynthMachine; }
+
+    // Life cycle ------------------------------------------------------------------------------------------
+    /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
+    void removeFromTable();
+    void doInitialize() override;
+    juce::var getDict() const;
+    void setDict(const juce::var& dict);
+
+    // Services to the sub-panels ------------------------------------------------------------------------------
+    void mapSubPanelControl(platform::ui::Control& control, int number, int channel) override;
+    void addStandardKnob(IndicatorKnob& knob) override;
+    void addChickenheadKnob(IndicatorKnob& knob) override;
+    const juce::StringArray& oscNameList() const override;
+    const std::vector<int>& oscMidiValueList() const override;
+    int oscFromMidi(int value) const override;
+    int midiFromOsc(int index) const override;
+    VorthelVSWaveSelectionPopover* getOscForSignal(int parameter) const override;
+    PianoKeyboard* keyboard() const override { return mKeyboard; }
+    VorthelVSEnvelopeEditViewController* envelopeEditor() const override { return mEnvelopeEditorViewController.get(); }
+    void dismissAllPopovers(bool animated) override;
+    void showVectorPanel() override;
+    void activateEnvelopeEditor() override;
+    VorthelVSWaveSelectionPopover* waveSelectionOscA() const { return mWaveSelectionPopoverOsc[0].get(); }
+    VorthelVSWaveSelectionPopover* waveSelectionOscB() const { return mWaveSelectionPopoverOsc[1].get(); }
+    VorthelVSWaveSelectionPopover* waveSelectionOscC() const { return mWaveSelectionPopoverOsc[2].get(); }
+    VorthelVSWaveSelectionPopover* waveSelectionOscD() const { return mWaveSelectionPopoverOsc[3].get(); }
+    float getOverdriveValue() const;
+    float getOverdrivePostValue() const;
+
+    // Control values --------------------------------------------------------------------------------------
+    int getValueOfControl(const platform::ui::Control& control) const override;
+    void setValueForControl(int value, platform::ui::Control& control) override;
+    void setHold(int value);
+    void setLegato(int value);
+
+    // Notes -------------------------------------------------------------------------------------------------
+    void octaveChanged(int octave) override;
+    void keyPress(PianoKey& key, int note) override;
+    void keyUp(PianoKey& key, int note) override;
+    void noteMidiReceived(const MidiMessage& message) override;
+    /** 0 = every channel, 1-16 = only that one. */
+    void midiChannelChangedTo(int channel);
+    int midiChannel() const { return mMidiChannel; }
+
+    // Engine messages -------------------------------------------------------------------------------------
+    void handleMessages(const juce::MidiBuffer& messages) override;
+    void flashMidiLED() override;
+
+    // MIDI learn and the default map (learning screens come later) -------------------------------------------
+    MidiLearnTargetDelegate& learnDelegate() override;
+    std::vector<const void*> controlsForDefaultMap(int number) const override;
+    int channelForDefaultMap(const void* control) const override;
+    void beginMidiLearn() override;
+    void endMidiLearn() override;
+    void setMidiLearnDict(const MidiMap* stored) override;
+    int localControlNumOf(const MidiLearnTarget& binding) const override;
+
+    // Presets -----------------------------------------------------------------------------------------------
+    /** Posts bank, sub-bank and preset to the machine, in that order. */
+    void selectPresetBank(int bank, int subBank, int preset);
+    /** After a preset was loaded or saved: labels, factory flag, remembered start preset. */
+    void programDoneChanging();
+    void refreshBanksPatches();
+    void setPresetLabels();
+    void prevPresetPressed();
+    void nextPresetPressed();
+    void loadPresetPressed();
+
+    // Screen (VorthelVSControllerScreen.cpp) ------------------------------------------------------------------
+    void selectSubPanel(platform::ui::Button& pageButton);
+    void closeEnvelopeEditor();
+    void beginScreenshot() override;
+    void octaveDown();
+    void octaveUp();
+    void slideLockPressed();
+    void zoomLockPressed();
+    void scaleOptionPressed();
+    void keyOptionPressed();
+    void polyphonyOptionPressed();
+    void didSelectScaleOption(int row);
+    void didSelectKeyOption(int row);
+    void didSelectPolyphonyOption(int row);
+    void hiddenControlsPressed();
+    void dismissSubpanelPopovers(bool animated);
+    void dismissControllerPopovers(bool animated);
+    void midiPressed(platform::ui::Button& sender);
+    void interAppPressed(platform::ui::Button& sender);
+    void orvaneReadyPressed(platform::ui::Button& sender);
+    void aboutPressed();
+    void sequencerPressed(platform::ui::Button& sender);
+
+    // Read by the root controller and by tests.
+    VorthelVSMainPanel* mainPanel() const { return mMainPanel.get(); }
+    VorthelVSVectorPanel* vectorPanel() const { return mVectorPanel.get(); }
+    VorthelVSMatrixPanel* matrixPanel() const { return mMatrixPanel.get(); }
+    VorthelVSEffectsPanel* effectsPanel() const { return mEffectsPanel.get(); }
+    VorthelVSPresetBrowser* presetBrowser() const { return mPresetBrowser.get(); }
+    platform::ui::View* selectedView() const { return mSelectedView; }
+    platform::ui::Label* presetLabel() const { return mPresetLabel; }
+    platform::ui::Label* subbankLabel() const { return mSubbankLabel; }
+    platform::ui::Button* interAppRecord() const { return mInterAppRecord; }
+    platform::ui::Button* interAppPlay() const { return mInterAppPlay; }
+    platform::ui::Label* interAppTimeLabel() const { return mInterAppTimeLabel; }
+    platform::ui::Button* interAppHost() const { return mInterAppHost; }
+    platform::ui::Button* interAppInfo() const { return mInterAppInfo; }
+    platform::ui::ImageView* interAppHostImage() const { return mInterAppHostImage; }
+    int currentKey() const { return mCurrentKey; }
+    int currentScale() const { return mCurrentScale; }
+    int currentPolyphonyOption() const { return mCurrentPolyphonyOption; }
+    bool controlsHidden() const { return mControlsHidden; }
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    // Engine side (VorthelVSController.cpp).
+    void mapControls();
+    void setupControls();
+    void setDefaults();
+    void installHostHooks();
+    void clearHostHooks();
+    void dispatchParameter(int parameter, int value);
+    void postToMachine(const MidiMessage& message);
+    void handleMotionTimer();
+
+    // Screen side (VorthelVSControllerScreen.cpp).
+    void setupPanels();
+    void setupKeyboard();
+    void setupMenusAndPopovers();
+
+    platform::UserDefaults& defaults;
+    VorthelVMachine* mSynthMachine = nullptr;
+
+    juce::StringArray mVorthelVSScales, mVorthelVSKeys, mVorthelVSPolyphonyOptions;
+    int mCurrentKey = 0, mCurrentScale = 0, mCurrentPolyphonyOption = 0;
+    float lastMotionX = -1.0f, lastMotionY = -1.0f;
+    bool mControlsHidden = true;
+    int mMidiChannel = 0;
+    std::vector<IndicatorKnob*> mStandardKnobs, mChickenheadKnobs;
+
+    // Views are owned by the view tree; these only point into it.
+    platform::ui::View* mFrontView = nullptr;
+    platform::ui::View* mSubpanelView = nullptr;
+    platform::ui::View* mHiddenControls = nullptr;
+    platform::ui::View* mSelectedView = nullptr;
+    PianoKeyboard* mKeyboard = nullptr;
+    platform::ui::ImageView* mMidiStatus = nullptr;
+    platform::ui::Button* mInterAppRecord = nullptr;
+    platform::ui::Button* mInterAppPlay = nullptr;
+    platform::ui::Label* mInterAppTimeLabel = nullptr;
+    platform::ui::Button* mInterAppHost = nullptr;
+    platform::ui::Button* mInterAppInfo = nullptr;
+    platform::ui::ImageView* mInterAppHostImage = nullptr;
+    platform::ui::Label* mSubbankLabel = nullptr;
+    platform::ui::Label* mPresetLabel = nullptr;
+    platform::ui::Button* mPresetLoadButton = nullptr;
+    std::array<platform::ui::Button*, 4> mPanelButtons{};
+    platform::ui::Button* mZoomLockButton = nullptr;
+    platform::ui::Button* mSlideLockButton = nullptr;
+    platform::ui::Button* mHoldButton = nullptr;
+    platform::ui::Button* mLegatoButton = nullptr;
+    IndicatorKnob* mGlideKnob = nullptr;
+    platform::ui::Button* mOctaveDownButton = nullptr;
+    platform::ui::Label* mOctaveLabel = nullptr;
+    platform::ui::Button* mOctaveUpButton = nullptr;
+    platform::ui::Button* mKeyOptionButton = nullptr;
+    platform::ui::Button* mScaleOptionButton = nullptr;
+    platform::ui::Button* mPolyphonyOptionButton = nullptr;
+    IndicatorKnob* mMasterVolumeKnob = nullptr;
+    IndicatorKnob* mBendRangeKnob = nullptr;
+    IndicatorKnob* mPortamentoKnob = nullptr;
+    IndicatorKnob* mUnisonDetuneKnob = nullptr;
+    RubControl* mModWheel = nullptr;
+    platform::ui::ImageView* mModWheelImage = nullptr;
+    CenteringRubControl* mPitchBendWheel = nullptr;
+    platform::ui::ImageView* mPitchBendWheelImage = nullptr;
+
+    // Pages and popover contents, owned here.
+    std::unique_ptr<VorthelVSMainPanel> mMainPanel;
+    std::unique_ptr<VorthelVSVectorPanel> mVectorPanel;
+    std::unique_ptr<VorthelVSMatrixPanel> mMatrixPanel;
+    std::unique_ptr<VorthelVSEffectsPanel> mEffectsPanel;
+    std::unique_ptr<VorthelVSEnvelopeEditViewController> mEnvelopeEditorViewController;
+    std::unique_ptr<VorthelVSPresetBrowser> mPresetBrowser;
+    std::array<std::unique_ptr<VorthelVSWaveSelectionPopover>, 4> mWaveSelectionPopoverOsc;
+    std::array<std::unique_ptr<platform::ui::Popover>, 4> mWaveSelectionPopovers;
+    std::vector<platform::ui::View*> mControllerPassthroughArray, mMainPanelPassthroughArray,
+        mVectorPanelPassthroughArray, mEnvelopeEditorPassthroughArray;
+
+    /** The rest of the screen's state (menus, popovers of other screens, timers) and of the engine side
+        (MIDI light, motion poll, learn delegate), kept out of this header. */
+    struct Screen;
+    struct Engine;
+    std::unique_ptr<Screen> screen;
+    std::unique_ptr<Engine> engine;
+};
+
+} // namespace orvane
