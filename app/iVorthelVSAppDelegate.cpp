@@ -15,6 +15,7 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchScript.h"
 
 #include <iostream>
 
@@ -127,6 +128,48 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
         (void) markAsDoNotBackup(item);
 
     watchMasterMeter();
+    playTouchScript();
+}
+
+void iVorthelVSAppDelegate::playTouchScript()
+{
+    const auto arguments = getCommandLineParameterArray();
+    const int at = arguments.indexOf("--touch-script");
+    if (at < 0)
+        return;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(arguments[at + 1]);
+    auto& root = mWindow->rootView();
+    // "@name" is the centre of the visible view with that component id.
+    const auto resolve = [&root](const juce::String& name) -> std::optional<juce::Point<float>>
+    {
+        std::function<juce::Component*(juce::Component&)> find = [&](juce::Component& c) -> juce::Component*
+        {
+            if (!c.isVisible())
+                return nullptr;
+            if (c.getComponentID() == name)
+                return &c;
+            for (auto* child : c.getChildren())
+                if (auto* found = find(*child))
+                    return found;
+            return nullptr;
+        };
+        auto* view = find(root);
+        if (view == nullptr)
+            return std::nullopt;
+        return root.getLocalPoint(view, view->getLocalBounds().toFloat().getCentre());
+    };
+    platform::ui::TouchScript script;
+    const auto read = file.existsAsFile() ? platform::ui::TouchScript::parse(file.loadFileAsString(), resolve, script)
+                                          : juce::Result::fail("cannot read " + file.getFullPathName());
+    if (read.failed())
+    {
+        std::cerr << statusPrefix << "touch script: " << read.getErrorMessage() << std::endl;
+        return;
+    }
+    status("touch script started, " + juce::String(script.duration(), 2) + " s");
+    touchPlayer = std::make_unique<platform::ui::TouchScriptPlayer>(std::move(script),
+                                                                    mWindow->rootContent().touchDispatcher(),
+                                                                    [this] { status("touch script finished"); });
 }
 
 void iVorthelVSAppDelegate::watchMasterMeter()
@@ -148,6 +191,7 @@ void iVorthelVSAppDelegate::watchMasterMeter()
 void iVorthelVSAppDelegate::shutdown()
 {
     meterWatch.reset();
+    touchPlayer.reset();
     if (audioOutput != nullptr)
         audioOutput->stop();
     // The controller's view leaves the window with it, before the window goes.

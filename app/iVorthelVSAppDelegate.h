@@ -10,6 +10,7 @@
 namespace platform::ui
 {
 class RootWindow;
+class TouchScriptPlayer;
 }
 
 namespace orvane
@@ -56,6 +57,8 @@ public:
 private:
     void status(const juce::String& line) const;
     void watchMasterMeter();
+    /** Plays the touches of "--touch-script FILE" on the window: how the window tests touch the panel. */
+    void playTouchScript();
 
     NullAnalyticsClient analytics;
     NullPushHandler push;
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<VorthelVSAppViewController> mViewController;
     std::unique_ptr<juce::Component> firstFrameWatcher;
     std::unique_ptr<juce::Timer> meterWatch;
+    std::unique_ptr<platform::ui::TouchScriptPlayer> touchPlayer;
     double startMilliseconds;
     double mBeginTime = 0.0;
     bool reportsStatus = false;

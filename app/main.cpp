@@ -1,5 +1,6 @@
-// ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE]
+// ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE] [--touch-script FILE]
 // --screenshot paints the window's picture into a PNG without a display and ends.
+// --touch-script plays timed touches on the window (see platform::ui::TouchScript::parse).
 #include "app/NoMidiClient.h"
 #include "app/VorthelVSAppViewController.h"
 #include "app/iVorthelVSAppDelegate.h"

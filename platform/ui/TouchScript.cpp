@@ -47,6 +47,106 @@ TouchScript& TouchScript::wait(double seconds)
     return *this;
 }
 
+double TouchScript::duration() const
+{
+    double total = pendingWait;
+    for (const auto& step : steps)
+        total += step.wait;
+    return total;
+}
+
+namespace
+{
+std::optional<juce::Point<float>> readPoint(const juce::String& word, const TouchScript::Resolver& resolve)
+{
+    const auto numbers = [](const juce::String& pair) -> std::optional<juce::Point<float>>
+    {
+        const auto parts = juce::StringArray::fromTokens(pair, ",", "");
+        if (parts.size() != 2 || !parts[0].containsOnly("-+.0123456789") || !parts[1].containsOnly("-+.0123456789")
+            || parts[0].isEmpty() || parts[1].isEmpty())
+            return std::nullopt;
+        return juce::Point<float>(parts[0].getFloatValue(), parts[1].getFloatValue());
+    };
+    if (!word.startsWith("@"))
+        return numbers(word);
+    const int plus = word.indexOfChar(1, '+');
+    const auto name = plus < 0 ? word.substring(1) : word.substring(1, plus);
+    auto place = resolve ? resolve(name) : std::nullopt;
+    if (!place || plus < 0)
+        return place;
+    const auto offset = numbers(word.substring(plus + 1));
+    if (!offset)
+        return std::nullopt;
+    return *place + *offset;
+}
+
+bool readNumber(const juce::String& word, double& out)
+{
+    if (word.isEmpty() || !word.containsOnly("-+.0123456789"))
+        return false;
+    out = word.getDoubleValue();
+    return true;
+}
+} // namespace
+
+juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolve, TouchScript& script)
+{
+    TouchScript result;
+    const auto lines = juce::StringArray::fromLines(text);
+    for (int n = 0; n < lines.size(); ++n)
+    {
+        const auto line = lines[n].upToFirstOccurrenceOf("#", false, false).trim();
+        if (line.isEmpty())
+            continue;
+        const auto words = juce::StringArray::fromTokens(line, " \t", "");
+        const auto fail = [&](const juce::String& why)
+        { return juce::Result::fail("line " + juce::String(n + 1) + " (" + line + "): " + why); };
+        const auto& verb = words[0];
+        const auto point = [&](int i) { return i < words.size() ? readPoint(words[i], resolve) : std::nullopt; };
+        double a = 0.0, b = 0.0;
+
+        if (verb == "wait" && words.size() == 2 && readNumber(words[1], a))
+            result.wait(a);
+        else if ((verb == "down" || verb == "move" || verb == "up") && words.size() == 3 && readNumber(words[1], a))
+        {
+            const auto at = point(2);
+            if (!at)
+                return fail("no such place: " + words[2]);
+            if (verb == "down")
+                result.down(int(a), *at);
+            else if (verb == "move")
+                result.move(int(a), *at);
+            else
+                result.up(int(a), *at);
+        }
+        else if (verb == "cancel" && words.size() == 2 && readNumber(words[1], a))
+            result.cancel(int(a));
+        else if (verb == "tap" && (words.size() == 2 || words.size() == 3))
+        {
+            const auto at = point(1);
+            if (!at)
+                return fail("no such place: " + words[1]);
+            if (words.size() == 3 && !readNumber(words[2], b))
+                return fail("not a time: " + words[2]);
+            result.tap(*at, 0, words.size() == 3 ? b : 0.05);
+        }
+        else if (verb == "drag" && words.size() >= 3 && words.size() <= 5)
+        {
+            const auto from = point(1), to = point(2);
+            if (!from || !to)
+                return fail("no such place: " + (from ? words[2] : words[1]));
+            double duration = 0.2, steps = 10;
+            if ((words.size() >= 4 && !readNumber(words[3], duration)) || (words.size() == 5 && !readNumber(words[4], steps)))
+                return fail("not a number");
+            result.drag(*from, *to, duration, int(steps));
+        }
+        else
+            return fail("cannot read this line");
+    }
+    script = std::move(result);
+    return juce::Result::ok();
+}
+
 TouchScript& TouchScript::tap(juce::Point<float> at, int finger, double hold)
 {
     return down(finger, at).wait(hold).up(finger, at);

@@ -4,6 +4,7 @@
 #include "platform/ui/TouchDispatcher.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform::ui
@@ -34,6 +35,18 @@ public:
     /** Two fingers (0 and 1) about a centre, their distance going from one value to another. */
     TouchScript& pinch(juce::Point<float> centre, float fromDistance, float toDistance, double duration = 0.3,
                        int steps = 10);
+
+    /** Finds a named place in window points (the centre of a view, say); nothing when there is none. */
+    using Resolver = std::function<std::optional<juce::Point<float>>(const juce::String& name)>;
+
+    /** Reads a script from text, one event per line ("#" starts a comment):
+            down F P | move F P | up F P | cancel F | wait SECONDS | tap P [HOLD] | drag P P [SECONDS [STEPS]]
+        where F is a finger number and a point P is "X,Y" or "@name" or "@name+DX,DY" (offsets may be
+        negative). Names are looked up with the resolver. Fails on the first line it cannot read. */
+    static juce::Result parse(const juce::String& text, const Resolver& resolve, TouchScript& script);
+
+    /** How long the script takes to play. */
+    double duration() const;
 
     /** Plays from the clock's current time; timers due on the way fire at their times. */
     void play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,63 @@ TEST_F(Touches, APlayerPlaysAScriptAsTheClockMovesAndCancelsWhatIsDownWhenStoppe
     EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "ended" }));
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(whole.isPlaying());
+}
+
+// A script read from text --------------------------------------------------------------------------------
+
+struct TextScripts : Touches
+{
+    std::optional<Point> place(const juce::String& name) const
+    {
+        if (name == "right")
+            return right.getBoundsInParent().toFloat().getCentre();
+        return std::nullopt;
+    }
+    TouchScript::Resolver resolver() const
+    {
+        return [this](const juce::String& name) { return place(name); };
+    }
+};
+
+TEST_F(TextScripts, ATextScriptPlaysLikeTheSameScriptBuiltInCode)
+{
+    TouchScript script;
+    const auto read = TouchScript::parse("# a drag from the left view to a named one, then a tap\n"
+                                         "wait 0.5\n"
+                                         "down 0 50,50\n"
+                                         "move 0 @right+-10,5   # offsets may be negative\n"
+                                         "up 0 @right\n"
+                                         "tap @right 0.1\n",
+                                         resolver(), script);
+    ASSERT_TRUE(read.wasOk()) << read.getErrorMessage();
+    EXPECT_NEAR(script.duration(), 0.6, 1e-9);
+
+    const double start = clock.now();
+    play(script);
+    EXPECT_NEAR(clock.now() - start, 0.6, 1e-9);
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "moved", "ended" }));
+    ASSERT_EQ(left.log.size(), 3u);
+    EXPECT_EQ(left.log[1].local, Point(240, 55));
+    EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "ended" }));
+}
+
+TEST_F(TextScripts, ALineItCannotReadFailsTheWholeScriptAndSaysWhichLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* says;
+    };
+    for (const auto& c : { Case{ "wait 1\njump 0 1,1", "line 2" }, Case{ "tap @nowhere", "no such place: @nowhere" },
+                           Case{ "down 0 1;1", "no such place" }, Case{ "wait soon", "line 1" },
+                           Case{ "drag 1,1 2,2 fast", "not a number" } })
+    {
+        TouchScript script;
+        const auto read = TouchScript::parse(c.text, resolver(), script);
+        EXPECT_TRUE(read.failed()) << c.text;
+        EXPECT_TRUE(read.getErrorMessage().contains(c.says)) << read.getErrorMessage();
+        EXPECT_DOUBLE_EQ(script.duration(), 0.0) << c.text;
+    }
 }
 
 } // namespace
