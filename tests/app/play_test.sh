@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Plays the application as a musician would, on a virtual display with a private JACK server (dummy driver),
+# recording what it sounds: a touch script holds a three-note chord on the on-screen keyboard, turns the
+# filter cutoff down, then steps to the next preset. Checks: the chord sounds (the master meter moves), the
+# cutoff turned down makes the sound darker (spectral centroid), the next preset changes the preset label and
+# the sound.
+# Usage: play_test.sh APP CLOSE_TOOL WORK_DIR
+set -euo pipefail
+app=$1 close_tool=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+measure="$here/../tools/audio/measure.py"
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+
+for tool in xvfb-run xdotool jackd jack_wait jack_rec jack_lsp; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "$tool missing: run scripts/setup" >&2
+        exit 1
+    fi
+done
+
+inner() {
+    set -euo pipefail
+    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
+    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
+    export JACK_DEFAULT_SERVER="ivs-play-test-$$" JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    rec_pid=""
+    app_pid=""
+    cleanup() {
+        [ -n "$rec_pid" ] && kill "$rec_pid" 2> /dev/null || true
+        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
+        kill "$jack_pid" 2> /dev/null || true
+        wait 2> /dev/null || true
+    }
+    trap cleanup EXIT
+    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "cannot start a JACK server" >&2; cat "$work/jackd.log" >&2; exit 1; }
+
+    # Fingers 1-3 hold the chord while finger 0 turns the knob and presses the button. The first wait lets
+    # the start preset load and the recorder start.
+    cat > "$work/touches.txt" << 'SCRIPT'
+wait 4
+down 1 @key-60
+down 2 @key-64
+down 3 @key-67
+wait 2
+drag @cutoff @cutoff+0,160 0.5 20
+wait 2
+tap @next-preset
+wait 2.5
+up 1 @key-60
+up 2 @key-64
+up 3 @key-67
+wait 1
+SCRIPT
+
+    "$app" --status --touch-script "$work/touches.txt" > "$work/app.log" 2> "$work/app.err" &
+    app_pid=$!
+    fail() {
+        echo "$1" >&2
+        echo "--- stdout" >&2 && cat "$work/app.log" >&2
+        echo "--- stderr" >&2 && cat "$work/app.err" >&2
+        exit 1
+    }
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: touch script started" "$work/app.log" && break
+        grep -q "touch script:" "$work/app.err" && fail "the touch script was refused"
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before playing"
+        sleep 0.1
+    done
+    grep -q "^ivorthelvs: touch script started" "$work/app.log" || fail "no touch script after 30 s"
+    ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
+    [ -n "$ports" ] || fail "the application has no JACK outputs"
+    # shellcheck disable=SC2086
+    jack_rec -f "$work/played.wav" -d 14 $ports > "$work/rec.log" 2>&1 &
+    rec_pid=$!
+
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: touch script finished" "$work/app.log" && break
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended while playing"
+        sleep 0.1
+    done
+    grep -q "^ivorthelvs: master meter moved" "$work/app.log" || fail "the chord did not move the master meter"
+    wait "$rec_pid" || true
+    rec_pid=""
+
+    # Windows after the chord's onset: held, after the cutoff went down, after the next preset.
+    measured=$("$python" "$measure" "$work/played.wav" 0.5:1.9 3.0:3.9 5.0:6.0) || fail "cannot measure the recording"
+    echo "$measured"
+    read -r held_level held_centroid < <(echo "$measured" | awk '/^window 0.5/ {print $4, $7}')
+    read -r dark_level dark_centroid < <(echo "$measured" | awk '/^window 3.0/ {print $4, $7}')
+    read -r next_level next_centroid < <(echo "$measured" | awk '/^window 5.0/ {print $4, $7}')
+    awk -v l="$held_level" 'BEGIN { exit !(l > -40) }' || fail "the chord is too quiet ($held_level dBFS)"
+    awk -v a="$held_centroid" -v b="$dark_centroid" 'BEGIN { exit !(b < 0.8 * a) }' ||
+        fail "turning the cutoff down did not darken the sound ($held_centroid Hz -> $dark_centroid Hz)"
+    awk -v l="$next_level" 'BEGIN { exit !(l > -60) }' || fail "the next preset is silent ($next_level dBFS)"
+    awk -v a="$dark_centroid" -v b="$next_centroid" -v la="$dark_level" -v lb="$next_level" \
+        'BEGIN { d = a > b ? a / b : b / a; e = la > lb ? la - lb : lb - la; exit !(d > 1.15 || e > 3) }' ||
+        fail "the next preset sounds the same ($dark_centroid Hz, $dark_level dBFS -> $next_centroid Hz, $next_level dBFS)"
+    labels=$(grep -c "^ivorthelvs: preset " "$work/app.log" || true)
+    [ "$labels" -ge 2 ] || fail "the preset label did not change"
+    grep "^ivorthelvs: preset " "$work/app.log"
+
+    window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
+    [ -n "$window" ] && "$close_tool" "$window"
+    for _ in $(seq 1 150); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "the application exited with status $status"
+}
+if [ "${4:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+fi
