@@ -19,7 +19,7 @@ namespace orvane
 namespace
 {
 
-constexpr int blockSize = 512;
+constexpr int graphBlockSize = 512;
 
 /** A panel that counts the master's meter-ready messages. */
 struct MeterPanel : MachinePanel
@@ -42,10 +42,10 @@ protected:
         float peak = 0.0f;
         for (int i = 0; i < count; ++i)
         {
-            clock.advance(blockSize / engineSampleRate);
+            clock.advance(graphBlockSize / engineSampleRate);
             buffer.clear();
             graph.renderCycle(buffer);
-            peak = std::max(peak, buffer.getMagnitude(0, blockSize));
+            peak = std::max(peak, buffer.getMagnitude(0, graphBlockSize));
             juce::MidiBuffer drained;
             graph.getMaster().getEngineToInterfaceQueue().removeNextBlockOfMessages(drained, 1 << 20);
             panel.handleMessages(drained);
@@ -71,7 +71,7 @@ protected:
     platform::ScopedClock scopedClock{ clock };
     SynthGraph graph;
     MeterPanel panel;
-    juce::AudioBuffer<float> buffer{ 2, blockSize };
+    juce::AudioBuffer<float> buffer{ 2, graphBlockSize };
 };
 
 TEST_F(SynthGraphTest, ANotePlayedIntoTheGraphIsHeardAndMetered)

@@ -22,7 +22,7 @@ namespace
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const MidiMessage& m)
+Bytes hubBytesOf(const MidiMessage& m)
 {
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
 }
@@ -54,7 +54,7 @@ public:
     explicit RecordingMonitor(std::vector<Received>& log) : log(log) {}
     void didReceiveMidi(const MidiMessage& m, const juce::String& source) override
     {
-        log.push_back({ "monitor", bytesOf(m), source.toStdString() });
+        log.push_back({ "monitor", hubBytesOf(m), source.toStdString() });
     }
     void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& e) override
     {
@@ -72,14 +72,14 @@ public:
     std::vector<std::string> changes;
 };
 
-class RecordingPanel final : public MidiLearnTargetDelegate
+class HubPanel final : public MidiLearnTargetDelegate
 {
 public:
-    explicit RecordingPanel(std::vector<Received>& log) : log(log) {}
+    explicit HubPanel(std::vector<Received>& log) : log(log) {}
     void midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& m,
                                        const juce::String& source) override
     {
-        log.push_back({ "learn:" + std::to_string(binding.controlNum), bytesOf(m), source.toStdString() });
+        log.push_back({ "learn:" + std::to_string(binding.controlNum), hubBytesOf(m), source.toStdString() });
     }
     void didRemoveMidiLearnTarget(MidiLearnTarget& binding) override
     {
@@ -137,7 +137,7 @@ protected:
     std::unique_ptr<MidiManager> hub;
     std::vector<Received> log;
     RecordingMonitor monitor{ log };
-    RecordingPanel panel{ log };
+    HubPanel panel{ log };
 };
 
 TEST_F(MidiManagerTest, CreationSubscribesSourcesAndNamesTheVirtualDestination)
@@ -316,7 +316,7 @@ class PlainDispatch : public MidiManagerTest, public ::testing::WithParamInterfa
 TEST_P(PlainDispatch, RegistrationFiresOnlyForItsMessage)
 {
     const auto& c = GetParam();
-    const auto action = midiAction<&RecordingPanel::volume>;
+    const auto action = midiAction<&HubPanel::volume>;
     switch (c.kind)
     {
     case 0:
@@ -366,10 +366,10 @@ INSTANTIATE_TEST_SUITE_P(Matrix, PlainDispatch, ::testing::ValuesIn(plainCases),
 
 TEST_F(MidiManagerTest, RemovingRegistrationsStopsThemEvenForQueuedMessages)
 {
-    hub->addTarget(&panel, midiAction<&RecordingPanel::volume>, 7);
-    hub->addTarget(&panel, midiAction<&RecordingPanel::other>, 7);
+    hub->addTarget(&panel, midiAction<&HubPanel::volume>, 7);
+    hub->addTarget(&panel, midiAction<&HubPanel::other>, 7);
     receive("Keys A", { 0xB0, 0x07, 0x40 });
-    hub->removeTarget(&panel, midiAction<&RecordingPanel::volume>);
+    hub->removeTarget(&panel, midiAction<&HubPanel::volume>);
     EXPECT_EQ(run(), (std::vector<Received>{ { "other", {}, "" } }));
 
     hub->removeAllTargetsFor(&panel);
@@ -381,7 +381,7 @@ TEST_F(MidiManagerTest, RemovingRegistrationsStopsThemEvenForQueuedMessages)
 TEST_F(MidiManagerTest, RemoveAllTargetsAlsoDropsMonitors)
 {
     hub->addMonitorDelegate(&monitor);
-    hub->addTarget(&panel, midiAction<&RecordingPanel::volume>, 7);
+    hub->addTarget(&panel, midiAction<&HubPanel::volume>, 7);
     hub->removeAllTargets();
     receive("Keys A", { 0xB0, 0x07, 0x40 });
     EXPECT_TRUE(run().empty());
@@ -444,12 +444,12 @@ TEST_F(MidiManagerTest, FullLevelRaisesNonZeroNoteValues)
     EXPECT_EQ(got[3].bytes, (Bytes{ 0xB0, 0x07, 0x05 }));
 }
 
-class RecordingProcessor final : public MachineAudioProcessor
+class HubProcessor final : public MachineAudioProcessor
 {
 public:
     void postMessageToEngine(const MidiMessage& message) override
     {
-        posted.push_back(bytesOf(message));
+        posted.push_back(hubBytesOf(message));
         stamps.push_back(message.getTimeStamp());
     }
     std::vector<Bytes> posted;
@@ -460,7 +460,7 @@ TEST_F(MidiManagerTest, DirectFeedIsStampedByTheClockNotTheDevice)
 {
     platform::ManualClock clock(800000456.5);
     const platform::ScopedClock scopedClock(clock);
-    RecordingProcessor processor;
+    HubProcessor processor;
     hub->setMidiDestination(&processor);
     hub->mapNoteNumber(36, 60);
     client->delegate->midiSourceReceived({ "Keys A", "Keys A" }, { { 4321.125, { 0x99, 0x24, 0x64 } } });
@@ -471,7 +471,7 @@ TEST_F(MidiManagerTest, DirectFeedIsStampedByTheClockNotTheDevice)
 
 TEST_F(MidiManagerTest, DirectFeedTranslatesNotesOffChannelOne)
 {
-    RecordingProcessor processor;
+    HubProcessor processor;
     hub->addMonitorDelegate(&monitor);
     hub->setMidiDestination(&processor);
     hub->mapNoteNumber(36, 60);
@@ -554,7 +554,7 @@ TEST_F(MidiManagerTest, BindingsChangeSafelyWhileMessagesArrive)
     {
         for (int c = 0; c < 4; ++c)
             hub->addMidiLearnTarget(&panel, nullptr, 176, c, -1, &controls[c], "Keys A");
-        hub->addTarget(&panel, midiAction<&RecordingPanel::volume>, 1);
+        hub->addTarget(&panel, midiAction<&HubPanel::volume>, 1);
         drain();
         hub->removeMidiLearnTargetsForMachine(&panel);
         hub->removeAllTargetsFor(&panel);

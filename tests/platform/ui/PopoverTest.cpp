@@ -30,7 +30,7 @@ using Rect = juce::Rectangle<float>;
 using Log = std::vector<std::string>;
 
 /** Counts the touches it is handed. */
-struct TouchCountingView : View
+struct CountingContentView : View
 {
     using View::View;
     int began = 0;
@@ -40,15 +40,15 @@ struct TouchCountingView : View
 };
 
 /** Content whose view counts touches and whose appearance calls are logged. */
-struct Menu : ViewController
+struct MenuContent : ViewController
 {
-    explicit Menu(Log& sharedLog) : log(sharedLog) { setPreferredContentSize({ 300, 200 }); }
+    explicit MenuContent(Log& sharedLog) : log(sharedLog) { setPreferredContentSize({ 300, 200 }); }
     Log& log;
-    TouchCountingView* touchable = nullptr;
+    CountingContentView* touchable = nullptr;
 
     void loadView() override
     {
-        auto made = std::make_unique<TouchCountingView>(Rect(0, 0, 300, 200));
+        auto made = std::make_unique<CountingContentView>(Rect(0, 0, 300, 200));
         touchable = made.get();
         setView(std::move(made));
     }
@@ -58,9 +58,9 @@ struct Menu : ViewController
     void viewDidDisappear(bool) override { log.push_back("didDisappear"); }
 };
 
-struct RecordingDelegate : Popover::Delegate
+struct PopoverLog : Popover::Delegate
 {
-    explicit RecordingDelegate(Log& sharedLog) : log(sharedLog) {}
+    explicit PopoverLog(Log& sharedLog) : log(sharedLog) {}
     Log& log;
     bool allow = true;
     std::function<void(Popover&)> onDidDismiss;
@@ -83,14 +83,14 @@ struct Popovers : ::testing::Test
 {
     ManualToolkitClock clock{ 30.0 };
     ScopedToolkitClock scopedClock{ clock };
-    TouchCountingView window{ Rect(0, 0, 1024, 768) };
-    TouchCountingView panel{ Rect(0, 400, 1024, 368) };
-    TouchCountingView button{ Rect(20, 20, 80, 40) };
-    TouchCountingView keyboard{ Rect(0, 600, 1024, 168) };
+    CountingContentView window{ Rect(0, 0, 1024, 768) };
+    CountingContentView panel{ Rect(0, 400, 1024, 368) };
+    CountingContentView button{ Rect(20, 20, 80, 40) };
+    CountingContentView keyboard{ Rect(0, 600, 1024, 168) };
     TouchDispatcher dispatcher{ window };
     Log log;
-    Menu menu{ log };
-    RecordingDelegate delegate{ log };
+    MenuContent menu{ log };
+    PopoverLog delegate{ log };
     std::unique_ptr<Popover> popover = std::make_unique<Popover>(menu);
 
     Popovers()
@@ -363,7 +363,7 @@ TEST_F(Popovers, ATouchOutsideLeavesItWhenTheDelegateRefuses)
 TEST_F(Popovers, APassThroughViewGetsItsTouchesAndThePopoverStays)
 {
     popover->setPassthroughViews({ &keyboard });
-    TouchCountingView key{ Rect(100, 20, 40, 100) };
+    CountingContentView key{ Rect(100, 20, 40, 100) };
     keyboard.addSubview(key);
     showFromButton();
     log.clear();
@@ -452,7 +452,7 @@ TEST_F(Popovers, APopoverDestroyedWhileShowingLeavesTheWindow)
 
 TEST_F(Popovers, ContentDestroyedWhileShownLeavesAnEmptyBox)
 {
-    auto transient = std::make_unique<Menu>(log);
+    auto transient = std::make_unique<MenuContent>(log);
     Popover holder{ *transient };
     holder.presentFromRect(button.bounds(), button, ArrowDirection::any, true);
     transient.reset();

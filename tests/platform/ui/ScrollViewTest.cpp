@@ -25,7 +25,7 @@ using platform::ui::View;
 using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
 
-struct RecordingDelegate : ScrollView::Delegate
+struct ScrollLog : ScrollView::Delegate
 {
     int scrolls = 0;
     int zooms = 0;
@@ -68,7 +68,7 @@ struct Scrolling : ::testing::Test
     ScopedToolkitClock scopedClock{ clock };
     View root{ Rect(0, 0, 1024, 768) };
     ScrollView scroll{ Rect(100, 100, width, height) };
-    RecordingDelegate delegate;
+    ScrollLog delegate;
     TouchDispatcher dispatcher{ root };
 
     Scrolling()

@@ -18,7 +18,7 @@ using platform::ui::TextField;
 using platform::ui::TextFieldDelegate;
 
 /** Records every question and answers as told. */
-struct RecordingDelegate : TextFieldDelegate
+struct FieldLog : TextFieldDelegate
 {
     struct Change
     {
@@ -61,7 +61,7 @@ struct RecordingDelegate : TextFieldDelegate
     void didEndEditing(TextField&) override { events.push_back("didEnd"); }
 };
 
-std::ostream& operator<<(std::ostream& os, const RecordingDelegate::Change& c)
+std::ostream& operator<<(std::ostream& os, const FieldLog::Change& c)
 {
     return os << "[" << c.range.getStart() << "," << c.range.getEnd() << ") -> \"" << c.replacement << "\"";
 }
@@ -69,7 +69,7 @@ std::ostream& operator<<(std::ostream& os, const RecordingDelegate::Change& c)
 struct TextFieldTest : ::testing::Test
 {
     TextField field{ juce::Rectangle<float>(0, 0, 200, 30) };
-    RecordingDelegate delegate;
+    FieldLog delegate;
 
     TextFieldTest() { field.setDelegate(&delegate); }
 
@@ -84,7 +84,7 @@ struct TextFieldTest : ::testing::Test
     }
 };
 
-using Change = RecordingDelegate::Change;
+using Change = FieldLog::Change;
 
 // Changes reach the delegate -------------------------------------------------------------------------------
 

@@ -25,7 +25,7 @@ using platform::ui::View;
 using platform::ui::ViewController;
 
 using Rect = juce::Rectangle<float>;
-using Style = ViewController::PresentationStyle;
+using Presentation = ViewController::PresentationStyle;
 using Log = std::vector<std::string>;
 
 /** Writes its appearance calls into a shared log as "name call". */
@@ -126,7 +126,7 @@ TEST(ViewControllerView, TheDefaultViewHasThePreferredSize)
 TEST_F(Presenting, AFullWindowControllerCoversTheWindowInFrontAndTheCallsComeInOrderOnce)
 {
     int completions = 0;
-    root.present(modal, Style::fullWindow, false, counting(completions));
+    root.present(modal, Presentation::fullWindow, false, counting(completions));
 
     EXPECT_EQ(frontmost(), &modal.view());
     EXPECT_EQ(modal.view().frame(), window.bounds());
@@ -148,7 +148,7 @@ TEST_F(Presenting, AFullWindowControllerCoversTheWindowInFrontAndTheCallsComeInO
 TEST_F(Presenting, AnAnimatedPresentationEndsAfterTheTransitionTime)
 {
     int completions = 0;
-    root.present(modal, Style::fullWindow, true, counting(completions));
+    root.present(modal, Presentation::fullWindow, true, counting(completions));
     EXPECT_EQ(log, (Log{ "root willDisappear", "modal willAppear" }));
 
     clock.advance(ViewController::transitionDuration - 0.01);
@@ -167,7 +167,7 @@ TEST_F(Presenting, AnAnimatedPresentationEndsAfterTheTransitionTime)
 
 TEST_F(Presenting, AnAnimatedDismissalKeepsTheViewUntilTheTransitionEnds)
 {
-    root.present(modal, Style::fullWindow, false);
+    root.present(modal, Presentation::fullWindow, false);
     log.clear();
     int completions = 0;
 
@@ -188,7 +188,7 @@ TEST_F(Presenting, ASlidingSheetComesUpFromTheBottomAndGoesBackDown)
 {
     modal.setPreferredContentSize({ 400, 300 });
     const Rect target(312, 234, 400, 300);
-    root.present(modal, Style::sheet, true);
+    root.present(modal, Presentation::sheet, true);
     auto& shade = *window.subviews()[1];
 
     EXPECT_EQ(modal.view().frame(), target) << "the model value is the end at once";
@@ -214,7 +214,7 @@ TEST_F(Presenting, ASlidingSheetComesUpFromTheBottomAndGoesBackDown)
 TEST_F(Presenting, AFadingControllerComesInAndGoesOutByItsAlphaAndIsWholeAfterwards)
 {
     modal.setTransition(ViewController::Transition::fade);
-    root.present(modal, Style::fullWindow, true);
+    root.present(modal, Presentation::fullWindow, true);
     clock.advance(ViewController::transitionDuration / 2.0);
     EXPECT_EQ(modal.view().presentation().frame(), window.bounds()) << "it does not move";
     EXPECT_GT(modal.view().presentation().alpha, 0.0f);
@@ -232,9 +232,9 @@ TEST_F(Presenting, AFadingControllerComesInAndGoesOutByItsAlphaAndIsWholeAfterwa
 
 TEST_F(Presenting, ATransitionEndedEarlyJumpsToItsEnd)
 {
-    root.present(modal, Style::fullWindow, true);
+    root.present(modal, Presentation::fullWindow, true);
     clock.advance(ViewController::transitionDuration / 3.0);
-    root.present(second, Style::sheet, false); // ends the running one first
+    root.present(second, Presentation::sheet, false); // ends the running one first
     EXPECT_EQ(modal.view().presentation().frame(), window.bounds());
     EXPECT_TRUE(modal.isAppearing());
     EXPECT_EQ(log.back(), "second didAppear");
@@ -244,7 +244,7 @@ TEST_F(Presenting, ATransitionEndedEarlyJumpsToItsEnd)
 
 TEST_F(Presenting, ADismissalRunsItsFullTimeThoughThePresentationItCutShortStopsItsMove)
 {
-    root.present(modal, Style::fullWindow, true);
+    root.present(modal, Presentation::fullWindow, true);
     clock.advance(0.1);
     int dismissed = 0;
     root.dismiss(true, [&] { ++dismissed; });
@@ -259,7 +259,7 @@ TEST_F(Presenting, ADismissalRunsItsFullTimeThoughThePresentationItCutShortStops
 TEST_F(Presenting, ASheetIsCentredAtItsPreferredSizeOverAShadeAndLeavesThePresenterOnShow)
 {
     modal.setPreferredContentSize({ 400, 300 });
-    root.present(modal, Style::sheet, false);
+    root.present(modal, Presentation::sheet, false);
 
     EXPECT_EQ(modal.view().frame(), Rect(312, 234, 400, 300));
     const auto layers = window.subviews();
@@ -278,20 +278,20 @@ TEST_F(Presenting, ASheetIsCentredAtItsPreferredSizeOverAShadeAndLeavesThePresen
 
 TEST_F(Presenting, ASheetWithoutAWishIsOfTheDefaultSizeAndNeverLargerThanTheWindow)
 {
-    root.present(modal, Style::sheet, false);
+    root.present(modal, Presentation::sheet, false);
     EXPECT_EQ(modal.view().frame().getWidth(), ViewController::defaultSheetSize.width);
     EXPECT_EQ(modal.view().frame().getCentre(), window.bounds().getCentre());
     root.dismiss(false);
 
     second.setPreferredContentSize({ 2000, 100 });
-    root.present(second, Style::sheet, false);
+    root.present(second, Presentation::sheet, false);
     EXPECT_EQ(second.view().frame(), Rect(0, 334, 1024, 100));
 }
 
 TEST_F(Presenting, PresentingWhilePresentingStacksOnTheFrontmost)
 {
-    root.present(modal, Style::sheet, false);
-    root.present(second, Style::fullWindow, false);
+    root.present(modal, Presentation::sheet, false);
+    root.present(second, Presentation::fullWindow, false);
 
     EXPECT_EQ(second.presentingController(), &modal);
     EXPECT_EQ(modal.presentedController(), &second);
@@ -310,8 +310,8 @@ TEST_F(Presenting, PresentingWhilePresentingStacksOnTheFrontmost)
 
 TEST_F(Presenting, TheTopControllerDismissesOnlyItself)
 {
-    root.present(modal, Style::fullWindow, false);
-    root.present(second, Style::sheet, false);
+    root.present(modal, Presentation::fullWindow, false);
+    root.present(second, Presentation::sheet, false);
     log.clear();
 
     second.dismiss(false);
@@ -325,11 +325,11 @@ TEST_F(Presenting, ANewTransitionFinishesTheRunningOneFirst)
 {
     int presented = 0;
     int dismissed = 0;
-    root.present(modal, Style::fullWindow, true, counting(presented, "presented"));
+    root.present(modal, Presentation::fullWindow, true, counting(presented, "presented"));
     root.dismiss(true, counting(dismissed, "dismissed"));
     EXPECT_EQ(presented, 1);
 
-    root.present(second, Style::fullWindow, true);
+    root.present(second, Presentation::fullWindow, true);
     EXPECT_EQ(dismissed, 1);
     EXPECT_FALSE(onWindow(modal));
     EXPECT_EQ(second.presentingController(), &root);
@@ -345,11 +345,11 @@ TEST_F(Presenting, AControllerOnItsWayOutMayBePresentedElsewhereAtOnce)
 {
     LoggingController sidePanel{ log, "side" };
     window.addSubview(sidePanel.view());
-    root.present(modal, Style::fullWindow, false);
+    root.present(modal, Presentation::fullWindow, false);
     int dismissed = 0;
     root.dismiss(true, [&] { ++dismissed; });
 
-    sidePanel.present(modal, Style::sheet, false);
+    sidePanel.present(modal, Presentation::sheet, false);
     EXPECT_EQ(dismissed, 1) << "the way out ends first";
     clock.advance(1.0);
     EXPECT_EQ(modal.presentingController(), &sidePanel);
@@ -361,7 +361,7 @@ TEST_F(Presenting, AChildWhoseViewIsOffScreenPresentsOverItsParentsWindow)
 {
     LoggingController page{ log, "page" };
     root.addChild(page); // its view is nowhere, like a covered page of a stack
-    page.present(modal, Style::sheet, false);
+    page.present(modal, Presentation::sheet, false);
     EXPECT_EQ(modal.view().getParentComponent(), &window);
     EXPECT_EQ(frontmost(), &modal.view());
 }
@@ -383,7 +383,7 @@ TEST_F(Presenting, AControllerDestroyedWhilePresentedLeavesTheWindowAndThePresen
         SCOPED_TRACE(midTransition ? "mid transition" : "shown");
         auto doomed = std::make_unique<LoggingController>(log, "doomed");
         int completions = 0;
-        root.present(*doomed, Style::fullWindow, midTransition, [&] { ++completions; });
+        root.present(*doomed, Presentation::fullWindow, midTransition, [&] { ++completions; });
         log.clear();
 
         doomed.reset();
@@ -403,9 +403,9 @@ TEST_F(Presenting, APresenterDestroyedWhilePresentingTakesItsControllersOffTheWi
     {
         SCOPED_TRACE(midTransition ? "mid transition" : "shown");
         auto presenter = std::make_unique<LoggingController>(log, "presenter");
-        root.present(*presenter, Style::fullWindow, false);
-        presenter->present(modal, Style::sheet, false);
-        modal.present(second, Style::fullWindow, midTransition);
+        root.present(*presenter, Presentation::fullWindow, false);
+        presenter->present(modal, Presentation::sheet, false);
+        modal.present(second, Presentation::fullWindow, midTransition);
         log.clear();
 
         presenter.reset();
@@ -424,7 +424,7 @@ TEST_F(Presenting, APresenterDestroyedWhilePresentingTakesItsControllersOffTheWi
 TEST_F(Presenting, TheDismissalCompletionMayDestroyTheControllerItTookAway)
 {
     auto temporary = std::make_unique<LoggingController>(log, "temporary");
-    root.present(*temporary, Style::sheet, false);
+    root.present(*temporary, Presentation::sheet, false);
     root.dismiss(true, [&] { temporary.reset(); });
     clock.advance(1.0);
     EXPECT_EQ(temporary, nullptr);
@@ -434,7 +434,7 @@ TEST_F(Presenting, TheDismissalCompletionMayDestroyTheControllerItTookAway)
 TEST_F(Presenting, AControllerDestroyedWhileLeavingIsSkippedAtTheEnd)
 {
     auto leaving = std::make_unique<LoggingController>(log, "leaving");
-    root.present(*leaving, Style::fullWindow, false);
+    root.present(*leaving, Presentation::fullWindow, false);
     int completions = 0;
     root.dismiss(true, [&] { ++completions; });
     leaving.reset();

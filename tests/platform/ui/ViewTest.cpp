@@ -15,7 +15,7 @@ using platform::ui::View;
 using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
 
-constexpr float quarterTurn = juce::MathConstants<float>::halfPi;
+constexpr float rightAngle = juce::MathConstants<float>::halfPi;
 
 /** A round button: only the inscribed circle counts as inside. */
 struct RoundView : View
@@ -106,7 +106,7 @@ TEST_F(HitTesting, TransformedViewIsHitWhereItIsShownNotWhereItsFrameWouldBe)
 {
     // A 60 x 20 bar centred at (100, 100), turned a quarter: it now spans x 90..110, y 70..130.
     View bar(Rect(70, 90, 60, 20));
-    bar.setTransform(juce::AffineTransform::rotation(quarterTurn));
+    bar.setTransform(juce::AffineTransform::rotation(rightAngle));
     root.addSubview(bar);
     EXPECT_EQ(root.hitTest({ 100, 75 }), &bar);
     EXPECT_EQ(root.hitTest({ 100, 125 }), &bar);
@@ -165,7 +165,7 @@ TEST_F(HitTesting, ScrolledBoundsOriginShiftsTheSubviews)
 TEST(ViewGeometry, FrameIsTheBoxAroundTheTransformedViewAndCentreStaysPut)
 {
     View view(Rect(70, 90, 60, 20));
-    view.setTransform(juce::AffineTransform::rotation(quarterTurn));
+    view.setTransform(juce::AffineTransform::rotation(rightAngle));
     const auto frame = view.frame();
     EXPECT_NEAR(frame.getX(), 90.0f, 1e-4f);
     EXPECT_NEAR(frame.getY(), 70.0f, 1e-4f);
@@ -204,8 +204,8 @@ struct Conversion : ::testing::Test
         root.addSubview(d);
         d.addSubview(e);
         a.setTransform(juce::AffineTransform::scale(2.0f));
-        b.setTransform(juce::AffineTransform::rotation(quarterTurn));
-        c.setTransform(juce::AffineTransform::rotation(2.0f * quarterTurn));
+        b.setTransform(juce::AffineTransform::rotation(rightAngle));
+        c.setTransform(juce::AffineTransform::rotation(2.0f * rightAngle));
         d.setBounds(Rect(0, 30, 100, 100));
     }
 };

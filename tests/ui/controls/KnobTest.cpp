@@ -368,7 +368,7 @@ TEST_F(KnobFixture, ValueIndicatorShowsAwayFromItsValueAndItsButtonRestoresTheDe
     EXPECT_TRUE(indicator.isHidden());
 }
 
-struct Owner : orvane::MachineControlOwner
+struct KnobOwner : orvane::MachineControlOwner
 {
     orvane::MachineAudioProcessor* processor = nullptr;
     int numberForControl(const KUIControl&) const override { return 74; }
@@ -382,7 +382,7 @@ struct Owner : orvane::MachineControlOwner
 TEST_F(KnobFixture, SetCurrentValueForTableWritesTheControllerValueIntoEverySequence)
 {
     orvane::MachineAudioProcessor machine;
-    Owner owner;
+    KnobOwner owner;
     owner.processor = &machine;
     knob.setMachineViewController(&owner);
     knob.setValueNoEvent(0.5f);

@@ -5,6 +5,8 @@
 #include "platform/ui/TouchScript.h"
 #include "ui/controls/SwitchPictures.h"
 
+#include "tests/ui/controls/SwitchEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,12 +25,6 @@ using platform::ui::View;
 
 using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
-using Events = std::vector<unsigned>;
-
-constexpr unsigned began = Control::touchDragEnter;
-constexpr unsigned ended = Control::touchDragExit;
-constexpr unsigned changed = Control::valueChanged;
-
 struct TwoPictureSwitch : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI gui;

@@ -6,6 +6,8 @@
 #include "platform/ui/TouchScript.h"
 #include "ui/controls/SwitchPictures.h"
 
+#include "tests/ui/controls/SwitchEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -26,12 +28,6 @@ using platform::ui::View;
 
 using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
-using Events = std::vector<unsigned>;
-
-constexpr unsigned began = Control::touchDragEnter;
-constexpr unsigned ended = Control::touchDragExit;
-constexpr unsigned changed = Control::valueChanged;
-
 // The standard look: a 94 x 27 tray and a 40 point cap, so the thumb travels from 0 to 54.
 constexpr float switchX = 50.0f;
 constexpr float switchY = 50.0f;

@@ -34,7 +34,7 @@ using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
 using Events = std::vector<unsigned>;
 
-struct Owner : orvane::MachineControlOwner
+struct FaderOwner : orvane::MachineControlOwner
 {
     MachineAudioProcessor* processor = nullptr;
     int numberForControl(const KUIControl&) const override { return 74; }
@@ -253,7 +253,7 @@ TEST_F(FaderEditorTest, ATapClosesTheEditorAtOnceAndTellsTheDelegates)
 TEST_F(FaderEditorTest, TheSetGloballyButtonWritesTheValueIntoEverySequence)
 {
     MachineAudioProcessor machine;
-    Owner owner;
+    FaderOwner owner;
     owner.processor = &machine;
     fader.setMachineViewController(&owner);
     fader.setValueNoEvent(0.5f);

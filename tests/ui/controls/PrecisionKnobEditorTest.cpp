@@ -63,7 +63,7 @@ struct Panel
     }
 };
 
-struct Owner : orvane::MachineControlOwner
+struct EditorOwner : orvane::MachineControlOwner
 {
     orvane::MachineAudioProcessor* processor = nullptr;
     int numberForControl(const KUIControl&) const override { return 20; }
@@ -373,7 +373,7 @@ TEST_F(Editor, ACancelledPanReleasesTheControl)
 TEST_F(Editor, SetGloballyButtonWritesTheValueAndKeepsTheEditorOpen)
 {
     orvane::MachineAudioProcessor machine;
-    Owner owner;
+    EditorOwner owner;
     owner.processor = &machine;
     knob.setMachineViewController(&owner);
     auto& editor = open(0.5f);
@@ -400,7 +400,7 @@ TEST_F(Editor, NoSetGloballyButtonWithoutAPanelOrWhenSwitchedOff)
     TouchScript().tap({ 100, 100 }).play(dispatcher, clock);
     clock.advance(1.0);
 
-    Owner owner;
+    EditorOwner owner;
     knob.setMachineViewController(&owner);
     PrecisionKnobViewController::setHasSetGlobalButton(false);
     EXPECT_EQ(open().setGlobalButton(), nullptr);

@@ -29,14 +29,14 @@ using Rect = juce::Rectangle<float>;
 using Events = std::vector<unsigned>;
 
 /** Every event bit sent, every value reported with value-changed and the clock's time of each. */
-struct Heard
+struct RubHeard
 {
     Events events;
     std::vector<float> values;
     std::vector<double> times;
 };
 
-Control::TargetAttachment listen(KUIControl& control, Heard& heard, ManualToolkitClock& clock)
+Control::TargetAttachment listen(KUIControl& control, RubHeard& heard, ManualToolkitClock& clock)
 {
     return control.addTarget(
         [&heard, &control, &clock](Control&, Control::Event e)
@@ -66,7 +66,7 @@ TEST_F(WheelTest, TheStripMovesByTheFingersRelativeTravelAndStopsAtTheEnds)
 {
     RubControl strip{ Rect(100, 100, 40, 100) };
     root.addSubview(strip);
-    Heard heard;
+    RubHeard heard;
     auto attachment = listen(strip, heard, clock);
     EXPECT_EQ(strip.value(), 0.5f);
     EXPECT_TRUE(strip.zeroInteraction());
@@ -98,7 +98,7 @@ TEST_F(WheelTest, ThePointerFollowsTheValueInsideTheStrip)
     orvane::registerFaderPictures(platform::ui::ImageLibrary::shared());
     RubControl strip{ Rect(100, 100, 40, 112) };
     root.addSubview(strip);
-    Heard heard;
+    RubHeard heard;
     auto attachment = listen(strip, heard, clock);
     strip.setPointerImageNamed(orvane::FaderPictures::wheelPointer);
     ASSERT_NE(strip.pointerView(), nullptr);
@@ -138,7 +138,7 @@ TEST_F(WheelTest, TheCentringWheelGlidesBackInTenMillisecondSteps)
     {
         CenteringRubControl wheel{ Rect(100, 100, 40, c.height) };
         root.addSubview(wheel);
-        Heard heard;
+        RubHeard heard;
         auto attachment = listen(wheel, heard, clock);
 
         // A tap does not move the wheel; it is released where it was set.
@@ -168,7 +168,7 @@ TEST_F(WheelTest, TheCentringWheelTellsWhenItIsTouchedReleasedOrCancelled)
 {
     CenteringRubControl wheel{ Rect(100, 100, 40, 150) };
     root.addSubview(wheel);
-    Heard heard;
+    RubHeard heard;
     auto attachment = listen(wheel, heard, clock);
 
     play(TouchScript().down(0, { 120, 150 }).wait(0.05).move(0, { 120, 120 }).wait(0.05).cancel(0));
@@ -183,7 +183,7 @@ TEST_F(WheelTest, AFingerThatLandsDuringTheGlideHoldsTheWheel)
 {
     CenteringRubControl wheel{ Rect(100, 100, 40, 150) };
     root.addSubview(wheel);
-    Heard heard;
+    RubHeard heard;
     auto attachment = listen(wheel, heard, clock);
 
     // Pushed to the top and let go: the first glide step brings it to 0.8.

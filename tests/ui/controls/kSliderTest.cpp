@@ -30,13 +30,13 @@ using Rect = juce::Rectangle<float>;
 using Events = std::vector<unsigned>;
 
 /** Event bits the fader sent, and every value it reported with value-changed. */
-struct Heard
+struct SliderHeard
 {
     Events events;
     std::vector<float> values;
 };
 
-Control::TargetAttachment listen(KUIControl& control, Heard& heard)
+Control::TargetAttachment listen(KUIControl& control, SliderHeard& heard)
 {
     return control.addTarget(
         [&heard, &control](Control&, Control::Event e)
@@ -57,7 +57,7 @@ struct FaderTest : ::testing::Test
     View root{ Rect(0, 0, 1024, 768) };
     TouchDispatcher dispatcher{ root };
     kSlider fader{ Rect(100, 100, 60, 200) };
-    Heard heard;
+    SliderHeard heard;
     Control::TargetAttachment attachment = listen(fader, heard);
 
     FaderTest()
@@ -135,7 +135,7 @@ TEST_F(FaderTest, ATouchThatDoesNotGrabTheThumbDoesNotDrag)
     kSlider shadowed{ Rect(300, 100, 60, 200) };
     root.addSubview(shadowed);
     shadowed.setThumbImage(FaderPictures::thumb, FaderPictures::thumbShadowHeight);
-    Heard shadowHeard;
+    SliderHeard shadowHeard;
     auto shadowAttachment = listen(shadowed, shadowHeard);
     const auto thumbFrame = shadowed.getThumbImageFrame();
     const Point onShadow{ 330.0f, 100.0f + thumbFrame.getBottom() - 2.0f };
@@ -289,7 +289,7 @@ TEST_F(FaderTest, AFaderThatGoesTakesItsOpenEditorAlong)
 struct BarSliderTest : FaderTest
 {
     kBarSlider bar{ Rect(400, 100, 30, 100) };
-    Heard barHeard;
+    SliderHeard barHeard;
     Control::TargetAttachment barAttachment = listen(bar, barHeard);
 
     BarSliderTest() { root.addSubview(bar); }
