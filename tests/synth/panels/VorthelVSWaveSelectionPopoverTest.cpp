@@ -267,6 +267,25 @@ TEST_F(WavePicker, TheFilterStaysWhileThePopoverClosesAndOpensAgain)
     EXPECT_EQ(shownWaves(), (std::vector<int>{ 5, 25, 26, 31 }));
 }
 
+TEST_F(WavePicker, APressedRowShowsItsNameDarkOnTheSelectionPictureUntilLetGo)
+{
+    open();
+    auto* cell = cellForRow(2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->oscNameLabel().currentTextColour(), juce::Colours::white);
+    const auto at = table().convertPointTo(table().rectForRow({ 0, 2 }).getCentre(), nullptr);
+
+    TouchScript().wait(0.5).down(0, at).wait(0.1).play(dispatcher, toolkitClock);
+    EXPECT_TRUE(cell->isHighlighted());
+    EXPECT_EQ(cell->oscNameLabel().currentTextColour(), juce::Colours::black);
+    EXPECT_FALSE(cell->selectedBackgroundView()->isHidden());
+
+    TouchScript().cancel(0).play(dispatcher, toolkitClock);
+    EXPECT_EQ(cell->oscNameLabel().currentTextColour(), juce::Colours::white);
+    EXPECT_TRUE(cell->selectedBackgroundView()->isHidden());
+    EXPECT_TRUE(machine.posted.empty());
+}
+
 // Stepping ------------------------------------------------------------------------------------------------
 
 TEST_F(WavePicker, PreviousAndNextSendTheNeighbourAndHoldAtTheEnds)
