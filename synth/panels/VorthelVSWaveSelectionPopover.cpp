@@ -94,6 +94,13 @@ void VorthelVSWaveSelectionPopover::viewDidLoad()
     reloadMarkingCurrent(true);
 }
 
+void VorthelVSWaveSelectionPopover::viewWillDisappear(bool animated)
+{
+    MachineSubController::viewWillDisappear(animated);
+    // Typing goes back to the panel once the list is gone; the text stays for the next opening.
+    mSearchBar->resignFirstResponder();
+}
+
 // Operations ------------------------------------------------------------------------------------------------
 
 void VorthelVSWaveSelectionPopover::selectWave(int controllerValue)

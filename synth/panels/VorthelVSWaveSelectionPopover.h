@@ -82,6 +82,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
 private:
     /** The wave shown on a row of the table as it is now. */

@@ -226,10 +226,17 @@ TEST_F(WavePicker, SearchingIgnoresCaseKeepsWaveOrderAndAnEmptyTextShowsAll)
 TEST_F(WavePicker, WithAFilterTappingTheSecondRowSendsTheSecondMatch)
 {
     open();
+    auto& field = *picker.searchBar();
+    TouchScript()
+        .tap(field.convertPointTo(field.bounds().getCentre(), nullptr))
+        .play(dispatcher, toolkitClock);
+    ASSERT_TRUE(field.isEditing());
     type("saw");
     tapRow(1);
     EXPECT_EQ(sentLast(), RecordingMachine::controller(1, 5, WaveTable::midiFromOsc(83)));
     EXPECT_NE(WaveTable::midiFromOsc(83), WaveTable::midiFromOsc(1));
+    EXPECT_FALSE(field.isEditing()) << "closing ends the typing";
+    EXPECT_EQ(field.text(), "saw");
 }
 
 TEST_F(WavePicker, TheFilterMarksTheCurrentWaveOnlyWhereItIsShown)
