@@ -1,4 +1,5 @@
 #include "app/PlaceholderSynthesizerPanel.h"
+#include "app/SynthesizerMachine.h"
 #include "app/VorthelVSAppViewController.h"
 #include "tests/app/AppTestStore.h"
 
@@ -11,12 +12,12 @@
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ToolkitClock.h"
+#include "synth/presets/vrtxPresetManager.h"
 #include "tests/host/FakeMidiClient.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
 
 namespace orvane
 {
@@ -92,11 +93,16 @@ TEST_F(AppGraph, AKeyboardNoteSoundsAndMovesTheMasterMetersThroughThePump)
 
     hub.dispatchMidiMessage(MidiMessage::noteOn(1, 60, std::uint8_t(110)), "Keys");
     mainThread.runPending();
-    // The preset is read on a loader thread while the instrument keeps silent; play until it sounds.
-    for (int i = 0; i < 20000 && root.masterLevel() == 0.0f; ++i)
+    // The preset is read on a loader thread while the instrument keeps silent: each block waits for what
+    // the loader was asked, so the load is in place by the next one however busy the machine is.
+    auto* machine = dynamic_cast<VorthelVMachine*>(root.controller()->audioProcessor());
+    ASSERT_NE(machine, nullptr);
+    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
+    ASSERT_NE(presets, nullptr);
+    for (int i = 0; i < 200 && root.masterLevel() == 0.0f; ++i)
     {
         renderBlock();
-        std::this_thread::yield();
+        presets->waitForLoads();
     }
     EXPECT_GT(peak, 0.0f);
     EXPECT_GT(root.masterLevel(), 0.0f);
