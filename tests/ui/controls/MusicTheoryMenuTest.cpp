@@ -1,9 +1,11 @@
 #include "ui/controls/MusicTheoryMenuViewController.h"
 
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/TouchScript.h"
+#include "ui/controls/MenuPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,7 @@ struct Menus : ::testing::Test
 
     Menus()
     {
+        orvane::registerMenuPictures(platform::ui::ImageLibrary::shared());
         window.setWindowRoot(true);
         window.addSubview(button);
     }
