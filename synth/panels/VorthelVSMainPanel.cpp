@@ -233,8 +233,10 @@ void VorthelVSMainPanel::buildLfos(View& root)
         auto& section = addTo(root, mDecor, std::make_unique<Section>(lfo.name, Rect(lfo.x, 320, 192, 112)));
         *lfo.rate = makeKnob(section, { 10.0f, 24.0f, knobSize, knobSize }, "Rate");
         *lfo.wave = makeKnob(section, { 80.0f, 24.0f, knobSize, knobSize }, "Wave");
-        *lfo.sync = makeSwitch("Sync", { 148.0f, 36.0f, 38.0f, 40.0f });
+        const Rect syncFrame(150.0f, 40.0f, 34.0f, 32.0f);
+        *lfo.sync = makeSwitch({}, syncFrame);
         section.addSubview(**lfo.sync);
+        addCaption(section, "Sync", captionFrameUnder(syncFrame, 8.0f).withY(24.0f + knobSize));
     }
 }
 
@@ -244,10 +246,6 @@ void VorthelVSMainPanel::buildVector(View& root)
     mVectorJoystick = std::make_unique<platform::ui::ImageView>(Rect(20, 24, joystickSize, joystickSize));
     mVectorJoystick->setContentMode(platform::ui::ContentMode::scaleToFill);
     section.addSubview(*mVectorJoystick);
-    const char* corners[] = { "A", "B", "C", "D" };
-    const Rect cornerFrames[] = { { 4, 106, 16, 16 }, { 102, 24, 16, 16 }, { 200, 106, 16, 16 }, { 102, 190, 16, 16 } };
-    for (int i = 0; i < 4; ++i)
-        addCaption(section, corners[i], cornerFrames[i]).setTextColour(platform::ui::Style::accent);
 
     mMixerEnvButton = makeSwitch("Mix env", { 14, 214, 92, 30 });
     section.addSubview(*mMixerEnvButton);
