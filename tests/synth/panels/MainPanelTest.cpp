@@ -12,6 +12,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
@@ -272,6 +273,12 @@ TEST_F(MainPage, TheFilterMenuSendsTheRowAndTheLabelWaitsForTheEcho)
     EXPECT_EQ(menu->selectedIndex(), 1) << "ticks the filter shown";
 
     auto& table = menu->tableView();
+    for (auto* cell : table.visibleCells())
+    {
+        EXPECT_EQ(cell->textLabel().textColour(), juce::Colours::white);
+        EXPECT_EQ(cell->textLabel().font().getHeight(), platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
+        EXPECT_EQ(cell->backgroundColour(), juce::Colours::transparentBlack);
+    }
     TouchScript().tap(table.convertPointTo(table.rectForRow({ 0, 2 }).getCentre(), nullptr)).play(dispatcher, clock);
     ASSERT_EQ(machine.posted.size(), 1u);
     EXPECT_EQ(machine.posted[0].bytes, RecordingMachine::controller(2, 62, 2)); // "Band Pass"
