@@ -176,6 +176,20 @@ TEST_F(MainPage, ACancelledJoystickTouchLetsGo)
     EXPECT_FALSE(isTouched(58, 1));
 }
 
+TEST_F(MainPage, APageClosedUnderTheFingerLetsTheJoystickGo)
+{
+    auto other = std::make_unique<VorthelVSMainPanel>(parent, machine);
+    other->view().setFrame(other->view().frame().withPosition(0, 64));
+    root.addSubview(other->view());
+    dispatcher.fingerDown(1, centreOf(*other->vectorJoystick()));
+    ASSERT_TRUE(isTouched(57, 1));
+    other.reset();
+    EXPECT_FALSE(isTouched(57, 1));
+    EXPECT_FALSE(isTouched(58, 1));
+    dispatcher.fingerUp(1, centreOf(*page.vectorJoystick())); // the finger lifts from nothing
+    EXPECT_EQ(machine.posted.size(), 2u);
+}
+
 TEST_F(MainPage, TheJoystickPictureFollowsTheEchoTurnedBack)
 {
     struct Case
