@@ -24,6 +24,7 @@
 #include "platform/ui/TextField.h"
 #include "ui/controls/IndicatorKnob.h"
 #include "ui/controls/MusicTheoryMenuViewController.h"
+#include "ui/controls/PianoKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -577,6 +578,33 @@ TEST_F(MainPage, ThePanButtonOpensTheVoicePansBelowItAndClosesThem)
         EXPECT_NE(std::find(through.begin(), through.end(), button), through.end());
     tap(*pan);
     EXPECT_FALSE(popover->isVisible());
+}
+
+/** A panel whose keyboard is built after its pages, as the synthesizer panel builds them. */
+struct PanelWithKeyboardLater : FakePanelServices
+{
+    PianoKeyboard* keys = nullptr;
+    PianoKeyboard* keyboard() const override { return keys; }
+};
+
+TEST_F(MainPage, PopoversLetThroughToTheKeyboardBuiltAfterThePage)
+{
+    PanelWithKeyboardLater panel;
+    VorthelVSMainPanel later{ panel, machine };
+    later.view().setFrame(later.view().frame().withPosition(0, 64));
+    root.addSubview(later.view());
+    PianoKeyboard keys{ { 0, 560, 1024, 200 } };
+    root.addSubview(keys);
+    panel.keys = &keys;
+
+    tap(*later.panEditMenuButton());
+    auto through = later.voicePanPopover()->passthroughViews();
+    EXPECT_NE(std::find(through.begin(), through.end(), &keys), through.end()) << "the pan editor";
+    later.dismissAllPopovers(false);
+    tap(*later.filterTypeMenuButton());
+    through = later.filterMenu()->popover()->passthroughViews();
+    EXPECT_NE(std::find(through.begin(), through.end(), &keys), through.end()) << "the filter menu";
+    later.dismissAllPopovers(false);
 }
 
 TEST_F(MainPage, TheEnvelopePicturesOpenTheEditorAndTheTimesButtonTheVectorPage)
