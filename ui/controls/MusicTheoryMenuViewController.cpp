@@ -127,7 +127,11 @@ void MusicTheoryMenuViewController::viewWillAppear(bool animated)
     juce::ignoreUnused(animated);
     if (mViewController != nullptr)
         mSelectedIndex = mViewController->menuPopoverSelection(*this).value_or(0);
-    tableView().reloadData();
+    auto& table = tableView();
+    table.reloadData();
+    // A long menu opens on its ticked row.
+    if (mSelectedIndex >= 0 && mSelectedIndex < mItemNames.size())
+        table.scrollToRow({ 0, mSelectedIndex }, TableView::ScrollPosition::middle, false);
 }
 
 int MusicTheoryMenuViewController::numberOfRows(TableView&, int)

@@ -195,6 +195,33 @@ TEST_F(Menus, EachNewCellIsHandedToTheOwnerOnceAndKeepsItsLook)
     EXPECT_EQ(table.cellForRowAtIndexPath({ 0, 25 })->textLabel().text(), "Scale 25");
 }
 
+TEST_F(Menus, ALongMenuOpensOnItsTickedRow)
+{
+    juce::StringArray scales;
+    for (int i = 0; i < 26; ++i)
+        scales.add("Scale " + juce::String(i));
+    make("VorthelVSMenuScaleOptions", scales);
+    owner.current = 20;
+    show();
+    EXPECT_EQ(tickedRows(), std::vector<int>{ 20 });
+
+    close();
+    owner.current = 1;
+    show();
+    EXPECT_EQ(tickedRows(), std::vector<int>{ 1 });
+}
+
+TEST_F(Menus, AnAnswerOutsideTheListTicksNothingAndAChoiceStillWorks)
+{
+    makeFilterMenu();
+    owner.current = 9;
+    show();
+    EXPECT_TRUE(tickedRows().empty());
+    tapRow(3);
+    EXPECT_EQ(owner.chosen, std::vector<int>{ 3 });
+    EXPECT_EQ(tickedRows(), std::vector<int>{ 3 });
+}
+
 struct LayoutCase
 {
     const char* name;
