@@ -255,6 +255,40 @@ TEST_F(TextEntry, TheOwnerMayDestroyTheEntryWhenItHasGone)
     EXPECT_TRUE(panel.subviews().empty());
 }
 
+TEST_F(TextEntry, AnEntryDestroyedWhileUpOrLeavingTakesItsViewsAndCallsNothingMore)
+{
+    entry->showWithKeyboard();
+    type("Warm");
+    entry.reset();
+    EXPECT_TRUE(panel.subviews().empty());
+    EXPECT_TRUE(delegate.log.empty());
+
+    entry = KeyboardTextField::create();
+    entry->setParentView(&panel);
+    entry->setDelegate(&delegate);
+    entry->showWithKeyboard();
+    type("Warm");
+    press(juce::KeyPress::returnKey);
+    entry.reset();
+    clock.advance(1.0);
+    EXPECT_EQ(delegate.log, (Log{ "should (confirmed)", "will" }));
+    EXPECT_TRUE(panel.subviews().empty());
+}
+
+TEST_F(TextEntry, AnEntryCanBeShownAgainAfterItHasGone)
+{
+    entry->showWithKeyboard();
+    type("A");
+    press(juce::KeyPress::returnKey);
+    clock.advance(1.0);
+
+    entry->showWithKeyboard();
+    EXPECT_EQ(entry->state(), KeyboardTextField::State::shown);
+    EXPECT_EQ(entry->frame(), Rect(0, 704 - KeyboardTextField::barHeight, 1024, KeyboardTextField::barHeight));
+    EXPECT_NE(entry->dismissButton(), nullptr);
+    EXPECT_TRUE(entry->textField().isEditing());
+}
+
 TEST_F(TextEntry, WithoutAParentViewTheEntryFindsTheWindowsFirstView)
 {
     auto loose = KeyboardTextField::create();
