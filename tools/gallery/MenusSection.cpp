@@ -100,17 +100,19 @@ private:
     {
         buttons.push_back(std::make_unique<Button>(Button::Type::roundedRect, frame));
         auto* button = buttons.back().get();
-        attachments.push_back(button->addTarget([run = std::move(action)](Control&, Control::Event) { run(); },
-                                                Control::touchUpInside));
+        attachments.push_back(button->addTarget(
+            [run = std::move(action)](Control&, Control::Event) { run(); }, Control::touchUpInside));
         addSubview(*button);
         return button;
     }
 
-    std::unique_ptr<MusicTheoryMenuViewController> makeMenu(const juce::String& layout, const juce::StringArray& items)
+    std::unique_ptr<MusicTheoryMenuViewController> makeMenu(const juce::String& layout,
+                                                            const juce::StringArray& items)
     {
         auto menu = MusicTheoryMenuViewController::menuPopover(*this, layout);
         menu->setItemNames(items);
-        menu->popover()->setBackgroundFactory([] { return std::make_unique<orvane::OVPopoverBackgroundView>(); });
+        menu->popover()->setBackgroundFactory(
+            [] { return std::make_unique<orvane::OVPopoverBackgroundView>(); });
         return menu;
     }
 

@@ -17,7 +17,8 @@ juce::StringArray buttonTitles(const juce::String& cancel, const juce::String& o
 
 AlertPrompt::AlertPrompt(const juce::String& title, const juce::String& message,
                          const juce::String& cancelButtonTitle, const juce::String& okButtonTitle)
-    : AlertView(title, message, buttonTitles(cancelButtonTitle, okButtonTitle), cancelButtonTitle.isNotEmpty() ? 0 : -1)
+    : AlertView(title, message, buttonTitles(cancelButtonTitle, okButtonTitle),
+                cancelButtonTitle.isNotEmpty() ? 0 : -1)
 {
     setStyle(Style::plainTextInput);
 }

@@ -7,10 +7,11 @@ namespace orvane
 
 using platform::ui::Label;
 
-IncredibleLabel::IncredibleLabel() : IncredibleLabel(juce::Rectangle<float>()) {}
+IncredibleLabel::IncredibleLabel() : IncredibleLabel(juce::Rectangle<float>())
+{
+}
 
-IncredibleLabel::IncredibleLabel(juce::Rectangle<float> frame)
-    : View(frame)
+IncredibleLabel::IncredibleLabel(juce::Rectangle<float> frame) : View(frame)
 {
     setClipsToBounds(true);
     Label plain(bounds());
@@ -103,7 +104,8 @@ void IncredibleLabel::showLabelAtIndex(int index, bool animated)
     incoming.setAlpha(0.0f);
     incoming.setFrame({ 0.0f, h, w, h });
 
-    auto changes = [&outgoing, &incoming, w, h] {
+    auto changes = [&outgoing, &incoming, w, h]
+    {
         outgoing.setAlpha(0.0f);
         outgoing.setFrame({ 0.0f, -h, w, h });
         incoming.setAlpha(1.0f);

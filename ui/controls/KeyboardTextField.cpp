@@ -44,8 +44,10 @@ KeyboardTextField::KeyboardTextField()
 
     clear->setTitle("Clear");
     done->setTitle("Done");
-    taps.push_back(clear->addTarget([this](Control&, Control::Event) { clearPressed(); }, Control::touchUpInside));
-    taps.push_back(done->addTarget([this](Control&, Control::Event) { dismissKeyboard(true); }, Control::touchUpInside));
+    taps.push_back(
+        clear->addTarget([this](Control&, Control::Event) { clearPressed(); }, Control::touchUpInside));
+    taps.push_back(
+        done->addTarget([this](Control&, Control::Event) { dismissKeyboard(true); }, Control::touchUpInside));
 
     addSubview(*mTextField);
     addSubview(*clear);

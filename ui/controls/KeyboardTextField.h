@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform::ui
 {
@@ -24,13 +25,13 @@ struct KeyboardTextFieldDelegate
     /** Asked before the entry ends by Done or a click outside; false keeps it up. */
     virtual bool keyboardTextFieldShouldDismiss(KeyboardTextField& entry)
     {
-        (void) entry;
+        (void)entry;
         return true;
     }
     /** Editing has ended; the bar is about to leave. */
-    virtual void keyboardTextFieldWillDismiss(KeyboardTextField& entry) { (void) entry; }
+    virtual void keyboardTextFieldWillDismiss(KeyboardTextField& entry) { (void)entry; }
     /** The bar has left. Read didConfirmInput and the text here; the entry may be destroyed here. */
-    virtual void keyboardTextFieldDidFinishDismiss(KeyboardTextField& entry) { (void) entry; }
+    virtual void keyboardTextFieldDidFinishDismiss(KeyboardTextField& entry) { (void)entry; }
 };
 
 /** A one-line text entry bar that takes over the screen while it is used: shown at the bottom of its parent

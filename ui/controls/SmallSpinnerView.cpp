@@ -15,7 +15,8 @@ std::unique_ptr<SmallSpinnerView> SmallSpinnerView::create()
     return std::make_unique<SmallSpinnerView>();
 }
 
-SmallSpinnerView::SmallSpinnerView() : mContentView(std::make_unique<View>()), mTitleLabel(std::make_unique<Label>())
+SmallSpinnerView::SmallSpinnerView()
+    : mContentView(std::make_unique<View>()), mTitleLabel(std::make_unique<Label>())
 {
     mContentView->setBackgroundColour(Style::alertBody);
     mContentView->setCornerRadius(Style::largeRadius);
@@ -48,10 +49,13 @@ void SmallSpinnerView::layoutSubviews()
 void SmallSpinnerView::dismissAndCleanUp()
 {
     juce::Component::SafePointer<SmallSpinnerView> self(this);
-    View::animate(fadeDuration, [this] { setAlpha(0.0f); }, [self](bool) {
-        if (self != nullptr)
-            self->removeFromSuperview();
-    });
+    View::animate(
+        fadeDuration, [this] { setAlpha(0.0f); },
+        [self](bool)
+        {
+            if (self != nullptr)
+                self->removeFromSuperview();
+        });
 }
 
 } // namespace orvane

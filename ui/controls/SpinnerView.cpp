@@ -5,7 +5,9 @@ namespace orvane
 
 using platform::ui::Spinner;
 
-SpinnerView::SpinnerView() : SpinnerView(juce::Rectangle<float>(0.0f, 0.0f, 1024.0f, 768.0f)) {}
+SpinnerView::SpinnerView() : SpinnerView(juce::Rectangle<float>(0.0f, 0.0f, 1024.0f, 768.0f))
+{
+}
 
 SpinnerView::SpinnerView(juce::Rectangle<float> frame) : View(frame)
 {
@@ -36,7 +38,8 @@ void SpinnerView::layoutSubviews()
 
 void SpinnerView::setDim(bool dim, bool animated, std::function<void()> completion)
 {
-    auto changes = [this, dim] {
+    auto changes = [this, dim]
+    {
         setAlpha(dim ? dimAlpha : 0.0f);
         setBackgroundColour(dim ? juce::Colours::black : juce::Colours::transparentBlack);
     };
@@ -52,10 +55,12 @@ void SpinnerView::setDim(bool dim, bool animated, std::function<void()> completi
         changes();
         return;
     }
-    View::animate(dimDuration, changes, [completion = std::move(completion)](bool) {
-        if (completion)
-            completion();
-    });
+    View::animate(dimDuration, changes,
+                  [completion = std::move(completion)](bool)
+                  {
+                      if (completion)
+                          completion();
+                  });
 }
 
 } // namespace orvane

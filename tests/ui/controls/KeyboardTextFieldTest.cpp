@@ -161,7 +161,8 @@ TEST_F(TextEntry, ShowingPutsTheBarAtTheBottomOverAClearButtonCoveringTheWindow)
     EXPECT_TRUE(entry->textField().isEditing());
     ASSERT_NE(entry->dismissButton(), nullptr);
     EXPECT_EQ(entry->dismissButton()->frame(), Rect(0, -64, 1024, 768));
-    EXPECT_EQ(entry->frame(), Rect(0, 704 - KeyboardTextField::barHeight, 1024, KeyboardTextField::barHeight));
+    EXPECT_EQ(entry->frame(),
+              Rect(0, 704 - KeyboardTextField::barHeight, 1024, KeyboardTextField::barHeight));
     const auto order = panel.subviews();
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], entry->dismissButton());
@@ -284,7 +285,8 @@ TEST_F(TextEntry, AnEntryCanBeShownAgainAfterItHasGone)
 
     entry->showWithKeyboard();
     EXPECT_EQ(entry->state(), KeyboardTextField::State::shown);
-    EXPECT_EQ(entry->frame(), Rect(0, 704 - KeyboardTextField::barHeight, 1024, KeyboardTextField::barHeight));
+    EXPECT_EQ(entry->frame(),
+              Rect(0, 704 - KeyboardTextField::barHeight, 1024, KeyboardTextField::barHeight));
     EXPECT_NE(entry->dismissButton(), nullptr);
     EXPECT_TRUE(entry->textField().isEditing());
 }

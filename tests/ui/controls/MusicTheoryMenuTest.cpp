@@ -162,7 +162,8 @@ TEST_F(Menus, ChoosingARowMovesTheTickAndTellsTheOwnerOnceLeavingThePopoverOpen)
 TEST_F(Menus, AnOwnerMayCloseAndDestroyTheMenuWhenTold)
 {
     makeFilterMenu();
-    owner.onChoice = [this] {
+    owner.onChoice = [this]
+    {
         menu->popover()->dismiss(false);
         menu.reset();
     };
@@ -255,7 +256,8 @@ TEST_F(Menus, ThePopoverTakesTheSizeOfTheMenusLayout)
         EXPECT_EQ(menu->popover()->contentFrame().getHeight(), size.height);
         close();
     }
-    EXPECT_EQ(MusicTheoryMenuViewController::layoutSize("SomeOtherMenu"), MusicTheoryMenuViewController::defaultSize);
+    EXPECT_EQ(MusicTheoryMenuViewController::layoutSize("SomeOtherMenu"),
+              MusicTheoryMenuViewController::defaultSize);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "ui/controls/SmallSpinnerView.h"
 #include "ui/controls/SpinnerView.h"
+#include "ui/controls/SmallSpinnerView.h"
 
 #include "platform/ui/ToolkitClock.h"
 
