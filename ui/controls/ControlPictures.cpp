@@ -3,6 +3,7 @@
 #include "ui/controls/FaderPictures.h"
 #include "ui/controls/KeyboardPictures.h"
 #include "ui/controls/KnobPictures.h"
+#include "ui/controls/MenuPictures.h"
 #include "ui/controls/MeterPictures.h"
 #include "ui/controls/SwitchPictures.h"
 
@@ -16,6 +17,7 @@ void registerControlPictures(platform::ui::ImageLibrary& library)
     registerKnobPictures(library);
     registerSwitchPictures(library);
     registerMeterPictures(library);
+    registerMenuPictures(library);
 }
 
 } // namespace orvane
