@@ -33,7 +33,7 @@ using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
 using Lines = std::vector<std::string>;
 
-struct RecordingDelegate : KeyboardDelegate
+struct KeyboardLog : KeyboardDelegate
 {
     Lines seen;
     void octaveChanged(int octave) override { seen.push_back("octave " + std::to_string(octave)); }
@@ -57,7 +57,7 @@ struct Keyboard : ::testing::Test
     View container{ Rect(40, 300, containerWidth, 130) };
     PianoKeyboard keyboard{ Rect(0, 0, 43 * 56, 130) };
     TouchDispatcher dispatcher{ root };
-    RecordingDelegate delegate;
+    KeyboardLog delegate;
 
     Keyboard()
     {
