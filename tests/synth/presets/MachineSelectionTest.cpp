@@ -194,18 +194,21 @@ TEST_F(MachineSelectionTest, SevenBitPositionsStillTravelAsControllersAndAProgra
 TEST_F(MachineSelectionTest, AReceiveChannelOtherThanOneDropsNoSelection)
 {
     for (int channel : { 2, 5, 16 })
-    {
-        machine->setMidiChannel(channel);
-        instrument->setMidiChannel(channel);
-        const int preset = 100 + channel;
-        machine->postPresetSelection(kCombinedBank, 0, preset);
-        settle();
-        EXPECT_EQ(machine->getPresetPositions(), (VSTMachine::PresetPositions{ kCombinedBank, 0, preset }))
-            << "channel " << channel;
-        EXPECT_STREQ(instrument->getSelection().currentPresetName,
-                     manager->getPresetName(kCombinedBank, 0, preset).c_str())
-            << "channel " << channel;
-    }
+        for (int preset : { channel, 130 + channel % 10 })
+        {
+            // A landing preset sets the instrument's channel from its file: set it again each time.
+            machine->setMidiChannel(channel);
+            instrument->setMidiChannel(channel);
+            ASSERT_EQ(instrument->getReceiveChannel(), channel);
+            machine->postPresetSelection(kCombinedBank, 0, preset);
+            settle();
+            const std::string where = "channel " + std::to_string(channel) + ", preset " + std::to_string(preset);
+            EXPECT_EQ(machine->getPresetPositions(), (VSTMachine::PresetPositions{ kCombinedBank, 0, preset }))
+                << where;
+            EXPECT_STREQ(instrument->getSelection().currentPresetName,
+                         manager->getPresetName(kCombinedBank, 0, preset).c_str())
+                << where;
+        }
 }
 
 /** The selector parameters: each travels as a raw small integer on channel 2, controller id - 128. */
