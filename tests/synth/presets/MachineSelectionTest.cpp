@@ -202,8 +202,10 @@ TEST_F(MachineSelectionTest, AReceiveChannelOtherThanOneDropsNoSelection)
             ASSERT_EQ(instrument->getReceiveChannel(), channel);
             machine->postPresetSelection(kCombinedBank, 0, preset);
             settle();
-            const std::string where = "channel " + std::to_string(channel) + ", preset " + std::to_string(preset);
-            EXPECT_EQ(machine->getPresetPositions(), (VSTMachine::PresetPositions{ kCombinedBank, 0, preset }))
+            const std::string where =
+                "channel " + std::to_string(channel) + ", preset " + std::to_string(preset);
+            EXPECT_EQ(machine->getPresetPositions(),
+                      (VSTMachine::PresetPositions{ kCombinedBank, 0, preset }))
                 << where;
             EXPECT_STREQ(instrument->getSelection().currentPresetName,
                          manager->getPresetName(kCombinedBank, 0, preset).c_str())
@@ -219,9 +221,9 @@ struct SelectorCase
     int value;
 };
 const SelectorCase kSelectors[] = {
-    { 166, "VS_ENV1_LOOP_MODE", 5 },    { 167, "VS_ENV1_LOOP_REPEAT", 7 }, { 168, "VS_ENV2_LOOP_MODE", 6 },
-    { 169, "VS_ENV2_LOOP_REPEAT", 3 },  { 186, "MIXER_ENV_LOOP_MODE", 4 }, { 187, "MIXER_ENV_LOOP_REPEAT", 2 },
-    { 188, "VS_LFO1_WAVE", 4 },         { 189, "VS_LFO2_WAVE", 3 },        { 190, "VS_FILTER_TYPE", 2 },
+    { 166, "VS_ENV1_LOOP_MODE", 5 },   { 167, "VS_ENV1_LOOP_REPEAT", 7 }, { 168, "VS_ENV2_LOOP_MODE", 6 },
+    { 169, "VS_ENV2_LOOP_REPEAT", 3 }, { 186, "MIXER_ENV_LOOP_MODE", 4 }, { 187, "MIXER_ENV_LOOP_REPEAT", 2 },
+    { 188, "VS_LFO1_WAVE", 4 },        { 189, "VS_LFO2_WAVE", 3 },        { 190, "VS_FILTER_TYPE", 2 },
     { 191, "MODE_JEUX", 4 },
 };
 
