@@ -1233,6 +1233,23 @@ juce::StringArray VSTMachine::getPresetNames(int bankIndex, int subBankIndex)
 {
     juce::StringArray names;
     juce::StringArray tokens;
+    if (instrument.presetCount && instrument.programNameAt && pluginObject != nullptr && effect != nullptr)
+    {
+        // Asked by position, so the list goes on past what a program number can say.
+        const juce::ScopedLock sl(dispatchLock);
+        const int count = instrument.presetCount(*pluginObject, bankIndex, subBankIndex);
+        for (int p = 0; p < count; ++p)
+        {
+            char text[programNameQueryBufferSize] = {};
+            if (!instrument.programNameAt(*pluginObject, bankIndex, subBankIndex, p, text))
+                continue;
+            text[programNameQueryBufferSize - 1] = '\0';
+            tokens = juce::StringArray::fromTokens(textFrom(text, sizeof(text)).trim(), "/", "");
+            names.add(tokens[2]);
+        }
+        return names;
+    }
+
     const int b = bankIndex & indexMask;
     const int s = subBankIndex & indexMask;
     for (int p = 0; p < namesPerLevel; ++p)

@@ -60,6 +60,12 @@ public:
         /** Where the instrument's selection stood when a preset last landed, was saved or was found again
             after a list change; safe on the main thread while blocks run. */
         std::function<PresetPositions(platform::AudioEffect&)> presetPositions;
+        /** (bank, sub-bank): how many presets it holds, 0 or less when there is no such sub-bank. */
+        std::function<int(platform::AudioEffect&, int, int)> presetCount;
+        /** (bank, sub-bank, preset, text of platform::TextSize::programName bytes): the program name at any
+            position, "bank/sub-bank/preset"; false outside the lists. The program-number queries reach only
+            the first 128 presets of a sub-bank. */
+        std::function<bool(platform::AudioEffect&, int, int, int, char*)> programNameAt;
         std::function<void(platform::AudioEffect&, int)> loadCurrentPreset;
         std::function<void(platform::AudioEffect&)> allNotesOff;
         /** Index of the bank of that name, -1 when there is none. */

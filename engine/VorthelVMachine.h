@@ -36,7 +36,8 @@ public:
     std::optional<PresetPositions> getPresetPositions() const;
 
     /** Operations bound by name to an instrument class that has loadCurrentPreset(), allNotesOff(),
-        getPublishedPositions() (bank, subBank, preset), and findBank, bankExists and presetExists taking
+        getPublishedPositions() (bank, subBank, preset), getNumPresets and getProgramNameAt (bank, sub-bank,
+        preset, a text of TextSize::programName bytes), and findBank, bankExists and presetExists taking
         names as C strings. The preset-saving, bank-file and
         machine-link operations are left for the caller to set where the instrument offers them. */
     template <class Instrument> static InstrumentOperations operationsFor()
@@ -53,6 +54,10 @@ public:
         operations.presetExists =
             [](platform::AudioEffect& plugin, const juce::String& name, int bank, int subBank)
         { return static_cast<Instrument&>(plugin).presetExists(name.toRawUTF8(), bank, subBank); };
+        operations.presetCount = [](platform::AudioEffect& plugin, int bank, int subBank)
+        { return static_cast<Instrument&>(plugin).getNumPresets(bank, subBank); };
+        operations.programNameAt = [](platform::AudioEffect& plugin, int bank, int subBank, int preset, char* text)
+        { return static_cast<Instrument&>(plugin).getProgramNameAt(bank, subBank, preset, text); };
         operations.presetPositions = [](platform::AudioEffect& plugin)
         {
             const auto positions = static_cast<Instrument&>(plugin).getPublishedPositions();

@@ -750,12 +750,16 @@ int32_t VorthelV::setChunk(void* data, int32_t byteSize, bool)
 bool VorthelV::getProgramNameIndexed(int32_t, int32_t index, char* text)
 {
     const ProgramRecord::Selection place = ProgramRecord::unpackProgramNumber(index);
-    if (place.bank < 0 || place.subBank < 0 || place.preset < 0)
+    return getProgramNameAt(place.bank, place.subBank, place.preset, text);
+}
+
+bool VorthelV::getProgramNameAt(int bank, int subBank, int preset, char* text)
+{
+    if (bank < 0 || subBank < 0 || preset < 0)
         return false;
-    if (place.bank >= getNumBanks() || place.subBank >= getNumSubBanks(place.bank) ||
-        place.preset >= getNumPresets(place.bank, place.subBank))
+    if (bank >= getNumBanks() || subBank >= getNumSubBanks(bank) || preset >= getNumPresets(bank, subBank))
         return false;
-    return presetStore->getProgramName(place.bank, place.subBank, place.preset, text, TextSize::programName);
+    return presetStore->getProgramName(bank, subBank, preset, text, TextSize::programName);
 }
 
 bool VorthelV::copyProgram(int32_t destination)

@@ -243,6 +243,9 @@ public:
     int getNumBanks();
     int getNumSubBanks(int bank) override;
     int getNumPresets(int bank, int subBank) override;
+    /** The program name ("bank/sub-bank/preset", TextSize::programName bytes) of any position, where the
+        program number reaches only the first 256 of each list; false outside the lists. */
+    bool getProgramNameAt(int bank, int subBank, int preset, char* text);
     void loadCurrentPreset() override;
     /** Joins the current names with '/' into the program's path. */
     void updateProgramPath();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -926,6 +927,15 @@ public:
         int bank, subBank, preset;
     };
     Positions getPublishedPositions() const { return published; }
+    /** Sub-bank 0 of bank 1 holds 300 presets. */
+    int getNumPresets(int bank, int subBank) { return bank == 1 && subBank == 0 ? 300 : 0; }
+    bool getProgramNameAt(int bank, int subBank, int preset, char* text)
+    {
+        if (preset < 0 || preset >= getNumPresets(bank, subBank))
+            return false;
+        std::snprintf(text, platform::TextSize::programName, "Big/All/Sound %d", preset);
+        return true;
+    }
 
     int reloads = 0;
     int notesOff = 0;
@@ -957,6 +967,13 @@ TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
     EXPECT_TRUE(machine.userPresetExists("Mine", "Lead"));
     EXPECT_FALSE(machine.userPresetExists("Mine", "Pad"));
     EXPECT_EQ(machine.getPresetPositions(), (VSTMachine::PresetPositions{ 300, 129, 70000 }));
+
+    // Every preset of a long sub-bank is listed, past what a program number reaches.
+    const auto names = machine.getPresetNames(1, 0);
+    ASSERT_EQ(names.size(), 300);
+    EXPECT_EQ(names[0], "Sound 0");
+    EXPECT_EQ(names[299], "Sound 299");
+    EXPECT_TRUE(machine.getPresetNames(0, 0).isEmpty());
 }
 
 TEST(VorthelVMachineBinding, WithoutAnInstrumentThatReportsThemThereAreNoPositions)

@@ -144,10 +144,16 @@ protected:
     int programsDone = 0;
 };
 
-TEST_F(MachineSelectionTest, TheStoreMergesMoreThan128PresetsIntoOneSubBank)
+TEST_F(MachineSelectionTest, TheMachineListsEveryPresetOfASubBankOfMoreThan128)
 {
     ASSERT_EQ(manager->getNumBanks(), kCombinedBank + 1);
     ASSERT_EQ(manager->getNumPresets(kCombinedBank, 0), 2 * kPresetsPerBank);
+
+    const auto names = machine->getPresetNames(kCombinedBank, 0);
+    ASSERT_EQ(names.size(), 2 * kPresetsPerBank);
+    for (int p : { 0, 127, 128, 130, 139 })
+        EXPECT_EQ(names[p].toStdString(), manager->getPresetName(kCombinedBank, 0, p)) << p;
+    EXPECT_EQ(machine->getPresetNames(1, 0).size(), kPresetsPerBank);
 }
 
 TEST_F(MachineSelectionTest, PositionsPast127LoadThatPresetAndComeBackWhole)
