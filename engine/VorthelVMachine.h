@@ -56,7 +56,8 @@ public:
         { return static_cast<Instrument&>(plugin).presetExists(name.toRawUTF8(), bank, subBank); };
         operations.presetCount = [](platform::AudioEffect& plugin, int bank, int subBank)
         { return static_cast<Instrument&>(plugin).getNumPresets(bank, subBank); };
-        operations.programNameAt = [](platform::AudioEffect& plugin, int bank, int subBank, int preset, char* text)
+        operations.programNameAt =
+            [](platform::AudioEffect& plugin, int bank, int subBank, int preset, char* text)
         { return static_cast<Instrument&>(plugin).getProgramNameAt(bank, subBank, preset, text); };
         operations.presetPositions = [](platform::AudioEffect& plugin)
         {
