@@ -1200,10 +1200,43 @@ constexpr int presetStride = 65536;
 constexpr int indexMask = 255;
 } // namespace
 
+bool VSTMachine::listsByPosition() const
+{
+    return instrument.bankCount && instrument.subBankCount && instrument.presetCount &&
+           instrument.programNameAt && pluginObject != nullptr && effect != nullptr;
+}
+
+bool VSTMachine::queryProgramNameAt(int bank, int subBank, int preset, juce::StringArray& tokens)
+{
+    char text[programNameQueryBufferSize] = {};
+    if (!instrument.programNameAt(*pluginObject, bank, subBank, preset, text))
+        return false;
+    text[programNameQueryBufferSize - 1] = '\0';
+    tokens = juce::StringArray::fromTokens(textFrom(text, sizeof(text)).trim(), "/", "");
+    return true;
+}
+
+// Asked by position, the lists go on past what a program number can say; otherwise a bank or sub-bank is
+// named by the first preset the program-number queries find in it.
+
 juce::StringArray VSTMachine::getBankNames()
 {
     juce::StringArray names;
     juce::StringArray tokens;
+    if (listsByPosition())
+    {
+        const juce::ScopedLock sl(dispatchLock);
+        const int banks = instrument.bankCount(*pluginObject);
+        for (int b = 0; b < banks; ++b)
+            for (int s = 0; s < instrument.subBankCount(*pluginObject, b); ++s)
+                if (instrument.presetCount(*pluginObject, b, s) > 0 && queryProgramNameAt(b, s, 0, tokens))
+                {
+                    names.add(tokens[0]);
+                    break;
+                }
+        return names;
+    }
+
     for (int b = 0; b < namesPerLevel; ++b)
         for (int s = 0; s < namesPerLevel; ++s)
             if (queryProgramName(b + s * subBankStride, tokens))
@@ -1218,6 +1251,17 @@ juce::StringArray VSTMachine::getSubBankNames(int bankIndex)
 {
     juce::StringArray names;
     juce::StringArray tokens;
+    if (listsByPosition())
+    {
+        const juce::ScopedLock sl(dispatchLock);
+        const int subBanks = instrument.subBankCount(*pluginObject, bankIndex);
+        for (int s = 0; s < subBanks; ++s)
+            if (instrument.presetCount(*pluginObject, bankIndex, s) > 0 &&
+                queryProgramNameAt(bankIndex, s, 0, tokens))
+                names.add(tokens[1]);
+        return names;
+    }
+
     const int b = bankIndex & indexMask;
     for (int s = 0; s < namesPerLevel; ++s)
         for (int p = 0; p < namesPerLevel; ++p)
@@ -1233,20 +1277,13 @@ juce::StringArray VSTMachine::getPresetNames(int bankIndex, int subBankIndex)
 {
     juce::StringArray names;
     juce::StringArray tokens;
-    if (instrument.presetCount && instrument.programNameAt && pluginObject != nullptr && effect != nullptr)
+    if (listsByPosition())
     {
-        // Asked by position, so the list goes on past what a program number can say.
         const juce::ScopedLock sl(dispatchLock);
-        const int count = instrument.presetCount(*pluginObject, bankIndex, subBankIndex);
-        for (int p = 0; p < count; ++p)
-        {
-            char text[programNameQueryBufferSize] = {};
-            if (!instrument.programNameAt(*pluginObject, bankIndex, subBankIndex, p, text))
-                continue;
-            text[programNameQueryBufferSize - 1] = '\0';
-            tokens = juce::StringArray::fromTokens(textFrom(text, sizeof(text)).trim(), "/", "");
-            names.add(tokens[2]);
-        }
+        const int presets = instrument.presetCount(*pluginObject, bankIndex, subBankIndex);
+        for (int p = 0; p < presets; ++p)
+            if (queryProgramNameAt(bankIndex, subBankIndex, p, tokens))
+                names.add(tokens[2]);
         return names;
     }
 

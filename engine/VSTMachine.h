@@ -60,11 +60,13 @@ public:
         /** Where the instrument's selection stood when a preset last landed, was saved or was found again
             after a list change; safe on the main thread while blocks run. */
         std::function<PresetPositions(platform::AudioEffect&)> presetPositions;
-        /** (bank, sub-bank): how many presets it holds, 0 or less when there is no such sub-bank. */
+        /** The store's lists by position, so that the name lists go on past the 128 entries a program-number
+            query reaches; used only when all four are set. Counts are 0 or less for lists that do not
+            exist. programNameAt (bank, sub-bank, preset, a text of platform::TextSize::programName bytes)
+            gives "bank/sub-bank/preset", false outside the lists. */
+        std::function<int(platform::AudioEffect&)> bankCount;
+        std::function<int(platform::AudioEffect&, int)> subBankCount;
         std::function<int(platform::AudioEffect&, int, int)> presetCount;
-        /** (bank, sub-bank, preset, text of platform::TextSize::programName bytes): the program name at any
-            position, "bank/sub-bank/preset"; false outside the lists. The program-number queries reach only
-            the first 128 presets of a sub-bank. */
         std::function<bool(platform::AudioEffect&, int, int, int, char*)> programNameAt;
         std::function<void(platform::AudioEffect&, int)> loadCurrentPreset;
         std::function<void(platform::AudioEffect&)> allNotesOff;
@@ -255,6 +257,10 @@ private:
     void discardMidiFromPlugin() noexcept;
     void setOverdriveDriveFromController(int controllerValue);
     bool queryProgramName(int programNumber, juce::StringArray& tokens);
+    /** True when the instrument answers its lists by position. */
+    bool listsByPosition() const;
+    /** The same as queryProgramName for any position; call with dispatchLock held. */
+    bool queryProgramNameAt(int bank, int subBank, int preset, juce::StringArray& tokens);
     float readParameter(int index);
     int parameterCount() const noexcept;
     int programCount() const noexcept;

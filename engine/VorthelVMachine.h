@@ -36,10 +36,10 @@ public:
     std::optional<PresetPositions> getPresetPositions() const;
 
     /** Operations bound by name to an instrument class that has loadCurrentPreset(), allNotesOff(),
-        getPublishedPositions() (bank, subBank, preset), getNumPresets and getProgramNameAt (bank, sub-bank,
-        preset, a text of TextSize::programName bytes), and findBank, bankExists and presetExists taking
-        names as C strings. The preset-saving, bank-file and
-        machine-link operations are left for the caller to set where the instrument offers them. */
+        getPublishedPositions() (bank, subBank, preset), getNumBanks, getNumSubBanks, getNumPresets and
+        getProgramNameAt (bank, sub-bank, preset, a text of TextSize::programName bytes), and findBank,
+        bankExists and presetExists taking names as C strings. The preset-saving, bank-file and machine-link
+        operations are left for the caller to set where the instrument offers them. */
     template <class Instrument> static InstrumentOperations operationsFor()
     {
         InstrumentOperations operations;
@@ -54,6 +54,10 @@ public:
         operations.presetExists =
             [](platform::AudioEffect& plugin, const juce::String& name, int bank, int subBank)
         { return static_cast<Instrument&>(plugin).presetExists(name.toRawUTF8(), bank, subBank); };
+        operations.bankCount = [](platform::AudioEffect& plugin)
+        { return static_cast<Instrument&>(plugin).getNumBanks(); };
+        operations.subBankCount = [](platform::AudioEffect& plugin, int bank)
+        { return static_cast<Instrument&>(plugin).getNumSubBanks(bank); };
         operations.presetCount = [](platform::AudioEffect& plugin, int bank, int subBank)
         { return static_cast<Instrument&>(plugin).getNumPresets(bank, subBank); };
         operations.programNameAt =

@@ -927,13 +927,25 @@ public:
         int bank, subBank, preset;
     };
     Positions getPublishedPositions() const { return published; }
-    /** Sub-bank 0 of bank 1 holds 300 presets. */
-    int getNumPresets(int bank, int subBank) { return bank == 1 && subBank == 0 ? 300 : 0; }
+    /** Longer lists than a program number reaches: 130 banks, 140 sub-banks in bank 1, 300 presets in its
+        first; bank 4 is the user bank. */
+    int getNumBanks() { return 130; }
+    int getNumSubBanks(int bank) { return bank < 0 || bank >= getNumBanks() ? 0 : bank == 1 ? 140 : 1; }
+    int getNumPresets(int bank, int subBank)
+    {
+        if (subBank < 0 || subBank >= getNumSubBanks(bank))
+            return 0;
+        return bank == 1 && subBank == 0 ? 300 : 1;
+    }
     bool getProgramNameAt(int bank, int subBank, int preset, char* text)
     {
         if (preset < 0 || preset >= getNumPresets(bank, subBank))
             return false;
-        std::snprintf(text, platform::TextSize::programName, "Big/All/Sound %d", preset);
+        if (bank == 4)
+            std::snprintf(text, platform::TextSize::programName, "MyPresets/Mine/Lead");
+        else
+            std::snprintf(text, platform::TextSize::programName, "Bank %d/Sub %d/Sound %d", bank, subBank,
+                          preset);
         return true;
     }
 
@@ -967,13 +979,30 @@ TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
     EXPECT_TRUE(machine.userPresetExists("Mine", "Lead"));
     EXPECT_FALSE(machine.userPresetExists("Mine", "Pad"));
     EXPECT_EQ(machine.getPresetPositions(), (VSTMachine::PresetPositions{ 300, 129, 70000 }));
+}
 
-    // Every preset of a long sub-bank is listed, past what a program number reaches.
-    const auto names = machine.getPresetNames(1, 0);
-    ASSERT_EQ(names.size(), 300);
-    EXPECT_EQ(names[0], "Sound 0");
-    EXPECT_EQ(names[299], "Sound 299");
-    EXPECT_TRUE(machine.getPresetNames(0, 0).isEmpty());
+TEST(VorthelVMachineBinding, NameListsGoPastWhatAProgramNumberReaches)
+{
+    VorthelVMachine machine([](platform::HostCallback host) -> std::unique_ptr<platform::AudioEffect>
+                            { return std::make_unique<NamedInstrument>(host); },
+                            VorthelVMachine::operationsFor<NamedInstrument>());
+
+    const auto banks = machine.getBankNames();
+    ASSERT_EQ(banks.size(), 130);
+    EXPECT_EQ(banks[4], "MyPresets");
+    EXPECT_EQ(banks[129], "Bank 129");
+
+    const auto subBanks = machine.getSubBankNames(1);
+    ASSERT_EQ(subBanks.size(), 140);
+    EXPECT_EQ(subBanks[139], "Sub 139");
+
+    const auto presets = machine.getPresetNames(1, 0);
+    ASSERT_EQ(presets.size(), 300);
+    EXPECT_EQ(presets[0], "Sound 0");
+    EXPECT_EQ(presets[299], "Sound 299");
+
+    EXPECT_TRUE(machine.getPresetNames(1, 140).isEmpty());
+    EXPECT_TRUE(machine.getSubBankNames(130).isEmpty());
 }
 
 TEST(VorthelVMachineBinding, WithoutAnInstrumentThatReportsThemThereAreNoPositions)

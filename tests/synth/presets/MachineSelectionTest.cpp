@@ -154,6 +154,14 @@ TEST_F(MachineSelectionTest, TheMachineListsEveryPresetOfASubBankOfMoreThan128)
     for (int p : { 0, 127, 128, 130, 139 })
         EXPECT_EQ(names[p].toStdString(), manager->getPresetName(kCombinedBank, 0, p)) << p;
     EXPECT_EQ(machine->getPresetNames(1, 0).size(), kPresetsPerBank);
+
+    const auto banks = machine->getBankNames();
+    ASSERT_EQ(banks.size(), kCombinedBank + 1);
+    for (int b = 0; b <= kCombinedBank; ++b)
+    {
+        EXPECT_EQ(banks[b].toStdString(), manager->getBankName(b)) << b;
+        EXPECT_EQ(machine->getSubBankNames(b), juce::StringArray("Many")) << b;
+    }
 }
 
 TEST_F(MachineSelectionTest, PositionsPast127LoadThatPresetAndComeBackWhole)
