@@ -4,6 +4,7 @@
 #include "engine/MidiMessage.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace orvane
@@ -12,7 +13,8 @@ namespace orvane
 /** The two directions between the instrument's parameters and the MIDI controllers the panels speak.
 
     Forward: a controller in the block MIDI (channel c, number n) addresses parameter (c - 1) x 128 + n;
-    a few controllers carry raw integer values, select banks, or drive the host's overdrive instead.
+    a few controllers carry raw integer values, select banks and presets, or drive the host's overdrive
+    instead.
     Backward: a parameter change the plug-in reports becomes the controller that would have set it, so
     panels, recording and the initial controls all see it like a controller from the interface.
 
@@ -32,7 +34,10 @@ public:
         overdriveDrive, ///< drive of both overdrive stages
         overdriveGain,  ///< output gain of both stages
         matrixAmounts,  ///< parameters firstMatrixAmount .. lastMatrixAmount, value / 127
-        ignore          ///< nothing reaches the plug-in
+        bankPosition,   ///< extended controller: a bank position of any size, as a PresetPositionEvent
+        subBankPosition,
+        presetPosition,
+        ignore ///< nothing reaches the plug-in
     };
 
     /** A decoded controller: what to do, to which parameter, with the raw value. */
@@ -41,6 +46,8 @@ public:
         Action action = Action::ignore;
         int parameter = 0;
         float value = 0.0f;
+        /** An extended controller's 32 bits as they came (positions stay exact beyond a float's 24 bits). */
+        std::uint32_t extendedValue = 0;
     };
 
     /** A row of the controller rules: controllers first..last on a channel. */
@@ -78,6 +85,13 @@ public:
     static constexpr int lastMatrixAmount = 71;
     static constexpr int firstSelectorParameter = 198;
     static constexpr int lastSelectorParameter = 205;
+    /** Channel 2 controllers of the preset selection: plain 82 and 83 carry a bank and a sub-bank position up
+        to 127 (a program change the preset), extended 82, 83 and 84 a bank, sub-bank or preset position of
+        any size. */
+    static constexpr int bankPositionController = 82;
+    static constexpr int subBankPositionController = 83;
+    static constexpr int presetPositionController = 84;
+    static constexpr int largestSevenBitPosition = 127;
     static constexpr int steppedValueSteps = 48;
     static constexpr double steppedValueScale = 2.645833333333333;
 
@@ -85,8 +99,8 @@ public:
     static constexpr std::array<ControllerRule, 11> controllerRules{ {
         { 2, 38, 41, Action::setUnscaled },
         { 2, 58, 64, Action::setUnscaled },
-        { 2, 82, 82, Action::bankSelect },
-        { 2, 83, 83, Action::subBankSelect },
+        { 2, bankPositionController, bankPositionController, Action::bankSelect },
+        { 2, subBankPositionController, subBankPositionController, Action::subBankSelect },
         { 1, 5, 5, Action::setStepped },
         { 1, 8, 8, Action::setStepped },
         { 1, 11, 11, Action::setStepped },
@@ -129,6 +143,12 @@ public:
     }
 
     static Encoding encodingFor(int parameterIndex);
+
+    /** The three messages a panel posts to select a preset, in the order they must travel: bank, sub-bank,
+        preset. Positions 0-127 take the 7-bit form (controllers 82 and 83 on channel 2, a program change on
+        channel 1); larger ones an extended controller 82, 83 or 84 on channel 2 with the whole position.
+        Negative positions are sent as 0. No time stamps. */
+    static std::array<MidiMessage, 3> presetSelectionMessages(int bank, int subBank, int preset);
 
     /** A controller's bytes, long enough for an extended one. */
     struct ControllerBytes
