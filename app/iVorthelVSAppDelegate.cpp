@@ -1,5 +1,6 @@
 #include "app/iVorthelVSAppDelegate.h"
 
+#include "app/HostAppPictures.h"
 #include "app/KDev.h"
 #include "app/UncaughtExceptionReport.h"
 #include "app/VorthelVSAppViewController.h"
@@ -80,6 +81,7 @@ void iVorthelVSAppDelegate::registerPictures()
 {
     registerControlPictures(platform::ui::ImageLibrary::shared());
     registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+    registerHostAppPictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)
