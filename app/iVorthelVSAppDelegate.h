@@ -1,16 +1,12 @@
 #pragma once
 
 #include "app/AnalyticsClient.h"
+#include "app/ApplicationWindow.h"
 #include "app/PushHandler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-
-namespace platform::ui
-{
-class RootWindow;
-}
 
 namespace orvane
 {
@@ -25,7 +21,7 @@ class VorthelVSAppViewController;
 
     With "--status" it reports on standard output what a watching test needs: the window shown, the first
     painted frame and how long after the start it came, the master meter moving, the end. */
-class iVorthelVSAppDelegate final : public juce::JUCEApplication
+class iVorthelVSAppDelegate final : public juce::JUCEApplication, public ApplicationWindow::LifeCycle
 {
 public:
     /** `startMilliseconds`: juce::Time::getMillisecondCounterHiRes() when the process began. */
@@ -42,6 +38,13 @@ public:
     void suspended() override;
     void resumed() override;
     void anotherInstanceStarted(const juce::String&) override {}
+
+    // Life cycle, passed on to the root controller. Active follows the window's focus; background and
+    // foreground are the system's suspending and resuming.
+    void applicationDidBecomeActive() override;
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
 
     VorthelVSAppViewController* viewController() const { return mViewController.get(); }
 
@@ -60,7 +63,7 @@ private:
     NullAnalyticsClient analytics;
     NullPushHandler push;
     std::unique_ptr<AudioOutput> audioOutput;
-    std::unique_ptr<platform::ui::RootWindow> mWindow;
+    std::unique_ptr<ApplicationWindow> mWindow;
     std::unique_ptr<VorthelVSAppViewController> mViewController;
     std::unique_ptr<juce::Component> firstFrameWatcher;
     std::unique_ptr<juce::Timer> meterWatch;
