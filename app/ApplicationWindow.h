@@ -20,7 +20,8 @@ public:
         virtual void applicationWillResignActive() = 0;
     };
 
-    /** The window starts active, as an application is once launched; addToDesktop false keeps it off screen. */
+    /** The window starts active, as an application is once launched; addToDesktop false keeps it off screen.
+     */
     ApplicationWindow(const juce::String& title, LifeCycle& lifeCycle, bool addToDesktop = true);
 
     /** Tells the application of a change; the state it already has tells nothing. */

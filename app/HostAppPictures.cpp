@@ -22,7 +22,8 @@ Rect paintTile(juce::Graphics& g, Rect area, bool lit)
     const auto tile = area.reduced(2.0f);
     const float radius = tile.getWidth() * 0.22f;
     g.setGradientFill(juce::ColourGradient(lit ? Style::raisedHighlight : Style::raised, tile.getCentreX(),
-                                           tile.getY(), Style::panel, tile.getCentreX(), tile.getBottom(), false));
+                                           tile.getY(), Style::panel, tile.getCentreX(), tile.getBottom(),
+                                           false));
     g.fillRoundedRectangle(tile, radius);
     g.setColour(lit ? Style::accent.withAlpha(0.8f) : Style::border);
     g.drawRoundedRectangle(tile.reduced(0.5f), radius, Style::borderWidth);
@@ -60,7 +61,8 @@ void paintGeneric(juce::Graphics& g, Rect area, int, const juce::String&)
     const float slot = inner.getWidth() / numFaders;
     for (int i = 0; i < numFaders; ++i)
     {
-        const auto column = Rect(inner.getX() + slot * static_cast<float>(i), inner.getY(), slot, inner.getHeight());
+        const auto column =
+            Rect(inner.getX() + slot * static_cast<float>(i), inner.getY(), slot, inner.getHeight());
         const auto track = column.withSizeKeepingCentre(2.0f, inner.getHeight());
         g.setColour(Style::ledBezel);
         g.fillRoundedRectangle(track, 1.0f);

@@ -153,9 +153,9 @@ void VorthelVSAppViewController::viewDidLoad()
     };
     for (size_t i = 0; i < interAppButtonTargets.size(); ++i)
         if (auto* button = interAppButtons[i].first)
-            interAppButtonTargets[i] = button->addTarget([this, pressed = interAppButtons[i].second](Control&, Control::Event)
-                                                         { (this->*pressed)(); },
-                                                         Control::touchUpInside);
+            interAppButtonTargets[i] = button->addTarget(
+                [this, pressed = interAppButtons[i].second](Control&, Control::Event) { (this->*pressed)(); },
+                Control::touchUpInside);
 
     if (audioOutput != nullptr && audioOutput->interAppConnected())
         interAppConnected();
@@ -266,7 +266,8 @@ void VorthelVSAppViewController::interAppDisconnected()
         label->setText({});
         label->setAlpha(disabledLabelAlpha);
     }
-    setHostButtonImage(mController->interAppHost(), platform::ui::ImageLibrary::shared().image(hostAppNonePicture));
+    setHostButtonImage(mController->interAppHost(),
+                       platform::ui::ImageLibrary::shared().image(hostAppNonePicture));
     setEnabled(mController->interAppHost(), false);
     setEnabled(mController->interAppPlay(), false);
     setEnabled(mController->interAppRecord(), false);

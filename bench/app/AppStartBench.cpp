@@ -64,7 +64,8 @@ public:
         int files = 0;
         std::uintmax_t bytes = 0;
         std::error_code error;
-        for (fs::recursive_directory_iterator it(root / "Caches", error), end; !error && it != end; it.increment(error))
+        for (fs::recursive_directory_iterator it(root / "Caches", error), end; !error && it != end;
+             it.increment(error))
             if (it->is_regular_file(error))
             {
                 ++files;

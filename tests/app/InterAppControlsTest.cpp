@@ -113,8 +113,9 @@ protected:
     test::FakeDeviceFactory devices;
     test::QueuedMainThread outputNotices;
     AudioOutput output{ nullptr };
-    VorthelVSAppViewController root{ hub, defaults, mainThread, &output,
-                                     [](int bufferSize) { return std::make_unique<TransportPanel>(bufferSize); } };
+    VorthelVSAppViewController root{ hub, defaults, mainThread, &output, [](int bufferSize) {
+                                        return std::make_unique<TransportPanel>(bufferSize);
+                                    } };
     TransportPanel* panel = nullptr;
 };
 

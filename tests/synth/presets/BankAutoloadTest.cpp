@@ -26,11 +26,11 @@ std::string bankFile(const std::string& bankName)
 /** A bank file of one sub-bank with presets "P00" to "P<count - 1>" (fewer than 100), in name order. */
 std::string bankFile(const std::string& bankName, int presets)
 {
-    auto bytes = chunk("VORT", "0000") + chunk("BANK", bankName) + chunk("NBSB", "01") + chunk("SBNK", "Main") +
-                 chunk("NBPR", (presets < 10 ? "0" : "") + std::to_string(presets));
+    auto bytes = chunk("VORT", "0000") + chunk("BANK", bankName) + chunk("NBSB", "01") +
+                 chunk("SBNK", "Main") + chunk("NBPR", (presets < 10 ? "0" : "") + std::to_string(presets));
     for (int p = 0; p < presets; ++p)
-        bytes += chunk("PRST", (p < 10 ? "P0" : "P") + std::to_string(p)) + chunk("NBPA", "01") + chunk("PARA", "WIDTH_OSC1") +
-                 chunk("PARV", "5.000000e-01");
+        bytes += chunk("PRST", (p < 10 ? "P0" : "P") + std::to_string(p)) + chunk("NBPA", "01") +
+                 chunk("PARA", "WIDTH_OSC1") + chunk("PARV", "5.000000e-01");
     return bytes;
 }
 
