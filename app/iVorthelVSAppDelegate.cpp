@@ -170,12 +170,14 @@ void iVorthelVSAppDelegate::applicationDidBecomeActive()
     // No icon badge to clear on this desktop.
     if (mViewController != nullptr)
         mViewController->awake();
+    status("active");
 }
 
 void iVorthelVSAppDelegate::applicationWillResignActive()
 {
     if (mViewController != nullptr)
         mViewController->sleep();
+    status("resigned active");
 }
 
 void iVorthelVSAppDelegate::applicationDidEnterBackground()
