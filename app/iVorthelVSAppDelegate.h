@@ -20,7 +20,8 @@ class VorthelVSAppViewController;
     the user defaults already hold.
 
     With "--status" it reports on standard output what a watching test needs: the window shown, the first
-    painted frame and how long after the start it came, the master meter moving, the end. */
+    painted frame and how long after the start it came, becoming active and resigning, the master meter
+    moving, the end. */
 class iVorthelVSAppDelegate final : public juce::JUCEApplication, public ApplicationWindow::LifeCycle
 {
 public:
