@@ -1,5 +1,6 @@
 #include "app/VorthelVSAppViewController.h"
 
+#include "app/HostAppPictures.h"
 #include "app/PlaceholderSynthesizerPanel.h"
 #include "app/SynthesizerMachine.h"
 #include "engine/Transport.h"
@@ -9,7 +10,12 @@
 #include "host/MidiMap.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/ToolkitTimer.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 #include "ui/controls/ZELMeter.h"
 
@@ -24,6 +30,24 @@ constexpr float screenWidth = 1024.0f, screenHeight = 768.0f, masterMargin = 8.0
 constexpr int modulationWheel = 1;
 constexpr MachinePort synthOutput{ MachinePort::outputType, 0 };
 constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
+
+using platform::ui::Button;
+using platform::ui::Control;
+
+/** The host's picture on the host button, in every look but disabled. */
+void setHostButtonImage(Button* button, const juce::Image& image)
+{
+    if (button == nullptr)
+        return;
+    for (const auto state : { Control::normal, Control::highlighted, Control::selected })
+        button->setImage(image, state);
+}
+
+void setEnabled(Control* control, bool enabled)
+{
+    if (control != nullptr)
+        control->setEnabled(enabled);
+}
 } // namespace
 
 VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub, platform::UserDefaults& userDefaults,
@@ -122,6 +146,17 @@ void VorthelVSAppViewController::viewDidLoad()
     const auto stored = MidiMap::read(defaults, &hasStored);
     mController->setMidiLearnDict(hasStored ? &stored : nullptr);
 
+    const std::pair<Button*, void (VorthelVSAppViewController::*)()> interAppButtons[] = {
+        { mController->interAppPlay(), &VorthelVSAppViewController::playPressed },
+        { mController->interAppRecord(), &VorthelVSAppViewController::recordPressed },
+        { mController->interAppHost(), &VorthelVSAppViewController::hostPressed },
+    };
+    for (size_t i = 0; i < interAppButtonTargets.size(); ++i)
+        if (auto* button = interAppButtons[i].first)
+            interAppButtonTargets[i] = button->addTarget(
+                [this, pressed = interAppButtons[i].second](Control&, Control::Event) { (this->*pressed)(); },
+                Control::touchUpInside);
+
     if (audioOutput != nullptr && audioOutput->interAppConnected())
         interAppConnected();
     else
@@ -183,15 +218,82 @@ void VorthelVSAppViewController::endMidiLearn()
         DBG("The MIDI map was not stored: " << written.getErrorMessage());
 }
 
+juce::Image VorthelVSAppViewController::hostIcon() const
+{
+    if (audioOutput != nullptr)
+        if (const auto icon = audioOutput->hostIcon(); icon.isValid())
+            return icon;
+    return platform::ui::ImageLibrary::shared().image(hostAppGenericPicture);
+}
+
+void VorthelVSAppViewController::refresh()
+{
+    if (mController != nullptr)
+        setHostButtonImage(mController->interAppHost(), hostIcon());
+}
+
 void VorthelVSAppViewController::interAppConnected()
 {
     interAppIsConnected = true;
+    if (timer == nullptr)
+        timer = std::make_unique<platform::ui::ToolkitTimer>([this] { timerTick(); });
+    timer->start(timeLabelInterval, true);
+
+    if (mController != nullptr)
+    {
+        if (auto* image = mController->interAppHostImage())
+            image->setImage(hostIcon());
+        // The output tells of no icon change of its own, so the host button takes the icon now.
+        refresh();
+        setEnabled(mController->interAppHost(), true);
+        setEnabled(mController->interAppPlay(), true);
+        setEnabled(mController->interAppRecord(), true);
+        if (auto* label = mController->interAppTimeLabel())
+            label->setAlpha(1.0f);
+    }
+    updateTransportUI();
     sourceAdded(MidiManager::interAppSourceName);
 }
 
 void VorthelVSAppViewController::interAppDisconnected()
 {
     interAppIsConnected = false;
+    timer.reset();
+    if (mController == nullptr)
+        return;
+    if (auto* label = mController->interAppTimeLabel())
+    {
+        label->setText({});
+        label->setAlpha(disabledLabelAlpha);
+    }
+    setHostButtonImage(mController->interAppHost(),
+                       platform::ui::ImageLibrary::shared().image(hostAppNonePicture));
+    setEnabled(mController->interAppHost(), false);
+    setEnabled(mController->interAppPlay(), false);
+    setEnabled(mController->interAppRecord(), false);
+}
+
+void VorthelVSAppViewController::interAppTransportChanged()
+{
+    updateTransportUI();
+}
+
+void VorthelVSAppViewController::updateTransportUI()
+{
+    if (mController == nullptr || audioOutput == nullptr)
+        return;
+    if (auto* play = mController->interAppPlay())
+        play->setSelected(audioOutput->isPlaying());
+    if (auto* record = mController->interAppRecord())
+        record->setSelected(audioOutput->isRecording());
+}
+
+void VorthelVSAppViewController::timerTick()
+{
+    if (mController == nullptr || audioOutput == nullptr)
+        return;
+    if (auto* label = mController->interAppTimeLabel())
+        label->setText(audioOutput->currentTimeString());
 }
 
 void VorthelVSAppViewController::interAppMidiReceived(const MidiMessage& message)
@@ -210,12 +312,23 @@ void VorthelVSAppViewController::playPressed()
 {
     if (audioOutput != nullptr)
         audioOutput->toggleInterAppPlay();
+    // Shown at once; the host's own transport notice confirms it or puts it right.
+    if (auto* play = mController != nullptr ? mController->interAppPlay() : nullptr)
+        play->setSelected(!play->isSelected());
 }
 
 void VorthelVSAppViewController::recordPressed()
 {
     if (audioOutput != nullptr)
         audioOutput->toggleInterAppRecord();
+    if (auto* record = mController != nullptr ? mController->interAppRecord() : nullptr)
+        record->setSelected(!record->isSelected());
+}
+
+void VorthelVSAppViewController::hostPressed()
+{
+    if (audioOutput != nullptr)
+        audioOutput->gotoHost();
 }
 
 float VorthelVSAppViewController::masterLevel() const

@@ -4,7 +4,9 @@
 
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/orvaneViewController.h"
+#include "platform/ui/Control.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -12,6 +14,11 @@ namespace platform
 {
 class MainThreadQueue;
 class UserDefaults;
+namespace ui
+{
+class Label;
+class ToolkitTimer;
+} // namespace ui
 } // namespace platform
 
 namespace orvane
@@ -26,8 +33,9 @@ class MidiManager;
     external MIDI to the synthesizer panel, its default controller map, and learn mode with the map stored in
     the user defaults.
 
-    The inter-app host is a JACK client's peers here: there is no routing service and no host to switch to,
-    so those buttons do nothing visible. Main thread, apart from interAppMidiReceived. */
+    The inter-app host is a JACK client's peers here: there is no routing service, no host to switch to and
+    no host icon, so the host button does nothing and a host shows the generic icon. Main thread, apart from
+    interAppMidiReceived. */
 class VorthelVSAppViewController final : public orvaneViewController, public AudioOutputDelegate
 {
 public:
@@ -63,18 +71,33 @@ public:
     void background() {}
     void foreground() {}
 
-    // Inter-app buttons.
+    // Inter-app buttons: each toggles the host's transport and shows the new state at once.
     void playPressed();
     void recordPressed();
-    void hostPressed() {}
+    void hostPressed();
     bool isInterAppConnected() const { return interAppIsConnected; }
+
+    /** Play and record selected as the host's transport stands. */
+    void updateTransportUI();
+    /** The time label shows the host's position. */
+    void timerTick();
+    /** The time label's timer, running while a host is connected. */
+    const platform::ui::ToolkitTimer* timeLabelTimer() const { return timer.get(); }
+    /** The connected host's icon, or the generic one when the host brings none. */
+    juce::Image hostIcon() const;
+
+    static constexpr double timeLabelInterval = 0.05;
+    /** A label has no disabled look of its own: a disabled time label is faded as a disabled button is. */
+    static constexpr float disabledLabelAlpha = 0.4f;
 
     /** The master output panel's left and right meters, the louder one. */
     float masterLevel() const;
 
     // AudioOutputDelegate
+    void refresh() override;
     void interAppConnected() override;
     void interAppDisconnected() override;
+    void interAppTransportChanged() override;
     void interAppMidiReceived(const MidiMessage& message) override;
 
     // The hub's monitor
@@ -100,6 +123,8 @@ private:
     bool learning = false;
     bool interAppIsConnected = false;
     bool outputAttached = false;
+    std::unique_ptr<platform::ui::ToolkitTimer> timer;
+    std::array<platform::ui::Control::TargetAttachment, 3> interAppButtonTargets;
     /** Posted work holds a weak copy, so none runs after the controller is gone. */
     std::shared_ptr<VorthelVSAppViewController*> alive;
 };

@@ -1,5 +1,6 @@
 #include "app/iVorthelVSAppDelegate.h"
 
+#include "app/HostAppPictures.h"
 #include "app/KDev.h"
 #include "app/UncaughtExceptionReport.h"
 #include "app/VorthelVSAppViewController.h"
@@ -83,6 +84,7 @@ void iVorthelVSAppDelegate::registerPictures()
     registerControlPictures(platform::ui::ImageLibrary::shared());
     registerMachineViewPictures(platform::ui::ImageLibrary::shared());
     registerSynthPanelPictures(platform::ui::ImageLibrary::shared());
+    registerHostAppPictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)
@@ -105,7 +107,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     // The engine-message pump's 5 ms timer runs on this clock, so it is pumped every 5 ms.
     platform::ui::ToolkitClock::get().startPumping(200);
     registerPictures();
-    mWindow = std::make_unique<platform::ui::RootWindow>(getApplicationName());
+    mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
     mViewController = std::make_unique<VorthelVSAppViewController>(
         MidiManager::sharedInstance(), platform::UserDefaults::standard(), platform::MainThreadQueue::messageManager(),
         audioOutput.get());
@@ -123,7 +125,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     mWindow->rootContent().addAndMakeVisible(*firstFrameWatcher);
     mWindow->setVisible(true);
     status("window shown, output " + audioOutput->getDeviceName());
-    mViewController->awake();
+    // Launched is active; the window tells of later changes.
+    applicationDidBecomeActive();
 
     const auto documents = juce::File(platform::StoragePaths::documentsFolder());
     for (const auto& item : documents.findChildFiles(juce::File::findFilesAndDirectories, false, ".*"))
@@ -208,16 +211,41 @@ void iVorthelVSAppDelegate::shutdown()
     status("closed");
 }
 
-void iVorthelVSAppDelegate::suspended()
+void iVorthelVSAppDelegate::applicationDidBecomeActive()
+{
+    // No icon badge to clear on this desktop.
+    if (mViewController != nullptr)
+        mViewController->awake();
+    status("active");
+}
+
+void iVorthelVSAppDelegate::applicationWillResignActive()
+{
+    if (mViewController != nullptr)
+        mViewController->sleep();
+    status("resigned active");
+}
+
+void iVorthelVSAppDelegate::applicationDidEnterBackground()
 {
     if (mViewController != nullptr)
         mViewController->background();
 }
 
-void iVorthelVSAppDelegate::resumed()
+void iVorthelVSAppDelegate::applicationWillEnterForeground()
 {
     if (mViewController != nullptr)
         mViewController->foreground();
+}
+
+void iVorthelVSAppDelegate::suspended()
+{
+    applicationDidEnterBackground();
+}
+
+void iVorthelVSAppDelegate::resumed()
+{
+    applicationWillEnterForeground();
 }
 
 } // namespace orvane

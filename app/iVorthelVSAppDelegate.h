@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AnalyticsClient.h"
+#include "app/ApplicationWindow.h"
 #include "app/PushHandler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,6 @@
 
 namespace platform::ui
 {
-class RootWindow;
 class TouchScriptPlayer;
 }
 
@@ -25,8 +25,9 @@ class VorthelVSAppViewController;
     the user defaults already hold.
 
     With "--status" it reports on standard output what a watching test needs: the window shown, the first
-    painted frame and how long after the start it came, the master meter moving, the end. */
-class iVorthelVSAppDelegate final : public juce::JUCEApplication
+    painted frame and how long after the start it came, becoming active and resigning, the master meter
+    moving, the end. */
+class iVorthelVSAppDelegate final : public juce::JUCEApplication, public ApplicationWindow::LifeCycle
 {
 public:
     /** `startMilliseconds`: juce::Time::getMillisecondCounterHiRes() when the process began. */
@@ -43,6 +44,13 @@ public:
     void suspended() override;
     void resumed() override;
     void anotherInstanceStarted(const juce::String&) override {}
+
+    // Life cycle, passed on to the root controller. Active follows the window's focus; background and
+    // foreground are the system's suspending and resuming.
+    void applicationDidBecomeActive() override;
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
 
     VorthelVSAppViewController* viewController() const { return mViewController.get(); }
 
@@ -63,7 +71,7 @@ private:
     NullAnalyticsClient analytics;
     NullPushHandler push;
     std::unique_ptr<AudioOutput> audioOutput;
-    std::unique_ptr<platform::ui::RootWindow> mWindow;
+    std::unique_ptr<ApplicationWindow> mWindow;
     std::unique_ptr<VorthelVSAppViewController> mViewController;
     std::unique_ptr<juce::Component> firstFrameWatcher;
     std::unique_ptr<juce::Timer> meterWatch;

@@ -7,6 +7,13 @@
 #include "host/MidiLearnTargetDelegate.h"
 #include "host/MidiMap.h"
 
+namespace platform::ui
+{
+class Button;
+class ImageView;
+class Label;
+} // namespace platform::ui
+
 namespace orvane
 {
 
@@ -33,6 +40,15 @@ public:
 
     /** Selects the last factory preset chosen (or the first-run one). */
     virtual void doInitialize() = 0;
+
+    /** The inter-app transport's views, which the root controller wires and enables while a host is
+        connected; a panel without them answers null. */
+    virtual platform::ui::Button* interAppRecord() const { return nullptr; }
+    virtual platform::ui::Button* interAppPlay() const { return nullptr; }
+    virtual platform::ui::Label* interAppTimeLabel() const { return nullptr; }
+    virtual platform::ui::Button* interAppHost() const { return nullptr; }
+    virtual platform::ui::Button* interAppInfo() const { return nullptr; }
+    virtual platform::ui::ImageView* interAppHostImage() const { return nullptr; }
 };
 
 } // namespace orvane

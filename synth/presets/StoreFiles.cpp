@@ -77,9 +77,10 @@ std::string StoreFiles::bankFolder(const vrtxFileSettings& settings, int bank)
 }
 
 int StoreFiles::writeFile(const vrtxFileSettings& settings, const std::string& path, const void* bytes,
-                          int size)
+                          int size, Sync sync)
 {
     auto io = vrtxCCPFileIO::create(settings);
+    io->setSyncOnClose(sync == Sync::eachFile);
     int result = io->openRelative(path.c_str(), "wb");
     if (result != 0)
         return result;
@@ -88,9 +89,10 @@ int StoreFiles::writeFile(const vrtxFileSettings& settings, const std::string& p
     return result != 0 ? result : closed;
 }
 
-int StoreFiles::writeFile(const vrtxFileSettings& settings, const std::string& path, const std::string& bytes)
+int StoreFiles::writeFile(const vrtxFileSettings& settings, const std::string& path, const std::string& bytes,
+                          Sync sync)
 {
-    return writeFile(settings, path, bytes.data(), static_cast<int>(bytes.size()));
+    return writeFile(settings, path, bytes.data(), static_cast<int>(bytes.size()), sync);
 }
 
 bool StoreFiles::canOpenForReading(const vrtxFileSettings& settings, const std::string& path)
@@ -184,12 +186,25 @@ int StoreFiles::buildFolder(const vrtxFileSettings& settings, const std::string&
     if (const int result = startBuildFolder(settings, parent, name); result != 0)
         return result;
     const auto folder = join(settings, parent, name);
+    const auto removeBuild = [&] { vrtxCCPFileIO::create(settings)->deleteFolder(folder.c_str()); };
+    auto syncer = vrtxCCPFileIO::create(settings);
+    if (const int result = syncer->beginFolderSync(folder.c_str()); result != 0)
+    {
+        removeBuild();
+        return result;
+    }
     for (const auto& [path, bytes] : files)
-        if (const int result = writeFile(settings, join(settings, folder, path), bytes); result != 0)
+        if (const int result = writeFile(settings, join(settings, folder, path), bytes, Sync::byCaller);
+            result != 0)
         {
-            vrtxCCPFileIO::create(settings)->deleteFolder(folder.c_str());
+            removeBuild();
             return result;
         }
+    if (const int result = syncer->finishFolderSync(); result != 0)
+    {
+        removeBuild();
+        return result;
+    }
     return 0;
 }
 

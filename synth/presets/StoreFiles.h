@@ -27,10 +27,18 @@ public:
     /** <storeRoot>/P<b>. */
     static std::string bankFolder(const vrtxFileSettings& settings, int bank);
 
+    /** Whether a written file is safe on the disk when writeFile returns, or only once the caller syncs. */
+    enum class Sync
+    {
+        eachFile,
+        byCaller
+    };
+
     /** Replaces the file with exactly these bytes; the old file stays when anything fails. */
     static int writeFile(const vrtxFileSettings& settings, const std::string& path, const void* bytes,
-                         int size);
-    static int writeFile(const vrtxFileSettings& settings, const std::string& path, const std::string& bytes);
+                         int size, Sync sync = Sync::eachFile);
+    static int writeFile(const vrtxFileSettings& settings, const std::string& path, const std::string& bytes,
+                         Sync sync = Sync::eachFile);
 
     static bool canOpenForReading(const vrtxFileSettings& settings, const std::string& path);
 
@@ -59,7 +67,10 @@ public:
     /** A hidden folder name under which a new child of that letter is built before it joins the sequence. */
     static std::string buildFolderName(char letter);
     /** Builds parent/<name> afresh holding these files (paths relative to it, folders made as needed),
-        clearing first whatever an earlier interrupted build left there; on a failure it is removed again. */
+        clearing first whatever an earlier interrupted build left there; on a failure it is removed again.
+        The files are made safe on the disk all together at the end, before it answers 0: nothing sees
+        them until the hidden folder joins the sequence, and a factory bank's hundreds of files then cost
+        one sync instead of one each. */
     static int buildFolder(const vrtxFileSettings& settings, const std::string& parent,
                            const std::string& name,
                            const std::vector<std::pair<std::string, std::string>>& files);

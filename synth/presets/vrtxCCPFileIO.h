@@ -99,6 +99,16 @@ public:
 
     virtual std::string getBaseFolder() = 0;
 
+    /** Whether close() also makes the written file safe on the disk before it replaces the old one (the
+        default). Off only for files that a later syncFolder makes safe together, all at once. */
+    virtual void setSyncOnClose(bool shouldSync) = 0;
+    /** Starts watching the disk that holds the folder, before files are written there without their own
+        sync: 0, or operationFailed. */
+    virtual int beginFolderSync(const char* path) = 0;
+    /** Makes everything written on that disk since beginFolderSync safe there: 0, or writeFailed (also when
+        nothing was begun, or a write-back failed meanwhile). */
+    virtual int finishFolderSync() = 0;
+
 protected:
     const vrtxFileSettings* settings;
 };

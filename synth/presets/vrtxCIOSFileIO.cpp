@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <strings.h>
@@ -70,6 +71,8 @@ vrtxCIOSFileIO::~vrtxCIOSFileIO()
 {
     if (output != nullptr || input != nullptr)
         close();
+    if (syncDescriptor >= 0)
+        ::close(syncDescriptor);
 }
 
 std::string vrtxCIOSFileIO::getBaseFolder()
@@ -226,9 +229,36 @@ std::size_t vrtxCIOSFileIO::writeToFile(std::FILE* file, const void* data, std::
 bool vrtxCIOSFileIO::finishFile(std::FILE* file)
 {
     bool good = std::fflush(file) == 0;
-    good = ::fsync(::fileno(file)) == 0 && good;
+    if (syncOnClose)
+        good = ::fsync(::fileno(file)) == 0 && good;
     good = std::fclose(file) == 0 && good;
     return good;
+}
+
+int vrtxCIOSFileIO::beginFolderSync(const char* path)
+{
+    if (path == nullptr || syncDescriptor >= 0)
+        return operationFailed;
+    const auto folder = resolve(path);
+    syncDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return syncDescriptor >= 0 ? 0 : operationFailed;
+}
+
+int vrtxCIOSFileIO::finishFolderSync()
+{
+    if (syncDescriptor < 0)
+        return writeFailed;
+    // Also fails when a write-back of the file system failed since the folder was opened, so a failure of
+    // one of the files written meanwhile is never missed.
+    const bool synced = syncFileSystem(syncDescriptor);
+    ::close(syncDescriptor);
+    syncDescriptor = -1;
+    return synced ? 0 : writeFailed;
+}
+
+bool vrtxCIOSFileIO::syncFileSystem(int folderDescriptor)
+{
+    return ::syncfs(folderDescriptor) == 0;
 }
 
 bool vrtxCIOSFileIO::replaceFile(const std::string& temporaryPath, const std::string& targetPath)

@@ -52,6 +52,10 @@ public:
     int listFolders(const char* folder, int capacity, NameBuffer* names) override;
     int listEntries(const char* folder, int capacity, NameBuffer* names) override;
     std::string getBaseFolder() override;
+    void setSyncOnClose(bool shouldSync) override { syncOnClose = shouldSync; }
+    int beginFolderSync(const char* path) override;
+    /** One sync of the whole file system: far cheaper than a sync per file when many files were written. */
+    int finishFolderSync() override;
 
     /** The folder of the application's read-only resources (factory banks live below it). */
     std::string getBundlePath() const;
@@ -63,9 +67,13 @@ protected:
     // The three steps of a replacing write that touch the disk, apart so that a test can fail one of them
     // the way a full disk or an I/O error would.
     virtual std::size_t writeToFile(std::FILE* file, const void* data, std::size_t size);
-    /** Flushes, syncs and closes the file; true when all three succeeded (the file is closed either way). */
+    /** Flushes, syncs (unless told not to) and closes the file; true when all succeeded (the file is closed
+        either way). */
     virtual bool finishFile(std::FILE* file);
     virtual bool replaceFile(const std::string& temporaryPath, const std::string& targetPath);
+    /** Makes all written data of the file system holding the open folder safe; true when it succeeded. */
+    virtual bool syncFileSystem(int folderDescriptor);
+    bool syncsOnClose() const { return syncOnClose; }
 
 private:
     enum class EntryKind
@@ -94,6 +102,9 @@ private:
     std::string outputTemporary;
     bool outputFailed = false;
     bool writing = false;
+    bool syncOnClose = true;
+    /** The folder watched between beginFolderSync and finishFolderSync; -1 when none. */
+    int syncDescriptor = -1;
     int state = stateNeverOpened;
 };
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts the application on a virtual display with a private JACK server (dummy driver), plays a note into its
 # JACK MIDI input, and checks: the window shows and is not blank, the note sounds (the master meter moves,
-# and not before the note), a close request ends the program cleanly, and the user defaults were written.
+# and not before the note), the focus leaving and coming back makes it resign and become active, a close
+# request ends the program cleanly, and the user defaults were written.
 # Usage: window_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check_image="$here/../tools/window/check_image.py"
 
-for tool in xvfb-run xwd xdotool jackd jack_wait jack_midiseq jack_connect; do
+for tool in xvfb-run xwd xdotool xmessage jackd jack_wait jack_midiseq jack_connect; do
     if ! command -v "$tool" > /dev/null; then
         echo "$tool missing: run scripts/setup" >&2
         exit 1
@@ -25,8 +26,10 @@ inner() {
     jack_pid=$!
     seq_pid=""
     app_pid=""
+    other_pid=""
     cleanup() {
         [ -n "$seq_pid" ] && kill "$seq_pid" 2> /dev/null || true
+        [ -n "$other_pid" ] && kill "$other_pid" 2> /dev/null || true
         [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
         kill "$jack_pid" 2> /dev/null || true
         wait 2> /dev/null || true
@@ -78,6 +81,33 @@ inner() {
     grep -q "^ivorthelvs: master meter moved" "$work/app.log" || fail "a note played in did not move the master meter"
     kill "$seq_pid" && wait "$seq_pid" 2> /dev/null || true
     seq_pid=""
+
+    # The focus going to another window and coming back: the application resigns, then is active again.
+    last_focus_line() { grep -E "^ivorthelvs: (active|resigned active)$" "$work/app.log" | tail -1; }
+    wait_for_focus_line() {
+        for _ in $(seq 1 50); do
+            [ "$(last_focus_line)" = "ivorthelvs: $1" ] && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    xmessage -name ivs-test-other "elsewhere" > /dev/null 2>&1 &
+    other_pid=$!
+    other=""
+    for _ in $(seq 1 50); do
+        other=$(xdotool search --onlyvisible --name "^ivs-test-other$" 2> /dev/null | head -1 || true)
+        [ -n "$other" ] && break
+        sleep 0.1
+    done
+    [ -n "$other" ] || fail "no second window to take the focus"
+    xdotool windowfocus "$window"
+    wait_for_focus_line "active" || fail "the focused window did not make the application active"
+    xdotool windowfocus "$other"
+    wait_for_focus_line "resigned active" || fail "losing the focus did not make the application resign"
+    xdotool windowfocus "$window"
+    wait_for_focus_line "active" || fail "the focus coming back did not make the application active"
+    kill "$other_pid" && wait "$other_pid" 2> /dev/null || true
+    other_pid=""
 
     "$close_tool" "$window"
     for _ in $(seq 1 150); do

@@ -3,6 +3,7 @@
 #include "tools/gallery/FaderSection.h"
 #include "tools/gallery/KeyboardSection.h"
 #include "tools/gallery/KnobSection.h"
+#include "tools/gallery/MasterOutputSection.h"
 #include "tools/gallery/SwitchSection.h"
 
 #include "platform/ui/Fonts.h"
@@ -37,6 +38,7 @@ ControlsPage::ControlsPage(EventLog o) : outside(std::move(o))
     addSection(makeFaderSection(faderArea, toLog));
     addSection(makeSwitchSection(switchArea, toLog));
     addSection(makeKeyboardSection(keyboardArea, toLog, [this]() -> TouchDispatcher* { return dispatcher; }));
+    addSection(makeMasterOutputSection(logArea.withLeft(logArea.getRight() - 148), toLog));
 }
 
 ControlsPage::~ControlsPage() = default;

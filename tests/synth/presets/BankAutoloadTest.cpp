@@ -23,6 +23,17 @@ std::string bankFile(const std::string& bankName)
            chunk("PARV", "5.000000e-01");
 }
 
+/** A bank file of one sub-bank with presets "P00" to "P<count - 1>" (fewer than 100), in name order. */
+std::string bankFile(const std::string& bankName, int presets)
+{
+    auto bytes = chunk("VORT", "0000") + chunk("BANK", bankName) + chunk("NBSB", "01") +
+                 chunk("SBNK", "Main") + chunk("NBPR", (presets < 10 ? "0" : "") + std::to_string(presets));
+    for (int p = 0; p < presets; ++p)
+        bytes += chunk("PRST", (p < 10 ? "P0" : "P") + std::to_string(p)) + chunk("NBPA", "01") +
+                 chunk("PARA", "WIDTH_OSC1") + chunk("PARV", "5.000000e-01");
+    return bytes;
+}
+
 /** The exchange with its imports counted. */
 class CountingExchange : public vrtxBankExchange
 {
@@ -137,6 +148,47 @@ TEST_F(BankAutoloadTest, TheLoaderIsAThreadNamedAutoloadThatRunsOnTheCallersThre
     EXPECT_FALSE(loader.isThreadRunning());
     EXPECT_EQ(exchange.imports, 1);
     EXPECT_EQ(tree.indexOfBank("Classic"), 0);
+}
+
+// The store's files are each made safe on the disk before they count, but a bank is built in a hidden folder
+// nothing reads: its files are made safe there all together, so a first start with large factory banks waits
+// for one sync per bank instead of one per file.
+TEST_F(BankAutoloadTest, ABanksFilesReachTheDiskInOneSyncWhateverItsSize)
+{
+    struct Syncs
+    {
+        int files, fileSystems;
+    };
+    const auto importSyncs = [this](int presets)
+    {
+        std::error_code error;
+        fs::remove_all(root / "Caches", error);
+        fs::remove_all(factoryFolder(), error);
+        addFactoryFile("Classic.vortbank", bankFile("Classic", presets));
+        FileFaults::fileSyncs = FileFaults::folderSyncs = 0;
+        const auto banks = start();
+        EXPECT_EQ(banks.size(), static_cast<std::size_t>(2 + presets));
+        return Syncs{ FileFaults::fileSyncs, FileFaults::folderSyncs };
+    };
+    const auto small = importSyncs(1);
+    const auto large = importSyncs(40);
+    EXPECT_EQ(large.files, small.files);
+    EXPECT_EQ(large.fileSystems, 1);
+    EXPECT_EQ(small.fileSystems, 1);
+}
+
+TEST_F(BankAutoloadTest, ABankWhoseFilesCannotBeMadeSafeIsNotTakenAndComesInAtTheNextStart)
+{
+    addFactoryFile("Classic.vortbank", bankFile("Classic", 3));
+    FileFaults::failingCall = FileCall::folderSync;
+    FileFaults::failingOccurrence = 1;
+    EXPECT_TRUE(start().empty());
+    EXPECT_TRUE(FileFaults::failureReached());
+    // No half-made bank is left in hiding either.
+    EXPECT_TRUE(fs::is_empty(base() / "save"));
+
+    FileFaults::reset();
+    EXPECT_EQ(start().size(), 5u);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ enum class FileCall
     createFolder,
     deleteFolder,
     deleteFile,
+    folderSync,
     kinds
 };
 
@@ -61,6 +62,9 @@ struct FileFaults
     static inline bool syncToDisk = true;
     static inline long long killAtCall = 0; // 1 for the first call of any kind; 0: never
     static inline long long callsMade = 0;
+    /** Syncs that reached the disk: one file's, and a whole file system's. */
+    static inline int fileSyncs = 0;
+    static inline int folderSyncs = 0;
 
     static void reset()
     {
@@ -76,6 +80,8 @@ struct FileFaults
         killAtCall = 0;
         callsMade = 0;
         syncToDisk = true;
+        fileSyncs = 0;
+        folderSyncs = 0;
     }
 
     /** Counts a call; true when it is to fail. Ends the process, as a crash would (no stdio buffers
@@ -171,6 +177,8 @@ protected:
     {
         const bool failing = FileFaults::fails(FileCall::finish);
         bool finished = true;
+        if (syncsOnClose())
+            ++FileFaults::fileSyncs;
         if (FileFaults::syncToDisk)
             finished = vrtxCIOSFileIO::finishFile(file);
         else
@@ -179,6 +187,14 @@ protected:
             finished = std::fclose(file) == 0 && finished;
         }
         return finished && !FileFaults::failFinish && !failing;
+    }
+
+    bool syncFileSystem(int folderDescriptor) override
+    {
+        if (FileFaults::fails(FileCall::folderSync))
+            return false;
+        ++FileFaults::folderSyncs;
+        return !FileFaults::syncToDisk || vrtxCIOSFileIO::syncFileSystem(folderDescriptor);
     }
 
     bool replaceFile(const std::string& temporaryPath, const std::string& targetPath) override
