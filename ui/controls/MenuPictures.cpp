@@ -1,0 +1,92 @@
+#include "ui/controls/MenuPictures.h"
+
+#include "platform/ui/Style.h"
+
+namespace orvane
+{
+
+using platform::ui::ImageLibrary;
+using platform::ui::Style;
+
+namespace
+{
+
+constexpr float boxRadius = 9.0f;
+const juce::Colour boxFace = Style::raised;
+const juce::Colour boxEdge = Style::border.brighter(0.15f);
+
+void paintPopoverBox(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    // Drawn inside the caps so that only flat runs get stretched: the shadow, the rim and the sheen all
+    // live in the corners and edges.
+    const auto box = bounds.reduced(1.5f);
+    juce::Path body;
+    body.addRoundedRectangle(box, boxRadius);
+    juce::DropShadow(Style::shadow, 3, { 0, 1 }).drawForPath(g, body);
+    g.setColour(boxFace);
+    g.fillPath(body);
+    g.setColour(juce::Colours::white.withAlpha(0.10f));
+    g.drawLine(box.getX() + boxRadius, box.getY() + 1.5f, box.getRight() - boxRadius, box.getY() + 1.5f, 1.0f);
+    g.setColour(boxEdge);
+    g.strokePath(body, juce::PathStrokeType(Style::borderWidth));
+}
+
+/** An arrow pointing up from the middle of the bottom edge to the top; others are this turned. */
+void paintArrow(juce::Graphics& g, juce::Rectangle<float> bounds, juce::AffineTransform turn)
+{
+    const float w = bounds.getWidth();
+    const float h = bounds.getHeight();
+    juce::Path sides;
+    sides.startNewSubPath(0.0f, h);
+    sides.lineTo(w / 2.0f, 1.0f);
+    sides.lineTo(w, h);
+    juce::Path fill(sides);
+    fill.closeSubPath();
+    g.setColour(boxFace);
+    g.fillPath(fill, turn);
+    // Only the two slanted sides carry the rim: the base end lies over the box and joins its face.
+    g.setColour(boxEdge);
+    g.strokePath(sides, juce::PathStrokeType(Style::borderWidth, juce::PathStrokeType::curved), turn);
+}
+
+void paintArrowUp(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    paintArrow(g, bounds, {});
+}
+
+void paintArrowDown(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    paintArrow(g, bounds, juce::AffineTransform::verticalFlip(bounds.getHeight()));
+}
+
+void paintArrowLeft(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    // The up arrow drawn in a box of swapped sides, turned a quarter anticlockwise so its point is left.
+    const auto upright = juce::Rectangle<float>(bounds.getHeight(), bounds.getWidth());
+    paintArrow(g, upright,
+               juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi).translated(0.0f, bounds.getHeight()));
+}
+
+void paintTick(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    const auto area = bounds.reduced(2.5f);
+    juce::Path tick;
+    tick.startNewSubPath(area.getX(), area.getY() + area.getHeight() * 0.55f);
+    tick.lineTo(area.getX() + area.getWidth() * 0.36f, area.getBottom());
+    tick.lineTo(area.getRight(), area.getY());
+    g.setColour(Style::selection);
+    g.strokePath(tick, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+} // namespace
+
+void registerMenuPictures(ImageLibrary& library)
+{
+    library.registerPainter("ov-os-popover-bg", { 40, 60 }, paintPopoverBox);
+    library.registerPainter("ov-os-popover-pointer", { 36, 23 }, paintArrowUp);
+    library.registerPainter("ov-os-popover-pointer-bottom", { 36, 23 }, paintArrowDown);
+    library.registerPainter("ov-os-popover-pointer-side", { 23, 36 }, paintArrowLeft);
+    library.registerPainter("Tick", { 20, 16 }, paintTick);
+}
+
+} // namespace orvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/ui/ImageLibrary.h"
+
+namespace orvane
+{
+
+/** The pictures of the popover frame and the menus, drawn in the dark look:
+    - "ov-os-popover-bg": the popover's box, drawn to be stretched with caps of 24 points at the top and
+      bottom and 11 at the sides (popoverBackgroundCaps);
+    - "ov-os-popover-pointer.png" (pointing up), "ov-os-popover-pointer-bottom.png" (down) and
+      "ov-os-popover-pointer-side.png" (left; turned round for the right): arrows in the box's colour whose
+      base end overlaps the box's edge;
+    - "Tick": the check mark of a menu's chosen row. */
+void registerMenuPictures(platform::ui::ImageLibrary& library);
+
+/** Where "ov-os-popover-bg" may not be stretched, in points. */
+inline const juce::BorderSize<int> popoverBackgroundCaps{ 24, 11, 24, 11 };
+
+} // namespace orvane
