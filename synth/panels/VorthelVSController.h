@@ -3,6 +3,7 @@
 #include "host/SynthesizerPanel.h"
 #include "synth/panels/VorthelVSPanelServices.h"
 #include "ui/controls/KeyboardDelegate.h"
+#include "ui/controls/MenuOwner.h"
 
 #include <juce_core/juce_core.h>
 
@@ -30,6 +31,7 @@ namespace orvane
 
 class CenteringRubControl;
 class IndicatorKnob;
+class MidiLearnMarker;
 class PianoKeyboard;
 class RubControl;
 class VorthelVMachine;
@@ -54,7 +56,10 @@ class VorthelVSWaveSelectionPopover;
     its pages and popovers live on the main thread. Two files: VorthelVSController.cpp is the engine side
     (values, notes, messages, hooks, presets, persistence); VorthelVSControllerScreen.cpp builds and runs
     the screen. */
-class VorthelVSController : public SynthesizerPanel, public VorthelVSPanelServices, public KeyboardDelegate
+class VorthelVSController : public SynthesizerPanel,
+                            public VorthelVSPanelServices,
+                            public KeyboardDelegate,
+                            public MenuOwner
 {
 public:
     static constexpr int kMachineViewType = 4;
@@ -91,7 +96,8 @@ public:
     juce::var getDict() const;
     void setDict(const juce::var& dict);
 
-    // Services to the sub-panels ------------------------------------------------------------------------------
+    // Services to the sub-panels
+    // ------------------------------------------------------------------------------
     void mapSubPanelControl(platform::ui::Control& control, int number, int channel) override;
     void addStandardKnob(IndicatorKnob& knob) override;
     void addChickenheadKnob(IndicatorKnob& knob) override;
@@ -101,7 +107,10 @@ public:
     int midiFromOsc(int index) const override;
     VorthelVSWaveSelectionPopover* getOscForSignal(int parameter) const override;
     PianoKeyboard* keyboard() const override { return mKeyboard; }
-    VorthelVSEnvelopeEditViewController* envelopeEditor() const override { return mEnvelopeEditorViewController.get(); }
+    VorthelVSEnvelopeEditViewController* envelopeEditor() const override
+    {
+        return mEnvelopeEditorViewController.get();
+    }
     void dismissAllPopovers(bool animated) override;
     void showVectorPanel() override;
     void activateEnvelopeEditor() override;
@@ -140,7 +149,8 @@ public:
     /** "vrtx-wheel-%02d.png" of a wheel at this value: 0 to 94. */
     static juce::String wheelPictureName(float value);
 
-    // MIDI learn and the default map (learning screens come later) -------------------------------------------
+    // MIDI learn and the default map (learning screens come later)
+    // -------------------------------------------
     MidiLearnTargetDelegate& learnDelegate() override;
     std::vector<const void*> controlsForDefaultMap(int number) const override;
     int channelForDefaultMap(const void* control) const override;
@@ -172,7 +182,10 @@ public:
     void nextPresetPressed();
     void loadPresetPressed();
 
-    // Screen (VorthelVSControllerScreen.cpp) ------------------------------------------------------------------
+    // Screen (VorthelVSControllerScreen.cpp)
+    // ------------------------------------------------------------------
+    /** Key and scale 0, the main page, the extra controls hidden. */
+    void setDefaults();
     void selectSubPanel(platform::ui::Button& pageButton);
     void closeEnvelopeEditor();
     void beginScreenshot() override;
@@ -186,6 +199,10 @@ public:
     void didSelectScaleOption(int row);
     void didSelectKeyOption(int row);
     void didSelectPolyphonyOption(int row);
+    // The scale (tag 1), key (2) and play-mode (3) menus.
+    void menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection) override;
+    std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& menu) override;
+    platform::ui::TableViewCell& customizeCell(platform::ui::TableViewCell& cell) override;
     void hiddenControlsPressed();
     void dismissSubpanelPopovers(bool animated);
     void dismissControllerPopovers(bool animated);
@@ -195,6 +212,24 @@ public:
     void aboutPressed();
     void sequencerPressed(platform::ui::Button& sender);
 
+    /** The piano roll's row titles, lowest first: "C  0" to "B  5", then "C  6". */
+    static juce::StringArray sequencerRowTitles();
+    /** What the panel last asked the piano roll to edit (the sequencer screen comes later). */
+    struct SequencerRequest
+    {
+        juce::StringArray titles;
+        int begin = 0, end = 0, lowest = 0, highest = 0;
+    };
+    const SequencerRequest& lastSequencerRequest() const;
+
+    // MIDI-learn markers of the panel's own controls.
+    /** The master-volume and bend-range knobs always; glide and unison detune while the extra controls show.
+     */
+    bool hiddenControlKnobsMidiLearnOverlayControl(const platform::ui::View& control) const;
+    /** The marker laid over a control (or the keyboard) while learning, already placed in the view tree;
+        nullptr for none. */
+    std::unique_ptr<MidiLearnMarker> makeMidiLearnOverlayForControl(platform::ui::View& control);
+
     // Read by the root controller and by tests.
     VorthelVSMainPanel* mainPanel() const { return mMainPanel.get(); }
     VorthelVSVectorPanel* vectorPanel() const { return mVectorPanel.get(); }
@@ -202,6 +237,38 @@ public:
     VorthelVSEffectsPanel* effectsPanel() const { return mEffectsPanel.get(); }
     VorthelVSPresetBrowser* presetBrowser() const { return mPresetBrowser.get(); }
     platform::ui::View* selectedView() const { return mSelectedView; }
+    platform::ui::View* frontView() const { return mFrontView; }
+    platform::ui::View* subpanelView() const { return mSubpanelView; }
+    platform::ui::View* hiddenControls() const { return mHiddenControls; }
+    /** Tags 1 (main) to 4 (effects); nullptr for any other. */
+    platform::ui::Button* pageButton(int tag) const;
+    platform::ui::Button* scaleOptionButton() const { return mScaleOptionButton; }
+    platform::ui::Button* keyOptionButton() const { return mKeyOptionButton; }
+    platform::ui::Button* polyphonyOptionButton() const { return mPolyphonyOptionButton; }
+    platform::ui::Button* slideLockButton() const { return mSlideLockButton; }
+    platform::ui::Button* zoomLockButton() const { return mZoomLockButton; }
+    platform::ui::Label* octaveLabel() const { return mOctaveLabel; }
+    IndicatorKnob* masterVolumeKnob() const { return mMasterVolumeKnob; }
+    IndicatorKnob* glideKnob() const { return mGlideKnob; }
+    IndicatorKnob* bendRangeKnob() const { return mBendRangeKnob; }
+    IndicatorKnob* unisonDetuneKnob() const { return mUnisonDetuneKnob; }
+    IndicatorKnob* portamentoKnob() const { return mPortamentoKnob; }
+    RubControl* modWheel() const { return mModWheel; }
+    CenteringRubControl* pitchBendWheel() const { return mPitchBendWheel; }
+    /** The popovers of the wave pickers (A to D), the menus and the preset browser; nullptr before the view.
+     */
+    platform::ui::Popover* waveSelectionPopover(int oscillator) const
+    {
+        return mWaveSelectionPopovers[size_t(oscillator)].get();
+    }
+    platform::ui::Popover* scaleOptionPopover() const;
+    platform::ui::Popover* keyOptionPopover() const;
+    platform::ui::Popover* polyphonyOptionPopover() const;
+    platform::ui::Popover* presetBrowserPopover() const;
+    /** The popovers of the MIDI-learn start, inter-app and host-ready screens, made on first use. */
+    platform::ui::Popover* startMidiLearnPopover() const;
+    platform::ui::Popover* interAppPopover() const;
+    platform::ui::Popover* useInOrvanePopover() const;
     platform::ui::Label* presetLabel() const { return mPresetLabel; }
     platform::ui::Label* subbankLabel() const { return mSubbankLabel; }
     platform::ui::Button* interAppRecord() const { return mInterAppRecord; }
@@ -223,7 +290,6 @@ private:
     // Engine side (VorthelVSController.cpp).
     void mapControls();
     void setupControls();
-    void setDefaults();
     void installHostHooks();
     void clearHostHooks();
     void dispatchParameter(int parameter, int value);
@@ -234,6 +300,10 @@ private:
     void setupPanels();
     void setupKeyboard();
     void setupMenusAndPopovers();
+    void buildTopBar(platform::ui::View& root);
+    void buildFrontView(platform::ui::View& root);
+    void setPopoverPassthrough(const std::vector<platform::ui::View*>& pickers,
+                               const std::vector<platform::ui::View*>& menus);
 
     platform::UserDefaults& defaults;
 
