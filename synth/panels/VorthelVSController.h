@@ -140,6 +140,13 @@ public:
     void handleMessages(const juce::MidiBuffer& messages) override;
     void flashMidiLED() override;
     platform::ui::ImageView* midiStatus() const { return mMidiStatus; }
+    bool isMidiLEDLit() const;
+
+    // The instrument's host hooks (called by it, possibly off the main thread) --------------------------------
+    /** The machine the overdrive hooks reach; nullptr once they are cleared. Any thread. */
+    VorthelVMachine* hookedMachine() const;
+    /** Runs the method now when on the main thread, else posts it there without waiting. */
+    void onMainThread(void (VorthelVSController::*method)());
 
     // Pictures of the panel's knobs and wheels ---------------------------------------------------------------
     /** "vrtx-dial-%03d.png" of a standard knob at this value: 1 to 127. */
@@ -169,10 +176,11 @@ public:
             return bank == o.bank && subBank == o.subBank && preset == o.preset;
         }
     };
-    /** Posts bank, sub-bank and preset to the machine, in that order: 7-bit messages for positions below
-        128, the wide form (extended controller 82, 83 or 84 on channel 2) above. */
+    /** Posts bank, sub-bank and preset to the machine, in that order: 7-bit messages for positions up to
+        127, the wide form (extended controller 82, 83 or 84 on channel 2) beyond. */
     void selectPresetBank(int bank, int subBank, int preset);
-    /** The machine's current preset, (0, 0, 0) without a machine. */
+    /** The instrument's positions as it last published them (a preset landed, was saved or was found
+        again); (0, 0, 0) without a machine. */
     PresetPosition currentPreset() const;
     /** After a preset was loaded or saved: labels, factory flag, remembered start preset. */
     void programDoneChanging();
@@ -295,6 +303,11 @@ private:
     void dispatchParameter(int parameter, int value);
     void postToMachine(const MidiMessage& message);
     void handleMotionTimer();
+    void flashMidiLEDOff();
+    /** The mapped control with this identity (as bindings keep it), or nullptr. */
+    platform::ui::Control* mappedControl(const void* identity) const;
+    /** The remembered start preset: found by its names, else at its positions. */
+    PresetPosition rememberedPreset() const;
 
     // Screen side (VorthelVSControllerScreen.cpp).
     void setupPanels();
