@@ -91,7 +91,7 @@ public:
 
     // Life cycle ------------------------------------------------------------------------------------------
     /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
-    void removeFromTable();
+    void removeFromTable() override;
     void doInitialize() override;
     juce::var getDict() const;
     void setDict(const juce::var& dict);
