@@ -7,6 +7,8 @@
 #include "engine/Transport.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
+#include "host/MidiMap.h"
+#include "host/MidiLearnTarget.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
@@ -136,6 +138,35 @@ TEST_F(AppGraph, AnExternalControllerOfTheDefaultMapTurnsItsControlWhichSendsIt)
     mainThread.runPending();
     EXPECT_FLOAT_EQ(cutoff->value(), 100.0f / 127.0f);
     EXPECT_EQ(sent, 1); // as a finger turns it: the panel sends what changed
+}
+
+TEST_F(AppGraph, StoredBindingsAreRestoredOntoThePanelsControls)
+{
+    MidiMap stored;
+    stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 20, 106, 1 }); // master volume
+    stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 21, 128 + 9, 1 }); // hold, channel 2
+    ASSERT_TRUE(stored.write(defaults).wasOk());
+    root.view();
+    auto* panel = root.controller();
+    auto* volume = dynamic_cast<KUIControl*>((*panel->controlsForNumber(106))[0].getComponent());
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(hub.midiLearnTargetsForMachine(&panel->learnDelegate()).size(), 2u); // and no defaults
+
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(1, 20, 127), "Keys");
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(1, 21, 127), "Keys");
+    mainThread.runPending();
+    EXPECT_FLOAT_EQ(volume->value(), 1.0f);
+    platform::ui::Control* hold = nullptr;
+    for (const auto& control : *panel->controlsForNumber(9))
+        if (panel->channelForControl(*control) == 2)
+            hold = control.getComponent();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_TRUE(hold->isSelected());
+
+    // Stored again as they were.
+    const auto again = hub.makeMidiMap(&panel->learnDelegate(), [panel](const MidiLearnTarget& binding)
+                                       { return panel->localControlNumOf(binding); });
+    EXPECT_EQ(again.midiLearn, stored.midiLearn);
 }
 
 } // namespace
