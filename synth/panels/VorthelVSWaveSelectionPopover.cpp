@@ -21,7 +21,6 @@ namespace orvane
 namespace
 {
 constexpr int waveChannel = 1;
-constexpr float searchFieldInset = 7.0f;
 constexpr const char* wavePictureFormat = "vrtx-wave-%03d";
 const juce::Colour searchFieldFill{ 0xff0b0c0e };
 
@@ -60,19 +59,21 @@ void VorthelVSWaveSelectionPopover::loadView()
     setPreferredContentSize({ contentWidth, contentHeight });
     auto root =
         std::make_unique<platform::ui::View>(juce::Rectangle<float>(0.0f, 0.0f, contentWidth, contentHeight));
-    const auto shown = root->bounds().withTrimmedRight(hiddenRightStrip);
+    auto inside = root->bounds().withTrimmedRight(hiddenRightStrip).reduced(margin);
 
-    mSearchBar = std::make_unique<platform::ui::TextField>(
-        shown.withHeight(searchBarHeight).reduced(searchFieldInset));
+    mSearchBar = std::make_unique<platform::ui::TextField>(inside.removeFromTop(searchBarHeight));
     mSearchBar->setPlaceholder("Search");
     mSearchBar->setFont(platform::ui::Fonts::system(platform::ui::Style::labelSize));
     mSearchBar->setBackgroundColour(searchFieldFill);
-    mSearchBar->setCornerRadius((searchBarHeight - 2.0f * searchFieldInset) / 2.0f);
+    mSearchBar->setCornerRadius(searchBarHeight / 2.0f);
     mSearchBar->setBorderColour(platform::ui::Style::border);
     mSearchBar->setBorderWidth(platform::ui::Style::borderWidth);
 
-    mOscTable = std::make_unique<platform::ui::TableView>(shown.withTrimmedTop(searchBarHeight));
+    inside.removeFromTop(margin);
+    mOscTable = std::make_unique<platform::ui::TableView>(inside);
     mOscTable->setRowHeight(rowHeight);
+    // Rows lie on the popover's frame.
+    mOscTable->setBackgroundColour(juce::Colours::transparentBlack);
     mOscTable->registerCell(VorthelVSWaveformSelectorCell::selectorReuseIdentifier,
                             [](const juce::String&) { return VorthelVSWaveformSelectorCell::create(); });
 
@@ -91,6 +92,13 @@ void VorthelVSWaveSelectionPopover::viewDidLoad()
     mOscTable->setDataSource(this);
     mOscTable->setDelegate(this);
     reloadMarkingCurrent(true);
+}
+
+void VorthelVSWaveSelectionPopover::viewWillDisappear(bool animated)
+{
+    MachineSubController::viewWillDisappear(animated);
+    // Typing goes back to the panel once the list is gone; the text stays for the next opening.
+    mSearchBar->resignFirstResponder();
 }
 
 // Operations ------------------------------------------------------------------------------------------------

@@ -33,7 +33,9 @@ public:
     static constexpr float contentWidth = 320.0f;
     static constexpr float contentHeight = 326.0f;
     static constexpr float hiddenRightStrip = 10.0f;
-    static constexpr float searchBarHeight = 44.0f;
+    /** Between the frame's edge and the search field and table. */
+    static constexpr float margin = 8.0f;
+    static constexpr float searchBarHeight = 30.0f;
     static constexpr float rowHeight = 44.0f;
 
     using MachineSubController::MachineSubController;
@@ -80,6 +82,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
 private:
     /** The wave shown on a row of the table as it is now. */

@@ -226,10 +226,17 @@ TEST_F(WavePicker, SearchingIgnoresCaseKeepsWaveOrderAndAnEmptyTextShowsAll)
 TEST_F(WavePicker, WithAFilterTappingTheSecondRowSendsTheSecondMatch)
 {
     open();
+    auto& field = *picker.searchBar();
+    TouchScript()
+        .tap(field.convertPointTo(field.bounds().getCentre(), nullptr))
+        .play(dispatcher, toolkitClock);
+    ASSERT_TRUE(field.isEditing());
     type("saw");
     tapRow(1);
     EXPECT_EQ(sentLast(), RecordingMachine::controller(1, 5, WaveTable::midiFromOsc(83)));
     EXPECT_NE(WaveTable::midiFromOsc(83), WaveTable::midiFromOsc(1));
+    EXPECT_FALSE(field.isEditing()) << "closing ends the typing";
+    EXPECT_EQ(field.text(), "saw");
 }
 
 TEST_F(WavePicker, TheFilterMarksTheCurrentWaveOnlyWhereItIsShown)
@@ -265,6 +272,25 @@ TEST_F(WavePicker, TheFilterStaysWhileThePopoverClosesAndOpensAgain)
     open();
     EXPECT_EQ(picker.searchBar()->text(), "organ");
     EXPECT_EQ(shownWaves(), (std::vector<int>{ 5, 25, 26, 31 }));
+}
+
+TEST_F(WavePicker, APressedRowShowsItsNameDarkOnTheSelectionPictureUntilLetGo)
+{
+    open();
+    auto* cell = cellForRow(2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->oscNameLabel().currentTextColour(), juce::Colours::white);
+    const auto at = table().convertPointTo(table().rectForRow({ 0, 2 }).getCentre(), nullptr);
+
+    TouchScript().wait(0.5).down(0, at).wait(0.1).play(dispatcher, toolkitClock);
+    EXPECT_TRUE(cell->isHighlighted());
+    EXPECT_EQ(cell->oscNameLabel().currentTextColour(), juce::Colours::black);
+    EXPECT_FALSE(cell->selectedBackgroundView()->isHidden());
+
+    TouchScript().cancel(0).play(dispatcher, toolkitClock);
+    EXPECT_EQ(cell->oscNameLabel().currentTextColour(), juce::Colours::white);
+    EXPECT_TRUE(cell->selectedBackgroundView()->isHidden());
+    EXPECT_TRUE(machine.posted.empty());
 }
 
 // Stepping ------------------------------------------------------------------------------------------------
