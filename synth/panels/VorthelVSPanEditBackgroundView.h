@@ -29,8 +29,12 @@ public:
     void draw(juce::Graphics&) override {}
 
 private:
+    /** The box picture stretched to the border's size, its corners kept. */
+    void showBorderAtSize(juce::Rectangle<float> frame);
+
     platform::ui::ImageView _borderView;
     platform::ui::ImageView _arrowView;
+    juce::Point<int> borderPictureSize;
 };
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "synth/panels/VorthelVSPopoverBackgroundView.h"
 
+#include "synth/panels/SynthPanelPictures.h"
+
 #include "platform/ui/ImageLibrary.h"
 
 namespace orvane
@@ -10,7 +12,6 @@ using platform::ui::ArrowDirection;
 VorthelVSPopoverBackgroundView::VorthelVSPopoverBackgroundView()
 {
     auto& pictures = platform::ui::ImageLibrary::shared();
-    _borderView.setImage(pictures.image("vrtx-popover-bg"));
     _arrowView.setImage(pictures.image("vrtx-popover-arrow-vert"));
     addSubview(_borderView);
     addSubview(_arrowView);
@@ -65,6 +66,17 @@ void VorthelVSPopoverBackgroundView::layoutSubviews()
     _arrowView.setFrame({ arrowAt.x, arrowAt.y, arrowW, arrowH });
     _arrowView.setTransform(juce::AffineTransform::rotation(turn));
     _borderView.setFrame(border);
+    showBorderAtSize(border);
+}
+
+void VorthelVSPopoverBackgroundView::showBorderAtSize(juce::Rectangle<float> frame)
+{
+    const juce::Point<int> size(juce::roundToInt(frame.getWidth()), juce::roundToInt(frame.getHeight()));
+    if (size == borderPictureSize || size.x <= 0 || size.y <= 0)
+        return;
+    borderPictureSize = size;
+    // Drawn at twice the size, so the corners stay crisp on a scaled window.
+    _borderView.setImage(SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), "vrtx-popover-bg", size, 2.0f));
 }
 
 } // namespace orvane

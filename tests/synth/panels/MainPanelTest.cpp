@@ -3,6 +3,7 @@
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
 
+#include "synth/panels/SynthPanelPictures.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSPanEditBackgroundView.h"
 #include "synth/panels/VorthelVSPanEditViewController.h"
@@ -12,6 +13,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
@@ -204,6 +206,30 @@ TEST_F(MainPage, TheJoystickPictureFollowsTheEchoTurnedBack)
     EXPECT_TRUE(machine.posted.empty()) << "an echo is never sent back";
 }
 
+TEST_F(MainPage, TheEchoOfATouchPutsTheBallUnderTheFinger)
+{
+    // The way round: touch -> pad values -> engine echo -> picture index -> where its picture draws the ball.
+    const auto size = page.vectorJoystick()->bounds();
+    ASSERT_EQ(size.getWidth(), float(SynthPanelPictures::joystickSize));
+    const float halfStep = size.getWidth() / SynthPanelPictures::joystickSteps / 2.0f;
+    for (const Point at : { Point{ 90, 90 }, Point{ 90, 30 }, Point{ 150, 90 }, Point{ 60, 120 }, Point{ 100, 160 },
+                            Point{ 40, 80 } })
+    {
+        machine.posted.clear();
+        dispatcher.fingerDown(1, joystickAt(at));
+        dispatcher.fingerUp(1, joystickAt(at));
+        ASSERT_EQ(machine.posted.size(), 2u);
+        page.setJoystick(57, machine.posted[0].bytes[2]);
+        page.setJoystick(58, machine.posted[1].bytes[2]);
+        const auto name = page.joystickPicture();
+        const int i = name.substring(8, 10).getIntValue(), j = name.substring(10, 12).getIntValue();
+        const auto ball = SynthPanelPictures::joystickBallCentre(i, j);
+        EXPECT_LE(std::abs(ball.x - at.x), halfStep + 1.0f) << name << " for " << at.toString();
+        EXPECT_LE(std::abs(ball.y - at.y), halfStep + 1.0f) << name << " for " << at.toString();
+        clock.advance(1.0);
+    }
+}
+
 //==================================================================================================
 // Echoes shown by the page
 
@@ -272,6 +298,12 @@ TEST_F(MainPage, TheFilterMenuSendsTheRowAndTheLabelWaitsForTheEcho)
     EXPECT_EQ(menu->selectedIndex(), 1) << "ticks the filter shown";
 
     auto& table = menu->tableView();
+    for (auto* cell : table.visibleCells())
+    {
+        EXPECT_EQ(cell->textLabel().textColour(), juce::Colours::white);
+        EXPECT_EQ(cell->textLabel().font().getHeight(), platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
+        EXPECT_EQ(cell->backgroundColour(), juce::Colours::transparentBlack);
+    }
     TouchScript().tap(table.convertPointTo(table.rectForRow({ 0, 2 }).getCentre(), nullptr)).play(dispatcher, clock);
     ASSERT_EQ(machine.posted.size(), 1u);
     EXPECT_EQ(machine.posted[0].bytes, RecordingMachine::controller(2, 62, 2)); // "Band Pass"
