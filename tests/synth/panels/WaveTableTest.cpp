@@ -23,8 +23,8 @@ TEST(WaveTable, EveryValueSnapsOntoAWaveAndWaveZeroStays)
     {
         int value, snapped, index;
     };
-    for (const auto& c : { Case{ 0, 0, 0 }, Case{ 1, 2, 1 }, Case{ 4, 5, 3 }, Case{ 5, 5, 3 }, Case{ 124, 125, 93 },
-                           Case{ 127, 127, 95 } })
+    for (const auto& c : { Case{ 0, 0, 0 }, Case{ 1, 2, 1 }, Case{ 4, 5, 3 }, Case{ 5, 5, 3 },
+                           Case{ 124, 125, 93 }, Case{ 127, 127, 95 } })
     {
         EXPECT_EQ(WaveTable::snap(c.value), c.snapped) << c.value;
         EXPECT_EQ(WaveTable::oscFromMidi(WaveTable::snap(c.value)), c.index) << c.value;
