@@ -354,7 +354,7 @@ void VorthelVSController::buildFrontView(View& root)
     mOctaveLabel->setCornerRadius(Style::smallRadius);
     mOctaveUpButton = button(front, { 210, 18, 40, 36 }, "+", [this] { octaveUp(); });
     for (auto* octaveButton : { mOctaveDownButton, mOctaveUpButton })
-        octaveButton->setFont(Fonts::named(displayFontName, 15.0f));
+        octaveButton->setFont(Fonts::named(captionFontName, Style::headlineSize));
     caption(front, { 266, 4, 150, 12 }, "KEYBOARD");
     mSlideLockButton = button(front, { 266, 18, 72, 36 }, "SLIDE", [this] { slideLockPressed(); });
     mZoomLockButton = button(front, { 344, 18, 72, 36 }, "ZOOM", [this] { zoomLockPressed(); });
@@ -820,6 +820,16 @@ void VorthelVSController::dismissAllPopovers(bool animated)
 {
     dismissSubpanelPopovers(animated);
     dismissControllerPopovers(animated);
+}
+
+platform::ui::Button* VorthelVSController::midiLearnButton() const
+{
+    return screen != nullptr ? screen->midiLearnButton : nullptr;
+}
+
+platform::ui::Button* VorthelVSController::hiddenControlsButton() const
+{
+    return screen != nullptr ? screen->hiddenControlsButton : nullptr;
 }
 
 platform::ui::Popover* VorthelVSController::scaleOptionPopover() const
