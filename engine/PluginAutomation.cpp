@@ -14,6 +14,19 @@ constexpr int firstModeController = 123;
 constexpr int lastModeController = 127;
 constexpr int stepGranularity = 4;
 constexpr int maxControllerValue = 127;
+constexpr int panelChannel = 2;
+constexpr int presetChannel = 1;
+
+struct PositionController
+{
+    int number;
+    PluginAutomation::Action action;
+};
+constexpr PositionController positionControllers[] = {
+    { PluginAutomation::bankPositionController, PluginAutomation::Action::bankPosition },
+    { PluginAutomation::subBankPositionController, PluginAutomation::Action::subBankPosition },
+    { PluginAutomation::presetPositionController, PluginAutomation::Action::presetPosition },
+};
 } // namespace
 
 bool PluginAutomation::isPluginEvent(const MidiBytes& message)
@@ -48,6 +61,18 @@ PluginAutomation::ControllerChange PluginAutomation::changeForController(const M
     {
         const auto data = message.getExtendedControllerData();
         const int parameter = (int(data.channel) - 1) * parametersPerChannel + int(data.controllerNumber);
+        change.extendedValue = data.value;
+        if (data.channel == 2)
+        {
+            for (const auto& [number, action] : positionControllers)
+                if (data.controllerNumber == number)
+                {
+                    change.action = action;
+                    change.parameter = parameter;
+                    change.value = static_cast<float>(data.value);
+                    return change;
+                }
+        }
         if (parameter >= firstSelectorParameter && parameter <= lastSelectorParameter)
         {
             change.action = Action::setSelector;
@@ -88,6 +113,23 @@ PluginAutomation::Encoding PluginAutomation::encodingFor(int parameterIndex)
             return row.encoding;
 
     return Encoding::none;
+}
+
+std::array<MidiMessage, 3> PluginAutomation::presetSelectionMessages(int bank, int subBank, int preset)
+{
+    const auto wide = [](int number, int position)
+    { return MidiMessage::extendedControllerEvent(panelChannel, number, static_cast<std::uint32_t>(position)); };
+    bank = std::max(bank, 0);
+    subBank = std::max(subBank, 0);
+    preset = std::max(preset, 0);
+
+    return { bank <= largestSevenBitPosition ? MidiMessage::controllerEvent(panelChannel, bankPositionController, bank)
+                                             : wide(bankPositionController, bank),
+             subBank <= largestSevenBitPosition
+                 ? MidiMessage::controllerEvent(panelChannel, subBankPositionController, subBank)
+                 : wide(subBankPositionController, subBank),
+             preset <= largestSevenBitPosition ? MidiMessage::programChange(presetChannel, preset)
+                                               : wide(presetPositionController, preset) };
 }
 
 bool PluginAutomation::controllerBytesForParameter(int parameterIndex, float value,

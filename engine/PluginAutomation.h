@@ -4,6 +4,7 @@
 #include "engine/MidiMessage.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace orvane
@@ -32,7 +33,10 @@ public:
         overdriveDrive, ///< drive of both overdrive stages
         overdriveGain,  ///< output gain of both stages
         matrixAmounts,  ///< parameters firstMatrixAmount .. lastMatrixAmount, value / 127
-        ignore          ///< nothing reaches the plug-in
+        bankPosition,   ///< extended controller: a bank position of any size, as a PresetPositionEvent
+        subBankPosition,
+        presetPosition,
+        ignore ///< nothing reaches the plug-in
     };
 
     /** A decoded controller: what to do, to which parameter, with the raw value. */
@@ -41,6 +45,8 @@ public:
         Action action = Action::ignore;
         int parameter = 0;
         float value = 0.0f;
+        /** An extended controller's 32 bits as they came (positions stay exact beyond a float's 24 bits). */
+        std::uint32_t extendedValue = 0;
     };
 
     /** A row of the controller rules: controllers first..last on a channel. */
@@ -78,6 +84,11 @@ public:
     static constexpr int lastMatrixAmount = 71;
     static constexpr int firstSelectorParameter = 198;
     static constexpr int lastSelectorParameter = 205;
+    /** Extended controllers on channel 2 that carry a bank, sub-bank or preset position whole. */
+    static constexpr int bankPositionController = 82;
+    static constexpr int subBankPositionController = 83;
+    static constexpr int presetPositionController = 84;
+    static constexpr int largestSevenBitPosition = 127;
     static constexpr int steppedValueSteps = 48;
     static constexpr double steppedValueScale = 2.645833333333333;
 
@@ -129,6 +140,12 @@ public:
     }
 
     static Encoding encodingFor(int parameterIndex);
+
+    /** The three messages a panel posts to select a preset, in the order they must travel: bank, sub-bank,
+        preset. Positions 0-127 take the 7-bit form (controllers 82 and 83 on channel 2, a program change on
+        channel 1); larger ones an extended controller 82, 83 or 84 on channel 2 with the whole position.
+        Negative positions are sent as 0. No time stamps. */
+    static std::array<MidiMessage, 3> presetSelectionMessages(int bank, int subBank, int preset);
 
     /** A controller's bytes, long enough for an extended one. */
     struct ControllerBytes

@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
+#include "engine/PresetPositionEvent.h"
 #include "engine/Transport.h"
 #include "platform/Clock.h"
 
@@ -502,6 +503,19 @@ void VSTMachine::applyController(const MidiBytes& message, int samplePosition)
         for (int p = PluginAutomation::firstMatrixAmount; p <= PluginAutomation::lastMatrixAmount; ++p)
             setParameterFromBlock(p, PluginAutomation::scaledValue(value));
         break;
+    case Action::bankPosition:
+    case Action::subBankPosition:
+    case Action::presetPosition:
+    {
+        // A position past 127 travels whole, in the block's order, as our own system-exclusive event.
+        const auto which = change.action == Action::bankPosition      ? PresetPositionEvent::Which::bank
+                           : change.action == Action::subBankPosition ? PresetPositionEvent::Which::subBank
+                                                                      : PresetPositionEvent::Which::preset;
+        std::uint8_t bytes[PresetPositionEvent::size];
+        PresetPositionEvent::write(bytes, which, change.extendedValue);
+        eventsToPlugin.add(bytes, PresetPositionEvent::size, samplePosition);
+        break;
+    }
     case Action::ignore:
     default:
         break;
@@ -694,8 +708,8 @@ void VSTMachine::PluginEventList::ensureSize(int count)
 
     pointers.resize(slots.size(), nullptr);
     for (int i = 0; i < used; ++i)
-        pointers[size_t(i)] = slots[size_t(i)]->sysExCopy != nullptr ? &slots[size_t(i)]->sysEx.header
-                                                                     : &slots[size_t(i)]->midi.header;
+        pointers[size_t(i)] =
+            slots[size_t(i)]->holdsSysEx ? &slots[size_t(i)]->sysEx.header : &slots[size_t(i)]->midi.header;
     list.events = pointers.data();
     list.count = used;
 }
@@ -712,11 +726,13 @@ void VSTMachine::PluginEventList::free()
 
 void VSTMachine::PluginEventList::add(const std::uint8_t* bytes, int count, int sampleOffset)
 {
+    if (count < 1 || count > EventSlot::sysExCapacity)
+        return;
     ensureSize(used + 1);
     auto& slot = *slots[size_t(used)];
-    slot.sysExCopy.reset();
+    slot.holdsSysEx = count > 4;
 
-    if (count <= 4)
+    if (!slot.holdsSysEx)
     {
         slot.midi = platform::MidiEvent{};
         slot.midi.header.deltaFrames = sampleOffset;
@@ -725,12 +741,12 @@ void VSTMachine::PluginEventList::add(const std::uint8_t* bytes, int count, int 
     }
     else
     {
-        slot.sysExCopy = std::make_unique<std::uint8_t[]>(size_t(count));
-        std::copy(bytes, bytes + count, slot.sysExCopy.get());
+        // Copied into the slot: the audio thread hands these on without touching the heap.
+        std::copy(bytes, bytes + count, slot.sysExBytes);
         slot.sysEx = platform::SysExEvent{};
         slot.sysEx.header.deltaFrames = sampleOffset;
         slot.sysEx.dumpBytes = count;
-        slot.sysEx.sysexDump = slot.sysExCopy.get();
+        slot.sysEx.sysexDump = slot.sysExBytes;
         pointers[size_t(used)] = &slot.sysEx.header;
     }
 

@@ -40,10 +40,26 @@ public:
         it makes. */
     using PluginFactory = std::function<std::unique_ptr<platform::AudioEffect>(platform::HostCallback)>;
 
+    /** A preset's place in the instrument's store, each position whole. */
+    struct PresetPositions
+    {
+        int bank = 0;
+        int subBank = 0;
+        int preset = 0;
+
+        bool operator==(const PresetPositions& other) const
+        {
+            return bank == other.bank && subBank == other.subBank && preset == other.preset;
+        }
+    };
+
     /** Calls that go to the instrument object itself rather than through its effect record. Each takes the
         object the factory made; an unset operation does nothing (queries then answer "none"). */
     struct InstrumentOperations
     {
+        /** Where the instrument's selection stood when a preset last landed, was saved or was found again
+            after a list change; safe on the main thread while blocks run. */
+        std::function<PresetPositions(platform::AudioEffect&)> presetPositions;
         std::function<void(platform::AudioEffect&, int)> loadCurrentPreset;
         std::function<void(platform::AudioEffect&)> allNotesOff;
         /** Index of the bank of that name, -1 when there is none. */
@@ -194,9 +210,13 @@ private:
     /** Room for one event of either kind, so that a slot can change kind without allocating. */
     struct EventSlot
     {
+        /** The machine's own system-exclusive events (preset positions) fit; nothing longer is handed on. */
+        static constexpr int sysExCapacity = 16;
+
         platform::MidiEvent midi;
         platform::SysExEvent sysEx;
-        std::unique_ptr<std::uint8_t[]> sysExCopy;
+        std::uint8_t sysExBytes[sysExCapacity] = {};
+        bool holdsSysEx = false;
     };
 
     /** The events handed to the plug-in in one block. */
@@ -214,6 +234,8 @@ private:
             list.count = 0;
         }
         void free();
+        /** Messages of up to four bytes become MIDI events, up to sysExCapacity system-exclusive ones;
+            longer messages are dropped. */
         void add(const std::uint8_t* bytes, int count, int sampleOffset);
     };
 

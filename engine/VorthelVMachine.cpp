@@ -1,5 +1,8 @@
 #include "engine/VorthelVMachine.h"
 
+#include "engine/PluginAutomation.h"
+#include "platform/Clock.h"
+
 namespace orvane
 {
 
@@ -21,6 +24,23 @@ void VorthelVMachine::playStateChanged(bool playing)
     VSTMachine::playStateChanged(playing);
     if (synth != nullptr && getInstrumentOperations().allNotesOff)
         getInstrumentOperations().allNotesOff(*synth);
+}
+
+void VorthelVMachine::postPresetSelection(int bank, int subBank, int preset)
+{
+    const double now = platform::absoluteTime();
+    for (auto message : PluginAutomation::presetSelectionMessages(bank, subBank, preset))
+    {
+        message.setTimeStamp(now);
+        postMessageToEngine(message);
+    }
+}
+
+std::optional<VSTMachine::PresetPositions> VorthelVMachine::getPresetPositions() const
+{
+    if (synth == nullptr || !getInstrumentOperations().presetPositions)
+        return std::nullopt;
+    return getInstrumentOperations().presetPositions(*synth);
 }
 
 } // namespace orvane

@@ -2,6 +2,8 @@
 
 #include "engine/VSTMachine.h"
 
+#include <optional>
+
 namespace orvane
 {
 
@@ -20,8 +22,22 @@ public:
     /** The hosted instrument, or nullptr when the factory made none. */
     platform::AudioEffect* getSynth() const noexcept { return synth; }
 
-    /** Operations bound by name to an instrument class that has loadCurrentPreset(), allNotesOff(), and
-        findBank, bankExists and presetExists taking names as C strings. The preset-saving, bank-file and
+    /** Queues the selection of a preset, as a panel does: bank, sub-bank, then preset, stamped now. Positions
+        up to 127 go as controllers 82 and 83 on channel 2 and a program change on channel 1, larger ones
+        whole as extended controllers 82, 83 and 84 on channel 2. The instrument loads the preset a few
+        blocks later and then calls its programDoneChanging hook. Any thread. */
+    void postPresetSelection(int bank, int subBank, int preset);
+
+    /** The instrument's bank, sub-bank and preset positions, whole, as they stood when a preset last
+        landed, was saved, or was found again after the lists changed (read them when the instrument's
+        programDoneChanging or refreshBanksPatches hook has fired). The program number packs the same
+        positions in 8 bits each and is kept for stored files; read positions here. Main thread; nothing
+        without an instrument that reports them. */
+    std::optional<PresetPositions> getPresetPositions() const;
+
+    /** Operations bound by name to an instrument class that has loadCurrentPreset(), allNotesOff(),
+        getPublishedPositions() (bank, subBank, preset), and findBank, bankExists and presetExists taking
+        names as C strings. The preset-saving, bank-file and
         machine-link operations are left for the caller to set where the instrument offers them. */
     template <class Instrument> static InstrumentOperations operationsFor()
     {
@@ -37,6 +53,11 @@ public:
         operations.presetExists =
             [](platform::AudioEffect& plugin, const juce::String& name, int bank, int subBank)
         { return static_cast<Instrument&>(plugin).presetExists(name.toRawUTF8(), bank, subBank); };
+        operations.presetPositions = [](platform::AudioEffect& plugin)
+        {
+            const auto positions = static_cast<Instrument&>(plugin).getPublishedPositions();
+            return PresetPositions{ positions.bank, positions.subBank, positions.preset };
+        };
         return operations;
     }
 

@@ -1,5 +1,6 @@
 #include "synth/VorthelV.h"
 
+#include "engine/PresetPositionEvent.h"
 #include "synth/EngineDispatchTarget.h"
 #include "synth/ParameterTable.h"
 
@@ -168,6 +169,7 @@ void VorthelV::initSelection()
                          position(selection.currentSubBank, selection.subBankCount));
     program.setParameter(ParameterDispatch::kPresetId,
                          position(selection.currentPreset, selection.presetCount));
+    publishSelection();
 
     int total = 0;
     for (int b = 0; b < selection.bankCount; ++b)
@@ -318,6 +320,11 @@ int32_t VorthelV::processEvents(platform::EventList* events)
         return 1;
     for (int32_t i = 0; i < events->count; ++i)
     {
+        if (const platform::SysExEvent* sysEx = platform::asSysExEvent(events->events[i]))
+        {
+            handleSysExEvent(*sysEx);
+            continue;
+        }
         const platform::MidiEvent* event = platform::asMidiEvent(events->events[i]);
         if (event == nullptr)
             continue;
@@ -344,14 +351,8 @@ int32_t VorthelV::processEvents(platform::EventList* events)
             handleControllerEvent(d1, d2, channel, frame);
             break;
         case kProgramChange:
-        {
-            // An empty preset list has no position to pick: the selection goes to 0.
-            const int count = selection.presetCount;
-            DeferredChange change{ Deferred::ProgramChange };
-            change.value = count > 0 ? float(std::min(d1, count - 1)) / float(count) : 0.0f;
-            setOrDefer(ParameterDispatch::kPresetId, change);
+            selectPresetAt(d1);
             break;
-        }
         case kChannelPressure:
             setParameter(ParameterDispatch::kPressureId, float(d1) * kMidiValueScale);
             break;
@@ -367,6 +368,36 @@ int32_t VorthelV::processEvents(platform::EventList* events)
         }
     }
     return 1;
+}
+
+void VorthelV::selectPresetAt(int64_t position)
+{
+    // An empty preset list has no position to pick: the selection goes to 0.
+    const int count = selection.presetCount;
+    DeferredChange change{ Deferred::ProgramChange };
+    change.value = count > 0 ? float(std::min<int64_t>(position, count - 1)) / float(count) : 0.0f;
+    setOrDefer(ParameterDispatch::kPresetId, change);
+}
+
+void VorthelV::handleSysExEvent(const platform::SysExEvent& event)
+{
+    using orvane::PresetPositionEvent;
+    PresetPositionEvent::Decoded decoded;
+    if (!PresetPositionEvent::read(event.sysexDump, event.dumpBytes, decoded))
+        return;
+    // Taken as controller 0, controller 32 or a program change would be, with the whole position.
+    switch (decoded.which)
+    {
+    case PresetPositionEvent::Which::bank:
+        selectFromController(ParameterDispatch::kBankId, decoded.position, selection.bankCount);
+        break;
+    case PresetPositionEvent::Which::subBank:
+        selectFromController(ParameterDispatch::kSubBankId, decoded.position, selection.subBankCount);
+        break;
+    case PresetPositionEvent::Which::preset:
+        selectPresetAt(decoded.position);
+        break;
+    }
 }
 
 void VorthelV::queueNote(int note, int velocity, int channel, int frame)
@@ -437,15 +468,15 @@ void VorthelV::handleController(int number, int value)
     }
 }
 
-void VorthelV::selectFromController(int id, int value, int count)
+void VorthelV::selectFromController(int id, int64_t position, int count)
 {
     // Without entries there is nothing to divide by: such a list has only position 0.
-    const float requested = count > 0 ? float(value) / float(count) : 0.0f;
+    const float requested = count > 0 ? float(position) / float(count) : 0.0f;
     if (requested == getParameter(id))
         return;
     const float last = count > 0 ? float(count - 1) / float(count) : 0.0f;
     DeferredChange change{ Deferred::ProgramChange };
-    change.value = value >= count ? last : requested;
+    change.value = position >= count ? last : requested;
     setOrDefer(id, change);
 }
 
@@ -638,6 +669,23 @@ void VorthelV::applyProgram()
     for (int id = ProgramRecord::kFirstSelectorId; id <= ProgramRecord::kLastSelectorId; ++id)
         setParameterAutomated(id, float(getIntParameter(id)));
     dispatch.setProgramApplying(false);
+}
+
+VorthelV::PresetPositions VorthelV::getPublishedPositions() const
+{
+    const uint64_t word = publishedPositions.load(std::memory_order_acquire);
+    const auto field = [word](int index)
+    { return int((word >> (21 * index)) & uint64_t(kLargestPublishedPosition)); };
+    return PresetPositions{ field(0), field(1), field(2) };
+}
+
+void VorthelV::publishSelection()
+{
+    const auto field = [](int position, int index)
+    { return uint64_t(std::clamp(position, 0, kLargestPublishedPosition)) << (21 * index); };
+    publishedPositions.store(field(selection.currentBank, 0) | field(selection.currentSubBank, 1) |
+                                 field(selection.currentPreset, 2),
+                             std::memory_order_release);
 }
 
 int32_t VorthelV::getProgram()

@@ -119,6 +119,21 @@ public:
         void clearAll();
     };
 
+    /** Where the selection stands, each position whole (the program number packs them in 8 bits each). */
+    struct PresetPositions
+    {
+        int bank = 0;
+        int subBank = 0;
+        int preset = 0;
+
+        bool operator==(const PresetPositions& other) const
+        {
+            return bank == other.bank && subBank == other.subBank && preset == other.preset;
+        }
+    };
+    /** Positions kept beyond this are published as this. */
+    static constexpr int kLargestPublishedPosition = (1 << 21) - 1;
+
     /** One MIDI note waiting for its frame in the current block. */
     struct QueuedNote
     {
@@ -236,6 +251,14 @@ public:
     void resetProgramToDefault();
 
     // ---- State for the preset code and the panels ------------------------------------------------------
+    /** The selection as it stood when a preset last landed, was saved, or was found again after the lists
+        changed: published by the preset code (publishSelection) just before it calls the
+        programDoneChanging or refreshBanksPatches hook. Any thread may read it; the three positions always
+        belong together. */
+    PresetPositions getPublishedPositions() const;
+    /** Publishes the current selection's positions; called by the thread that just changed the selection
+        (the audio thread when a preset lands, the main thread after a save, a deletion or a list change). */
+    void publishSelection();
     ProgramRecord& getCurrentProgram() { return program; }
     PresetSelection& getSelection() { return selection; }
     SynthCore& getSynthCore() { return core; }
@@ -299,7 +322,12 @@ private:
     /** After a block: the due notes the engine refused move to the front of the queue for the next one. */
     void keepRefusedNotes(int done);
     void handleControllerEvent(int number, int value, int channel, int frame);
-    void selectFromController(int id, int value, int count);
+    /** A bank or sub-bank position, from controller 0 or 32 or a wide position event. */
+    void selectFromController(int id, int64_t position, int count);
+    /** A preset position, from a program change or a wide position event: selects it and loads it. */
+    void selectPresetAt(int64_t position);
+    /** Our own system-exclusive events: a bank, sub-bank or preset position too large for 7 bits. */
+    void handleSysExEvent(const platform::SysExEvent& event);
     void takeHostTempo();
     template <bool accumulate> void render(float** outputs, int32_t frames);
     void flushControlValues();
@@ -322,6 +350,9 @@ private:
     std::array<int16_t, kParameterSlots> deferredOrder{};
     int deferredCount = 0;
     bool programApplyDeferred = false;
+
+    /** bank, sub-bank, preset, 21 bits each, least significant first: one word so they are read together. */
+    std::atomic<uint64_t> publishedPositions{ 0 };
 
     std::atomic<int32_t> engineReady{ 0 };
     std::atomic<int32_t> sampleRateChanging{ 0 };

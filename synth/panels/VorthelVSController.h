@@ -13,8 +13,9 @@
 
 namespace platform
 {
+class MainThreadQueue;
 class UserDefaults;
-}
+} // namespace platform
 
 namespace platform::ui
 {
@@ -71,15 +72,22 @@ public:
     /** The user's own bank: its presets are never remembered as the start preset. */
     static constexpr const char* userBankName = "MyPresets";
 
-    /** The defaults must outlive the panel. */
-    VorthelVSController(int bufferSize, platform::UserDefaults& defaults);
+    /** The start preset is also remembered by names, so a bank sorting in before it does not move it. */
+    static constexpr const char* bankNameKey = "iVorthelBankName";
+    static constexpr const char* subBankNameKey = "iVorthelSubbankName";
+    static constexpr const char* presetNameKey = "iVorthelPresetName";
+
+    /** The defaults (and the queue, when given) must outlive the panel. The instrument's preset hooks reach
+        the main thread through the queue; none means the message manager's. */
+    VorthelVSController(int bufferSize, platform::UserDefaults& defaults,
+                        platform::MainThreadQueue* mainThread = nullptr);
     ~VorthelVSController() override;
 
     int machineViewType() const override { return kMachineViewType; }
     juce::String machineClassName() const override { return "VorthelVSController"; }
 
     /** The synthesizer machine (the panel's processor), nullptr before setGraph. */
-    VorthelVMachine* synthMachine() const { return mSynthMachine; }
+    VorthelVMachine* synthMachine() const;
 
     // Life cycle ------------------------------------------------------------------------------------------
     /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
@@ -131,6 +139,22 @@ public:
     // Engine messages -------------------------------------------------------------------------------------
     void handleMessages(const juce::MidiBuffer& messages) override;
     void flashMidiLED() override;
+    platform::ui::ImageView* midiStatus() const { return mMidiStatus; }
+    bool isMidiLEDLit() const;
+
+    // The instrument's host hooks (called by it, possibly off the main thread) --------------------------------
+    /** The machine the overdrive hooks reach; nullptr once they are cleared. Any thread. */
+    VorthelVMachine* hookedMachine() const;
+    /** Runs the method now when on the main thread, else posts it there without waiting. */
+    void onMainThread(void (VorthelVSController::*method)());
+
+    // Pictures of the panel's knobs and wheels ---------------------------------------------------------------
+    /** "vrtx-dial-%03d.png" of a standard knob at this value: 1 to 127. */
+    static juce::String dialPictureName(float value);
+    /** The pointer picture of a knob with 5 or 3 positions ("vrtx-dial-000.png" for any other count). */
+    static juce::String chickenheadPictureName(int positions, float value);
+    /** "vrtx-wheel-%02d.png" of a wheel at this value: 0 to 94. */
+    static juce::String wheelPictureName(float value);
 
     // MIDI learn and the default map (learning screens come later)
     // -------------------------------------------
@@ -143,8 +167,21 @@ public:
     int localControlNumOf(const MidiLearnTarget& binding) const override;
 
     // Presets -----------------------------------------------------------------------------------------------
-    /** Posts bank, sub-bank and preset to the machine, in that order. */
+    /** A bank, sub-bank and preset position. */
+    struct PresetPosition
+    {
+        int bank = 0, subBank = 0, preset = 0;
+        bool operator==(const PresetPosition& o) const
+        {
+            return bank == o.bank && subBank == o.subBank && preset == o.preset;
+        }
+    };
+    /** Posts bank, sub-bank and preset to the machine, in that order: 7-bit messages for positions up to
+        127, the wide form (extended controller 82, 83 or 84 on channel 2) beyond. */
     void selectPresetBank(int bank, int subBank, int preset);
+    /** The instrument's positions as it last published them (a preset landed, was saved or was found
+        again); (0, 0, 0) without a machine. */
+    PresetPosition currentPreset() const;
     /** After a preset was loaded or saved: labels, factory flag, remembered start preset. */
     void programDoneChanging();
     void refreshBanksPatches();
@@ -270,6 +307,11 @@ private:
     void dispatchParameter(int parameter, int value);
     void postToMachine(const MidiMessage& message);
     void handleMotionTimer();
+    void flashMidiLEDOff();
+    /** The mapped control with this identity (as bindings keep it), or nullptr. */
+    platform::ui::Control* mappedControl(const void* identity) const;
+    /** The remembered start preset: found by its names, else at its positions. */
+    PresetPosition rememberedPreset() const;
 
     // Screen side (VorthelVSControllerScreen.cpp).
     void setupPanels();
@@ -281,7 +323,6 @@ private:
                                const std::vector<platform::ui::View*>& menus);
 
     platform::UserDefaults& defaults;
-    VorthelVMachine* mSynthMachine = nullptr;
 
     juce::StringArray mVorthelVSScales, mVorthelVSKeys, mVorthelVSPolyphonyOptions;
     int mCurrentKey = 0, mCurrentScale = 0, mCurrentPolyphonyOption = 0;
@@ -343,13 +384,17 @@ private:
         (MIDI light, motion poll, learn delegate), kept out of this header. */
     struct Screen;
     struct Engine;
-    /** Screen is complete only in the screen file, which destroys it. */
+    /** Each side deletes its own part in its own file; the screen makes its part when the view loads. */
     struct ScreenDeleter
     {
-        void operator()(Screen* screen) const;
+        void operator()(Screen* part) const; // VorthelVSControllerScreen.cpp
+    };
+    struct EngineDeleter
+    {
+        void operator()(Engine* part) const; // VorthelVSController.cpp
     };
     std::unique_ptr<Screen, ScreenDeleter> screen;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Engine, EngineDeleter> engine;
 };
 
 } // namespace orvane

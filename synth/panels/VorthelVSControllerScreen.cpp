@@ -22,6 +22,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "ui/controls/CenteringRubControl.h"
 #include "ui/controls/IndicatorKnob.h"

@@ -287,6 +287,7 @@ void vrtxPresetManager::selectPreset(int bank, int subBank, int preset, int load
         sel.presetCount = std::max(tree.getNumPresets(sel.currentBank, sel.currentSubBank), 0);
         sel.currentPreset = vrtxPresetLoader::wrap(preset, sel.presetCount);
         setPositionWords();
+        instrument->publishSelection();
     }
     if (load == 1)
         requestLoad(false);
@@ -363,6 +364,7 @@ void vrtxPresetManager::applyLoaded(VorthelV& target, const LoadedPreset& loaded
 
     PresetSelection& sel = target.getSelection();
     placeSelection(sel, loaded);
+    target.publishSelection();
 
     if (loaded.result == 0)
     {
@@ -442,6 +444,7 @@ void vrtxPresetManager::relocate()
         sel.currentPreset = p;
 
     refreshCountCache();
+    instrument->publishSelection();
     callHook(instrument->hostHooks.refreshBanksPatches);
 }
 
@@ -535,6 +538,7 @@ int vrtxPresetManager::saveCurrentPreset()
             copyName(sel.targetPresetName, before.targetPresetName);
         }
         refreshCountCache();
+        instrument->publishSelection();
         return 1;
     };
 
@@ -659,6 +663,7 @@ int vrtxPresetManager::saveCurrentPreset()
     instrument->updateProgramPath();
     tree.rebuildAllBank();
     refreshCountCache();
+    instrument->publishSelection();
     callHook(instrument->hostHooks.programDoneChanging);
     return 0;
 }
@@ -712,6 +717,7 @@ int vrtxPresetManager::deletePreset(int bank, int subBank, int preset)
         if (const int p = indexOfPreset(tree, sel.currentBank, sel.currentSubBank, sel.targetPresetName);
             p >= 0)
             sel.currentPreset = p;
+    instrument->publishSelection();
     return result;
 }
 
@@ -737,6 +743,7 @@ int vrtxPresetManager::deleteSubBank(int bank, int subBank)
     if (sel.subBankCount >= 1)
         if (const int s = indexOfSubBank(tree, sel.currentBank, sel.targetSubBankName); s >= 0)
             sel.currentSubBank = s;
+    instrument->publishSelection();
     return result;
 }
 
@@ -757,6 +764,7 @@ int vrtxPresetManager::deleteBank(int bank)
     sel.bankCount = tree.getNumBanks();
     if (const int b = tree.indexOfBank(sel.targetBankName); b >= 0)
         sel.currentBank = b;
+    instrument->publishSelection();
     return result;
 }
 

@@ -45,6 +45,9 @@ void postBusyInterface(MachineAudioProcessor& machine, int block)
     post(MidiMessage::controllerEvent(2, 85, v));      // all matrix amounts
     post(MidiMessage::controllerEvent(2, 82, block % 3));
     post(MidiMessage::programChange(1, block % 5));
+    // Positions past 127 go to the plug-in whole, as system-exclusive events of the machine's own.
+    post(MidiMessage::extendedControllerEvent(2, 83, std::uint32_t(128 + block)));
+    post(MidiMessage::extendedControllerEvent(2, 84, std::uint32_t(70000 + block)));
     for (int line = 0; line < 8; ++line)
         post(MidiMessage::extendedControllerEvent(2, 70 + line, std::uint32_t(block + line)));
     post(block % 2 == 0 ? MidiMessage::noteOn(1, 60, std::uint8_t(100)) : MidiMessage::noteOff(1, 60));

@@ -1,4 +1,5 @@
 #include "engine/VSTMachine.h"
+#include "engine/PluginAutomation.h"
 #include "engine/Transport.h"
 #include "engine/VorthelVMachine.h"
 #include "platform/Clock.h"
@@ -356,6 +357,81 @@ TEST_F(VSTMachineTest, BankAndSubBankSelectionReachThePluginAsBankControllers)
     EXPECT_EQ(got[1].bytes, bytesOf({ 0xB0, 32, 7 }));
     EXPECT_EQ(got[1].deltaFrames, 200);
     EXPECT_EQ(got[2].bytes, bytesOf({ 0xC0, 65 }));
+}
+
+/** What the plug-in should see for one position: the 7-bit event, or the wide event's bytes. */
+std::vector<std::uint8_t> positionEvent(int which, int position)
+{
+    if (position <= 127)
+        return which == 2 ? bytesOf({ 0xC0, position }) : bytesOf({ 0xB0, which == 0 ? 0 : 32, position });
+    std::vector<std::uint8_t> bytes = { 0xF0, 0x7D, std::uint8_t(which) };
+    for (int group = 0; group < 5; ++group)
+        bytes.push_back(std::uint8_t((std::uint32_t(position) >> (7 * group)) & 0x7F));
+    bytes.push_back(0xF7);
+    return bytes;
+}
+
+TEST_F(VSTMachineTest, PositionsPast127ReachThePluginWholeInTheirPlaceAmongTheSelection)
+{
+    struct Case
+    {
+        int bank, subBank, preset;
+    };
+    for (const auto& c : { Case{ 3, 7, 65 }, Case{ 127, 0, 127 }, Case{ 128, 5, 130 }, Case{ 2, 300, 70000 },
+                           Case{ 4000, 129, 0 }, Case{ 0x7FFFFFFF, 1, 2 } })
+    {
+        plugin().received.clear();
+        const auto messages = PluginAutomation::presetSelectionMessages(c.bank, c.subBank, c.preset);
+        render({ { messages[0], 10 }, { messages[1], 10 }, { messages[2], 10 } });
+
+        const auto where = std::to_string(c.bank) + "/" + std::to_string(c.subBank) + "/" +
+                           std::to_string(c.preset);
+        const auto& got = plugin().received;
+        ASSERT_EQ(got.size(), 3u) << where;
+        EXPECT_EQ(got[0].bytes, positionEvent(0, c.bank)) << where;
+        EXPECT_EQ(got[1].bytes, positionEvent(1, c.subBank)) << where;
+        EXPECT_EQ(got[2].bytes, positionEvent(2, c.preset)) << where;
+        EXPECT_TRUE(plugin().parameterCalls.empty()) << where;
+    }
+}
+
+TEST_F(VSTMachineTest, APanelSendsSevenBitPositionsTheOldWayAndLargerOnesWhole)
+{
+    const auto small = PluginAutomation::presetSelectionMessages(3, 127, 65);
+    EXPECT_EQ(MidiBytes(small[0]).isPlainController(), true);
+    EXPECT_EQ(small[0].getChannel(), 2);
+    EXPECT_EQ(small[0].getControllerNumber(), 82);
+    EXPECT_EQ(small[0].getControllerValue(), 3);
+    EXPECT_EQ(small[1].getControllerNumber(), 83);
+    EXPECT_EQ(small[1].getControllerValue(), 127);
+    EXPECT_TRUE(small[2].isProgramChange());
+    EXPECT_EQ(small[2].getChannel(), 1);
+    EXPECT_EQ(small[2].getProgramChangeNumber(), 65);
+
+    const auto large = PluginAutomation::presetSelectionMessages(128, 131, 70000);
+    const int numbers[] = { 82, 83, 84 };
+    const std::uint32_t values[] = { 128, 131, 70000 };
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(large[size_t(i)].isExtendedController()) << i;
+        const auto data = large[size_t(i)].getExtendedControllerData();
+        EXPECT_EQ(data.channel, 2) << i;
+        EXPECT_EQ(data.controllerNumber, numbers[i]) << i;
+        EXPECT_EQ(data.value, values[i]) << i;
+    }
+
+    // Below the first position is the first position.
+    const auto negative = PluginAutomation::presetSelectionMessages(-1, -5, -2);
+    EXPECT_EQ(negative[0].getControllerValue(), 0);
+    EXPECT_EQ(negative[2].getProgramChangeNumber(), 0);
+}
+
+TEST_F(VSTMachineTest, OtherExtendedControllersOnTheSelectionNumbersAreNoPositions)
+{
+    render({ { MidiMessage::extendedControllerEvent(1, 84, 200), 0 },
+             { MidiMessage::extendedControllerEvent(3, 82, 200), 1 },
+             { MidiMessage::extendedControllerEvent(2, 85, 200), 2 } });
+    EXPECT_TRUE(plugin().received.empty());
 }
 
 TEST_F(VSTMachineTest, SystemExclusiveAndExtendedNotesAreDropped)
@@ -845,8 +921,15 @@ public:
         return std::string(name) == "Lead" && bank == 4 && subBank == 0;
     }
 
+    struct Positions
+    {
+        int bank, subBank, preset;
+    };
+    Positions getPublishedPositions() const { return published; }
+
     int reloads = 0;
     int notesOff = 0;
+    Positions published{ 300, 129, 70000 };
 };
 
 TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
@@ -873,6 +956,52 @@ TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
     EXPECT_EQ(machine.indexOfUserBank(), 4);
     EXPECT_TRUE(machine.userPresetExists("Mine", "Lead"));
     EXPECT_FALSE(machine.userPresetExists("Mine", "Pad"));
+    EXPECT_EQ(machine.getPresetPositions(), (VSTMachine::PresetPositions{ 300, 129, 70000 }));
+}
+
+TEST(VorthelVMachineBinding, WithoutAnInstrumentThatReportsThemThereAreNoPositions)
+{
+    FakePluginHolder holder;
+    VorthelVMachine machine(holder.factory(), {});
+    EXPECT_FALSE(machine.getPresetPositions().has_value());
+}
+
+TEST(VorthelVMachineSelection, ASelectionReachesThePluginWhateverChannelTheMachineListensOn)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    FakePluginHolder holder;
+    VorthelVMachine machine(holder.factory(), {});
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+
+    for (int channel : { 1, 2, 5, 16 })
+    {
+        machine.setMidiChannel(channel);
+        holder.plugin->received.clear();
+        machine.postPresetSelection(3, 7, 65);
+        machine.postPresetSelection(130, 2, 200);
+        // A note on another channel than the machine's is held back: the filter is on.
+        auto note = MidiMessage::noteOn(channel == 1 ? 2 : 1, 60, std::uint8_t(100));
+        note.setTimeStamp(platform::absoluteTime());
+        machine.postMessageToEngine(note);
+        for (int block = 0; block < 2; ++block)
+        {
+            clock.advance(blockSize / engineSampleRate);
+            juce::MidiBuffer midi;
+            machine.processBlock(buffer, midi);
+        }
+
+        const auto& got = holder.plugin->received;
+        ASSERT_EQ(got.size(), 6u) << "channel " << channel;
+        EXPECT_EQ(got[0].bytes, positionEvent(0, 3)) << "channel " << channel;
+        EXPECT_EQ(got[1].bytes, positionEvent(1, 7)) << "channel " << channel;
+        EXPECT_EQ(got[2].bytes, positionEvent(2, 65)) << "channel " << channel;
+        EXPECT_EQ(got[3].bytes, positionEvent(0, 130)) << "channel " << channel;
+        EXPECT_EQ(got[4].bytes, positionEvent(1, 2)) << "channel " << channel;
+        EXPECT_EQ(got[5].bytes, positionEvent(2, 200)) << "channel " << channel;
+    }
 }
 
 } // namespace
