@@ -256,6 +256,10 @@ public:
     platform::ui::Button* slideLockButton() const { return mSlideLockButton; }
     platform::ui::Button* zoomLockButton() const { return mZoomLockButton; }
     platform::ui::Label* octaveLabel() const { return mOctaveLabel; }
+    platform::ui::Button* octaveDownButton() const { return mOctaveDownButton; }
+    platform::ui::Button* octaveUpButton() const { return mOctaveUpButton; }
+    platform::ui::Button* midiLearnButton() const;
+    platform::ui::Button* hiddenControlsButton() const;
     IndicatorKnob* masterVolumeKnob() const { return mMasterVolumeKnob; }
     IndicatorKnob* glideKnob() const { return mGlideKnob; }
     IndicatorKnob* bendRangeKnob() const { return mBendRangeKnob; }

@@ -7,6 +7,7 @@
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
 #include "synth/panels/VorthelVSMatrixPanel.h"
+#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/panels/VorthelVSVectorPanel.h"
 #include "synth/panels/VorthelVSWaveSelectionPopover.h"
@@ -99,6 +100,11 @@ const juce::String captionFontName{ "HelveticaNeue-Bold" };
 const juce::Colour displayColour{ 0xff7fd8f2 };
 const juce::Colour displayBackground{ 0xff0a0c0f };
 const juce::Colour barColour{ 0xff101114 };
+
+std::unique_ptr<platform::ui::PopoverBackgroundView> panelPopoverBackground()
+{
+    return std::make_unique<VorthelVSPopoverBackgroundView>();
+}
 
 juce::StringArray namesOf(const char* const* names, size_t count)
 {
@@ -355,7 +361,7 @@ void VorthelVSController::buildFrontView(View& root)
     mOctaveLabel->setCornerRadius(Style::smallRadius);
     mOctaveUpButton = button(front, { 210, 18, 40, 36 }, "+", [this] { octaveUp(); });
     for (auto* octaveButton : { mOctaveDownButton, mOctaveUpButton })
-        octaveButton->setFont(Fonts::named(displayFontName, 15.0f));
+        octaveButton->setFont(Fonts::named(captionFontName, Style::headlineSize));
     caption(front, { 266, 4, 150, 12 }, "KEYBOARD");
     mSlideLockButton = button(front, { 266, 18, 72, 36 }, "SLIDE", [this] { slideLockPressed(); });
     mZoomLockButton = button(front, { 344, 18, 72, 36 }, "ZOOM", [this] { zoomLockPressed(); });
@@ -366,8 +372,12 @@ void VorthelVSController::buildFrontView(View& root)
     mKeyOptionButton = button(front, { 336, 76, 60, 36 }, "", [this] { keyOptionPressed(); });
     caption(front, { 402, 62, 110, 12 }, "PLAY MODE");
     mPolyphonyOptionButton = button(front, { 402, 76, 110, 36 }, "", [this] { polyphonyOptionPressed(); });
+    // Scale names need letters and brackets the segment face lacks: the display's colour in a plain face.
     for (auto* option : { mScaleOptionButton, mKeyOptionButton, mPolyphonyOptionButton })
-        option->setFont(Fonts::named(displayFontName, 15.0f));
+    {
+        option->setFont(Fonts::named(captionFontName, 15.0f));
+        option->setTitleColour(displayColour);
+    }
 
     // The controls that can be hidden, then bend range and volume, which always show.
     auto& hidden = s.make<View>(front, Rect(530, 0, 320, 124));
@@ -492,10 +502,8 @@ void VorthelVSController::setupMenusAndPopovers()
     for (size_t i = 0; i < mWaveSelectionPopoverOsc.size(); ++i)
     {
         auto picker = std::make_unique<VorthelVSWaveSelectionPopover>(*this, machine);
-        auto& pickerView = picker->view();
-        auto popover = std::make_unique<Popover>(*picker);
-        popover->setPopoverContentSize({ pickerView.frame().getWidth(), pickerView.frame().getHeight() });
-        picker->setPopover(popover.get());
+        // In the pickers' own frame, at the picker's size.
+        auto popover = picker->makePopover();
         picker->selectOscillator(waveParameters[i]);
         mWaveSelectionPopoverOsc[i] = std::move(picker);
         mWaveSelectionPopovers[i] = std::move(popover);
@@ -506,6 +514,7 @@ void VorthelVSController::setupMenusAndPopovers()
         auto menu = MusicTheoryMenuViewController::menuPopover(*this, layout);
         menu->setItemNames(items);
         menu->view().setTag(tag);
+        menu->popover()->setBackgroundFactory(panelPopoverBackground);
         return menu;
     };
     s.scaleMenu = makeMenu("VorthelVSMenuScaleOptions", mVorthelVSScales, scaleMenuTag);
@@ -823,6 +832,16 @@ void VorthelVSController::dismissAllPopovers(bool animated)
     dismissControllerPopovers(animated);
 }
 
+platform::ui::Button* VorthelVSController::midiLearnButton() const
+{
+    return screen != nullptr ? screen->midiLearnButton : nullptr;
+}
+
+platform::ui::Button* VorthelVSController::hiddenControlsButton() const
+{
+    return screen != nullptr ? screen->hiddenControlsButton : nullptr;
+}
+
 platform::ui::Popover* VorthelVSController::scaleOptionPopover() const
 {
     return screen != nullptr && screen->scaleMenu != nullptr ? screen->scaleMenu->popover() : nullptr;
@@ -886,6 +905,7 @@ void VorthelVSController::midiPressed(Button& sender)
         s.startMidiLearn =
             std::make_unique<LaterPage>("MIDI learn", platform::ui::ContentSize{ 320.0f, 200.0f });
         auto popover = std::make_unique<Popover>(*s.startMidiLearn);
+        popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
         s.startMidiLearnPopover = popover.get();
         s.popovers[s.startMidiLearn.get()] = std::move(popover);
@@ -903,6 +923,7 @@ void VorthelVSController::interAppPressed(Button& sender)
         s.interApp =
             std::make_unique<LaterPage>("Inter-app audio", platform::ui::ContentSize{ 320.0f, 200.0f });
         auto popover = std::make_unique<Popover>(*s.interApp);
+        popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
         s.interAppPopover = popover.get();
         s.popovers[s.interApp.get()] = std::move(popover);
@@ -920,6 +941,7 @@ void VorthelVSController::orvaneReadyPressed(Button& sender)
         s.useInOrvane =
             std::make_unique<LaterPage>("Use in the host", platform::ui::ContentSize{ 320.0f, 200.0f });
         auto popover = std::make_unique<Popover>(*s.useInOrvane);
+        popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
         s.useInOrvanePopover = popover.get();
         s.popovers[s.useInOrvane.get()] = std::move(popover);
