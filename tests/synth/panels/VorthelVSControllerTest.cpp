@@ -2,6 +2,8 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
+#include "host/MidiLearnTarget.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -557,6 +559,40 @@ TEST_F(SynthPanelTest, WithoutAMotionSensorBothMotionParametersRestInTheMiddleSe
         if (set.first == 196 || set.first == 197)
             motion.push_back(set);
     EXPECT_EQ(motion, (std::vector<std::pair<int, float>>{ { 196, 0.5f }, { 197, 0.5f } }));
+}
+
+TEST_F(SynthPanelTest, LearnedBindingsTurnTheirControlAndPlayTheirNotes)
+{
+    auto& synth = loaded();
+    auto* volume = dynamic_cast<KUIControl*>(onlyControl(synth, 106, 1));
+    MidiLearnTarget knobBinding;
+    knobBinding.controlType = MidiTarget::controllerType;
+    knobBinding.control = volume;
+    synth.learnDelegate().midiLearnTargetDidReceiveMidi(knobBinding, MidiMessage::controllerEvent(1, 20, 127), "Keys");
+    EXPECT_FLOAT_EQ(volume->value(), 1.0f);
+    EXPECT_EQ(controllersPosted(machine->posted), (std::vector<Sent>{ { 1, 106, 127 } }));
+
+    machine->posted.clear();
+    MidiLearnTarget keyBinding;
+    keyBinding.controlType = MidiTarget::noteOnType;
+    keyBinding.control = synth.keyboard();
+    synth.learnDelegate().midiLearnTargetDidReceiveMidi(keyBinding, MidiMessage::noteOn(2, 60, std::uint8_t(90)),
+                                                        "Keys");
+    ASSERT_EQ(machine->posted.size(), 1u);
+    EXPECT_TRUE(machine->posted[0].isNoteOn());
+    EXPECT_EQ(machine->posted[0].getNoteNumber(), 60); // keys 24 to 96: middle C stays middle C
+    EXPECT_EQ(machine->posted[0].getChannel(), 2);
+}
+
+TEST_F(SynthPanelTest, TheLoadButtonOpensAndClosesThePresetBrowser)
+{
+    auto& synth = loaded();
+    auto* browser = synth.presetBrowserPopover();
+    ASSERT_NE(browser, nullptr);
+    synth.loadPresetPressed();
+    EXPECT_TRUE(browser->isVisible());
+    synth.loadPresetPressed();
+    EXPECT_FALSE(browser->isVisible());
 }
 
 // Engine and panel together ---------------------------------------------------------------------------------
