@@ -617,6 +617,17 @@ TEST_F(SynthPanelTest, WhatThePanelPostsReachesTheInstrumentAndItsEchoComesBackT
         }
     };
 
+    // With a preset store, the first block loads the selected preset on a loader thread, silently, and
+    // that load sets every parameter: let it finish first.
+    render();
+    for (int attempt = 0; attempt < 100000 && machine->instrument().isProcessLocked(); ++attempt)
+    {
+        render();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(machine->instrument().isProcessLocked());
+    render();
+
     auto* glide = dynamic_cast<KUIControl*>(onlyControl(synth, 102, 1));
     ASSERT_NE(glide, nullptr);
     glide->setValue(0.5f); // sends 64; the knob shows 64 / 127 once the engine has taken it
