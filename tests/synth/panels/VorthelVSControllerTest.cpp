@@ -470,7 +470,9 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
                 const auto got = received(r, parameter);
                 EXPECT_EQ(got.count, listed ? 1 : 0) << r.receiver << " for parameter " << parameter;
                 if (listed)
+                {
                     EXPECT_EQ(got.value, value) << r.receiver << " for parameter " << parameter;
+                }
             }
         }
 }
@@ -545,8 +547,8 @@ TEST_F(SynthPanelTest, TheMidiLightGoesOutAFifthOfASecondAfterTheLastMessage)
     EXPECT_TRUE(synth.isMidiLEDLit());
     clock.advance(0.06);
     EXPECT_FALSE(synth.isMidiLEDLit());
-    if (auto* light = synth.midiStatus())
-        EXPECT_FALSE(light->isHighlighted());
+    ASSERT_NE(synth.midiStatus(), nullptr);
+    EXPECT_FALSE(synth.midiStatus()->isHighlighted());
 }
 
 TEST_F(SynthPanelTest, WithoutAMotionSensorBothMotionParametersRestInTheMiddleSetOnce)
