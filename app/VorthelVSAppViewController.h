@@ -29,9 +29,9 @@ class MasterOutputController;
 class MidiManager;
 
 /** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
-    synthesizer played through the shared audio output, the synthesizer panel over the master output panel,
-    external MIDI to the synthesizer panel, its default controller map, and learn mode with the map stored in
-    the user defaults.
+    synthesizer played through the shared audio output, the synthesizer panel alone on screen (the master
+    output panel runs unseen), external MIDI to the synthesizer panel, its default controller map, and learn
+    mode with the map stored in the user defaults.
 
     The inter-app host is a JACK client's peers here: there is no routing service, no host to switch to and
     no host icon, so the host button does nothing and a host shows the generic icon. Main thread, apart from
@@ -39,7 +39,7 @@ class MidiManager;
 class VorthelVSAppViewController final : public orvaneViewController, public AudioOutputDelegate
 {
 public:
-    /** Makes the synthesizer panel; the default makes the placeholder. */
+    /** Makes the synthesizer panel; the default makes the synthesizer's own. */
     using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
 
     static constexpr const char* transportClassName = "TransportViewController";

@@ -1,1 +1,999 @@
 #include "synth/panels/VorthelVSController.h"
+
+#include "engine/PluginAutomation.h"
+#include "engine/VorthelVMachine.h"
+#include "host/MidiLearnTarget.h"
+#include "host/MidiManager.h"
+#include "host/orvaneViewController.h"
+#include "platform/Clock.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/ToolkitTimer.h"
+#include "synth/VorthelV.h"
+#include "synth/panels/VorthelVSEffectsPanel.h"
+#include "synth/panels/VorthelVSEnvelopeEditViewController.h"
+#include "synth/panels/VorthelVSMainPanel.h"
+#include "synth/panels/VorthelVSMatrixPanel.h"
+#include "synth/panels/VorthelVSPresetBrowser.h"
+#include "synth/panels/VorthelVSVectorPanel.h"
+#include "synth/panels/VorthelVSWaveSelectionPopover.h"
+#include "synth/panels/WaveTable.h"
+#include "ui/controls/CenteringRubControl.h"
+#include "ui/controls/IndicatorKnob.h"
+#include "ui/controls/PianoKeyboard.h"
+#include "ui/controls/RubControl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <initializer_list>
+
+namespace orvane
+{
+
+namespace
+{
+constexpr int allNotesOffController = 123;
+constexpr int pitchBendController = 103;
+constexpr int modWheelController = 104;
+constexpr int panelChannel = 1;
+/** 14-bit wheel to 7-bit controller. */
+constexpr double pitchWheelDivisor = 129.0;
+constexpr double midiLedOnSeconds = 0.2;
+constexpr double motionPollSeconds = 0.02;
+constexpr int motionXParameter = 196, motionYParameter = 197;
+constexpr int lfoWaveSteps = 4;
+constexpr int wheelPictures = 94;
+
+/** What receives an engine echo besides the mapped controls. */
+enum class Receiver
+{
+    wavePicker,
+    mainOsc,
+    vectorOsc,
+    envelopeEditorParams,
+    mainEnvelopeMiniViews,
+    vectorJoystick,
+    mainJoystick,
+    mainLFO,
+    mainEffects,
+    effectsEffects,
+    matrixLabelAmounts,
+    envelopeEditorMode,
+    vectorMixerNodeParams,
+    vectorMixerEnvTime,
+    mainMixerEnv,
+    vectorLoop,
+    mainFilter,
+    polyphonyOption,
+    matrixSelections,
+    mainPan,
+};
+
+struct EchoRoute
+{
+    int first, last;
+    std::initializer_list<Receiver> receivers;
+};
+
+/** The parameters whose echo reaches more than the mapped controls, and who hears of each. */
+const EchoRoute echoRoutes[] = {
+    { 5, 5, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { 8, 8, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { 11, 11, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { 14, 14, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { 32, 40, { Receiver::envelopeEditorParams, Receiver::mainEnvelopeMiniViews } },
+    { 42, 49, { Receiver::envelopeEditorParams, Receiver::mainEnvelopeMiniViews } },
+    { 57, 58, { Receiver::vectorJoystick, Receiver::mainJoystick } },
+    { 120, 121, { Receiver::mainLFO } },
+    { 130, 130, { Receiver::mainEffects, Receiver::effectsEffects } },
+    { 135, 135, { Receiver::mainEffects, Receiver::effectsEffects } },
+    { 131, 131, { Receiver::effectsEffects } },
+    { 134, 134, { Receiver::effectsEffects } },
+    { 141, 141, { Receiver::effectsEffects } },
+    { 145, 152, { Receiver::matrixLabelAmounts } },
+    { 166, 169, { Receiver::envelopeEditorMode } },
+    { 170, 179, { Receiver::vectorMixerNodeParams } },
+    { 180, 183, { Receiver::vectorMixerEnvTime } },
+    { 185, 185, { Receiver::mainMixerEnv } },
+    { 186, 187, { Receiver::vectorLoop } },
+    { 190, 190, { Receiver::mainFilter } },
+    { 191, 191, { Receiver::polyphonyOption } },
+    { 198, 205, { Receiver::matrixSelections } },
+    { 213, 213, { Receiver::mainPan } },
+};
+
+bool isWaveParameter(int parameter)
+{
+    return parameter == 5 || parameter == 8 || parameter == 11 || parameter == 14;
+}
+
+vrtx::VorthelV* instrumentOf(VorthelVMachine* machine)
+{
+    return machine != nullptr ? dynamic_cast<vrtx::VorthelV*>(machine->getSynth()) : nullptr;
+}
+
+MidiMessage stamped(MidiMessage message)
+{
+    message.setTimeStamp(platform::absoluteTime());
+    return message;
+}
+} // namespace
+
+//==================================================================================================
+// The engine side's own state
+
+struct VorthelVSController::Engine final : public MidiLearnTargetDelegate
+{
+    Engine(VorthelVSController& owner, platform::MainThreadQueue& queue)
+        : panel(owner), mainThread(queue), alive(std::make_shared<VorthelVSController*>(&owner)),
+          midiLedOff([this] { panel.flashMidiLEDOff(); }), motionTimer([this] { panel.handleMotionTimer(); })
+    {
+    }
+
+    /** A learned or default binding's controller turns its control as a finger would, so it is sent. */
+    void midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& message,
+                                       const juce::String&) override
+    {
+        if (message.isController())
+            if (auto* control = panel.mappedControl(binding.control))
+            {
+                const int value = message.getControllerValue();
+                if (auto* valueControl = dynamic_cast<KUIControl*>(control))
+                    valueControl->setValue(float(value) / 127.0f);
+                else if (dynamic_cast<platform::ui::Button*>(control) != nullptr)
+                {
+                    control->setSelected(value != 0);
+                    panel.controlChanged(*control);
+                }
+            }
+        if (binding.isNoteOnOrOff())
+            panel.noteMidiReceived(message);
+    }
+
+    VorthelVSController& panel;
+    platform::MainThreadQueue& mainThread;
+    /** Work posted to the main thread holds a weak copy, so none runs once the panel is gone. */
+    std::shared_ptr<VorthelVSController*> alive;
+    platform::ui::ToolkitTimer midiLedOff;
+    platform::ui::ToolkitTimer motionTimer;
+    /** The instrument whose hooks point here; the hooks may read the machine on the audio thread. */
+    vrtx::VorthelV* hookedInstrument = nullptr;
+    std::atomic<VorthelVMachine*> hookMachine{ nullptr };
+    bool midiLedLit = false;
+};
+
+void VorthelVSController::EngineDeleter::operator()(Engine* part) const
+{
+    delete part;
+}
+
+VorthelVSController::VorthelVSController(int bufferSize, platform::UserDefaults& userDefaults,
+                                         platform::MainThreadQueue* mainThread)
+    : SynthesizerPanel(bufferSize), defaults(userDefaults),
+      engine(new Engine(*this, mainThread != nullptr ? *mainThread : platform::MainThreadQueue::messageManager()))
+{
+    mVorthelVSPolyphonyOptions = { "Reset", "Circular", "Low", "High", "Last" };
+}
+
+VorthelVSController::~VorthelVSController()
+{
+    engine->motionTimer.stop();
+    clearHostHooks();
+}
+
+VorthelVMachine* VorthelVSController::synthMachine() const
+{
+    return dynamic_cast<VorthelVMachine*>(audioProcessor());
+}
+
+void VorthelVSController::removeFromTable()
+{
+    engine->motionTimer.stop();
+    clearHostHooks();
+    MachineViewController::removeFromTable();
+}
+
+//==================================================================================================
+// Services to the sub-panels
+
+void VorthelVSController::mapSubPanelControl(platform::ui::Control& control, int number, int channel)
+{
+    mapControl(&control, number, channel, audioProcessor());
+}
+
+void VorthelVSController::addStandardKnob(IndicatorKnob& knob)
+{
+    if (std::find(mStandardKnobs.begin(), mStandardKnobs.end(), &knob) == mStandardKnobs.end())
+        mStandardKnobs.push_back(&knob);
+}
+
+void VorthelVSController::addChickenheadKnob(IndicatorKnob& knob)
+{
+    if (std::find(mChickenheadKnobs.begin(), mChickenheadKnobs.end(), &knob) == mChickenheadKnobs.end())
+        mChickenheadKnobs.push_back(&knob);
+}
+
+const juce::StringArray& VorthelVSController::oscNameList() const
+{
+    return WaveTable::names();
+}
+
+const std::vector<int>& VorthelVSController::oscMidiValueList() const
+{
+    return WaveTable::midiValues();
+}
+
+int VorthelVSController::oscFromMidi(int value) const
+{
+    return WaveTable::oscFromMidi(value);
+}
+
+int VorthelVSController::midiFromOsc(int index) const
+{
+    return WaveTable::midiFromOsc(index);
+}
+
+VorthelVSWaveSelectionPopover* VorthelVSController::getOscForSignal(int parameter) const
+{
+    switch (parameter)
+    {
+    case 5: return mWaveSelectionPopoverOsc[0].get();
+    case 8: return mWaveSelectionPopoverOsc[1].get();
+    case 11: return mWaveSelectionPopoverOsc[2].get();
+    case 14: return mWaveSelectionPopoverOsc[3].get();
+    default: return nullptr;
+    }
+}
+
+float VorthelVSController::getOverdriveValue() const
+{
+    return mMainPanel != nullptr ? mMainPanel->getOverdriveValue() : 0.0f;
+}
+
+float VorthelVSController::getOverdrivePostValue() const
+{
+    return mEffectsPanel != nullptr ? mEffectsPanel->getOverdrivePostValue() : 1.0f;
+}
+
+//==================================================================================================
+// Control values
+
+namespace
+{
+bool isLfoWaveKnob(const VorthelVSMainPanel* main, const platform::ui::Control& control)
+{
+    return main != nullptr && main->isViewLoaded() &&
+           (&control == static_cast<const platform::ui::Control*>(main->lfo1WaveKnob()) ||
+            &control == static_cast<const platform::ui::Control*>(main->lfo2WaveKnob()));
+}
+} // namespace
+
+int VorthelVSController::getValueOfControl(const platform::ui::Control& control) const
+{
+    // The LFO waves travel as their raw selector, 0 to 4.
+    if (isLfoWaveKnob(mMainPanel.get(), control))
+        return int(std::lround(static_cast<const KUIControl&>(control).value() * lfoWaveSteps));
+    if (mEffectsPanel != nullptr && mEffectsPanel->belongsToEffectsPanel(control))
+        return mEffectsPanel->getValueOfControl(control);
+    return MachineViewController::getValueOfControl(control);
+}
+
+void VorthelVSController::setValueForControl(int value, platform::ui::Control& control)
+{
+    if (isLfoWaveKnob(mMainPanel.get(), control))
+        static_cast<KUIControl&>(control).setValueNoEvent(float(value) / float(lfoWaveSteps));
+    else
+        MachineViewController::setValueForControl(value, control);
+}
+
+void VorthelVSController::setHold(int value)
+{
+    if (mHoldButton != nullptr)
+        mHoldButton->setSelected(value > 64);
+}
+
+void VorthelVSController::setLegato(int value)
+{
+    if (mLegatoButton != nullptr)
+        mLegatoButton->setSelected(value > 64);
+}
+
+platform::ui::Control* VorthelVSController::mappedControl(const void* identity) const
+{
+    if (identity == nullptr)
+        return nullptr;
+    for (int number = 0; number < 128; ++number)
+        if (const auto* list = controlsForNumber(number))
+            for (const auto& control : *list)
+                if (control != nullptr && static_cast<const void*>(control.getComponent()) == identity)
+                    return control.getComponent();
+    return nullptr;
+}
+
+//==================================================================================================
+// The panel's own controls and pictures
+
+void VorthelVSController::mapControls()
+{
+    struct Mapping
+    {
+        platform::ui::Control* control;
+        int number, channel;
+    };
+    const Mapping mappings[] = {
+        { mMasterVolumeKnob, 106, 1 }, { mUnisonDetuneKnob, 8, 2 }, { mBendRangeKnob, 16, 2 },
+        { mGlideKnob, 102, 1 },        { mPortamentoKnob, 11, 2 },  { mHoldButton, 9, 2 },
+        { mLegatoButton, 12, 2 },      { mModWheel, 104, 1 },       { mPitchBendWheel, 103, 1 },
+    };
+    for (const auto& mapping : mappings)
+        if (mapping.control != nullptr)
+            mapControl(mapping.control, mapping.number, mapping.channel, audioProcessor());
+}
+
+juce::String VorthelVSController::dialPictureName(float value)
+{
+    const int n = juce::jlimit(1, 127, int(value * 127.0f));
+    return juce::String::formatted("vrtx-dial-%03d.png", n);
+}
+
+juce::String VorthelVSController::chickenheadPictureName(int positions, float value)
+{
+    int n = 0;
+    if (positions == 5)
+        n = 11 + int(std::lround(106.0f * value));
+    else if (positions == 3)
+        n = 84 + int(std::lround(34.0f * value));
+    return juce::String::formatted("vrtx-dial-%03d.png", n);
+}
+
+juce::String VorthelVSController::wheelPictureName(float value)
+{
+    const int n = juce::jlimit(0, wheelPictures, int(value * float(wheelPictures)));
+    return juce::String::formatted("vrtx-wheel-%02d.png", n);
+}
+
+void VorthelVSController::setupControls()
+{
+    for (auto* knob : { mMasterVolumeKnob, mUnisonDetuneKnob, mBendRangeKnob, mGlideKnob })
+        if (knob != nullptr)
+            addStandardKnob(*knob);
+    if (mPortamentoKnob != nullptr)
+    {
+        mPortamentoKnob->setSegments(3);
+        mPortamentoKnob->setPrecisionViewEnabled(false);
+        addChickenheadKnob(*mPortamentoKnob);
+    }
+
+    auto& pictures = platform::ui::ImageLibrary::shared();
+    for (auto* knob : mStandardKnobs)
+        knob->setUpdateVisuals([&pictures](KUIControl& control)
+                               {
+                                   auto& dial = static_cast<IndicatorKnob&>(control);
+                                   dial.contentView().setImage(pictures.image(dialPictureName(dial.value())));
+                               });
+    for (auto* knob : mChickenheadKnobs)
+        knob->setUpdateVisuals(
+            [&pictures](KUIControl& control)
+            {
+                auto& dial = static_cast<IndicatorKnob&>(control);
+                dial.contentView().setImage(pictures.image(chickenheadPictureName(dial.segments(), dial.value())));
+            });
+    const auto wheelPicture = [&pictures](platform::ui::ImageView* picture)
+    {
+        return [&pictures, picture = juce::Component::SafePointer<platform::ui::ImageView>(picture)](KUIControl& wheel)
+        {
+            if (picture != nullptr)
+                picture->setImage(pictures.image(wheelPictureName(wheel.value())));
+        };
+    };
+    if (mModWheel != nullptr)
+        mModWheel->setUpdateVisuals(wheelPicture(mModWheelImage));
+    if (mPitchBendWheel != nullptr)
+        mPitchBendWheel->setUpdateVisuals(wheelPicture(mPitchBendWheelImage));
+
+    // The motion sensor: none here, so the poll reports the resting position once.
+    engine->motionTimer.start(motionPollSeconds, true);
+    installHostHooks();
+}
+
+void VorthelVSController::handleMotionTimer()
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    // A device without a sensor has no data: both axes rest in the middle.
+    const float x = 0.5f, y = 0.5f;
+    if (x != lastMotionX)
+    {
+        machine->setParameter(motionXParameter, x);
+        lastMotionX = x;
+    }
+    if (y != lastMotionY)
+    {
+        machine->setParameter(motionYParameter, y);
+        lastMotionY = y;
+    }
+}
+
+//==================================================================================================
+// Host hooks: the overdrive ones may run on the audio thread and go straight to the machine; the preset
+// ones reach the main thread without waiting.
+
+namespace
+{
+VorthelVMachine* hookMachineOf(void* context)
+{
+    return context != nullptr ? static_cast<VorthelVSController*>(context)->hookedMachine() : nullptr;
+}
+void overdriveValueChanged(float value, void* context)
+{
+    if (auto* machine = hookMachineOf(context))
+        machine->setDistortionDrive(value);
+}
+float overdriveValue(void* context)
+{
+    auto* machine = hookMachineOf(context);
+    return machine != nullptr ? machine->getDistortionDrive() : 0.0f;
+}
+void overdrivePostValueChanged(float value, void* context)
+{
+    if (auto* machine = hookMachineOf(context))
+        machine->setDistortionOutputGain(value);
+}
+float overdrivePostValue(void* context)
+{
+    auto* machine = hookMachineOf(context);
+    return machine != nullptr ? machine->getDistortionOutputGain() : 1.0f;
+}
+void refreshBanksPatchesHook(void* context)
+{
+    if (context != nullptr)
+        static_cast<VorthelVSController*>(context)->onMainThread(&VorthelVSController::refreshBanksPatches);
+}
+void programDoneChangingHook(void* context)
+{
+    if (context != nullptr)
+        static_cast<VorthelVSController*>(context)->onMainThread(&VorthelVSController::programDoneChanging);
+}
+} // namespace
+
+VorthelVMachine* VorthelVSController::hookedMachine() const
+{
+    return engine->hookMachine.load();
+}
+
+void VorthelVSController::onMainThread(void (VorthelVSController::*method)())
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        (this->*method)();
+        return;
+    }
+    engine->mainThread.post(
+        [weak = std::weak_ptr<VorthelVSController*>(engine->alive), method]
+        {
+            if (const auto self = weak.lock())
+                ((*self)->*method)();
+        });
+}
+
+void VorthelVSController::installHostHooks()
+{
+    auto* machine = synthMachine();
+    auto* instrument = instrumentOf(machine);
+    if (instrument == nullptr)
+        return;
+    clearHostHooks();
+    engine->hookMachine.store(machine);
+    engine->hookedInstrument = instrument;
+    auto& hooks = instrument->hostHooks;
+    hooks.overdriveValueChanged.set(&overdriveValueChanged, this);
+    hooks.overdriveValue.set(&overdriveValue, this);
+    hooks.overdrivePostValueChanged.set(&overdrivePostValueChanged, this);
+    hooks.overdrivePostValue.set(&overdrivePostValue, this);
+    hooks.refreshBanksPatches.set(&refreshBanksPatchesHook, this);
+    hooks.programDoneChanging.set(&programDoneChangingHook, this);
+}
+
+void VorthelVSController::clearHostHooks()
+{
+    if (engine->hookedInstrument != nullptr)
+        engine->hookedInstrument->hostHooks.clearAll();
+    engine->hookedInstrument = nullptr;
+    engine->hookMachine.store(nullptr);
+}
+
+//==================================================================================================
+// Notes
+
+void VorthelVSController::postToMachine(const MidiMessage& message)
+{
+    if (auto* processor = audioProcessor())
+        processor->postMessageToEngine(stamped(message));
+}
+
+void VorthelVSController::keyPress(PianoKey&, int note)
+{
+    postToMachine(MidiMessage::noteOn(mMidiChannel == 0 ? panelChannel : mMidiChannel, note, 1.0f));
+}
+
+void VorthelVSController::keyUp(PianoKey&, int note)
+{
+    postToMachine(MidiMessage::noteOff(mMidiChannel == 0 ? panelChannel : mMidiChannel, note, 0.0f));
+}
+
+void VorthelVSController::noteMidiReceived(const MidiMessage& message)
+{
+    const bool channelListens = mMidiChannel == 0 || mMidiChannel == message.getChannel();
+    if (message.isNoteOnOrOff())
+    {
+        if (mKeyboard == nullptr)
+            return;
+        // Middle C of any device plays the C nearest below the centre of the visible keys.
+        const int start = mKeyboard->noteStart();
+        const int count = mKeyboard->totalNotes();
+        const int centre = int(count * 0.5 + start);
+        const int note = (centre / 12) * 12 + message.getNoteNumber() - 60;
+        if (note < start || note > start + count)
+            return;
+        if (message.isNoteOn())
+            postToMachine(MidiMessage::noteOn(message.getChannel(), note, message.getVelocity()));
+        else
+            postToMachine(MidiMessage::noteOff(message.getChannel(), note, std::uint8_t(0)));
+    }
+    else if (message.isPitchWheel())
+    {
+        if (channelListens)
+            postToMachine(MidiMessage::controllerEvent(
+                panelChannel, pitchBendController, int(message.getPitchWheelValue() / pitchWheelDivisor)));
+    }
+    else if (message.isController())
+    {
+        if (channelListens)
+            postToMachine(MidiMessage::controllerEvent(panelChannel, modWheelController, message.getControllerValue()));
+    }
+}
+
+void VorthelVSController::midiChannelChangedTo(int channel)
+{
+    mMidiChannel = juce::jlimit(0, 16, channel);
+    if (auto* processor = audioProcessor())
+    {
+        if (mMidiChannel == 0)
+            processor->setAllMidiChannels();
+        else
+            processor->setMidiChannel(mMidiChannel);
+    }
+}
+
+//==================================================================================================
+// Engine messages
+
+void VorthelVSController::handleMessages(const juce::MidiBuffer& messages)
+{
+    MachineViewController::handleMessages(messages);
+    for (const auto metadata : messages)
+    {
+        const MidiMessage message(metadata.getMessage());
+        if (message.isController() && message.getControllerNumber() == allNotesOffController &&
+            !message.isExtendedController())
+        {
+            if (mKeyboard != nullptr)
+                mKeyboard->allNotesOff();
+        }
+        else if (message.isNoteOn())
+        {
+            if (mKeyboard != nullptr)
+                mKeyboard->handleNoteOn(message.getNoteNumber());
+        }
+        else if (message.isNoteOnOrOff())
+        {
+            if (mKeyboard != nullptr)
+                mKeyboard->handleNoteOff(message.getNoteNumber());
+        }
+        else if (message.isController() && isValidChannel(message.getChannel()))
+        {
+            const int parameter = message.getControllerNumber() + 128 * (message.getChannel() - 1);
+            const int value = message.isExtendedController()
+                                  ? static_cast<int>(message.getExtendedControllerData().value)
+                                  : message.getControllerValue();
+            dispatchParameter(parameter, value);
+        }
+    }
+}
+
+void VorthelVSController::dispatchParameter(int parameter, int value)
+{
+    // A wave value no wave has lands on the next one up; wave 0 stays wave 0.
+    if (isWaveParameter(parameter))
+        value = WaveTable::snap(value);
+
+    for (const auto& route : echoRoutes)
+    {
+        if (parameter < route.first || parameter > route.last)
+            continue;
+        for (const auto receiver : route.receivers)
+        {
+            switch (receiver)
+            {
+            case Receiver::wavePicker:
+                if (auto* picker = getOscForSignal(parameter))
+                    picker->selectWave(value);
+                break;
+            case Receiver::mainOsc:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setOsc(parameter, value);
+                break;
+            case Receiver::vectorOsc:
+                if (mVectorPanel != nullptr)
+                    mVectorPanel->setOsc(parameter, value);
+                break;
+            case Receiver::envelopeEditorParams:
+                if (mEnvelopeEditorViewController != nullptr)
+                    mEnvelopeEditorViewController->setEnvelopeEditorParams(parameter, value);
+                break;
+            case Receiver::mainEnvelopeMiniViews:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setEnvelopeMiniViews(parameter, value);
+                break;
+            case Receiver::vectorJoystick:
+                if (mVectorPanel != nullptr)
+                    mVectorPanel->setJoystick(parameter, value);
+                break;
+            case Receiver::mainJoystick:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setJoystick(parameter, value);
+                break;
+            case Receiver::mainLFO:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setLFO(parameter, value);
+                break;
+            case Receiver::mainEffects:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setEffects(parameter, value);
+                break;
+            case Receiver::effectsEffects:
+                if (mEffectsPanel != nullptr)
+                    mEffectsPanel->setEffects(parameter, value);
+                break;
+            case Receiver::matrixLabelAmounts:
+                if (mMatrixPanel != nullptr)
+                    mMatrixPanel->setLabelAmounts(parameter, value);
+                break;
+            case Receiver::envelopeEditorMode:
+                if (mEnvelopeEditorViewController != nullptr)
+                    mEnvelopeEditorViewController->setMode(parameter, value);
+                break;
+            case Receiver::vectorMixerNodeParams:
+                if (mVectorPanel != nullptr)
+                    mVectorPanel->setMixerNodeParams(parameter, value);
+                break;
+            case Receiver::vectorMixerEnvTime:
+                if (mVectorPanel != nullptr)
+                    mVectorPanel->setMixerEnvTime(parameter, value);
+                break;
+            case Receiver::mainMixerEnv:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setMixerEnv(parameter, value);
+                break;
+            case Receiver::vectorLoop:
+                if (mVectorPanel != nullptr)
+                    mVectorPanel->setLoop(parameter, value);
+                break;
+            case Receiver::mainFilter:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setFilter(parameter, value);
+                break;
+            case Receiver::polyphonyOption:
+                // A raw selector: a value outside the modes is not shown.
+                if (value >= 0 && value < mVorthelVSPolyphonyOptions.size())
+                    didSelectPolyphonyOption(value);
+                break;
+            case Receiver::matrixSelections:
+                if (mMatrixPanel != nullptr)
+                    mMatrixPanel->setMatrixSelections(parameter, value);
+                break;
+            case Receiver::mainPan:
+                if (mMainPanel != nullptr)
+                    mMainPanel->setPan(parameter, value);
+                break;
+            }
+        }
+    }
+}
+
+void VorthelVSController::flashMidiLED()
+{
+    engine->midiLedLit = true;
+    if (mMidiStatus != nullptr)
+        mMidiStatus->setHighlighted(true);
+    engine->midiLedOff.start(midiLedOnSeconds, false);
+}
+
+void VorthelVSController::flashMidiLEDOff()
+{
+    engine->midiLedLit = false;
+    if (mMidiStatus != nullptr)
+        mMidiStatus->setHighlighted(false);
+}
+
+bool VorthelVSController::isMidiLEDLit() const
+{
+    return engine->midiLedLit;
+}
+
+//==================================================================================================
+// MIDI learn and the default map
+
+MidiLearnTargetDelegate& VorthelVSController::learnDelegate()
+{
+    return *engine;
+}
+
+std::vector<const void*> VorthelVSController::controlsForDefaultMap(int number) const
+{
+    std::vector<const void*> controls;
+    if (const auto* list = controlsForNumber(number))
+        for (const auto& control : *list)
+            if (control != nullptr)
+                controls.push_back(control.getComponent());
+    return controls;
+}
+
+int VorthelVSController::channelForDefaultMap(const void* control) const
+{
+    const auto* mapped = mappedControl(control);
+    return mapped != nullptr ? channelForControl(*mapped) : 0;
+}
+
+void VorthelVSController::beginMidiLearn()
+{
+    dismissAllPopovers(false);
+}
+
+void VorthelVSController::endMidiLearn() {}
+
+void VorthelVSController::setMidiLearnDict(const MidiMap* stored)
+{
+    auto* root = orvane();
+    auto* hub = root != nullptr ? root->midiManager() : nullptr;
+    if (stored == nullptr || hub == nullptr)
+        return;
+    hub->applyMidiMap(*stored, engine.get(),
+                      [this](int localControlNum, int controlType) -> MidiManager::LearnControl
+                      {
+                          if (controlType == MidiTarget::noteOnType || controlType == MidiTarget::noteOffType)
+                              return { static_cast<const void*>(mKeyboard),
+                                       true };
+                          const int number = localControlNum % 128, channel = localControlNum / 128 + 1;
+                          if (const auto* list = controlsForNumber(number))
+                              for (const auto& control : *list)
+                                  if (control != nullptr && channelForControl(*control) == channel)
+                                      return { control.getComponent(), false };
+                          return {};
+                      });
+}
+
+int VorthelVSController::localControlNumOf(const MidiLearnTarget& binding) const
+{
+    if (binding.control != nullptr &&
+        binding.control == static_cast<const void*>(mKeyboard))
+        return 0;
+    const auto* control = mappedControl(binding.control);
+    if (control == nullptr)
+        return -1;
+    return numberForControl(*control) + 128 * (channelForControl(*control) - 1);
+}
+
+//==================================================================================================
+// Presets
+
+void VorthelVSController::selectPresetBank(int bank, int subBank, int preset)
+{
+    // 7-bit messages for positions up to 127, the wide form beyond, always bank, sub-bank, preset.
+    for (const auto& message : PluginAutomation::presetSelectionMessages(bank, subBank, preset))
+        postToMachine(message);
+}
+
+VorthelVSController::PresetPosition VorthelVSController::currentPreset() const
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return {};
+    if (const auto positions = machine->getPresetPositions())
+        return { positions->bank, positions->subBank, positions->preset };
+    // An instrument that publishes no positions: the program number packs them a signed byte each.
+    const int program = machine->getCurrentProgram();
+    return { int(static_cast<std::int8_t>(program & 0xFF)), int(static_cast<std::int8_t>((program >> 8) & 0xFF)),
+             int(static_cast<std::int8_t>((program >> 16) & 0xFF)) };
+}
+
+namespace
+{
+juce::String nameAt(const juce::StringArray& names, int index)
+{
+    return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String();
+}
+} // namespace
+
+void VorthelVSController::programDoneChanging()
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    const auto current = currentPreset();
+    const auto bankNames = machine->getBankNames();
+    const auto bankName = nameAt(bankNames, current.bank);
+    const bool factory = bankName != userBankName;
+    setIsPresetFactory(factory);
+    if (factory && mMatrixPanel != nullptr)
+        mMatrixPanel->turnOffAccelerometerNodes();
+
+    setPresetLabels();
+    if (mPresetBrowser != nullptr)
+        mPresetBrowser->highlightPresetFile(current.bank, current.subBank, current.preset);
+
+    // Only factory presets are the start preset: the user's own may be gone by the next start.
+    if (!factory)
+        return;
+    (void) defaults.setInteger(bankKey, current.bank);
+    (void) defaults.setInteger(subBankKey, current.subBank);
+    (void) defaults.setInteger(presetKey, current.preset);
+    (void) defaults.setString(bankNameKey, bankName);
+    (void) defaults.setString(subBankNameKey, nameAt(machine->getSubBankNames(current.bank), current.subBank));
+    (void) defaults.setString(presetNameKey,
+                              nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
+    // A failed write only loses the choice for the next start.
+    (void) defaults.synchronize();
+}
+
+void VorthelVSController::loadPresetPressed()
+{
+    auto* popover = presetBrowserPopover();
+    if (popover == nullptr || mPresetLoadButton == nullptr)
+        return;
+    if (popover->isVisible())
+    {
+        popover->dismiss(false);
+        return;
+    }
+    dismissAllPopovers(false);
+    if (auto* parent = mPresetLoadButton->superview())
+        popover->presentFromRect(mPresetLoadButton->frame(), *parent, platform::ui::ArrowDirection::up, true);
+}
+
+void VorthelVSController::refreshBanksPatches()
+{
+    if (mPresetBrowser == nullptr)
+        return;
+    mPresetBrowser->highlightPresetFile(1, 0, 0);
+    mPresetBrowser->refresh();
+}
+
+void VorthelVSController::setPresetLabels()
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    const auto current = currentPreset();
+    const auto bankName = nameAt(machine->getBankNames(), current.bank);
+    const auto subBankName = nameAt(machine->getSubBankNames(current.bank), current.subBank);
+    if (mSubbankLabel != nullptr)
+        mSubbankLabel->setText(bankName + ", " + subBankName);
+    if (mPresetLabel != nullptr)
+        mPresetLabel->setText(nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
+}
+
+void VorthelVSController::prevPresetPressed()
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    auto [b, s, p] = currentPreset();
+    if (p > 0)
+        --p;
+    else if (s > 0)
+    {
+        --s;
+        p = std::max(0, machine->getPresetNames(b, s).size() - 1);
+    }
+    else
+    {
+        const int banks = machine->getBankNames().size();
+        b = b <= 0 ? std::max(0, banks - 1) : b - 1;
+        s = std::max(0, machine->getSubBankNames(b).size() - 1);
+        p = std::max(0, machine->getPresetNames(b, s).size() - 1);
+    }
+    selectPresetBank(b, s, p);
+}
+
+void VorthelVSController::nextPresetPressed()
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    auto [b, s, p] = currentPreset();
+    if (p + 1 < machine->getPresetNames(b, s).size())
+        ++p;
+    else if (s + 1 < machine->getSubBankNames(b).size())
+    {
+        ++s;
+        p = 0;
+    }
+    else
+    {
+        b = b + 1 < machine->getBankNames().size() ? b + 1 : 0;
+        s = 0;
+        p = 0;
+    }
+    selectPresetBank(b, s, p);
+}
+
+//==================================================================================================
+// Persistence
+
+juce::var VorthelVSController::getDict() const
+{
+    auto* dict = new juce::DynamicObject();
+    const auto current = currentPreset();
+    dict->setProperty("key", mCurrentKey);
+    dict->setProperty("scale", mCurrentScale);
+    dict->setProperty("bankIndex", current.bank);
+    dict->setProperty("subbankIndex", current.subBank);
+    dict->setProperty("presetIndex", current.preset);
+    return juce::var(dict);
+}
+
+void VorthelVSController::setDict(const juce::var& dict)
+{
+    const auto integer = [&dict](const char* key) { return dict.hasProperty(key) ? int(dict[key]) : 0; };
+    selectPresetBank(integer("bankIndex"), integer("subbankIndex"), integer("presetIndex"));
+    if (dict.hasProperty("key") && dict.hasProperty("scale"))
+    {
+        didSelectKeyOption(int(dict["key"]));
+        didSelectScaleOption(int(dict["scale"]));
+    }
+}
+
+VorthelVSController::PresetPosition VorthelVSController::rememberedPreset() const
+{
+    const PresetPosition stored{ int(defaults.integerForKey(bankKey)), int(defaults.integerForKey(subBankKey)),
+                                 int(defaults.integerForKey(presetKey)) };
+    auto* machine = synthMachine();
+    if (machine == nullptr || !defaults.hasKey(bankNameKey) || !defaults.hasKey(subBankNameKey) ||
+        !defaults.hasKey(presetNameKey))
+        return stored;
+
+    // The names find the preset again after a bank sorted in before it; the positions are the fallback.
+    const int bank = machine->getBankNames().indexOf(defaults.stringForKey(bankNameKey));
+    if (bank < 0)
+        return stored;
+    const int subBank = machine->getSubBankNames(bank).indexOf(defaults.stringForKey(subBankNameKey));
+    if (subBank < 0)
+        return stored;
+    const int preset = machine->getPresetNames(bank, subBank).indexOf(defaults.stringForKey(presetNameKey));
+    if (preset < 0)
+        return stored;
+    return { bank, subBank, preset };
+}
+
+void VorthelVSController::doInitialize()
+{
+    if (!defaults.hasKey(presetKey))
+    {
+        (void) defaults.setInteger(bankKey, firstRunBank);
+        (void) defaults.setInteger(subBankKey, firstRunSubBank);
+        (void) defaults.setInteger(presetKey, firstRunPreset);
+        (void) defaults.synchronize();
+    }
+    const auto start = rememberedPreset();
+    selectPresetBank(start.bank, start.subBank, start.preset);
+}
+
+} // namespace orvane

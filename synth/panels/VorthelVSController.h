@@ -3,6 +3,7 @@
 #include "host/SynthesizerPanel.h"
 #include "synth/panels/VorthelVSPanelServices.h"
 #include "ui/controls/KeyboardDelegate.h"
+#include "ui/controls/MenuOwner.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,8 +13,9 @@
 
 namespace platform
 {
+class MainThreadQueue;
 class UserDefaults;
-}
+} // namespace platform
 
 namespace platform::ui
 {
@@ -29,6 +31,7 @@ namespace orvane
 
 class CenteringRubControl;
 class IndicatorKnob;
+class MidiLearnMarker;
 class PianoKeyboard;
 class RubControl;
 class VorthelVMachine;
@@ -53,7 +56,10 @@ class VorthelVSWaveSelectionPopover;
     its pages and popovers live on the main thread. Two files: VorthelVSController.cpp is the engine side
     (values, notes, messages, hooks, presets, persistence); VorthelVSControllerScreen.cpp builds and runs
     the screen. */
-class VorthelVSController : public SynthesizerPanel, public VorthelVSPanelServices, public KeyboardDelegate
+class VorthelVSController : public SynthesizerPanel,
+                            public VorthelVSPanelServices,
+                            public KeyboardDelegate,
+                            public MenuOwner
 {
 public:
     static constexpr int kMachineViewType = 4;
@@ -66,24 +72,33 @@ public:
     /** The user's own bank: its presets are never remembered as the start preset. */
     static constexpr const char* userBankName = "MyPresets";
 
-    /** The defaults must outlive the panel. */
-    VorthelVSController(int bufferSize, platform::UserDefaults& defaults);
+    /** The start preset is also remembered by names, so a bank sorting in before it does not move it. */
+    static constexpr const char* bankNameKey = "iVorthelBankName";
+    static constexpr const char* subBankNameKey = "iVorthelSubbankName";
+    static constexpr const char* presetNameKey = "iVorthelPresetName";
+
+    /** The defaults (and the queue, when given) must outlive the panel, and the machine it is given must
+        outlive it too (the panel lets go of the instrument's hooks when it goes). The instrument's preset
+        hooks reach the main thread through the queue; none means the message manager's. */
+    VorthelVSController(int bufferSize, platform::UserDefaults& defaults,
+                        platform::MainThreadQueue* mainThread = nullptr);
     ~VorthelVSController() override;
 
     int machineViewType() const override { return kMachineViewType; }
     juce::String machineClassName() const override { return "VorthelVSController"; }
 
     /** The synthesizer machine (the panel's processor), nullptr before setGraph. */
-    VorthelVMachine* synthMachine() const { return mSynthMachine; }
+    VorthelVMachine* synthMachine() const;
 
     // Life cycle ------------------------------------------------------------------------------------------
     /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
-    void removeFromTable();
+    void removeFromTable() override;
     void doInitialize() override;
     juce::var getDict() const;
     void setDict(const juce::var& dict);
 
-    // Services to the sub-panels ------------------------------------------------------------------------------
+    // Services to the sub-panels
+    // ------------------------------------------------------------------------------
     void mapSubPanelControl(platform::ui::Control& control, int number, int channel) override;
     void addStandardKnob(IndicatorKnob& knob) override;
     void addChickenheadKnob(IndicatorKnob& knob) override;
@@ -93,7 +108,10 @@ public:
     int midiFromOsc(int index) const override;
     VorthelVSWaveSelectionPopover* getOscForSignal(int parameter) const override;
     PianoKeyboard* keyboard() const override { return mKeyboard; }
-    VorthelVSEnvelopeEditViewController* envelopeEditor() const override { return mEnvelopeEditorViewController.get(); }
+    VorthelVSEnvelopeEditViewController* envelopeEditor() const override
+    {
+        return mEnvelopeEditorViewController.get();
+    }
     void dismissAllPopovers(bool animated) override;
     void showVectorPanel() override;
     void activateEnvelopeEditor() override;
@@ -122,8 +140,25 @@ public:
     // Engine messages -------------------------------------------------------------------------------------
     void handleMessages(const juce::MidiBuffer& messages) override;
     void flashMidiLED() override;
+    platform::ui::ImageView* midiStatus() const { return mMidiStatus; }
+    bool isMidiLEDLit() const;
 
-    // MIDI learn and the default map (learning screens come later) -------------------------------------------
+    // The instrument's host hooks (called by it, possibly off the main thread) --------------------------------
+    /** The machine the overdrive hooks reach; nullptr once they are cleared. Any thread. */
+    VorthelVMachine* hookedMachine() const;
+    /** Runs the method now when on the main thread, else posts it there without waiting. */
+    void onMainThread(void (VorthelVSController::*method)());
+
+    // Pictures of the panel's knobs and wheels ---------------------------------------------------------------
+    /** "vrtx-dial-%03d.png" of a standard knob at this value: 1 to 127. */
+    static juce::String dialPictureName(float value);
+    /** The pointer picture of a knob with 5 or 3 positions ("vrtx-dial-000.png" for any other count). */
+    static juce::String chickenheadPictureName(int positions, float value);
+    /** "vrtx-wheel-%02d.png" of a wheel at this value: 0 to 94. */
+    static juce::String wheelPictureName(float value);
+
+    // MIDI learn and the default map (learning screens come later)
+    // -------------------------------------------
     MidiLearnTargetDelegate& learnDelegate() override;
     std::vector<const void*> controlsForDefaultMap(int number) const override;
     int channelForDefaultMap(const void* control) const override;
@@ -133,8 +168,21 @@ public:
     int localControlNumOf(const MidiLearnTarget& binding) const override;
 
     // Presets -----------------------------------------------------------------------------------------------
-    /** Posts bank, sub-bank and preset to the machine, in that order. */
+    /** A bank, sub-bank and preset position. */
+    struct PresetPosition
+    {
+        int bank = 0, subBank = 0, preset = 0;
+        bool operator==(const PresetPosition& o) const
+        {
+            return bank == o.bank && subBank == o.subBank && preset == o.preset;
+        }
+    };
+    /** Posts bank, sub-bank and preset to the machine, in that order: 7-bit messages for positions up to
+        127, the wide form (extended controller 82, 83 or 84 on channel 2) beyond. */
     void selectPresetBank(int bank, int subBank, int preset);
+    /** The instrument's positions as it last published them (a preset landed, was saved or was found
+        again); (0, 0, 0) without a machine. */
+    PresetPosition currentPreset() const;
     /** After a preset was loaded or saved: labels, factory flag, remembered start preset. */
     void programDoneChanging();
     void refreshBanksPatches();
@@ -143,7 +191,10 @@ public:
     void nextPresetPressed();
     void loadPresetPressed();
 
-    // Screen (VorthelVSControllerScreen.cpp) ------------------------------------------------------------------
+    // Screen (VorthelVSControllerScreen.cpp)
+    // ------------------------------------------------------------------
+    /** Key and scale 0, the main page, the extra controls hidden. */
+    void setDefaults();
     void selectSubPanel(platform::ui::Button& pageButton);
     void closeEnvelopeEditor();
     void beginScreenshot() override;
@@ -157,6 +208,10 @@ public:
     void didSelectScaleOption(int row);
     void didSelectKeyOption(int row);
     void didSelectPolyphonyOption(int row);
+    // The scale (tag 1), key (2) and play-mode (3) menus.
+    void menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection) override;
+    std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& menu) override;
+    platform::ui::TableViewCell& customizeCell(platform::ui::TableViewCell& cell) override;
     void hiddenControlsPressed();
     void dismissSubpanelPopovers(bool animated);
     void dismissControllerPopovers(bool animated);
@@ -166,6 +221,24 @@ public:
     void aboutPressed();
     void sequencerPressed(platform::ui::Button& sender);
 
+    /** The piano roll's row titles, lowest first: "C  0" to "B  5", then "C  6". */
+    static juce::StringArray sequencerRowTitles();
+    /** What the panel last asked the piano roll to edit (the sequencer screen comes later). */
+    struct SequencerRequest
+    {
+        juce::StringArray titles;
+        int begin = 0, end = 0, lowest = 0, highest = 0;
+    };
+    const SequencerRequest& lastSequencerRequest() const;
+
+    // MIDI-learn markers of the panel's own controls.
+    /** The master-volume and bend-range knobs always; glide and unison detune while the extra controls show.
+     */
+    bool hiddenControlKnobsMidiLearnOverlayControl(const platform::ui::View& control) const;
+    /** The marker laid over a control (or the keyboard) while learning, already placed in the view tree;
+        nullptr for none. */
+    std::unique_ptr<MidiLearnMarker> makeMidiLearnOverlayForControl(platform::ui::View& control);
+
     // Read by the root controller and by tests.
     VorthelVSMainPanel* mainPanel() const { return mMainPanel.get(); }
     VorthelVSVectorPanel* vectorPanel() const { return mVectorPanel.get(); }
@@ -173,6 +246,42 @@ public:
     VorthelVSEffectsPanel* effectsPanel() const { return mEffectsPanel.get(); }
     VorthelVSPresetBrowser* presetBrowser() const { return mPresetBrowser.get(); }
     platform::ui::View* selectedView() const { return mSelectedView; }
+    platform::ui::View* frontView() const { return mFrontView; }
+    platform::ui::View* subpanelView() const { return mSubpanelView; }
+    platform::ui::View* hiddenControls() const { return mHiddenControls; }
+    /** Tags 1 (main) to 4 (effects); nullptr for any other. */
+    platform::ui::Button* pageButton(int tag) const;
+    platform::ui::Button* scaleOptionButton() const { return mScaleOptionButton; }
+    platform::ui::Button* keyOptionButton() const { return mKeyOptionButton; }
+    platform::ui::Button* polyphonyOptionButton() const { return mPolyphonyOptionButton; }
+    platform::ui::Button* slideLockButton() const { return mSlideLockButton; }
+    platform::ui::Button* zoomLockButton() const { return mZoomLockButton; }
+    platform::ui::Label* octaveLabel() const { return mOctaveLabel; }
+    platform::ui::Button* octaveDownButton() const { return mOctaveDownButton; }
+    platform::ui::Button* octaveUpButton() const { return mOctaveUpButton; }
+    platform::ui::Button* midiLearnButton() const;
+    platform::ui::Button* hiddenControlsButton() const;
+    IndicatorKnob* masterVolumeKnob() const { return mMasterVolumeKnob; }
+    IndicatorKnob* glideKnob() const { return mGlideKnob; }
+    IndicatorKnob* bendRangeKnob() const { return mBendRangeKnob; }
+    IndicatorKnob* unisonDetuneKnob() const { return mUnisonDetuneKnob; }
+    IndicatorKnob* portamentoKnob() const { return mPortamentoKnob; }
+    RubControl* modWheel() const { return mModWheel; }
+    CenteringRubControl* pitchBendWheel() const { return mPitchBendWheel; }
+    /** The popovers of the wave pickers (A to D), the menus and the preset browser; nullptr before the view.
+     */
+    platform::ui::Popover* waveSelectionPopover(int oscillator) const
+    {
+        return mWaveSelectionPopovers[size_t(oscillator)].get();
+    }
+    platform::ui::Popover* scaleOptionPopover() const;
+    platform::ui::Popover* keyOptionPopover() const;
+    platform::ui::Popover* polyphonyOptionPopover() const;
+    platform::ui::Popover* presetBrowserPopover() const;
+    /** The popovers of the MIDI-learn start, inter-app and host-ready screens, made on first use. */
+    platform::ui::Popover* startMidiLearnPopover() const;
+    platform::ui::Popover* interAppPopover() const;
+    platform::ui::Popover* useInOrvanePopover() const;
     platform::ui::Label* presetLabel() const { return mPresetLabel; }
     platform::ui::Label* subbankLabel() const { return mSubbankLabel; }
     platform::ui::Button* interAppRecord() const { return mInterAppRecord; }
@@ -194,20 +303,27 @@ private:
     // Engine side (VorthelVSController.cpp).
     void mapControls();
     void setupControls();
-    void setDefaults();
     void installHostHooks();
     void clearHostHooks();
     void dispatchParameter(int parameter, int value);
     void postToMachine(const MidiMessage& message);
     void handleMotionTimer();
+    void flashMidiLEDOff();
+    /** The mapped control with this identity (as bindings keep it), or nullptr. */
+    platform::ui::Control* mappedControl(const void* identity) const;
+    /** The remembered start preset: found by its names, else at its positions. */
+    PresetPosition rememberedPreset() const;
 
     // Screen side (VorthelVSControllerScreen.cpp).
     void setupPanels();
     void setupKeyboard();
     void setupMenusAndPopovers();
+    void buildTopBar(platform::ui::View& root);
+    void buildFrontView(platform::ui::View& root);
+    void setPopoverPassthrough(const std::vector<platform::ui::View*>& pickers,
+                               const std::vector<platform::ui::View*>& menus);
 
     platform::UserDefaults& defaults;
-    VorthelVMachine* mSynthMachine = nullptr;
 
     juce::StringArray mVorthelVSScales, mVorthelVSKeys, mVorthelVSPolyphonyOptions;
     int mCurrentKey = 0, mCurrentScale = 0, mCurrentPolyphonyOption = 0;
@@ -269,8 +385,17 @@ private:
         (MIDI light, motion poll, learn delegate), kept out of this header. */
     struct Screen;
     struct Engine;
-    std::unique_ptr<Screen> screen;
-    std::unique_ptr<Engine> engine;
+    /** Each side deletes its own part in its own file; the screen makes its part when the view loads. */
+    struct ScreenDeleter
+    {
+        void operator()(Screen* part) const; // VorthelVSControllerScreen.cpp
+    };
+    struct EngineDeleter
+    {
+        void operator()(Engine* part) const; // VorthelVSController.cpp
+    };
+    std::unique_ptr<Screen, ScreenDeleter> screen;
+    std::unique_ptr<Engine, EngineDeleter> engine;
 };
 
 } // namespace orvane

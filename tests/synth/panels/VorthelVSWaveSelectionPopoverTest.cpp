@@ -307,7 +307,7 @@ TEST_F(WavePicker, PreviousAndNextSendTheNeighbourAndHoldAtTheEnds)
     for (const auto& c : { Case{ 95, true, 95 }, Case{ 0, false, 0 }, Case{ 10, true, 11 },
                            Case{ 10, false, 9 }, Case{ 94, true, 95 }, Case{ 1, false, 0 } })
     {
-        SCOPED_TRACE(testing::Message() << c.currentIndex << (c.next ? " next" : " previous"));
+        SCOPED_TRACE(::testing::Message() << c.currentIndex << (c.next ? " next" : " previous"));
         picker.selectWave(WaveTable::midiFromOsc(c.currentIndex));
         machine.posted.clear();
         c.next ? picker.nextWave() : picker.prevWave();

@@ -1,0 +1,82 @@
+#include "synth/panels/MidiLearnMarker.h"
+
+#include "platform/ui/ImageLibrary.h"
+#include "ui/controls/Knob.h"
+#include "ui/controls/OnOffSlideButton.h"
+
+namespace orvane
+{
+
+MidiLearnMarker::MidiLearnMarker(juce::Rectangle<float> frame, Shape shape)
+    : ImageView(shape == Shape::circle ? frame.withSize(circleSize, circleSize) : frame), mOverlayType(shape)
+{
+    // The marker shows; the control under it still takes the touch that selects it.
+    setUserInteractionEnabled(false);
+    showPicture();
+}
+
+MidiLearnMarker::~MidiLearnMarker() = default;
+
+std::unique_ptr<MidiLearnMarker> MidiLearnMarker::overlayForControl(platform::ui::View& control,
+                                                                    platform::ui::View& overView)
+{
+    const auto shape = dynamic_cast<Knob*>(&control) != nullptr ? Shape::circle : Shape::box;
+    auto marker = std::make_unique<MidiLearnMarker>(overView.bounds(), shape);
+    marker->mControl = &control;
+    return marker;
+}
+
+std::unique_ptr<MidiLearnMarker> MidiLearnMarker::overlayForControl(platform::ui::View& control)
+{
+    return overlayForControl(control, control);
+}
+
+std::unique_ptr<MidiLearnMarker> MidiLearnMarker::defaultMarkerFor(platform::ui::View& control)
+{
+    if (dynamic_cast<OnOffSlideButton*>(&control) != nullptr)
+        return nullptr;
+    for (const platform::ui::View* view = &control; view != nullptr; view = view->superview())
+        if (view->isHidden())
+            return nullptr;
+    auto marker = overlayForControl(control);
+    control.addSubview(*marker);
+    marker->setCenter(control.bounds().getCentre());
+    return marker;
+}
+
+void MidiLearnMarker::setSelected(bool selected)
+{
+    if (selected == mIsSelected)
+        return;
+    mIsSelected = selected;
+    showPicture();
+}
+
+void MidiLearnMarker::setCheckmark(bool shown)
+{
+    if (shown == hasCheckmark())
+        return;
+    if (!shown)
+    {
+        mCheckmark.reset();
+        return;
+    }
+    const auto picture = platform::ui::ImageLibrary::shared().image("midi-check.png");
+    mCheckmark = std::make_unique<platform::ui::ImageView>(picture);
+    mCheckmark->setFrame(juce::Rectangle<float>(float(picture.getWidth()), float(picture.getHeight()))
+                             .withCentre(bounds().getCentre()));
+    addSubview(*mCheckmark);
+}
+
+void MidiLearnMarker::showPicture()
+{
+    auto& library = platform::ui::ImageLibrary::shared();
+    if (mOverlayType == Shape::circle)
+    {
+        setImage(library.image(mIsSelected ? "midi-circle-sm-green.png" : "midi-circle-sm-blue.png"));
+        return;
+    }
+    setImage(library.image(mIsSelected ? "midi-box-stretch-green.png" : "midi-box-stretch-blue.png"));
+}
+
+} // namespace orvane

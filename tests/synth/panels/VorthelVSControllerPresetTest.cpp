@@ -1,0 +1,338 @@
+#include "tests/synth/panels/SynthPanelFixture.h"
+
+#include "engine/EngineConstants.h"
+#include "engine/PluginAutomation.h"
+#include "platform/StoragePaths.h"
+#include "platform/ui/Label.h"
+#include "synth/panels/VorthelVSPresetBrowser.h"
+#include "synth/presets/vrtxFileSettings.h"
+#include "synth/presets/vrtxPresetManager.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace orvane
+{
+namespace
+{
+
+/** The preset store is process-wide and lives as long as the process: every test here shares one small
+    store, laid out once in a temporary folder removed when the process ends:
+        Beta (factory):  Bass: Deep, Round
+        Delta (factory): Keys: Rhodes;  Pads: Air, Warm, Wide
+        MyPresets:       Pads: Mine
+    and the "All" bank after them. */
+const juce::File& smallStore()
+{
+    struct Store
+    {
+        juce::File root = make();
+        ~Store() { root.deleteRecursively(); }
+
+        static void write(const juce::File& file, const juce::String& text)
+        {
+            file.getParentDirectory().createDirectory();
+            if (!file.replaceWithText(text, false, false, nullptr))
+                throw std::runtime_error("cannot lay out the store");
+        }
+
+        static juce::File make()
+        {
+            const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
+            base.createDirectory();
+            std::string pattern = base.getChildFile("ivs-panel-store-XXXXXX").getFullPathName().toStdString();
+            if (::mkdtemp(pattern.data()) == nullptr)
+                throw std::runtime_error("cannot make a temporary folder");
+            const juce::File root(pattern);
+            const auto save = root.getChildFile("Caches")
+                                  .getChildFile(vrtx::vrtxFileSettings::instrumentBaseFolderName)
+                                  .getChildFile("save");
+            struct Bank
+            {
+                const char* name;
+                std::vector<std::pair<const char*, std::vector<const char*>>> subBanks;
+            };
+            const Bank banks[] = {
+                { "Beta FACTORY", { { "Bass", { "Deep", "Round" } } } },
+                { "Delta FACTORY", { { "Keys", { "Rhodes" } }, { "Pads", { "Air", "Warm", "Wide" } } } },
+                { "MyPresets", { { "Pads", { "Mine" } } } },
+            };
+            for (int b = 0; b < int(std::size(banks)); ++b)
+            {
+                const auto bank = save.getChildFile("P" + juce::String(b));
+                write(bank.getChildFile("NomPreset"), banks[b].name);
+                for (int s = 0; s < int(banks[b].subBanks.size()); ++s)
+                {
+                    const auto sub = bank.getChildFile("B" + juce::String(s));
+                    write(sub.getChildFile("NomBanque"), banks[b].subBanks[size_t(s)].first);
+                    const auto& presets = banks[b].subBanks[size_t(s)].second;
+                    for (int p = 0; p < int(presets.size()); ++p)
+                    {
+                        const auto preset = sub.getChildFile("I" + juce::String(p));
+                        write(preset.getChildFile("NomInstrument"), presets[size_t(p)]);
+                        write(preset.getChildFile("Parametres"), "");
+                    }
+                }
+            }
+            return root;
+        }
+    };
+    static Store store;
+    return store.root;
+}
+
+/** The synthesizer panel on an instrument of the small store. */
+class SynthPanelPresets : public testing::SynthPanelTest
+{
+protected:
+    // The store is made with the first instrument, here before any fixture's machine.
+    static void SetUpTestSuite()
+    {
+        storage = std::make_unique<platform::ScopedStoragePaths>(smallStore().getFullPathName().toStdString());
+        vrtx::installPresetStore();
+    }
+    static void TearDownTestSuite() { storage.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "MyPresets", "All" }));
+    }
+
+    /** Puts the instrument's selection there, as a landed preset does, and says so. */
+    void landOn(int bank, int subBank, int preset)
+    {
+        auto& selection = machine->instrument().getSelection();
+        selection.currentBank = bank;
+        selection.currentSubBank = subBank;
+        selection.currentPreset = preset;
+        machine->instrument().publishSelection();
+    }
+
+    std::vector<MidiMessage> selectionOf(int bank, int subBank, int preset) const
+    {
+        const auto messages = PluginAutomation::presetSelectionMessages(bank, subBank, preset);
+        return { messages.begin(), messages.end() };
+    }
+
+    static std::vector<std::vector<std::uint8_t>> bytesOf(const std::vector<MidiMessage>& messages)
+    {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const auto& m : messages)
+            bytes.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+        return bytes;
+    }
+
+    void rememberStartPreset(int bank, int subBank, int preset, const char* bankName, const char* subBankName,
+                             const char* presetName)
+    {
+        (void) defaults.setInteger(VorthelVSController::bankKey, bank);
+        (void) defaults.setInteger(VorthelVSController::subBankKey, subBank);
+        (void) defaults.setInteger(VorthelVSController::presetKey, preset);
+        (void) defaults.setString(VorthelVSController::bankNameKey, bankName);
+        (void) defaults.setString(VorthelVSController::subBankNameKey, subBankName);
+        (void) defaults.setString(VorthelVSController::presetNameKey, presetName);
+    }
+
+    static inline std::unique_ptr<platform::ScopedStoragePaths> storage;
+};
+
+TEST_F(SynthPanelPresets, TheFirstRunStartsOnTheFactoryPadAndRemembersIt)
+{
+    auto& synth = loaded();
+    synth.doInitialize();
+    EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(2, 0, 65)));
+    EXPECT_EQ(defaults.integerForKey(VorthelVSController::bankKey), 2);
+    EXPECT_EQ(defaults.integerForKey(VorthelVSController::subBankKey), 0);
+    EXPECT_EQ(defaults.integerForKey(VorthelVSController::presetKey), 65);
+}
+
+TEST_F(SynthPanelPresets, TheStartPresetIsFoundByItsNamesAfterABankSortedInBeforeIt)
+{
+    // Remembered when Delta was the first bank; Beta has come in before it since.
+    rememberStartPreset(0, 1, 1, "Delta", "Pads", "Warm");
+    auto& synth = loaded();
+    synth.doInitialize();
+    EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(1, 1, 1)));
+}
+
+TEST_F(SynthPanelPresets, WithoutItsNamesTheStartPresetIsTakenAtItsPositions)
+{
+    struct Case
+    {
+        const char *bank, *subBank, *preset;
+    };
+    const Case cases[] = { { "Gone", "Pads", "Warm" }, { "Delta", "Strings", "Warm" }, { "Delta", "Pads", "Cold" } };
+    auto& synth = loaded();
+    for (const auto& c : cases)
+    {
+        rememberStartPreset(0, 0, 1, c.bank, c.subBank, c.preset);
+        machine->posted.clear();
+        synth.doInitialize();
+        EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1))) << c.bank << "/" << c.subBank << "/" << c.preset;
+    }
+}
+
+TEST_F(SynthPanelPresets, OnlyAFactoryPresetBecomesTheStartPreset)
+{
+    auto& synth = loaded();
+    landOn(1, 1, 2);
+    synth.programDoneChanging();
+    EXPECT_TRUE(synth.isPresetFactory());
+    EXPECT_EQ(synth.subbankLabel()->text(), "Delta, Pads");
+    EXPECT_EQ(synth.presetLabel()->text(), "Wide");
+    const auto highlighted = synth.presetBrowser()->highlightedPreset();
+    EXPECT_EQ(highlighted.bank, 1);
+    EXPECT_EQ(highlighted.subBank, 1);
+    EXPECT_EQ(highlighted.preset, 2);
+
+    landOn(2, 0, 0); // the user's own
+    synth.programDoneChanging();
+    EXPECT_FALSE(synth.isPresetFactory());
+    EXPECT_EQ(synth.presetLabel()->text(), "Mine");
+
+    // A new panel (the next start) still holds the factory preset.
+    const platform::UserDefaults reread(folder.getChildFile("defaults.plist"));
+    EXPECT_EQ(reread.integerForKey(VorthelVSController::bankKey), 1);
+    EXPECT_EQ(reread.integerForKey(VorthelVSController::subBankKey), 1);
+    EXPECT_EQ(reread.integerForKey(VorthelVSController::presetKey), 2);
+    EXPECT_EQ(reread.stringForKey(VorthelVSController::bankNameKey), "Delta");
+    EXPECT_EQ(reread.stringForKey(VorthelVSController::subBankNameKey), "Pads");
+    EXPECT_EQ(reread.stringForKey(VorthelVSController::presetNameKey), "Wide");
+}
+
+TEST_F(SynthPanelPresets, PreviousAndNextStepOverSubBankAndBankEdges)
+{
+    auto& synth = loaded();
+    const int all = 3;
+    const int allLastSub = machine->getSubBankNames(all).size() - 1;
+    const int allLastPreset = machine->getPresetNames(all, allLastSub).size() - 1;
+    struct Case
+    {
+        bool next;
+        VorthelVSController::PresetPosition from, to;
+    };
+    const Case cases[] = {
+        { true, { 0, 0, 0 }, { 0, 0, 1 } },
+        { true, { 0, 0, 1 }, { 1, 0, 0 } },   // Beta has one sub-bank
+        { true, { 1, 0, 0 }, { 1, 1, 0 } },   // Keys has one preset
+        { true, { 1, 1, 2 }, { 2, 0, 0 } },
+        { true, { all, allLastSub, allLastPreset }, { 0, 0, 0 } },
+        { false, { 1, 1, 2 }, { 1, 1, 1 } },
+        { false, { 1, 1, 0 }, { 1, 0, 0 } },
+        { false, { 1, 0, 0 }, { 0, 0, 1 } },  // the last preset of the bank before
+        { false, { 0, 0, 0 }, { all, allLastSub, allLastPreset } },
+    };
+    for (const auto& c : cases)
+    {
+        landOn(c.from.bank, c.from.subBank, c.from.preset);
+        machine->posted.clear();
+        c.next ? synth.nextPresetPressed() : synth.prevPresetPressed();
+        EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(c.to.bank, c.to.subBank, c.to.preset)))
+            << (c.next ? "next" : "previous") << " from " << c.from.bank << "/" << c.from.subBank << "/"
+            << c.from.preset;
+    }
+}
+
+TEST_F(SynthPanelPresets, ASessionKeepsKeyScaleAndPreset)
+{
+    auto& synth = loaded();
+    synth.didSelectKeyOption(10);
+    synth.didSelectScaleOption(3);
+    landOn(1, 1, 2);
+    const auto dict = synth.getDict();
+    EXPECT_EQ(int(dict["key"]), 10);
+    EXPECT_EQ(int(dict["scale"]), 3);
+    EXPECT_EQ(int(dict["bankIndex"]), 1);
+    EXPECT_EQ(int(dict["subbankIndex"]), 1);
+    EXPECT_EQ(int(dict["presetIndex"]), 2);
+
+    machine->posted.clear();
+    synth.didSelectKeyOption(0);
+    synth.didSelectScaleOption(0);
+    synth.setDict(dict);
+    EXPECT_EQ(synth.currentKey(), 10);
+    EXPECT_EQ(synth.currentScale(), 3);
+    EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(1, 1, 2)));
+}
+
+TEST_F(SynthPanelPresets, ASessionWithoutKeyKeepsKeyAndScaleAndStillSelectsThePreset)
+{
+    auto& synth = loaded();
+    synth.didSelectKeyOption(5);
+    synth.didSelectScaleOption(2);
+    auto* onlyScale = new juce::DynamicObject();
+    onlyScale->setProperty("scale", 7);
+    onlyScale->setProperty("presetIndex", 1);
+    synth.setDict(juce::var(onlyScale));
+    EXPECT_EQ(synth.currentKey(), 5);
+    EXPECT_EQ(synth.currentScale(), 2);
+    EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1))); // missing indices count 0
+}
+
+// The instrument's hooks ---------------------------------------------------------------------------------------
+
+TEST_F(SynthPanelPresets, HooksCalledOnAnotherThreadRunTheirWorkOnTheMainThread)
+{
+    auto& synth = loaded();
+    landOn(1, 0, 0);
+    auto& hooks = machine->instrument().hostHooks;
+    std::thread loader(
+        [&hooks]
+        {
+            for (auto* hook : { &hooks.programDoneChanging, &hooks.refreshBanksPatches })
+                if (auto* function = hook->function.load())
+                    function(hook->context.load());
+        });
+    loader.join();
+    // Nothing ran on the loader's thread.
+    EXPECT_FALSE(defaults.hasKey(VorthelVSController::bankNameKey));
+    EXPECT_EQ(synth.presetBrowser()->refreshCount(), 0);
+    EXPECT_EQ(mainThread.runPending(), 2);
+    EXPECT_EQ(defaults.stringForKey(VorthelVSController::bankNameKey), "Delta");
+    EXPECT_EQ(synth.presetBrowser()->refreshCount(), 1);
+
+    // On the main thread they run at once.
+    const auto refresh = hooks.refreshBanksPatches.function.load();
+    ASSERT_NE(refresh, nullptr);
+    refresh(hooks.refreshBanksPatches.context.load());
+    EXPECT_EQ(synth.presetBrowser()->refreshCount(), 2);
+    EXPECT_EQ(mainThread.pendingCount(), 0);
+}
+
+TEST_F(SynthPanelPresets, WorkPostedByAHookForAPanelThatWentDoesNothing)
+{
+    loaded();
+    auto& hooks = machine->instrument().hostHooks;
+    auto* function = hooks.programDoneChanging.function.load();
+    auto* context = hooks.programDoneChanging.context.load();
+    std::thread([=] { function(context); }).join();
+    panel.reset();
+    EXPECT_EQ(mainThread.runPending(), 1);
+    EXPECT_FALSE(defaults.hasKey(VorthelVSController::bankNameKey));
+}
+
+TEST_F(SynthPanelPresets, TheOverdriveHooksReachTheMachinesStagesAndAllHooksGoWithTheTable)
+{
+    auto& synth = loaded();
+    auto& hooks = machine->instrument().hostHooks;
+    hooks.overdriveValueChanged.function.load()(0.7f, hooks.overdriveValueChanged.context.load());
+    hooks.overdrivePostValueChanged.function.load()(0.3f, hooks.overdrivePostValueChanged.context.load());
+    EXPECT_FLOAT_EQ(machine->getDistortionDrive(), 0.7f);
+    EXPECT_FLOAT_EQ(machine->getDistortionOutputGain(), 0.3f);
+    EXPECT_FLOAT_EQ(hooks.overdriveValue.function.load()(hooks.overdriveValue.context.load()), 0.7f);
+    EXPECT_FLOAT_EQ(hooks.overdrivePostValue.function.load()(hooks.overdrivePostValue.context.load()), 0.3f);
+
+    // The host removes machines as machines.
+    static_cast<MachineViewController&>(synth).removeFromTable();
+    EXPECT_EQ(hooks.overdriveValueChanged.function.load(), nullptr);
+    EXPECT_EQ(hooks.overdriveValue.function.load(), nullptr);
+    EXPECT_EQ(hooks.overdrivePostValueChanged.function.load(), nullptr);
+    EXPECT_EQ(hooks.overdrivePostValue.function.load(), nullptr);
+    EXPECT_EQ(hooks.refreshBanksPatches.function.load(), nullptr);
+    EXPECT_EQ(hooks.programDoneChanging.function.load(), nullptr);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,576 @@
+#include "synth/panels/VorthelVSController.h"
+
+#include "synth/panels/MidiLearnMarker.h"
+#include "synth/panels/VorthelVSEffectsPanel.h"
+#include "synth/panels/VorthelVSEnvelopeEditViewController.h"
+#include "synth/panels/VorthelVSMainPanel.h"
+#include "synth/panels/VorthelVSMatrixPanel.h"
+#include "synth/panels/VorthelVSPresetBrowser.h"
+#include "synth/panels/VorthelVSVectorPanel.h"
+#include "synth/panels/VorthelVSWaveSelectionPopover.h"
+
+#include "engine/MachineAudioProcessor.h"
+#include "engine/MidiMessage.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/TouchScript.h"
+#include "ui/controls/CenteringRubControl.h"
+#include "ui/controls/IndicatorKnob.h"
+#include "ui/controls/KeyboardPictures.h"
+#include "ui/controls/MusicTheoryMenuViewController.h"
+#include "ui/controls/PianoKey.h"
+#include "ui/controls/PianoKeyboard.h"
+#include "ui/controls/RubControl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace orvane
+{
+namespace
+{
+
+using platform::ui::Button;
+using platform::ui::ManualToolkitClock;
+using platform::ui::Popover;
+using platform::ui::ScopedToolkitClock;
+using platform::ui::TouchDispatcher;
+using platform::ui::TouchScript;
+using platform::ui::View;
+using Rect = juce::Rectangle<float>;
+using Point = juce::Point<float>;
+
+/** A machine that keeps what the panel posts to it. */
+struct ScreenMachine : MachineAudioProcessor
+{
+    void postMessageToEngine(const MidiMessage& message) override { posted.push_back(message); }
+    std::vector<MidiMessage> posted;
+};
+
+/** The panel in a window, with touches, a clock and a machine that records. */
+struct Screen : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ManualToolkitClock clock;
+    ScopedToolkitClock scopedToolkitClock{ clock };
+    platform::ScopedClock scopedClock{ clock.time() };
+    juce::TemporaryFile defaultsFile{ ".plist" };
+    platform::UserDefaults defaults{ defaultsFile.getFile() };
+    ScreenMachine machine;
+    View window{ Rect(0, 0, 1024, 768) };
+    TouchDispatcher dispatcher{ window };
+    std::unique_ptr<VorthelVSController> panel;
+
+    Screen()
+    {
+        registerKeyboardPictures(platform::ui::ImageLibrary::shared());
+        window.setWindowRoot(true);
+        panel = std::make_unique<VorthelVSController>(0, defaults);
+        panel->setAudioProcessor(&machine);
+        window.addSubview(panel->view());
+        clock.advance(1.0);
+        machine.posted.clear();
+    }
+
+    ~Screen() override { panel.reset(); }
+
+    Point centreOf(const View& view) const { return view.convertPointTo(view.bounds().getCentre(), nullptr); }
+    void tap(const View& view)
+    {
+        TouchScript().tap(centreOf(view)).play(dispatcher, clock);
+        clock.advance(0.5);
+    }
+    void tapAt(Point at)
+    {
+        TouchScript().tap(at).play(dispatcher, clock);
+        clock.advance(0.5);
+    }
+    /** Whether a touch there would land on the view (or inside it). */
+    bool usable(const View& view)
+    {
+        auto* hit = window.hitTest(centreOf(view));
+        return hit != nullptr && (hit == &view || hit->isDescendantOf(view));
+    }
+    MusicTheoryMenuViewController& menuOf(Popover& popover)
+    {
+        return *dynamic_cast<MusicTheoryMenuViewController*>(popover.contentController());
+    }
+    void chooseRow(Popover& popover, int row)
+    {
+        auto& table = menuOf(popover).tableView();
+        table.scrollToRow({ 0, row }, platform::ui::TableView::ScrollPosition::middle, false);
+        auto* cell = table.cellForRowAtIndexPath({ 0, row });
+        ASSERT_NE(cell, nullptr);
+        tap(*cell);
+    }
+};
+
+// Building
+// ------------------------------------------------------------------------------------------------------
+
+TEST_F(Screen, PagesAreStackedInTheirOrderAtTheOriginAndTheMainPageShows)
+{
+    const auto pages = panel->subpanelView()->subviews();
+    ASSERT_EQ(pages.size(), 4u);
+    for (auto* page : { &panel->mainPanel()->view(), &panel->vectorPanel()->view(),
+                        &panel->matrixPanel()->view(), &panel->effectsPanel()->view() })
+    {
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end());
+        EXPECT_EQ(page->frame().getPosition(), Point());
+    }
+    EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
+    EXPECT_EQ(pages.back(), &panel->mainPanel()->view());
+    EXPECT_TRUE(panel->pageButton(1)->isSelected());
+
+    auto& editor = panel->envelopeEditor()->view();
+    EXPECT_TRUE(editor.isHidden());
+    EXPECT_EQ(editor.superview(), panel->frontView());
+}
+
+TEST_F(Screen, KeyboardHasSeventyThreeKeysFromNote24AndStartsOnOctaveTwo)
+{
+    auto* keyboard = panel->keyboard();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->keys().size(), 73u);
+    EXPECT_EQ(keyboard->noteStart(), 24);
+    EXPECT_EQ(keyboard->whiteKeyWidth(), 55.0f);
+    EXPECT_EQ(keyboard->maxScroll(), -56.0f * 28.0f);
+    EXPECT_EQ(keyboard->currentOctave(), 2);
+    EXPECT_EQ(keyboard->delegate(), panel.get());
+    EXPECT_EQ(panel->midiChannel(), 0);
+    EXPECT_EQ(keyboard->backgrounds().size(), 4u);
+}
+
+TEST_F(Screen, MenusListTheirItemsAndShowTheCurrentChoiceOnTheirButtons)
+{
+    struct Case
+    {
+        Popover* popover;
+        int tag;
+        int count;
+        juce::String first, last;
+    };
+    for (const auto& c : { Case{ panel->scaleOptionPopover(), 1, 26, "Chromatic", "Half Diminished" },
+                           Case{ panel->keyOptionPopover(), 2, 12, "C", "B" },
+                           Case{ panel->polyphonyOptionPopover(), 3, 5, "Reset", "Last" } })
+    {
+        ASSERT_NE(c.popover, nullptr) << c.tag;
+        auto& menu = menuOf(*c.popover);
+        EXPECT_EQ(menu.view().tag(), c.tag);
+        EXPECT_EQ(menu.itemNames().size(), c.count) << c.tag;
+        EXPECT_EQ(menu.itemNames()[0], c.first) << c.tag;
+        EXPECT_EQ(menu.itemNames()[c.count - 1], c.last) << c.tag;
+    }
+    EXPECT_EQ(panel->scaleOptionButton()->currentTitle(), "Chromatic");
+    EXPECT_EQ(panel->keyOptionButton()->currentTitle(), "C");
+}
+
+// Pages
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(Screen, PageButtonsBringTheirPageToTheFront)
+{
+    struct Case
+    {
+        int tag;
+        View* page;
+    };
+    for (const auto& c :
+         { Case{ 2, &panel->vectorPanel()->view() }, Case{ 3, &panel->matrixPanel()->view() },
+           Case{ 4, &panel->effectsPanel()->view() }, Case{ 1, &panel->mainPanel()->view() } })
+    {
+        tap(*panel->pageButton(c.tag));
+        EXPECT_EQ(panel->selectedView(), c.page) << c.tag;
+        EXPECT_EQ(panel->subpanelView()->subviews().back(), c.page) << c.tag;
+        for (int other = 1; other <= 4; ++other)
+            EXPECT_EQ(panel->pageButton(other)->isSelected(), other == c.tag) << c.tag;
+    }
+}
+
+TEST_F(Screen, AWavePickerOnTheMatrixPageLeavesNothingElseUsable)
+{
+    tap(*panel->pageButton(3));
+    auto& picker = *panel->waveSelectionPopover(0);
+    picker.presentFromRect({ 1000, 70, 4, 4 }, window, platform::ui::ArrowDirection::up, false);
+    ASSERT_TRUE(picker.isVisible());
+
+    auto& main = *panel->mainPanel();
+    for (View* view : std::initializer_list<View*>{ main.oscAWaveSelectButton(), main.filterTypeMenuButton(),
+                                                    panel->scaleOptionButton(), panel->keyOptionButton(),
+                                                    panel->polyphonyOptionButton(), panel->masterVolumeKnob(),
+                                                    panel->pageButton(1), panel->keyboard()->keys()[30] })
+        EXPECT_FALSE(usable(*view)) << view->getName();
+}
+
+TEST_F(Screen, AWavePickerOnTheMainPageLeavesTheWaveFilterPanAndOptionButtonsUsable)
+{
+    auto& picker = *panel->waveSelectionPopover(1);
+    picker.presentFromRect({ 1000, 70, 4, 4 }, window, platform::ui::ArrowDirection::up, false);
+    ASSERT_TRUE(picker.isVisible());
+
+    auto& main = *panel->mainPanel();
+    std::vector<View*> listed{ main.oscAWaveSelectButton(),   main.oscBWaveSelectButton(),
+                               main.oscCWaveSelectButton(),   main.oscDWaveSelectButton(),
+                               main.filterTypeMenuButton(),   main.panEditMenuButton(),
+                               panel->scaleOptionButton(),    panel->keyOptionButton(),
+                               panel->polyphonyOptionButton() };
+    int checked = 0;
+    for (auto* view : listed)
+    {
+        ASSERT_NE(view, nullptr);
+        if (picker.boxFrame().contains(centreOf(*view)))
+            continue; // under the picker itself
+        EXPECT_TRUE(usable(*view));
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+    for (View* view : std::initializer_list<View*>{ panel->masterVolumeKnob(), panel->pageButton(2),
+                                                    panel->slideLockButton(), panel->keyboard()->keys()[30] })
+        EXPECT_FALSE(usable(*view));
+
+    // Choosing an option closes the picker: the menu opens alone.
+    tap(*panel->keyOptionButton());
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_TRUE(panel->keyOptionPopover()->isVisible());
+}
+
+TEST_F(Screen, TheEnvelopeEditorTakesThePageUntilItIsClosed)
+{
+    panel->activateEnvelopeEditor();
+    auto& editor = panel->envelopeEditor()->view();
+    EXPECT_FALSE(editor.isHidden());
+    EXPECT_EQ(panel->selectedView(), &editor);
+    EXPECT_EQ(panel->frontView()->subviews().back(), &editor);
+
+    // While it shows, a menu leaves the editor's loop and repeat buttons usable, a wave picker nothing.
+    panel->scaleOptionPressed();
+    EXPECT_TRUE(usable(*panel->envelopeEditor()->loopMenuButton()));
+    EXPECT_TRUE(usable(*panel->envelopeEditor()->repeatMenuButton()));
+    EXPECT_TRUE(panel->scaleOptionPopover()->passthroughViews().size() == 5u);
+    EXPECT_TRUE(panel->waveSelectionPopover(0)->passthroughViews().empty());
+
+    panel->closeEnvelopeEditor();
+    EXPECT_TRUE(editor.isHidden());
+    EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
+}
+
+TEST_F(Screen, ShowingTheVectorPageClosesEveryPopover)
+{
+    tap(*panel->scaleOptionButton());
+    ASSERT_TRUE(panel->scaleOptionPopover()->isVisible());
+    panel->showVectorPanel();
+    EXPECT_FALSE(panel->scaleOptionPopover()->isVisible());
+    EXPECT_EQ(panel->selectedView(), &panel->vectorPanel()->view());
+    EXPECT_TRUE(panel->pageButton(2)->isSelected());
+}
+
+// Menus
+// -----------------------------------------------------------------------------------------------------------
+
+TEST_F(Screen, TheScaleButtonPressedTwiceClosesItsMenuAnimatedAndNothingElse)
+{
+    tap(*panel->scaleOptionButton());
+    auto& menu = *panel->scaleOptionPopover();
+    ASSERT_TRUE(menu.isVisible());
+
+    // Another popover opened meanwhile stays when the scale button closes its own.
+    auto& browser = *panel->presetBrowserPopover();
+    browser.presentFromRect({ 420, 50, 4, 4 }, window, platform::ui::ArrowDirection::up, false);
+    panel->scaleOptionPressed();
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_NE(menu.overlayView(), nullptr) << "closes with its fade";
+    EXPECT_TRUE(browser.isVisible());
+    clock.advance(Popover::fadeDuration + 0.01);
+    EXPECT_EQ(menu.overlayView(), nullptr);
+    EXPECT_TRUE(browser.isVisible());
+}
+
+TEST_F(Screen, TheScaleButtonsSecondTouchGoesThroughItsOwnMenuAndClosesIt)
+{
+    tap(*panel->scaleOptionButton());
+    ASSERT_TRUE(panel->scaleOptionPopover()->isVisible());
+    tap(*panel->scaleOptionButton());
+    EXPECT_FALSE(panel->scaleOptionPopover()->isVisible());
+}
+
+TEST_F(Screen, OpeningAMenuClosesTheOthersFirst)
+{
+    tap(*panel->scaleOptionButton());
+    tap(*panel->polyphonyOptionButton());
+    EXPECT_FALSE(panel->scaleOptionPopover()->isVisible());
+    EXPECT_TRUE(panel->polyphonyOptionPopover()->isVisible());
+}
+
+TEST_F(Screen, AKeyChosenInItsMenuMovesTheKeyboardToThatKeyInTheCurrentScale)
+{
+    struct Case
+    {
+        int scaleRow, keyRow;
+        juce::String keyTitle;
+        int noteStart;
+    };
+    for (const auto& c :
+         { Case{ 0, 10, "Bb", 34 }, Case{ 2, 10, "Bb", 34 }, Case{ 2, 0, "C", 24 }, Case{ 0, 3, "Eb", 27 } })
+    {
+        tap(*panel->scaleOptionButton());
+        chooseRow(*panel->scaleOptionPopover(), c.scaleRow);
+        tap(*panel->keyOptionButton());
+        chooseRow(*panel->keyOptionPopover(), c.keyRow);
+
+        EXPECT_EQ(panel->currentKey(), c.keyRow);
+        EXPECT_EQ(panel->keyOptionButton()->currentTitle(), c.keyTitle);
+        EXPECT_EQ(panel->keyboard()->noteStart(), c.noteStart) << c.keyTitle;
+        EXPECT_EQ(panel->keyboard()->scale(), c.scaleRow) << c.keyTitle;
+        panel->dismissAllPopovers(false);
+        clock.advance(0.5);
+    }
+}
+
+TEST_F(Screen, AScaleChosenInItsMenuTitlesItsButton)
+{
+    tap(*panel->scaleOptionButton());
+    chooseRow(*panel->scaleOptionPopover(), 6);
+    EXPECT_EQ(panel->currentScale(), 6);
+    EXPECT_EQ(panel->scaleOptionButton()->currentTitle(), "Aeolian (Minor)");
+    EXPECT_EQ(panel->keyboard()->scale(), 6);
+    // The menu ticks the current scale when it opens again.
+    panel->dismissAllPopovers(false);
+    tap(*panel->scaleOptionButton());
+    EXPECT_EQ(menuOf(*panel->scaleOptionPopover()).selectedIndex(), 6);
+}
+
+TEST_F(Screen, APlayModeIsSentAndItsTitleWaitsForTheEcho)
+{
+    tap(*panel->polyphonyOptionButton());
+    chooseRow(*panel->polyphonyOptionPopover(), 2); // "Low"
+
+    ASSERT_EQ(machine.posted.size(), 1u);
+    const auto& sent = machine.posted.front();
+    EXPECT_TRUE(sent.isControllerOfType(63));
+    EXPECT_EQ(sent.getChannel(), 2);
+    EXPECT_EQ(sent.getControllerValue(), 2);
+    EXPECT_GT(sent.getTimeStamp(), 0.0) << "stamped when sent";
+    EXPECT_LE(sent.getTimeStamp(), platform::absoluteTime());
+    EXPECT_EQ(panel->polyphonyOptionButton()->currentTitle(), "");
+    EXPECT_EQ(panel->currentPolyphonyOption(), 0);
+
+    juce::MidiBuffer echo;
+    echo.addEvent(juce::MidiMessage::controllerEvent(2, 63, 2), 0);
+    panel->handleMessages(echo);
+    EXPECT_EQ(panel->polyphonyOptionButton()->currentTitle(), "Low");
+    EXPECT_EQ(panel->currentPolyphonyOption(), 2);
+}
+
+TEST_F(Screen, MenuCellsAreWhiteOnClear)
+{
+    tap(*panel->keyOptionButton());
+    auto& table = menuOf(*panel->keyOptionPopover()).tableView();
+    auto* cell = table.cellForRowAtIndexPath({ 0, 1 });
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textLabel().textColour(), juce::Colours::white);
+    EXPECT_EQ(cell->textLabel().font().getHeight(),
+              platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
+    EXPECT_EQ(cell->backgroundColour(), juce::Colours::transparentBlack);
+}
+
+// Keyboard controls
+// -----------------------------------------------------------------------------------------------
+
+TEST_F(Screen, OctaveButtonsScrollBySevenWhiteKeysAndTheLabelFollows)
+{
+    EXPECT_EQ(panel->octaveLabel()->text(), "2");
+    const float before = panel->keyboard()->frame().getX();
+    tap(*panel->octaveUpButton());
+    EXPECT_FLOAT_EQ(panel->keyboard()->frame().getX(), before - 7 * 56.0f);
+    EXPECT_EQ(panel->octaveLabel()->text(), "3");
+    tap(*panel->octaveDownButton());
+    tap(*panel->octaveDownButton());
+    EXPECT_EQ(panel->octaveLabel()->text(), "1");
+}
+
+TEST_F(Screen, AKeyTouchedPlaysItsNoteOnThePanelsChannel)
+{
+    // Octave 2 at the left edge: the first white key shown plays C 48.
+    auto* keyboard = panel->keyboard();
+    auto* key = keyboard->keys()[size_t(48 - 24)];
+    const auto at =
+        key->convertPointTo({ key->bounds().getCentreX(), key->bounds().getBottom() - 10 }, nullptr);
+    TouchScript().down(0, at).play(dispatcher, clock);
+    ASSERT_EQ(machine.posted.size(), 1u);
+    EXPECT_TRUE(machine.posted[0].isNoteOn());
+    EXPECT_EQ(machine.posted[0].getNoteNumber(), 48);
+    EXPECT_EQ(machine.posted[0].getChannel(), 1);
+    TouchScript().up(0, at).play(dispatcher, clock);
+    ASSERT_EQ(machine.posted.size(), 2u);
+    EXPECT_TRUE(machine.posted[1].isNoteOff());
+}
+
+TEST_F(Screen, LockButtonsFreeTheKeyboardAndLightWhileFree)
+{
+    auto* keyboard = panel->keyboard();
+    ASSERT_TRUE(keyboard->scrollLock());
+    ASSERT_TRUE(keyboard->zoomLock());
+    tap(*panel->slideLockButton());
+    EXPECT_FALSE(keyboard->scrollLock());
+    EXPECT_TRUE(panel->slideLockButton()->isSelected());
+    tap(*panel->zoomLockButton());
+    EXPECT_FALSE(keyboard->zoomLock());
+    EXPECT_TRUE(panel->zoomLockButton()->isSelected());
+    tap(*panel->slideLockButton());
+    EXPECT_TRUE(keyboard->scrollLock());
+    EXPECT_FALSE(panel->slideLockButton()->isSelected());
+}
+
+// Hidden controls
+// -------------------------------------------------------------------------------------------------
+
+TEST_F(Screen, HiddenControlsFadeInAndOutOverSevenTenthsOfASecond)
+{
+    auto& controls = *panel->hiddenControls();
+    ASSERT_TRUE(panel->controlsHidden());
+    ASSERT_TRUE(controls.isHidden());
+
+    TouchScript().tap(centreOf(*panel->hiddenControlsButton())).play(dispatcher, clock);
+    EXPECT_FALSE(panel->controlsHidden());
+    EXPECT_FALSE(controls.isHidden()) << "shown at once, so it can fade in";
+    clock.advance(0.35);
+    EXPECT_NEAR(controls.presentation().alpha, 0.5f, 0.1f);
+    clock.advance(0.4);
+    EXPECT_FLOAT_EQ(controls.presentation().alpha, 1.0f);
+    EXPECT_FALSE(controls.isHidden());
+
+    panel->hiddenControlsPressed();
+    EXPECT_TRUE(panel->controlsHidden());
+    clock.advance(0.35);
+    EXPECT_FALSE(controls.isHidden()) << "still fading out";
+    EXPECT_NEAR(controls.presentation().alpha, 0.5f, 0.1f);
+    clock.advance(0.4);
+    EXPECT_TRUE(controls.isHidden());
+}
+
+TEST_F(Screen, APressDuringAFadeOutTurnsItBackWithoutHiding)
+{
+    auto& controls = *panel->hiddenControls();
+    panel->hiddenControlsPressed();
+    clock.advance(1.0);
+    panel->hiddenControlsPressed();
+    clock.advance(0.3);
+    panel->hiddenControlsPressed();
+    clock.advance(1.0);
+    EXPECT_FALSE(panel->controlsHidden());
+    EXPECT_FALSE(controls.isHidden());
+    EXPECT_FLOAT_EQ(controls.presentation().alpha, 1.0f);
+}
+
+// Popovers of other screens
+// ----------------------------------------------------------------------------------------
+
+TEST_F(Screen, TopBarPopoversToggleAndCloseEachOther)
+{
+    auto* learn = panel->midiLearnButton();
+    auto* interApp = panel->interAppInfo();
+    ASSERT_NE(learn, nullptr);
+    ASSERT_NE(interApp, nullptr);
+
+    tap(*learn);
+    ASSERT_NE(panel->startMidiLearnPopover(), nullptr);
+    EXPECT_TRUE(panel->startMidiLearnPopover()->isVisible());
+    // The learn popover leaves the panel usable: a second touch on its button closes it.
+    tap(*learn);
+    EXPECT_FALSE(panel->startMidiLearnPopover()->isVisible());
+
+    tap(*learn);
+    tap(*interApp);
+    EXPECT_FALSE(panel->startMidiLearnPopover()->isVisible());
+    EXPECT_TRUE(panel->interAppPopover()->isVisible());
+    panel->dismissAllPopovers(false);
+    EXPECT_FALSE(panel->interAppPopover()->isVisible());
+}
+
+TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
+{
+    const auto titles = VorthelVSController::sequencerRowTitles();
+    ASSERT_EQ(titles.size(), 73);
+    EXPECT_EQ(titles[0], "C  0");
+    EXPECT_EQ(titles[1], "C# 0");
+    EXPECT_EQ(titles[10], "Bb 0");
+    EXPECT_EQ(titles[11], "B  0");
+    EXPECT_EQ(titles[12 * 5 + 6], "F# 5");
+    EXPECT_EQ(titles[71], "B  5");
+    EXPECT_EQ(titles[72], "C  6");
+
+    panel->sequencerPressed(*panel->pageButton(1));
+    const auto& request = panel->lastSequencerRequest();
+    EXPECT_EQ(request.titles, titles);
+    EXPECT_EQ(request.begin, 48); // octave 2 at the left edge
+    EXPECT_EQ(request.end, 72);
+    EXPECT_EQ(request.lowest, 24);
+    EXPECT_EQ(request.highest, 97);
+}
+
+// MIDI-learn markers
+// ------------------------------------------------------------------------------------------------
+
+TEST_F(Screen, TheExtraKnobsGetMarkersOnlyWhileTheyShowVolumeAndBendRangeAlways)
+{
+    for (auto* knob : { panel->masterVolumeKnob(), panel->bendRangeKnob() })
+    {
+        auto marker = panel->makeMidiLearnOverlayForControl(*knob);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->superview(), knob);
+        EXPECT_EQ(marker->center(),
+                  Point(knob->bounds().getWidth() / 2, knob->bounds().getHeight() / 2 - 12));
+        EXPECT_EQ(marker->shape(), MidiLearnMarker::Shape::circle);
+    }
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->glideKnob()), nullptr);
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->unisonDetuneKnob()), nullptr);
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->portamentoKnob()), nullptr);
+
+    panel->hiddenControlsPressed();
+    EXPECT_NE(panel->makeMidiLearnOverlayForControl(*panel->glideKnob()), nullptr);
+    EXPECT_NE(panel->makeMidiLearnOverlayForControl(*panel->unisonDetuneKnob()), nullptr);
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->portamentoKnob()), nullptr);
+}
+
+TEST_F(Screen, AKnobOfAPageNotShownGetsNoMarker)
+{
+    auto& vectorPage = panel->vectorPanel()->view();
+    IndicatorKnob knob{ Rect(300, 200, 64, 64) };
+    vectorPage.addSubview(knob);
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(knob), nullptr);
+    panel->showVectorPanel();
+    EXPECT_NE(panel->makeMidiLearnOverlayForControl(knob), nullptr);
+    // Buttons are learned without a marker, even on the page shown.
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->vectorPanel()->loopMenuButton()), nullptr);
+}
+
+TEST_F(Screen, TheKeyboardsMarkerCoversItsVisibleAreaAndTheWheelsGetTheirOwn)
+{
+    auto* area = panel->keyboard()->superview();
+    auto marker = panel->makeMidiLearnOverlayForControl(*panel->keyboard());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->superview(), &panel->view());
+    EXPECT_EQ(marker->center(), area->convertPointTo(area->bounds().getCentre(), &panel->view()));
+    EXPECT_EQ(marker->bounds().getWidth(), area->bounds().getWidth());
+    EXPECT_EQ(marker->shape(), MidiLearnMarker::Shape::box);
+
+    for (View* wheel : std::initializer_list<View*>{ panel->modWheel(), panel->pitchBendWheel() })
+    {
+        auto wheelMarker = panel->makeMidiLearnOverlayForControl(*wheel);
+        ASSERT_NE(wheelMarker, nullptr);
+        EXPECT_EQ(wheelMarker->superview(), wheel);
+        EXPECT_EQ(wheelMarker->frame(), wheel->bounds());
+    }
+}
+
+} // namespace
+} // namespace orvane
