@@ -15,6 +15,7 @@
 #include "synth/panels/SynthPanelPictures.h"
 #include "ui/controls/ControlPictures.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
@@ -184,10 +185,20 @@ void iVorthelVSAppDelegate::watchMasterMeter()
     meterWatch = std::make_unique<LambdaTimer>(
         [this]
         {
-            if (mViewController != nullptr && mViewController->masterLevel() > audibleLevel)
+            if (mViewController == nullptr)
+                return;
+            if (!meterMoved && mViewController->masterLevel() > audibleLevel)
             {
                 status("master meter moved");
-                meterWatch->stopTimer();
+                meterMoved = true;
+            }
+            // The preset the panel names, each time it changes.
+            auto* panel = mViewController->controller();
+            auto* label = panel != nullptr ? panel->presetLabel() : nullptr;
+            if (label != nullptr && label->text() != presetShown)
+            {
+                presetShown = label->text();
+                status("preset " + presetShown);
             }
         });
     meterWatch->startTimer(meterWatchIntervalMs);

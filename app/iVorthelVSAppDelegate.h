@@ -75,6 +75,8 @@ private:
     std::unique_ptr<VorthelVSAppViewController> mViewController;
     std::unique_ptr<juce::Component> firstFrameWatcher;
     std::unique_ptr<juce::Timer> meterWatch;
+    bool meterMoved = false;
+    juce::String presetShown;
     std::unique_ptr<platform::ui::TouchScriptPlayer> touchPlayer;
     double startMilliseconds;
     double mBeginTime = 0.0;

@@ -262,6 +262,9 @@ void MachineViewController::mapControl(Control* control, int number, int channel
     }
 
     controlMap[number].emplace_back(control);
+    // A name scripts and tools find the control by: "control-<channel>-<number>".
+    if (control->getComponentID().isEmpty())
+        control->setComponentID("control-" + juce::String(channel) + "-" + juce::String(number));
 
     const bool hasActions = entryFor(*control) != nullptr;
     controlEntries[control] = ControlEntry{ control, processor, channel };

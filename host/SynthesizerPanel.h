@@ -48,6 +48,9 @@ public:
     virtual platform::ui::Button* interAppHost() const { return nullptr; }
     virtual platform::ui::Button* interAppInfo() const { return nullptr; }
     virtual platform::ui::ImageView* interAppHostImage() const { return nullptr; }
+
+    /** The label that names the preset playing; null in a panel without one. */
+    virtual platform::ui::Label* presetLabel() const { return nullptr; }
 };
 
 } // namespace orvane

@@ -282,14 +282,14 @@ public:
     platform::ui::Popover* startMidiLearnPopover() const;
     platform::ui::Popover* interAppPopover() const;
     platform::ui::Popover* useInOrvanePopover() const;
-    platform::ui::Label* presetLabel() const { return mPresetLabel; }
+    platform::ui::Label* presetLabel() const override { return mPresetLabel; }
     platform::ui::Label* subbankLabel() const { return mSubbankLabel; }
-    platform::ui::Button* interAppRecord() const { return mInterAppRecord; }
-    platform::ui::Button* interAppPlay() const { return mInterAppPlay; }
-    platform::ui::Label* interAppTimeLabel() const { return mInterAppTimeLabel; }
-    platform::ui::Button* interAppHost() const { return mInterAppHost; }
-    platform::ui::Button* interAppInfo() const { return mInterAppInfo; }
-    platform::ui::ImageView* interAppHostImage() const { return mInterAppHostImage; }
+    platform::ui::Button* interAppRecord() const override { return mInterAppRecord; }
+    platform::ui::Button* interAppPlay() const override { return mInterAppPlay; }
+    platform::ui::Label* interAppTimeLabel() const override { return mInterAppTimeLabel; }
+    platform::ui::Button* interAppHost() const override { return mInterAppHost; }
+    platform::ui::Button* interAppInfo() const override { return mInterAppInfo; }
+    platform::ui::ImageView* interAppHostImage() const override { return mInterAppHostImage; }
     int currentKey() const { return mCurrentKey; }
     int currentScale() const { return mCurrentScale; }
     int currentPolyphonyOption() const { return mCurrentPolyphonyOption; }

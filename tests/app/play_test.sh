@@ -45,9 +45,9 @@ down 1 @key-60
 down 2 @key-64
 down 3 @key-67
 wait 2
-drag @cutoff @cutoff+0,160 0.5 20
+drag @control-1-22 @control-1-22+0,160 0.5 20
 wait 2
-tap @next-preset
+tap 376,32
 wait 2.5
 up 1 @key-60
 up 2 @key-64

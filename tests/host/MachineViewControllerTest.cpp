@@ -125,6 +125,7 @@ TEST_F(PanelBase, MappingRecordsTheControlsValueAndAnswersItsNumberChannelAndPro
     EXPECT_EQ(panel->channelForControl(static_cast<const KUIControl&>(knob)), 2);
     EXPECT_EQ(panel->audioProcessorForControl(static_cast<const KUIControl&>(knob)), &other);
     EXPECT_EQ(knob.machineViewController(), panel.get());
+    EXPECT_EQ(knob.getComponentID(), "control-2-40"); // the name scripts find it by
     EXPECT_EQ(panel->numberForControl(static_cast<const KUIControl&>(unmapped)), 0);
     EXPECT_EQ(panel->channelForControl(static_cast<const KUIControl&>(unmapped)), 0);
     EXPECT_EQ(panel->audioProcessorForControl(static_cast<const KUIControl&>(unmapped)), &processor);

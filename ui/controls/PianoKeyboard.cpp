@@ -91,6 +91,7 @@ void PianoKeyboard::setupWithWhiteKeyImageName(const juce::String& whiteKeyImage
         auto owned = std::make_unique<PianoKey>();
         auto& key = *owned;
         key.setTag(t + 1);
+        key.setComponentID("key-" + juce::String(noteStart + t)); // a name scripts find the key by
         keyActions.push_back(key.addTarget(
             [this](Control& c, Control::Event) { hit(static_cast<PianoKey&>(c)); }, Control::touchDown));
         keyActions.push_back(key.addTarget([this](Control& c, Control::Event)
