@@ -263,6 +263,31 @@ TEST_F(Screen, TheEnvelopeEditorTakesThePageUntilItIsClosed)
     EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
 }
 
+TEST_F(Screen, TheEditorsCloseButtonBringsTheKeyboardAndTheMainPageBack)
+{
+    panel->showVectorPanel();
+    panel->activateEnvelopeEditor();
+    auto& editor = panel->envelopeEditor()->view();
+    auto* close = dynamic_cast<Button*>(editor.hitTest({ 950, 222 }));
+    ASSERT_NE(close, nullptr);
+    tap(*close);
+    EXPECT_TRUE(editor.isHidden());
+    EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
+    EXPECT_TRUE(usable(*panel->keyboard()->superview()));
+}
+
+TEST_F(Screen, ChangingPagesClosesTheMainPagesPickerAndAScreenshotShowsTheMainPage)
+{
+    auto& picker = *panel->waveSelectionPopover(0);
+    picker.presentFromRect({ 1000, 70, 4, 4 }, window, platform::ui::ArrowDirection::up, false);
+    panel->selectSubPanel(*panel->pageButton(4));
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(panel->selectedView(), &panel->effectsPanel()->view());
+
+    panel->beginScreenshot();
+    EXPECT_EQ(panel->subpanelView()->subviews().back(), &panel->mainPanel()->view());
+}
+
 TEST_F(Screen, ShowingTheVectorPageClosesEveryPopover)
 {
     tap(*panel->scaleOptionButton());
@@ -496,6 +521,18 @@ TEST_F(Screen, TopBarPopoversToggleAndCloseEachOther)
     EXPECT_FALSE(panel->interAppPopover()->isVisible());
 }
 
+TEST_F(Screen, AboutClosesThePopoversAndShowsItsPageOverThePanel)
+{
+    tap(*panel->scaleOptionButton());
+    panel->aboutPressed();
+    EXPECT_FALSE(panel->scaleOptionPopover()->isVisible());
+    auto* about = panel->presentedController();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->title().startsWith("About iVorthel - Build "));
+    clock.advance(1.0);
+    about->dismiss(false);
+}
+
 TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
 {
     const auto titles = VorthelVSController::sequencerRowTitles();
@@ -549,6 +586,12 @@ TEST_F(Screen, AKnobOfAPageNotShownGetsNoMarker)
     EXPECT_EQ(panel->makeMidiLearnOverlayForControl(knob), nullptr);
     panel->showVectorPanel();
     EXPECT_NE(panel->makeMidiLearnOverlayForControl(knob), nullptr);
+    // A knob inside a group of the page shown counts as on it.
+    auto* cutoff = panel->mainPanel()->lfo1WaveKnob();
+    ASSERT_NE(cutoff->superview(), &panel->mainPanel()->view());
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*cutoff), nullptr);
+    panel->selectSubPanel(*panel->pageButton(1));
+    EXPECT_NE(panel->makeMidiLearnOverlayForControl(*cutoff), nullptr);
     // Buttons are learned without a marker, even on the page shown.
     EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->vectorPanel()->loopMenuButton()), nullptr);
 }
