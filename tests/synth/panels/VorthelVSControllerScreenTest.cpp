@@ -554,6 +554,20 @@ TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
     EXPECT_EQ(request.highest, 97);
 }
 
+TEST_F(Screen, ThePanelGoesWithItsPopoversOpenAndAFadeRunning)
+{
+    tap(*panel->midiLearnButton());
+    panel->waveSelectionPopover(2)->presentFromRect({ 1000, 70, 4, 4 }, window, platform::ui::ArrowDirection::up,
+                                                    false);
+    panel->hiddenControlsPressed();
+    panel->octaveUp();
+    clock.advance(0.1);
+
+    panel.reset();
+    clock.advance(1.0);
+    EXPECT_TRUE(window.subviews().empty()) << "no overlay left behind";
+}
+
 // MIDI-learn markers
 // ------------------------------------------------------------------------------------------------
 
