@@ -792,6 +792,8 @@ void VorthelVSController::hiddenControlsPressed()
         return;
     const float from = mControlsHidden ? 0.0f : 1.0f;
     mControlsHidden = !mControlsHidden;
+    if (auto* button = hiddenControlsButton())
+        button->setSelected(!mControlsHidden);
     auto* controls = mHiddenControls;
     // Shown for the fade either way; hidden again only once a fade out has run to its end.
     controls->setHidden(false);

@@ -467,6 +467,7 @@ TEST_F(Screen, HiddenControlsFadeInAndOutOverSevenTenthsOfASecond)
     TouchScript().tap(centreOf(*panel->hiddenControlsButton())).play(dispatcher, clock);
     EXPECT_FALSE(panel->controlsHidden());
     EXPECT_FALSE(controls.isHidden()) << "shown at once, so it can fade in";
+    EXPECT_TRUE(panel->hiddenControlsButton()->isSelected());
     clock.advance(0.35);
     EXPECT_NEAR(controls.presentation().alpha, 0.5f, 0.1f);
     clock.advance(0.4);
