@@ -1,6 +1,5 @@
 #include "app/VorthelVSAppViewController.h"
 
-#include "app/PlaceholderSynthesizerPanel.h"
 #include "app/SynthesizerMachine.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
@@ -10,6 +9,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Style.h"
+#include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 #include "ui/controls/ZELMeter.h"
 
@@ -20,7 +20,7 @@ namespace orvane
 
 namespace
 {
-constexpr float screenWidth = 1024.0f, screenHeight = 768.0f, masterMargin = 8.0f;
+constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
 constexpr int modulationWheel = 1;
 constexpr MachinePort synthOutput{ MachinePort::outputType, 0 };
 constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
@@ -34,7 +34,7 @@ VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub, pla
 {
     if (!panelFactory)
         panelFactory = [this](int bufferSize)
-        { return std::make_unique<PlaceholderSynthesizerPanel>(bufferSize, defaults); };
+        { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); };
 }
 
 VorthelVSAppViewController::~VorthelVSAppViewController()
@@ -106,15 +106,11 @@ void VorthelVSAppViewController::viewDidLoad()
         graph().addConnection({ { input->nodeID, channel }, { synth.node()->nodeID, channel } });
     connectSource(synth, synthOutput, master, masterInput);
 
-    // The synthesizer's place above, the master output panel at its own size centred below.
-    auto& masterView = mMaster->view();
-    const auto masterSize = masterView.frame();
-    const float masterTop = screenHeight - masterSize.getHeight() - masterMargin;
-    masterView.setFrame(masterSize.withPosition((screenWidth - masterSize.getWidth()) / 2, masterTop));
+    // Only the synthesizer panel shows, over the whole window; the master output's meters run unseen.
+    mMaster->view();
     auto& panelView = mController->view();
-    panelView.setFrame({ 0, 0, screenWidth, masterTop - masterMargin });
+    panelView.setFrame({ 0, 0, screenWidth, screenHeight });
     view().addSubview(panelView);
-    view().addSubview(masterView);
 
     setupMidi(hub);
 

@@ -22,16 +22,16 @@ class MasterOutputController;
 class MidiManager;
 
 /** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
-    synthesizer played through the shared audio output, the synthesizer panel over the master output panel,
-    external MIDI to the synthesizer panel, its default controller map, and learn mode with the map stored in
-    the user defaults.
+    synthesizer played through the shared audio output, the synthesizer panel alone on screen (the master
+    output panel runs unseen), external MIDI to the synthesizer panel, its default controller map, and learn
+    mode with the map stored in the user defaults.
 
     The inter-app host is a JACK client's peers here: there is no routing service and no host to switch to,
     so those buttons do nothing visible. Main thread, apart from interAppMidiReceived. */
 class VorthelVSAppViewController final : public orvaneViewController, public AudioOutputDelegate
 {
 public:
-    /** Makes the synthesizer panel; the default makes the placeholder. */
+    /** Makes the synthesizer panel; the default makes the synthesizer's own. */
     using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
 
     static constexpr const char* transportClassName = "TransportViewController";

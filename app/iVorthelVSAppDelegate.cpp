@@ -11,6 +11,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
+#include "synth/panels/SynthPanelPictures.h"
 #include "ui/controls/ControlPictures.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/RootWindow.h"
@@ -80,6 +81,7 @@ void iVorthelVSAppDelegate::registerPictures()
 {
     registerControlPictures(platform::ui::ImageLibrary::shared());
     registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+    registerSynthPanelPictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)

@@ -118,13 +118,14 @@ PluginAutomation::Encoding PluginAutomation::encodingFor(int parameterIndex)
 std::array<MidiMessage, 3> PluginAutomation::presetSelectionMessages(int bank, int subBank, int preset)
 {
     const auto wide = [](int number, int position)
-    { return MidiMessage::extendedControllerEvent(panelChannel, number, static_cast<std::uint32_t>(position)); };
+    { return MidiMessage::extendedControllerEvent(panelChannel, number, std::uint32_t(position)); };
     bank = std::max(bank, 0);
     subBank = std::max(subBank, 0);
     preset = std::max(preset, 0);
 
-    return { bank <= largestSevenBitPosition ? MidiMessage::controllerEvent(panelChannel, bankPositionController, bank)
-                                             : wide(bankPositionController, bank),
+    return { bank <= largestSevenBitPosition
+                 ? MidiMessage::controllerEvent(panelChannel, bankPositionController, bank)
+                 : wide(bankPositionController, bank),
              subBank <= largestSevenBitPosition
                  ? MidiMessage::controllerEvent(panelChannel, subBankPositionController, subBank)
                  : wide(subBankPositionController, subBank),

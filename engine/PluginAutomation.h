@@ -13,7 +13,8 @@ namespace orvane
 /** The two directions between the instrument's parameters and the MIDI controllers the panels speak.
 
     Forward: a controller in the block MIDI (channel c, number n) addresses parameter (c - 1) x 128 + n;
-    a few controllers carry raw integer values, select banks, or drive the host's overdrive instead.
+    a few controllers carry raw integer values, select banks and presets, or drive the host's overdrive
+    instead.
     Backward: a parameter change the plug-in reports becomes the controller that would have set it, so
     panels, recording and the initial controls all see it like a controller from the interface.
 
@@ -84,7 +85,9 @@ public:
     static constexpr int lastMatrixAmount = 71;
     static constexpr int firstSelectorParameter = 198;
     static constexpr int lastSelectorParameter = 205;
-    /** Extended controllers on channel 2 that carry a bank, sub-bank or preset position whole. */
+    /** Channel 2 controllers of the preset selection: plain 82 and 83 carry a bank and a sub-bank position up
+        to 127 (a program change the preset), extended 82, 83 and 84 a bank, sub-bank or preset position of
+        any size. */
     static constexpr int bankPositionController = 82;
     static constexpr int subBankPositionController = 83;
     static constexpr int presetPositionController = 84;
@@ -96,8 +99,8 @@ public:
     static constexpr std::array<ControllerRule, 11> controllerRules{ {
         { 2, 38, 41, Action::setUnscaled },
         { 2, 58, 64, Action::setUnscaled },
-        { 2, 82, 82, Action::bankSelect },
-        { 2, 83, 83, Action::subBankSelect },
+        { 2, bankPositionController, bankPositionController, Action::bankSelect },
+        { 2, subBankPositionController, subBankPositionController, Action::subBankSelect },
         { 1, 5, 5, Action::setStepped },
         { 1, 8, 8, Action::setStepped },
         { 1, 11, 11, Action::setStepped },

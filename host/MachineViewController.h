@@ -72,8 +72,9 @@ public:
     juce::AudioProcessorGraph::Node::Ptr nodeForPort(int /*portNumber*/) const { return mNode; }
     static int leftChannelForPort(int portNumber) { return 2 * portNumber; }
 
-    /** Leaves every processor's panel list and forgets the processor. */
-    void removeFromTable();
+    /** Leaves every processor's panel list and forgets the processor. Subclasses let go of their own ties to
+        the processor first, then call this. */
+    virtual void removeFromTable();
 
     Transport* transport() const { return mTransport; }
     void setTransport(Transport* newTransport) { mTransport = newTransport; }

@@ -13,8 +13,7 @@ namespace orvane
 class MidiLearnTarget;
 
 /** What the stand-alone root controller needs of the synthesizer's panel beyond a machine panel's own: the
-    notes and wheels of external keyboards, the MIDI light, learn mode and the stored map. The panel itself
-    arrives with its own work; PlaceholderSynthesizerPanel stands in until then. Main thread. */
+    notes and wheels of external keyboards, the MIDI light, learn mode and the stored map. Main thread. */
 class SynthesizerPanel : public MachineViewController, public DefaultControllerMap::Panel
 {
 public:

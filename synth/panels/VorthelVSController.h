@@ -77,8 +77,9 @@ public:
     static constexpr const char* subBankNameKey = "iVorthelSubbankName";
     static constexpr const char* presetNameKey = "iVorthelPresetName";
 
-    /** The defaults (and the queue, when given) must outlive the panel. The instrument's preset hooks reach
-        the main thread through the queue; none means the message manager's. */
+    /** The defaults (and the queue, when given) must outlive the panel, and the machine it is given must
+        outlive it too (the panel lets go of the instrument's hooks when it goes). The instrument's preset
+        hooks reach the main thread through the queue; none means the message manager's. */
     VorthelVSController(int bufferSize, platform::UserDefaults& defaults,
                         platform::MainThreadQueue* mainThread = nullptr);
     ~VorthelVSController() override;
@@ -91,7 +92,7 @@ public:
 
     // Life cycle ------------------------------------------------------------------------------------------
     /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
-    void removeFromTable();
+    void removeFromTable() override;
     void doInitialize() override;
     juce::var getDict() const;
     void setDict(const juce::var& dict);

@@ -32,6 +32,11 @@ public:
     void setLineColour(juce::Colour colour) { lineColour = colour; setNeedsDisplay(); }
     void setFillColour(juce::Colour colour) { fillColour = colour; setNeedsDisplay(); }
 
+    /** Whether new points wait for their frame to be drawn. */
+    bool isRedrawPending() const { return redraw.isRunning(); }
+    /** When they will be, on the toolkit clock. */
+    double pendingRedrawTime() const { return redraw.fireTime(); }
+
     /** The closed outline drawn now. */
     juce::Path outline() const;
 

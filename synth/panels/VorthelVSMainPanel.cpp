@@ -122,6 +122,19 @@ void VorthelVSMainPanel::loadView()
     setView(std::move(root));
 }
 
+namespace
+{
+/** Adds a view to a parent and hands it to the page's list of views it keeps. */
+template <typename ViewType>
+ViewType& addTo(View& parent, std::vector<std::unique_ptr<View>>& decor, std::unique_ptr<ViewType> view)
+{
+    auto& added = *view;
+    parent.addSubview(added);
+    decor.push_back(std::move(view));
+    return added;
+}
+} // namespace
+
 std::unique_ptr<IndicatorKnob> VorthelVSMainPanel::makeKnob(View& parent, Rect frame, const juce::String& caption)
 {
     auto knob = std::make_unique<IndicatorKnob>(frame);
@@ -130,21 +143,9 @@ std::unique_ptr<IndicatorKnob> VorthelVSMainPanel::makeKnob(View& parent, Rect f
     return knob;
 }
 
-Button& VorthelVSMainPanel::keep(std::unique_ptr<Button> button, View& parent)
-{
-    auto& kept = *button;
-    parent.addSubview(kept);
-    mDecor.push_back(std::move(button));
-    return kept;
-}
-
 platform::ui::Label& VorthelVSMainPanel::addCaption(View& parent, const juce::String& text, Rect frame)
 {
-    auto caption = makeCaption(text, frame);
-    auto& added = *caption;
-    parent.addSubview(added);
-    mDecor.push_back(std::move(caption));
-    return added;
+    return addTo(parent, mDecor, makeCaption(text, frame));
 }
 
 void VorthelVSMainPanel::onPress(Button& button, std::function<void(Button&)> action)
@@ -154,17 +155,6 @@ void VorthelVSMainPanel::onPress(Button& button, std::function<void(Button&)> ac
         Control::touchUpInside));
 }
 
-namespace
-{
-template <typename ViewType> ViewType& addTo(View& parent, std::vector<std::unique_ptr<View>>& decor,
-                                             std::unique_ptr<ViewType> view)
-{
-    auto& added = *view;
-    parent.addSubview(added);
-    decor.push_back(std::move(view));
-    return added;
-}
-} // namespace
 
 void VorthelVSMainPanel::buildOscillators(View& root)
 {
@@ -199,9 +189,9 @@ void VorthelVSMainPanel::buildOscillators(View& root)
         auto& name = addCaption(section, strip.name, { x + 12.0f, y, 80.0f, captionHeight });
         name.setAlignment(platform::ui::TextAlignment::left);
 
-        auto& prev = keep(makeStepButton(false, { x + 12.0f, y + 18.0f, 32.0f, 38.0f }), section);
-        auto& wave = keep(makeDisplayButton({ x + 48.0f, y + 18.0f, 100.0f, 38.0f }, waveFont), section);
-        auto& next = keep(makeStepButton(true, { x + 152.0f, y + 18.0f, 32.0f, 38.0f }), section);
+        auto& prev = addTo(section, mDecor, makeStepButton(false, { x + 12.0f, y + 18.0f, 32.0f, 38.0f }));
+        auto& wave = addTo(section, mDecor, makeDisplayButton({ x + 48.0f, y + 18.0f, 100.0f, 38.0f }, waveFont));
+        auto& next = addTo(section, mDecor, makeStepButton(true, { x + 152.0f, y + 18.0f, 32.0f, 38.0f }));
         for (auto* button : { &prev, &wave, &next })
             button->setTag(strip.waveParameter);
         *strip.wave = &wave;
@@ -249,7 +239,7 @@ void VorthelVSMainPanel::buildVector(View& root)
 
     mMixerEnvButton = makeSwitch("Mix env", { 14, 214, 92, 30 });
     section.addSubview(*mMixerEnvButton);
-    auto& edit = keep(makePushButton("Times", { 114, 214, 92, 30 }), section);
+    auto& edit = addTo(section, mDecor, makePushButton("Times", { 114, 214, 92, 30 }));
     onPress(edit, [this](Button&) { envTimeEditButtonSelected(); });
 
     std::unique_ptr<IndicatorKnob>* times[] = { &mEnvTime1Knob, &mEnvTime2Knob, &mEnvTime3Knob, &mEnvTime4Knob };
@@ -274,13 +264,12 @@ void VorthelVSMainPanel::buildFilterAndAmp(View& root)
         picture->setFillColour(Style::accent.withAlpha(0.25f));
         picture->setUserInteractionEnabled(false);
         display->addSubview(*picture);
-        auto& shown = addTo(parent, mDecor, std::move(display));
+        addTo(parent, mDecor, std::move(display));
         addCaption(parent, "Envelope", captionFrameUnder(frame, 0.0f));
         // The whole picture is the button that opens the editor on that envelope.
-        auto& open = keep(std::make_unique<Button>(Button::Type::custom, frame), parent);
+        auto& open = addTo(parent, mDecor, std::make_unique<Button>(Button::Type::custom, frame));
         open.setTag(tag);
         onPress(open, [this](Button& b) { waveformEditorButtonSelected(b); });
-        juce::ignoreUnused(shown);
         return picture;
     };
 

@@ -141,7 +141,6 @@ private:
     void buildEffects(platform::ui::View& root);
     std::unique_ptr<IndicatorKnob> makeKnob(platform::ui::View& parent, juce::Rectangle<float> frame,
                                             const juce::String& caption);
-    platform::ui::Button& keep(std::unique_ptr<platform::ui::Button> button, platform::ui::View& parent);
     void onPress(platform::ui::Button& button, std::function<void(platform::ui::Button&)> action);
     platform::ui::Label& addCaption(platform::ui::View& parent, const juce::String& text, juce::Rectangle<float> frame);
 

@@ -1,11 +1,14 @@
-#include "app/PlaceholderSynthesizerPanel.h"
 #include "app/VorthelVSAppViewController.h"
+#include "synth/panels/VorthelVSController.h"
+#include "ui/controls/KUIControl.h"
 #include "tests/app/AppTestStore.h"
 
 #include "engine/EngineConstants.h"
 #include "engine/Transport.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
+#include "host/MidiMap.h"
+#include "host/MidiLearnTarget.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
@@ -85,7 +88,7 @@ TEST_F(AppGraph, TransportMasterAndSynthesizerAreWiredInputToSynthToMasterToOutp
 TEST_F(AppGraph, AKeyboardNoteSoundsAndMovesTheMasterMetersThroughThePump)
 {
     root.view();
-    EXPECT_TRUE(defaults.hasKey(PlaceholderSynthesizerPanel::presetKey)); // the first-run preset, remembered
+    EXPECT_TRUE(defaults.hasKey(VorthelVSController::presetKey)); // the first-run preset, remembered
     for (int i = 0; i < 20; ++i)
         renderBlock();
     EXPECT_EQ(root.masterLevel(), 0.0f);
@@ -100,6 +103,70 @@ TEST_F(AppGraph, AKeyboardNoteSoundsAndMovesTheMasterMetersThroughThePump)
     }
     EXPECT_GT(peak, 0.0f);
     EXPECT_GT(root.masterLevel(), 0.0f);
+}
+
+TEST_F(AppGraph, OnlyTheSynthesizerPanelShowsAndItFillsTheWindow)
+{
+    auto& rootView = root.view();
+    ASSERT_EQ(rootView.subviews().size(), 1u);
+    EXPECT_EQ(rootView.subviews()[0], &root.controller()->view());
+    EXPECT_EQ(root.controller()->view().frame(), juce::Rectangle<float>(0, 0, 1024, 768));
+    EXPECT_NE(dynamic_cast<VorthelVSController*>(root.controller()), nullptr);
+}
+
+TEST_F(AppGraph, AnExternalControllerOfTheDefaultMapTurnsItsControlWhichSendsIt)
+{
+    root.view();
+    root.sourceAdded("Keys");
+    auto* panel = root.controller();
+    const auto* cutoffs = panel->controlsForNumber(22);
+    ASSERT_NE(cutoffs, nullptr);
+    ASSERT_EQ(cutoffs->size(), 1u);
+    auto* cutoff = dynamic_cast<KUIControl*>((*cutoffs)[0].getComponent());
+    ASSERT_NE(cutoff, nullptr);
+    cutoff->setValueNoEvent(0.0f);
+    int sent = 0;
+    const auto counting = cutoff->addTarget([&sent](platform::ui::Control&, platform::ui::Control::Event) { ++sent; },
+                                            platform::ui::Control::valueChanged);
+
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(2, 74, 100), "Keys"); // channel 2: not bound
+    mainThread.runPending();
+    EXPECT_EQ(cutoff->value(), 0.0f);
+    EXPECT_EQ(sent, 0);
+
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(1, 74, 100), "Keys");
+    mainThread.runPending();
+    EXPECT_FLOAT_EQ(cutoff->value(), 100.0f / 127.0f);
+    EXPECT_EQ(sent, 1); // as a finger turns it: the panel sends what changed
+}
+
+TEST_F(AppGraph, StoredBindingsAreRestoredOntoThePanelsControls)
+{
+    MidiMap stored;
+    stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 20, 106, 1 }); // master volume
+    stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 21, 128 + 9, 1 }); // hold, channel 2
+    ASSERT_TRUE(stored.write(defaults).wasOk());
+    root.view();
+    auto* panel = root.controller();
+    auto* volume = dynamic_cast<KUIControl*>((*panel->controlsForNumber(106))[0].getComponent());
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(hub.midiLearnTargetsForMachine(&panel->learnDelegate()).size(), 2u); // and no defaults
+
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(1, 20, 127), "Keys");
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(1, 21, 127), "Keys");
+    mainThread.runPending();
+    EXPECT_FLOAT_EQ(volume->value(), 1.0f);
+    platform::ui::Control* hold = nullptr;
+    for (const auto& control : *panel->controlsForNumber(9))
+        if (panel->channelForControl(*control) == 2)
+            hold = control.getComponent();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_TRUE(hold->isSelected());
+
+    // Stored again as they were.
+    const auto again = hub.makeMidiMap(&panel->learnDelegate(), [panel](const MidiLearnTarget& binding)
+                                       { return panel->localControlNumOf(binding); });
+    EXPECT_EQ(again.midiLearn, stored.midiLearn);
 }
 
 } // namespace

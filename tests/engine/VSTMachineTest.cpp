@@ -384,8 +384,8 @@ TEST_F(VSTMachineTest, PositionsPast127ReachThePluginWholeInTheirPlaceAmongTheSe
         const auto messages = PluginAutomation::presetSelectionMessages(c.bank, c.subBank, c.preset);
         render({ { messages[0], 10 }, { messages[1], 10 }, { messages[2], 10 } });
 
-        const auto where = std::to_string(c.bank) + "/" + std::to_string(c.subBank) + "/" +
-                           std::to_string(c.preset);
+        const auto where =
+            std::to_string(c.bank) + "/" + std::to_string(c.subBank) + "/" + std::to_string(c.preset);
         const auto& got = plugin().received;
         ASSERT_EQ(got.size(), 3u) << where;
         EXPECT_EQ(got[0].bytes, positionEvent(0, c.bank)) << where;

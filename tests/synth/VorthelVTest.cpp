@@ -1,6 +1,7 @@
 #include "synth/VorthelV.h"
 
 #include "RecordingDispatchTarget.h"
+#include "engine/PresetPositionEvent.h"
 #include "synth/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <future>
 #include <limits>
@@ -145,32 +147,50 @@ public:
     float getRangeHigh(int) override { return 0.5f; }
 };
 
-/** A block of MIDI events for processEvents. */
+/** A block of MIDI and system-exclusive events for processEvents, in the order they were added. */
 class EventBlock
 {
 public:
     void add(int frame, uint8_t status, uint8_t d1, uint8_t d2 = 0)
     {
-        platform::MidiEvent event;
+        platform::MidiEvent& event = events.emplace_back();
         event.header.deltaFrames = frame;
         event.midiData[0] = status;
         event.midiData[1] = d1;
         event.midiData[2] = d2;
-        events.push_back(event);
+        pointers.push_back(&event.header);
+    }
+
+    void addSysEx(int frame, std::vector<uint8_t> bytes)
+    {
+        std::vector<uint8_t>& dump = dumps.emplace_back(std::move(bytes));
+        platform::SysExEvent& event = sysExEvents.emplace_back();
+        event.header.deltaFrames = frame;
+        event.dumpBytes = int32_t(dump.size());
+        event.sysexDump = dump.data();
+        pointers.push_back(&event.header);
+    }
+
+    /** The machine's event for a bank (0), sub-bank (1) or preset (2) position too large for 7 bits. */
+    void addPosition(int frame, orvane::PresetPositionEvent::Which which, uint32_t position)
+    {
+        uint8_t bytes[orvane::PresetPositionEvent::size];
+        orvane::PresetPositionEvent::write(bytes, which, position);
+        addSysEx(frame, { std::begin(bytes), std::end(bytes) });
     }
 
     platform::EventList* list()
     {
-        pointers.clear();
-        for (platform::MidiEvent& event : events)
-            pointers.push_back(&event.header);
         eventList.count = int32_t(pointers.size());
         eventList.events = pointers.data();
         return &eventList;
     }
 
 private:
-    std::vector<platform::MidiEvent> events;
+    // Deques: adding an event leaves the earlier ones where they are.
+    std::deque<platform::MidiEvent> events;
+    std::deque<platform::SysExEvent> sysExEvents;
+    std::deque<std::vector<uint8_t>> dumps;
     std::vector<platform::Event*> pointers;
     platform::EventList eventList;
 };
@@ -700,6 +720,115 @@ TEST_F(VorthelVTest, BankSelectChangesOnlyOnNewValuesAndHoldsToTheLastBank)
     EXPECT_FLOAT_EQ(plugin->getParameter(211), 1.0f / 3.0f);
     EXPECT_EQ(selection.currentSubBank, 1);
     EXPECT_TRUE(store->controllers.empty());
+}
+
+TEST_F(VorthelVTest, WidePositionEventsSelectAsTheirSevenBitFormsDoWithTheWholePosition)
+{
+    using Which = orvane::PresetPositionEvent::Which;
+    PresetSelection& selection = plugin->getSelection();
+    // 300 banks; bank 250 has 140 sub-banks, the last of which holds 500 presets.
+    store->banks.assign(300, { 1 });
+    store->banks[250].assign(140, 2);
+    store->banks[250][139] = 500;
+    selection.bankCount = 300;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(EventBlock&)> events;
+        int bank, subBank, preset;
+    };
+    const Case cases[] = {
+        { "all three wide",
+          [](EventBlock& b)
+          {
+              b.addPosition(0, Which::bank, 250);
+              b.addPosition(0, Which::subBank, 139);
+              b.addPosition(0, Which::preset, 400);
+          },
+          250, 139, 400 },
+        { "a wide preset after 7-bit banks",
+          [](EventBlock& b)
+          {
+              b.add(0, 0xB0, 0, 5);
+              b.add(0, 0xB0, 32, 0);
+              b.addPosition(0, Which::bank, 250);
+              b.addPosition(0, Which::subBank, 139);
+              b.addPosition(0, Which::preset, 130);
+          },
+          250, 139, 130 },
+        { "past the lists: held to their last entries",
+          [](EventBlock& b)
+          {
+              b.addPosition(0, Which::bank, 0xFFFFFFFFu);
+              b.addPosition(0, Which::subBank, 7000);
+              b.addPosition(0, Which::preset, 70000);
+          },
+          299, 0, 0 },
+        { "7-bit after wide: the last word wins",
+          [](EventBlock& b)
+          {
+              b.addPosition(0, Which::bank, 250);
+              b.addPosition(0, Which::subBank, 139);
+              b.addPosition(0, Which::preset, 300);
+              b.add(0, 0xC0, 17);
+          },
+          250, 139, 17 },
+    };
+    for (const Case& c : cases)
+    {
+        const int loadsBefore = store->loads;
+        EventBlock block;
+        c.events(block);
+        send(block);
+        EXPECT_EQ(selection.currentBank, c.bank) << c.what;
+        EXPECT_EQ(selection.currentSubBank, c.subBank) << c.what;
+        EXPECT_EQ(selection.currentPreset, c.preset) << c.what;
+        EXPECT_GE(store->loads, loadsBefore + 1) << c.what;
+        EXPECT_FALSE(plugin->isProgramChangePending()) << c.what;
+    }
+}
+
+TEST_F(VorthelVTest, OtherSystemExclusiveEventsChangeNothing)
+{
+    PresetSelection& selection = plugin->getSelection();
+    store->banks.assign(300, { 200 });
+    selection.bankCount = 300;
+    selection.presetCount = 200;
+    const std::vector<std::vector<uint8_t>> foreign = {
+        { 0xF0, 0x7E, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00, 0xF7 }, // another id
+        { 0xF0, 0x7D, 0x03, 0x10, 0x01, 0x00, 0x00, 0x00, 0xF7 }, // no such list
+        { 0xF0, 0x7D, 0x02, 0x10, 0x01, 0x00, 0x00, 0xF7 },       // one group short
+        { 0xF0, 0x7D, 0x02, 0x10, 0x81, 0x00, 0x00, 0x00, 0xF7 }, // a data byte with its top bit
+        { 0xF0, 0x7D, 0x02, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00 }, // no end
+        {},
+    };
+    const int bankBefore = selection.currentBank;
+    for (const auto& bytes : foreign)
+    {
+        EventBlock block;
+        block.addSysEx(0, bytes);
+        send(block);
+    }
+    EXPECT_EQ(selection.currentBank, bankBefore);
+    EXPECT_EQ(selection.currentPreset, 0);
+    EXPECT_EQ(store->loads, 0);
+}
+
+TEST_F(VorthelVTest, PublishedPositionsStayWholeWhereTheProgramNumberWraps)
+{
+    // The default store's last bank is the combined one the instrument starts on.
+    EXPECT_EQ(plugin->getPublishedPositions(), (VorthelV::PresetPositions{ 2, 0, 0 }));
+
+    PresetSelection& selection = plugin->getSelection();
+    selection.currentBank = 300;
+    selection.currentSubBank = 256;
+    selection.currentPreset = 70000;
+    // Not published yet: a reader sees the selection as it stood when it was last published.
+    EXPECT_EQ(plugin->getPublishedPositions(), (VorthelV::PresetPositions{ 2, 0, 0 }));
+    plugin->publishSelection();
+    EXPECT_EQ(plugin->getPublishedPositions(), (VorthelV::PresetPositions{ 300, 256, 70000 }));
+    EXPECT_NE(ProgramRecord::unpackProgramNumber(plugin->getProgram()).preset, 70000);
 }
 
 TEST_F(VorthelVTest, ControllersGoToTheDecoderFirstThenToTheMaps)

@@ -3,6 +3,7 @@
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
 
+#include "synth/panels/SynthPanelPictures.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSPanEditBackgroundView.h"
 #include "synth/panels/VorthelVSPanEditViewController.h"
@@ -203,6 +204,30 @@ TEST_F(MainPage, TheJoystickPictureFollowsTheEchoTurnedBack)
     EXPECT_EQ(page.joystickY(), 64);
     EXPECT_EQ(page.joystickPicture(), VorthelVSMainPanel::joystickPictureName(108, 64));
     EXPECT_TRUE(machine.posted.empty()) << "an echo is never sent back";
+}
+
+TEST_F(MainPage, TheEchoOfATouchPutsTheBallUnderTheFinger)
+{
+    // The way round: touch -> pad values -> engine echo -> picture index -> where its picture draws the ball.
+    const auto size = page.vectorJoystick()->bounds();
+    ASSERT_EQ(size.getWidth(), float(SynthPanelPictures::joystickSize));
+    const float halfStep = size.getWidth() / SynthPanelPictures::joystickSteps / 2.0f;
+    for (const Point at : { Point{ 90, 90 }, Point{ 90, 30 }, Point{ 150, 90 }, Point{ 60, 120 }, Point{ 100, 160 },
+                            Point{ 40, 80 } })
+    {
+        machine.posted.clear();
+        dispatcher.fingerDown(1, joystickAt(at));
+        dispatcher.fingerUp(1, joystickAt(at));
+        ASSERT_EQ(machine.posted.size(), 2u);
+        page.setJoystick(57, machine.posted[0].bytes[2]);
+        page.setJoystick(58, machine.posted[1].bytes[2]);
+        const auto name = page.joystickPicture();
+        const int i = name.substring(8, 10).getIntValue(), j = name.substring(10, 12).getIntValue();
+        const auto ball = SynthPanelPictures::joystickBallCentre(i, j);
+        EXPECT_LE(std::abs(ball.x - at.x), halfStep + 1.0f) << name << " for " << at.toString();
+        EXPECT_LE(std::abs(ball.y - at.y), halfStep + 1.0f) << name << " for " << at.toString();
+        clock.advance(1.0);
+    }
 }
 
 //==================================================================================================

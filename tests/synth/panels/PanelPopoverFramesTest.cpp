@@ -111,5 +111,33 @@ TEST(EnvelopeView, FillsUnderTheFivePointsDownToItsFloor)
     EXPECT_GE(view.drawnTime, clock.now()) << "drawing notes its time";
 }
 
+TEST(EnvelopeView, DrawsAtMostOncePerFrameAndAlwaysTheLastPoints)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scoped{ clock };
+    VorthelVSEnvelopeView view({ 0, 0, 100, 50 });
+    view.snapshot(1.0f);
+    const double drawn = view.drawnTime;
+
+    // Within a frame of the last drawing, points wait for the frame's end.
+    clock.advance(0.005);
+    view.setEnvelopeP0({ 0, 0 }, { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 });
+    ASSERT_TRUE(view.isRedrawPending());
+    EXPECT_NEAR(view.pendingRedrawTime(), drawn + view.frameTime, 1e-9);
+    clock.advance(0.004);
+    view.setEnvelopeP0({ 0, 9 }, { 10, 9 }, { 20, 9 }, { 30, 9 }, { 40, 9 }); // still one request
+    EXPECT_NEAR(view.pendingRedrawTime(), drawn + view.frameTime, 1e-9);
+    EXPECT_EQ(view.points()[4], juce::Point<float>(40, 9));
+    clock.advance(0.01);
+    EXPECT_FALSE(view.isRedrawPending());
+
+    // A frame after the last drawing, at once.
+    view.snapshot(1.0f);
+    clock.advance(0.02);
+    view.setEnvelopeP0({ 0, 1 }, { 10, 1 }, { 20, 1 }, { 30, 1 }, { 40, 1 });
+    EXPECT_FALSE(view.isRedrawPending());
+}
+
 } // namespace
 } // namespace orvane

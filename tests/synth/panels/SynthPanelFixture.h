@@ -32,9 +32,16 @@ public:
         VorthelVMachine::postMessageToEngine(message);
     }
 
+    void setParameter(int index, float value) override
+    {
+        parametersSet.push_back({ index, value });
+        VorthelVMachine::setParameter(index, value);
+    }
+
     vrtx::VorthelV& instrument() { return *static_cast<vrtx::VorthelV*>(getSynth()); }
 
     std::vector<MidiMessage> posted;
+    std::vector<std::pair<int, float>> parametersSet;
 };
 
 /** A synthesizer panel on its machine with its view loaded, on a manual toolkit clock and main-thread queue,

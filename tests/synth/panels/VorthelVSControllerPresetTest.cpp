@@ -324,7 +324,8 @@ TEST_F(SynthPanelPresets, TheOverdriveHooksReachTheMachinesStagesAndAllHooksGoWi
     EXPECT_FLOAT_EQ(hooks.overdriveValue.function.load()(hooks.overdriveValue.context.load()), 0.7f);
     EXPECT_FLOAT_EQ(hooks.overdrivePostValue.function.load()(hooks.overdrivePostValue.context.load()), 0.3f);
 
-    synth.removeFromTable();
+    // The host removes machines as machines.
+    static_cast<MachineViewController&>(synth).removeFromTable();
     EXPECT_EQ(hooks.overdriveValueChanged.function.load(), nullptr);
     EXPECT_EQ(hooks.overdriveValue.function.load(), nullptr);
     EXPECT_EQ(hooks.overdrivePostValueChanged.function.load(), nullptr);

@@ -2,6 +2,8 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
+#include "host/MidiLearnTarget.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -545,6 +547,95 @@ TEST_F(SynthPanelTest, TheMidiLightGoesOutAFifthOfASecondAfterTheLastMessage)
     EXPECT_FALSE(synth.isMidiLEDLit());
     if (auto* light = synth.midiStatus())
         EXPECT_FALSE(light->isHighlighted());
+}
+
+TEST_F(SynthPanelTest, WithoutAMotionSensorBothMotionParametersRestInTheMiddleSetOnce)
+{
+    loaded();
+    for (int poll = 0; poll < 10; ++poll)
+        clock.advance(0.02);
+    std::vector<std::pair<int, float>> motion;
+    for (const auto& set : machine->parametersSet)
+        if (set.first == 196 || set.first == 197)
+            motion.push_back(set);
+    EXPECT_EQ(motion, (std::vector<std::pair<int, float>>{ { 196, 0.5f }, { 197, 0.5f } }));
+}
+
+TEST_F(SynthPanelTest, LearnedBindingsTurnTheirControlAndPlayTheirNotes)
+{
+    auto& synth = loaded();
+    auto* volume = dynamic_cast<KUIControl*>(onlyControl(synth, 106, 1));
+    MidiLearnTarget knobBinding;
+    knobBinding.controlType = MidiTarget::controllerType;
+    knobBinding.control = volume;
+    synth.learnDelegate().midiLearnTargetDidReceiveMidi(knobBinding, MidiMessage::controllerEvent(1, 20, 127), "Keys");
+    EXPECT_FLOAT_EQ(volume->value(), 1.0f);
+    EXPECT_EQ(controllersPosted(machine->posted), (std::vector<Sent>{ { 1, 106, 127 } }));
+
+    machine->posted.clear();
+    MidiLearnTarget keyBinding;
+    keyBinding.controlType = MidiTarget::noteOnType;
+    keyBinding.control = synth.keyboard();
+    synth.learnDelegate().midiLearnTargetDidReceiveMidi(keyBinding, MidiMessage::noteOn(2, 60, std::uint8_t(90)),
+                                                        "Keys");
+    ASSERT_EQ(machine->posted.size(), 1u);
+    EXPECT_TRUE(machine->posted[0].isNoteOn());
+    EXPECT_EQ(machine->posted[0].getNoteNumber(), 60); // keys 24 to 96: middle C stays middle C
+    EXPECT_EQ(machine->posted[0].getChannel(), 2);
+}
+
+TEST_F(SynthPanelTest, TheLoadButtonOpensAndClosesThePresetBrowser)
+{
+    auto& synth = loaded();
+    auto* browser = synth.presetBrowserPopover();
+    ASSERT_NE(browser, nullptr);
+    synth.loadPresetPressed();
+    EXPECT_TRUE(browser->isVisible());
+    synth.loadPresetPressed();
+    EXPECT_FALSE(browser->isVisible());
+}
+
+// Engine and panel together ---------------------------------------------------------------------------------
+
+TEST_F(SynthPanelTest, WhatThePanelPostsReachesTheInstrumentAndItsEchoComesBackToTheControls)
+{
+    auto& synth = loaded();
+    constexpr int blockSize = 512;
+    machine->setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
+    machine->prepareToPlay(engineSampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    const auto render = [&]
+    {
+        for (int block = 0; block < 2; ++block)
+        {
+            clock.advance(blockSize / engineSampleRate);
+            juce::MidiBuffer midi;
+            machine->processBlock(buffer, midi);
+            juce::MidiBuffer echoes;
+            machine->getEngineToInterfaceQueue().removeNextBlockOfMessages(echoes, 1 << 20);
+            synth.handleMessages(echoes);
+        }
+    };
+
+    auto* glide = dynamic_cast<KUIControl*>(onlyControl(synth, 102, 1));
+    ASSERT_NE(glide, nullptr);
+    glide->setValue(0.5f); // sends 64; the knob shows 64 / 127 once the engine has taken it
+    EXPECT_FLOAT_EQ(glide->value(), 0.5f);
+    render();
+    EXPECT_NEAR(machine->getParameter(102), 64.0f / 127.0f, 1.0e-6f);
+    EXPECT_FLOAT_EQ(glide->value(), 64.0f / 127.0f);
+
+    // The play-mode menu's choice comes back as the raw mode.
+    synth.mainPanel()->postController(63, 2, 2);
+    render();
+    EXPECT_EQ(synth.currentPolyphonyOption(), 2);
+
+    // An LFO wave comes back raw too and sets its knob's position.
+    auto* lfo = synth.mainPanel()->lfo1WaveKnob();
+    lfo->setValue(0.75f);
+    lfo->setValueNoEvent(0.0f);
+    render();
+    EXPECT_FLOAT_EQ(lfo->value(), 0.75f);
 }
 
 } // namespace
