@@ -69,7 +69,8 @@ std::unique_ptr<platform::ui::Label> makeCaption(const juce::String& text, juce:
 
 juce::Rectangle<float> captionFrameUnder(juce::Rectangle<float> control, float extraWidth)
 {
-    return { control.getX() - extraWidth / 2.0f, control.getBottom(), control.getWidth() + extraWidth, captionHeight };
+    return { control.getX() - extraWidth / 2.0f, control.getBottom(), control.getWidth() + extraWidth,
+             captionHeight };
 }
 
 Section::Section(const juce::String& titleText, juce::Rectangle<float> frame) : View(frame)

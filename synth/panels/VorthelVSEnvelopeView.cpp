@@ -5,7 +5,9 @@
 namespace orvane
 {
 
-VorthelVSEnvelopeView::VorthelVSEnvelopeView() : redraw([this] { setNeedsDisplay(); }) {}
+VorthelVSEnvelopeView::VorthelVSEnvelopeView() : redraw([this] { setNeedsDisplay(); })
+{
+}
 
 VorthelVSEnvelopeView::VorthelVSEnvelopeView(juce::Rectangle<float> frame) : VorthelVSEnvelopeView()
 {

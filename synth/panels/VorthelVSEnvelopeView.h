@@ -23,14 +23,30 @@ public:
     const std::array<Point, 5>& points() const { return _p; }
 
     /** Added to the x of the outline's first corner (so the fill's edge can sit under a border). */
-    void setAdditionalWidth(float width) { _additionalWidth = width; setNeedsDisplay(); }
+    void setAdditionalWidth(float width)
+    {
+        _additionalWidth = width;
+        setNeedsDisplay();
+    }
     float additionalWidth() const { return _additionalWidth; }
     /** The y of the outline's floor. */
-    void setMinimumHeight(float y) { _minimumHeight = y; setNeedsDisplay(); }
+    void setMinimumHeight(float y)
+    {
+        _minimumHeight = y;
+        setNeedsDisplay();
+    }
     float minimumHeight() const { return _minimumHeight; }
 
-    void setLineColour(juce::Colour colour) { lineColour = colour; setNeedsDisplay(); }
-    void setFillColour(juce::Colour colour) { fillColour = colour; setNeedsDisplay(); }
+    void setLineColour(juce::Colour colour)
+    {
+        lineColour = colour;
+        setNeedsDisplay();
+    }
+    void setFillColour(juce::Colour colour)
+    {
+        fillColour = colour;
+        setNeedsDisplay();
+    }
 
     /** Whether new points wait for their frame to be drawn. */
     bool isRedrawPending() const { return redraw.isRunning(); }
@@ -40,7 +56,7 @@ public:
     /** The closed outline drawn now. */
     juce::Path outline() const;
 
-    double drawnTime = 0.0;  ///< toolkit-clock time of the last drawing
+    double drawnTime = 0.0;   ///< toolkit-clock time of the last drawing
     double frameTime = 0.015; ///< least time between drawings
 
     void draw(juce::Graphics& g) override;

@@ -135,7 +135,8 @@ ViewType& addTo(View& parent, std::vector<std::unique_ptr<View>>& decor, std::un
 }
 } // namespace
 
-std::unique_ptr<IndicatorKnob> VorthelVSMainPanel::makeKnob(View& parent, Rect frame, const juce::String& caption)
+std::unique_ptr<IndicatorKnob> VorthelVSMainPanel::makeKnob(View& parent, Rect frame,
+                                                            const juce::String& caption)
 {
     auto knob = std::make_unique<IndicatorKnob>(frame);
     parent.addSubview(*knob);
@@ -150,11 +151,10 @@ platform::ui::Label& VorthelVSMainPanel::addCaption(View& parent, const juce::St
 
 void VorthelVSMainPanel::onPress(Button& button, std::function<void(Button&)> action)
 {
-    mTargets.push_back(button.addTarget(
-        [action = std::move(action)](Control& control, Control::Event) { action(static_cast<Button&>(control)); },
-        Control::touchUpInside));
+    mTargets.push_back(button.addTarget([action = std::move(action)](Control& control, Control::Event)
+                                        { action(static_cast<Button&>(control)); },
+                                        Control::touchUpInside));
 }
-
 
 void VorthelVSMainPanel::buildOscillators(View& root)
 {
@@ -190,7 +190,8 @@ void VorthelVSMainPanel::buildOscillators(View& root)
         name.setAlignment(platform::ui::TextAlignment::left);
 
         auto& prev = addTo(section, mDecor, makeStepButton(false, { x + 12.0f, y + 18.0f, 32.0f, 38.0f }));
-        auto& wave = addTo(section, mDecor, makeDisplayButton({ x + 48.0f, y + 18.0f, 100.0f, 38.0f }, waveFont));
+        auto& wave =
+            addTo(section, mDecor, makeDisplayButton({ x + 48.0f, y + 18.0f, 100.0f, 38.0f }, waveFont));
         auto& next = addTo(section, mDecor, makeStepButton(true, { x + 152.0f, y + 18.0f, 32.0f, 38.0f }));
         for (auto* button : { &prev, &wave, &next })
             button->setTag(strip.waveParameter);
@@ -242,7 +243,8 @@ void VorthelVSMainPanel::buildVector(View& root)
     auto& edit = addTo(section, mDecor, makePushButton("Times", { 114, 214, 92, 30 }));
     onPress(edit, [this](Button&) { envTimeEditButtonSelected(); });
 
-    std::unique_ptr<IndicatorKnob>* times[] = { &mEnvTime1Knob, &mEnvTime2Knob, &mEnvTime3Knob, &mEnvTime4Knob };
+    std::unique_ptr<IndicatorKnob>* times[] = { &mEnvTime1Knob, &mEnvTime2Knob, &mEnvTime3Knob,
+                                                &mEnvTime4Knob };
     for (int i = 0; i < 4; ++i)
     {
         const Rect frame(26.0f + (i % 2) * 104.0f, 256.0f + (i / 2) * 84.0f, knobSize, knobSize);
@@ -253,13 +255,15 @@ void VorthelVSMainPanel::buildVector(View& root)
 void VorthelVSMainPanel::buildFilterAndAmp(View& root)
 {
     using platform::ui::Style;
-    auto makeEnvelopePicture = [this](View& parent, Rect frame, int tag) {
+    auto makeEnvelopePicture = [this](View& parent, Rect frame, int tag)
+    {
         auto display = std::make_unique<View>(frame);
         display->setBackgroundColour(Style::ledBezel);
         display->setCornerRadius(Style::smallRadius);
         display->setBorderWidth(Style::borderWidth);
         display->setBorderColour(Style::border);
-        auto picture = std::make_unique<VorthelVSEnvelopeView>(Rect(0, 0, frame.getWidth(), frame.getHeight()).reduced(3));
+        auto picture = std::make_unique<VorthelVSEnvelopeView>(
+            Rect(0, 0, frame.getWidth(), frame.getHeight()).reduced(3));
         picture->setLineColour(Style::accent);
         picture->setFillColour(Style::accent.withAlpha(0.25f));
         picture->setUserInteractionEnabled(false);
@@ -368,19 +372,21 @@ void VorthelVSMainPanel::mapControls()
 
 void VorthelVSMainPanel::setupControls()
 {
-    for (auto* knob : { mOscACoarseKnob.get(), mOscAFineKnob.get(), mOscBCoarseKnob.get(), mOscBFineKnob.get(),
-                        mOscCCoarseKnob.get(), mOscCFineKnob.get(), mOscDCoarseKnob.get(), mOscDFineKnob.get(),
-                        mEnvTime1Knob.get(), mEnvTime2Knob.get(), mEnvTime3Knob.get(), mEnvTime4Knob.get(),
-                        mFilterEnvAmtKnob.get(), mFilterCutoffKnob.get(), mFilterResoKnob.get(),
-                        mAmpVolumeKnob.get(), mAmpPanKnob.get(), mLfo1RateKnob.get(), mLfo2RateKnob.get(),
-                        mOverdriveDriveKnob.get(), mChorusMixKnob.get(), mDelayMixKnob.get() })
+    for (auto* knob :
+         { mOscACoarseKnob.get(),   mOscAFineKnob.get(),     mOscBCoarseKnob.get(), mOscBFineKnob.get(),
+           mOscCCoarseKnob.get(),   mOscCFineKnob.get(),     mOscDCoarseKnob.get(), mOscDFineKnob.get(),
+           mEnvTime1Knob.get(),     mEnvTime2Knob.get(),     mEnvTime3Knob.get(),   mEnvTime4Knob.get(),
+           mFilterEnvAmtKnob.get(), mFilterCutoffKnob.get(), mFilterResoKnob.get(), mAmpVolumeKnob.get(),
+           mAmpPanKnob.get(),       mLfo1RateKnob.get(),     mLfo2RateKnob.get(),   mOverdriveDriveKnob.get(),
+           mChorusMixKnob.get(),    mDelayMixKnob.get() })
         mainController().addStandardKnob(*knob);
     for (auto* knob : { mLfo1WaveKnob.get(), mLfo2WaveKnob.get() })
     {
         knob->setSegments(5);
         mainController().addChickenheadKnob(*knob);
     }
-    for (auto* button : { mOscAWaveSelectButton, mOscBWaveSelectButton, mOscCWaveSelectButton, mOscDWaveSelectButton })
+    for (auto* button :
+         { mOscAWaveSelectButton, mOscBWaveSelectButton, mOscCWaveSelectButton, mOscDWaveSelectButton })
         button->setFont(platform::ui::Fonts::named(waveFontName, waveFontSize));
 }
 
@@ -406,34 +412,74 @@ float VorthelVSMainPanel::getOverdriveValue() const
 //==================================================================================================
 // Accessors
 
-platform::ui::Button* VorthelVSMainPanel::filterTypeMenuButton() const { return mFilterMenuButton.get(); }
-platform::ui::Button* VorthelVSMainPanel::panEditMenuButton() const { return mAmpVoicePanPopoverButton.get(); }
-IndicatorKnob* VorthelVSMainPanel::lfo1WaveKnob() const { return mLfo1WaveKnob.get(); }
-IndicatorKnob* VorthelVSMainPanel::lfo2WaveKnob() const { return mLfo2WaveKnob.get(); }
-platform::ui::Button* VorthelVSMainPanel::oscAWaveSelectButton() const { return mOscAWaveSelectButton; }
-platform::ui::Button* VorthelVSMainPanel::oscBWaveSelectButton() const { return mOscBWaveSelectButton; }
-platform::ui::Button* VorthelVSMainPanel::oscCWaveSelectButton() const { return mOscCWaveSelectButton; }
-platform::ui::Button* VorthelVSMainPanel::oscDWaveSelectButton() const { return mOscDWaveSelectButton; }
-platform::ui::ImageView* VorthelVSMainPanel::vectorJoystick() const { return mVectorJoystick.get(); }
-platform::ui::Button* VorthelVSMainPanel::sync1() const { return mLfo1SyncButton.get(); }
-platform::ui::Button* VorthelVSMainPanel::sync2() const { return mLfo2SyncButton.get(); }
+platform::ui::Button* VorthelVSMainPanel::filterTypeMenuButton() const
+{
+    return mFilterMenuButton.get();
+}
+platform::ui::Button* VorthelVSMainPanel::panEditMenuButton() const
+{
+    return mAmpVoicePanPopoverButton.get();
+}
+IndicatorKnob* VorthelVSMainPanel::lfo1WaveKnob() const
+{
+    return mLfo1WaveKnob.get();
+}
+IndicatorKnob* VorthelVSMainPanel::lfo2WaveKnob() const
+{
+    return mLfo2WaveKnob.get();
+}
+platform::ui::Button* VorthelVSMainPanel::oscAWaveSelectButton() const
+{
+    return mOscAWaveSelectButton;
+}
+platform::ui::Button* VorthelVSMainPanel::oscBWaveSelectButton() const
+{
+    return mOscBWaveSelectButton;
+}
+platform::ui::Button* VorthelVSMainPanel::oscCWaveSelectButton() const
+{
+    return mOscCWaveSelectButton;
+}
+platform::ui::Button* VorthelVSMainPanel::oscDWaveSelectButton() const
+{
+    return mOscDWaveSelectButton;
+}
+platform::ui::ImageView* VorthelVSMainPanel::vectorJoystick() const
+{
+    return mVectorJoystick.get();
+}
+platform::ui::Button* VorthelVSMainPanel::sync1() const
+{
+    return mLfo1SyncButton.get();
+}
+platform::ui::Button* VorthelVSMainPanel::sync2() const
+{
+    return mLfo2SyncButton.get();
+}
 
 platform::ui::Button* VorthelVSMainPanel::waveButtonFor(int parameter) const
 {
     switch (parameter)
     {
-    case 5: return mOscAWaveSelectButton;
-    case 8: return mOscBWaveSelectButton;
-    case 11: return mOscCWaveSelectButton;
-    case 14: return mOscDWaveSelectButton;
-    default: return nullptr;
+    case 5:
+        return mOscAWaveSelectButton;
+    case 8:
+        return mOscBWaveSelectButton;
+    case 11:
+        return mOscCWaveSelectButton;
+    case 14:
+        return mOscDWaveSelectButton;
+    default:
+        return nullptr;
     }
 }
 
 std::vector<View*> VorthelVSMainPanel::passthroughViews() const
 {
-    std::vector<View*> views{ mFilterMenuButton.get(),  mAmpVoicePanPopoverButton.get(), mOscAWaveSelectButton,
-                              mOscBWaveSelectButton, mOscCWaveSelectButton,           mOscDWaveSelectButton };
+    std::vector<View*> views{
+        mFilterMenuButton.get(), mAmpVoicePanPopoverButton.get(), mOscAWaveSelectButton,
+        mOscBWaveSelectButton,   mOscCWaveSelectButton,           mOscDWaveSelectButton
+    };
     if (auto* keys = mainController().keyboard())
         views.push_back(keys);
     return views;
@@ -536,24 +582,59 @@ void VorthelVSMainPanel::setEnvelopeMiniViews(int p, int v)
 
     switch (p)
     {
-    case 32: f[0] = { 0.0f, level * hf }; break;
-    case 33: f[1].x = f[0].x + time * wf; break;
-    case 34: f[1].y = level * hf; break;
-    case 35: f[2].x = f[1].x + time * wf; break;
-    case 36: f[2].y = level * hf; break;
-    case 37: f[3] = { f[2].x + time * wf, f[2].y }; break;
-    case 38: f[3].y = level * hf; break;
-    case 39: f[4].x = f[3].x + time * wf; break;
-    case 40: f[4].y = level * hf; break;
-    case 42: a[0] = { 0.0f, level * ha }; break;
-    case 43: a[1].x = time * wa; break;
-    case 44: a[1].y = level * ha; break;
-    case 45: a[2].x = a[1].x + time * wa; break;
-    case 46: a[2].y = level * ha; break;
-    case 47: a[3].x = a[2].x + time * wa; break;
-    case 48: a[3].y = level * ha; break;
-    case 49: a[4] = { a[3].x + time * wa, ha }; break; // the amplifier always ends silent
-    default: return;
+    case 32:
+        f[0] = { 0.0f, level * hf };
+        break;
+    case 33:
+        f[1].x = f[0].x + time * wf;
+        break;
+    case 34:
+        f[1].y = level * hf;
+        break;
+    case 35:
+        f[2].x = f[1].x + time * wf;
+        break;
+    case 36:
+        f[2].y = level * hf;
+        break;
+    case 37:
+        f[3] = { f[2].x + time * wf, f[2].y };
+        break;
+    case 38:
+        f[3].y = level * hf;
+        break;
+    case 39:
+        f[4].x = f[3].x + time * wf;
+        break;
+    case 40:
+        f[4].y = level * hf;
+        break;
+    case 42:
+        a[0] = { 0.0f, level * ha };
+        break;
+    case 43:
+        a[1].x = time * wa;
+        break;
+    case 44:
+        a[1].y = level * ha;
+        break;
+    case 45:
+        a[2].x = a[1].x + time * wa;
+        break;
+    case 46:
+        a[2].y = level * ha;
+        break;
+    case 47:
+        a[3].x = a[2].x + time * wa;
+        break;
+    case 48:
+        a[3].y = level * ha;
+        break;
+    case 49:
+        a[4] = { a[3].x + time * wa, ha };
+        break; // the amplifier always ends silent
+    default:
+        return;
     }
     mFilterEnvMiniView->setEnvelopeP0(f[0], f[1], f[2], f[3], f[4]);
     mAmpEnvMiniView->setEnvelopeP0(a[0], a[1], a[2], a[3], a[4]);
@@ -565,7 +646,8 @@ void VorthelVSMainPanel::setEnvelopeMiniViews(int p, int v)
 void VorthelVSMainPanel::dismissAllPopovers(bool animated)
 {
     for (int parameter : { 5, 8, 11, 14 })
-        if (auto* picker = mainController().getOscForSignal(parameter); picker != nullptr && picker->popover() != nullptr)
+        if (auto* picker = mainController().getOscForSignal(parameter);
+            picker != nullptr && picker->popover() != nullptr)
             picker->popover()->dismiss(animated);
     if (mFilterMenu != nullptr && mFilterMenu->popover() != nullptr)
         mFilterMenu->popover()->dismiss(animated);
@@ -591,7 +673,8 @@ void VorthelVSMainPanel::waveSelectButtonSelected(Button& button)
         return;
     }
     dismissPageAndParentPopovers();
-    popover->presentFromRect(button.convertRectTo(button.bounds(), &view()), view(), ArrowDirection::left, true);
+    popover->presentFromRect(button.convertRectTo(button.bounds(), &view()), view(), ArrowDirection::left,
+                             true);
 }
 
 void VorthelVSMainPanel::prevWaveSelectButtonSelected(Button& button)
@@ -621,8 +704,8 @@ void VorthelVSMainPanel::voicePanButtonSelected(Button& button)
     dismissPageAndParentPopovers();
     // Set at every opening: a list emptied at a closing would leave the button unable to close it again.
     mVoicePanPopover->setPassthroughViews(passthroughViews());
-    mVoicePanPopover->presentFromRect(button.convertRectTo(button.bounds(), &view()), view(), ArrowDirection::up,
-                                      true);
+    mVoicePanPopover->presentFromRect(button.convertRectTo(button.bounds(), &view()), view(),
+                                      ArrowDirection::up, true);
 }
 
 void VorthelVSMainPanel::waveformEditorButtonSelected(Button& button)
@@ -646,7 +729,8 @@ void VorthelVSMainPanel::filterMenuButtonSelected()
     popover->setPassthroughViews(passthroughViews());
     popover->setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
     dismissPageAndParentPopovers();
-    popover->presentFromRect(mFilterMenuButton->frame(), *mFilterMenuButton->superview(), ArrowDirection::up, false);
+    popover->presentFromRect(mFilterMenuButton->frame(), *mFilterMenuButton->superview(), ArrowDirection::up,
+                             false);
 }
 
 void VorthelVSMainPanel::menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection)

@@ -109,7 +109,8 @@ public:
     };
     std::vector<Mapping> mappings() const;
 
-    // Actions of the page's buttons ----------------------------------------------------------------------------
+    // Actions of the page's buttons
+    // ----------------------------------------------------------------------------
     void waveSelectButtonSelected(platform::ui::Button& button);
     void prevWaveSelectButtonSelected(platform::ui::Button& button);
     void nextWaveSelectButtonSelected(platform::ui::Button& button);
@@ -142,7 +143,8 @@ private:
     std::unique_ptr<IndicatorKnob> makeKnob(platform::ui::View& parent, juce::Rectangle<float> frame,
                                             const juce::String& caption);
     void onPress(platform::ui::Button& button, std::function<void(platform::ui::Button&)> action);
-    platform::ui::Label& addCaption(platform::ui::View& parent, const juce::String& text, juce::Rectangle<float> frame);
+    platform::ui::Label& addCaption(platform::ui::View& parent, const juce::String& text,
+                                    juce::Rectangle<float> frame);
 
     void mapControls();
     void setupControls();

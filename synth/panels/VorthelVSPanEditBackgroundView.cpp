@@ -20,7 +20,8 @@ void VorthelVSPanEditBackgroundView::layoutSubviews()
     PopoverBackgroundView::layoutSubviews();
     const float w = bounds().getWidth();
     const float h = bounds().getHeight();
-    _arrowView.setFrame({ w / 2.0f - arrowBaseValue / 2.0f + arrowOffset(), 0.0f, arrowBaseValue, arrowHeightValue });
+    _arrowView.setFrame(
+        { w / 2.0f - arrowBaseValue / 2.0f + arrowOffset(), 0.0f, arrowBaseValue, arrowHeightValue });
     _borderView.setFrame({ 0.0f, 14.0f, w, h - 16.0f });
     showBorderAtSize(_borderView.frame());
 }
@@ -32,7 +33,8 @@ void VorthelVSPanEditBackgroundView::showBorderAtSize(juce::Rectangle<float> fra
         return;
     borderPictureSize = size;
     // Drawn at twice the size, so the corners stay crisp on a scaled window.
-    _borderView.setImage(SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), "vrtx-panedit-bg", size, 2.0f));
+    _borderView.setImage(
+        SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), "vrtx-panedit-bg", size, 2.0f));
 }
 
 } // namespace orvane

@@ -19,7 +19,10 @@ public:
 
     float arrowHeight() const override { return arrowHeightValue; }
     float arrowBase() const override { return arrowBaseValue; }
-    juce::BorderSize<float> contentViewInsets() const override { return juce::BorderSize<float>(contentInset); }
+    juce::BorderSize<float> contentViewInsets() const override
+    {
+        return juce::BorderSize<float>(contentInset);
+    }
     static bool wantsDefaultContentAppearance() { return true; }
 
     platform::ui::ImageView& arrowView() { return _arrowView; }

@@ -39,7 +39,8 @@ void VorthelVSPanEditViewController::loadView()
 
     for (int k = 0; k < voiceCount; ++k)
     {
-        const juce::Rectangle<float> frame(margin + k * (knobSize + gap), margin + titleHeight, knobSize, knobSize);
+        const juce::Rectangle<float> frame(margin + k * (knobSize + gap), margin + titleHeight, knobSize,
+                                           knobSize);
         auto& knob = mVoicePanKnobs[size_t(k)];
         knob = std::make_unique<IndicatorKnob>(frame);
         root->addSubview(*knob);

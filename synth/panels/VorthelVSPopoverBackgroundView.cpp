@@ -59,7 +59,8 @@ void VorthelVSPopoverBackgroundView::layoutSubviews()
         turn = quarterTurn;
         border = { 2.0f, 0.0f, w - 24.0f, h };
         break;
-    default: break;
+    default:
+        break;
     }
 
     _arrowView.setTransform({});
@@ -76,7 +77,8 @@ void VorthelVSPopoverBackgroundView::showBorderAtSize(juce::Rectangle<float> fra
         return;
     borderPictureSize = size;
     // Drawn at twice the size, so the corners stay crisp on a scaled window.
-    _borderView.setImage(SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), "vrtx-popover-bg", size, 2.0f));
+    _borderView.setImage(
+        SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), "vrtx-popover-bg", size, 2.0f));
 }
 
 } // namespace orvane

@@ -17,13 +17,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/TouchScript.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 #include "ui/controls/IndicatorKnob.h"
 #include "ui/controls/MusicTheoryMenuViewController.h"
+#include "ui/controls/PianoKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -108,9 +109,12 @@ TEST_F(MainPage, JoystickMathsTurnsTheSquareIntoTheDiamond)
     const float hi = 127.0f * (0.5f + 0.5f * std::sin(juce::MathConstants<float>::pi / 4));
     const float lo = 127.0f * (0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi / 4));
     const Case cases[] = {
-        { "centre", { 90, 90 }, 63.5f, 63.5f },  { "top middle", { 90, 0 }, hi, lo },
-        { "right middle", { 180, 90 }, hi, hi }, { "bottom middle", { 90, 180 }, lo, hi },
-        { "left middle", { 0, 90 }, lo, lo },    { "top-left corner, held", { 0, 0 }, 63.5f, 0.0f },
+        { "centre", { 90, 90 }, 63.5f, 63.5f },
+        { "top middle", { 90, 0 }, hi, lo },
+        { "right middle", { 180, 90 }, hi, hi },
+        { "bottom middle", { 90, 180 }, lo, hi },
+        { "left middle", { 0, 90 }, lo, lo },
+        { "top-left corner, held", { 0, 0 }, 63.5f, 0.0f },
         { "far outside, held", { 900, 900 }, 63.5f, 127.0f },
     };
     for (const auto& c : cases)
@@ -176,6 +180,20 @@ TEST_F(MainPage, ACancelledJoystickTouchLetsGo)
     EXPECT_FALSE(isTouched(58, 1));
 }
 
+TEST_F(MainPage, APageClosedUnderTheFingerLetsTheJoystickGo)
+{
+    auto other = std::make_unique<VorthelVSMainPanel>(parent, machine);
+    other->view().setFrame(other->view().frame().withPosition(0, 64));
+    root.addSubview(other->view());
+    dispatcher.fingerDown(1, centreOf(*other->vectorJoystick()));
+    ASSERT_TRUE(isTouched(57, 1));
+    other.reset();
+    EXPECT_FALSE(isTouched(57, 1));
+    EXPECT_FALSE(isTouched(58, 1));
+    dispatcher.fingerUp(1, centreOf(*page.vectorJoystick())); // the finger lifts from nothing
+    EXPECT_EQ(machine.posted.size(), 2u);
+}
+
 TEST_F(MainPage, TheJoystickPictureFollowsTheEchoTurnedBack)
 {
     struct Case
@@ -212,8 +230,8 @@ TEST_F(MainPage, TheEchoOfATouchPutsTheBallUnderTheFinger)
     const auto size = page.vectorJoystick()->bounds();
     ASSERT_EQ(size.getWidth(), float(SynthPanelPictures::joystickSize));
     const float halfStep = size.getWidth() / SynthPanelPictures::joystickSteps / 2.0f;
-    for (const Point at : { Point{ 90, 90 }, Point{ 90, 30 }, Point{ 150, 90 }, Point{ 60, 120 }, Point{ 100, 160 },
-                            Point{ 40, 80 } })
+    for (const Point at : { Point{ 90, 90 }, Point{ 90, 30 }, Point{ 150, 90 }, Point{ 60, 120 },
+                            Point{ 100, 160 }, Point{ 40, 80 } })
     {
         machine.posted.clear();
         dispatcher.fingerDown(1, joystickAt(at));
@@ -242,9 +260,12 @@ TEST_F(MainPage, WaveButtonsShowTheWaveNumberFrom032)
         const char* shown;
     };
     const Case cases[] = {
-        { 5, 0, page.oscAWaveSelectButton(), "032" },   { 5, 127, page.oscAWaveSelectButton(), "127" },
-        { 8, 5, page.oscBWaveSelectButton(), "035" },   { 11, 2, page.oscCWaveSelectButton(), "033" },
-        { 14, 126, page.oscDWaveSelectButton(), "126" }, { 14, 64, page.oscDWaveSelectButton(), "080" }, // snapped
+        { 5, 0, page.oscAWaveSelectButton(), "032" },
+        { 5, 127, page.oscAWaveSelectButton(), "127" },
+        { 8, 5, page.oscBWaveSelectButton(), "035" },
+        { 11, 2, page.oscCWaveSelectButton(), "033" },
+        { 14, 126, page.oscDWaveSelectButton(), "126" },
+        { 14, 64, page.oscDWaveSelectButton(), "080" }, // snapped
     };
     for (const auto& c : cases)
     {
@@ -301,10 +322,13 @@ TEST_F(MainPage, TheFilterMenuSendsTheRowAndTheLabelWaitsForTheEcho)
     for (auto* cell : table.visibleCells())
     {
         EXPECT_EQ(cell->textLabel().textColour(), juce::Colours::white);
-        EXPECT_EQ(cell->textLabel().font().getHeight(), platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
+        EXPECT_EQ(cell->textLabel().font().getHeight(),
+                  platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
         EXPECT_EQ(cell->backgroundColour(), juce::Colours::transparentBlack);
     }
-    TouchScript().tap(table.convertPointTo(table.rectForRow({ 0, 2 }).getCentre(), nullptr)).play(dispatcher, clock);
+    TouchScript()
+        .tap(table.convertPointTo(table.rectForRow({ 0, 2 }).getCentre(), nullptr))
+        .play(dispatcher, clock);
     ASSERT_EQ(machine.posted.size(), 1u);
     EXPECT_EQ(machine.posted[0].bytes, RecordingMachine::controller(2, 62, 2)); // "Band Pass"
     EXPECT_EQ(machine.posted[0].timeStamp, time.now());
@@ -448,12 +472,44 @@ TEST_F(MainPage, EveryControlIsMappedOnTheParentToItsController)
 {
     // The page's table: controller and channel, each once.
     const std::multiset<std::pair<int, int>> expected = {
-        { 7, 1 },   { 6, 1 },   { 10, 1 },  { 9, 1 },   { 13, 1 },  { 12, 1 },  { 16, 1 },  { 15, 1 },
-        { 57, 2 },  { 52, 2 },  { 53, 2 },  { 54, 2 },  { 55, 2 },  { 59, 1 },  { 22, 1 },  { 23, 1 },
-        { 52, 1 },  { 120, 1 }, { 60, 2 },  { 63, 1 },  { 85, 2 },  { 53, 1 },  { 121, 1 }, { 61, 2 },
-        { 66, 2 },  { 2, 2 },   { 98, 1 },  { 7, 2 },   { 101, 1 },
+        { 7, 1 },
+        { 6, 1 },
+        { 10, 1 },
+        { 9, 1 },
+        { 13, 1 },
+        { 12, 1 },
+        { 16, 1 },
+        { 15, 1 },
+        { 57, 2 },
+        { 52, 2 },
+        { 53, 2 },
+        { 54, 2 },
+        { 55, 2 },
+        { 59, 1 },
+        { 22, 1 },
+        { 23, 1 },
+        { 52, 1 },
+        { 120, 1 },
+        { 60, 2 },
+        { 63, 1 },
+        { 85, 2 },
+        { 53, 1 },
+        { 121, 1 },
+        { 61, 2 },
+        { 66, 2 },
+        { 2, 2 },
+        { 98, 1 },
+        { 7, 2 },
+        { 101, 1 },
         // The pan editor: voices 1 to 8.
-        { 64, 1 },  { 65, 1 },  { 66, 1 },  { 67, 1 },  { 68, 1 },  { 69, 1 },  { 70, 1 },  { 71, 1 },
+        { 64, 1 },
+        { 65, 1 },
+        { 66, 1 },
+        { 67, 1 },
+        { 68, 1 },
+        { 69, 1 },
+        { 70, 1 },
+        { 71, 1 },
     };
     std::multiset<std::pair<int, int>> mapped;
     std::set<Control*> controls;
@@ -476,7 +532,7 @@ TEST_F(MainPage, EveryControlIsMappedOnTheParentToItsController)
     };
     const Known known[] = {
         { page.lfo1WaveKnob(), 60, 2 }, { page.lfo2WaveKnob(), 61, 2 },   { page.sync1(), 120, 1 },
-        { page.sync2(), 121, 1 },        { page.mixerEnvButton(), 57, 2 }, { page.chorusOnButton(), 2, 2 },
+        { page.sync2(), 121, 1 },       { page.mixerEnvButton(), 57, 2 }, { page.chorusOnButton(), 2, 2 },
         { page.delayOnButton(), 7, 2 },
     };
     for (const auto& k : known)
@@ -494,8 +550,8 @@ TEST_F(MainPage, EveryControlIsMappedOnTheParentToItsController)
         EXPECT_EQ(m->channel, 1);
     }
     // The wave, menu and page buttons post nothing through the parent.
-    for (Control* unmapped : std::initializer_list<Control*>{ page.oscAWaveSelectButton(), page.filterTypeMenuButton(),
-                                                              page.panEditMenuButton() })
+    for (Control* unmapped : std::initializer_list<Control*>{
+             page.oscAWaveSelectButton(), page.filterTypeMenuButton(), page.panEditMenuButton() })
         EXPECT_EQ(mappingOf(unmapped), nullptr);
 }
 
@@ -504,7 +560,8 @@ TEST_F(MainPage, KnobsAreRegisteredForTheirPictures)
     // Every mapped knob is a dial but the two LFO waves, which have five positions.
     std::set<IndicatorKnob*> standard(parent.standardKnobs.begin(), parent.standardKnobs.end());
     EXPECT_EQ(standard.size(), parent.standardKnobs.size());
-    EXPECT_EQ(parent.chickenheadKnobs, (std::vector<IndicatorKnob*>{ page.lfo1WaveKnob(), page.lfo2WaveKnob() }));
+    EXPECT_EQ(parent.chickenheadKnobs,
+              (std::vector<IndicatorKnob*>{ page.lfo1WaveKnob(), page.lfo2WaveKnob() }));
     for (auto* knob : parent.chickenheadKnobs)
         EXPECT_EQ(knob->segments(), 5);
     int mappedKnobs = 0;
@@ -558,11 +615,38 @@ TEST_F(MainPage, ThePanButtonOpensTheVoicePansBelowItAndClosesThem)
     tap(*pan);
     ASSERT_TRUE(popover->isVisible());
     const auto through = popover->passthroughViews();
-    for (View* button : std::initializer_list<View*>{ pan, page.filterTypeMenuButton(), page.oscAWaveSelectButton(),
-                                                      page.oscDWaveSelectButton() })
+    for (View* button : std::initializer_list<View*>{
+             pan, page.filterTypeMenuButton(), page.oscAWaveSelectButton(), page.oscDWaveSelectButton() })
         EXPECT_NE(std::find(through.begin(), through.end(), button), through.end());
     tap(*pan);
     EXPECT_FALSE(popover->isVisible());
+}
+
+/** A panel whose keyboard is built after its pages, as the synthesizer panel builds them. */
+struct PanelWithKeyboardLater : FakePanelServices
+{
+    PianoKeyboard* keys = nullptr;
+    PianoKeyboard* keyboard() const override { return keys; }
+};
+
+TEST_F(MainPage, PopoversLetThroughToTheKeyboardBuiltAfterThePage)
+{
+    PanelWithKeyboardLater panel;
+    VorthelVSMainPanel later{ panel, machine };
+    later.view().setFrame(later.view().frame().withPosition(0, 64));
+    root.addSubview(later.view());
+    PianoKeyboard keys{ { 0, 560, 1024, 200 } };
+    root.addSubview(keys);
+    panel.keys = &keys;
+
+    tap(*later.panEditMenuButton());
+    auto through = later.voicePanPopover()->passthroughViews();
+    EXPECT_NE(std::find(through.begin(), through.end(), &keys), through.end()) << "the pan editor";
+    later.dismissAllPopovers(false);
+    tap(*later.filterTypeMenuButton());
+    through = later.filterMenu()->popover()->passthroughViews();
+    EXPECT_NE(std::find(through.begin(), through.end(), &keys), through.end()) << "the filter menu";
+    later.dismissAllPopovers(false);
 }
 
 TEST_F(MainPage, TheEnvelopePicturesOpenTheEditorAndTheTimesButtonTheVectorPage)
@@ -593,7 +677,8 @@ struct MainPageWithPickers : MainPage
     {
         for (int parameter : { 5, 8, 11, 14 })
         {
-            auto& picker = *pickers.emplace_back(std::make_unique<VorthelVSWaveSelectionPopover>(parent, machine));
+            auto& picker =
+                *pickers.emplace_back(std::make_unique<VorthelVSWaveSelectionPopover>(parent, machine));
             picker.selectOscillator(parameter);
             popovers.push_back(picker.makePopover());
             parent.pickers[parameter] = &picker;

@@ -75,8 +75,8 @@ TEST(PanelPopoverBackground, ArrowAndBoxFollowTheArrowsSide)
 TEST(PanelPopoverBackground, ThePanEditorsArrowStaysOnTopWhateverTheSide)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    for (auto direction : { ArrowDirection::up, ArrowDirection::down, ArrowDirection::left, ArrowDirection::right,
-                            ArrowDirection::unknown })
+    for (auto direction : { ArrowDirection::up, ArrowDirection::down, ArrowDirection::left,
+                            ArrowDirection::right, ArrowDirection::unknown })
     {
         VorthelVSPanEditBackgroundView background;
         background.setFrame({ 0, 0, 300, 120 });
