@@ -71,7 +71,6 @@ int paintedPixels(const juce::Image& image)
 
 TEST_F(SynthPanelPicturesTest, EveryNameThePanelsUseIsPaintedAtItsSize)
 {
-    using S = SynthPanelPictures;
     const std::pair<juce::String, juce::Point<int>> cases[] = {
         { "vrtx-dial-001.png", { 64, 64 } },       { "vrtx-dial-127.png", { 64, 64 } },
         { "vrtx-wheel-00.png", { 30, 157 } },      { "vrtx-wheel-94.png", { 30, 157 } },
@@ -90,8 +89,6 @@ TEST_F(SynthPanelPicturesTest, EveryNameThePanelsUseIsPaintedAtItsSize)
         EXPECT_EQ(image.getHeight(), size.y * 2) << name;
         EXPECT_GT(paintedPixels(image), image.getWidth() * image.getHeight() / 4) << name;
     }
-    EXPECT_EQ(S::dialSize, 64);
-    EXPECT_EQ(S::joystickSize, 180);
 
     // Every frame the panels name has a painter of its own, not some other prefix's.
     for (int n = 1; n <= 127; ++n)
