@@ -109,7 +109,6 @@ void BlackTableViewCell::prepareForReuse()
     TableViewCell::prepareForReuse();
     setAccessoryView(nullptr);
     mChevron = nullptr;
-    mCheckmark = nullptr;
     if (backgroundView() != nullptr)
         setBackgroundView(nullptr);
     if (mDeleteButton != nullptr)

@@ -20,9 +20,9 @@ struct BlackTableViewCellDelegate
     /** Whether selectedCell is wanted: then a touch landing on an unselected cell selects it at once. */
     virtual bool answersSelectedCell() const { return true; }
     /** The cell was selected as the finger landed, not on release. */
-    virtual void selectedCell(BlackTableViewCell& cell) { (void) cell; }
+    virtual void selectedCell(BlackTableViewCell& cell) { (void)cell; }
     /** The cell's delete button was pressed. */
-    virtual void blackTableViewCellWillDelete(BlackTableViewCell& cell) { (void) cell; }
+    virtual void blackTableViewCellWillDelete(BlackTableViewCell& cell) { (void)cell; }
 };
 
 /** The dark table cell of the undo list and the learn list: white text on a clear background, the blue
@@ -59,7 +59,7 @@ public:
         setCellPositionType. */
     void setCellPositionTypeForRow(int row, int totalCount);
     /** Nothing here; a cell that draws by its place in the list overrides it. */
-    virtual void setCellPositionType(int type) { (void) type; }
+    virtual void setCellPositionType(int type) { (void)type; }
 
     platform::ui::Button& deleteButton();
     /** Made on first use and set as the accessory view. */
@@ -76,7 +76,6 @@ private:
     BlackTableViewCellDelegate* mDelegate = nullptr;
     int mIndex = 0;
     platform::ui::ImageView* mChevron = nullptr; // the accessory view while it is the chevron
-    platform::ui::ImageView* mCheckmark = nullptr;
     std::unique_ptr<platform::ui::Button> mDeleteButton;
     platform::ui::Control::TargetAttachment deleteTap;
     bool editingNow = false;

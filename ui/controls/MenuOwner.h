@@ -23,14 +23,14 @@ public:
     /** The user chose a row. */
     virtual void menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection)
     {
-        (void) menu;
-        (void) selection;
+        (void)menu;
+        (void)selection;
     }
 
     /** The row to tick when the menu appears; none ticks row 0. */
     virtual std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& menu)
     {
-        (void) menu;
+        (void)menu;
         return std::nullopt;
     }
 

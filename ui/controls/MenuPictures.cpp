@@ -26,7 +26,8 @@ void paintPopoverBox(juce::Graphics& g, juce::Rectangle<float> bounds, int, cons
     g.setColour(boxFace);
     g.fillPath(body);
     g.setColour(juce::Colours::white.withAlpha(0.10f));
-    g.drawLine(box.getX() + boxRadius, box.getY() + 1.5f, box.getRight() - boxRadius, box.getY() + 1.5f, 1.0f);
+    g.drawLine(box.getX() + boxRadius, box.getY() + 1.5f, box.getRight() - boxRadius, box.getY() + 1.5f,
+               1.0f);
     g.setColour(boxEdge);
     g.strokePath(body, juce::PathStrokeType(Style::borderWidth));
 }
@@ -64,7 +65,8 @@ void paintArrowLeft(juce::Graphics& g, juce::Rectangle<float> bounds, int, const
     // The up arrow drawn in a box of swapped sides, turned a quarter anticlockwise so its point is left.
     const auto upright = juce::Rectangle<float>(bounds.getHeight(), bounds.getWidth());
     paintArrow(g, upright,
-               juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi).translated(0.0f, bounds.getHeight()));
+               juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi)
+                   .translated(0.0f, bounds.getHeight()));
 }
 
 void paintTick(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
@@ -75,7 +77,8 @@ void paintTick(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce
     tick.lineTo(area.getX() + area.getWidth() * 0.36f, area.getBottom());
     tick.lineTo(area.getRight(), area.getY());
     g.setColour(Style::selection);
-    g.strokePath(tick, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(tick,
+                 juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 } // namespace

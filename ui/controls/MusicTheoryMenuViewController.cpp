@@ -49,8 +49,8 @@ ContentSize MusicTheoryMenuViewController::layoutSize(const juce::String& nibNam
     return defaultSize;
 }
 
-std::unique_ptr<MusicTheoryMenuViewController> MusicTheoryMenuViewController::menuPopover(MenuOwner& owner,
-                                                                                          const juce::String& nibName)
+std::unique_ptr<MusicTheoryMenuViewController>
+MusicTheoryMenuViewController::menuPopover(MenuOwner& owner, const juce::String& nibName)
 {
     auto menu = std::make_unique<MusicTheoryMenuViewController>(nibName);
     menu->setViewController(&owner);
@@ -61,7 +61,8 @@ std::unique_ptr<MusicTheoryMenuViewController> MusicTheoryMenuViewController::me
     return menu;
 }
 
-MusicTheoryMenuViewController::MusicTheoryMenuViewController(juce::String nibName) : layoutName(std::move(nibName))
+MusicTheoryMenuViewController::MusicTheoryMenuViewController(juce::String nibName)
+    : layoutName(std::move(nibName))
 {
     setPreferredContentSize(layoutSize(layoutName));
 }
@@ -100,7 +101,8 @@ void MusicTheoryMenuViewController::loadView()
     auto table = std::make_unique<TableView>(juce::Rectangle<float>(0.0f, 0.0f, size.width, size.height));
     table->setBackgroundColour(Style::panel);
     table->setRowHeight(rowHeight);
-    table->registerCell(cellIdentifier, [this](const juce::String& identifier) { return makeCell(identifier); });
+    table->registerCell(cellIdentifier,
+                        [this](const juce::String& identifier) { return makeCell(identifier); });
     table->setDataSource(this);
     table->setDelegate(this);
     mTableView = table.get();
@@ -127,7 +129,11 @@ void MusicTheoryMenuViewController::viewWillAppear(bool animated)
     juce::ignoreUnused(animated);
     if (mViewController != nullptr)
         mSelectedIndex = mViewController->menuPopoverSelection(*this).value_or(0);
-    tableView().reloadData();
+    auto& table = tableView();
+    table.reloadData();
+    // A long menu opens on its ticked row.
+    if (mSelectedIndex >= 0 && mSelectedIndex < mItemNames.size())
+        table.scrollToRow({ 0, mSelectedIndex }, TableView::ScrollPosition::middle, false);
 }
 
 int MusicTheoryMenuViewController::numberOfRows(TableView&, int)

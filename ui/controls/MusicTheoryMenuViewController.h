@@ -33,7 +33,8 @@ public:
 
     /** Makes a menu of the layout for the owner, with a popover around it whose content size is the menu
         view's size. */
-    static std::unique_ptr<MusicTheoryMenuViewController> menuPopover(MenuOwner& owner, const juce::String& nibName);
+    static std::unique_ptr<MusicTheoryMenuViewController> menuPopover(MenuOwner& owner,
+                                                                      const juce::String& nibName);
 
     explicit MusicTheoryMenuViewController(juce::String nibName = {});
     ~MusicTheoryMenuViewController() override;
@@ -57,7 +58,10 @@ public:
     int selectedIndex() const { return mSelectedIndex; }
 
     /** The tick picture of a cell (its accessory view). */
-    static platform::ui::View* tickOf(const platform::ui::TableViewCell& cell) { return cell.accessoryView(); }
+    static platform::ui::View* tickOf(const platform::ui::TableViewCell& cell)
+    {
+        return cell.accessoryView();
+    }
 
     static inline const juce::String cellIdentifier{ "Cell" };
     static inline const juce::String tickImageName{ "Tick" };
@@ -68,7 +72,8 @@ protected:
 
 private:
     int numberOfRows(platform::ui::TableView&, int section) override;
-    platform::ui::TableViewCell& cellForRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+    platform::ui::TableViewCell& cellForRow(platform::ui::TableView& table,
+                                            platform::ui::IndexPath indexPath) override;
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 
     std::unique_ptr<platform::ui::TableViewCell> makeCell(const juce::String& identifier);

@@ -14,9 +14,11 @@ namespace orvane
     Layout, with W x H the view's size, a the arrow's height, b its base and o the arrow offset:
     - up (also any, and before a side is chosen): "ov-os-popover-pointer.png" at ((W - b) / 2 + o, 0, b, a),
       the box at (0, a - 4, W, H - a + 4);
-    - down: "ov-os-popover-pointer-bottom.png" at ((W - b) / 2 + o, H - a - 4, b, a), the box (0, 0, W, H - a);
-    - left: "ov-os-popover-pointer-side.png" at (4, (H - b) / 2 + o, a, b), the box (a, 0, W - a, H);
-    - right: the side picture turned half round at (W - a - 4, (H - b) / 2 + o, a, b), the box (0, 0, W - a, H);
+    - down: "ov-os-popover-pointer-bottom.png" at ((W - b) / 2 + o, H - a - 4, b, a),
+      the box at (0, 0, W, H - a);
+    - left: "ov-os-popover-pointer-side.png" at (4, (H - b) / 2 + o, a, b), the box at (a, 0, W - a, H);
+    - right: the side picture turned half round at (W - a - 4, (H - b) / 2 + o, a, b),
+      the box at (0, 0, W - a, H);
     - any other value: the arrow as it was, the box the whole view.
     Message thread only. */
 class OVPopoverBackgroundView : public platform::ui::PopoverBackgroundView
@@ -34,7 +36,10 @@ public:
 
     float arrowHeight() const override { return kArrowHeight; }
     float arrowBase() const override { return kArrowBase; }
-    juce::BorderSize<float> contentViewInsets() const override { return juce::BorderSize<float>(kContentInset); }
+    juce::BorderSize<float> contentViewInsets() const override
+    {
+        return juce::BorderSize<float>(kContentInset);
+    }
 
     const platform::ui::ImageView& borderView() const;
     const platform::ui::ImageView& arrowView() const { return *mArrowView; }

@@ -78,7 +78,8 @@ TEST_F(DarkCells, APositionTypeFollowsTheRowsPlaceInTheList)
     {
         int row, count, type;
     };
-    const Case cases[] = { { 0, 1, 0 }, { 0, 0, 0 }, { 0, 5, 1 }, { 4, 5, 2 }, { 2, 5, 3 }, { 1, 2, 2 }, { 0, 2, 1 } };
+    const Case cases[] = { { 0, 1, 0 }, { 0, 0, 0 }, { 0, 5, 1 }, { 4, 5, 2 },
+                           { 2, 5, 3 }, { 1, 2, 2 }, { 0, 2, 1 } };
     for (const auto& c : cases)
     {
         PlacedCell placed;
@@ -95,7 +96,8 @@ TEST_F(DarkCells, ATouchSelectsTheCellAsItLandsAndOnlyOnce)
     EXPECT_EQ(delegate.selectedWhileFingerDown, std::vector<bool>{ true });
 
     tapCell();
-    EXPECT_EQ(delegate.selectedWhileFingerDown.size(), 1u) << "an already selected cell is not reported again";
+    EXPECT_EQ(delegate.selectedWhileFingerDown.size(), 1u)
+        << "an already selected cell is not reported again";
 }
 
 TEST_F(DarkCells, WithoutASelectionAnswerATouchLeavesTheCellAlone)
@@ -169,7 +171,8 @@ TEST_F(DarkCells, TheCellWearsTheTableStyles)
     EXPECT_EQ(cell.textLabel().font().getHeight(), TableStyles::tableCellTextLabelFont().getHeight());
     EXPECT_EQ(cell.detailTextLabel().textColour(), TableStyles::tableCellDetailLabelColor());
     ASSERT_NE(cell.selectedBackgroundView(), nullptr);
-    EXPECT_EQ(cell.selectedBackgroundView()->backgroundColour(), TableStyles::tableCellSelectedBackgroundColor());
+    EXPECT_EQ(cell.selectedBackgroundView()->backgroundColour(),
+              TableStyles::tableCellSelectedBackgroundColor());
     cell.setSelected(true);
     EXPECT_EQ(cell.textLabel().currentTextColour(), TableStyles::tableCellSelectedTextLabelColor());
     EXPECT_EQ(cell.detailTextLabel().currentTextColour(), TableStyles::tableCellSelectedDetailLabelColor());

@@ -162,7 +162,8 @@ TEST_F(Menus, ChoosingARowMovesTheTickAndTellsTheOwnerOnceLeavingThePopoverOpen)
 TEST_F(Menus, AnOwnerMayCloseAndDestroyTheMenuWhenTold)
 {
     makeFilterMenu();
-    owner.onChoice = [this] {
+    owner.onChoice = [this]
+    {
         menu->popover()->dismiss(false);
         menu.reset();
     };
@@ -193,6 +194,33 @@ TEST_F(Menus, EachNewCellIsHandedToTheOwnerOnceAndKeepsItsLook)
     for (auto* cell : table.visibleCells())
         EXPECT_EQ(cell->textLabel().textColour(), juce::Colours::orange);
     EXPECT_EQ(table.cellForRowAtIndexPath({ 0, 25 })->textLabel().text(), "Scale 25");
+}
+
+TEST_F(Menus, ALongMenuOpensOnItsTickedRow)
+{
+    juce::StringArray scales;
+    for (int i = 0; i < 26; ++i)
+        scales.add("Scale " + juce::String(i));
+    make("VorthelVSMenuScaleOptions", scales);
+    owner.current = 20;
+    show();
+    EXPECT_EQ(tickedRows(), std::vector<int>{ 20 });
+
+    close();
+    owner.current = 1;
+    show();
+    EXPECT_EQ(tickedRows(), std::vector<int>{ 1 });
+}
+
+TEST_F(Menus, AnAnswerOutsideTheListTicksNothingAndAChoiceStillWorks)
+{
+    makeFilterMenu();
+    owner.current = 9;
+    show();
+    EXPECT_TRUE(tickedRows().empty());
+    tapRow(3);
+    EXPECT_EQ(owner.chosen, std::vector<int>{ 3 });
+    EXPECT_EQ(tickedRows(), std::vector<int>{ 3 });
 }
 
 struct LayoutCase
@@ -228,7 +256,8 @@ TEST_F(Menus, ThePopoverTakesTheSizeOfTheMenusLayout)
         EXPECT_EQ(menu->popover()->contentFrame().getHeight(), size.height);
         close();
     }
-    EXPECT_EQ(MusicTheoryMenuViewController::layoutSize("SomeOtherMenu"), MusicTheoryMenuViewController::defaultSize);
+    EXPECT_EQ(MusicTheoryMenuViewController::layoutSize("SomeOtherMenu"),
+              MusicTheoryMenuViewController::defaultSize);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ using Rect = juce::Rectangle<float>;
 ::testing::AssertionResult sameRect(const Rect& actual, const Rect& expected)
 {
     const auto near = [](float a, float b) { return std::abs(a - b) < 1e-4f; };
-    if (near(actual.getX(), expected.getX()) && near(actual.getY(), expected.getY())
-        && near(actual.getWidth(), expected.getWidth()) && near(actual.getHeight(), expected.getHeight()))
+    if (near(actual.getX(), expected.getX()) && near(actual.getY(), expected.getY()) &&
+        near(actual.getWidth(), expected.getWidth()) && near(actual.getHeight(), expected.getHeight()))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << actual.toString() << " is not " << expected.toString();
 }
@@ -48,18 +48,18 @@ struct FrameCase
 };
 
 // W = 300, H = 200, offset 10; a = 23, b = 36.
+const char* const upPicture = "ov-os-popover-pointer.png";
+const char* const downPicture = "ov-os-popover-pointer-bottom.png";
+const char* const sidePicture = "ov-os-popover-pointer-side.png";
+constexpr auto neither = static_cast<ArrowDirection>(3u);
 const FrameCase frameCases[] = {
-    { "up", ArrowDirection::up, "ov-os-popover-pointer.png", { 142, 0, 36, 23 }, { 0, 19, 300, 181 }, false },
-    { "any", ArrowDirection::any, "ov-os-popover-pointer.png", { 142, 0, 36, 23 }, { 0, 19, 300, 181 }, false },
-    { "not yet chosen", ArrowDirection::unknown, "ov-os-popover-pointer.png", { 142, 0, 36, 23 },
-      { 0, 19, 300, 181 }, false },
-    { "down", ArrowDirection::down, "ov-os-popover-pointer-bottom.png", { 142, 173, 36, 23 }, { 0, 0, 300, 177 },
-      false },
-    { "left", ArrowDirection::left, "ov-os-popover-pointer-side.png", { 4, 92, 23, 36 }, { 23, 0, 277, 200 },
-      false },
-    { "right", ArrowDirection::right, "ov-os-popover-pointer-side.png", { 273, 92, 23, 36 }, { 0, 0, 277, 200 },
-      true },
-    { "up and down at once", static_cast<ArrowDirection>(3u), "", { 0, 0, 36, 23 }, { 0, 0, 300, 200 }, false },
+    { "up", ArrowDirection::up, upPicture, { 142, 0, 36, 23 }, { 0, 19, 300, 181 }, false },
+    { "any", ArrowDirection::any, upPicture, { 142, 0, 36, 23 }, { 0, 19, 300, 181 }, false },
+    { "not yet chosen", ArrowDirection::unknown, upPicture, { 142, 0, 36, 23 }, { 0, 19, 300, 181 }, false },
+    { "down", ArrowDirection::down, downPicture, { 142, 173, 36, 23 }, { 0, 0, 300, 177 }, false },
+    { "left", ArrowDirection::left, sidePicture, { 4, 92, 23, 36 }, { 23, 0, 277, 200 }, false },
+    { "right", ArrowDirection::right, sidePicture, { 273, 92, 23, 36 }, { 0, 0, 277, 200 }, true },
+    { "up and down at once", neither, "", { 0, 0, 36, 23 }, { 0, 0, 300, 200 }, false },
 };
 
 TEST_F(PopoverFrames, EachArrowSideHasItsPictureArrowFrameAndBoxFrame)
@@ -68,7 +68,7 @@ TEST_F(PopoverFrames, EachArrowSideHasItsPictureArrowFrameAndBoxFrame)
     {
         SCOPED_TRACE(c.name);
         OVPopoverBackgroundView background;
-        background.setArrowDirection(static_cast<ArrowDirection>(3u)); // nothing laid out yet
+        background.setArrowDirection(neither); // nothing laid out yet
         background.setFrame({ 0, 0, 300, 200 });
         background.setArrowOffset(10.0f);
         background.setArrowDirection(c.direction);
