@@ -395,6 +395,26 @@ TEST_F(Screen, APlayModeIsSentAndItsTitleWaitsForTheEcho)
     EXPECT_EQ(panel->currentPolyphonyOption(), 2);
 }
 
+TEST_F(Screen, ChoicesOutsideTheListsLeaveTheScaleAndPlayModeAndWrapTheKey)
+{
+    // A stored session or an engine echo may carry any number.
+    panel->didSelectScaleOption(3);
+    for (int row : { -1, 26, 200 })
+        panel->didSelectScaleOption(row);
+    EXPECT_EQ(panel->currentScale(), 3);
+    EXPECT_EQ(panel->scaleOptionButton()->currentTitle(), "Phrygian");
+
+    panel->didSelectKeyOption(14);
+    EXPECT_EQ(panel->currentKey(), 2);
+    EXPECT_EQ(panel->keyOptionButton()->currentTitle(), "D");
+    EXPECT_EQ(panel->keyboard()->noteStart(), 26);
+
+    panel->didSelectPolyphonyOption(4);
+    panel->didSelectPolyphonyOption(5);
+    EXPECT_EQ(panel->currentPolyphonyOption(), 4);
+    EXPECT_EQ(panel->polyphonyOptionButton()->currentTitle(), "Last");
+}
+
 TEST_F(Screen, MenuCellsAreWhiteOnClear)
 {
     tap(*panel->keyOptionButton());
