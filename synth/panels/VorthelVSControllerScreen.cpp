@@ -245,7 +245,8 @@ void VorthelVSController::buildTopBar(View& root)
         auto& button = s.make<Button>(bar, Button::Type::roundedRect, frame);
         button.setTitle(title);
         button.setFont(Fonts::named(captionFontName, Style::bodySize));
-        s.onPress(button, std::move(action));
+        if (action)
+            s.onPress(button, std::move(action));
         return &button;
     };
     barButton({ 318, 14, 36, 36 }, "<", [this] { prevPresetPressed(); });
@@ -293,7 +294,6 @@ void VorthelVSController::buildTopBar(View& root)
     s.midiLearnButton->setFont(Fonts::named(captionFontName, Style::captionSize));
     s.onPress(*s.midiLearnButton, [this, button = s.midiLearnButton] { midiPressed(*button); });
     mInterAppInfo = barButton({ 940, 14, 36, 36 }, "I/O", {});
-    s.actions.pop_back();
     s.onPress(*mInterAppInfo, [this] { interAppPressed(*mInterAppInfo); });
     mInterAppInfo->setFont(Fonts::named(captionFontName, Style::captionSize));
     barButton({ 980, 14, 34, 36 }, "?", [this] { aboutPressed(); });
