@@ -114,11 +114,19 @@ juce::StringArray namesOf(const char* const* names, size_t count)
     return list;
 }
 
-/** A screen of a later issue shown where the panel opens it: a titled, empty page. */
+/** A screen of a later issue shown where the panel opens it: a titled, empty page; one shown over the
+    window has a button that takes it away. */
 class LaterPage final : public platform::ui::ViewController
 {
 public:
-    LaterPage(const juce::String& pageTitle, platform::ui::ContentSize size)
+    enum class Shown
+    {
+        inPopover,
+        overWindow
+    };
+
+    LaterPage(const juce::String& pageTitle, platform::ui::ContentSize size, Shown shownAs = Shown::inPopover)
+        : shown(shownAs)
     {
         setTitle(pageTitle);
         setPreferredContentSize(size);
@@ -127,20 +135,35 @@ public:
 protected:
     void loadView() override
     {
+        using namespace platform::ui;
         const auto size = preferredContentSize();
         auto page = std::make_unique<View>(Rect(0, 0, size.width, size.height));
+        page->setBackgroundColour(shown == Shown::overWindow ? Style::panel
+                                                             : juce::Colours::transparentBlack);
         caption.setFrame(page->bounds().reduced(16.0f));
         caption.setText(title());
-        caption.setFont(platform::ui::Fonts::named(captionFontName, platform::ui::Style::labelSize));
-        caption.setTextColour(platform::ui::Style::dimText);
-        caption.setAlignment(platform::ui::TextAlignment::centre);
+        caption.setFont(Fonts::named(captionFontName, Style::labelSize));
+        caption.setTextColour(Style::dimText);
+        caption.setAlignment(TextAlignment::centre);
         caption.setNumberOfLines(0);
         page->addSubview(caption);
+        if (shown == Shown::overWindow)
+        {
+            done.setFrame({ size.width - 96.0f, size.height - 52.0f, 80.0f, 36.0f });
+            done.setTitle("DONE");
+            done.setFont(Fonts::named(captionFontName, Style::bodySize));
+            doneAction =
+                done.addTarget([this](Control&, Control::Event) { dismiss(true); }, Control::touchUpInside);
+            page->addSubview(done);
+        }
         setView(std::move(page));
     }
 
 private:
+    Shown shown;
     Label caption;
+    Button done{ Button::Type::roundedRect };
+    Control::TargetAttachment doneAction;
 };
 
 } // namespace
@@ -959,7 +982,8 @@ void VorthelVSController::aboutPressed()
     auto& s = *screen;
     if (s.about == nullptr)
         s.about = std::make_unique<LaterPage>("About iVorthel - Build " + juce::String(buildNumber),
-                                              platform::ui::ContentSize{ 540.0f, 620.0f });
+                                              platform::ui::ContentSize{ 540.0f, 620.0f },
+                                              LaterPage::Shown::overWindow);
     if (s.about->presentingController() == nullptr && view().window() != nullptr)
         present(*s.about, PresentationStyle::sheet, true);
 }

@@ -551,7 +551,13 @@ TEST_F(Screen, AboutClosesThePopoversAndShowsItsPageOverThePanel)
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->title().startsWith("About iVorthel - Build "));
     clock.advance(1.0);
-    about->dismiss(false);
+
+    // Its own button takes it away again.
+    auto& page = about->view();
+    auto* done = dynamic_cast<Button*>(page.hitTest(page.bounds().getBottomRight() - Point(56, 34)));
+    ASSERT_NE(done, nullptr);
+    tap(*done);
+    EXPECT_EQ(panel->presentedController(), nullptr);
 }
 
 TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
@@ -578,8 +584,8 @@ TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
 TEST_F(Screen, ThePanelGoesWithItsPopoversOpenAndAFadeRunning)
 {
     tap(*panel->midiLearnButton());
-    panel->waveSelectionPopover(2)->presentFromRect({ 1000, 70, 4, 4 }, window, platform::ui::ArrowDirection::up,
-                                                    false);
+    panel->waveSelectionPopover(2)->presentFromRect({ 1000, 70, 4, 4 }, window,
+                                                    platform::ui::ArrowDirection::up, false);
     panel->hiddenControlsPressed();
     panel->octaveUp();
     clock.advance(0.1);
