@@ -470,7 +470,9 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
                 const auto got = received(r, parameter);
                 EXPECT_EQ(got.count, listed ? 1 : 0) << r.receiver << " for parameter " << parameter;
                 if (listed)
+                {
                     EXPECT_EQ(got.value, value) << r.receiver << " for parameter " << parameter;
+                }
             }
         }
 }
@@ -545,8 +547,8 @@ TEST_F(SynthPanelTest, TheMidiLightGoesOutAFifthOfASecondAfterTheLastMessage)
     EXPECT_TRUE(synth.isMidiLEDLit());
     clock.advance(0.06);
     EXPECT_FALSE(synth.isMidiLEDLit());
-    if (auto* light = synth.midiStatus())
-        EXPECT_FALSE(light->isHighlighted());
+    ASSERT_NE(synth.midiStatus(), nullptr);
+    EXPECT_FALSE(synth.midiStatus()->isHighlighted());
 }
 
 TEST_F(SynthPanelTest, WithoutAMotionSensorBothMotionParametersRestInTheMiddleSetOnce)
@@ -616,6 +618,17 @@ TEST_F(SynthPanelTest, WhatThePanelPostsReachesTheInstrumentAndItsEchoComesBackT
             synth.handleMessages(echoes);
         }
     };
+
+    // With a preset store, the first block loads the selected preset on a loader thread, silently, and
+    // that load sets every parameter: let it finish first.
+    render();
+    for (int attempt = 0; attempt < 100000 && machine->instrument().isProcessLocked(); ++attempt)
+    {
+        render();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(machine->instrument().isProcessLocked());
+    render();
 
     auto* glide = dynamic_cast<KUIControl*>(onlyControl(synth, 102, 1));
     ASSERT_NE(glide, nullptr);
