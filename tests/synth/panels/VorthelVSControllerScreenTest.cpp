@@ -560,6 +560,19 @@ TEST_F(Screen, AboutClosesThePopoversAndShowsItsPageOverThePanel)
     EXPECT_EQ(panel->presentedController(), nullptr);
 }
 
+TEST_F(Screen, ThePresetBrowserLeavesOnlyTheKeyboardPlayable)
+{
+    auto* load = dynamic_cast<Button*>(window.hitTest({ 430, 32 }));
+    ASSERT_NE(load, nullptr);
+    tap(*load);
+    auto& browser = *panel->presetBrowserPopover();
+    ASSERT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.contentController(), panel->presetBrowser());
+    EXPECT_TRUE(usable(*panel->keyboard()->superview()));
+    EXPECT_FALSE(usable(*panel->scaleOptionButton()));
+    EXPECT_FALSE(usable(*panel->pageButton(2)));
+}
+
 TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
 {
     const auto titles = VorthelVSController::sequencerRowTitles();
