@@ -274,7 +274,7 @@ public:
      */
     platform::ui::Popover* waveSelectionPopover(int oscillator) const
     {
-        return mWaveSelectionPopovers[size_t(oscillator)].get();
+        return oscillator >= 0 && oscillator < 4 ? mWaveSelectionPopovers[size_t(oscillator)].get() : nullptr;
     }
     platform::ui::Popover* scaleOptionPopover() const;
     platform::ui::Popover* keyOptionPopover() const;
