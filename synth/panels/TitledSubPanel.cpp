@@ -42,7 +42,8 @@ void TitledSubPanel::keep(const juce::String& receiver, int parameter, int value
 }
 
 platform::ui::Button& TitledSubPanel::addPageButton(const juce::String& buttonTitle,
-                                                    juce::Rectangle<float> frame)
+                                                    juce::Rectangle<float> frame,
+                                                    std::function<void()> action)
 {
     using namespace platform::ui;
     auto button = std::make_unique<Button>(Button::Type::roundedRect, frame);
@@ -50,6 +51,9 @@ platform::ui::Button& TitledSubPanel::addPageButton(const juce::String& buttonTi
     button->setFont(Fonts::named("HelveticaNeue-Bold", Style::bodySize));
     auto& made = *button;
     view().addSubview(made);
+    if (action)
+        actions.push_back(made.addTarget([run = std::move(action)](Control&, Control::Event) { run(); },
+                                         Control::touchUpInside));
     pageViews.push_back(std::move(button));
     return made;
 }

@@ -2,10 +2,12 @@
 
 #include "synth/panels/MachineSubController.h"
 
+#include "platform/ui/Control.h"
 #include "platform/ui/ViewController.h"
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -46,8 +48,9 @@ protected:
     /** Keeps a value a receiver was given. */
     void keep(const juce::String& receiver, int parameter, int value);
 
-    /** A titled button on the page, owned by it; made when the view loads. */
-    platform::ui::Button& addPageButton(const juce::String& buttonTitle, juce::Rectangle<float> frame);
+    /** A titled button on the page, owned by it, doing `action` when pressed; made when the view loads. */
+    platform::ui::Button& addPageButton(const juce::String& buttonTitle, juce::Rectangle<float> frame,
+                                        std::function<void()> action = {});
 
     void loadView() override;
     /** Adds the page's buttons; called once by loadView. */
@@ -57,6 +60,7 @@ private:
     platform::ui::ContentSize size;
     std::map<juce::String, std::map<int, Received>> receivers;
     std::vector<std::unique_ptr<platform::ui::View>> pageViews;
+    std::vector<platform::ui::Control::TargetAttachment> actions;
 };
 
 } // namespace orvane

@@ -143,13 +143,15 @@ public:
     platform::ui::ImageView* midiStatus() const { return mMidiStatus; }
     bool isMidiLEDLit() const;
 
-    // The instrument's host hooks (called by it, possibly off the main thread) --------------------------------
+    // The instrument's host hooks (called by it, possibly off the main thread)
+    // --------------------------------
     /** The machine the overdrive hooks reach; nullptr once they are cleared. Any thread. */
     VorthelVMachine* hookedMachine() const;
     /** Runs the method now when on the main thread, else posts it there without waiting. */
     void onMainThread(void (VorthelVSController::*method)());
 
-    // Pictures of the panel's knobs and wheels ---------------------------------------------------------------
+    // Pictures of the panel's knobs and wheels
+    // ---------------------------------------------------------------
     /** "vrtx-dial-%03d.png" of a standard knob at this value: 1 to 127. */
     static juce::String dialPictureName(float value);
     /** The pointer picture of a knob with 5 or 3 positions ("vrtx-dial-000.png" for any other count). */
@@ -196,7 +198,7 @@ public:
     /** Key and scale 0, the main page, the extra controls hidden. */
     void setDefaults();
     void selectSubPanel(platform::ui::Button& pageButton);
-    void closeEnvelopeEditor();
+    void closeEnvelopeEditor() override;
     void beginScreenshot() override;
     void octaveDown();
     void octaveUp();
@@ -272,7 +274,7 @@ public:
      */
     platform::ui::Popover* waveSelectionPopover(int oscillator) const
     {
-        return mWaveSelectionPopovers[size_t(oscillator)].get();
+        return oscillator >= 0 && oscillator < 4 ? mWaveSelectionPopovers[size_t(oscillator)].get() : nullptr;
     }
     platform::ui::Popover* scaleOptionPopover() const;
     platform::ui::Popover* keyOptionPopover() const;

@@ -114,11 +114,19 @@ juce::StringArray namesOf(const char* const* names, size_t count)
     return list;
 }
 
-/** A screen of a later issue shown where the panel opens it: a titled, empty page. */
+/** A screen of a later issue shown where the panel opens it: a titled, empty page; one shown over the
+    window has a button that takes it away. */
 class LaterPage final : public platform::ui::ViewController
 {
 public:
-    LaterPage(const juce::String& pageTitle, platform::ui::ContentSize size)
+    enum class Shown
+    {
+        inPopover,
+        overWindow
+    };
+
+    LaterPage(const juce::String& pageTitle, platform::ui::ContentSize size, Shown shownAs = Shown::inPopover)
+        : shown(shownAs)
     {
         setTitle(pageTitle);
         setPreferredContentSize(size);
@@ -127,20 +135,35 @@ public:
 protected:
     void loadView() override
     {
+        using namespace platform::ui;
         const auto size = preferredContentSize();
         auto page = std::make_unique<View>(Rect(0, 0, size.width, size.height));
+        page->setBackgroundColour(shown == Shown::overWindow ? Style::panel
+                                                             : juce::Colours::transparentBlack);
         caption.setFrame(page->bounds().reduced(16.0f));
         caption.setText(title());
-        caption.setFont(platform::ui::Fonts::named(captionFontName, platform::ui::Style::labelSize));
-        caption.setTextColour(platform::ui::Style::dimText);
-        caption.setAlignment(platform::ui::TextAlignment::centre);
+        caption.setFont(Fonts::named(captionFontName, Style::labelSize));
+        caption.setTextColour(Style::dimText);
+        caption.setAlignment(TextAlignment::centre);
         caption.setNumberOfLines(0);
         page->addSubview(caption);
+        if (shown == Shown::overWindow)
+        {
+            done.setFrame({ size.width - 96.0f, size.height - 52.0f, 80.0f, 36.0f });
+            done.setTitle("DONE");
+            done.setFont(Fonts::named(captionFontName, Style::bodySize));
+            doneAction =
+                done.addTarget([this](Control&, Control::Event) { dismiss(true); }, Control::touchUpInside);
+            page->addSubview(done);
+        }
         setView(std::move(page));
     }
 
 private:
+    Shown shown;
     Label caption;
+    Button done{ Button::Type::roundedRect };
+    Control::TargetAttachment doneAction;
 };
 
 } // namespace
@@ -245,7 +268,8 @@ void VorthelVSController::buildTopBar(View& root)
         auto& button = s.make<Button>(bar, Button::Type::roundedRect, frame);
         button.setTitle(title);
         button.setFont(Fonts::named(captionFontName, Style::bodySize));
-        s.onPress(button, std::move(action));
+        if (action)
+            s.onPress(button, std::move(action));
         return &button;
     };
     barButton({ 318, 14, 36, 36 }, "<", [this] { prevPresetPressed(); });
@@ -293,7 +317,6 @@ void VorthelVSController::buildTopBar(View& root)
     s.midiLearnButton->setFont(Fonts::named(captionFontName, Style::captionSize));
     s.onPress(*s.midiLearnButton, [this, button = s.midiLearnButton] { midiPressed(*button); });
     mInterAppInfo = barButton({ 940, 14, 36, 36 }, "I/O", {});
-    s.actions.pop_back();
     s.onPress(*mInterAppInfo, [this] { interAppPressed(*mInterAppInfo); });
     mInterAppInfo->setFont(Fonts::named(captionFontName, Style::captionSize));
     barButton({ 980, 14, 34, 36 }, "?", [this] { aboutPressed(); });
@@ -792,6 +815,8 @@ void VorthelVSController::hiddenControlsPressed()
         return;
     const float from = mControlsHidden ? 0.0f : 1.0f;
     mControlsHidden = !mControlsHidden;
+    if (auto* button = hiddenControlsButton())
+        button->setSelected(!mControlsHidden);
     auto* controls = mHiddenControls;
     // Shown for the fade either way; hidden again only once a fade out has run to its end.
     controls->setHidden(false);
@@ -957,7 +982,8 @@ void VorthelVSController::aboutPressed()
     auto& s = *screen;
     if (s.about == nullptr)
         s.about = std::make_unique<LaterPage>("About iVorthel - Build " + juce::String(buildNumber),
-                                              platform::ui::ContentSize{ 540.0f, 620.0f });
+                                              platform::ui::ContentSize{ 540.0f, 620.0f },
+                                              LaterPage::Shown::overWindow);
     if (s.about->presentingController() == nullptr && view().window() != nullptr)
         present(*s.about, PresentationStyle::sheet, true);
 }

@@ -1,5 +1,7 @@
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 
+#include "synth/panels/VorthelVSPanelServices.h"
+
 namespace orvane
 {
 
@@ -13,6 +15,8 @@ void VorthelVSEnvelopeEditViewController::buildPage()
 {
     loopButton = &addPageButton("LOOP", { 24.0f, 204.0f, 100.0f, 36.0f });
     repeatButton = &addPageButton("REPEAT", { 134.0f, 204.0f, 100.0f, 36.0f });
+    addPageButton("CLOSE", { 900.0f, 204.0f, 100.0f, 36.0f },
+                  [this] { mainController().closeEnvelopeEditor(); });
 }
 
 } // namespace orvane

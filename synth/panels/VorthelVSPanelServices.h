@@ -49,6 +49,8 @@ public:
     virtual void dismissAllPopovers(bool animated) = 0;
     virtual void showVectorPanel() = 0;
     virtual void activateEnvelopeEditor() = 0;
+    /** Hides the envelope editor and shows the main page again. */
+    virtual void closeEnvelopeEditor() {}
 };
 
 } // namespace orvane

@@ -263,6 +263,31 @@ TEST_F(Screen, TheEnvelopeEditorTakesThePageUntilItIsClosed)
     EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
 }
 
+TEST_F(Screen, TheEditorsCloseButtonBringsTheKeyboardAndTheMainPageBack)
+{
+    panel->showVectorPanel();
+    panel->activateEnvelopeEditor();
+    auto& editor = panel->envelopeEditor()->view();
+    auto* close = dynamic_cast<Button*>(editor.hitTest({ 950, 222 }));
+    ASSERT_NE(close, nullptr);
+    tap(*close);
+    EXPECT_TRUE(editor.isHidden());
+    EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
+    EXPECT_TRUE(usable(*panel->keyboard()->superview()));
+}
+
+TEST_F(Screen, ChangingPagesClosesTheMainPagesPickerAndAScreenshotShowsTheMainPage)
+{
+    auto& picker = *panel->waveSelectionPopover(0);
+    picker.presentFromRect({ 1000, 70, 4, 4 }, window, platform::ui::ArrowDirection::up, false);
+    panel->selectSubPanel(*panel->pageButton(4));
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(panel->selectedView(), &panel->effectsPanel()->view());
+
+    panel->beginScreenshot();
+    EXPECT_EQ(panel->subpanelView()->subviews().back(), &panel->mainPanel()->view());
+}
+
 TEST_F(Screen, ShowingTheVectorPageClosesEveryPopover)
 {
     tap(*panel->scaleOptionButton());
@@ -370,6 +395,26 @@ TEST_F(Screen, APlayModeIsSentAndItsTitleWaitsForTheEcho)
     EXPECT_EQ(panel->currentPolyphonyOption(), 2);
 }
 
+TEST_F(Screen, ChoicesOutsideTheListsLeaveTheScaleAndPlayModeAndWrapTheKey)
+{
+    // A stored session or an engine echo may carry any number.
+    panel->didSelectScaleOption(3);
+    for (int row : { -1, 26, 200 })
+        panel->didSelectScaleOption(row);
+    EXPECT_EQ(panel->currentScale(), 3);
+    EXPECT_EQ(panel->scaleOptionButton()->currentTitle(), "Phrygian");
+
+    panel->didSelectKeyOption(14);
+    EXPECT_EQ(panel->currentKey(), 2);
+    EXPECT_EQ(panel->keyOptionButton()->currentTitle(), "D");
+    EXPECT_EQ(panel->keyboard()->noteStart(), 26);
+
+    panel->didSelectPolyphonyOption(4);
+    panel->didSelectPolyphonyOption(5);
+    EXPECT_EQ(panel->currentPolyphonyOption(), 4);
+    EXPECT_EQ(panel->polyphonyOptionButton()->currentTitle(), "Last");
+}
+
 TEST_F(Screen, MenuCellsAreWhiteOnClear)
 {
     tap(*panel->keyOptionButton());
@@ -442,6 +487,7 @@ TEST_F(Screen, HiddenControlsFadeInAndOutOverSevenTenthsOfASecond)
     TouchScript().tap(centreOf(*panel->hiddenControlsButton())).play(dispatcher, clock);
     EXPECT_FALSE(panel->controlsHidden());
     EXPECT_FALSE(controls.isHidden()) << "shown at once, so it can fade in";
+    EXPECT_TRUE(panel->hiddenControlsButton()->isSelected());
     clock.advance(0.35);
     EXPECT_NEAR(controls.presentation().alpha, 0.5f, 0.1f);
     clock.advance(0.4);
@@ -496,6 +542,37 @@ TEST_F(Screen, TopBarPopoversToggleAndCloseEachOther)
     EXPECT_FALSE(panel->interAppPopover()->isVisible());
 }
 
+TEST_F(Screen, AboutClosesThePopoversAndShowsItsPageOverThePanel)
+{
+    tap(*panel->scaleOptionButton());
+    panel->aboutPressed();
+    EXPECT_FALSE(panel->scaleOptionPopover()->isVisible());
+    auto* about = panel->presentedController();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->title().startsWith("About iVorthel - Build "));
+    clock.advance(1.0);
+
+    // Its own button takes it away again.
+    auto& page = about->view();
+    auto* done = dynamic_cast<Button*>(page.hitTest(page.bounds().getBottomRight() - Point(56, 34)));
+    ASSERT_NE(done, nullptr);
+    tap(*done);
+    EXPECT_EQ(panel->presentedController(), nullptr);
+}
+
+TEST_F(Screen, ThePresetBrowserLeavesOnlyTheKeyboardPlayable)
+{
+    auto* load = dynamic_cast<Button*>(window.hitTest({ 430, 32 }));
+    ASSERT_NE(load, nullptr);
+    tap(*load);
+    auto& browser = *panel->presetBrowserPopover();
+    ASSERT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.contentController(), panel->presetBrowser());
+    EXPECT_TRUE(usable(*panel->keyboard()->superview()));
+    EXPECT_FALSE(usable(*panel->scaleOptionButton()));
+    EXPECT_FALSE(usable(*panel->pageButton(2)));
+}
+
 TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
 {
     const auto titles = VorthelVSController::sequencerRowTitles();
@@ -515,6 +592,20 @@ TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
     EXPECT_EQ(request.end, 72);
     EXPECT_EQ(request.lowest, 24);
     EXPECT_EQ(request.highest, 97);
+}
+
+TEST_F(Screen, ThePanelGoesWithItsPopoversOpenAndAFadeRunning)
+{
+    tap(*panel->midiLearnButton());
+    panel->waveSelectionPopover(2)->presentFromRect({ 1000, 70, 4, 4 }, window,
+                                                    platform::ui::ArrowDirection::up, false);
+    panel->hiddenControlsPressed();
+    panel->octaveUp();
+    clock.advance(0.1);
+
+    panel.reset();
+    clock.advance(1.0);
+    EXPECT_TRUE(window.subviews().empty()) << "no overlay left behind";
 }
 
 // MIDI-learn markers
@@ -549,6 +640,12 @@ TEST_F(Screen, AKnobOfAPageNotShownGetsNoMarker)
     EXPECT_EQ(panel->makeMidiLearnOverlayForControl(knob), nullptr);
     panel->showVectorPanel();
     EXPECT_NE(panel->makeMidiLearnOverlayForControl(knob), nullptr);
+    // A knob inside a group of the page shown counts as on it.
+    auto* cutoff = panel->mainPanel()->lfo1WaveKnob();
+    ASSERT_NE(cutoff->superview(), &panel->mainPanel()->view());
+    EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*cutoff), nullptr);
+    panel->selectSubPanel(*panel->pageButton(1));
+    EXPECT_NE(panel->makeMidiLearnOverlayForControl(*cutoff), nullptr);
     // Buttons are learned without a marker, even on the page shown.
     EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->vectorPanel()->loopMenuButton()), nullptr);
 }
