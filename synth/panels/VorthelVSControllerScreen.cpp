@@ -272,9 +272,11 @@ void VorthelVSController::buildTopBar(View& root)
             s.onPress(button, std::move(action));
         return &button;
     };
-    barButton({ 318, 14, 36, 36 }, "<", [this] { prevPresetPressed(); });
-    barButton({ 358, 14, 36, 36 }, ">", [this] { nextPresetPressed(); });
+    // The preset buttons carry names scripts find them by.
+    barButton({ 318, 14, 36, 36 }, "<", [this] { prevPresetPressed(); })->setComponentID("previous-preset");
+    barButton({ 358, 14, 36, 36 }, ">", [this] { nextPresetPressed(); })->setComponentID("next-preset");
     mPresetLoadButton = barButton({ 398, 14, 64, 36 }, "LOAD", [this] { loadPresetPressed(); });
+    mPresetLoadButton->setComponentID("load-preset");
 
     // The inter-app transport shows only while a host is connected; the root controller wires it.
     mInterAppHostImage = &s.make<ImageView>(bar, Rect(318, 14, 36, 36));

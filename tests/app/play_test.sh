@@ -47,7 +47,7 @@ down 3 @key-67
 wait 2
 drag @control-1-22 @control-1-22+0,160 0.5 20
 wait 2
-tap 376,32
+tap @next-preset
 wait 2.5
 up 1 @key-60
 up 2 @key-64
