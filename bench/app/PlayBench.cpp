@@ -1,10 +1,12 @@
 // Playing the panel: the frame time of the main page while the keyboard is played and the engine echoes a
 // thousand controller values a second, and the time from a key touch to the note's first sample.
 #include "app/NoMidiClient.h"
+#include "app/SynthesizerMachine.h"
 #include "app/VorthelVSAppViewController.h"
 #include "app/iVorthelVSAppDelegate.h"
 #include "engine/EngineConstants.h"
 #include "host/MidiManager.h"
+#include "synth/VorthelV.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
@@ -118,10 +120,18 @@ void mainPageFrameWhilePlayed(benchmark::State& state)
 BENCHMARK(mainPageFrameWhilePlayed)->Name("MainPageFrameWhilePlayed")->Unit(benchmark::kMillisecond);
 
 /** A finger lands on middle C somewhere inside a block period; blocks are rendered until the note is heard.
-    Goal: within one audio block (512 frames, 11.6 ms). */
+    Goal: within one audio block (512 frames, 11.6 ms). The interface-to-engine queue puts a message stamped
+    with the time at the last sample of the next block, so a touch waits for the rest of its period and then
+    for a whole block: between one and two blocks. */
 void keyTouchToFirstSample(benchmark::State& state)
 {
     Instrument instrument;
+    // The default patch: its sound starts at once, where a pad's slow attack would hide when it began.
+    auto* machine = dynamic_cast<VorthelVMachine*>(instrument.root.controller()->audioProcessor());
+    instrumentOf(*machine).resetProgramToDefault();
+    instrumentOf(*machine).setProgram(0);
+    for (int i = 0; i < 800; ++i)
+        instrument.render();
     auto& touches = instrument.content.touchDispatcher();
     const auto key = instrument.centreOf("key-60");
     double totalFrames = 0.0, worstFrames = 0.0;
@@ -133,8 +143,10 @@ void keyTouchToFirstSample(benchmark::State& state)
         instrument.clock.advance(fraction * Instrument::blockSize / engineSampleRate);
         // A tail of the last note may still sound: the new one is heard where the level jumps over it.
         const float before = instrument.buffer.getMagnitude(0, Instrument::blockSize);
-        const float threshold = std::max(1.0e-3f, 4.0f * before);
+        const float threshold = std::max(1.0e-5f, 4.0f * before);
         touches.fingerDown(0, key);
+        // The device asks for the next block at the end of the period the touch landed in.
+        instrument.clock.advance((1.0 - fraction) * Instrument::blockSize / engineSampleRate);
         int frames = -1;
         for (int block = 0; block < 20 && frames < 0; ++block)
         {
@@ -150,7 +162,7 @@ void keyTouchToFirstSample(benchmark::State& state)
         worstFrames = std::max(worstFrames, waited);
         ++touchesMade;
         state.PauseTiming();
-        for (int i = 0; i < 400; ++i) // the release dies away
+        for (int i = 0; i < 800; ++i) // the release dies away
             instrument.render();
         state.ResumeTiming();
     }
