@@ -5,6 +5,20 @@
 namespace orvane
 {
 
+/** A preset's place in the instrument's store, each position whole (a program number packs them in 8 bits
+    each). */
+struct PresetPositions
+{
+    int bank = 0;
+    int subBank = 0;
+    int preset = 0;
+
+    bool operator==(const PresetPositions& other) const
+    {
+        return bank == other.bank && subBank == other.subBank && preset == other.preset;
+    }
+};
+
 /** A bank, sub-bank or preset position too large for a 7-bit controller or a program change, as the
     synthesizer machine hands it to its instrument: a system-exclusive message of our own, in the same event
     list as the notes and bank controllers so that the order of a selection is kept.

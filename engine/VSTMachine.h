@@ -4,6 +4,7 @@
 #include "engine/MidiBytes.h"
 #include "engine/MidiMessageQueue.h"
 #include "engine/MachineAudioProcessor.h"
+#include "engine/PresetPositionEvent.h"
 #include "platform/AudioEffect.h"
 #include "platform/AudioEffectTypes.h"
 
@@ -41,17 +42,7 @@ public:
     using PluginFactory = std::function<std::unique_ptr<platform::AudioEffect>(platform::HostCallback)>;
 
     /** A preset's place in the instrument's store, each position whole. */
-    struct PresetPositions
-    {
-        int bank = 0;
-        int subBank = 0;
-        int preset = 0;
-
-        bool operator==(const PresetPositions& other) const
-        {
-            return bank == other.bank && subBank == other.subBank && preset == other.preset;
-        }
-    };
+    using PresetPositions = orvane::PresetPositions;
 
     /** Calls that go to the instrument object itself rather than through its effect record. Each takes the
         object the factory made; an unset operation does nothing (queries then answer "none"). */

@@ -64,10 +64,7 @@ public:
             [](platform::AudioEffect& plugin, int bank, int subBank, int preset, char* text)
         { return static_cast<Instrument&>(plugin).getProgramNameAt(bank, subBank, preset, text); };
         operations.presetPositions = [](platform::AudioEffect& plugin)
-        {
-            const auto positions = static_cast<Instrument&>(plugin).getPublishedPositions();
-            return PresetPositions{ positions.bank, positions.subBank, positions.preset };
-        };
+        { return static_cast<Instrument&>(plugin).getPublishedPositions(); };
         return operations;
     }
 

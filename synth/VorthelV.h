@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PresetPositionEvent.h"
 #include "platform/AudioEffectX.h"
 #include "synth/DispatchTarget.h"
 #include "synth/ParameterDispatch.h"
@@ -120,17 +121,7 @@ public:
     };
 
     /** Where the selection stands, each position whole (the program number packs them in 8 bits each). */
-    struct PresetPositions
-    {
-        int bank = 0;
-        int subBank = 0;
-        int preset = 0;
-
-        bool operator==(const PresetPositions& other) const
-        {
-            return bank == other.bank && subBank == other.subBank && preset == other.preset;
-        }
-    };
+    using PresetPositions = orvane::PresetPositions;
     /** Positions kept beyond this are published as this. */
     static constexpr int kLargestPublishedPosition = (1 << 21) - 1;
 

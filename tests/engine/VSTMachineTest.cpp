@@ -922,11 +922,7 @@ public:
         return std::string(name) == "Lead" && bank == 4 && subBank == 0;
     }
 
-    struct Positions
-    {
-        int bank, subBank, preset;
-    };
-    Positions getPublishedPositions() const { return published; }
+    PresetPositions getPublishedPositions() const { return published; }
     /** Longer lists than a program number reaches: 130 banks, 140 sub-banks in bank 1, 300 presets in its
         first; bank 4 is the user bank. */
     int getNumBanks() { return 130; }
@@ -951,7 +947,7 @@ public:
 
     int reloads = 0;
     int notesOff = 0;
-    Positions published{ 300, 129, 70000 };
+    PresetPositions published{ 300, 129, 70000 };
 };
 
 TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
