@@ -9,7 +9,8 @@ namespace orvane
 
 using platform::ui::ArrowDirection;
 
-VorthelVSPopoverBackgroundView::VorthelVSPopoverBackgroundView()
+VorthelVSPopoverBackgroundView::VorthelVSPopoverBackgroundView(juce::String borderPicture)
+    : borderPictureName(std::move(borderPicture))
 {
     auto& pictures = platform::ui::ImageLibrary::shared();
     _arrowView.setImage(pictures.image("vrtx-popover-arrow-vert"));
@@ -78,7 +79,7 @@ void VorthelVSPopoverBackgroundView::showBorderAtSize(juce::Rectangle<float> fra
     borderPictureSize = size;
     // Drawn at twice the size, so the corners stay crisp on a scaled window.
     _borderView.setImage(
-        SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), "vrtx-popover-bg", size, 2.0f));
+        SynthPanelPictures::stretched(platform::ui::ImageLibrary::shared(), borderPictureName, size, 2.0f));
 }
 
 } // namespace orvane

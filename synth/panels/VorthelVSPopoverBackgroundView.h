@@ -15,7 +15,7 @@ public:
     static constexpr float arrowBaseValue = 32.0f;
     static constexpr float contentInset = 3.0f;
 
-    VorthelVSPopoverBackgroundView();
+    VorthelVSPopoverBackgroundView() : VorthelVSPopoverBackgroundView("vrtx-popover-bg") {}
 
     float arrowHeight() const override { return arrowHeightValue; }
     float arrowBase() const override { return arrowBaseValue; }
@@ -31,12 +31,18 @@ public:
     void layoutSubviews() override;
     void draw(juce::Graphics&) override {}
 
-private:
+protected:
+    /** A frame with another box picture. */
+    explicit VorthelVSPopoverBackgroundView(juce::String borderPicture);
+
     /** The box picture stretched to the border's size, its corners kept. */
     void showBorderAtSize(juce::Rectangle<float> frame);
 
     platform::ui::ImageView _borderView;
     platform::ui::ImageView _arrowView;
+
+private:
+    juce::String borderPictureName;
     juce::Point<int> borderPictureSize;
 };
 
