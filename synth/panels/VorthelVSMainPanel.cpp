@@ -1,6 +1,7 @@
 #include "synth/panels/VorthelVSMainPanel.h"
 
 #include "synth/panels/MainPanelLayout.h"
+#include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSPanEditBackgroundView.h"
 #include "synth/panels/VorthelVSPanEditViewController.h"
@@ -710,8 +711,14 @@ void VorthelVSMainPanel::voicePanButtonSelected(Button& button)
 
 void VorthelVSMainPanel::waveformEditorButtonSelected(Button& button)
 {
-    juce::ignoreUnused(button);
     dismissPageAndParentPopovers();
+    if (auto* editor = mainController().envelopeEditor())
+    {
+        if (button.tag() == 1)
+            editor->activateFilterView();
+        else if (button.tag() == 2)
+            editor->activateAmpView();
+    }
     mainController().activateEnvelopeEditor();
 }
 

@@ -263,6 +263,36 @@ TEST_F(Screen, TheEnvelopeEditorTakesThePageUntilItIsClosed)
     EXPECT_EQ(panel->selectedView(), &panel->mainPanel()->view());
 }
 
+TEST_F(Screen, AnEnvelopePictureOfTheMainPageOpensTheEditorOnThatEnvelope)
+{
+    // The filter and amplifier pictures are the main page's buttons tagged 1 and 2.
+    const auto pictureButton = [this](int tag) -> View*
+    {
+        std::function<View*(View&)> find = [&](View& v) -> View*
+        {
+            for (auto* child : v.subviews())
+            {
+                if (auto* button = dynamic_cast<platform::ui::Button*>(child); button != nullptr && button->tag() == tag)
+                    return button;
+                if (auto* found = find(*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return find(panel->mainPanel()->view());
+    };
+    using Envelope = VorthelVSEnvelopeEditViewController::Envelope;
+    for (const auto& [tag, envelope] : { std::pair{ 2, Envelope::amplifier }, std::pair{ 1, Envelope::filter } })
+    {
+        auto* picture = pictureButton(tag);
+        ASSERT_NE(picture, nullptr) << tag;
+        tap(*picture);
+        EXPECT_EQ(panel->envelopeEditor()->shownEnvelope(), envelope) << tag;
+        EXPECT_EQ(panel->selectedView(), &panel->envelopeEditor()->view()) << tag;
+        panel->closeEnvelopeEditor();
+    }
+}
+
 TEST_F(Screen, TheEditorsCloseButtonBringsTheKeyboardAndTheMainPageBack)
 {
     panel->showVectorPanel();
