@@ -23,13 +23,12 @@ namespace
 {
 
 /** Pictures are drawn at twice their point size so they stay sharp on a scaled window. */
-constexpr float pictureScale = 2.0f;
 
 std::unique_ptr<ImageView> pictureView(const juce::String& name, int tag)
 {
     auto& library = ImageLibrary::shared();
     auto view = std::make_unique<ImageView>();
-    view->setImage(library.image(name, pictureScale));
+    view->setImage(library.image(name, ImageLibrary::controlPictureScale));
     const auto size = library.pointSize(name);
     view->setFrame({ 0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y) });
     view->setTag(tag);

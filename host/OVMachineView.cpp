@@ -15,8 +15,6 @@ using platform::ui::View;
 namespace
 {
 
-constexpr float pictureScale = 2.0f;
-
 /** The sizes of the fixed-size machine types, by type. */
 constexpr std::array<juce::Point<float>, 6> typeSizes{ {
     { 1004.0f, 688.0f },
@@ -40,7 +38,8 @@ class CapStretchedImageView final : public View
 {
 public:
     CapStretchedImageView(const juce::String& name, float leftCapWidth, float topCapHeight)
-        : picture(platform::ui::ImageLibrary::shared().image(name, pictureScale)),
+        : picture(platform::ui::ImageLibrary::shared().image(
+              name, platform::ui::ImageLibrary::controlPictureScale)),
           pointSize(platform::ui::ImageLibrary::shared().pointSize(name).toFloat()), leftCap(leftCapWidth),
           topCap(topCapHeight)
     {

@@ -43,6 +43,9 @@ public:
     ImageLibrary(const ImageLibrary&) = delete;
     ImageLibrary& operator=(const ImageLibrary&) = delete;
 
+    /** Controls take their pictures at twice their size, so they stay crisp in a window scaled up. */
+    static constexpr float controlPictureScale = 2.0f;
+
     /** The picture for a name at the given pixels per point. Never null. A PNG comes at its own
         resolution, the "@2x" file preferred from scale 1.5 up and standing in when it is the only one. */
     juce::Image image(const juce::String& name, float scale = 1.0f);
@@ -53,6 +56,12 @@ public:
 
     /** Whether a name has a PNG or a painter (so image() would not give the placeholder). */
     bool contains(const juce::String& name) const;
+
+    /** The picture, or a null image (no placeholder) while nothing draws that name. */
+    juce::Image imageIfKnown(const juce::String& name, float scale = 1.0f)
+    {
+        return contains(name) ? image(name, scale) : juce::Image();
+    }
 
     /** Registers the painter for names starting with prefix, at a size in points. Replaces one of the same
         prefix and forgets the pictures kept. The library keeps the painter as long as it lives, so a painter

@@ -9,12 +9,6 @@ namespace orvane
 
 namespace
 {
-/** The named picture, or none while nothing draws it. */
-juce::Image pictureIfKnown(const char* name)
-{
-    auto& library = platform::ui::ImageLibrary::shared();
-    return library.contains(name) ? library.image(name) : juce::Image();
-}
 /** The border picture is a small frame: its corners keep their size and the rest stretches between them. */
 class BorderPictureView final : public platform::ui::ImageView
 {
@@ -56,8 +50,10 @@ public:
 } // namespace
 
 VorthelVSWaveSelectionBackgroundView::VorthelVSWaveSelectionBackgroundView()
-    : mBorderView(std::make_unique<BorderPictureView>(pictureIfKnown(borderPictureName))),
-      mArrowView(std::make_unique<platform::ui::ImageView>(pictureIfKnown(arrowPictureName)))
+    : mBorderView(std::make_unique<BorderPictureView>(
+          platform::ui::ImageLibrary::shared().imageIfKnown(borderPictureName))),
+      mArrowView(std::make_unique<platform::ui::ImageView>(
+          platform::ui::ImageLibrary::shared().imageIfKnown(arrowPictureName)))
 {
     mBorderView->setContentMode(platform::ui::ContentMode::scaleToFill);
     mArrowView->setContentMode(platform::ui::ContentMode::scaleToFill);

@@ -24,11 +24,6 @@ constexpr int waveChannel = 1;
 constexpr const char* wavePictureFormat = "vrtx-wave-%03d";
 const juce::Colour searchFieldFill{ 0xff0b0c0e };
 
-juce::Image pictureIfKnown(const juce::String& name)
-{
-    auto& library = platform::ui::ImageLibrary::shared();
-    return library.contains(name) ? library.image(name) : juce::Image();
-}
 } // namespace
 
 VorthelVSWaveSelectionPopover::~VorthelVSWaveSelectionPopover()
@@ -187,7 +182,8 @@ platform::ui::TableViewCell& VorthelVSWaveSelectionPopover::cellForRow(platform:
     cell.setBackgroundColour(juce::Colours::transparentBlack);
     cell.oscNameLabel().setText(juce::String(wave + WaveTable::firstWaveNumber) + " " +
                                 mainController().oscNameList()[wave]);
-    cell.waveformImage().setImage(pictureIfKnown(juce::String::formatted(wavePictureFormat, wave)));
+    cell.waveformImage().setImage(
+        platform::ui::ImageLibrary::shared().imageIfKnown(juce::String::formatted(wavePictureFormat, wave)));
     // By index: a name stands twice in the list, and only one of those waves is the current one.
     cell.setCurrent(wave == mCurrentWave);
     return cell;

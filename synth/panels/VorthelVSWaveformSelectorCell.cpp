@@ -11,16 +11,11 @@ namespace orvane
 
 namespace
 {
-juce::Image pictureIfKnown(const char* name)
-{
-    auto& library = platform::ui::ImageLibrary::shared();
-    return library.contains(name) ? library.image(name) : juce::Image();
-}
-
 /** A marking picture; while nothing draws it, the selection colour keeps the mark visible. */
 std::unique_ptr<platform::ui::ImageView> pictureView(const char* name)
 {
-    auto view = std::make_unique<platform::ui::ImageView>(pictureIfKnown(name));
+    auto view =
+        std::make_unique<platform::ui::ImageView>(platform::ui::ImageLibrary::shared().imageIfKnown(name));
     view->setContentMode(platform::ui::ContentMode::scaleToFill);
     if (!view->image().isValid())
         view->setBackgroundColour(platform::ui::Style::selection);

@@ -12,7 +12,6 @@ using platform::ui::TouchSet;
 namespace
 {
 /** Pictures are drawn at twice their point size so they stay sharp on a scaled window. */
-constexpr float pictureScale = 2.0f;
 } // namespace
 
 OnOffButton::OnOffButton() = default;
@@ -28,8 +27,8 @@ void OnOffButton::setup(bool horizontal, bool flipped, const juce::String& onIma
 {
     mIsHorizontal = horizontal;
     mIsFlipped = flipped;
-    mOnImage = ImageLibrary::shared().image(onImage, pictureScale);
-    mOffImage = ImageLibrary::shared().image(offImage, pictureScale);
+    mOnImage = ImageLibrary::shared().image(onImage, ImageLibrary::controlPictureScale);
+    mOffImage = ImageLibrary::shared().image(offImage, ImageLibrary::controlPictureScale);
     if (mBackgroundView == nullptr)
     {
         mBackgroundView = std::make_unique<ImageView>(bounds());

@@ -24,13 +24,12 @@ constexpr float maskCornerRadius = 5.0f;
 constexpr float labelFontSize = 12.0f;
 constexpr float labelShadowAlpha = 0.8f;
 /** Pictures are drawn at twice their point size so they stay sharp on a scaled window. */
-constexpr float pictureScale = 2.0f;
 
 /** An image view of a named picture at its size in points. */
 std::unique_ptr<ImageView> pictureView(const juce::String& name)
 {
     auto& library = ImageLibrary::shared();
-    auto view = std::make_unique<ImageView>(library.image(name, pictureScale));
+    auto view = std::make_unique<ImageView>(library.image(name, ImageLibrary::controlPictureScale));
     const auto size = library.pointSize(name);
     view->setFrame({ 0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y) });
     return view;

@@ -12,14 +12,13 @@ using platform::ui::TouchSet;
 namespace
 {
 /** Pictures are drawn at twice their point size so they stay sharp on a scaled window. */
-constexpr float pictureScale = 2.0f;
 
 std::unique_ptr<ImageView> litPair(const juce::String& name, float x)
 {
     auto& library = ImageLibrary::shared();
     const auto offName = name + "_off.png";
-    auto view = std::make_unique<ImageView>(library.image(offName, pictureScale));
-    view->setHighlightedImage(library.image(name + "_on.png", pictureScale));
+    auto view = std::make_unique<ImageView>(library.image(offName, ImageLibrary::controlPictureScale));
+    view->setHighlightedImage(library.image(name + "_on.png", ImageLibrary::controlPictureScale));
     const auto size = library.pointSize(offName);
     view->setFrame({ x, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y) });
     return view;

@@ -15,11 +15,10 @@ using platform::ui::View;
 namespace
 {
 /** Pictures are drawn at twice their point size so they stay sharp on a scaled window. */
-constexpr float pictureScale = 2.0f;
 
 juce::Image picture(const juce::String& name)
 {
-    return ImageLibrary::shared().image(name, pictureScale);
+    return ImageLibrary::shared().image(name, ImageLibrary::controlPictureScale);
 }
 } // namespace
 
