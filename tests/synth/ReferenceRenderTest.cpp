@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <iomanip>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -163,58 +164,93 @@ TEST(ReferenceRenderListTest, StoredSamplesLieWithinTheirRoundingOfTheRender)
     EXPECT_FALSE(reference::decode("not packed", samples.size(), back));
 }
 
-class ReferenceRenderTest : public ::testing::TestWithParam<std::size_t>
+struct Comparison
 {
-protected:
-    static void SetUpTestSuite() { store = std::make_unique<reference::FactoryStore>(sourceRoot()); }
-    static void TearDownTestSuite() { store.reset(); }
-
-    static inline std::unique_ptr<reference::FactoryStore> store;
+    bool rendered = false;
+    double nullDb = 0.0;
+    double levelChangeDb = 0.0;
+    Render expected, actual;
 };
 
-TEST_P(ReferenceRenderTest, RendersAsItsReference)
+/** Renders the sound again and compares it with its file, printing how near the two lie. */
+Comparison compareWithReference(const reference::Sound& sound, const reference::IndexEntry& entry,
+                                reference::FactoryStore& store)
 {
-    const reference::Sound& sound = reference::sounds()[GetParam()];
-    const std::vector<reference::IndexEntry> entries = readIndex();
-    ASSERT_GT(entries.size(), GetParam());
-    const reference::IndexEntry& entry = entries[GetParam()];
-    ASSERT_EQ(entry.name, sound.name);
-
+    Comparison result;
     std::string packed;
-    Render expected;
-    ASSERT_TRUE(reference::readFile(referenceFolder() / (entry.name + reference::kSoundFileSuffix), packed));
-    ASSERT_TRUE(reference::decode(packed, std::size_t(entry.frames * entry.channels), expected))
-        << entry.name << ": damaged reference file";
-    ASSERT_GT(rmsOf(expected), 1e-4) << entry.name << ": the reference is silent";
-
-    std::string error;
-    const Render actual = reference::render(sound, *store, error);
-    ASSERT_EQ(actual.size(), expected.size()) << error;
-
-    const bool identical = reference::hashOf(actual) == entry.hash;
-    const double nullDb = nullDepthDb(expected, actual);
-    const double levelChangeDb = decibels(rmsOf(actual) / rmsOf(expected));
-    std::printf("%-20s %s, null %.1f dB against the stored samples, level %+.3f dB\n", sound.name,
-                identical ? "bit-identical to the render" : "changed", nullDb, levelChangeDb);
-
-    if (!sound.selfOscillating)
+    if (!reference::readFile(referenceFolder() / (entry.name + reference::kSoundFileSuffix), packed) ||
+        !reference::decode(packed, std::size_t(entry.frames * entry.channels), result.expected))
     {
-        EXPECT_LE(nullDb, kNullFloorDb) << sound.name << ": the difference lies only " << -nullDb
-                                        << " dB below the reference";
-        return;
+        ADD_FAILURE() << entry.name << ": missing or damaged reference file";
+        return result;
     }
-    const double expectedPitch = strongestPitchHz(expected);
-    const double actualPitch = strongestPitchHz(actual);
-    const double cents = 1200.0 * std::log2(actualPitch / expectedPitch);
-    std::printf("%-20s ringing at %.2f Hz, reference %.2f Hz (%+.3f cents)\n", sound.name, actualPitch,
-                expectedPitch, cents);
-    EXPECT_LE(std::fabs(cents), kPitchToleranceCents) << sound.name << ": pitch moved";
-    EXPECT_LE(std::fabs(levelChangeDb), kLevelToleranceDb) << sound.name << ": level moved";
+    if (rmsOf(result.expected) <= 1e-4)
+    {
+        ADD_FAILURE() << entry.name << ": the reference is silent";
+        return result;
+    }
+    std::string error;
+    result.actual = reference::render(sound, store, error);
+    if (result.actual.size() != result.expected.size())
+    {
+        ADD_FAILURE() << entry.name << ": " << error;
+        return result;
+    }
+    result.rendered = true;
+    result.nullDb = nullDepthDb(result.expected, result.actual);
+    result.levelChangeDb = decibels(rmsOf(result.actual) / rmsOf(result.expected));
+    std::printf("%-20s %s, null %.1f dB against the stored samples, level %+.3f dB\n", sound.name,
+                reference::hashOf(result.actual) == entry.hash ? "bit-identical to the render" : "changed",
+                result.nullDb, result.levelChangeDb);
+    return result;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sounds, ReferenceRenderTest, ::testing::Range<std::size_t>(0, reference::sounds().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info)
-                         { return std::string(reference::sounds()[info.param].name); });
+/** Runs check on every listed sound whose filter rings on its own (ringing) or every other one. */
+template <typename Check> void forEachSound(bool ringing, Check check)
+{
+    const std::vector<reference::IndexEntry> entries = readIndex();
+    const std::vector<reference::Sound>& sounds = reference::sounds();
+    ASSERT_EQ(entries.size(), sounds.size()) << "regenerate the references after changing the sound list";
+    reference::FactoryStore store(sourceRoot());
+    for (std::size_t i = 0; i < sounds.size(); ++i)
+    {
+        if (sounds[i].selfOscillating != ringing)
+            continue;
+        SCOPED_TRACE(sounds[i].name);
+        ASSERT_EQ(entries[i].name, sounds[i].name);
+        const Comparison comparison = compareWithReference(sounds[i], entries[i], store);
+        if (comparison.rendered)
+            check(sounds[i], comparison);
+    }
+}
+
+TEST(ReferenceRenderTest, EveryRenderNullsAgainstItsReference)
+{
+    forEachSound(false,
+                 [](const reference::Sound& sound, const Comparison& comparison)
+                 {
+                     EXPECT_LE(comparison.nullDb, kNullFloorDb)
+                         << sound.name << ": the difference lies only " << std::fixed << std::setprecision(1)
+                         << -comparison.nullDb
+                         << " dB below the reference";
+                 });
+}
+
+TEST(ReferenceRenderTest, RingingFiltersKeepTheirPitchAndLevel)
+{
+    forEachSound(true,
+                 [](const reference::Sound& sound, const Comparison& comparison)
+                 {
+                     const double expectedPitch = strongestPitchHz(comparison.expected);
+                     const double actualPitch = strongestPitchHz(comparison.actual);
+                     const double cents = 1200.0 * std::log2(actualPitch / expectedPitch);
+                     std::printf("%-20s ringing at %.2f Hz, reference %.2f Hz (%+.3f cents)\n", sound.name,
+                                 actualPitch, expectedPitch, cents);
+                     EXPECT_LE(std::fabs(cents), kPitchToleranceCents) << sound.name << ": pitch moved";
+                     EXPECT_LE(std::fabs(comparison.levelChangeDb), kLevelToleranceDb)
+                         << sound.name << ": level moved";
+                 });
+}
 
 } // namespace
 } // namespace vrtx
