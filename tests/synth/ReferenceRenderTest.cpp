@@ -8,9 +8,9 @@
 
 #include <cmath>
 #include <complex>
-#include <iomanip>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <string>
