@@ -258,6 +258,8 @@ int SynthCore::pullAccumulating(float* left, float* right, int* count, int* more
 
 void SynthCore::renderBlock(float* left, float* right)
 {
+    // Settings made on other threads since the last block arrive here, whole and in order.
+    controller->applyPendingEdits();
     applyPendingRequests();
 
     engine.prepareBlock();

@@ -328,7 +328,8 @@ private:
 
     std::unique_ptr<PresetStoreAccess> presetStore;
     SynthCore core;
-    std::unique_ptr<DispatchTarget> engineTarget;
+    std::unique_ptr<DispatchTarget> injectedTarget; ///< tests: a recording target instead of the engine
+    DispatchTarget* engineTarget = nullptr;
     ProgramRecord program;
     PresetSelection selection;
     ParameterDispatch dispatch;
