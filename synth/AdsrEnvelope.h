@@ -79,6 +79,9 @@ public:
     int process();
 
     int state() const { return stage; }
+    /** The attack time and the coefficient derived from it: set together, read together by the block. */
+    float attackTime() const { return attackMs; }
+    double attackStep() const { return baseAttack; }
     double currentValue() const { return value; }
     bool isActive() const { return output.inUse(); }
     const SignalDescriptor& outputDescriptor() const { return output.descriptor; }

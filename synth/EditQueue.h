@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <new>
 #include <vector>
@@ -14,7 +13,8 @@ namespace vrtx
 
     Edits live in fixed chunks chained in order. The consumer (audio thread) only reads and moves on; it
     never allocates, frees or waits. The producer (one thread at a time, which the plug-in's parameter lock
-    ensures) appends, recycles the chunks the consumer has left behind, and takes a new chunk only when a
+    ensures) appends, recycles the chunks the consumer has left behind (without allocating, so a producer on
+    the audio thread itself is safe while it keeps up), and takes a new chunk only when a
     burst outruns the consumer (for instance a program load while no audio runs), so no edit is lost, the
     order is kept and the latest value of anything is the one applied last. Enough chunks for a full
     program load are taken at construction. Edit must be trivially copyable. */
@@ -34,7 +34,7 @@ public:
             spare.push_back(storage.back().get());
         }
         tail = takeChunk();
-        live.push_back(tail);
+        oldest = tail;
         head = tail;
         consumerChunk.store(head, std::memory_order_relaxed);
     }
@@ -52,7 +52,6 @@ public:
             {
                 recycleConsumed();
                 Chunk* fresh = takeChunk();
-                live.push_back(fresh);
                 tail->next.store(fresh, std::memory_order_release);
                 tail = fresh;
             }
@@ -114,6 +113,8 @@ private:
         if (spare.empty())
         {
             storage.push_back(std::make_unique<Chunk>());
+            // Room for every chunk, so recycling never allocates.
+            spare.reserve(storage.size());
             spare.push_back(storage.back().get());
         }
         Chunk* chunk = spare.back();
@@ -127,17 +128,18 @@ private:
     {
         // Chunks before the one the consumer reads are never touched again.
         Chunk* reading = consumerChunk.load(std::memory_order_acquire);
-        while (!live.empty() && live.front() != reading)
+        while (oldest != reading)
         {
-            spare.push_back(live.front());
-            live.pop_front();
+            Chunk* done = oldest;
+            oldest = done->next.load(std::memory_order_relaxed);
+            spare.push_back(done);
         }
     }
 
     // Producer side.
     std::vector<std::unique_ptr<Chunk>> storage;
     std::vector<Chunk*> spare;
-    std::deque<Chunk*> live; ///< chunks from the consumer's (or older) to the tail, oldest first
+    Chunk* oldest = nullptr; ///< first chunk not yet recycled; the chain runs from it to the tail
     Chunk* tail = nullptr;
 
     // Consumer side.
