@@ -91,6 +91,7 @@ public:
     static constexpr float kMinReleaseMs = 0.45f;
 
 private:
+    double samplesPerMs() const { return pool->rates().samplesPerMs; }
     void deriveCoefficients();
     void applyModulation();
     bool detectGate(); // false when a retriggered gate-on ends the block

@@ -79,9 +79,9 @@ int SynthCore::init()
     // Silent until the volume parameter arrives. The coefficient stays as computed here.
     masterGainTarget.store(0.0f, std::memory_order_relaxed);
     masterGain = 0.0f;
-    masterCoefficient = 1.0f - std::exp(-kMasterSmoothingPerMs / RateValues::shared().samplesPerMs);
+    masterCoefficient = 1.0f - std::exp(-kMasterSmoothingPerMs / engine.getPool().rates().samplesPerMs);
 
-    const float rate = RateValues::shared().sampleRate;
+    const float rate = engine.getPool().rates().sampleRate;
     chorusReady = chorus.init(rate) == 0;
     chorusOn.store(0, std::memory_order_relaxed);
     if (!chorusReady)
@@ -308,7 +308,7 @@ void SynthCore::addTestTone(float* left, float* right)
 {
     const float* sine = SineTable::data();
     const float length = (float)SineTable::kLength;
-    const float step = kTestToneHz * RateValues::shared().inverseRate * length;
+    const float step = kTestToneHz * engine.getPool().rates().inverseRate * length;
     for (int i = 0; i < kBlockFrames; ++i)
     {
         testTonePhase += step;

@@ -18,7 +18,7 @@ SynthEngine::SynthEngine()
 
 int SynthEngine::init()
 {
-    RateValues::shared().setDefaults();
+    pool.rates().setDefaults();
     ringWrite.store(0, std::memory_order_relaxed);
     ringRead.store(0, std::memory_order_relaxed);
     allOffRequest.store(kNoRequest, std::memory_order_relaxed);
@@ -41,7 +41,7 @@ int SynthEngine::init()
     for (int v = 0; v < kVoiceCount; ++v)
     {
         SynthVoice& voice = voices[(std::size_t)v];
-        voice.init(RateValues::shared().sampleRate, v, kDetuneSeeds[(std::size_t)v], links);
+        voice.init(pool.rates().sampleRate, v, kDetuneSeeds[(std::size_t)v], links);
         // After the block's own init, which resets its envelopes.
         voice.setAdsrGateSource(voiceManager.getGateDescriptor(v));
     }
@@ -50,7 +50,7 @@ int SynthEngine::init()
 
 void SynthEngine::setSampleRate(float rate)
 {
-    RateValues::shared().setSampleRate(rate);
+    pool.rates().setSampleRate(rate);
     for (auto& voice : voices)
         voice.setSampleRate(rate);
     for (auto& lfo : lfos)

@@ -129,7 +129,7 @@ void VoiceFilter::deriveRateValues(float rate)
     inputRampCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kInputRampMs * samplesPerMs)));
     cutoffSmoothingCoefficient = static_cast<float>(1.0 - std::exp(-kCutoffSmoothingMs / samplesPerMs));
     halfPeriod = 0.5 / rate;
-    RateValues::shared().setSampleRate(rate);
+    pool->rates().setSampleRate(rate);
 }
 
 void VoiceFilter::init(float rate, ModBufferPool& bufferPool)

@@ -131,7 +131,6 @@ class SynthCoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RateValues::shared().setDefaults();
         ASSERT_EQ(core->init(), 0);
     }
     void TearDown() override { core->release(); }
@@ -553,6 +552,79 @@ TEST_F(SynthCoreTest, TheAllocationCounterSeesAllocations)
     sink = block.data();
     EXPECT_NE(sink, nullptr);
     EXPECT_GE(counter.count(), 1);
+}
+
+// ---- Rates per engine ------------------------------------------------------------------------------------
+
+/** Rising zero crossings of the left channel over whole 32-frame blocks; last carries the sample before. */
+int risingCrossings(SynthCore& core, int blocks, float& last)
+{
+    int crossings = 0;
+    const int frames = blocks * SynthCore::kBlockFrames;
+    for (int done = 0; done < frames; done += SynthCore::kBlockFrames)
+    {
+        float l[SynthCore::kBlockFrames];
+        float r[SynthCore::kBlockFrames];
+        int count = SynthCore::kBlockFrames;
+        int more = 0;
+        core.pullReplacing(l, r, &count, &more);
+        for (int i = 0; i < count; ++i)
+        {
+            if (last <= 0.0f && l[i] > 0.0f)
+                ++crossings;
+            last = l[i];
+        }
+    }
+    return crossings;
+}
+
+TEST(SynthCoreRates, TwoEnginesAtDifferentRatesKeepTheirOwn)
+{
+    constexpr float kFastRate = 96000.0f;
+    constexpr float kSlowRate = 22050.0f;
+    constexpr float kAttackMs = 100.0f;
+    auto fast = std::make_unique<SynthCore>();
+    ASSERT_EQ(fast->init(), 0);
+    fast->setSampleRate(kFastRate);
+    auto slow = std::make_unique<SynthCore>();
+    ASSERT_EQ(slow->init(), 0); // writes its own defaults, not the other engine's
+    slow->setSampleRate(kSlowRate);
+
+    EXPECT_EQ(fast->getEngine().getPool().rates().sampleRate, kFastRate);
+    EXPECT_EQ(slow->getEngine().getPool().rates().sampleRate, kSlowRate);
+
+    // A setting derives its coefficient from its own engine's rate, whichever engine changed rate last.
+    fast->getController()->setEnvAttack(0, EngineController::kAllVoices, kAttackMs);
+    slow->getController()->setEnvAttack(0, EngineController::kAllVoices, kAttackMs);
+    for (const auto& [core, rate] : { std::pair{ fast.get(), kFastRate }, std::pair{ slow.get(), kSlowRate } })
+        EXPECT_NEAR(core->getEngine().getVoice(3).adsr(0).attackStep(),
+                    1.0 - std::exp(-1.0 / (double(kAttackMs) * rate * 0.001)), 1e-9)
+            << rate;
+
+    // The 440 Hz test tone of each, rendered in turns: 440 cycles a second at either rate.
+    for (SynthCore* core : { fast.get(), slow.get() })
+    {
+        core->setTestTone(1);
+        core->setMasterVolume(1.0f);
+    }
+    constexpr int kTurns = 8;
+    const int fastBlocks = int(kFastRate) / kTurns / SynthCore::kBlockFrames;
+    const int slowBlocks = int(kSlowRate) / kTurns / SynthCore::kBlockFrames;
+    int fastCrossings = 0;
+    int slowCrossings = 0;
+    float fastLast = 0.0f;
+    float slowLast = 0.0f;
+    for (int turn = 0; turn < kTurns; ++turn)
+    {
+        fastCrossings += risingCrossings(*fast, fastBlocks, fastLast);
+        slowCrossings += risingCrossings(*slow, slowBlocks, slowLast);
+    }
+    const auto cycles = [](int blocks, float rate)
+    { return SynthCore::kTestToneHz * float(kTurns * blocks * SynthCore::kBlockFrames) / rate; };
+    EXPECT_NEAR(fastCrossings, cycles(fastBlocks, kFastRate), 1.5);
+    EXPECT_NEAR(slowCrossings, cycles(slowBlocks, kSlowRate), 1.5);
+    fast->release();
+    slow->release();
 }
 
 } // namespace

@@ -43,7 +43,6 @@ class VoiceFilterTest : public ::testing::Test
 {
 protected:
     void SetUp() override { start(44100.0f, VoiceFilter::vor5Variant, VoiceFilter::lowPassLadder); }
-    void TearDown() override { RateValues::shared().setDefaults(); }
 
     /** A sounding filter fed by the audio source at gain 1, drift off. */
     void start(float rate, int variant, int model, bool withInput = true)
@@ -419,14 +418,14 @@ TEST_F(VoiceFilterTest, SilentVoiceAndReleasedOutputLeaveTheBlockAlone)
     EXPECT_EQ(held->samples[0], 0.25f);
 }
 
-TEST_F(VoiceFilterTest, InitWritesTheSharedRateValues)
+TEST_F(VoiceFilterTest, InitWritesItsEnginesRateValues)
 {
     start(48000.0f, VoiceFilter::vor5Variant, VoiceFilter::lowPassLadder);
-    EXPECT_EQ(RateValues::shared().sampleRate, 48000.0f);
-    EXPECT_FLOAT_EQ(RateValues::shared().inverseRate, 1.0f / 48000.0f);
-    EXPECT_FLOAT_EQ(RateValues::shared().samplesPerMs, 48.0f);
+    EXPECT_EQ(pool->rates().sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ(pool->rates().inverseRate, 1.0f / 48000.0f);
+    EXPECT_FLOAT_EQ(pool->rates().samplesPerMs, 48.0f);
     filter->setSampleRate(96000.0f);
-    EXPECT_EQ(RateValues::shared().sampleRate, 96000.0f);
+    EXPECT_EQ(pool->rates().sampleRate, 96000.0f);
 }
 
 TEST_F(VoiceFilterTest, LiveFilterCountFollowsConstruction)
