@@ -12,6 +12,8 @@ endif()
 
 # ThreadSanitizer for the engine's two-thread tests: the hand-over between the main thread's settings and
 # the audio thread's render is checked by the tool, not only by the outcome.
+# JUCE's own sources are left plain and unoptimised there (see JuceStatic): the engine touches them only
+# through inline code, which is instrumented where it is used, and the build stays small.
 if(IVS_TSAN)
     set(IVS_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
     add_compile_options(${IVS_SANITIZER_FLAGS})

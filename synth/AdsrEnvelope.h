@@ -16,8 +16,9 @@ namespace vrtx
     finishes in finite time instead of creeping towards its asymptote. Stage times, sustain and level can
     be modulated per block; keyboard hold keeps a released note at its sustain level.
 
-    Setters and route edits arrive from the parameter side without a lock (single words read once per
-    block); process runs on the audio thread. */
+    Setters and route edits arrive on the audio thread between blocks (the engine controller hands other
+    threads' settings over to it), so a pair such as attack time and coefficient is never seen half set;
+    process runs on the audio thread. */
 class AdsrEnvelope
 {
 public:

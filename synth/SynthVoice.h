@@ -59,7 +59,8 @@ struct VoiceModuleCounts
     - Parameter side: connect, disconnect, setRouteAmount and the global variants only queue the edit;
       the audio thread applies queued edits at the start of the block's next process(), so no route list
       is ever edited under the audio thread. Calls from several threads must be serialised by the caller.
-      The other setters write single values the next block reads.
+      The other setters write module fields the block reads: call them on the audio thread between blocks
+      (the engine controller hands other threads' calls over to it) or while nothing renders.
     A note reaches the block as its gate signal (source 102) rising in the voice manager: the envelopes
     start, the block turns active and renders; when every considered envelope is idle again it stops. */
 class SynthVoice

@@ -17,8 +17,8 @@ namespace vrtx
     state-variable filter taken as high-pass, band-pass and band-reject. The cutoff wanders slowly with an
     analog-style drift, and above a resonance of 3.5 the ladder sings on its own without input.
 
-    Audio thread: process, setVoiceState and the output's users. Setters and route edits come from the
-    parameter side without a lock; each is one word or double the next block reads once. */
+    Audio thread: process, setVoiceState and the output's users. Setters and route edits arrive on the
+    audio thread between blocks (the engine controller hands other threads' settings over to it). */
 class VoiceFilter
 {
 public:
