@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vrtx
 {
@@ -97,6 +99,15 @@ inline double softClip(double value, double knee)
     const double a = (2.0 / 3.0) * (magnitude - knee) / (1.0 - knee);
     const double shaped = a < 1.0 ? 1.5 * a - 0.5 * a * a * a : 1.0;
     return std::copysign(knee + (1.0 - knee) * shaped, value);
+}
+
+inline bool sameBits(float a, float b)
+{
+    uint32_t x;
+    uint32_t y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 inline double polynomial(const double (&c)[5], double x)
@@ -482,10 +493,11 @@ float VoiceFilter::ladderTickVor5(float x)
     const double u = x + kOffsetGain * selfOscillation;
     const double t = ladderTuning;
     const double gain = ladderResonance * resonanceCompensation;
-    double t0 = thermalTanh(stage[0]);
-    double t1 = thermalTanh(stage[1]);
-    double t2 = thermalTanh(stage[2]);
-    double t3 = thermalTanh(stage[3]);
+    // Each stage's tanh carries over from the previous sample: the stages have not moved since.
+    double t0 = stageTanh[0];
+    double t1 = stageTanh[1];
+    double t2 = stageTanh[2];
+    double t3 = stageTanh[3];
     for (int sub = 0; sub < 2; ++sub)
     {
         const double a = u - gain * feedback;
@@ -501,6 +513,10 @@ float VoiceFilter::ladderTickVor5(float x)
         previousS3 = stage[3];
         pushDecimator(feedback);
     }
+    stageTanh[0] = t0;
+    stageTanh[1] = t1;
+    stageTanh[2] = t2;
+    stageTanh[3] = t3;
     return static_cast<float>(decimatorOutput());
 }
 
@@ -509,10 +525,10 @@ float VoiceFilter::ladderTickVs(float x)
     const double u = static_cast<float>(x + kOffsetGain * selfOscillation);
     const double t = ladderTuning;
     const double gain = ladderResonance * resonanceCompensation;
-    double t0 = thermalTanhSingle(stage[0]);
-    double t1 = thermalTanhSingle(stage[1]);
-    double t2 = thermalTanhSingle(stage[2]);
-    double t3 = thermalTanhSingle(stage[3]);
+    double t0 = stageTanh[0];
+    double t1 = stageTanh[1];
+    double t2 = stageTanh[2];
+    double t3 = stageTanh[3];
     for (int sub = 0; sub < 2; ++sub)
     {
         const double a = u - gain * feedback;
@@ -528,6 +544,10 @@ float VoiceFilter::ladderTickVs(float x)
         previousS3 = stage[3];
         pushDecimator(feedback);
     }
+    stageTanh[0] = t0;
+    stageTanh[1] = t1;
+    stageTanh[2] = t2;
+    stageTanh[3] = t3;
     return static_cast<float>(decimatorOutput());
 }
 
@@ -536,18 +556,25 @@ void VoiceFilter::processLadder(float* out, const float* input, const float* mod
     prepareLadderResonance();
     if (variant == vor5Variant)
     {
+        // Taken once per block, so nothing that moves the stages between blocks can leave a stale value.
+        for (int i = 0; i < 4; ++i)
+            stageTanh[i] = thermalTanh(stage[i]);
         const bool perBlock = perSampleSourceSeen && lastControlKind;
         if (perBlock)
             computeLadderCoefficients(modulation[0], false);
         for (int n = 0; n < kModBufferFrames; ++n)
         {
-            if (!perBlock)
+            // The coefficients depend on the block's cutoff and this sample's modulation alone: an
+            // unchanged modulation gives the same coefficients.
+            if (!perBlock && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
                 computeLadderCoefficients(modulation[n], true);
             out[n] = ladderTickVor5(input[n]);
         }
     }
     else if (variant == vsVariant)
     {
+        for (int i = 0; i < 4; ++i)
+            stageTanh[i] = thermalTanhSingle(stage[i]);
         computeLadderCoefficients(modulation[0], false);
         for (int n = 0; n < kModBufferFrames; ++n)
             out[n] = kVsOutputGain * ladderTickVs(input[n]);

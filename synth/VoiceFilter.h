@@ -158,6 +158,7 @@ private:
     double svfDamping = 0.0;
 
     double stage[4] = {};
+    double stageTanh[4] = {}; ///< thermal tanh of each stage, carried from sample to sample within a block
     double previousS3 = 0.0;
     double feedback = 0.0;
 
