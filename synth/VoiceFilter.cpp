@@ -104,16 +104,17 @@ inline D thermalTanh(D v)
 }
 
 // The single-precision tanh loses most of its digits to cancellation near zero, so the sound depends on its
-// exact rounding: it keeps the plain form, division included.
+// exact rounding: it keeps the plain Horner form and its division. Only the scaling, done in double and then
+// rounded to float, multiplies.
 inline double thermalTanhSingle(double v)
 {
-    const float e = exp5Single(static_cast<float>(v / kHalfThermalScale));
+    const float e = exp5Single(static_cast<float>(v * kInverseHalfThermalScale));
     return static_cast<double>(1.0f - 2.0f / (1.0f + e));
 }
 
 inline lanes::Doubles thermalTanhSingle(lanes::Doubles v)
 {
-    const lanes::Floats e = exp5Single(lanes::toFloats(v / kHalfThermalScale));
+    const lanes::Floats e = exp5Single(lanes::toFloats(v * kInverseHalfThermalScale));
     return lanes::toDoubles(1.0f - 2.0f / (1.0f + e));
 }
 
