@@ -84,25 +84,6 @@ inline F exp5Single(F z)
 
 constexpr double kInverseHalfThermalScale = 1.0 / kHalfThermalScale;
 
-/** exp(z) to fifth order in Estrin's form: the ladder's stages wait on each other, so a short chain of
-    dependent operations counts for more than the number of operations. */
-template <typename D>
-inline D exp5Short(D z)
-{
-    const D z2 = z * z;
-    const D low = 1.0 + z;
-    const D mid = 0.5 + z * (1.0 / 6.0);
-    const D high = 1.0 / 24.0 + z * (1.0 / 120.0);
-    return low + z2 * (mid + z2 * high);
-}
-
-/** tanh(v / 40000) through the series exponential. */
-template <typename D>
-inline D thermalTanh(D v)
-{
-    return 1.0 - 2.0 / (1.0 + exp5Short(v * kInverseHalfThermalScale));
-}
-
 // The single-precision tanh loses most of its digits to cancellation near zero, so the sound depends on its
 // exact rounding: it keeps the plain Horner form and its division. Only the scaling, done in double and then
 // rounded to float, multiplies.
@@ -179,7 +160,7 @@ struct LadderMemory
 {
     static constexpr int historyLength = 11;
     D stage[4] = {};
-    D stageTanh[4] = {};
+    D stageCache[4] = {};
     D previousS3 = {};
     D feedback = {};
     D history[historyLength] = {};
@@ -207,43 +188,74 @@ struct LadderMemory
 namespace
 {
 
+/** 1 - tanh(v / 40000) = 2 / (1 + E(v / 20000)). The series is in Estrin's form, with the 1 folded in: the
+    ladder's stages wait on each other, so a short chain of dependent operations counts for more than the
+    number of operations. */
+template <typename D>
+inline D thermalComplement(D v)
+{
+    const D z = v * kInverseHalfThermalScale;
+    const D z2 = z * z;
+    const D mid = 0.5 + z * (1.0 / 6.0);
+    const D high = 1.0 / 24.0 + z * (1.0 / 120.0);
+    return 2.0 / ((2.0 + z) + z2 * (mid + z2 * high));
+}
+
+/** What a ladder keeps of each stage between samples: its tanh for variant 5, its complement for 4. */
 template <int Variant, typename D>
-inline D stageTanhOf(D v)
+inline D stageCacheOf(D v)
 {
     if constexpr (Variant == VoiceFilter::vsVariant)
         return thermalTanhSingle(v);
     else
-        return thermalTanh(v);
+        return thermalComplement(v);
 }
 
-/** One input sample through the ladder: two sub-samples, each decimator input pushed. */
+/** One input sample through the ladder: two sub-samples, each decimator input pushed. Each stage's tanh
+    (or its complement) carries over from the previous sample: the stages have not moved since. */
 template <int Variant, typename D>
 inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
 {
-    // Each stage's tanh carries over from the previous sample: the stages have not moved since.
-    D t0 = m.stageTanh[0];
-    D t1 = m.stageTanh[1];
-    D t2 = m.stageTanh[2];
-    D t3 = m.stageTanh[3];
+    D c0 = m.stageCache[0];
+    D c1 = m.stageCache[1];
+    D c2 = m.stageCache[2];
+    D c3 = m.stageCache[3];
     for (int sub = 0; sub < 2; ++sub)
     {
         const D a = u - gain * m.feedback;
-        m.stage[0] += t * (stageTanhOf<Variant>(a) - t0);
-        t0 = stageTanhOf<Variant>(m.stage[0]);
-        m.stage[1] += t * (t0 - t1);
-        t1 = stageTanhOf<Variant>(m.stage[1]);
-        m.stage[2] += t * (t1 - t2);
-        t2 = stageTanhOf<Variant>(m.stage[2]);
-        m.stage[3] += t * (t2 - t3);
-        t3 = stageTanhOf<Variant>(m.stage[3]);
+        if constexpr (Variant == VoiceFilter::vsVariant)
+        {
+            // The single-precision tanh's rounding is part of this variant's sound: the update keeps its form.
+            m.stage[0] += t * (thermalTanhSingle(a) - c0);
+            c0 = thermalTanhSingle(m.stage[0]);
+            m.stage[1] += t * (c0 - c1);
+            c1 = thermalTanhSingle(m.stage[1]);
+            m.stage[2] += t * (c1 - c2);
+            c2 = thermalTanhSingle(m.stage[2]);
+            m.stage[3] += t * (c2 - c3);
+            c3 = thermalTanhSingle(m.stage[3]);
+        }
+        else
+        {
+            // s += t (T(before) - T(s)) with T = 1 - complement: the part that waits on the stage before is
+            // one multiplication and one subtraction.
+            m.stage[0] = (m.stage[0] + t * c0) - t * thermalComplement(a);
+            c0 = thermalComplement(m.stage[0]);
+            m.stage[1] = (m.stage[1] + t * c1) - t * c0;
+            c1 = thermalComplement(m.stage[1]);
+            m.stage[2] = (m.stage[2] + t * c2) - t * c1;
+            c2 = thermalComplement(m.stage[2]);
+            m.stage[3] = (m.stage[3] + t * c3) - t * c2;
+            c3 = thermalComplement(m.stage[3]);
+        }
         m.feedback = softClip<Variant>((m.stage[3] + m.previousS3) * 0.5);
         m.previousS3 = m.stage[3];
         m.push(m.feedback);
     }
-    m.stageTanh[0] = t0;
-    m.stageTanh[1] = t1;
-    m.stageTanh[2] = t2;
-    m.stageTanh[3] = t3;
+    m.stageCache[0] = c0;
+    m.stageCache[1] = c1;
+    m.stageCache[2] = c2;
+    m.stageCache[3] = c3;
     return m.decimated();
 }
 
@@ -626,13 +638,13 @@ void VoiceFilter::computeLadderCoefficients(float modulation, bool perSamplePath
     ladderTuning = static_cast<float>(-kThermalScale * (exp5(z) - 1.0));
 }
 
-template <typename D>
+template <int Variant, typename D>
 void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
 {
     for (int i = 0; i < 4; ++i)
     {
         setLane(m.stage[i], lane, stage[i]);
-        setLane(m.stageTanh[i], lane, stageTanhOf<vor5Variant>(stage[i]));
+        setLane(m.stageCache[i], lane, stageCacheOf<Variant>(stage[i]));
     }
     setLane(m.previousS3, lane, previousS3);
     setLane(m.feedback, lane, feedback);
@@ -663,10 +675,7 @@ void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
     for (int i = 0; i < count; ++i)
     {
         VoiceFilter& f = *filters[i];
-        f.loadLadder(m, i);
-        if constexpr (Variant == vsVariant)
-            for (int s = 0; s < 4; ++s)
-                setLane(m.stageTanh[s], i, thermalTanhSingle(f.stage[s]));
+        f.loadLadder<Variant>(m, i);
         // Variant 4 follows the modulation sample by sample unless a block-rate source set a single value
         // last; variant 5 always takes the block's first sample.
         perBlock[i] = Variant == vsVariant || (f.perSampleSourceSeen && f.lastControlKind);

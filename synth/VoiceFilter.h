@@ -125,7 +125,7 @@ private:
     void mixInputs(float* block);
     void prepareLadderResonance();
     void computeLadderCoefficients(float modulation, bool perSamplePath);
-    template <typename D>
+    template <int Variant, typename D>
     void loadLadder(LadderMemory<D>& memory, int lane) const;
     template <typename D>
     void storeLadder(const LadderMemory<D>& memory, int lane);
