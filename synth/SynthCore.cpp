@@ -263,8 +263,7 @@ void SynthCore::renderBlock(float* left, float* right)
     applyPendingRequests();
 
     engine.prepareBlock();
-    for (int v = 0; v < kMaxVoiceCount; ++v)
-        engine.renderVoice(v);
+    engine.renderVoices();
 
     std::fill(left, left + kBlockFrames, 0.0f);
     std::fill(right, right + kBlockFrames, 0.0f);

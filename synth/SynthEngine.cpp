@@ -4,6 +4,7 @@
 #include "synth/TableDescriptor.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vrtx
 {
@@ -162,6 +163,38 @@ void SynthEngine::renderVoice(int voice)
 {
     if (voice >= 0 && voice < kVoiceCount)
         voices[(std::size_t)voice].process();
+}
+
+void SynthEngine::renderVoices()
+{
+    // Module by module across the voices for the filters, whose ladders run four voices side by side; a
+    // voice's own order of work is unchanged, and voices do not read each other's modules.
+    std::array<bool, kVoiceCount> sounding{};
+    for (int v = 0; v < kVoiceCount; ++v)
+        sounding[(std::size_t)v] = voices[(std::size_t)v].processSources();
+
+    for (int slot = 0; slot < SynthVoice::kFilterSlots; ++slot)
+    {
+        std::array<VoiceFilter*, kVoiceCount> byVariant[2]{};
+        int counts[2] = {};
+        for (int v = 0; v < kVoiceCount; ++v)
+        {
+            SynthVoice& voice = voices[(std::size_t)v];
+            if (!sounding[(std::size_t)v] || slot >= voice.filterCount())
+                continue;
+            if (VoiceFilter* filter = voice.prepareFilter(slot))
+            {
+                const int group = filter->getVariant() == VoiceFilter::vsVariant ? 1 : 0;
+                byVariant[group][(std::size_t)counts[group]++] = filter;
+            }
+        }
+        for (int group = 0; group < 2; ++group)
+            VoiceFilter::runLadders(byVariant[group].data(), counts[group]);
+    }
+
+    for (int v = 0; v < kVoiceCount; ++v)
+        if (sounding[(std::size_t)v])
+            voices[(std::size_t)v].processOutputs();
 }
 
 void SynthEngine::connectGlobal(int voice, int source, int offset, int destination)

@@ -2,6 +2,7 @@
 
 #include "synth/VoiceState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vrtx
@@ -393,6 +394,15 @@ void SynthVoice::sendVoiceState(int32_t state, bool onlyInUse)
 
 void SynthVoice::process()
 {
+    if (!processSources())
+        return;
+    for (int i = 0; i < filterCount(); ++i)
+        filters[static_cast<size_t>(i)].process(scratch);
+    processOutputs();
+}
+
+bool SynthVoice::processSources()
+{
     applyPendingRoutes();
 
     const auto adsrRuns = [](int stage)
@@ -428,7 +438,7 @@ void SynthVoice::process()
             lfos[static_cast<size_t>(i)].process(-1);
 
     if (active == 0)
-        return;
+        return false;
 
     for (int i = 0; i < counts_.analogOsc && i < kAnalogOscSlots; ++i)
         analogOscs[static_cast<size_t>(i)].process();
@@ -438,8 +448,22 @@ void SynthVoice::process()
         noiseSource.process(-1);
     if (counts_.mixer > 0)
         vectorMixer.process();
-    for (int i = 0; i < counts_.filters && i < kFilterSlots; ++i)
-        filters[static_cast<size_t>(i)].process(scratch);
+    return true;
+}
+
+int SynthVoice::filterCount() const
+{
+    return std::clamp(counts_.filters, 0, kFilterSlots);
+}
+
+VoiceFilter* SynthVoice::prepareFilter(int slot)
+{
+    VoiceFilter& filter = filters[static_cast<size_t>(slot)];
+    return filter.prepareBlock(scratch) ? &filter : nullptr;
+}
+
+void SynthVoice::processOutputs()
+{
     for (int i = 0; i < counts_.amps && i < kAmpSlots; ++i)
         amps[static_cast<size_t>(i)].process(scratch);
     if (counts_.panner > 0)

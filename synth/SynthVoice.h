@@ -119,6 +119,15 @@ public:
         mixer, filters, amplifiers and panner. The core reads sources 72-75 afterwards. */
     void process();
 
+    /** process() in three steps, so the engine can run its voices' filters side by side: everything up to
+        the filters (false when the block is silent and there is nothing more to do), then each filter slot
+        in turn, then amplifiers and panner. */
+    bool processSources();
+    int filterCount() const;
+    /** The filter of this slot when its ladder block is left to run (VoiceFilter::runLadders), else null. */
+    VoiceFilter* prepareFilter(int slot);
+    void processOutputs();
+
     /** True while some considered envelope runs (set by process; the core sums only active blocks). */
     bool isActive() const { return active != 0; }
     int getIndex() const { return index; }

@@ -627,5 +627,109 @@ TEST(SynthCoreRates, TwoEnginesAtDifferentRatesKeepTheirOwn)
     slow->release();
 }
 
+// --- Voices side by side ------------------------------------------------------------------------------
+
+/** Both filters sounding, the VS filter feeding the Vor5 filter, envelope and LFO sweeping the cutoffs. */
+void setUpBothFilters(EngineController& c)
+{
+    constexpr int all = EngineController::kAllVoices;
+    c.setModel(EngineController::kModelBoth, all);
+    c.setMixerRouting(all, EngineController::kMixOscA, EngineController::kMixOscB, EngineController::kMixWaveC,
+                      EngineController::kMixWaveD, 1, 1);
+    c.setOscWaveforms(0, all, 1, 1, 1);
+    c.setOscWaveforms(1, all, 1, 1, 1);
+    c.setVor5MixerOscA(0.7f, all);
+    c.setVor5MixerOscB(0.7f, all);
+    c.setVsFilterToVor5Filter(all, 1);
+    c.setFilterType(1, all, 0);
+    for (int filter = 0; filter < 2; ++filter)
+    {
+        c.setFilterCutoff(filter, all, 1500.0f + 900.0f * (float)filter);
+        c.setFilterResonance(filter, all, 2.5f);
+    }
+    c.setPolyMod(all, 1, 0, 1, 0.2f, 0.2f);
+    c.setLfoFrequency(1, 3.0f, 1.0f);
+    c.setLfoAmplitude(1, 1.0f);
+    c.setLfoShape(1, 0);
+    c.setMatrixLine(all, 0, (1u << 4) | (1u << 14) | (1u << 22), 0.1f);
+    for (int env = 0; env < 2; ++env)
+    {
+        c.setEnvAttack(env, all, 3.0f);
+        c.setEnvDecay(env, all, 60.0f);
+        c.setEnvSustain(env, all, 0.6f);
+        c.setEnvRelease(env, all, 20.0f);
+    }
+    c.setFilterEnvelopeLevel(all, 0.8f, 1);
+}
+
+// The engine runs the voices' ladders side by side; each voice block must render exactly what it renders
+// when the blocks are rendered one after another, while voices start, are released, fall silent mid-run
+// and are stolen by new notes.
+TEST(VoicesSideBySide, EveryVoiceRendersWhatItRendersAlone)
+{
+    auto together = std::make_unique<SynthCore>();
+    auto oneByOne = std::make_unique<SynthCore>();
+    for (SynthCore* core : { together.get(), oneByOne.get() })
+    {
+        ASSERT_EQ(core->init(), 0);
+        setUpBothFilters(*core->getController());
+        core->setVoiceCount(SynthEngine::kVoiceCount);
+        core->setMasterVolume(1.0f);
+        float left[64];
+        float right[64];
+        int count = 64;
+        int more = 0;
+        core->pullReplacing(left, right, &count, &more); // applies the set-up
+    }
+
+    struct NoteAt
+    {
+        int block, kind, note, velocity;
+    };
+    constexpr int on = SynthEngine::kNoteOnKind;
+    const NoteAt notes[] = { { 0, on, 48, 100 },  { 3, on, 55, 90 },  { 5, on, 60, 110 }, { 9, on, 64, 70 },
+                             { 40, 0, 55, 0 },    { 60, on, 67, 120 }, { 61, on, 71, 80 }, { 120, 0, 48, 0 },
+                             { 121, 0, 60, 0 },   { 160, on, 72, 100 } };
+    int lanesSeenSounding = 0;
+    for (int block = 0; block < 220; ++block)
+    {
+        for (const NoteAt& n : notes)
+            if (n.block == block)
+                for (SynthCore* core : { together.get(), oneByOne.get() })
+                    ASSERT_TRUE(core->getEngine().postNoteEvent(n.kind, n.note, n.velocity));
+
+        SynthEngine& a = together->getEngine();
+        SynthEngine& b = oneByOne->getEngine();
+        a.prepareBlock();
+        a.renderVoices();
+        b.prepareBlock();
+        for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+            b.renderVoice(v);
+
+        int sounding = 0;
+        for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        {
+            SynthVoice& va = a.getVoice(v);
+            SynthVoice& vb = b.getVoice(v);
+            ASSERT_EQ(va.isActive(), vb.isActive()) << "voice " << v << ", block " << block;
+            sounding += va.isActive() ? 1 : 0;
+            for (int f = 0; f < 2; ++f)
+            {
+                ASSERT_TRUE(va.filter(f).isActive());
+                const float* x = va.filter(f).getOutput().buffer->samples;
+                const float* y = vb.filter(f).getOutput().buffer->samples;
+                for (int n = 0; n < kModBufferFrames; ++n)
+                    ASSERT_EQ(x[n], y[n]) << "voice " << v << ", filter " << f << ", block " << block;
+            }
+        }
+        lanesSeenSounding = std::max(lanesSeenSounding, sounding);
+    }
+    EXPECT_EQ(lanesSeenSounding, 4);
+    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        EXPECT_TRUE(together->getEngine().getVoice(v).isActive()) << "the last notes still sound";
+    together->release();
+    oneByOne->release();
+}
+
 } // namespace
 } // namespace vrtx
