@@ -107,7 +107,8 @@ void AdsrEnvelope::deriveCoefficients()
     baseAttack = onePole(attackMs, samplesPerMs());
     baseDecay = onePole(decayMs, samplesPerMs());
     baseRelease = onePole(releaseMs, samplesPerMs());
-    holdOffRelease = onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs), samplesPerMs());
+    holdOffRelease =
+        onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs), samplesPerMs());
     shortRelease = onePoleFromRate(kShortReleaseRate, samplesPerMs());
     followCoef = onePoleFromRate(kSustainFollowRate, samplesPerMs());
 }
@@ -127,7 +128,8 @@ void AdsrEnvelope::setDecay(float ms)
 {
     decayMs = ms > kMinDecayMs ? ms : kMinDecayMs;
     baseDecay = onePole(decayMs, samplesPerMs());
-    holdOffRelease = onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs), samplesPerMs());
+    holdOffRelease =
+        onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs), samplesPerMs());
 }
 
 void AdsrEnvelope::setRelease(float ms)

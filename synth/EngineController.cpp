@@ -601,7 +601,8 @@ void EngineController::setPolyMod(int v, int toFreq, int toWidth, int toFilter, 
 void EngineController::setWheelMod(int v, int toFreqA, int toFreqB, int toWidthA, int toWidthB, int toFilter,
                                    float mix, float wheel)
 {
-    if (handOver<&EngineController::setWheelMod>(v, toFreqA, toFreqB, toWidthA, toWidthB, toFilter, mix, wheel))
+    if (handOver<&EngineController::setWheelMod>(v, toFreqA, toFreqB, toWidthA, toWidthB, toFilter, mix,
+                                                 wheel))
         return;
     const int switches[5] = { toFreqA, toFreqB, toWidthA, toWidthB, toFilter };
     forEachVoice(v,

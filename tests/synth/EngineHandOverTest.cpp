@@ -104,7 +104,8 @@ struct HandOverBench
     {
         std::multiset<Route> set;
         for (int i = 0; i < voice(v).routeCount(); ++i)
-            set.insert({ voice(v).routeAt(i).destination, voice(v).routeAt(i).key, voice(v).routeAt(i).amount });
+            set.insert(
+                { voice(v).routeAt(i).destination, voice(v).routeAt(i).key, voice(v).routeAt(i).amount });
         return set;
     }
 

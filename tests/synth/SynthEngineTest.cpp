@@ -129,10 +129,7 @@ TEST_F(NoteRingTest, AllNotesOffActsAtItsPlaceAmongTheEvents)
 class SynthCoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(core->init(), 0);
-    }
+    void SetUp() override { ASSERT_EQ(core->init(), 0); }
     void TearDown() override { core->release(); }
 
     EngineController& controller() { return *core->getController(); }
@@ -596,7 +593,8 @@ TEST(SynthCoreRates, TwoEnginesAtDifferentRatesKeepTheirOwn)
     // A setting derives its coefficient from its own engine's rate, whichever engine changed rate last.
     fast->getController()->setEnvAttack(0, EngineController::kAllVoices, kAttackMs);
     slow->getController()->setEnvAttack(0, EngineController::kAllVoices, kAttackMs);
-    for (const auto& [core, rate] : { std::pair{ fast.get(), kFastRate }, std::pair{ slow.get(), kSlowRate } })
+    for (const auto& [core, rate] :
+         { std::pair{ fast.get(), kFastRate }, std::pair{ slow.get(), kSlowRate } })
         EXPECT_NEAR(core->getEngine().getVoice(3).adsr(0).attackStep(),
                     1.0 - std::exp(-1.0 / (double(kAttackMs) * rate * 0.001)), 1e-9)
             << rate;

@@ -89,7 +89,8 @@ void applyRound(C& c, int round)
 {
     const int models[] = { C::kModelVs, C::kModelBoth, C::kModelVor5 };
     c.setModel(models[round % 3], C::kAllVoices);
-    c.setMatrixLine(C::kAllVoices, round % C::kMatrixLineCount, 0xFFFFFFu >> (round % 7), 0.01f * float(round));
+    c.setMatrixLine(C::kAllVoices, round % C::kMatrixLineCount, 0xFFFFFFu >> (round % 7),
+                    0.01f * float(round));
     c.setOscSync(C::kAllVoices, round % 2);
     c.setEnvAttack(0, C::kAllVoices, 1.0f + float(round));
     c.setEnvDecay(1, round % 4, 20.0f + float(round));
