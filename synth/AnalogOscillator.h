@@ -61,7 +61,7 @@ public:
 
     /** Binds the oscillator to the engine's buffer pool and sets every default. oscNumber is 1-9. */
     void init(int voiceNumber, int oscNumber, ModBufferPool* pool);
-    /** Re-derives the rate-dependent values and the step tables from the shared rate values. */
+    /** Re-derives the rate-dependent values and the step tables from its engine's rate values. */
     void setSampleRate();
     void shutdown() {}
 
