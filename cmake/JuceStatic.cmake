@@ -48,3 +48,6 @@ target_compile_definitions(ivs_juce
 
 target_include_directories(ivs_juce INTERFACE $<TARGET_PROPERTY:ivs_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(ivs_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(IVS_TSAN)
+    target_compile_options(ivs_juce PRIVATE -fno-sanitize=thread -O0 -g0)
+endif()

@@ -1,7 +1,21 @@
 # The test build runs under ASan and UBSan: this system reads outside files and MIDI, and its faults are
 # memory faults. Applied to every target, JUCE included, so the whole program is instrumented.
+if(IVS_SANITIZE AND IVS_TSAN)
+    message(FATAL_ERROR "IVS_SANITIZE and IVS_TSAN exclude each other: configure two build folders")
+endif()
+
 if(IVS_SANITIZE)
     set(IVS_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(${IVS_SANITIZER_FLAGS})
+    add_link_options(${IVS_SANITIZER_FLAGS})
+endif()
+
+# ThreadSanitizer for the engine's two-thread tests: the hand-over between the main thread's settings and
+# the audio thread's render is checked by the tool, not only by the outcome.
+# JUCE's own sources are left plain and unoptimised there (see JuceStatic): the engine touches them only
+# through inline code, which is instrumented where it is used, and the build stays small.
+if(IVS_TSAN)
+    set(IVS_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
     add_compile_options(${IVS_SANITIZER_FLAGS})
     add_link_options(${IVS_SANITIZER_FLAGS})
 endif()

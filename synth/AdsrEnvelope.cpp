@@ -37,17 +37,17 @@ constexpr double kPeakLiftPerValue = 0.45;
 constexpr int kClassicVoiceMode = 0;
 constexpr int kVoiceModeFour = 4;
 
-double onePole(double ms)
+double onePole(double ms, double samplesPerMs)
 {
-    const double samples = ms * RateValues::shared().samplesPerMs;
+    const double samples = ms * samplesPerMs;
     if (!(samples > 0.0))
         return kInstantCoefficient;
     return 1.0 - std::exp(-1.0 / samples);
 }
 
-double onePoleFromRate(double perMs)
+double onePoleFromRate(double perMs, double samplesPerMs)
 {
-    return 1.0 - std::exp(-perMs / RateValues::shared().samplesPerMs);
+    return 1.0 - std::exp(-perMs / samplesPerMs);
 }
 
 void flushTiny(double& v)
@@ -104,12 +104,13 @@ void AdsrEnvelope::init(ModBufferPool& newPool)
 
 void AdsrEnvelope::deriveCoefficients()
 {
-    baseAttack = onePole(attackMs);
-    baseDecay = onePole(decayMs);
-    baseRelease = onePole(releaseMs);
-    holdOffRelease = onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs));
-    shortRelease = onePoleFromRate(kShortReleaseRate);
-    followCoef = onePoleFromRate(kSustainFollowRate);
+    baseAttack = onePole(attackMs, samplesPerMs());
+    baseDecay = onePole(decayMs, samplesPerMs());
+    baseRelease = onePole(releaseMs, samplesPerMs());
+    holdOffRelease =
+        onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs), samplesPerMs());
+    shortRelease = onePoleFromRate(kShortReleaseRate, samplesPerMs());
+    followCoef = onePoleFromRate(kSustainFollowRate, samplesPerMs());
 }
 
 void AdsrEnvelope::setSampleRate()
@@ -120,20 +121,21 @@ void AdsrEnvelope::setSampleRate()
 void AdsrEnvelope::setAttack(float ms)
 {
     attackMs = ms > kMinAttackMs ? ms : kMinAttackMs;
-    baseAttack = onePole(attackMs);
+    baseAttack = onePole(attackMs, samplesPerMs());
 }
 
 void AdsrEnvelope::setDecay(float ms)
 {
     decayMs = ms > kMinDecayMs ? ms : kMinDecayMs;
-    baseDecay = onePole(decayMs);
-    holdOffRelease = onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs));
+    baseDecay = onePole(decayMs, samplesPerMs());
+    holdOffRelease =
+        onePole(std::clamp(decayMs * kHoldOffFraction, kHoldOffMinMs, kHoldOffMaxMs), samplesPerMs());
 }
 
 void AdsrEnvelope::setRelease(float ms)
 {
     releaseMs = ms > kMinReleaseMs ? ms : kMinReleaseMs;
-    baseRelease = onePole(releaseMs);
+    baseRelease = onePole(releaseMs, samplesPerMs());
 }
 
 void AdsrEnvelope::setVoiceMode(int mode)
@@ -265,7 +267,7 @@ void AdsrEnvelope::applyModulation()
     if (attackSum != 0.0)
     {
         const double ms = attackMs + kAttackModMs * attackSum;
-        attackCoef = onePole(ms > kMinModulatedAttackMs ? ms : kMinModulatedAttackMs);
+        attackCoef = onePole(ms > kMinModulatedAttackMs ? ms : kMinModulatedAttackMs, samplesPerMs());
     }
     else
     {
@@ -276,7 +278,7 @@ void AdsrEnvelope::applyModulation()
     if (decaySum != 0.0)
     {
         const double ms = decayMs + kDecayModMs * decaySum;
-        decayCoef = onePole(ms > kMinModulatedDecayMs ? ms : kMinModulatedDecayMs);
+        decayCoef = onePole(ms > kMinModulatedDecayMs ? ms : kMinModulatedDecayMs, samplesPerMs());
     }
     else
     {

@@ -16,8 +16,9 @@ namespace vrtx
     finishes in finite time instead of creeping towards its asymptote. Stage times, sustain and level can
     be modulated per block; keyboard hold keeps a released note at its sustain level.
 
-    Setters and route edits arrive from the parameter side without a lock (single words read once per
-    block); process runs on the audio thread. */
+    Setters and route edits arrive on the audio thread between blocks (the engine controller hands other
+    threads' settings over to it), so a pair such as attack time and coefficient is never seen half set;
+    process runs on the audio thread. */
 class AdsrEnvelope
 {
 public:
@@ -79,6 +80,9 @@ public:
     int process();
 
     int state() const { return stage; }
+    /** The attack time and the coefficient derived from it: set together, read together by the block. */
+    float attackTime() const { return attackMs; }
+    double attackStep() const { return baseAttack; }
     double currentValue() const { return value; }
     bool isActive() const { return output.inUse(); }
     const SignalDescriptor& outputDescriptor() const { return output.descriptor; }
@@ -88,6 +92,7 @@ public:
     static constexpr float kMinReleaseMs = 0.45f;
 
 private:
+    double samplesPerMs() const { return pool->rates().samplesPerMs; }
     void deriveCoefficients();
     void applyModulation();
     bool detectGate(); // false when a retriggered gate-on ends the block

@@ -141,7 +141,7 @@ int AnalogOscillator::userCount(int output) const
 
 void AnalogOscillator::init(int voiceNumber_, int oscNumber_, ModBufferPool* pool)
 {
-    const RateValues& rates = RateValues::shared();
+    const RateValues& rates = pool->rates();
     engine = pool;
     voiceNumber = voiceNumber_;
     oscNumber = oscNumber_;
@@ -274,7 +274,7 @@ void AnalogOscillator::selectStepTables()
 
 void AnalogOscillator::setSampleRate()
 {
-    const RateValues& rates = RateValues::shared();
+    const RateValues& rates = engine->rates();
     sampleRate = rates.sampleRate;
     inverseRate = rates.inverseRate;
     minus16OverRate = -16.0f / sampleRate;

@@ -20,8 +20,8 @@ namespace vrtx
     correction needs no latency. Small analog imperfections come from a slow random pitch drift and from
     step heights that a chaotic map varies from cycle to cycle.
 
-    Works in 32-frame blocks on the audio thread. Setters and route edits may come from the thread that
-    applies parameters, without a lock: each writes single values that the next block reads once. */
+    Works in 32-frame blocks on the audio thread. Setters and route edits arrive on the audio thread
+    between blocks (the engine controller hands other threads' settings over to it). */
 class AnalogOscillator
 {
 public:
@@ -61,7 +61,7 @@ public:
 
     /** Binds the oscillator to the engine's buffer pool and sets every default. oscNumber is 1-9. */
     void init(int voiceNumber, int oscNumber, ModBufferPool* pool);
-    /** Re-derives the rate-dependent values and the step tables from the shared rate values. */
+    /** Re-derives the rate-dependent values and the step tables from its engine's rate values. */
     void setSampleRate();
     void shutdown() {}
 

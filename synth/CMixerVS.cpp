@@ -84,7 +84,7 @@ void CMixerVS::init(ModBufferPool& newPool)
 
 void CMixerVS::setSampleRate()
 {
-    smoothing = smoothingFor(RateValues::shared().samplesPerMs);
+    smoothing = smoothingFor(pool->rates().samplesPerMs);
 }
 
 void CMixerVS::attachInput(int input, const SignalDescriptor* source)
@@ -386,7 +386,7 @@ void CMixerVS::runEnvelope(float& x, float& y)
         effY[(size_t)n] = clampUnit(py + nodeY[(size_t)n].load(relaxed) - padY0);
     }
 
-    float t = (float)stageTime * 1000.0f / RateValues::shared().sampleRate;
+    float t = (float)stageTime * 1000.0f / pool->rates().sampleRate;
     x = currentX;
     y = currentY;
     if (envelopeStep(t, x, y))

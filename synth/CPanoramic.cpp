@@ -25,7 +25,7 @@ void CPanoramic::init(ModBufferPool& newPool)
 
 void CPanoramic::setSampleRate()
 {
-    smoothing = 1.0f - std::exp(-kSmoothingMs / RateValues::shared().samplesPerMs);
+    smoothing = 1.0f - std::exp(-kSmoothingMs / pool->rates().samplesPerMs);
 }
 
 void CPanoramic::attachInput(const SignalDescriptor* source)

@@ -208,11 +208,15 @@ void EngineController::setAmpInputLevel(int b, int amp, float level)
 
 void EngineController::setupVoices(int v)
 {
+    if (handOver<&EngineController::setupVoices>(v))
+        return;
     setupVoice(v);
 }
 
 void EngineController::setupVoice(int v)
 {
+    if (handOver<&EngineController::setupVoice>(v))
+        return;
     forEachVoice(v,
                  [this](int b, SynthVoice& voice)
                  {
@@ -372,6 +376,8 @@ void EngineController::buildModel(int b, int type)
 
 void EngineController::setModel(int type, int v)
 {
+    if (handOver<&EngineController::setModel>(type, v))
+        return;
     forEachVoice(v,
                  [this, type](int b, SynthVoice&)
                  {
@@ -418,6 +424,8 @@ void EngineController::applyMixerRouting(int b, int a, int bSel, int c, int d, i
 
 void EngineController::setMixerRouting(int v, int a, int bSel, int c, int d, int toVor5, int toVs)
 {
+    if (handOver<&EngineController::setMixerRouting>(v, a, bSel, c, d, toVor5, toVs))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice&)
                  {
@@ -469,6 +477,8 @@ void EngineController::applyVsFilterToVor5(int b, int on)
 
 void EngineController::setVsFilterToVor5Filter(int v, int on)
 {
+    if (handOver<&EngineController::setVsFilterToVor5Filter>(v, on))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice&)
                  {
@@ -488,6 +498,8 @@ void EngineController::applyNoiseToFilters(int b, int toVor5, int toVs)
 
 void EngineController::setNoiseToFilters(int toVor5, int toVs, int v, int store)
 {
+    if (handOver<&EngineController::setNoiseToFilters>(toVor5, toVs, v, store))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice&)
                  {
@@ -503,6 +515,8 @@ void EngineController::setNoiseToFilters(int toVor5, int toVs, int v, int store)
 
 void EngineController::setVor5MixerOscA(float level, int v)
 {
+    if (handOver<&EngineController::setVor5MixerOscA>(level, v))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -517,6 +531,8 @@ void EngineController::setVor5MixerOscA(float level, int v)
 
 void EngineController::setVor5MixerOscB(float level, int v)
 {
+    if (handOver<&EngineController::setVor5MixerOscB>(level, v))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -531,6 +547,8 @@ void EngineController::setVor5MixerOscB(float level, int v)
 
 void EngineController::setVor5MixerNoise(float level, int v)
 {
+    if (handOver<&EngineController::setVor5MixerNoise>(level, v))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -553,6 +571,8 @@ void EngineController::setVor5MixerNoise(float level, int v)
 
 void EngineController::setPolyMod(int v, int toFreq, int toWidth, int toFilter, float e, float f)
 {
+    if (handOver<&EngineController::setPolyMod>(v, toFreq, toWidth, toFilter, e, f))
+        return;
     const int switches[3] = { toFreq, toWidth, toFilter };
     forEachVoice(v,
                  [&](int b, SynthVoice& voice)
@@ -581,6 +601,9 @@ void EngineController::setPolyMod(int v, int toFreq, int toWidth, int toFilter, 
 void EngineController::setWheelMod(int v, int toFreqA, int toFreqB, int toWidthA, int toWidthB, int toFilter,
                                    float mix, float wheel)
 {
+    if (handOver<&EngineController::setWheelMod>(v, toFreqA, toFreqB, toWidthA, toWidthB, toFilter, mix,
+                                                 wheel))
+        return;
     const int switches[5] = { toFreqA, toFreqB, toWidthA, toWidthB, toFilter };
     forEachVoice(v,
                  [&](int b, SynthVoice& voice)
@@ -603,6 +626,8 @@ void EngineController::setWheelMod(int v, int toFreqA, int toFreqB, int toWidthA
 
 void EngineController::setWheelModAmounts(int v, float mix, float wheel)
 {
+    if (handOver<&EngineController::setWheelModAmounts>(v, mix, wheel))
+        return;
     const float lfoDepth = wheel * (1.0f - mix);
     const float noiseDepth = wheel * mix;
     forEachVoice(v,
@@ -625,6 +650,8 @@ void EngineController::setWheelModAmounts(int v, float mix, float wheel)
 
 void EngineController::setOscSync(int v, int on)
 {
+    if (handOver<&EngineController::setOscSync>(v, on))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -648,6 +675,8 @@ void EngineController::setOscSync(int v, int on)
 
 void EngineController::setOscBKeyboard(int v, int on)
 {
+    if (handOver<&EngineController::setOscBKeyboard>(v, on))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -665,6 +694,8 @@ void EngineController::setOscBKeyboard(int v, int on)
 
 void EngineController::setFilterKeyboard(int v, float amount)
 {
+    if (handOver<&EngineController::setFilterKeyboard>(v, amount))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -685,6 +716,8 @@ void EngineController::setFilterKeyboard(int v, float amount)
 
 void EngineController::setFilterEnvelopeAmount(int v, float amount)
 {
+    if (handOver<&EngineController::setFilterEnvelopeAmount>(v, amount))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -695,6 +728,8 @@ void EngineController::setFilterEnvelopeAmount(int v, float amount)
 
 void EngineController::setPitchBendRange(int v, float semitones)
 {
+    if (handOver<&EngineController::setPitchBendRange>(v, semitones))
+        return;
     if (v != kAllVoices)
         return;
     forEachVoice(v,
@@ -768,6 +803,8 @@ void EngineController::applyMatrixLine(int b, int line)
 
 void EngineController::setMatrixLine(int v, int line, uint32_t mask, float amount)
 {
+    if (handOver<&EngineController::setMatrixLine>(v, line, mask, amount))
+        return;
     if (line < 0 || line >= kMatrixLineCount)
         return;
     forEachVoice(v,
@@ -798,11 +835,15 @@ void EngineController::clearMatrixRoutes(int b)
 
 void EngineController::clearMatrix(int v)
 {
+    if (handOver<&EngineController::clearMatrix>(v))
+        return;
     forEachVoice(v, [this](int b, SynthVoice&) { clearMatrixRoutes(b); });
 }
 
 void EngineController::reapplyMatrix(int v)
 {
+    if (handOver<&EngineController::reapplyMatrix>(v))
+        return;
     forEachVoice(v,
                  [this](int b, SynthVoice&)
                  {
@@ -813,6 +854,8 @@ void EngineController::reapplyMatrix(int v)
 
 void EngineController::setFootExpression(int value)
 {
+    if (handOver<&EngineController::setFootExpression>(value))
+        return;
     forEachVoice(kAllVoices,
                  [this, value](int b, SynthVoice& voice)
                  {
@@ -826,6 +869,8 @@ void EngineController::setFootExpression(int value)
 
 void EngineController::setChorus(float typeValue, float wet, float depth, float rate)
 {
+    if (handOver<&EngineController::setChorus>(typeValue, wet, depth, rate))
+        return;
     const int taps = typeValue < kChorusOneTapBelow ? 0 : typeValue < kChorusTwoTapsBelow ? 1 : 2;
     if (parts.chorus != nullptr)
         parts.chorus->setParameters(wet, taps, kChorusTapScale, depth, rate, kChorusBaseRate,
@@ -834,12 +879,16 @@ void EngineController::setChorus(float typeValue, float wet, float depth, float 
 
 void EngineController::setChorusOn(int on)
 {
+    if (handOver<&EngineController::setChorusOn>(on))
+        return;
     if (parts.chorusOn != nullptr)
         parts.chorusOn->store(on, std::memory_order_relaxed);
 }
 
 void EngineController::setDelayOn(int on)
 {
+    if (handOver<&EngineController::setDelayOn>(on))
+        return;
     if (parts.core != nullptr)
     {
         parts.core->setDelayOn(on);
@@ -855,6 +904,8 @@ void EngineController::setDelayOn(int on)
 
 void EngineController::setDelayFeedback(int right, float x)
 {
+    if (handOver<&EngineController::setDelayFeedback>(right, x))
+        return;
     DelayLine* line = right != 0 ? parts.delayRight : parts.delayLeft;
     if (line != nullptr)
         line->setFeedback(std::min(x, kMaxDelayFeedback));
@@ -862,6 +913,8 @@ void EngineController::setDelayFeedback(int right, float x)
 
 void EngineController::setDelayMix(float x)
 {
+    if (handOver<&EngineController::setDelayMix>(x))
+        return;
     if (parts.delayLeft != nullptr)
         parts.delayLeft->setMix(x);
     if (parts.delayRight != nullptr)
@@ -870,6 +923,8 @@ void EngineController::setDelayMix(float x)
 
 void EngineController::setDelayTime(int right, bool sync, float time, float tempo)
 {
+    if (handOver<&EngineController::setDelayTime>(right, sync, time, tempo))
+        return;
     DelayLine* line = right != 0 ? parts.delayRight : parts.delayLeft;
     if (line != nullptr)
         line->setTime(sync, time, tempo);
@@ -877,12 +932,16 @@ void EngineController::setDelayTime(int right, bool sync, float time, float temp
 
 void EngineController::setLfoFrequency(int lfo, float a, float b)
 {
+    if (handOver<&EngineController::setLfoFrequency>(lfo, a, b))
+        return;
     if (Lfo* l = lfoAt(lfo))
         l->setRate(a, b);
 }
 
 void EngineController::setLfoWaveform(int lfo, int a, int b, int c)
 {
+    if (handOver<&EngineController::setLfoWaveform>(lfo, a, b, c))
+        return;
     if (Lfo* l = lfoAt(lfo))
     {
         l->setWaveforms(0, a, 1, b, c, 0);
@@ -892,6 +951,8 @@ void EngineController::setLfoWaveform(int lfo, int a, int b, int c)
 
 void EngineController::setLfoShape(int lfo, int shape)
 {
+    if (handOver<&EngineController::setLfoShape>(lfo, shape))
+        return;
     Lfo* l = lfoAt(lfo);
     if (l == nullptr)
         return;
@@ -903,40 +964,54 @@ void EngineController::setLfoShape(int lfo, int shape)
 
 void EngineController::setLfoMidiSync(int lfo, int on, float tempo)
 {
+    if (handOver<&EngineController::setLfoMidiSync>(lfo, on, tempo))
+        return;
     setLfoSync(lfo, on, tempo);
 }
 
 void EngineController::setLfoSync(int lfo, int on, float tempo)
 {
+    if (handOver<&EngineController::setLfoSync>(lfo, on, tempo))
+        return;
     if (Lfo* l = lfoAt(lfo))
         l->setMidiSync(on, tempo);
 }
 
 void EngineController::setLfoAmplitude(int lfo, float x)
 {
+    if (handOver<&EngineController::setLfoAmplitude>(lfo, x))
+        return;
     if (Lfo* l = lfoAt(lfo))
         l->setAmplitude(x);
 }
 
-void EngineController::setControlValue1(int, float x)
+void EngineController::setControlValue1(int v, float x)
 {
+    if (handOver<&EngineController::setControlValue1>(v, x))
+        return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setControlValue1(x);
 }
 
-void EngineController::setControlValue2(int, float x)
+void EngineController::setControlValue2(int v, float x)
 {
+    if (handOver<&EngineController::setControlValue2>(v, x))
+        return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setControlValue2(x);
 }
 
 void EngineController::setVsVcaLevel(int v, float x)
 {
+    if (handOver<&EngineController::setVsVcaLevel>(v, x))
+        return;
     forEachVoice(v, [x](int, SynthVoice& voice) { voice.setEnvelope4BaseGain(1, x); });
 }
 
 void EngineController::setFilterEnvelopeLevel(int v, float x, int store)
 {
+    if (handOver<&EngineController::setFilterEnvelopeLevel>(v, x, store))
+        return;
     forEachVoice(v,
                  [=](int b, SynthVoice& voice)
                  {
@@ -951,6 +1026,8 @@ void EngineController::setFilterEnvelopeLevel(int v, float x, int store)
 
 void EngineController::setAllocationMode(int layer, int mode)
 {
+    if (handOver<&EngineController::setAllocationMode>(layer, mode))
+        return;
     if (parts.voiceManager == nullptr)
         return;
     for (int l = 0; l < kLayerCount; ++l)
@@ -960,44 +1037,60 @@ void EngineController::setAllocationMode(int layer, int mode)
 
 void EngineController::setModWheel(float x)
 {
+    if (handOver<&EngineController::setModWheel>(x))
+        return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setModWheel(x);
 }
 
 void EngineController::setPitchBend(float x)
 {
+    if (handOver<&EngineController::setPitchBend>(x))
+        return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setPitchBend(x);
 }
 
-void EngineController::setAftertouch(int, float x)
+void EngineController::setAftertouch(int v, float x)
 {
+    if (handOver<&EngineController::setAftertouch>(v, x))
+        return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setAftertouch(x);
 }
 
 void EngineController::setTune(int v, float t)
 {
+    if (handOver<&EngineController::setTune>(v, t))
+        return;
     forEachVoice(v, [t](int, SynthVoice& voice) { voice.setTune(t); });
 }
 
 void EngineController::setHold(int v, int x)
 {
+    if (handOver<&EngineController::setHold>(v, x))
+        return;
     forEachVoice(v, [x](int, SynthVoice& voice) { voice.setHold(x); });
 }
 
 void EngineController::setReleaseEnabled(int v, int x)
 {
+    if (handOver<&EngineController::setReleaseEnabled>(v, x))
+        return;
     forEachVoice(v, [x](int, SynthVoice& voice) { voice.setReleaseEnabled(x); });
 }
 
 void EngineController::setExpression(int x)
 {
+    if (handOver<&EngineController::setExpression>(x))
+        return;
     forEachVoice(kAllVoices, [x](int, SynthVoice& voice) { voice.setExpression(x); });
 }
 
 void EngineController::setVoicesDetune(int v, float x)
 {
+    if (handOver<&EngineController::setVoicesDetune>(v, x))
+        return;
     if (v != kAllVoices)
         return;
     forEachVoice(v,
@@ -1011,86 +1104,120 @@ void EngineController::setVoicesDetune(int v, float x)
 
 void EngineController::setOscRange(int osc, bool isWave, int v, int range)
 {
+    if (handOver<&EngineController::setOscRange>(osc, isWave, v, range))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscRange(osc, isWave, range); });
 }
 
 void EngineController::setOscFine(int osc, bool isWave, int v, float x)
 {
+    if (handOver<&EngineController::setOscFine>(osc, isWave, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscFine(osc, isWave, x); });
 }
 
 void EngineController::setOscCoarse(int osc, bool isWave, int v, float x)
 {
+    if (handOver<&EngineController::setOscCoarse>(osc, isWave, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscCoarse(osc, isWave, x); });
 }
 
 void EngineController::setOscWidth(int osc, bool isWave, int v, float x)
 {
+    if (handOver<&EngineController::setOscWidth>(osc, isWave, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscWidth(osc, isWave, x); });
 }
 
 void EngineController::setOscWaveforms(int osc, int v, int a, int b, int c)
 {
+    if (handOver<&EngineController::setOscWaveforms>(osc, v, a, b, c))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscWaveforms(osc, a, b, c); });
 }
 
-void EngineController::setPan(int v, int, float x)
+void EngineController::setPan(int v, int panner, float x)
 {
+    if (handOver<&EngineController::setPan>(v, panner, x))
+        return;
     forEachVoice(v, [x](int, SynthVoice& voice) { voice.setPan(x); });
 }
 
 void EngineController::setEnvAttack(int env, int v, float x)
 {
+    if (handOver<&EngineController::setEnvAttack>(env, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvAttack(env, x); });
 }
 
 void EngineController::setEnvDecay(int env, int v, float x)
 {
+    if (handOver<&EngineController::setEnvDecay>(env, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvDecay(env, x); });
 }
 
 void EngineController::setEnvSustain(int env, int v, float x)
 {
+    if (handOver<&EngineController::setEnvSustain>(env, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvSustain(env, x); });
 }
 
 void EngineController::setEnvRelease(int env, int v, float x)
 {
+    if (handOver<&EngineController::setEnvRelease>(env, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvRelease(env, x); });
 }
 
 void EngineController::setEnvelope4Time(int env, int v, int segment, float x)
 {
+    if (handOver<&EngineController::setEnvelope4Time>(env, v, segment, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvelope4Time(env, segment, x); });
 }
 
 void EngineController::setEnvelope4Level(int env, int v, int node, float x)
 {
+    if (handOver<&EngineController::setEnvelope4Level>(env, v, node, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvelope4Level(env, node, x); });
 }
 
 void EngineController::setEnvelope4LoopType(int env, int v, float x)
 {
+    if (handOver<&EngineController::setEnvelope4LoopType>(env, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvelope4LoopType(env, x); });
 }
 
 void EngineController::setEnvelope4Repeat(int env, int v, float x)
 {
+    if (handOver<&EngineController::setEnvelope4Repeat>(env, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvelope4Repeat(env, x); });
 }
 
 void EngineController::setFilterCutoff(int filter, int v, float x)
 {
+    if (handOver<&EngineController::setFilterCutoff>(filter, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setFilterCutoff(filter, x); });
 }
 
 void EngineController::setFilterResonance(int filter, int v, float x)
 {
+    if (handOver<&EngineController::setFilterResonance>(filter, v, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setFilterResonance(filter, x); });
 }
 
 void EngineController::setFilterType(int filter, int v, int filterModel)
 {
+    if (handOver<&EngineController::setFilterType>(filter, v, filterModel))
+        return;
     // The stored value arrives unbounded; the filter knows models 0-3 only.
     const int bounded = std::clamp(filterModel, 0, kFilterModelCount - 1);
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setFilterModel(filter, bounded); });
@@ -1098,6 +1225,8 @@ void EngineController::setFilterType(int filter, int v, int filterModel)
 
 void EngineController::setGlideTime(int layer, float t)
 {
+    if (handOver<&EngineController::setGlideTime>(layer, t))
+        return;
     if (parts.voiceManager == nullptr)
         return;
     for (int l = 0; l < kLayerCount; ++l)
@@ -1107,6 +1236,8 @@ void EngineController::setGlideTime(int layer, float t)
 
 void EngineController::setGlideOn(int layer, int mode)
 {
+    if (handOver<&EngineController::setGlideOn>(layer, mode))
+        return;
     if (parts.voiceManager == nullptr)
         return;
     for (int l = 0; l < kLayerCount; ++l)
@@ -1116,6 +1247,8 @@ void EngineController::setGlideOn(int layer, int mode)
 
 void EngineController::setLegato(int layer, int on)
 {
+    if (handOver<&EngineController::setLegato>(layer, on))
+        return;
     if (parts.voiceManager == nullptr)
         return;
     for (int l = 0; l < kLayerCount; ++l)
@@ -1123,45 +1256,138 @@ void EngineController::setLegato(int layer, int on)
             parts.voiceManager->getLayer(l).setLegato(on);
 }
 
-void EngineController::setMixerPad(int v, int, float x, float y)
+void EngineController::setMixerPad(int v, int mixer, float x, float y)
 {
+    if (handOver<&EngineController::setMixerPad>(v, mixer, x, y))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setPad(x, y); });
 }
 
-void EngineController::setMixerInputLevel(int v, int, int input, float level)
+void EngineController::setMixerInputLevel(int v, int mixer, int input, float level)
 {
+    if (handOver<&EngineController::setMixerInputLevel>(v, mixer, input, level))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setInputLevel(input, level); });
 }
 
-void EngineController::setMixerEnvelopePoint(int v, int, int node, float x, float y)
+void EngineController::setMixerEnvelopePoint(int v, int mixer, int node, float x, float y)
 {
+    if (handOver<&EngineController::setMixerEnvelopePoint>(v, mixer, node, x, y))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setNode(node, x, y); });
 }
 
-void EngineController::setMixerEnvelopeTime(int v, int, int segment, float t)
+void EngineController::setMixerEnvelopeTime(int v, int mixer, int segment, float t)
 {
+    if (handOver<&EngineController::setMixerEnvelopeTime>(v, mixer, segment, t))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setTime(segment, t); });
 }
 
-void EngineController::setMixerEnvelopeOn(int v, int, int x)
+void EngineController::setMixerEnvelopeOn(int v, int mixer, int x)
 {
+    if (handOver<&EngineController::setMixerEnvelopeOn>(v, mixer, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setEnvelopeOn(x); });
 }
 
-void EngineController::setMixerEnvelopeLoop(int v, int, float x)
+void EngineController::setMixerEnvelopeLoop(int v, int mixer, float x)
 {
+    if (handOver<&EngineController::setMixerEnvelopeLoop>(v, mixer, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setLoopMode(x); });
 }
 
-void EngineController::setMixerEnvelopeRepeat(int v, int, float x)
+void EngineController::setMixerEnvelopeRepeat(int v, int mixer, float x)
 {
+    if (handOver<&EngineController::setMixerEnvelopeRepeat>(v, mixer, x))
+        return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setRepeat(x); });
 }
 
 bool EngineController::postNoteEvent(int kind, int note, int value)
 {
-    // Without an engine there is nothing to refuse the event.
+    // Notes have their own hand-over, the engine's ring. Without an engine there is nothing to refuse them.
     return parts.engine == nullptr || parts.engine->postNoteEvent(kind, note, value);
+}
+
+// ---- Synth core ----------------------------------------------------------------------------------------
+
+void EngineController::setMasterVolume(float gain)
+{
+    if (parts.core != nullptr)
+        parts.core->setMasterVolume(gain);
+}
+
+void EngineController::setUnison(int on)
+{
+    if (parts.core != nullptr)
+        parts.core->setUnison(on);
+}
+
+void EngineController::setTestTone(int on)
+{
+    if (parts.core != nullptr)
+        parts.core->setTestTone(on);
+}
+
+void EngineController::setPlayMode(int mode)
+{
+    if (parts.core != nullptr)
+        parts.core->setPlayMode(mode);
+}
+
+void EngineController::setVoiceCount(int voices)
+{
+    if (parts.core != nullptr)
+        parts.core->setVoiceCount(voices);
+}
+
+void EngineController::allNotesOff()
+{
+    if (parts.core != nullptr)
+        parts.core->allNotesOff();
+    else if (parts.engine != nullptr)
+        parts.engine->allNotesOff();
+}
+
+// ---- Hand-over -----------------------------------------------------------------------------------------
+
+bool EngineController::mustHandOver()
+{
+    if (!handOverOn.load(std::memory_order_acquire))
+        return false;
+    if (std::this_thread::get_id() != audioThread.load(std::memory_order_acquire))
+        return true;
+    // On the audio thread what waits comes first, so the order of the calls is kept.
+    if (!replaying)
+        applyPendingEdits();
+    return false;
+}
+
+void EngineController::record(const Edit& edit)
+{
+    // The queue grows on this side rather than refuse; only a failed allocation loses the call (counted).
+    (void)edits.push(edit);
+}
+
+int EngineController::applyPendingEdits()
+{
+    audioThread.store(std::this_thread::get_id(), std::memory_order_release);
+    if (replaying)
+        return 0;
+    replaying = true;
+    // Only what waited when the block began: calls still arriving wait for the next block.
+    const uint32_t waiting = edits.pending();
+    int applied = 0;
+    Edit e;
+    while (static_cast<uint32_t>(applied) < waiting && edits.pop(e))
+    {
+        e.replay(*this, e);
+        ++applied;
+    }
+    replaying = false;
+    return applied;
 }
 
 } // namespace vrtx

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "synth/DispatchTarget.h"
+#include "synth/EditQueue.h"
 #include "synth/VoiceRouteNumbers.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <thread>
+#include <tuple>
 
 namespace vrtx
 {
@@ -26,10 +31,14 @@ class VoiceManager;
     Every per-voice setter takes a voice block 0-3, or -1 for all four in the order 0-3.
 
     Threads: called from whatever thread applies parameters, one at a time: the plug-in makes every call
-    under its parameter lock (the audio thread only when it got the lock). It takes no lock itself: route
-    edits go through the voice blocks' hand-over queues and reach the modules on the audio thread; other
-    settings are single values the next block reads. */
-class EngineController
+    under its parameter lock (the audio thread only when it got the lock). It takes no lock itself.
+    Until startHandOver() every call acts at once (set-up, or nothing renders). After it, a call on any
+    thread but the audio thread (the one that last ran applyPendingEdits) is recorded as an edit, and the
+    audio thread carries the edits out, in order, at the start of its next block: the modules, the route
+    records and the voices' route queues are then written only on the thread that renders them. A call on
+    the audio thread first carries out what is waiting, then acts at once. The bookkeeping getters belong
+    to the audio thread then (or to any thread while nothing renders). */
+class EngineController final : public DispatchTarget
 {
 public:
     static constexpr int kVoiceCount = 4;
@@ -127,89 +136,111 @@ public:
     void bind(const Parts& parts);
     const Parts& getParts() const { return parts; }
 
+    // ---- Hand-over to the audio thread ---------------------------------------------------------------
+
+    /** From now on calls from threads other than the audio thread are recorded, not carried out. */
+    void startHandOver() { handOverOn.store(true, std::memory_order_release); }
+    bool isHandingOver() const { return handOverOn.load(std::memory_order_acquire); }
+    /** Audio thread, at the start of a block: carries out every recorded call, oldest first, and marks the
+        calling thread as the audio thread. Takes no lock and allocates nothing. Returns the count. */
+    int applyPendingEdits();
+    /** Recorded calls not yet carried out (a snapshot). */
+    uint32_t pendingEdits() const { return edits.pending(); }
+    /** Calls lost because memory for the queue ran out (the queue itself never refuses one). */
+    uint32_t droppedEdits() const { return edits.droppedCount(); }
+
     // ---- Routing and models -------------------------------------------------------------------------
 
     void setupVoices(int v);
     void setupVoice(int v);
-    void setModel(int type, int v);
-    void setMixerRouting(int v, int a, int b, int c, int d, int padToVor5, int padToVs);
-    void setVsFilterToVor5Filter(int v, int on);
-    void setNoiseToFilters(int toVor5, int toVs, int v, int store);
-    void setVor5MixerOscA(float level, int v);
-    void setVor5MixerOscB(float level, int v);
-    void setVor5MixerNoise(float level, int v);
-    void setPolyMod(int v, int toFreq, int toWidth, int toFilter, float envAmount, float oscBAmount);
+    void setModel(int type, int v) override;
+    void setMixerRouting(int v, int a, int b, int c, int d, int padToVor5, int padToVs) override;
+    void setVsFilterToVor5Filter(int v, int on) override;
+    void setNoiseToFilters(int toVor5, int toVs, int v, int store) override;
+    void setVor5MixerOscA(float level, int v) override;
+    void setVor5MixerOscB(float level, int v) override;
+    void setVor5MixerNoise(float level, int v) override;
+    void setPolyMod(int v, int toFreq, int toWidth, int toFilter, float envAmount, float oscBAmount) override;
     void setWheelMod(int v, int toFreqA, int toFreqB, int toWidthA, int toWidthB, int toFilter, float mix,
-                     float wheel);
-    void setWheelModAmounts(int v, float mix, float wheel);
-    void setOscSync(int v, int on);
-    void setOscBKeyboard(int v, int on);
-    void setFilterKeyboard(int v, float amount);
-    void setFilterEnvelopeAmount(int v, float amount);
-    void setPitchBendRange(int v, float semitones);
+                     float wheel) override;
+    void setWheelModAmounts(int v, float mix, float wheel) override;
+    void setOscSync(int v, int on) override;
+    void setOscBKeyboard(int v, int on) override;
+    void setFilterKeyboard(int v, float amount) override;
+    void setFilterEnvelopeAmount(int v, float amount) override;
+    void setPitchBendRange(int v, float semitones) override;
     /** line 0-10; other lines are ignored. */
-    void setMatrixLine(int v, int line, uint32_t mask, float amount);
+    void setMatrixLine(int v, int line, uint32_t mask, float amount) override;
     void clearMatrix(int v);
     void reapplyMatrix(int v);
-    void setFootExpression(int value);
+    void setFootExpression(int value) override;
     /** False when the engine's note ring is full: the event was not taken. */
-    bool postNoteEvent(int kind, int note, int value);
+    bool postNoteEvent(int kind, int note, int value) override;
 
     // ---- Forwarding setters ------------------------------------------------------------------------
 
-    void setChorus(float typeValue, float wet, float depth, float rate);
-    void setChorusOn(int on);
-    void setDelayOn(int on);
-    void setDelayFeedback(int right, float x);
-    void setDelayMix(float x);
-    void setDelayTime(int right, bool sync, float time, float tempo);
-    void setLfoFrequency(int lfo, float a, float b);
-    void setLfoWaveform(int lfo, int a, int b, int c);
-    void setLfoShape(int lfo, int shape);
-    void setLfoMidiSync(int lfo, int on, float tempo);
-    void setLfoSync(int lfo, int on, float tempo);
-    void setLfoAmplitude(int lfo, float x);
-    void setControlValue1(int v, float x);
-    void setControlValue2(int v, float x);
-    void setVsVcaLevel(int v, float x);
-    void setFilterEnvelopeLevel(int v, float x, int store);
+    void setChorus(float typeValue, float wet, float depth, float rate) override;
+    void setChorusOn(int on) override;
+    void setDelayOn(int on) override;
+    void setDelayFeedback(int right, float x) override;
+    void setDelayMix(float x) override;
+    void setDelayTime(int right, bool sync, float time, float tempo) override;
+    void setLfoFrequency(int lfo, float a, float b) override;
+    void setLfoWaveform(int lfo, int a, int b, int c) override;
+    void setLfoShape(int lfo, int shape) override;
+    void setLfoMidiSync(int lfo, int on, float tempo) override;
+    void setLfoSync(int lfo, int on, float tempo) override;
+    void setLfoAmplitude(int lfo, float x) override;
+    void setControlValue1(int v, float x) override;
+    void setControlValue2(int v, float x) override;
+    void setVsVcaLevel(int v, float x) override;
+    void setFilterEnvelopeLevel(int v, float x, int store) override;
     void setAllocationMode(int layer, int mode);
-    void setModWheel(float x);
-    void setPitchBend(float x);
-    void setAftertouch(int v, float x);
-    void setTune(int v, float t);
-    void setHold(int v, int x);
-    void setReleaseEnabled(int v, int x);
+    void setModWheel(float x) override;
+    void setPitchBend(float x) override;
+    void setAftertouch(int v, float x) override;
+    void setTune(int v, float t) override;
+    void setHold(int v, int x) override;
+    void setReleaseEnabled(int v, int x) override;
     void setExpression(int x);
-    void setVoicesDetune(int v, float x);
-    void setOscRange(int osc, bool isWave, int v, int range);
-    void setOscFine(int osc, bool isWave, int v, float x);
-    void setOscCoarse(int osc, bool isWave, int v, float x);
-    void setOscWidth(int osc, bool isWave, int v, float x);
-    void setOscWaveforms(int osc, int v, int a, int b, int c);
-    void setPan(int v, int panner, float x);
-    void setEnvAttack(int env, int v, float x);
-    void setEnvDecay(int env, int v, float x);
-    void setEnvSustain(int env, int v, float x);
-    void setEnvRelease(int env, int v, float x);
-    void setEnvelope4Time(int env, int v, int segment, float x);
-    void setEnvelope4Level(int env, int v, int node, float x);
-    void setEnvelope4LoopType(int env, int v, float x);
-    void setEnvelope4Repeat(int env, int v, float x);
-    void setFilterCutoff(int filter, int v, float x);
-    void setFilterResonance(int filter, int v, float x);
+    void setVoicesDetune(int v, float x) override;
+    void setOscRange(int osc, bool isWave, int v, int range) override;
+    void setOscFine(int osc, bool isWave, int v, float x) override;
+    void setOscCoarse(int osc, bool isWave, int v, float x) override;
+    void setOscWidth(int osc, bool isWave, int v, float x) override;
+    void setOscWaveforms(int osc, int v, int a, int b, int c) override;
+    void setPan(int v, int panner, float x) override;
+    void setEnvAttack(int env, int v, float x) override;
+    void setEnvDecay(int env, int v, float x) override;
+    void setEnvSustain(int env, int v, float x) override;
+    void setEnvRelease(int env, int v, float x) override;
+    void setEnvelope4Time(int env, int v, int segment, float x) override;
+    void setEnvelope4Level(int env, int v, int node, float x) override;
+    void setEnvelope4LoopType(int env, int v, float x) override;
+    void setEnvelope4Repeat(int env, int v, float x) override;
+    void setFilterCutoff(int filter, int v, float x) override;
+    void setFilterResonance(int filter, int v, float x) override;
     /** Model held to 0-3. */
-    void setFilterType(int filter, int v, int model);
-    void setGlideTime(int layer, float t);
-    void setGlideOn(int layer, int mode);
-    void setLegato(int layer, int on);
-    void setMixerPad(int v, int mixer, float x, float y);
+    void setFilterType(int filter, int v, int model) override;
+    void setGlideTime(int layer, float t) override;
+    void setGlideOn(int layer, int mode) override;
+    void setLegato(int layer, int on) override;
+    void setMixerPad(int v, int mixer, float x, float y) override;
     void setMixerInputLevel(int v, int mixer, int input, float level);
-    void setMixerEnvelopePoint(int v, int mixer, int node, float x, float y);
-    void setMixerEnvelopeTime(int v, int mixer, int segment, float t);
-    void setMixerEnvelopeOn(int v, int mixer, int x);
-    void setMixerEnvelopeLoop(int v, int mixer, float x);
-    void setMixerEnvelopeRepeat(int v, int mixer, float x);
+    void setMixerEnvelopePoint(int v, int mixer, int node, float x, float y) override;
+    void setMixerEnvelopeTime(int v, int mixer, int segment, float t) override;
+    void setMixerEnvelopeOn(int v, int mixer, int x) override;
+    void setMixerEnvelopeLoop(int v, int mixer, float x) override;
+    void setMixerEnvelopeRepeat(int v, int mixer, float x) override;
+
+    // ---- Synth core (its own setters hand over by themselves) ------------------------------------------
+
+    void setMasterVolume(float gain) override;
+    void setUnison(int on) override;
+    void setTestTone(int on) override;
+    void setPlayMode(int mode) override;
+    void setVoiceCount(int voices) override;
+    void allNotesOff() override;
 
     // ---- Bookkeeping, for tests and the panels' diagnostics ------------------------------------------
 
@@ -234,6 +265,57 @@ public:
     float getFilterEnvelopeLevel(int v) const { return filterEnvelopeLevel[idx(v)]; }
 
 private:
+    /** One recorded call: the function that replays it and its arguments, packed in order. */
+    struct Edit
+    {
+        static constexpr std::size_t kArgumentBytes = 32;
+        void (*replay)(EngineController&, const Edit&) = nullptr;
+        alignas(8) unsigned char arguments[kArgumentBytes] = {};
+    };
+
+    /** True when the call is to be recorded; on the audio thread it first carries out what waits. */
+    bool mustHandOver();
+    void record(const Edit& edit);
+
+    /** Records Method with these arguments when the call is not to be made now (returns true then). */
+    template <auto Method, typename... Given> bool handOver(Given... given)
+    {
+        if (!mustHandOver())
+            return false;
+        record(pack<Method>(Method, given...));
+        return true;
+    }
+    template <auto Method, typename... A, typename... Given>
+    static Edit pack(void (EngineController::*)(A...), Given... given)
+    {
+        static_assert(sizeof...(A) == sizeof...(Given));
+        static_assert((sizeof(A) + ... + 0) <= Edit::kArgumentBytes, "too many arguments for one edit");
+        Edit e;
+        e.replay = &replay<Method, A...>;
+        std::size_t at = 0;
+        ((storeArgument<A>(e, at, static_cast<A>(given))), ...);
+        return e;
+    }
+    template <typename A> static void storeArgument(Edit& e, std::size_t& at, A value)
+    {
+        std::memcpy(e.arguments + at, &value, sizeof(A));
+        at += sizeof(A);
+    }
+    template <typename A> static A loadArgument(const Edit& e, std::size_t& at)
+    {
+        A value;
+        std::memcpy(&value, e.arguments + at, sizeof(A));
+        at += sizeof(A);
+        return value;
+    }
+    template <auto Method, typename... A> static void replay(EngineController& c, const Edit& e)
+    {
+        std::size_t at = 0;
+        // Braced initialisation reads the arguments left to right.
+        const std::tuple<A...> args{ loadArgument<A>(e, at)... };
+        std::apply([&c](A... a) { (c.*Method)(a...); }, args);
+    }
+
     static std::size_t idx(int i) { return static_cast<std::size_t>(i); }
     static bool validVoice(int v) { return v >= 0 && v < kVoiceCount; }
     template <typename Fn> void forEachVoice(int v, Fn&& fn);
@@ -257,6 +339,11 @@ private:
     void setAmpInputLevel(int b, int amp, float level);
 
     Parts parts;
+
+    EditQueue<Edit> edits;
+    std::atomic<bool> handOverOn{ false };
+    std::atomic<std::thread::id> audioThread{};
+    bool replaying = false; ///< audio thread only: carrying out recorded calls
 
     std::array<int32_t, kVoiceCount> model{};
     std::array<int32_t, kVoiceCount> filterKeyboard{};

@@ -78,7 +78,7 @@ void FourPointEnvelope::init(ModBufferPool& newPool)
 
 void FourPointEnvelope::derive()
 {
-    const double srms = RateValues::shared().samplesPerMs;
+    const double srms = pool->rates().samplesPerMs;
     for (int k = 0; k < 3; ++k)
     {
         const double samples = static_cast<double>(times[k]) * srms;

@@ -13,8 +13,8 @@ namespace vrtx
 /** Five levels joined by three linear segments, a sustain point, seven loop types with a repeat count,
     and an exponential release towards the fifth level.
 
-    Setters and route edits arrive from the parameter side without a lock (single words read once per
-    block); process runs on the audio thread. */
+    Setters and route edits arrive on the audio thread between blocks (the engine controller hands other
+    threads' settings over to it); process runs on the audio thread. */
 class FourPointEnvelope
 {
 public:

@@ -17,8 +17,8 @@ struct NoRouteExtra
     Holds Capacity entries of which at most Capacity - 1 are counted and processed; the last slot is a
     spare that takes an attach on a full list, so such a route stays silent instead of overwriting a live
     one. Keys tell routes apart (source number plus an offset per route kind). Extra carries the per-route
-    values a destination defines. Route edits come from the parameter side without a lock: each field is
-    one word that the next block reads. */
+    values a destination defines. Route edits are made on the audio thread between blocks (the voice
+    block's hand-over queue brings them there). */
 template <int Capacity, typename Extra = NoRouteExtra> class KeyedInputList
 {
     static_assert(Capacity >= 2, "a list needs at least one counted slot and the spare");

@@ -92,7 +92,7 @@ void Lfo::init(ModBufferPool& newPool)
 void Lfo::setSampleRate()
 {
     amplitudeCoef =
-        static_cast<float>(1.0 - std::exp(-kAmplitudeSmoothingRate / RateValues::shared().samplesPerMs));
+        static_cast<float>(1.0 - std::exp(-kAmplitudeSmoothingRate / pool->rates().samplesPerMs));
 }
 
 void Lfo::setRate(float value, float factor)
@@ -289,7 +289,7 @@ void Lfo::markCycleStart()
 
 void Lfo::runSampleHold()
 {
-    const float interval = RateValues::shared().sampleRate / (kSampleHoldBlocksDivisor * rate);
+    const float interval = pool->rates().sampleRate / (kSampleHoldBlocksDivisor * rate);
     if (static_cast<float>(sampleHoldCounter) >= interval)
     {
         sampleHoldCounter = 0;
@@ -407,7 +407,7 @@ void Lfo::process(int voice)
         recomputeSlopes();
     }
 
-    const double dt = static_cast<double>(kModBufferFrames) / RateValues::shared().sampleRate;
+    const double dt = static_cast<double>(kModBufferFrames) / pool->rates().sampleRate;
 
     if (sampleHoldSelected > 0)
         runSampleHold();

@@ -14,8 +14,8 @@ namespace vrtx
     sample-and-hold, plus a mix of the selected ones. Free-running or synced to the MIDI tempo, with rate
     and amplitude modulation, per voice block as well as global.
 
-    Phases survive between notes: an LFO is never restarted by a note. Setters and route edits arrive from
-    the parameter side without a lock; process runs on the audio thread. */
+    Phases survive between notes: an LFO is never restarted by a note. Setters and route edits arrive on
+    the audio thread between blocks (the engine controller hands other threads' settings over to it). */
 class Lfo
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/ModBuffer.h"
+#include "synth/RateValues.h"
 
 #include <array>
 #include <cstddef>
@@ -8,7 +9,8 @@
 namespace vrtx
 {
 
-/** The engine's fixed store of signal blocks.
+/** The engine's fixed store of signal blocks, and the engine's rate values beside it: every module is
+    handed the pool at init, so this is where it finds the rates of the engine it belongs to.
 
     All memory is taken at construction; taking and giving back a block only moves links, so the render
     path never allocates. Audio thread only (init runs before rendering starts). */
@@ -37,12 +39,16 @@ public:
     /** Blocks currently on the free list (walks the list; for tests and diagnostics, not the render path). */
     int freeCount() const;
 
+    RateValues& rates() { return rateValues; }
+    const RateValues& rates() const { return rateValues; }
+
     /** Block i of the pool, for tests. */
     const ModBuffer& bufferAt(int index) const { return buffers[static_cast<size_t>(index)]; }
 
 private:
     std::array<ModBuffer, kBufferCount> buffers;
     ModBuffer* freeList = nullptr;
+    RateValues rateValues;
 };
 
 } // namespace vrtx

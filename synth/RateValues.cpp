@@ -12,10 +12,4 @@ void RateValues::setSampleRate(float rate)
     samplesPerMs = rate * 0.001f;
 }
 
-RateValues& RateValues::shared()
-{
-    static RateValues values;
-    return values;
-}
-
 } // namespace vrtx

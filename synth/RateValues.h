@@ -5,8 +5,10 @@ namespace vrtx
 
 /** The engine-wide rate values every module derives its coefficients from.
 
-    One record for the process: the engine writes it at init and on a sample-rate change (the filter's
-    init writes it too), modules read it in their init and setSampleRate. Not written while rendering. */
+    One record per engine, kept with its signal-block pool, which every module is given at init: the engine
+    writes it at init and on a sample-rate change (the filter's init writes it too), modules read it in their
+    init and setSampleRate. Two engines at different rates do not disturb each other. Not written while
+    rendering. */
 struct RateValues
 {
     static constexpr float kDefaultSampleRate = 44100.0f;
@@ -22,9 +24,6 @@ struct RateValues
 
     /** Back to the 44100 Hz values. */
     void setDefaults() { setSampleRate(kDefaultSampleRate); }
-
-    /** The process-wide record. */
-    static RateValues& shared();
 };
 
 } // namespace vrtx

@@ -79,9 +79,9 @@ int SynthCore::init()
     // Silent until the volume parameter arrives. The coefficient stays as computed here.
     masterGainTarget.store(0.0f, std::memory_order_relaxed);
     masterGain = 0.0f;
-    masterCoefficient = 1.0f - std::exp(-kMasterSmoothingPerMs / RateValues::shared().samplesPerMs);
+    masterCoefficient = 1.0f - std::exp(-kMasterSmoothingPerMs / engine.getPool().rates().samplesPerMs);
 
-    const float rate = RateValues::shared().sampleRate;
+    const float rate = engine.getPool().rates().sampleRate;
     chorusReady = chorus.init(rate) == 0;
     chorusOn.store(0, std::memory_order_relaxed);
     if (!chorusReady)
@@ -258,11 +258,12 @@ int SynthCore::pullAccumulating(float* left, float* right, int* count, int* more
 
 void SynthCore::renderBlock(float* left, float* right)
 {
+    // Settings made on other threads since the last block arrive here, whole and in order.
+    controller->applyPendingEdits();
     applyPendingRequests();
 
     engine.prepareBlock();
-    for (int v = 0; v < kMaxVoiceCount; ++v)
-        engine.renderVoice(v);
+    engine.renderVoices();
 
     std::fill(left, left + kBlockFrames, 0.0f);
     std::fill(right, right + kBlockFrames, 0.0f);
@@ -306,7 +307,7 @@ void SynthCore::addTestTone(float* left, float* right)
 {
     const float* sine = SineTable::data();
     const float length = (float)SineTable::kLength;
-    const float step = kTestToneHz * RateValues::shared().inverseRate * length;
+    const float step = kTestToneHz * engine.getPool().rates().inverseRate * length;
     for (int i = 0; i < kBlockFrames; ++i)
     {
         testTonePhase += step;

@@ -24,10 +24,12 @@ class EngineController;
     Threads:
     - Audio thread: pullReplacing, pullAccumulating, renderBlock.
     - Set-up (nothing renders): construction, init, release, setSampleRate.
-    - Any thread: the setters. Single values are atomic; what reorganises the engine (voice count, unison,
-      play mode, reset, all notes off, clearing the delay) is recorded and carried out by the audio thread
-      before its next block, so the engine's lists are only ever edited on the thread that reads them. A
-      layout change releases the notes at the ring's place of the change, not of that block. */
+    - Any thread: the setters. The controller's settings are carried out by the audio thread at the start
+      of its next block (see EngineController). Single values here are atomic; what reorganises the engine
+      (voice count, unison, play mode, reset, all notes off, clearing the delay) is recorded and carried out
+      by the audio thread before its next block, so the engine's lists are only ever edited on the thread
+      that reads them. A layout change releases the notes at the ring's place of the change, not of that
+      block. */
 class SynthCore
 {
 public:

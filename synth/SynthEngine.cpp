@@ -4,6 +4,7 @@
 #include "synth/TableDescriptor.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vrtx
 {
@@ -18,7 +19,7 @@ SynthEngine::SynthEngine()
 
 int SynthEngine::init()
 {
-    RateValues::shared().setDefaults();
+    pool.rates().setDefaults();
     ringWrite.store(0, std::memory_order_relaxed);
     ringRead.store(0, std::memory_order_relaxed);
     allOffRequest.store(kNoRequest, std::memory_order_relaxed);
@@ -41,7 +42,7 @@ int SynthEngine::init()
     for (int v = 0; v < kVoiceCount; ++v)
     {
         SynthVoice& voice = voices[(std::size_t)v];
-        voice.init(RateValues::shared().sampleRate, v, kDetuneSeeds[(std::size_t)v], links);
+        voice.init(pool.rates().sampleRate, v, kDetuneSeeds[(std::size_t)v], links);
         // After the block's own init, which resets its envelopes.
         voice.setAdsrGateSource(voiceManager.getGateDescriptor(v));
     }
@@ -50,7 +51,7 @@ int SynthEngine::init()
 
 void SynthEngine::setSampleRate(float rate)
 {
-    RateValues::shared().setSampleRate(rate);
+    pool.rates().setSampleRate(rate);
     for (auto& voice : voices)
         voice.setSampleRate(rate);
     for (auto& lfo : lfos)
@@ -162,6 +163,38 @@ void SynthEngine::renderVoice(int voice)
 {
     if (voice >= 0 && voice < kVoiceCount)
         voices[(std::size_t)voice].process();
+}
+
+void SynthEngine::renderVoices()
+{
+    // Module by module across the voices for the filters, whose ladders run four voices side by side; a
+    // voice's own order of work is unchanged, and voices do not read each other's modules.
+    std::array<bool, kVoiceCount> sounding{};
+    for (int v = 0; v < kVoiceCount; ++v)
+        sounding[(std::size_t)v] = voices[(std::size_t)v].processSources();
+
+    for (int slot = 0; slot < SynthVoice::kFilterSlots; ++slot)
+    {
+        std::array<VoiceFilter*, kVoiceCount> byVariant[2]{};
+        int counts[2] = {};
+        for (int v = 0; v < kVoiceCount; ++v)
+        {
+            SynthVoice& voice = voices[(std::size_t)v];
+            if (!sounding[(std::size_t)v] || slot >= voice.filterCount())
+                continue;
+            if (VoiceFilter* filter = voice.prepareFilter(slot))
+            {
+                const int group = filter->getVariant() == VoiceFilter::vsVariant ? 1 : 0;
+                byVariant[group][(std::size_t)counts[group]++] = filter;
+            }
+        }
+        for (int group = 0; group < 2; ++group)
+            VoiceFilter::runLadders(byVariant[group].data(), counts[group]);
+    }
+
+    for (int v = 0; v < kVoiceCount; ++v)
+        if (sounding[(std::size_t)v])
+            voices[(std::size_t)v].processOutputs();
 }
 
 void SynthEngine::connectGlobal(int voice, int source, int offset, int destination)

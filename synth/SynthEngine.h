@@ -71,6 +71,8 @@ public:
     void prepareBlock();
     /** Audio thread: one block of voice block i. */
     void renderVoice(int voice);
+    /** Audio thread: one block of every voice block, the same as renderVoice for each in turn. */
+    void renderVoices();
 
     /** Routes between a voice block's source and the global LFOs' and noise's per-voice lists
         (destinations 119-123); queued like every route edit of the block. */

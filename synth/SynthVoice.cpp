@@ -2,6 +2,7 @@
 
 #include "synth/VoiceState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vrtx
@@ -52,7 +53,7 @@ constexpr std::array<SourceEntry, kSourceCount> buildSourceTable()
     for (int j = 0; j < kOutputsPerOsc; ++j)
     {
         t[j] = { SourceKind::analog, 0, kOscOutputOrder[j], false };
-        t[6 + j] = { SourceKind::analog, 1, kOscOutputOrder[j], false };
+        t[VoiceSource::kOscBSine + j] = { SourceKind::analog, 1, kOscOutputOrder[j], false };
     }
     t[VoiceSource::kOscBUnipolarMix] = { SourceKind::analog, 1, AnalogOscillator::kUnipolarOutput, false };
     for (int osc = 2; osc < SynthVoice::kAnalogOscSlots; ++osc)
@@ -148,54 +149,54 @@ constexpr DestRow kDestinationRows[] = {
     { VoiceDestination::kOscBLevel, { DestKind::analogLevel, 1, 0 } },
     { VoiceDestination::kOsc2Pitch, { DestKind::analogPitch, 2, 0 } },
     { VoiceDestination::kOsc2Width, { DestKind::analogWidth, 2, 0 } },
-    { 29, { DestKind::wavePitch, 0, 0 } },
-    { 30, { DestKind::waveSecond, 0, 0 } },
-    { 31, { DestKind::wavePitch, 1, 0 } },
-    { 32, { DestKind::waveSecond, 1, 0 } },
-    { 33, { DestKind::wavePitch, 2, 0 } },
-    { 34, { DestKind::waveSecond, 2, 0 } },
-    { 35, { DestKind::wavePitch, 3, 0 } },
-    { 36, { DestKind::waveSecond, 3, 0 } },
-    { 37, { DestKind::filterList, 0, VoiceFilter::audioList } },
-    { 38, { DestKind::filterList, 0, VoiceFilter::cutoffList } },
-    { 39, { DestKind::filterList, 0, VoiceFilter::resonanceList } },
-    { 40, { DestKind::filterList, 1, VoiceFilter::audioList } },
-    { 41, { DestKind::filterList, 1, VoiceFilter::cutoffList } },
-    { 42, { DestKind::filterList, 1, VoiceFilter::resonanceList } },
-    { 46, { DestKind::adsrGate, 0, 0 } },
-    { 47, { DestKind::adsrInput, 0, AdsrEnvelope::kAttackInput } },
-    { 48, { DestKind::adsrInput, 0, AdsrEnvelope::kDecayInput } },
-    { 49, { DestKind::adsrInput, 0, AdsrEnvelope::kSustainInput } },
-    { 50, { DestKind::adsrInput, 0, AdsrEnvelope::kLevelInput } },
-    { 51, { DestKind::adsrGate, 1, 0 } },
-    { 52, { DestKind::adsrInput, 1, AdsrEnvelope::kAttackInput } },
-    { 53, { DestKind::adsrInput, 1, AdsrEnvelope::kDecayInput } },
-    { 54, { DestKind::adsrInput, 1, AdsrEnvelope::kSustainInput } },
-    { 55, { DestKind::adsrInput, 1, AdsrEnvelope::kLevelInput } },
-    { 86, { DestKind::fourPointGate, 0, 0 } },
-    { 87, { DestKind::fourPointGain, 0, 0 } },
-    { 88, { DestKind::fourPointGate, 1, 0 } },
-    { 89, { DestKind::fourPointGain, 1, 0 } },
-    { 90, { DestKind::ampInput, 0, VoiceAmp::kInputA } },
-    { 91, { DestKind::ampInput, 0, VoiceAmp::kInputB } },
-    { 92, { DestKind::ampGain, 0, 0 } },
-    { 94, { DestKind::ampInput, 1, VoiceAmp::kInputA } },
-    { 95, { DestKind::ampInput, 1, VoiceAmp::kInputB } },
-    { 96, { DestKind::ampGain, 1, 0 } },
-    { 97, { DestKind::pannerInput, 0, 0 } },
-    { 98, { DestKind::pannerPan, 0, 0 } },
-    { 111, { DestKind::mixerInput, 0, 0 } },
-    { 112, { DestKind::mixerInput, 0, 1 } },
-    { 113, { DestKind::mixerInput, 0, 2 } },
-    { 114, { DestKind::mixerInput, 0, 3 } },
-    { 115, { DestKind::mixerGate, 0, 0 } },
-    { 116, { DestKind::mixerModulation, 0, CMixerVS::kAxisX } },
-    { 117, { DestKind::mixerModulation, 0, CMixerVS::kAxisY } },
-    { 119, { DestKind::globalLfo, 1, Lfo::kAmplitudeList } },
-    { 120, { DestKind::globalLfo, 1, Lfo::kRateList } },
-    { 121, { DestKind::globalLfo, 2, Lfo::kAmplitudeList } },
-    { 122, { DestKind::globalLfo, 2, Lfo::kRateList } },
-    { 123, { DestKind::globalNoise, 0, 0 } },
+    { VoiceDestination::kWaveAPitch, { DestKind::wavePitch, 0, 0 } },
+    { VoiceDestination::kWaveASecond, { DestKind::waveSecond, 0, 0 } },
+    { VoiceDestination::kWaveBPitch, { DestKind::wavePitch, 1, 0 } },
+    { VoiceDestination::kWaveBSecond, { DestKind::waveSecond, 1, 0 } },
+    { VoiceDestination::kWaveCPitch, { DestKind::wavePitch, 2, 0 } },
+    { VoiceDestination::kWaveCSecond, { DestKind::waveSecond, 2, 0 } },
+    { VoiceDestination::kWaveDPitch, { DestKind::wavePitch, 3, 0 } },
+    { VoiceDestination::kWaveDSecond, { DestKind::waveSecond, 3, 0 } },
+    { VoiceDestination::kVor5FilterAudio, { DestKind::filterList, 0, VoiceFilter::audioList } },
+    { VoiceDestination::kVor5FilterCutoff, { DestKind::filterList, 0, VoiceFilter::cutoffList } },
+    { VoiceDestination::kVor5FilterInput1, { DestKind::filterList, 0, VoiceFilter::resonanceList } },
+    { VoiceDestination::kVsFilterAudio, { DestKind::filterList, 1, VoiceFilter::audioList } },
+    { VoiceDestination::kVsFilterCutoff, { DestKind::filterList, 1, VoiceFilter::cutoffList } },
+    { VoiceDestination::kVsFilterInput1, { DestKind::filterList, 1, VoiceFilter::resonanceList } },
+    { VoiceDestination::kAdsr0Gate, { DestKind::adsrGate, 0, 0 } },
+    { VoiceDestination::kAdsr0Attack, { DestKind::adsrInput, 0, AdsrEnvelope::kAttackInput } },
+    { VoiceDestination::kAdsr0Decay, { DestKind::adsrInput, 0, AdsrEnvelope::kDecayInput } },
+    { VoiceDestination::kAdsr0Sustain, { DestKind::adsrInput, 0, AdsrEnvelope::kSustainInput } },
+    { VoiceDestination::kAdsr0Level, { DestKind::adsrInput, 0, AdsrEnvelope::kLevelInput } },
+    { VoiceDestination::kAdsr1Gate, { DestKind::adsrGate, 1, 0 } },
+    { VoiceDestination::kAdsr1Attack, { DestKind::adsrInput, 1, AdsrEnvelope::kAttackInput } },
+    { VoiceDestination::kAdsr1Decay, { DestKind::adsrInput, 1, AdsrEnvelope::kDecayInput } },
+    { VoiceDestination::kAdsr1Sustain, { DestKind::adsrInput, 1, AdsrEnvelope::kSustainInput } },
+    { VoiceDestination::kAdsr1Level, { DestKind::adsrInput, 1, AdsrEnvelope::kLevelInput } },
+    { VoiceDestination::kFourPoint0Gate, { DestKind::fourPointGate, 0, 0 } },
+    { VoiceDestination::kFourPoint0Gain, { DestKind::fourPointGain, 0, 0 } },
+    { VoiceDestination::kFourPoint1Gate, { DestKind::fourPointGate, 1, 0 } },
+    { VoiceDestination::kFourPoint1Gain, { DestKind::fourPointGain, 1, 0 } },
+    { VoiceDestination::kAmp0InputA, { DestKind::ampInput, 0, VoiceAmp::kInputA } },
+    { VoiceDestination::kAmp0InputB, { DestKind::ampInput, 0, VoiceAmp::kInputB } },
+    { VoiceDestination::kAmp0Gain, { DestKind::ampGain, 0, 0 } },
+    { VoiceDestination::kAmp1InputA, { DestKind::ampInput, 1, VoiceAmp::kInputA } },
+    { VoiceDestination::kAmp1InputB, { DestKind::ampInput, 1, VoiceAmp::kInputB } },
+    { VoiceDestination::kAmp1Gain, { DestKind::ampGain, 1, 0 } },
+    { VoiceDestination::kPannerInput, { DestKind::pannerInput, 0, 0 } },
+    { VoiceDestination::kPan, { DestKind::pannerPan, 0, 0 } },
+    { VoiceDestination::kMixerInputA, { DestKind::mixerInput, 0, 0 } },
+    { VoiceDestination::kMixerInputB, { DestKind::mixerInput, 0, 1 } },
+    { VoiceDestination::kMixerInputC, { DestKind::mixerInput, 0, 2 } },
+    { VoiceDestination::kMixerInputD, { DestKind::mixerInput, 0, 3 } },
+    { VoiceDestination::kMixerGate, { DestKind::mixerGate, 0, 0 } },
+    { VoiceDestination::kMixerX, { DestKind::mixerModulation, 0, CMixerVS::kAxisX } },
+    { VoiceDestination::kMixerY, { DestKind::mixerModulation, 0, CMixerVS::kAxisY } },
+    { VoiceDestination::kLfo1Input6, { DestKind::globalLfo, 1, Lfo::kAmplitudeList } },
+    { VoiceDestination::kLfo1Input7, { DestKind::globalLfo, 1, Lfo::kRateList } },
+    { VoiceDestination::kLfo2Input6, { DestKind::globalLfo, 2, Lfo::kAmplitudeList } },
+    { VoiceDestination::kLfo2Input7, { DestKind::globalLfo, 2, Lfo::kRateList } },
+    { VoiceDestination::kGlobalNoiseGain, { DestKind::globalNoise, 0, 0 } },
 };
 
 constexpr std::array<DestEntry, VoiceDestination::kCount> buildDestinationTable()
@@ -393,6 +394,15 @@ void SynthVoice::sendVoiceState(int32_t state, bool onlyInUse)
 
 void SynthVoice::process()
 {
+    if (!processSources())
+        return;
+    for (int i = 0; i < filterCount(); ++i)
+        filters[static_cast<size_t>(i)].process(scratch);
+    processOutputs();
+}
+
+bool SynthVoice::processSources()
+{
     applyPendingRoutes();
 
     const auto adsrRuns = [](int stage)
@@ -428,7 +438,7 @@ void SynthVoice::process()
             lfos[static_cast<size_t>(i)].process(-1);
 
     if (active == 0)
-        return;
+        return false;
 
     for (int i = 0; i < counts_.analogOsc && i < kAnalogOscSlots; ++i)
         analogOscs[static_cast<size_t>(i)].process();
@@ -438,8 +448,22 @@ void SynthVoice::process()
         noiseSource.process(-1);
     if (counts_.mixer > 0)
         vectorMixer.process();
-    for (int i = 0; i < counts_.filters && i < kFilterSlots; ++i)
-        filters[static_cast<size_t>(i)].process(scratch);
+    return true;
+}
+
+int SynthVoice::filterCount() const
+{
+    return std::clamp(counts_.filters, 0, kFilterSlots);
+}
+
+VoiceFilter* SynthVoice::prepareFilter(int slot)
+{
+    VoiceFilter& filter = filters[static_cast<size_t>(slot)];
+    return filter.prepareBlock(scratch) ? &filter : nullptr;
+}
+
+void SynthVoice::processOutputs()
+{
     for (int i = 0; i < counts_.amps && i < kAmpSlots; ++i)
         amps[static_cast<size_t>(i)].process(scratch);
     if (counts_.panner > 0)

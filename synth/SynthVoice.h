@@ -59,7 +59,8 @@ struct VoiceModuleCounts
     - Parameter side: connect, disconnect, setRouteAmount and the global variants only queue the edit;
       the audio thread applies queued edits at the start of the block's next process(), so no route list
       is ever edited under the audio thread. Calls from several threads must be serialised by the caller.
-      The other setters write single values the next block reads.
+      The other setters write module fields the block reads: call them on the audio thread between blocks
+      (the engine controller hands other threads' calls over to it) or while nothing renders.
     A note reaches the block as its gate signal (source 102) rising in the voice manager: the envelopes
     start, the block turns active and renders; when every considered envelope is idle again it stops. */
 class SynthVoice
@@ -117,6 +118,15 @@ public:
     /** One 32-frame block: queued route edits, envelopes, then (while active) oscillators, noise,
         mixer, filters, amplifiers and panner. The core reads sources 72-75 afterwards. */
     void process();
+
+    /** process() in three steps, so the engine can run its voices' filters side by side: everything up to
+        the filters (false when the block is silent and there is nothing more to do), then each filter slot
+        in turn, then amplifiers and panner. */
+    bool processSources();
+    int filterCount() const;
+    /** The filter of this slot when its ladder block is left to run (VoiceFilter::runLadders), else null. */
+    VoiceFilter* prepareFilter(int slot);
+    void processOutputs();
 
     /** True while some considered envelope runs (set by process; the core sums only active blocks). */
     bool isActive() const { return active != 0; }

@@ -29,14 +29,14 @@ void VoiceAmp::init(ModBufferPool& newPool)
     level = levelTarget = 1.0f;
     setSampleRate();
     controlGain = 0.0f;
-    dcPole = std::pow(10.0f, kDcPoleExponent / RateValues::shared().sampleRate);
+    dcPole = std::pow(10.0f, kDcPoleExponent / pool->rates().sampleRate);
     dcState = 0.0f;
     combineMode = 0;
 }
 
 void VoiceAmp::setSampleRate()
 {
-    const float samplesPerMs = RateValues::shared().samplesPerMs;
+    const float samplesPerMs = pool->rates().samplesPerMs;
     levelSmoothing = 1.0f - std::exp(-kLevelSmoothingMs / samplesPerMs);
     gainSmoothing = 1.0f - std::exp(-kGainSmoothingMs / samplesPerMs);
 }

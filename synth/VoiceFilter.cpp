@@ -1,11 +1,14 @@
 #include "synth/VoiceFilter.h"
 
+#include "synth/Lanes.h"
 #include "synth/PitchRatioTable.h"
 #include "synth/RateValues.h"
 #include "synth/VoiceState.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vrtx
 {
@@ -72,31 +75,197 @@ inline double exp5(double z)
     return 1.0 + z * (1.0 + z * (0.5 + z * (1.0 / 6.0 + z * (1.0 / 24.0 + z * (1.0 / 120.0)))));
 }
 
-inline float exp5(float z)
+/** The same series in single precision, for a float or four floats side by side. */
+template <typename F>
+inline F exp5Single(F z)
 {
     return 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f)))));
 }
 
-/** tanh(v / 40000) through the series exponential. */
-inline double thermalTanh(double v)
-{
-    return 1.0 - 2.0 / (1.0 + exp5(v / kHalfThermalScale));
-}
+constexpr double kInverseHalfThermalScale = 1.0 / kHalfThermalScale;
 
+// The single-precision tanh loses most of its digits to cancellation near zero, so the sound depends on its
+// exact rounding: it keeps the plain Horner form and its division. Only the scaling, done in double and then
+// rounded to float, multiplies.
 inline double thermalTanhSingle(double v)
 {
-    const float e = exp5(static_cast<float>(v / kHalfThermalScale));
+    const float e = exp5Single(static_cast<float>(v * kInverseHalfThermalScale));
     return static_cast<double>(1.0f - 2.0f / (1.0f + e));
 }
 
-inline double softClip(double value, double knee)
+inline lanes::Doubles thermalTanhSingle(lanes::Doubles v)
 {
+    const lanes::Floats e = exp5Single(lanes::toFloats(v * kInverseHalfThermalScale));
+    return lanes::toDoubles(1.0f - 2.0f / (1.0f + e));
+}
+
+template <int Variant>
+constexpr double kneeOf()
+{
+    return Variant == VoiceFilter::vsVariant ? kVsKnee : kVor5Knee;
+}
+
+template <int Variant>
+inline double softClip(double value)
+{
+    constexpr double knee = kneeOf<Variant>();
+    constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
     const double magnitude = std::fabs(value);
     if (magnitude <= knee)
         return value;
-    const double a = (2.0 / 3.0) * (magnitude - knee) / (1.0 - knee);
+    const double a = (magnitude - knee) * slope;
     const double shaped = a < 1.0 ? 1.5 * a - 0.5 * a * a * a : 1.0;
     return std::copysign(knee + (1.0 - knee) * shaped, value);
+}
+
+template <int Variant>
+inline lanes::Doubles softClip(lanes::Doubles value)
+{
+    constexpr double knee = kneeOf<Variant>();
+    constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
+    const lanes::Doubles magnitude = lanes::abs(value);
+    const lanes::Doubles a = (magnitude - knee) * slope;
+    const lanes::Doubles cubic = 1.5 * a - 0.5 * a * a * a;
+    const lanes::Doubles shaped = a < 1.0 ? cubic : lanes::broadcast(1.0);
+    const lanes::Doubles clipped = lanes::copySign(knee + (1.0 - knee) * shaped, value);
+    return magnitude <= knee ? value : clipped;
+}
+
+inline double laneOf(double v, int)
+{
+    return v;
+}
+
+inline void setLane(double& v, int, double value)
+{
+    v = value;
+}
+
+inline double laneOf(const lanes::Doubles& v, int lane)
+{
+    return lanes::get(v, lane);
+}
+
+inline void setLane(lanes::Doubles& v, int lane, double value)
+{
+    lanes::set(v, lane, value);
+}
+
+} // namespace
+
+/** A ladder's memory, for one filter (double) or four side by side. The decimator history is kept oldest
+    first from index; the filter's own ring is rotated into it and back. */
+template <typename D>
+struct LadderMemory
+{
+    static constexpr int historyLength = 11;
+    D stage[4] = {};
+    D stageCache[4] = {};
+    D previousS3 = {};
+    D feedback = {};
+    D history[historyLength] = {};
+    int index = 0;
+
+    void push(D value)
+    {
+        history[index] = value;
+        index = index + 1 == historyLength ? 0 : index + 1;
+    }
+
+    D decimated() const
+    {
+        // Newest sample first; the four zero taps are skipped.
+        const auto at = [this](int age)
+        {
+            const int i = index - 1 - age;
+            return history[i < 0 ? i + historyLength : i];
+        };
+        return kHalfBand[0] * (at(0) + at(10)) + kHalfBand[2] * (at(2) + at(8)) +
+               kHalfBand[4] * (at(4) + at(6)) + kHalfBand[5] * at(5);
+    }
+};
+
+namespace
+{
+
+/** 1 - tanh(v / 40000) = 2 / (1 + E(v / 20000)). The series is in Estrin's form, with the 1 folded in: the
+    ladder's stages wait on each other, so a short chain of dependent operations counts for more than the
+    number of operations. */
+template <typename D>
+inline D thermalComplement(D v)
+{
+    const D z = v * kInverseHalfThermalScale;
+    const D z2 = z * z;
+    const D mid = 0.5 + z * (1.0 / 6.0);
+    const D high = 1.0 / 24.0 + z * (1.0 / 120.0);
+    return 2.0 / ((2.0 + z) + z2 * (mid + z2 * high));
+}
+
+/** What a ladder keeps of each stage between samples: its tanh for variant 5, its complement for 4. */
+template <int Variant, typename D>
+inline D stageCacheOf(D v)
+{
+    if constexpr (Variant == VoiceFilter::vsVariant)
+        return thermalTanhSingle(v);
+    else
+        return thermalComplement(v);
+}
+
+/** One input sample through the ladder: two sub-samples, each decimator input pushed. Each stage's tanh
+    (or its complement) carries over from the previous sample: the stages have not moved since. */
+template <int Variant, typename D>
+inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
+{
+    D c0 = m.stageCache[0];
+    D c1 = m.stageCache[1];
+    D c2 = m.stageCache[2];
+    D c3 = m.stageCache[3];
+    for (int sub = 0; sub < 2; ++sub)
+    {
+        const D a = u - gain * m.feedback;
+        if constexpr (Variant == VoiceFilter::vsVariant)
+        {
+            // The single-precision tanh's rounding is part of this variant's sound: the update keeps its form.
+            m.stage[0] += t * (thermalTanhSingle(a) - c0);
+            c0 = thermalTanhSingle(m.stage[0]);
+            m.stage[1] += t * (c0 - c1);
+            c1 = thermalTanhSingle(m.stage[1]);
+            m.stage[2] += t * (c1 - c2);
+            c2 = thermalTanhSingle(m.stage[2]);
+            m.stage[3] += t * (c2 - c3);
+            c3 = thermalTanhSingle(m.stage[3]);
+        }
+        else
+        {
+            // s += t (T(before) - T(s)) with T = 1 - complement: the part that waits on the stage before is
+            // one multiplication and one subtraction.
+            m.stage[0] = (m.stage[0] + t * c0) - t * thermalComplement(a);
+            c0 = thermalComplement(m.stage[0]);
+            m.stage[1] = (m.stage[1] + t * c1) - t * c0;
+            c1 = thermalComplement(m.stage[1]);
+            m.stage[2] = (m.stage[2] + t * c2) - t * c1;
+            c2 = thermalComplement(m.stage[2]);
+            m.stage[3] = (m.stage[3] + t * c3) - t * c2;
+            c3 = thermalComplement(m.stage[3]);
+        }
+        m.feedback = softClip<Variant>((m.stage[3] + m.previousS3) * 0.5);
+        m.previousS3 = m.stage[3];
+        m.push(m.feedback);
+    }
+    m.stageCache[0] = c0;
+    m.stageCache[1] = c1;
+    m.stageCache[2] = c2;
+    m.stageCache[3] = c3;
+    return m.decimated();
+}
+
+inline bool sameBits(float a, float b)
+{
+    uint32_t x;
+    uint32_t y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 inline double polynomial(const double (&c)[5], double x)
@@ -129,7 +298,7 @@ void VoiceFilter::deriveRateValues(float rate)
     inputRampCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kInputRampMs * samplesPerMs)));
     cutoffSmoothingCoefficient = static_cast<float>(1.0 - std::exp(-kCutoffSmoothingMs / samplesPerMs));
     halfPeriod = 0.5 / rate;
-    RateValues::shared().setSampleRate(rate);
+    pool->rates().setSampleRate(rate);
 }
 
 void VoiceFilter::init(float rate, ModBufferPool& bufferPool)
@@ -293,18 +462,25 @@ void VoiceFilter::advanceDrift()
 
 void VoiceFilter::process(float* scratch)
 {
+    VoiceFilter* self = this;
+    if (prepareBlock(scratch))
+        runLadders(&self, 1);
+}
+
+bool VoiceFilter::prepareBlock(float* scratch)
+{
     if (!output.inUse())
     {
         pendingClear = false;
-        return;
+        return false;
     }
     float* out = output.samples();
     if (out == nullptr || voiceState != VoiceState::kSounding)
-        return;
+        return false;
     if (audioInputs.empty() && resonance <= kSelfOscillationResonance)
     {
         output.fill(0.0f);
-        return;
+        return false;
     }
 
     smoothedCutoff += (tune * cutoff - smoothedCutoff) * cutoffSmoothingCoefficient;
@@ -319,15 +495,18 @@ void VoiceFilter::process(float* scratch)
     switch (model)
     {
     case lowPassLadder:
-        processLadder(out, input, modulation);
-        break;
+        prepareLadderResonance();
+        ladderOutput = out;
+        ladderInput = input;
+        ladderModulation = modulation;
+        return variant == vor5Variant || variant == vsVariant;
     case highPass:
     case bandPass:
     case bandReject:
         processStateVariable(out, input, modulation);
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
 }
 
@@ -459,99 +638,103 @@ void VoiceFilter::computeLadderCoefficients(float modulation, bool perSamplePath
     ladderTuning = static_cast<float>(-kThermalScale * (exp5(z) - 1.0));
 }
 
-void VoiceFilter::pushDecimator(double value)
+template <int Variant, typename D>
+void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
 {
-    decimatorHistory[decimatorIndex] = value;
-    decimatorIndex = decimatorIndex + 1 == historyLength ? 0 : decimatorIndex + 1;
-}
-
-double VoiceFilter::decimatorOutput() const
-{
-    // Newest sample first; the four zero taps are skipped.
-    const auto at = [this](int age)
+    for (int i = 0; i < 4; ++i)
     {
-        const int index = decimatorIndex - 1 - age;
-        return decimatorHistory[index < 0 ? index + historyLength : index];
-    };
-    return kHalfBand[0] * (at(0) + at(10)) + kHalfBand[2] * (at(2) + at(8)) + kHalfBand[4] * (at(4) + at(6)) +
-           kHalfBand[5] * at(5);
-}
-
-float VoiceFilter::ladderTickVor5(float x)
-{
-    const double u = x + kOffsetGain * selfOscillation;
-    const double t = ladderTuning;
-    const double gain = ladderResonance * resonanceCompensation;
-    double t0 = thermalTanh(stage[0]);
-    double t1 = thermalTanh(stage[1]);
-    double t2 = thermalTanh(stage[2]);
-    double t3 = thermalTanh(stage[3]);
-    for (int sub = 0; sub < 2; ++sub)
-    {
-        const double a = u - gain * feedback;
-        stage[0] += t * (thermalTanh(a) - t0);
-        t0 = thermalTanh(stage[0]);
-        stage[1] += t * (t0 - t1);
-        t1 = thermalTanh(stage[1]);
-        stage[2] += t * (t1 - t2);
-        t2 = thermalTanh(stage[2]);
-        stage[3] += t * (t2 - t3);
-        t3 = thermalTanh(stage[3]);
-        feedback = softClip((stage[3] + previousS3) * 0.5, kVor5Knee);
-        previousS3 = stage[3];
-        pushDecimator(feedback);
+        setLane(m.stage[i], lane, stage[i]);
+        setLane(m.stageCache[i], lane, stageCacheOf<Variant>(stage[i]));
     }
-    return static_cast<float>(decimatorOutput());
+    setLane(m.previousS3, lane, previousS3);
+    setLane(m.feedback, lane, feedback);
+    for (int k = 0; k < historyLength; ++k)
+        setLane(m.history[k], lane, decimatorHistory[(decimatorIndex + k) % historyLength]);
 }
 
-float VoiceFilter::ladderTickVs(float x)
+template <typename D>
+void VoiceFilter::storeLadder(const LadderMemory<D>& m, int lane)
 {
-    const double u = static_cast<float>(x + kOffsetGain * selfOscillation);
-    const double t = ladderTuning;
-    const double gain = ladderResonance * resonanceCompensation;
-    double t0 = thermalTanhSingle(stage[0]);
-    double t1 = thermalTanhSingle(stage[1]);
-    double t2 = thermalTanhSingle(stage[2]);
-    double t3 = thermalTanhSingle(stage[3]);
-    for (int sub = 0; sub < 2; ++sub)
-    {
-        const double a = u - gain * feedback;
-        stage[0] += t * (thermalTanhSingle(a) - t0);
-        t0 = thermalTanhSingle(stage[0]);
-        stage[1] += t * (t0 - t1);
-        t1 = thermalTanhSingle(stage[1]);
-        stage[2] += t * (t1 - t2);
-        t2 = thermalTanhSingle(stage[2]);
-        stage[3] += t * (t2 - t3);
-        t3 = thermalTanhSingle(stage[3]);
-        feedback = softClip((stage[3] + previousS3) * 0.5, kVsKnee);
-        previousS3 = stage[3];
-        pushDecimator(feedback);
-    }
-    return static_cast<float>(decimatorOutput());
+    for (int i = 0; i < 4; ++i)
+        stage[i] = laneOf(m.stage[i], lane);
+    previousS3 = laneOf(m.previousS3, lane);
+    feedback = laneOf(m.feedback, lane);
+    for (int k = 0; k < historyLength; ++k)
+        decimatorHistory[k] = laneOf(m.history[k], lane);
+    decimatorIndex = m.index;
 }
 
-void VoiceFilter::processLadder(float* out, const float* input, const float* modulation)
+template <int Variant, typename D>
+void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
 {
-    prepareLadderResonance();
-    if (variant == vor5Variant)
+    LadderMemory<D> m;
+    D t = {};
+    D gain = {};
+    D offset = {};
+    bool perBlock[lanes::kCount] = {};
+    for (int i = 0; i < count; ++i)
     {
-        const bool perBlock = perSampleSourceSeen && lastControlKind;
-        if (perBlock)
-            computeLadderCoefficients(modulation[0], false);
-        for (int n = 0; n < kModBufferFrames; ++n)
+        VoiceFilter& f = *filters[i];
+        f.loadLadder<Variant>(m, i);
+        // Variant 4 follows the modulation sample by sample unless a block-rate source set a single value
+        // last; variant 5 always takes the block's first sample.
+        perBlock[i] = Variant == vsVariant || (f.perSampleSourceSeen && f.lastControlKind);
+        if (perBlock[i])
         {
-            if (!perBlock)
-                computeLadderCoefficients(modulation[n], true);
-            out[n] = ladderTickVor5(input[n]);
+            f.computeLadderCoefficients(f.ladderModulation[0], false);
+            setLane(t, i, f.ladderTuning);
+            setLane(gain, i, f.ladderResonance * f.resonanceCompensation);
+        }
+        setLane(offset, i, kOffsetGain * f.selfOscillation);
+    }
+
+    for (int n = 0; n < kModBufferFrames; ++n)
+    {
+        D u = {};
+        for (int i = 0; i < count; ++i)
+        {
+            VoiceFilter& f = *filters[i];
+            const float* modulation = f.ladderModulation;
+            // The coefficients depend on the block's cutoff and this sample's modulation alone: an unchanged
+            // modulation gives the same coefficients.
+            if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
+            {
+                f.computeLadderCoefficients(modulation[n], true);
+                setLane(t, i, f.ladderTuning);
+                setLane(gain, i, f.ladderResonance * f.resonanceCompensation);
+            }
+            const double x = f.ladderInput[n] + laneOf(offset, i);
+            setLane(u, i, Variant == vsVariant ? static_cast<float>(x) : x);
+        }
+        const D y = ladderTick<Variant>(m, u, t, gain);
+        for (int i = 0; i < count; ++i)
+        {
+            const float sample = static_cast<float>(laneOf(y, i));
+            filters[i]->ladderOutput[n] = Variant == vsVariant ? kVsOutputGain * sample : sample;
         }
     }
-    else if (variant == vsVariant)
+
+    for (int i = 0; i < count; ++i)
+        filters[i]->storeLadder(m, i);
+}
+
+void VoiceFilter::runLadders(VoiceFilter* const* filters, int count)
+{
+    if (count <= 0)
+        return;
+    const int variant = filters[0]->variant;
+    if (count == 1)
     {
-        computeLadderCoefficients(modulation[0], false);
-        for (int n = 0; n < kModBufferFrames; ++n)
-            out[n] = kVsOutputGain * ladderTickVs(input[n]);
+        if (variant == vor5Variant)
+            runLadderSideBySide<vor5Variant, double>(filters, 1);
+        else if (variant == vsVariant)
+            runLadderSideBySide<vsVariant, double>(filters, 1);
+        return;
     }
+    if (variant == vor5Variant)
+        runLadderSideBySide<vor5Variant, lanes::Doubles>(filters, std::min(count, lanes::kCount));
+    else if (variant == vsVariant)
+        runLadderSideBySide<vsVariant, lanes::Doubles>(filters, std::min(count, lanes::kCount));
 }
 
 void VoiceFilter::computeStateVariableCoefficients(float modulation)

@@ -10,6 +10,9 @@
 namespace vrtx
 {
 
+template <typename D>
+struct LadderMemory;
+
 /** The filter module of a voice block.
 
     Model 0 is a four-stage non-linear transistor ladder (low-pass, 24 dB/octave) run at twice the sample
@@ -17,8 +20,8 @@ namespace vrtx
     state-variable filter taken as high-pass, band-pass and band-reject. The cutoff wanders slowly with an
     analog-style drift, and above a resonance of 3.5 the ladder sings on its own without input.
 
-    Audio thread: process, setVoiceState and the output's users. Setters and route edits come from the
-    parameter side without a lock; each is one word or double the next block reads once. */
+    Audio thread: process, setVoiceState and the output's users. Setters and route edits arrive on the
+    audio thread between blocks (the engine controller hands other threads' settings over to it). */
 class VoiceFilter
 {
 public:
@@ -85,6 +88,14 @@ public:
     /** Renders one block. scratch holds at least scratchFloats floats of the voice block's working area. */
     void process(float* scratch);
 
+    /** process() in two halves, so that the engine can run several voices' ladders side by side. The
+        first does everything but the ladder and returns true when a ladder block is left to run; scratch
+        must stay untouched until it has. */
+    bool prepareBlock(float* scratch);
+    /** Runs the pending ladder blocks of up to four filters of one variant, each exactly as it would run
+        alone. */
+    static void runLadders(VoiceFilter* const* filters, int count);
+
     /** Filters alive in the process. */
     static int liveFilterCount();
 
@@ -114,11 +125,12 @@ private:
     void mixInputs(float* block);
     void prepareLadderResonance();
     void computeLadderCoefficients(float modulation, bool perSamplePath);
-    float ladderTickVor5(float x);
-    float ladderTickVs(float x);
-    double decimatorOutput() const;
-    void pushDecimator(double value);
-    void processLadder(float* out, const float* input, const float* modulation);
+    template <int Variant, typename D>
+    void loadLadder(LadderMemory<D>& memory, int lane) const;
+    template <typename D>
+    void storeLadder(const LadderMemory<D>& memory, int lane);
+    template <int Variant, typename D>
+    static void runLadderSideBySide(VoiceFilter* const* filters, int count);
     void computeStateVariableCoefficients(float modulation);
     void processStateVariable(float* out, const float* input, const float* modulation);
 
@@ -171,6 +183,11 @@ private:
     int decimatorIndex = 0;
     double cutoffHistory[historyLength] = {};
     int cutoffHistoryIndex = 0;
+
+    // Where prepareBlock left the pending ladder block.
+    float* ladderOutput = nullptr;
+    const float* ladderInput = nullptr;
+    const float* ladderModulation = nullptr;
 
     float controlModulation = 0.0f;
     float resonanceModulation = 0.0f;

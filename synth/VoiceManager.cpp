@@ -40,7 +40,7 @@ VoiceManager::VoiceManager()
 void VoiceManager::init(ModBufferPool& bufferPool, float sampleRate)
 {
     pool = &bufferPool;
-    RateValues& rates = RateValues::shared();
+    RateValues& rates = bufferPool.rates();
     rates.setSampleRate(sampleRate);
 
     for (int layer = 0; layer < kLayerCount; ++layer)

@@ -64,8 +64,11 @@ struct VoiceDestination
     static constexpr int kWaveAPitch = 29;  ///< wave A-D pitch: 29, 31, 33, 35
     static constexpr int kWaveASecond = 30; ///< wave A-D second list: 30, 32, 34, 36
     static constexpr int kWaveBPitch = 31;
+    static constexpr int kWaveBSecond = 32;
     static constexpr int kWaveCPitch = 33;
+    static constexpr int kWaveCSecond = 34;
     static constexpr int kWaveDPitch = 35;
+    static constexpr int kWaveDSecond = 36;
     static constexpr int kVor5FilterAudio = 37;
     static constexpr int kVor5FilterCutoff = 38;
     static constexpr int kVor5FilterInput1 = 39;
@@ -78,6 +81,9 @@ struct VoiceDestination
     static constexpr int kAdsr0Sustain = 49;
     static constexpr int kAdsr0Level = 50;
     static constexpr int kAdsr1Gate = 51;
+    static constexpr int kAdsr1Attack = 52;
+    static constexpr int kAdsr1Decay = 53;
+    static constexpr int kAdsr1Sustain = 54;
     static constexpr int kAdsr1Level = 55;
     static constexpr int kFourPoint0Gate = 86;
     static constexpr int kFourPoint0Gain = 87;

@@ -1,7 +1,7 @@
 #include "synth/VorthelV.h"
 
 #include "engine/PresetPositionEvent.h"
-#include "synth/EngineDispatchTarget.h"
+#include "synth/EngineController.h"
 #include "synth/ParameterTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -110,7 +110,8 @@ VorthelV::VorthelV(platform::HostCallback host, std::unique_ptr<PresetStoreAcces
                    std::unique_ptr<DispatchTarget> engine)
     : AudioEffectX(host, kProgramSlots, kDeclaredParameters),
       presetStore(store != nullptr ? std::move(store) : PresetStoreAccess::createEmpty()),
-      engineTarget(engine != nullptr ? std::move(engine) : std::make_unique<EngineDispatchTarget>(core)),
+      injectedTarget(std::move(engine)),
+      engineTarget(injectedTarget != nullptr ? injectedTarget.get() : core.getController()),
       dispatch(program, selection, *engineTarget, *this)
 {
     // The host is asked who it is once at start; the identity queries ask again when they need it.
@@ -147,6 +148,8 @@ VorthelV::~VorthelV()
 void VorthelV::initEngine()
 {
     core.init();
+    // From here on a render may run at any moment: settings from other threads wait for its next block.
+    core.getController()->startHandOver();
     queueCount = 0;
     queueReadIndex = 0;
     noteQueue.fill(QueuedNote{});

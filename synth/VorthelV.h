@@ -34,7 +34,8 @@ namespace vrtx
     - Set-up (nothing renders): construction, destruction, setSampleRate.
 
     Every parameter change, program apply and direct program edit runs under one parameter lock, so the
-    engine controller's route records and the voices' hand-over queues have one writer at a time. Other
+    engine controller's hand-over queue has one writer at a time; the controller carries the changes of other
+    threads out on the audio thread at the start of its next block. Other
     threads wait for the lock; the audio thread only tries it. When it is busy, the audio thread keeps its
     parameter values (the latest per id) and a requested program apply for the next block that gets the
     lock, and leaves the control-map values and a ready preset waiting in the store. */
@@ -328,7 +329,8 @@ private:
 
     std::unique_ptr<PresetStoreAccess> presetStore;
     SynthCore core;
-    std::unique_ptr<DispatchTarget> engineTarget;
+    std::unique_ptr<DispatchTarget> injectedTarget; ///< tests: a recording target instead of the engine
+    DispatchTarget* engineTarget = nullptr;
     ProgramRecord program;
     PresetSelection selection;
     ParameterDispatch dispatch;

@@ -79,7 +79,7 @@ void WaveOscillator::init(int index, ModBufferPool& bufferPool)
     pool = &bufferPool;
     oscillatorIndex = index;
 
-    const float samplesPerMs = RateValues::shared().sampleRate / 1000.0f;
+    const float samplesPerMs = pool->rates().sampleRate / 1000.0f;
     smoothingCoefficient = 1.0f - std::exp(-static_cast<float>(kModBufferFrames) / samplesPerMs);
     secondSmoothingCoefficient = smoothingCoefficient;
 
@@ -232,7 +232,7 @@ void WaveOscillator::advancePhase()
 
 void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
 {
-    increment = frequency * kWaveLength / RateValues::shared().sampleRate;
+    increment = frequency * kWaveLength / pool->rates().sampleRate;
     // Above the sample rate one step spans more than a cycle; whole cycles do not move the phase, and a
     // single wrap per sample must be enough to keep every read inside the wave.
     if (!(increment >= 0.0f && increment < kWaveLength))

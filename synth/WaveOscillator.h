@@ -17,8 +17,8 @@ namespace vrtx
     equal power (keeping steep edges steep below 128 Hz); from 258 Hz up a quadratic B-spline runs over
     every first, second or fourth sample, so high notes carry fewer harmonics.
 
-    Audio thread: process, setVoiceState and the output's users. Setters and route edits come from the
-    parameter side without a lock; each is one word the next block reads. */
+    Audio thread: process, setVoiceState and the output's users. Setters and route edits arrive on the
+    audio thread between blocks (the engine controller hands other threads' settings over to it). */
 class WaveOscillator
 {
 public:

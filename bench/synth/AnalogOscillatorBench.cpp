@@ -4,7 +4,6 @@
 
 #include "synth/AnalogOscillator.h"
 #include "synth/ModBufferPool.h"
-#include "synth/RateValues.h"
 #include "synth/VoiceState.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +37,6 @@ enum Setup
 
 void BM_AnalogOscillator(benchmark::State& state)
 {
-    RateValues::shared().setDefaults();
     auto pool = std::make_unique<ModBufferPool>();
     AnalogOscillator slave;
     AnalogOscillator master;

@@ -6,7 +6,6 @@
 #include "synth/FourPointEnvelope.h"
 #include "synth/Lfo.h"
 #include "synth/ModBufferPool.h"
-#include "synth/RateValues.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +47,6 @@ struct Rig
 
     Rig()
     {
-        RateValues::shared().setDefaults();
         gate.acquire(*pool);
         control.acquire(*pool);
         gate.fill(1.0f);

@@ -7,7 +7,6 @@
 #include "synth/ChorusUnit.h"
 #include "synth/DelayLine.h"
 #include "synth/ModBufferPool.h"
-#include "synth/RateValues.h"
 #include "synth/VoiceAmp.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +64,6 @@ struct NoiseSource
 
 void BM_CMixerVS(benchmark::State& state)
 {
-    RateValues::shared().setDefaults();
     auto pool = std::make_unique<ModBufferPool>();
     CMixerVS mixer;
     mixer.init(*pool);
@@ -109,7 +107,6 @@ BENCHMARK(BM_CMixerVS);
 
 void BM_CPanoramic(benchmark::State& state)
 {
-    RateValues::shared().setDefaults();
     auto pool = std::make_unique<ModBufferPool>();
     CPanoramic panner;
     panner.init(*pool);
@@ -135,7 +132,6 @@ BENCHMARK(BM_CPanoramic);
 // Arg 0: the envelope route is linear (the instrument's fixed routes); arg 1: exponential.
 void BM_VoiceAmp(benchmark::State& state)
 {
-    RateValues::shared().setDefaults();
     auto pool = std::make_unique<ModBufferPool>();
     VoiceAmp amp;
     amp.init(*pool);

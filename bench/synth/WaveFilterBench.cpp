@@ -3,7 +3,6 @@
 // lasts at 44100 Hz.
 
 #include "synth/ModBufferPool.h"
-#include "synth/RateValues.h"
 #include "synth/VoiceFilter.h"
 #include "synth/VoiceState.h"
 #include "synth/WaveOscillator.h"
@@ -33,7 +32,6 @@ void reportPerBlock(benchmark::State& state, double totalNs)
 // Arguments: frequency in Hz, wave number (95 is noise).
 void BM_WaveOscillator(benchmark::State& state)
 {
-    RateValues::shared().setDefaults();
     auto pool = std::make_unique<ModBufferPool>();
     WaveOscillator osc;
     osc.init(1, *pool);
@@ -100,7 +98,6 @@ void BM_VoiceFilter(benchmark::State& state)
     }
     reportPerBlock(
         state, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    RateValues::shared().setDefaults();
 }
 BENCHMARK(BM_VoiceFilter)
     ->ArgNames({ "model", "variant", "modsource" })

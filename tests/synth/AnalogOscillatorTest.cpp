@@ -36,9 +36,6 @@ struct TestSource
 class AnalogOscillatorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { RateValues::shared().setDefaults(); }
-    void TearDown() override { RateValues::shared().setDefaults(); }
-
     /** An oscillator of this instrument's kind without drift, at frequency Hz. */
     std::unique_ptr<AnalogOscillator> make(float frequency, int voice = 0, int osc = 1)
     {
@@ -369,7 +366,7 @@ TEST_F(AnalogOscillatorTest, BandLimitedSawAliasesAtLeast40DbLessThanANaiveSaw)
 
     // The naive ramp of the same phase: the oscillator's phase falls by f / rate per sample.
     std::vector<double> band(n), naive(n);
-    const double increment = double(frequency * RateValues::shared().inverseRate);
+    const double increment = double(frequency * pool->rates().inverseRate);
     double p = phase0;
     for (size_t i = 0; i < n; ++i)
     {
@@ -379,7 +376,7 @@ TEST_F(AnalogOscillatorTest, BandLimitedSawAliasesAtLeast40DbLessThanANaiveSaw)
         naive[i] = -p;
         band[i] = rendered[i];
     }
-    const double rate = RateValues::shared().sampleRate;
+    const double rate = pool->rates().sampleRate;
     // Harmonics just above Nyquist lie in the steps' transition band and fold back above 19 kHz; the
     // audible band below 18 kHz is where the steps must remove the aliases.
     const double limit = 18000.0;
@@ -497,7 +494,7 @@ TEST_P(AnalogOscillatorTableChoice, FollowsRateAndKindAndRendersSafely)
 {
     const TableChoiceCase& c = GetParam();
     auto osc = make(6000.0f); // set up at 44100 Hz
-    RateValues::shared().setSampleRate(c.rate);
+    pool->rates().setSampleRate(c.rate);
     osc->setKind(c.kind);
     EXPECT_EQ(osc->getSawTable(), c.saw);
     EXPECT_EQ(osc->getEdgeTable(), c.edge);

@@ -26,7 +26,6 @@ class MixerFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RateValues::shared().setDefaults();
         mixer.init(*pool);
         for (int k = 0; k < CMixerVS::kInputCount; ++k)
         {
@@ -548,7 +547,7 @@ TEST_F(MixerFixture, ZeroLengthSegmentsJumpAhead)
 
 TEST_F(MixerFixture, RateHookRescalesSmoothingAndEnvelopeTime)
 {
-    RateValues::shared().setSampleRate(88200.0f);
+    pool->rates().setSampleRate(88200.0f);
     mixer.setSampleRate();
     setUpEnvelope(0, 0);
     mixer.setPad(1.0f, 0.0f);
@@ -562,7 +561,6 @@ TEST_F(MixerFixture, RateHookRescalesSmoothingAndEnvelopeTime)
     gateOn();
     processBlocks(5);
     EXPECT_NEAR(positionX(), 5.0f * kBlockMs / 2.0f / 5.0f, 1e-5f);
-    RateValues::shared().setDefaults();
 }
 
 // Every setter swept over and far past its range while the envelope runs and the gate toggles:

@@ -19,7 +19,6 @@ class PannerFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RateValues::shared().setDefaults();
         panner.init(*pool);
         for (int i = 0; i < kModBufferFrames; ++i)
             input.samples()[i] = std::sin(0.3f * (float)i);
@@ -77,12 +76,11 @@ TEST_F(PannerFixture, PanGlidesOncePerBlock)
 
 TEST_F(PannerFixture, RateHookRescalesTheGlide)
 {
-    RateValues::shared().setSampleRate(22050.0f);
+    pool->rates().setSampleRate(22050.0f);
     panner.setSampleRate();
     panner.setPan(1.0f);
     panner.process();
     EXPECT_NEAR(panner.getPanSmoothed(), 0.5f + 0.5f * (1.0f - std::exp(-6.4f / 22.05f)), 1e-6f);
-    RateValues::shared().setDefaults();
 }
 
 TEST_F(PannerFixture, RoutesAddToThePanWithoutClamping)

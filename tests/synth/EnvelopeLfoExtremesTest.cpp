@@ -227,7 +227,7 @@ TEST_F(ExtremeSettingsTest, EveryModuleStaysFiniteAtExtremeSampleRates)
 {
     for (float rate : kSampleRates)
     {
-        test::ScopedSampleRate scoped(rate);
+        test::ScopedSampleRate scoped(*bench.pool, rate);
         SCOPED_TRACE(rate);
 
         AdsrEnvelope adsr;

@@ -19,7 +19,6 @@ struct ModuleBench
 
     ModuleBench()
     {
-        RateValues::shared().setDefaults();
         gate.acquire(*pool);
         control.acquire(*pool);
     }
@@ -28,13 +27,15 @@ struct ModuleBench
     void setControl(float v) { control.fill(v); }
 };
 
-/** Restores the shared rate values when a test changes them. */
+/** Sets a pool's rate values for a test's scope, then restores the defaults. */
 struct ScopedSampleRate
 {
-    explicit ScopedSampleRate(float rate) { RateValues::shared().setSampleRate(rate); }
-    ~ScopedSampleRate() { RateValues::shared().setDefaults(); }
+    ScopedSampleRate(ModBufferPool& pool, float rate) : rates(pool.rates()) { rates.setSampleRate(rate); }
+    ~ScopedSampleRate() { rates.setDefaults(); }
     ScopedSampleRate(const ScopedSampleRate&) = delete;
     ScopedSampleRate& operator=(const ScopedSampleRate&) = delete;
+
+    RateValues& rates;
 };
 
 inline bool allFinite(const float* block)

@@ -129,11 +129,7 @@ TEST_F(NoteRingTest, AllNotesOffActsAtItsPlaceAmongTheEvents)
 class SynthCoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        RateValues::shared().setDefaults();
-        ASSERT_EQ(core->init(), 0);
-    }
+    void SetUp() override { ASSERT_EQ(core->init(), 0); }
     void TearDown() override { core->release(); }
 
     EngineController& controller() { return *core->getController(); }
@@ -553,6 +549,184 @@ TEST_F(SynthCoreTest, TheAllocationCounterSeesAllocations)
     sink = block.data();
     EXPECT_NE(sink, nullptr);
     EXPECT_GE(counter.count(), 1);
+}
+
+// ---- Rates per engine ------------------------------------------------------------------------------------
+
+/** Rising zero crossings of the left channel over whole 32-frame blocks; last carries the sample before. */
+int risingCrossings(SynthCore& core, int blocks, float& last)
+{
+    int crossings = 0;
+    const int frames = blocks * SynthCore::kBlockFrames;
+    for (int done = 0; done < frames; done += SynthCore::kBlockFrames)
+    {
+        float l[SynthCore::kBlockFrames];
+        float r[SynthCore::kBlockFrames];
+        int count = SynthCore::kBlockFrames;
+        int more = 0;
+        core.pullReplacing(l, r, &count, &more);
+        for (int i = 0; i < count; ++i)
+        {
+            if (last <= 0.0f && l[i] > 0.0f)
+                ++crossings;
+            last = l[i];
+        }
+    }
+    return crossings;
+}
+
+TEST(SynthCoreRates, TwoEnginesAtDifferentRatesKeepTheirOwn)
+{
+    constexpr float kFastRate = 96000.0f;
+    constexpr float kSlowRate = 22050.0f;
+    constexpr float kAttackMs = 100.0f;
+    auto fast = std::make_unique<SynthCore>();
+    ASSERT_EQ(fast->init(), 0);
+    fast->setSampleRate(kFastRate);
+    auto slow = std::make_unique<SynthCore>();
+    ASSERT_EQ(slow->init(), 0); // writes its own defaults, not the other engine's
+    slow->setSampleRate(kSlowRate);
+
+    EXPECT_EQ(fast->getEngine().getPool().rates().sampleRate, kFastRate);
+    EXPECT_EQ(slow->getEngine().getPool().rates().sampleRate, kSlowRate);
+
+    // A setting derives its coefficient from its own engine's rate, whichever engine changed rate last.
+    fast->getController()->setEnvAttack(0, EngineController::kAllVoices, kAttackMs);
+    slow->getController()->setEnvAttack(0, EngineController::kAllVoices, kAttackMs);
+    for (const auto& [core, rate] :
+         { std::pair{ fast.get(), kFastRate }, std::pair{ slow.get(), kSlowRate } })
+        EXPECT_NEAR(core->getEngine().getVoice(3).adsr(0).attackStep(),
+                    1.0 - std::exp(-1.0 / (double(kAttackMs) * rate * 0.001)), 1e-9)
+            << rate;
+
+    // The 440 Hz test tone of each, rendered in turns: 440 cycles a second at either rate.
+    for (SynthCore* core : { fast.get(), slow.get() })
+    {
+        core->setTestTone(1);
+        core->setMasterVolume(1.0f);
+    }
+    constexpr int kTurns = 8;
+    const int fastBlocks = int(kFastRate) / kTurns / SynthCore::kBlockFrames;
+    const int slowBlocks = int(kSlowRate) / kTurns / SynthCore::kBlockFrames;
+    int fastCrossings = 0;
+    int slowCrossings = 0;
+    float fastLast = 0.0f;
+    float slowLast = 0.0f;
+    for (int turn = 0; turn < kTurns; ++turn)
+    {
+        fastCrossings += risingCrossings(*fast, fastBlocks, fastLast);
+        slowCrossings += risingCrossings(*slow, slowBlocks, slowLast);
+    }
+    const auto cycles = [](int blocks, float rate)
+    { return SynthCore::kTestToneHz * float(kTurns * blocks * SynthCore::kBlockFrames) / rate; };
+    EXPECT_NEAR(fastCrossings, cycles(fastBlocks, kFastRate), 1.5);
+    EXPECT_NEAR(slowCrossings, cycles(slowBlocks, kSlowRate), 1.5);
+    fast->release();
+    slow->release();
+}
+
+// --- Voices side by side ------------------------------------------------------------------------------
+
+/** Both filters sounding, the VS filter feeding the Vor5 filter, envelope and LFO sweeping the cutoffs. */
+void setUpBothFilters(EngineController& c)
+{
+    constexpr int all = EngineController::kAllVoices;
+    c.setModel(EngineController::kModelBoth, all);
+    c.setMixerRouting(all, EngineController::kMixOscA, EngineController::kMixOscB, EngineController::kMixWaveC,
+                      EngineController::kMixWaveD, 1, 1);
+    c.setOscWaveforms(0, all, 1, 1, 1);
+    c.setOscWaveforms(1, all, 1, 1, 1);
+    c.setVor5MixerOscA(0.7f, all);
+    c.setVor5MixerOscB(0.7f, all);
+    c.setVsFilterToVor5Filter(all, 1);
+    c.setFilterType(1, all, 0);
+    for (int filter = 0; filter < 2; ++filter)
+    {
+        c.setFilterCutoff(filter, all, 1500.0f + 900.0f * (float)filter);
+        c.setFilterResonance(filter, all, 2.5f);
+    }
+    c.setPolyMod(all, 1, 0, 1, 0.2f, 0.2f);
+    c.setLfoFrequency(1, 3.0f, 1.0f);
+    c.setLfoAmplitude(1, 1.0f);
+    c.setLfoShape(1, 0);
+    c.setMatrixLine(all, 0, (1u << 4) | (1u << 14) | (1u << 22), 0.1f);
+    for (int env = 0; env < 2; ++env)
+    {
+        c.setEnvAttack(env, all, 3.0f);
+        c.setEnvDecay(env, all, 60.0f);
+        c.setEnvSustain(env, all, 0.6f);
+        c.setEnvRelease(env, all, 20.0f);
+    }
+    c.setFilterEnvelopeLevel(all, 0.8f, 1);
+}
+
+// The engine runs the voices' ladders side by side; each voice block must render exactly what it renders
+// when the blocks are rendered one after another, while voices start, are released, fall silent mid-run
+// and are stolen by new notes.
+TEST(VoicesSideBySide, EveryVoiceRendersWhatItRendersAlone)
+{
+    auto together = std::make_unique<SynthCore>();
+    auto oneByOne = std::make_unique<SynthCore>();
+    for (SynthCore* core : { together.get(), oneByOne.get() })
+    {
+        ASSERT_EQ(core->init(), 0);
+        setUpBothFilters(*core->getController());
+        core->setVoiceCount(SynthEngine::kVoiceCount);
+        core->setMasterVolume(1.0f);
+        float left[64];
+        float right[64];
+        int count = 64;
+        int more = 0;
+        core->pullReplacing(left, right, &count, &more); // applies the set-up
+    }
+
+    struct NoteAt
+    {
+        int block, kind, note, velocity;
+    };
+    constexpr int on = SynthEngine::kNoteOnKind;
+    const NoteAt notes[] = { { 0, on, 48, 100 },  { 3, on, 55, 90 },  { 5, on, 60, 110 }, { 9, on, 64, 70 },
+                             { 40, 0, 55, 0 },    { 60, on, 67, 120 }, { 61, on, 71, 80 }, { 120, 0, 48, 0 },
+                             { 121, 0, 60, 0 },   { 160, on, 72, 100 } };
+    int lanesSeenSounding = 0;
+    for (int block = 0; block < 220; ++block)
+    {
+        for (const NoteAt& n : notes)
+            if (n.block == block)
+                for (SynthCore* core : { together.get(), oneByOne.get() })
+                    ASSERT_TRUE(core->getEngine().postNoteEvent(n.kind, n.note, n.velocity));
+
+        SynthEngine& a = together->getEngine();
+        SynthEngine& b = oneByOne->getEngine();
+        a.prepareBlock();
+        a.renderVoices();
+        b.prepareBlock();
+        for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+            b.renderVoice(v);
+
+        int sounding = 0;
+        for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        {
+            SynthVoice& va = a.getVoice(v);
+            SynthVoice& vb = b.getVoice(v);
+            ASSERT_EQ(va.isActive(), vb.isActive()) << "voice " << v << ", block " << block;
+            sounding += va.isActive() ? 1 : 0;
+            for (int f = 0; f < 2; ++f)
+            {
+                ASSERT_TRUE(va.filter(f).isActive());
+                const float* x = va.filter(f).getOutput().buffer->samples;
+                const float* y = vb.filter(f).getOutput().buffer->samples;
+                for (int n = 0; n < kModBufferFrames; ++n)
+                    ASSERT_EQ(x[n], y[n]) << "voice " << v << ", filter " << f << ", block " << block;
+            }
+        }
+        lanesSeenSounding = std::max(lanesSeenSounding, sounding);
+    }
+    EXPECT_EQ(lanesSeenSounding, 4);
+    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        EXPECT_TRUE(together->getEngine().getVoice(v).isActive()) << "the last notes still sound";
+    together->release();
+    oneByOne->release();
 }
 
 } // namespace

@@ -21,7 +21,6 @@ class AmpFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RateValues::shared().setDefaults();
         amp.init(*pool);
         amp.setVoiceMode(4);
         out = amp.acquireOutput();

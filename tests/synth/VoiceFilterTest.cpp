@@ -43,7 +43,6 @@ class VoiceFilterTest : public ::testing::Test
 {
 protected:
     void SetUp() override { start(44100.0f, VoiceFilter::vor5Variant, VoiceFilter::lowPassLadder); }
-    void TearDown() override { RateValues::shared().setDefaults(); }
 
     /** A sounding filter fed by the audio source at gain 1, drift off. */
     void start(float rate, int variant, int model, bool withInput = true)
@@ -419,14 +418,14 @@ TEST_F(VoiceFilterTest, SilentVoiceAndReleasedOutputLeaveTheBlockAlone)
     EXPECT_EQ(held->samples[0], 0.25f);
 }
 
-TEST_F(VoiceFilterTest, InitWritesTheSharedRateValues)
+TEST_F(VoiceFilterTest, InitWritesItsEnginesRateValues)
 {
     start(48000.0f, VoiceFilter::vor5Variant, VoiceFilter::lowPassLadder);
-    EXPECT_EQ(RateValues::shared().sampleRate, 48000.0f);
-    EXPECT_FLOAT_EQ(RateValues::shared().inverseRate, 1.0f / 48000.0f);
-    EXPECT_FLOAT_EQ(RateValues::shared().samplesPerMs, 48.0f);
+    EXPECT_EQ(pool->rates().sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ(pool->rates().inverseRate, 1.0f / 48000.0f);
+    EXPECT_FLOAT_EQ(pool->rates().samplesPerMs, 48.0f);
     filter->setSampleRate(96000.0f);
-    EXPECT_EQ(RateValues::shared().sampleRate, 96000.0f);
+    EXPECT_EQ(pool->rates().sampleRate, 96000.0f);
 }
 
 TEST_F(VoiceFilterTest, LiveFilterCountFollowsConstruction)
@@ -561,6 +560,135 @@ INSTANTIATE_TEST_SUITE_P(Models, VoiceFilterSweepTest,
                                  name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return name;
                          });
+
+// ---- Ladders side by side ------------------------------------------------------------------------------
+
+/** One voice's filter with its own sources and scratch, as a voice block holds it. */
+struct LadderRig
+{
+    LadderRig(ModBufferPool& pool, int variant, int voice)
+    {
+        filter.init(44100.0f, pool);
+        filter.setVariant(variant);
+        filter.setModel(VoiceFilter::lowPassLadder);
+        filter.setCutoff(700.0f + 900.0f * static_cast<float>(voice));
+        out = filter.acquireOutput();
+        const bool singing = voice == 3;
+        filter.setResonance(singing ? 4.2f : 1.0f + 0.7f * static_cast<float>(voice));
+        if (!singing)
+        {
+            filter.attachInput(VoiceFilter::audioList, &audio.descriptor, kAudioKey);
+            filter.setRouteAmount(kAudioKey, 0.8f, VoiceFilter::audioList);
+        }
+        // Voice 0 follows an audio-rate cutoff source sample by sample, voice 1 takes the per-block path
+        // (a block-rate source, then a single value), voice 2 a single value that moves once per block.
+        if (voice == 0)
+            attach(audioRateCutoff, 12.0f);
+        if (voice == 1)
+        {
+            attach(blockRateCutoff, 1.0f);
+            attach(singleCutoff, 1.0f, kCutoffKey + 1);
+        }
+        if (voice == 2)
+            attach(singleCutoff, 3.0f);
+    }
+
+    void attach(TestSource& source, float amount, int key = kCutoffKey)
+    {
+        filter.attachInput(VoiceFilter::cutoffList, &source.descriptor, key);
+        filter.setRouteAmount(key, amount, VoiceFilter::cutoffList);
+    }
+
+    /** The sources of block b, the same for both twins of a voice. */
+    void feed(int voice, int block)
+    {
+        for (int n = 0; n < kModBufferFrames; ++n)
+        {
+            const long t = static_cast<long>(block) * kModBufferFrames + n;
+            audio.buffer.samples[n] = static_cast<float>(0.6 * std::sin(0.031 * (voice + 1) * t) +
+                                                         0.3 * std::sin(0.17 * t + voice));
+            audioRateCutoff.buffer.samples[n] = static_cast<float>(std::sin(0.002 * t));
+            blockRateCutoff.buffer.samples[n] = static_cast<float>(n % 7) - 3.0f;
+        }
+        singleCutoff.fill(static_cast<float>(block % 5) - 2.0f);
+    }
+
+    VoiceFilter filter;
+    SignalDescriptor* out = nullptr;
+    TestSource audio{ SignalDescriptor::kAudioRate };
+    TestSource audioRateCutoff{ SignalDescriptor::kAudioRate };
+    TestSource blockRateCutoff{ SignalDescriptor::kBlockRate };
+    TestSource singleCutoff{ SignalDescriptor::kSingleValue };
+    float scratch[VoiceFilter::scratchFloats] = {};
+};
+
+struct SideBySideCase
+{
+    const char* name;
+    int variant;
+    int voices;
+};
+
+class LadderSideBySideTest : public ::testing::TestWithParam<SideBySideCase>
+{
+};
+
+// Every lane must compute exactly what its filter computes alone, whichever lane it lands in: voices fall
+// silent and come back, so a filter changes lanes between blocks.
+TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
+{
+    const SideBySideCase& c = GetParam();
+    auto pool = std::make_unique<ModBufferPool>();
+    std::vector<std::unique_ptr<LadderRig>> alone;
+    std::vector<std::unique_ptr<LadderRig>> together;
+    for (int v = 0; v < c.voices; ++v)
+    {
+        alone.push_back(std::make_unique<LadderRig>(*pool, c.variant, v));
+        together.push_back(std::make_unique<LadderRig>(*pool, c.variant, v));
+    }
+    // Blocks during which a voice is silent; voice 0 leaves and comes back, voice 1 starts late.
+    const auto sounding = [](int voice, int block)
+    { return !(voice == 0 && block >= 20 && block < 26) && !(voice == 1 && block < 9); };
+
+    for (int block = 0; block < 60; ++block)
+    {
+        std::vector<VoiceFilter*> pending;
+        for (int v = 0; v < c.voices; ++v)
+        {
+            const int32_t state = sounding(v, block) ? VoiceState::kSounding : VoiceState::kSilent;
+            for (auto* rig : { alone[(size_t)v].get(), together[(size_t)v].get() })
+            {
+                rig->filter.setVoiceState(state);
+                rig->feed(v, block);
+            }
+            alone[(size_t)v]->filter.process(alone[(size_t)v]->scratch);
+            LadderRig& rig = *together[(size_t)v];
+            if (rig.filter.prepareBlock(rig.scratch))
+                pending.push_back(&rig.filter);
+        }
+        VoiceFilter::runLadders(pending.data(), static_cast<int>(pending.size()));
+
+        for (int v = 0; v < c.voices; ++v)
+        {
+            const float* expected = alone[(size_t)v]->out->buffer->samples;
+            const float* actual = together[(size_t)v]->out->buffer->samples;
+            for (int n = 0; n < kModBufferFrames; ++n)
+                ASSERT_EQ(expected[n], actual[n]) << "voice " << v << ", block " << block << ", sample " << n;
+        }
+    }
+    for (const auto& rig : alone)
+        EXPECT_GT(peakOf(std::vector<float>(rig->out->buffer->samples,
+                                            rig->out->buffer->samples + kModBufferFrames)),
+                  1e-4f)
+            << "every voice sounds at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LadderSideBySideTest,
+                         ::testing::Values(SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4 },
+                                           SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4 },
+                                           SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3 },
+                                           SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2 }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vrtx

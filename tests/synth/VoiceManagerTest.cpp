@@ -22,7 +22,6 @@ class VoiceManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RateValues::shared().setDefaults();
         manager->init(*pool, 44100.0f);
         for (int v = 0; v < VoiceManager::kVoiceCount; ++v)
         {

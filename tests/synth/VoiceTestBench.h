@@ -97,7 +97,6 @@ struct VoiceBench
 {
     explicit VoiceBench(int voiceCount = 1)
     {
-        RateValues::shared().setDefaults();
         pool->init();
         for (auto& lfo : lfos)
         {

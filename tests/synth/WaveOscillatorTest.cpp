@@ -33,7 +33,6 @@ class WaveOscillatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RateValues::shared().setDefaults();
         pitch.buffer = &pitchBlock;
         pitch.rate = SignalDescriptor::kSingleValue;
         std::fill(std::begin(pitchBlock.samples), std::end(pitchBlock.samples), 0.0f);
@@ -276,13 +275,12 @@ TEST_F(WaveOscillatorTest, SilentVoiceKeepsTheLastBlock)
 TEST_F(WaveOscillatorTest, SampleRateChangeKeepsTheInitSmoothing)
 {
     start(kCosine, 1000.0f);
-    RateValues::shared().setSampleRate(96000.0f);
+    pool->rates().setSampleRate(96000.0f);
     osc->setSampleRate(96000.0f);
     osc->setBaseFrequencyDirect(2000.0f);
     render(1);
     const float coefficient = 1.0f - std::exp(-32.0f / 44.1f);
     EXPECT_NEAR(osc->getSmoothedFrequency(), 1000.0f + 1000.0f * coefficient, 0.01f);
-    RateValues::shared().setDefaults();
 }
 
 // A high note with coarse tuning and matrix pitch can ask for more than one cycle per sample. The phase
