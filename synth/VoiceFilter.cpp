@@ -131,6 +131,18 @@ inline lanes::Doubles softClip(lanes::Doubles value)
     return magnitude <= knee ? value : clipped;
 }
 
+/** A value per lane from plain doubles, built in registers (writing single lanes in memory and reading the
+    whole vector back would stall on every sample). */
+inline void gather(double& v, const double (&values)[lanes::kCount])
+{
+    v = values[0];
+}
+
+inline void gather(lanes::Doubles& v, const double (&values)[lanes::kCount])
+{
+    v = lanes::Doubles{ values[0], values[1], values[2], values[3] };
+}
+
 inline double laneOf(double v, int)
 {
     return v;
@@ -664,33 +676,34 @@ void VoiceFilter::storeLadder(const LadderMemory<D>& m, int lane)
     decimatorIndex = m.index;
 }
 
+/** The pending ladder blocks of up to four filters of one variant, run sample by sample side by side. */
 template <int Variant, typename D>
-void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
+class VoiceFilter::LadderBatch
 {
-    LadderMemory<D> m;
-    D t = {};
-    D gain = {};
-    D offset = {};
-    bool perBlock[lanes::kCount] = {};
-    for (int i = 0; i < count; ++i)
+public:
+    LadderBatch(VoiceFilter* const* batchFilters, int batchCount) : filters(batchFilters), count(batchCount)
     {
-        VoiceFilter& f = *filters[i];
-        f.loadLadder<Variant>(m, i);
-        // Variant 4 follows the modulation sample by sample unless a block-rate source set a single value
-        // last; variant 5 always takes the block's first sample.
-        perBlock[i] = Variant == vsVariant || (f.perSampleSourceSeen && f.lastControlKind);
-        if (perBlock[i])
+        for (int i = 0; i < count; ++i)
         {
-            f.computeLadderCoefficients(f.ladderModulation[0], false);
-            setLane(t, i, f.ladderTuning);
-            setLane(gain, i, f.ladderResonance * f.resonanceCompensation);
+            VoiceFilter& f = *filters[i];
+            f.loadLadder<Variant>(memory, i);
+            // Variant 4 follows the modulation sample by sample unless a block-rate source set a single
+            // value last; variant 5 always takes the block's first sample.
+            perBlock[i] = Variant == vsVariant || (f.perSampleSourceSeen && f.lastControlKind);
+            if (perBlock[i])
+            {
+                f.computeLadderCoefficients(f.ladderModulation[0], false);
+                takeCoefficients(f, i);
+            }
+            offsets[i] = kOffsetGain * f.selfOscillation;
         }
-        setLane(offset, i, kOffsetGain * f.selfOscillation);
+        gatherCoefficients();
     }
 
-    for (int n = 0; n < kModBufferFrames; ++n)
+    void tick(int n)
     {
-        D u = {};
+        double inputs[lanes::kCount] = {};
+        bool changed = false;
         for (int i = 0; i < count; ++i)
         {
             VoiceFilter& f = *filters[i];
@@ -700,13 +713,17 @@ void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
             if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
             {
                 f.computeLadderCoefficients(modulation[n], true);
-                setLane(t, i, f.ladderTuning);
-                setLane(gain, i, f.ladderResonance * f.resonanceCompensation);
+                takeCoefficients(f, i);
+                changed = true;
             }
-            const double x = f.ladderInput[n] + laneOf(offset, i);
-            setLane(u, i, Variant == vsVariant ? static_cast<float>(x) : x);
+            const double x = f.ladderInput[n] + offsets[i];
+            inputs[i] = Variant == vsVariant ? static_cast<float>(x) : x;
         }
-        const D y = ladderTick<Variant>(m, u, t, gain);
+        if (changed)
+            gatherCoefficients();
+        D u;
+        gather(u, inputs);
+        const D y = ladderTick<Variant>(memory, u, t, gain);
         for (int i = 0; i < count; ++i)
         {
             const float sample = static_cast<float>(laneOf(y, i));
@@ -714,8 +731,43 @@ void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
         }
     }
 
-    for (int i = 0; i < count; ++i)
-        filters[i]->storeLadder(m, i);
+    void finish()
+    {
+        for (int i = 0; i < count; ++i)
+            filters[i]->storeLadder(memory, i);
+    }
+
+private:
+    void takeCoefficients(const VoiceFilter& f, int lane)
+    {
+        tunings[lane] = f.ladderTuning;
+        gains[lane] = f.ladderResonance * f.resonanceCompensation;
+    }
+
+    void gatherCoefficients()
+    {
+        gather(t, tunings);
+        gather(gain, gains);
+    }
+
+    VoiceFilter* const* filters;
+    int count;
+    LadderMemory<D> memory;
+    double tunings[lanes::kCount] = {};
+    double gains[lanes::kCount] = {};
+    double offsets[lanes::kCount] = {};
+    D t = {};
+    D gain = {};
+    bool perBlock[lanes::kCount] = {};
+};
+
+template <int Variant, typename D>
+void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
+{
+    LadderBatch<Variant, D> batch(filters, count);
+    for (int n = 0; n < kModBufferFrames; ++n)
+        batch.tick(n);
+    batch.finish();
 }
 
 void VoiceFilter::runLadders(VoiceFilter* const* filters, int count)

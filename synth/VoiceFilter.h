@@ -130,6 +130,8 @@ private:
     template <typename D>
     void storeLadder(const LadderMemory<D>& memory, int lane);
     template <int Variant, typename D>
+    class LadderBatch;
+    template <int Variant, typename D>
     static void runLadderSideBySide(VoiceFilter* const* filters, int count);
     void computeStateVariableCoefficients(float modulation);
     void processStateVariable(float* out, const float* input, const float* modulation);
