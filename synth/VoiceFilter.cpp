@@ -570,11 +570,19 @@ void VoiceFilter::mixCutoffModulation(float* block)
         written = true;
     }
 
-    for (int n = 0; n < kModBufferFrames; ++n)
+    int n = 0;
+    while (n < kModBufferFrames)
     {
+        const float previous = controlModulation;
         controlModulation += kControlModulationSmoothing * (single - controlModulation);
         block[n] = written ? block[n] + controlModulation : controlModulation;
+        ++n;
+        // Once a step no longer moves the value, no later step in this block does.
+        if (sameBits(controlModulation, previous))
+            break;
     }
+    for (; n < kModBufferFrames; ++n)
+        block[n] = written ? block[n] + controlModulation : controlModulation;
 }
 
 void VoiceFilter::mixInputs(float* block)
