@@ -77,7 +77,7 @@ inline double exp5(double z)
 
 /** The same series in single precision, for a float or four floats side by side. */
 template <typename F>
-inline F exp5Single(F z)
+[[gnu::always_inline]] inline F exp5Single(F z)
 {
     return 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f)))));
 }
@@ -87,13 +87,13 @@ constexpr double kInverseHalfThermalScale = 1.0 / kHalfThermalScale;
 // The single-precision tanh loses most of its digits to cancellation near zero, so the sound depends on its
 // exact rounding: it keeps the plain Horner form and its division. Only the scaling, done in double and then
 // rounded to float, multiplies.
-inline double thermalTanhSingle(double v)
+[[gnu::always_inline]] inline double thermalTanhSingle(double v)
 {
     const float e = exp5Single(static_cast<float>(v * kInverseHalfThermalScale));
     return static_cast<double>(1.0f - 2.0f / (1.0f + e));
 }
 
-inline lanes::Doubles thermalTanhSingle(lanes::Doubles v)
+[[gnu::always_inline]] inline lanes::Doubles thermalTanhSingle(lanes::Doubles v)
 {
     const lanes::Floats e = exp5Single(lanes::toFloats(v * kInverseHalfThermalScale));
     return lanes::toDoubles(1.0f - 2.0f / (1.0f + e));
@@ -106,7 +106,7 @@ constexpr double kneeOf()
 }
 
 template <int Variant>
-inline double softClip(double value)
+[[gnu::always_inline]] inline double softClip(double value)
 {
     constexpr double knee = kneeOf<Variant>();
     constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
@@ -119,7 +119,7 @@ inline double softClip(double value)
 }
 
 template <int Variant>
-inline lanes::Doubles softClip(lanes::Doubles value)
+[[gnu::always_inline]] inline lanes::Doubles softClip(lanes::Doubles value)
 {
     constexpr double knee = kneeOf<Variant>();
     constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
@@ -133,17 +133,17 @@ inline lanes::Doubles softClip(lanes::Doubles value)
 
 /** A value per lane from plain doubles, built in registers (writing single lanes in memory and reading the
     whole vector back would stall on every sample). */
-inline void gather(double& v, const double (&values)[lanes::kCount])
+[[gnu::always_inline]] inline void gather(double& v, const double (&values)[lanes::kCount])
 {
     v = values[0];
 }
 
-inline void gather(lanes::Doubles& v, const double (&values)[lanes::kCount])
+[[gnu::always_inline]] inline void gather(lanes::Doubles& v, const double (&values)[lanes::kCount])
 {
     v = lanes::Doubles{ values[0], values[1], values[2], values[3] };
 }
 
-inline double laneOf(double v, int)
+[[gnu::always_inline]] inline double laneOf(double v, int)
 {
     return v;
 }
@@ -153,7 +153,7 @@ inline void setLane(double& v, int, double value)
     v = value;
 }
 
-inline double laneOf(const lanes::Doubles& v, int lane)
+[[gnu::always_inline]] inline double laneOf(const lanes::Doubles& v, int lane)
 {
     return lanes::get(v, lane);
 }
@@ -175,25 +175,23 @@ struct LadderMemory
     D stageCache[4] = {};
     D previousS3 = {};
     D feedback = {};
-    D history[historyLength] = {};
+    D history[2 * historyLength] = {};
     int index = 0;
 
-    void push(D value)
+    [[gnu::always_inline]] void push(D value)
     {
+        // Written twice, so that the newest eleven always lie in one run ending at index + historyLength.
         history[index] = value;
+        history[index + historyLength] = value;
         index = index + 1 == historyLength ? 0 : index + 1;
     }
 
-    D decimated() const
+    [[gnu::always_inline]] D decimated() const
     {
         // Newest sample first; the four zero taps are skipped.
-        const auto at = [this](int age)
-        {
-            const int i = index - 1 - age;
-            return history[i < 0 ? i + historyLength : i];
-        };
-        return kHalfBand[0] * (at(0) + at(10)) + kHalfBand[2] * (at(2) + at(8)) +
-               kHalfBand[4] * (at(4) + at(6)) + kHalfBand[5] * at(5);
+        const D* h = history + index + historyLength - 1; // h[-age] is the sample that age steps old
+        return kHalfBand[0] * (h[0] + h[-10]) + kHalfBand[2] * (h[-2] + h[-8]) + kHalfBand[4] * (h[-4] + h[-6]) +
+               kHalfBand[5] * h[-5];
     }
 };
 
@@ -204,7 +202,7 @@ namespace
     ladder's stages wait on each other, so a short chain of dependent operations counts for more than the
     number of operations. */
 template <typename D>
-inline D thermalComplement(D v)
+[[gnu::always_inline]] inline D thermalComplement(D v)
 {
     const D z = v * kInverseHalfThermalScale;
     const D z2 = z * z;
@@ -215,7 +213,7 @@ inline D thermalComplement(D v)
 
 /** What a ladder keeps of each stage between samples: its tanh for variant 5, its complement for 4. */
 template <int Variant, typename D>
-inline D stageCacheOf(D v)
+[[gnu::always_inline]] inline D stageCacheOf(D v)
 {
     if constexpr (Variant == VoiceFilter::vsVariant)
         return thermalTanhSingle(v);
@@ -226,7 +224,7 @@ inline D stageCacheOf(D v)
 /** One input sample through the ladder: two sub-samples, each decimator input pushed. Each stage's tanh
     (or its complement) carries over from the previous sample: the stages have not moved since. */
 template <int Variant, typename D>
-inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
+[[gnu::always_inline]] inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
 {
     D c0 = m.stageCache[0];
     D c1 = m.stageCache[1];
@@ -669,7 +667,11 @@ void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
     setLane(m.previousS3, lane, previousS3);
     setLane(m.feedback, lane, feedback);
     for (int k = 0; k < historyLength; ++k)
-        setLane(m.history[k], lane, decimatorHistory[(decimatorIndex + k) % historyLength]);
+    {
+        const double value = decimatorHistory[(decimatorIndex + k) % historyLength];
+        setLane(m.history[k], lane, value);
+        setLane(m.history[k + historyLength], lane, value);
+    }
 }
 
 template <typename D>
@@ -689,7 +691,7 @@ template <int Variant, typename D>
 class VoiceFilter::LadderBatch
 {
 public:
-    LadderBatch(VoiceFilter* const* batchFilters, int batchCount) : filters(batchFilters), count(batchCount)
+    [[gnu::always_inline]] LadderBatch(VoiceFilter* const* batchFilters, int batchCount) : filters(batchFilters), count(batchCount)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -708,7 +710,7 @@ public:
         gatherCoefficients();
     }
 
-    void tick(int n)
+    [[gnu::always_inline]] void tick(int n)
     {
         double inputs[lanes::kCount] = {};
         bool changed = false;
@@ -739,20 +741,20 @@ public:
         }
     }
 
-    void finish()
+    [[gnu::always_inline]] void finish()
     {
         for (int i = 0; i < count; ++i)
             filters[i]->storeLadder(memory, i);
     }
 
 private:
-    void takeCoefficients(const VoiceFilter& f, int lane)
+    [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
     {
         tunings[lane] = f.ladderTuning;
         gains[lane] = f.ladderResonance * f.resonanceCompensation;
     }
 
-    void gatherCoefficients()
+    [[gnu::always_inline]] void gatherCoefficients()
     {
         gather(t, tunings);
         gather(gain, gains);
@@ -770,7 +772,7 @@ private:
 };
 
 template <int Variant, typename D>
-void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
+[[gnu::always_inline]] inline void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
 {
     LadderBatch<Variant, D> batch(filters, count);
     for (int n = 0; n < kModBufferFrames; ++n)
@@ -778,7 +780,37 @@ void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
     batch.finish();
 }
 
-void VoiceFilter::runLadders(VoiceFilter* const* filters, int count)
+// The same batch compiled for AVX2: four doubles to a register and three-operand instructions, about half the
+// instructions of the SSE2 code. Without FMA, so every operation still rounds as the plain code does.
+template <int Variant>
+__attribute__((target("avx2"))) void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* filters, int count)
+{
+    runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
+}
+
+template <int Variant>
+void VoiceFilter::runLadderSideBySideBaseline(VoiceFilter* const* filters, int count)
+{
+    runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
+}
+
+namespace
+{
+
+const bool kHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+} // namespace
+
+bool VoiceFilter::widestLanesAvailable()
+{
+    return kHasAvx2;
+}
+
+void VoiceFilter::runLadders(VoiceFilter* const* filters, int count, LaneCode code)
 {
     if (count <= 0)
         return;
@@ -791,10 +823,22 @@ void VoiceFilter::runLadders(VoiceFilter* const* filters, int count)
             runLadderSideBySide<vsVariant, double>(filters, 1);
         return;
     }
+    count = std::min(count, lanes::kCount);
+    const bool wide = code == LaneCode::widest && kHasAvx2;
     if (variant == vor5Variant)
-        runLadderSideBySide<vor5Variant, lanes::Doubles>(filters, std::min(count, lanes::kCount));
+    {
+        if (wide)
+            runLadderSideBySideAvx2<vor5Variant>(filters, count);
+        else
+            runLadderSideBySideBaseline<vor5Variant>(filters, count);
+    }
     else if (variant == vsVariant)
-        runLadderSideBySide<vsVariant, lanes::Doubles>(filters, std::min(count, lanes::kCount));
+    {
+        if (wide)
+            runLadderSideBySideAvx2<vsVariant>(filters, count);
+        else
+            runLadderSideBySideBaseline<vsVariant>(filters, count);
+    }
 }
 
 void VoiceFilter::computeStateVariableCoefficients(float modulation)

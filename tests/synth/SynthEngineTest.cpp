@@ -623,9 +623,12 @@ TEST(VoicesSideBySide, EveryVoiceRendersWhatItRendersAlone)
     for (int block = 0; block < 220; ++block)
     {
         for (const NoteAt& n : notes)
-            if (n.block == block)
-                for (SynthCore* core : { together.get(), oneByOne.get() })
-                    ASSERT_TRUE(core->getEngine().postNoteEvent(n.kind, n.note, n.velocity));
+        {
+            if (n.block != block)
+                continue;
+            for (SynthCore* core : { together.get(), oneByOne.get() })
+                ASSERT_TRUE(core->getEngine().postNoteEvent(n.kind, n.note, n.velocity));
+        }
 
         SynthEngine& a = together->getEngine();
         SynthEngine& b = oneByOne->getEngine();

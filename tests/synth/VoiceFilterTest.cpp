@@ -628,6 +628,7 @@ struct SideBySideCase
     const char* name;
     int variant;
     int voices;
+    VoiceFilter::LaneCode code;
 };
 
 class LadderSideBySideTest : public ::testing::TestWithParam<SideBySideCase>
@@ -669,7 +670,7 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
             if (rig.filter.prepareBlock(rig.scratch))
                 pending.push_back(&rig.filter);
         }
-        VoiceFilter::runLadders(pending.data(), static_cast<int>(pending.size()));
+        VoiceFilter::runLadders(pending.data(), static_cast<int>(pending.size()), c.code);
 
         for (int v = 0; v < c.voices; ++v)
         {
@@ -686,12 +687,20 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
             << "every voice sounds at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, LadderSideBySideTest,
-                         ::testing::Values(SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4 },
-                                           SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4 },
-                                           SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3 },
-                                           SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr auto kWidest = VoiceFilter::LaneCode::widest;
+constexpr auto kBaseline = VoiceFilter::LaneCode::baseline;
+
+// The widest code is AVX2 where the processor has it (else the same SSE2 code as the baseline).
+INSTANTIATE_TEST_SUITE_P(
+    Variants, LadderSideBySideTest,
+    ::testing::Values(SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4, kWidest },
+                      SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4, kWidest },
+                      SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3, kWidest },
+                      SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2, kWidest },
+                      SideBySideCase{ "vor5_four_voices_sse2", VoiceFilter::vor5Variant, 4, kBaseline },
+                      SideBySideCase{ "vs_four_voices_sse2", VoiceFilter::vsVariant, 4, kBaseline },
+                      SideBySideCase{ "vor5_three_voices_sse2", VoiceFilter::vor5Variant, 3, kBaseline }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vrtx
