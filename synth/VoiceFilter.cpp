@@ -550,21 +550,25 @@ void VoiceFilter::mixCutoffModulation(float* block)
             continue;
         }
         // Audio-rate sources share one smoothing history, in list order.
+        // The ring is laid out in one line, oldest first, with the block after it, so no tap has to wrap.
         lastControlKind = false;
+        constexpr int kept = historyLength - 1;
+        double line[kept + kModBufferFrames];
+        for (int k = 0; k < kept; ++k)
+            line[k] = cutoffHistory[(cutoffHistoryIndex + 1 + k) % historyLength];
         for (int n = 0; n < kModBufferFrames; ++n)
         {
-            cutoffHistory[cutoffHistoryIndex] = samples[n] + offset;
+            line[kept + n] = samples[n] + offset;
+            const double* newest = line + kept + n;
             double y = 0.0;
-            int k = cutoffHistoryIndex;
             for (int tap = 0; tap < historyLength; ++tap)
-            {
-                y += kHalfBand[tap] * cutoffHistory[k];
-                k = k == 0 ? historyLength - 1 : k - 1;
-            }
-            cutoffHistoryIndex = cutoffHistoryIndex + 1 == historyLength ? 0 : cutoffHistoryIndex + 1;
+                y += kHalfBand[tap] * newest[-tap];
             const float v = entry.amount * static_cast<float>(y);
             block[n] = written ? block[n] + v : v;
         }
+        for (int k = 0; k < historyLength; ++k)
+            cutoffHistory[k] = line[kModBufferFrames - 1 + k];
+        cutoffHistoryIndex = 0;
         written = true;
     }
 
