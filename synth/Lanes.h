@@ -1,9 +1,5 @@
 #pragma once
 
-// Only ever used inside one translation unit's [[gnu::always_inline]] inline code, so the calling convention of the wide vector
-// types never crosses a boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace vrtx
 {
 

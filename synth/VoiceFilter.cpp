@@ -165,8 +165,9 @@ inline void setLane(lanes::Doubles& v, int lane, double value)
 
 } // namespace
 
-/** A ladder's memory, for one filter (double) or four side by side. The decimator history is kept oldest
-    first from index; the filter's own ring is rotated into it and back. */
+/** A ladder's memory, for one filter (double) or four side by side. The decimator history is a ring of
+    eleven written at index, mirrored in the second half so that the newest eleven always lie in one run; the
+    filter's own ring is copied in oldest first and copied back. */
 template <typename D>
 struct LadderMemory
 {
@@ -180,7 +181,6 @@ struct LadderMemory
 
     [[gnu::always_inline]] void push(D value)
     {
-        // Written twice, so that the newest eleven always lie in one run ending at index + historyLength.
         history[index] = value;
         history[index + historyLength] = value;
         index = index + 1 == historyLength ? 0 : index + 1;
@@ -190,8 +190,8 @@ struct LadderMemory
     {
         // Newest sample first; the four zero taps are skipped.
         const D* h = history + index + historyLength - 1; // h[-age] is the sample that age steps old
-        return kHalfBand[0] * (h[0] + h[-10]) + kHalfBand[2] * (h[-2] + h[-8]) + kHalfBand[4] * (h[-4] + h[-6]) +
-               kHalfBand[5] * h[-5];
+        return kHalfBand[0] * (h[0] + h[-10]) + kHalfBand[2] * (h[-2] + h[-8]) +
+               kHalfBand[4] * (h[-4] + h[-6]) + kHalfBand[5] * h[-5];
     }
 };
 
@@ -235,7 +235,8 @@ template <int Variant, typename D>
         const D a = u - gain * m.feedback;
         if constexpr (Variant == VoiceFilter::vsVariant)
         {
-            // The single-precision tanh's rounding is part of this variant's sound: the update keeps its form.
+            // The single-precision tanh's rounding is part of this variant's sound: the update keeps its
+            // form.
             m.stage[0] += t * (thermalTanhSingle(a) - c0);
             c0 = thermalTanhSingle(m.stage[0]);
             m.stage[1] += t * (c0 - c1);
@@ -695,7 +696,8 @@ template <int Variant, typename D>
 class VoiceFilter::LadderBatch
 {
 public:
-    [[gnu::always_inline]] LadderBatch(VoiceFilter* const* batchFilters, int batchCount) : filters(batchFilters), count(batchCount)
+    [[gnu::always_inline]] LadderBatch(VoiceFilter* const* batchFilters, int batchCount)
+        : filters(batchFilters), count(batchCount)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -787,7 +789,8 @@ template <int Variant, typename D>
 // The same batch compiled for AVX2: four doubles to a register and three-operand instructions, about half the
 // instructions of the SSE2 code. Without FMA, so every operation still rounds as the plain code does.
 template <int Variant>
-__attribute__((target("avx2"))) void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* filters, int count)
+__attribute__((target("avx2"))) void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* filters,
+                                                                         int count)
 {
     runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
 }
@@ -808,11 +811,6 @@ const bool kHasAvx2 = []
 }();
 
 } // namespace
-
-bool VoiceFilter::widestLanesAvailable()
-{
-    return kHasAvx2;
-}
 
 void VoiceFilter::runLadders(VoiceFilter* const* filters, int count, LaneCode code)
 {

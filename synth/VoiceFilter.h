@@ -99,7 +99,6 @@ public:
         widest,
         baseline
     };
-    static bool widestLanesAvailable();
 
     /** Runs the pending ladder blocks of up to four filters of one variant, each exactly as it would run
         alone. */

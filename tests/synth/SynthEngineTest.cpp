@@ -562,8 +562,8 @@ void setUpBothFilters(EngineController& c)
 {
     constexpr int all = EngineController::kAllVoices;
     c.setModel(EngineController::kModelBoth, all);
-    c.setMixerRouting(all, EngineController::kMixOscA, EngineController::kMixOscB, EngineController::kMixWaveC,
-                      EngineController::kMixWaveD, 1, 1);
+    c.setMixerRouting(all, EngineController::kMixOscA, EngineController::kMixOscB,
+                      EngineController::kMixWaveC, EngineController::kMixWaveD, 1, 1);
     c.setOscWaveforms(0, all, 1, 1, 1);
     c.setOscWaveforms(1, all, 1, 1, 1);
     c.setVor5MixerOscA(0.7f, all);

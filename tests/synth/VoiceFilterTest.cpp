@@ -367,7 +367,8 @@ TEST_F(VoiceFilterTest, KeyPitchIsOffsetByHalfASemitoneAndAudioRateSourcesAreNot
 // and carried across blocks; the modulation block the filter works from is the scratch area's second half.
 TEST_F(VoiceFilterTest, AudioRateCutoffSourcesShareOneHalfBandHistoryAcrossBlocks)
 {
-    constexpr double halfBand[11] = { 0.111, 0.0, -0.1032, 0.0, 0.3172, 0.5, 0.3172, 0.0, -0.1032, 0.0, 0.111 };
+    constexpr double halfBand[11] = { 0.111,  0.0, -0.1032, 0.0, 0.3172, 0.5,
+                                      0.3172, 0.0, -0.1032, 0.0, 0.111 };
     TestSource first(SignalDescriptor::kAudioRate);
     TestSource second(SignalDescriptor::kAudioRate);
     filter->attachInput(VoiceFilter::cutoffList, &first.descriptor, kCutoffKey);
@@ -404,7 +405,8 @@ TEST_F(VoiceFilterTest, AudioRateCutoffSourcesShareOneHalfBandHistoryAcrossBlock
             }
         }
         for (int n = 0; n < kModBufferFrames; ++n)
-            ASSERT_EQ(scratch[kModBufferFrames + n], expected[n] + 0.0f) << "block " << block << ", sample " << n;
+            ASSERT_EQ(scratch[kModBufferFrames + n], expected[n] + 0.0f)
+                << "block " << block << ", sample " << n;
     }
 }
 
