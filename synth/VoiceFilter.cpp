@@ -788,9 +788,14 @@ template <int Variant, typename D>
 
 // The same batch compiled for AVX2: four doubles to a register and three-operand instructions, about half the
 // instructions of the SSE2 code. Without FMA, so every operation still rounds as the plain code does.
+#if defined(__x86_64__) || defined(__i386__)
+#define IVS_LADDER_AVX2 __attribute__((target("avx2")))
+#else
+#define IVS_LADDER_AVX2
+#endif
+
 template <int Variant>
-__attribute__((target("avx2"))) void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* filters,
-                                                                         int count)
+IVS_LADDER_AVX2 void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* filters, int count)
 {
     runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
 }
@@ -806,8 +811,12 @@ namespace
 
 const bool kHasAvx2 = []
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
 }();
 
 } // namespace
