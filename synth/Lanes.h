@@ -1,9 +1,5 @@
 #pragma once
 
-// Only ever used inside one translation unit's inline code, so the calling convention of the wide vector
-// types never crosses a boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace vrtx
 {
 
@@ -21,17 +17,17 @@ constexpr int kCount = 4;
 typedef double Doubles __attribute__((vector_size(kCount * sizeof(double))));
 typedef float Floats __attribute__((vector_size(kCount * sizeof(float))));
 
-inline Doubles broadcast(double v)
+[[gnu::always_inline]] inline Doubles broadcast(double v)
 {
     return Doubles{ v, v, v, v };
 }
 
-inline Floats toFloats(Doubles v)
+[[gnu::always_inline]] inline Floats toFloats(Doubles v)
 {
     return __builtin_convertvector(v, Floats);
 }
 
-inline Doubles toDoubles(Floats v)
+[[gnu::always_inline]] inline Doubles toDoubles(Floats v)
 {
     return __builtin_convertvector(v, Doubles);
 }
@@ -40,23 +36,23 @@ typedef long long Bits __attribute__((vector_size(kCount * sizeof(long long))));
 constexpr long long kSignBit = static_cast<long long>(1ULL << 63);
 
 /** As std::fabs: the sign bit cleared. */
-inline Doubles abs(Doubles v)
+[[gnu::always_inline]] inline Doubles abs(Doubles v)
 {
     return (Doubles)((Bits)v & ~kSignBit);
 }
 
 /** The magnitude of m with the sign bit of s, as std::copysign does. */
-inline Doubles copySign(Doubles m, Doubles s)
+[[gnu::always_inline]] inline Doubles copySign(Doubles m, Doubles s)
 {
     return (Doubles)(((Bits)m & ~kSignBit) | ((Bits)s & kSignBit));
 }
 
-inline double get(const Doubles& v, int lane)
+[[gnu::always_inline]] inline double get(const Doubles& v, int lane)
 {
     return v[lane];
 }
 
-inline void set(Doubles& v, int lane, double value)
+[[gnu::always_inline]] inline void set(Doubles& v, int lane, double value)
 {
     v[lane] = value;
 }

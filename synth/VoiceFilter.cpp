@@ -77,7 +77,7 @@ inline double exp5(double z)
 
 /** The same series in single precision, for a float or four floats side by side. */
 template <typename F>
-inline F exp5Single(F z)
+[[gnu::always_inline]] inline F exp5Single(F z)
 {
     return 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f)))));
 }
@@ -87,13 +87,13 @@ constexpr double kInverseHalfThermalScale = 1.0 / kHalfThermalScale;
 // The single-precision tanh loses most of its digits to cancellation near zero, so the sound depends on its
 // exact rounding: it keeps the plain Horner form and its division. Only the scaling, done in double and then
 // rounded to float, multiplies.
-inline double thermalTanhSingle(double v)
+[[gnu::always_inline]] inline double thermalTanhSingle(double v)
 {
     const float e = exp5Single(static_cast<float>(v * kInverseHalfThermalScale));
     return static_cast<double>(1.0f - 2.0f / (1.0f + e));
 }
 
-inline lanes::Doubles thermalTanhSingle(lanes::Doubles v)
+[[gnu::always_inline]] inline lanes::Doubles thermalTanhSingle(lanes::Doubles v)
 {
     const lanes::Floats e = exp5Single(lanes::toFloats(v * kInverseHalfThermalScale));
     return lanes::toDoubles(1.0f - 2.0f / (1.0f + e));
@@ -106,7 +106,7 @@ constexpr double kneeOf()
 }
 
 template <int Variant>
-inline double softClip(double value)
+[[gnu::always_inline]] inline double softClip(double value)
 {
     constexpr double knee = kneeOf<Variant>();
     constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
@@ -119,7 +119,7 @@ inline double softClip(double value)
 }
 
 template <int Variant>
-inline lanes::Doubles softClip(lanes::Doubles value)
+[[gnu::always_inline]] inline lanes::Doubles softClip(lanes::Doubles value)
 {
     constexpr double knee = kneeOf<Variant>();
     constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
@@ -131,7 +131,19 @@ inline lanes::Doubles softClip(lanes::Doubles value)
     return magnitude <= knee ? value : clipped;
 }
 
-inline double laneOf(double v, int)
+/** A value per lane from plain doubles, built in registers (writing single lanes in memory and reading the
+    whole vector back would stall on every sample). */
+[[gnu::always_inline]] inline void gather(double& v, const double (&values)[lanes::kCount])
+{
+    v = values[0];
+}
+
+[[gnu::always_inline]] inline void gather(lanes::Doubles& v, const double (&values)[lanes::kCount])
+{
+    v = lanes::Doubles{ values[0], values[1], values[2], values[3] };
+}
+
+[[gnu::always_inline]] inline double laneOf(double v, int)
 {
     return v;
 }
@@ -141,7 +153,7 @@ inline void setLane(double& v, int, double value)
     v = value;
 }
 
-inline double laneOf(const lanes::Doubles& v, int lane)
+[[gnu::always_inline]] inline double laneOf(const lanes::Doubles& v, int lane)
 {
     return lanes::get(v, lane);
 }
@@ -153,8 +165,9 @@ inline void setLane(lanes::Doubles& v, int lane, double value)
 
 } // namespace
 
-/** A ladder's memory, for one filter (double) or four side by side. The decimator history is kept oldest
-    first from index; the filter's own ring is rotated into it and back. */
+/** A ladder's memory, for one filter (double) or four side by side. The decimator history is a ring of
+    eleven written at index, mirrored in the second half so that the newest eleven always lie in one run; the
+    filter's own ring is copied in oldest first and copied back. */
 template <typename D>
 struct LadderMemory
 {
@@ -163,25 +176,22 @@ struct LadderMemory
     D stageCache[4] = {};
     D previousS3 = {};
     D feedback = {};
-    D history[historyLength] = {};
+    D history[2 * historyLength] = {};
     int index = 0;
 
-    void push(D value)
+    [[gnu::always_inline]] void push(D value)
     {
         history[index] = value;
+        history[index + historyLength] = value;
         index = index + 1 == historyLength ? 0 : index + 1;
     }
 
-    D decimated() const
+    [[gnu::always_inline]] D decimated() const
     {
         // Newest sample first; the four zero taps are skipped.
-        const auto at = [this](int age)
-        {
-            const int i = index - 1 - age;
-            return history[i < 0 ? i + historyLength : i];
-        };
-        return kHalfBand[0] * (at(0) + at(10)) + kHalfBand[2] * (at(2) + at(8)) +
-               kHalfBand[4] * (at(4) + at(6)) + kHalfBand[5] * at(5);
+        const D* h = history + index + historyLength - 1; // h[-age] is the sample that age steps old
+        return kHalfBand[0] * (h[0] + h[-10]) + kHalfBand[2] * (h[-2] + h[-8]) +
+               kHalfBand[4] * (h[-4] + h[-6]) + kHalfBand[5] * h[-5];
     }
 };
 
@@ -192,7 +202,7 @@ namespace
     ladder's stages wait on each other, so a short chain of dependent operations counts for more than the
     number of operations. */
 template <typename D>
-inline D thermalComplement(D v)
+[[gnu::always_inline]] inline D thermalComplement(D v)
 {
     const D z = v * kInverseHalfThermalScale;
     const D z2 = z * z;
@@ -203,7 +213,7 @@ inline D thermalComplement(D v)
 
 /** What a ladder keeps of each stage between samples: its tanh for variant 5, its complement for 4. */
 template <int Variant, typename D>
-inline D stageCacheOf(D v)
+[[gnu::always_inline]] inline D stageCacheOf(D v)
 {
     if constexpr (Variant == VoiceFilter::vsVariant)
         return thermalTanhSingle(v);
@@ -214,7 +224,7 @@ inline D stageCacheOf(D v)
 /** One input sample through the ladder: two sub-samples, each decimator input pushed. Each stage's tanh
     (or its complement) carries over from the previous sample: the stages have not moved since. */
 template <int Variant, typename D>
-inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
+[[gnu::always_inline]] inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
 {
     D c0 = m.stageCache[0];
     D c1 = m.stageCache[1];
@@ -225,7 +235,8 @@ inline D ladderTick(LadderMemory<D>& m, D u, D t, D gain)
         const D a = u - gain * m.feedback;
         if constexpr (Variant == VoiceFilter::vsVariant)
         {
-            // The single-precision tanh's rounding is part of this variant's sound: the update keeps its form.
+            // The single-precision tanh's rounding is part of this variant's sound: the update keeps its
+            // form.
             m.stage[0] += t * (thermalTanhSingle(a) - c0);
             c0 = thermalTanhSingle(m.stage[0]);
             m.stage[1] += t * (c0 - c1);
@@ -540,29 +551,41 @@ void VoiceFilter::mixCutoffModulation(float* block)
             continue;
         }
         // Audio-rate sources share one smoothing history, in list order.
+        // The ring is laid out in one line, oldest first, with the block after it, so no tap has to wrap.
         lastControlKind = false;
+        constexpr int kept = historyLength - 1;
+        double line[kept + kModBufferFrames];
+        for (int k = 0; k < kept; ++k)
+            line[k] = cutoffHistory[(cutoffHistoryIndex + 1 + k) % historyLength];
         for (int n = 0; n < kModBufferFrames; ++n)
         {
-            cutoffHistory[cutoffHistoryIndex] = samples[n] + offset;
+            line[kept + n] = samples[n] + offset;
+            const double* newest = line + kept + n;
             double y = 0.0;
-            int k = cutoffHistoryIndex;
             for (int tap = 0; tap < historyLength; ++tap)
-            {
-                y += kHalfBand[tap] * cutoffHistory[k];
-                k = k == 0 ? historyLength - 1 : k - 1;
-            }
-            cutoffHistoryIndex = cutoffHistoryIndex + 1 == historyLength ? 0 : cutoffHistoryIndex + 1;
+                y += kHalfBand[tap] * newest[-tap];
             const float v = entry.amount * static_cast<float>(y);
             block[n] = written ? block[n] + v : v;
         }
+        for (int k = 0; k < historyLength; ++k)
+            cutoffHistory[k] = line[kModBufferFrames - 1 + k];
+        cutoffHistoryIndex = 0;
         written = true;
     }
 
-    for (int n = 0; n < kModBufferFrames; ++n)
+    int n = 0;
+    while (n < kModBufferFrames)
     {
+        const float previous = controlModulation;
         controlModulation += kControlModulationSmoothing * (single - controlModulation);
         block[n] = written ? block[n] + controlModulation : controlModulation;
+        ++n;
+        // Once a step no longer moves the value, no later step in this block does.
+        if (sameBits(controlModulation, previous))
+            break;
     }
+    for (; n < kModBufferFrames; ++n)
+        block[n] = written ? block[n] + controlModulation : controlModulation;
 }
 
 void VoiceFilter::mixInputs(float* block)
@@ -649,7 +672,11 @@ void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
     setLane(m.previousS3, lane, previousS3);
     setLane(m.feedback, lane, feedback);
     for (int k = 0; k < historyLength; ++k)
-        setLane(m.history[k], lane, decimatorHistory[(decimatorIndex + k) % historyLength]);
+    {
+        const double value = decimatorHistory[(decimatorIndex + k) % historyLength];
+        setLane(m.history[k], lane, value);
+        setLane(m.history[k + historyLength], lane, value);
+    }
 }
 
 template <typename D>
@@ -664,33 +691,35 @@ void VoiceFilter::storeLadder(const LadderMemory<D>& m, int lane)
     decimatorIndex = m.index;
 }
 
+/** The pending ladder blocks of up to four filters of one variant, run sample by sample side by side. */
 template <int Variant, typename D>
-void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
+class VoiceFilter::LadderBatch
 {
-    LadderMemory<D> m;
-    D t = {};
-    D gain = {};
-    D offset = {};
-    bool perBlock[lanes::kCount] = {};
-    for (int i = 0; i < count; ++i)
+public:
+    [[gnu::always_inline]] LadderBatch(VoiceFilter* const* batchFilters, int batchCount)
+        : filters(batchFilters), count(batchCount)
     {
-        VoiceFilter& f = *filters[i];
-        f.loadLadder<Variant>(m, i);
-        // Variant 4 follows the modulation sample by sample unless a block-rate source set a single value
-        // last; variant 5 always takes the block's first sample.
-        perBlock[i] = Variant == vsVariant || (f.perSampleSourceSeen && f.lastControlKind);
-        if (perBlock[i])
+        for (int i = 0; i < count; ++i)
         {
-            f.computeLadderCoefficients(f.ladderModulation[0], false);
-            setLane(t, i, f.ladderTuning);
-            setLane(gain, i, f.ladderResonance * f.resonanceCompensation);
+            VoiceFilter& f = *filters[i];
+            f.loadLadder<Variant>(memory, i);
+            // Variant 4 follows the modulation sample by sample unless a block-rate source set a single
+            // value last; variant 5 always takes the block's first sample.
+            perBlock[i] = Variant == vsVariant || (f.perSampleSourceSeen && f.lastControlKind);
+            if (perBlock[i])
+            {
+                f.computeLadderCoefficients(f.ladderModulation[0], false);
+                takeCoefficients(f, i);
+            }
+            offsets[i] = kOffsetGain * f.selfOscillation;
         }
-        setLane(offset, i, kOffsetGain * f.selfOscillation);
+        gatherCoefficients();
     }
 
-    for (int n = 0; n < kModBufferFrames; ++n)
+    [[gnu::always_inline]] void tick(int n)
     {
-        D u = {};
+        double inputs[lanes::kCount] = {};
+        bool changed = false;
         for (int i = 0; i < count; ++i)
         {
             VoiceFilter& f = *filters[i];
@@ -700,13 +729,17 @@ void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
             if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
             {
                 f.computeLadderCoefficients(modulation[n], true);
-                setLane(t, i, f.ladderTuning);
-                setLane(gain, i, f.ladderResonance * f.resonanceCompensation);
+                takeCoefficients(f, i);
+                changed = true;
             }
-            const double x = f.ladderInput[n] + laneOf(offset, i);
-            setLane(u, i, Variant == vsVariant ? static_cast<float>(x) : x);
+            const double x = f.ladderInput[n] + offsets[i];
+            inputs[i] = Variant == vsVariant ? static_cast<float>(x) : x;
         }
-        const D y = ladderTick<Variant>(m, u, t, gain);
+        if (changed)
+            gatherCoefficients();
+        D u;
+        gather(u, inputs);
+        const D y = ladderTick<Variant>(memory, u, t, gain);
         for (int i = 0; i < count; ++i)
         {
             const float sample = static_cast<float>(laneOf(y, i));
@@ -714,11 +747,81 @@ void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
         }
     }
 
-    for (int i = 0; i < count; ++i)
-        filters[i]->storeLadder(m, i);
+    [[gnu::always_inline]] void finish()
+    {
+        for (int i = 0; i < count; ++i)
+            filters[i]->storeLadder(memory, i);
+    }
+
+private:
+    [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
+    {
+        tunings[lane] = f.ladderTuning;
+        gains[lane] = f.ladderResonance * f.resonanceCompensation;
+    }
+
+    [[gnu::always_inline]] void gatherCoefficients()
+    {
+        gather(t, tunings);
+        gather(gain, gains);
+    }
+
+    VoiceFilter* const* filters;
+    int count;
+    LadderMemory<D> memory;
+    double tunings[lanes::kCount] = {};
+    double gains[lanes::kCount] = {};
+    double offsets[lanes::kCount] = {};
+    D t = {};
+    D gain = {};
+    bool perBlock[lanes::kCount] = {};
+};
+
+template <int Variant, typename D>
+[[gnu::always_inline]] inline void VoiceFilter::runLadderSideBySide(VoiceFilter* const* filters, int count)
+{
+    LadderBatch<Variant, D> batch(filters, count);
+    for (int n = 0; n < kModBufferFrames; ++n)
+        batch.tick(n);
+    batch.finish();
 }
 
-void VoiceFilter::runLadders(VoiceFilter* const* filters, int count)
+// The same batch compiled for AVX2: four doubles to a register and three-operand instructions, about half the
+// instructions of the SSE2 code. Without FMA, so every operation still rounds as the plain code does.
+#if defined(__x86_64__) || defined(__i386__)
+#define IVS_LADDER_AVX2 __attribute__((target("avx2")))
+#else
+#define IVS_LADDER_AVX2
+#endif
+
+template <int Variant>
+IVS_LADDER_AVX2 void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* filters, int count)
+{
+    runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
+}
+
+template <int Variant>
+void VoiceFilter::runLadderSideBySideBaseline(VoiceFilter* const* filters, int count)
+{
+    runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
+}
+
+namespace
+{
+
+const bool kHasAvx2 = []
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}();
+
+} // namespace
+
+void VoiceFilter::runLadders(VoiceFilter* const* filters, int count, LaneCode code)
 {
     if (count <= 0)
         return;
@@ -731,10 +834,22 @@ void VoiceFilter::runLadders(VoiceFilter* const* filters, int count)
             runLadderSideBySide<vsVariant, double>(filters, 1);
         return;
     }
+    count = std::min(count, lanes::kCount);
+    const bool wide = code == LaneCode::widest && kHasAvx2;
     if (variant == vor5Variant)
-        runLadderSideBySide<vor5Variant, lanes::Doubles>(filters, std::min(count, lanes::kCount));
+    {
+        if (wide)
+            runLadderSideBySideAvx2<vor5Variant>(filters, count);
+        else
+            runLadderSideBySideBaseline<vor5Variant>(filters, count);
+    }
     else if (variant == vsVariant)
-        runLadderSideBySide<vsVariant, lanes::Doubles>(filters, std::min(count, lanes::kCount));
+    {
+        if (wide)
+            runLadderSideBySideAvx2<vsVariant>(filters, count);
+        else
+            runLadderSideBySideBaseline<vsVariant>(filters, count);
+    }
 }
 
 void VoiceFilter::computeStateVariableCoefficients(float modulation)

@@ -92,9 +92,17 @@ public:
         first does everything but the ladder and returns true when a ladder block is left to run; scratch
         must stay untouched until it has. */
     bool prepareBlock(float* scratch);
+    /** Which code runs four ladders side by side: the widest the processor has (AVX2), or the SSE2 code
+        every x86-64 processor runs. Both compute exactly what each filter computes alone. */
+    enum class LaneCode
+    {
+        widest,
+        baseline
+    };
+
     /** Runs the pending ladder blocks of up to four filters of one variant, each exactly as it would run
         alone. */
-    static void runLadders(VoiceFilter* const* filters, int count);
+    static void runLadders(VoiceFilter* const* filters, int count, LaneCode code = LaneCode::widest);
 
     /** Filters alive in the process. */
     static int liveFilterCount();
@@ -130,7 +138,13 @@ private:
     template <typename D>
     void storeLadder(const LadderMemory<D>& memory, int lane);
     template <int Variant, typename D>
+    class LadderBatch;
+    template <int Variant, typename D>
     static void runLadderSideBySide(VoiceFilter* const* filters, int count);
+    template <int Variant>
+    static void runLadderSideBySideAvx2(VoiceFilter* const* filters, int count);
+    template <int Variant>
+    static void runLadderSideBySideBaseline(VoiceFilter* const* filters, int count);
     void computeStateVariableCoefficients(float modulation);
     void processStateVariable(float* out, const float* input, const float* modulation);
 

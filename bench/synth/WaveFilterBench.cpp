@@ -108,4 +108,58 @@ BENCHMARK(BM_VoiceFilter)
     ->Args({ 2, 5, 0 })  // band-pass
     ->Args({ 3, 5, 0 }); // band-reject
 
+// Four voices' ladders of one variant per block, run one after another (0) or side by side (1), as the
+// engine runs them. ns_per_block is for all four.
+void BM_FourLadders(benchmark::State& state)
+{
+    auto pool = std::make_unique<ModBufferPool>();
+    ModBuffer audioBlock{};
+    SignalDescriptor audio;
+    audio.buffer = &audioBlock;
+    for (int n = 0; n < kModBufferFrames; ++n)
+        audioBlock.samples[n] = static_cast<float>(0.5 * std::sin(0.2 * n));
+    VoiceFilter filters[4];
+    VoiceFilter* batch[4] = {};
+    float scratch[4][VoiceFilter::scratchFloats] = {};
+    for (int v = 0; v < 4; ++v)
+    {
+        VoiceFilter& f = filters[v];
+        f.init(44100.0f, *pool);
+        f.setVariant(static_cast<int>(state.range(0)));
+        f.setCutoff(800.0f + 500.0f * static_cast<float>(v));
+        f.setResonance(2.0f);
+        f.acquireOutput();
+        f.attachInput(VoiceFilter::audioList, &audio, 1);
+        f.setRouteAmount(1, 1.0f, VoiceFilter::audioList);
+        f.setVoiceState(VoiceState::kSounding);
+        batch[v] = &f;
+    }
+    const bool sideBySide = state.range(1) != 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        if (sideBySide)
+        {
+            for (int v = 0; v < 4; ++v)
+                filters[v].prepareBlock(scratch[v]);
+            VoiceFilter::runLadders(batch, 4);
+        }
+        else
+        {
+            for (int v = 0; v < 4; ++v)
+                filters[v].process(scratch[v]);
+        }
+        benchmark::DoNotOptimize(filters[3].getOutput().buffer->samples[0]);
+    }
+    reportPerBlock(
+        state, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    RateValues::shared().setDefaults();
+}
+BENCHMARK(BM_FourLadders)
+    ->ArgNames({ "variant", "sidebyside" })
+    ->Args({ 4, 0 })
+    ->Args({ 4, 1 })
+    ->Args({ 5, 0 })
+    ->Args({ 5, 1 });
+
 } // namespace

@@ -632,8 +632,8 @@ void setUpBothFilters(EngineController& c)
 {
     constexpr int all = EngineController::kAllVoices;
     c.setModel(EngineController::kModelBoth, all);
-    c.setMixerRouting(all, EngineController::kMixOscA, EngineController::kMixOscB, EngineController::kMixWaveC,
-                      EngineController::kMixWaveD, 1, 1);
+    c.setMixerRouting(all, EngineController::kMixOscA, EngineController::kMixOscB,
+                      EngineController::kMixWaveC, EngineController::kMixWaveD, 1, 1);
     c.setOscWaveforms(0, all, 1, 1, 1);
     c.setOscWaveforms(1, all, 1, 1, 1);
     c.setVor5MixerOscA(0.7f, all);
@@ -692,9 +692,12 @@ TEST(VoicesSideBySide, EveryVoiceRendersWhatItRendersAlone)
     for (int block = 0; block < 220; ++block)
     {
         for (const NoteAt& n : notes)
-            if (n.block == block)
-                for (SynthCore* core : { together.get(), oneByOne.get() })
-                    ASSERT_TRUE(core->getEngine().postNoteEvent(n.kind, n.note, n.velocity));
+        {
+            if (n.block != block)
+                continue;
+            for (SynthCore* core : { together.get(), oneByOne.get() })
+                ASSERT_TRUE(core->getEngine().postNoteEvent(n.kind, n.note, n.velocity));
+        }
 
         SynthEngine& a = together->getEngine();
         SynthEngine& b = oneByOne->getEngine();

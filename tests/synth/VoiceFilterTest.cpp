@@ -362,6 +362,53 @@ TEST_F(VoiceFilterTest, KeyPitchIsOffsetByHalfASemitoneAndAudioRateSourcesAreNot
     EXPECT_NEAR(filter->getCurrentCutoff(), 1000.0, 1e-3);
 }
 
+// Audio-rate cutoff sources pass through one 11-tap half-band history, shared by the sources in list order
+// and carried across blocks; the modulation block the filter works from is the scratch area's second half.
+TEST_F(VoiceFilterTest, AudioRateCutoffSourcesShareOneHalfBandHistoryAcrossBlocks)
+{
+    constexpr double halfBand[11] = { 0.111,  0.0, -0.1032, 0.0, 0.3172, 0.5,
+                                      0.3172, 0.0, -0.1032, 0.0, 0.111 };
+    TestSource first(SignalDescriptor::kAudioRate);
+    TestSource second(SignalDescriptor::kAudioRate);
+    filter->attachInput(VoiceFilter::cutoffList, &first.descriptor, kCutoffKey);
+    filter->setRouteAmount(kCutoffKey, 2.0f, VoiceFilter::cutoffList);
+    filter->attachInput(VoiceFilter::cutoffList, &second.descriptor, kCutoffKey + 1);
+    filter->setRouteAmount(kCutoffKey + 1, -0.5f, VoiceFilter::cutoffList);
+    sound();
+
+    std::vector<double> pushed; // every value in the order it enters the history
+    for (int block = 0; block < 5; ++block)
+    {
+        for (int n = 0; n < kModBufferFrames; ++n)
+        {
+            first.buffer.samples[n] = static_cast<float>(std::sin(0.37 * (block * 32 + n)));
+            second.buffer.samples[n] = static_cast<float>(block * 32 + n) * 0.01f;
+        }
+        render(1, [](long) { return 0.1f; });
+
+        float expected[kModBufferFrames] = {};
+        for (const TestSource* source : { &first, &second })
+        {
+            const float amount = source == &first ? 2.0f : -0.5f;
+            for (int n = 0; n < kModBufferFrames; ++n)
+            {
+                pushed.push_back(source->buffer.samples[n]);
+                double y = 0.0;
+                for (int tap = 0; tap < 11; ++tap)
+                {
+                    const long age = static_cast<long>(pushed.size()) - 1 - tap;
+                    y += halfBand[tap] * (age >= 0 ? pushed[(size_t)age] : 0.0);
+                }
+                const float v = amount * static_cast<float>(y);
+                expected[n] = source == &first ? v : expected[n] + v;
+            }
+        }
+        for (int n = 0; n < kModBufferFrames; ++n)
+            ASSERT_EQ(scratch[kModBufferFrames + n], expected[n] + 0.0f)
+                << "block " << block << ", sample " << n;
+    }
+}
+
 TEST_F(VoiceFilterTest, DriftWandersWithinItsDepthAndNeverSticks)
 {
     filter->setCutoff(1000.0f);
@@ -627,6 +674,7 @@ struct SideBySideCase
     const char* name;
     int variant;
     int voices;
+    VoiceFilter::LaneCode code;
 };
 
 class LadderSideBySideTest : public ::testing::TestWithParam<SideBySideCase>
@@ -666,7 +714,7 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
             if (rig.filter.prepareBlock(rig.scratch))
                 pending.push_back(&rig.filter);
         }
-        VoiceFilter::runLadders(pending.data(), static_cast<int>(pending.size()));
+        VoiceFilter::runLadders(pending.data(), static_cast<int>(pending.size()), c.code);
 
         for (int v = 0; v < c.voices; ++v)
         {
@@ -683,12 +731,20 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
             << "every voice sounds at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, LadderSideBySideTest,
-                         ::testing::Values(SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4 },
-                                           SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4 },
-                                           SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3 },
-                                           SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr auto kWidest = VoiceFilter::LaneCode::widest;
+constexpr auto kBaseline = VoiceFilter::LaneCode::baseline;
+
+// The widest code is AVX2 where the processor has it (else the same SSE2 code as the baseline).
+INSTANTIATE_TEST_SUITE_P(
+    Variants, LadderSideBySideTest,
+    ::testing::Values(SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4, kWidest },
+                      SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4, kWidest },
+                      SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3, kWidest },
+                      SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2, kWidest },
+                      SideBySideCase{ "vor5_four_voices_sse2", VoiceFilter::vor5Variant, 4, kBaseline },
+                      SideBySideCase{ "vs_four_voices_sse2", VoiceFilter::vsVariant, 4, kBaseline },
+                      SideBySideCase{ "vor5_three_voices_sse2", VoiceFilter::vor5Variant, 3, kBaseline }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vrtx
