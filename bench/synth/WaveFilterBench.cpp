@@ -153,7 +153,6 @@ void BM_FourLadders(benchmark::State& state)
     }
     reportPerBlock(
         state, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    RateValues::shared().setDefaults();
 }
 BENCHMARK(BM_FourLadders)
     ->ArgNames({ "variant", "sidebyside" })

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <stdlib.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -21,12 +24,23 @@ struct PainterCall
 /** A library over an empty temporary folder, without the built-in painters unless a test adds them. */
 struct ImageLibraryTest : ::testing::Test
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("ivs-image-library", "");
+    /** A folder of this test's own, made in one step: tests run side by side in separate processes, and a
+        name merely free when asked could be taken by another one a moment later. */
+    static juce::File makeFolder()
+    {
+        const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
+        base.createDirectory();
+        std::string pattern = base.getChildFile("ivs-image-library-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        return juce::File(pattern);
+    }
+
+    juce::File folder = makeFolder();
     ImageLibrary library{ folder, false };
     std::vector<PainterCall> calls;
 
-    ImageLibraryTest() { folder.createDirectory(); }
+    ImageLibraryTest() = default;
     ~ImageLibraryTest() override { folder.deleteRecursively(); }
 
     /** A painter that records its calls and fills the left half of its bounds with a colour. */
