@@ -913,7 +913,7 @@ void EngineController::setDelayFeedback(int right, float x)
 
 void EngineController::setDelayMix(float x)
 {
-    if (handOver<&EngineController::setDelayMix>(x))
+    if (handOverValue<&EngineController::setDelayMix>(0, {}, x))
         return;
     if (parts.delayLeft != nullptr)
         parts.delayLeft->setMix(x);
@@ -979,7 +979,7 @@ void EngineController::setLfoSync(int lfo, int on, float tempo)
 
 void EngineController::setLfoAmplitude(int lfo, float x)
 {
-    if (handOver<&EngineController::setLfoAmplitude>(lfo, x))
+    if (handOverValue<&EngineController::setLfoAmplitude>(0, { lfo }, lfo, x))
         return;
     if (Lfo* l = lfoAt(lfo))
         l->setAmplitude(x);
@@ -987,7 +987,7 @@ void EngineController::setLfoAmplitude(int lfo, float x)
 
 void EngineController::setControlValue1(int v, float x)
 {
-    if (handOver<&EngineController::setControlValue1>(v, x))
+    if (handOverValue<&EngineController::setControlValue1>(0, {}, v, x))
         return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setControlValue1(x);
@@ -995,7 +995,7 @@ void EngineController::setControlValue1(int v, float x)
 
 void EngineController::setControlValue2(int v, float x)
 {
-    if (handOver<&EngineController::setControlValue2>(v, x))
+    if (handOverValue<&EngineController::setControlValue2>(0, {}, v, x))
         return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setControlValue2(x);
@@ -1003,7 +1003,7 @@ void EngineController::setControlValue2(int v, float x)
 
 void EngineController::setVsVcaLevel(int v, float x)
 {
-    if (handOver<&EngineController::setVsVcaLevel>(v, x))
+    if (handOverValue<&EngineController::setVsVcaLevel>(v, {}, v, x))
         return;
     forEachVoice(v, [x](int, SynthVoice& voice) { voice.setEnvelope4BaseGain(1, x); });
 }
@@ -1037,7 +1037,7 @@ void EngineController::setAllocationMode(int layer, int mode)
 
 void EngineController::setModWheel(float x)
 {
-    if (handOver<&EngineController::setModWheel>(x))
+    if (handOverValue<&EngineController::setModWheel>(0, {}, x))
         return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setModWheel(x);
@@ -1045,7 +1045,7 @@ void EngineController::setModWheel(float x)
 
 void EngineController::setPitchBend(float x)
 {
-    if (handOver<&EngineController::setPitchBend>(x))
+    if (handOverValue<&EngineController::setPitchBend>(0, {}, x))
         return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setPitchBend(x);
@@ -1053,7 +1053,7 @@ void EngineController::setPitchBend(float x)
 
 void EngineController::setAftertouch(int v, float x)
 {
-    if (handOver<&EngineController::setAftertouch>(v, x))
+    if (handOverValue<&EngineController::setAftertouch>(0, {}, v, x))
         return;
     if (parts.voiceManager != nullptr)
         parts.voiceManager->setAftertouch(x);
@@ -1061,7 +1061,7 @@ void EngineController::setAftertouch(int v, float x)
 
 void EngineController::setTune(int v, float t)
 {
-    if (handOver<&EngineController::setTune>(v, t))
+    if (handOverValue<&EngineController::setTune>(v, {}, v, t))
         return;
     forEachVoice(v, [t](int, SynthVoice& voice) { voice.setTune(t); });
 }
@@ -1082,7 +1082,7 @@ void EngineController::setReleaseEnabled(int v, int x)
 
 void EngineController::setExpression(int x)
 {
-    if (handOver<&EngineController::setExpression>(x))
+    if (handOverValue<&EngineController::setExpression>(0, {}, x))
         return;
     forEachVoice(kAllVoices, [x](int, SynthVoice& voice) { voice.setExpression(x); });
 }
@@ -1111,21 +1111,21 @@ void EngineController::setOscRange(int osc, bool isWave, int v, int range)
 
 void EngineController::setOscFine(int osc, bool isWave, int v, float x)
 {
-    if (handOver<&EngineController::setOscFine>(osc, isWave, v, x))
+    if (handOverValue<&EngineController::setOscFine>(v, { osc, int(isWave) }, osc, isWave, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscFine(osc, isWave, x); });
 }
 
 void EngineController::setOscCoarse(int osc, bool isWave, int v, float x)
 {
-    if (handOver<&EngineController::setOscCoarse>(osc, isWave, v, x))
+    if (handOverValue<&EngineController::setOscCoarse>(v, { osc, int(isWave) }, osc, isWave, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscCoarse(osc, isWave, x); });
 }
 
 void EngineController::setOscWidth(int osc, bool isWave, int v, float x)
 {
-    if (handOver<&EngineController::setOscWidth>(osc, isWave, v, x))
+    if (handOverValue<&EngineController::setOscWidth>(v, { osc, int(isWave) }, osc, isWave, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setOscWidth(osc, isWave, x); });
 }
@@ -1139,49 +1139,49 @@ void EngineController::setOscWaveforms(int osc, int v, int a, int b, int c)
 
 void EngineController::setPan(int v, int panner, float x)
 {
-    if (handOver<&EngineController::setPan>(v, panner, x))
+    if (handOverValue<&EngineController::setPan>(v, {}, v, panner, x))
         return;
     forEachVoice(v, [x](int, SynthVoice& voice) { voice.setPan(x); });
 }
 
 void EngineController::setEnvAttack(int env, int v, float x)
 {
-    if (handOver<&EngineController::setEnvAttack>(env, v, x))
+    if (handOverValue<&EngineController::setEnvAttack>(v, { env }, env, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvAttack(env, x); });
 }
 
 void EngineController::setEnvDecay(int env, int v, float x)
 {
-    if (handOver<&EngineController::setEnvDecay>(env, v, x))
+    if (handOverValue<&EngineController::setEnvDecay>(v, { env }, env, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvDecay(env, x); });
 }
 
 void EngineController::setEnvSustain(int env, int v, float x)
 {
-    if (handOver<&EngineController::setEnvSustain>(env, v, x))
+    if (handOverValue<&EngineController::setEnvSustain>(v, { env }, env, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvSustain(env, x); });
 }
 
 void EngineController::setEnvRelease(int env, int v, float x)
 {
-    if (handOver<&EngineController::setEnvRelease>(env, v, x))
+    if (handOverValue<&EngineController::setEnvRelease>(v, { env }, env, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvRelease(env, x); });
 }
 
 void EngineController::setEnvelope4Time(int env, int v, int segment, float x)
 {
-    if (handOver<&EngineController::setEnvelope4Time>(env, v, segment, x))
+    if (handOverValue<&EngineController::setEnvelope4Time>(v, { env, segment }, env, v, segment, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvelope4Time(env, segment, x); });
 }
 
 void EngineController::setEnvelope4Level(int env, int v, int node, float x)
 {
-    if (handOver<&EngineController::setEnvelope4Level>(env, v, node, x))
+    if (handOverValue<&EngineController::setEnvelope4Level>(v, { env, node }, env, v, node, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setEnvelope4Level(env, node, x); });
 }
@@ -1202,14 +1202,14 @@ void EngineController::setEnvelope4Repeat(int env, int v, float x)
 
 void EngineController::setFilterCutoff(int filter, int v, float x)
 {
-    if (handOver<&EngineController::setFilterCutoff>(filter, v, x))
+    if (handOverValue<&EngineController::setFilterCutoff>(v, { filter }, filter, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setFilterCutoff(filter, x); });
 }
 
 void EngineController::setFilterResonance(int filter, int v, float x)
 {
-    if (handOver<&EngineController::setFilterResonance>(filter, v, x))
+    if (handOverValue<&EngineController::setFilterResonance>(v, { filter }, filter, v, x))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.setFilterResonance(filter, x); });
 }
@@ -1258,14 +1258,14 @@ void EngineController::setLegato(int layer, int on)
 
 void EngineController::setMixerPad(int v, int mixer, float x, float y)
 {
-    if (handOver<&EngineController::setMixerPad>(v, mixer, x, y))
+    if (handOverValue<&EngineController::setMixerPad>(v, {}, v, mixer, x, y))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setPad(x, y); });
 }
 
 void EngineController::setMixerInputLevel(int v, int mixer, int input, float level)
 {
-    if (handOver<&EngineController::setMixerInputLevel>(v, mixer, input, level))
+    if (handOverValue<&EngineController::setMixerInputLevel>(v, { input }, v, mixer, input, level))
         return;
     forEachVoice(v, [=](int, SynthVoice& voice) { voice.mixer().setInputLevel(input, level); });
 }
@@ -1365,10 +1365,10 @@ bool EngineController::mustHandOver()
     return false;
 }
 
-void EngineController::record(const Edit& edit)
+void EngineController::record(const Edit& edit, const EditQueue<Edit>::Target& target)
 {
     // The queue grows on this side rather than refuse; only a failed allocation loses the call (counted).
-    (void)edits.push(edit);
+    (void)edits.push(edit, target);
 }
 
 int EngineController::applyPendingEdits()

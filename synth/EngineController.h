@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 #include <tuple>
 
@@ -275,7 +276,7 @@ private:
 
     /** True when the call is to be recorded; on the audio thread it first carries out what waits. */
     bool mustHandOver();
-    void record(const Edit& edit);
+    void record(const Edit& edit, const EditQueue<Edit>::Target& target = {});
 
     /** Records Method with these arguments when the call is not to be made now (returns true then). */
     template <auto Method, typename... Given> bool handOver(Given... given)
@@ -284,6 +285,34 @@ private:
             return false;
         record(pack<Method>(Method, given...));
         return true;
+    }
+    /** As handOver, for a call that only sets a value: while it waits, a later call of the same method
+        for the same voice (kAllVoices for all) and the same other targets replaces its value. */
+    template <auto Method, typename... Given>
+    bool handOverValue(int voice, std::initializer_list<int> others, Given... given)
+    {
+        if (!mustHandOver())
+            return false;
+        const Edit e = pack<Method>(Method, given...);
+        uint64_t group = reinterpret_cast<std::uintptr_t>(e.replay);
+        for (int other : others)
+            group = mixTarget(group, other);
+        EditQueue<Edit>::Target target;
+        target.group = group;
+        target.key = mixTarget(group, voice);
+        if (target.key == 0) // 0 means no target
+            target.key = 1;
+        target.wide = voice == kAllVoices;
+        record(e, target);
+        return true;
+    }
+    /** Full 64-bit mixing: two targets sharing a key would lose one's value. */
+    static uint64_t mixTarget(uint64_t seed, int value)
+    {
+        uint64_t z = seed + 0x9e3779b97f4a7c15ULL * (static_cast<uint64_t>(static_cast<uint32_t>(value)) + 1);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
     }
     template <auto Method, typename... A, typename... Given>
     static Edit pack(void (EngineController::*)(A...), Given... given)

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace vrtx
 {
@@ -65,6 +68,121 @@ TEST(EditQueue, NeitherSideAllocatesWhileTheConsumerKeepsUp)
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(queue.chunkCount(), EditQueue<int>::kInitialChunks);
+}
+
+struct Setting
+{
+    int target = 0;
+    int value = 0;
+};
+using SettingQueue = EditQueue<Setting>;
+
+SettingQueue::Target targetOf(int target, int group = -1, bool wide = false)
+{
+    SettingQueue::Target t;
+    t.key = uint64_t(target) + 1;
+    t.group = uint64_t(group < 0 ? target : group) + 1;
+    t.wide = wide;
+    return t;
+}
+
+std::vector<Setting> drain(SettingQueue& queue)
+{
+    std::vector<Setting> out;
+    Setting s;
+    while (queue.pop(s))
+        out.push_back(s);
+    return out;
+}
+
+TEST(EditQueue, WhileNothingConsumesAMillionEditsOfTenTargetsStayTenAndTheLatestValuesCome)
+{
+    SettingQueue queue;
+    constexpr int kEdits = 1000000;
+    constexpr int kTargets = 10;
+    std::vector<int> firstOrder;
+    std::vector<int> latest(kTargets, -1);
+    long allocations = -1;
+    uint32_t mostWaiting = 0;
+    {
+        const AllocationCounter counter;
+        for (int i = 0; i < kEdits; ++i)
+        {
+            const int target = (i * 7 + i / 13) % kTargets; // an uneven mix, not a fixed round
+            queue.push({ target, i }, targetOf(target));
+            latest[size_t(target)] = i;
+            mostWaiting = std::max(mostWaiting, queue.pending());
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_LE(mostWaiting, uint32_t(kTargets));
+    EXPECT_EQ(queue.chunkCount(), SettingQueue::kInitialChunks);
+
+    const std::vector<Setting> out = drain(queue);
+    ASSERT_EQ(out.size(), size_t(kTargets));
+    int expectedFirst = 0;
+    std::vector<bool> seen(kTargets, false);
+    for (const Setting& s : out)
+    {
+        // The order of different targets is that of their first edit.
+        while (seen[size_t((expectedFirst * 7 + expectedFirst / 13) % kTargets)])
+            ++expectedFirst;
+        const int first = (expectedFirst * 7 + expectedFirst / 13) % kTargets;
+        EXPECT_EQ(s.target, first);
+        seen[size_t(first)] = true;
+        EXPECT_EQ(s.value, latest[size_t(s.target)]) << "target " << s.target;
+    }
+}
+
+TEST(EditQueue, AWaitingValueIsReplacedOnlyWhereTheOrderCannotMatter)
+{
+    struct Push
+    {
+        int target; ///< -1: an edit without a target
+        int group;
+        bool wide;
+        int value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Push> pushes;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        { "same target, another between", { { 1, 1, false, 1 }, { 2, 2, false, 2 }, { 1, 1, false, 3 } }, { 3, 2 } },
+        { "an edit without target between", { { 1, 1, false, 1 }, { -1, 0, false, 2 }, { 1, 1, false, 3 } }, { 1, 2, 3 } },
+        { "one voice after the whole group", { { 9, 5, true, 1 }, { 1, 5, false, 2 }, { 9, 5, true, 3 } }, { 1, 2, 3 } },
+        { "the whole group after one voice", { { 1, 5, false, 1 }, { 9, 5, true, 2 }, { 1, 5, false, 3 } }, { 1, 2, 3 } },
+        { "two voices of one group", { { 1, 5, false, 1 }, { 2, 5, false, 2 }, { 1, 5, false, 3 } }, { 3, 2 } },
+        { "the whole group twice", { { 9, 5, true, 1 }, { 9, 5, true, 2 } }, { 2 } },
+    };
+    for (const Case& c : cases)
+    {
+        SettingQueue queue;
+        for (const Push& p : c.pushes)
+            if (p.target < 0)
+                queue.push({ p.target, p.value });
+            else
+                queue.push({ p.target, p.value }, targetOf(p.target, p.group, p.wide));
+        std::vector<int> values;
+        for (const Setting& s : drain(queue))
+            values.push_back(s.value);
+        EXPECT_EQ(values, c.expected) << c.what;
+    }
+}
+
+TEST(EditQueue, AValueForAnEditAlreadyTakenComesAfterIt)
+{
+    SettingQueue queue;
+    queue.push({ 1, 1 }, targetOf(1));
+    Setting s;
+    ASSERT_TRUE(queue.pop(s));
+    queue.push({ 1, 2 }, targetOf(1));
+    EXPECT_EQ(queue.pending(), 1u);
+    ASSERT_TRUE(queue.pop(s));
+    EXPECT_EQ(s.value, 2);
 }
 
 // ---- The controller's hand-over ------------------------------------------------------------------------
@@ -169,6 +287,35 @@ TEST(EngineHandOver, OrderIsKeptAndTheLatestValueWins)
         EXPECT_EQ(b.controller().getModel(v), C::kModelVs);
         EXPECT_EQ(b.controller().getOscSync(v), 1);
         EXPECT_EQ(b.controller().getMatrixMask(v, 3), 0x1u);
+    }
+}
+
+TEST(EngineHandOver, AnHourOfKnobsWhileNothingRendersKeepsOneCallPerSettingAndTheLatestValues)
+{
+    HandOverBench b;
+    constexpr int kSettings = 10; // attack of envelopes 0..2 on voices 0..3, the first ten of them
+    constexpr int kCalls = 1000000;
+    uint32_t mostWaiting = 0;
+    HandOverBench::fromAnotherThread(
+        [&]
+        {
+            for (int i = 0; i < kCalls; ++i)
+            {
+                const int p = i % kSettings;
+                b.controller().setEnvAttack(p / 4, p % 4, 1.0f + float(i % 5000));
+                if (i % 1000 == 0)
+                    mostWaiting = std::max(mostWaiting, b.controller().pendingEdits());
+            }
+        });
+    EXPECT_LE(mostWaiting, uint32_t(kSettings));
+    EXPECT_EQ(b.controller().pendingEdits(), uint32_t(kSettings));
+
+    b.render();
+    EXPECT_EQ(b.controller().pendingEdits(), 0u);
+    for (int p = 0; p < kSettings; ++p)
+    {
+        const int lastCall = kCalls - kSettings + p;
+        EXPECT_EQ(b.voice(p % 4).adsr(p / 4).attackTime(), 1.0f + float(lastCall % 5000)) << "setting " << p;
     }
 }
 

@@ -2,6 +2,7 @@
 // another thread renders. Built alone under ThreadSanitizer as well, which checks the hand-over itself; the
 // ordinary build checks that the engine ends where the last settings put it.
 
+#include "synth/EditQueue.h"
 #include "synth/EngineController.h"
 #include "synth/ParameterDispatch.h"
 #include "synth/SynthCore.h"
@@ -101,6 +102,51 @@ void applyRound(C& c, int round)
     c.setMixerPad(C::kAllVoices, 0, float(round % 5) / 4.0f, 0.5f);
     c.setMasterVolume(0.5f);
     c.setVoiceCount(1 + round % 4);
+}
+
+TEST(EngineThreads, EditQueueLosesNoLatestValueWhileTheConsumerRacesTheReplacing)
+{
+    // Producer and consumer race on the same waiting slots: each target's values must come in order and the
+    // last one must arrive.
+    struct Setting
+    {
+        int target = 0;
+        int value = 0;
+    };
+    EditQueue<Setting> queue;
+    constexpr int kEdits = 200000;
+    constexpr int kTargets = 10;
+    std::atomic<bool> done{ false };
+    std::vector<int> lastSeen(kTargets, -1);
+    bool ordered = true;
+    std::thread consumer(
+        [&]
+        {
+            Setting s;
+            for (;;)
+            {
+                const bool finished = done.load(std::memory_order_acquire);
+                while (queue.pop(s))
+                {
+                    ordered = ordered && s.value > lastSeen[size_t(s.target)];
+                    lastSeen[size_t(s.target)] = s.value;
+                }
+                if (finished)
+                    return;
+            }
+        });
+    for (int i = 0; i < kEdits; ++i)
+        {
+        EditQueue<Setting>::Target target;
+        target.key = target.group = uint64_t(i % kTargets) + 1;
+        queue.push({ i % kTargets, i }, target);
+    }
+    done.store(true, std::memory_order_release);
+    consumer.join();
+
+    EXPECT_TRUE(ordered);
+    for (int t = 0; t < kTargets; ++t)
+        EXPECT_EQ(lastSeen[size_t(t)], kEdits - kTargets + t) << "target " << t;
 }
 
 TEST(EngineThreads, ControllerSettingsFromTheMainThreadWhileAnotherThreadRenders)
