@@ -1,5 +1,6 @@
 // The whole graph (transport, master, synthesizer machine with its instrument) per 512-frame device
-// callback, four voices sounding: median and 99th percentile as shares of the 11.6 ms budget.
+// callback, four voices sounding: median and 99th percentile as shares of the 11.6 ms budget, and audio
+// seconds per second of one core. The label names the preset the graph starts with.
 
 #include "app/SynthGraph.h"
 #include "synth/ParameterTable.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -64,7 +66,13 @@ bool renderUntilTheInstrumentIsReady(SynthGraph& graph, juce::AudioBuffer<float>
     return !graph.getInstrument().isProcessLocked();
 }
 
-void wholeGraphFourVoices(benchmark::State& state)
+/** The first-run factory pad's place in the factory store. */
+constexpr int padBank = 2;
+constexpr int padSubBank = 0;
+constexpr int padPreset = 65;
+constexpr const char* padName = "VelvetHalo";
+
+void wholeGraphFourVoices(benchmark::State& state, bool factoryPad)
 {
     SynthGraph graph;
     juce::AudioBuffer<float> output(SynthGraph::numChannels, blockSize);
@@ -72,6 +80,16 @@ void wholeGraphFourVoices(benchmark::State& state)
     {
         state.SkipWithError("the instrument never finished loading its preset");
         return;
+    }
+    if (factoryPad)
+    {
+        graph.selectPreset(padBank, padSubBank, padPreset);
+        if (!renderUntilTheInstrumentIsReady(graph, output) ||
+            std::strcmp(graph.getInstrument().getSelection().currentPresetName, padName) != 0)
+        {
+            state.SkipWithError("the factory pad is not in this store");
+            return;
+        }
     }
 
     // The starting patch may be monophonic.
@@ -103,6 +121,10 @@ void wholeGraphFourVoices(benchmark::State& state)
     std::sort(microseconds.begin(), microseconds.end());
     const auto at = [&](double fraction)
     { return microseconds[static_cast<size_t>(fraction * static_cast<double>(microseconds.size() - 1))]; };
+    state.SetLabel(graph.getInstrument().getSelection().currentPresetName);
+    state.counters["x_real_time"] = benchmark::Counter(
+        static_cast<double>(blockSize) / engineSampleRate * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
     state.counters["busy_voices"] = busyBefore;
     state.counters["busy_voices_after"] = busyVoices(graph);
     state.counters["output_peak"] = output.getMagnitude(0, blockSize);
@@ -111,6 +133,7 @@ void wholeGraphFourVoices(benchmark::State& state)
     state.counters["median_budget_%"] = 100.0 * at(0.5) / budgetMicroseconds;
     state.counters["p99_budget_%"] = 100.0 * at(0.99) / budgetMicroseconds;
 }
-BENCHMARK(wholeGraphFourVoices)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(wholeGraphFourVoices, startingPreset, false)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(wholeGraphFourVoices, factoryPad, true)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace

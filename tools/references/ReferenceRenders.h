@@ -229,8 +229,9 @@ public:
     FactoryStore(const FactoryStore&) = delete;
     FactoryStore& operator=(const FactoryStore&) = delete;
 
-    /** The preset played through a new instrument; empty when the store lacks it (message in error). */
-    Render renderPreset(const Sound& sound, std::string& error)
+    /** A new instrument with the preset in place and settled; nullptr when the store lacks it (message in
+        error). */
+    std::unique_ptr<vrtx::VorthelV> instrumentPlaying(const Sound& sound, std::string& error)
     {
         auto owned = std::make_unique<vrtx::vrtxPresetManager>(*tree, settings);
         vrtx::vrtxPresetManager& manager = *owned;
@@ -242,7 +243,7 @@ public:
         if (at.bank < 0)
         {
             error = std::string("no factory preset ") + sound.bank + "/" + sound.subBank + "/" + sound.preset;
-            return {};
+            return nullptr;
         }
         manager.selectPreset(at.bank, at.subBank, at.preset, 1);
         manager.waitForLoads();
@@ -252,12 +253,23 @@ public:
         if (std::strcmp(instrument->getSelection().currentPresetName, sound.preset) != 0)
         {
             error = std::string("preset ") + sound.preset + " did not land";
-            return {};
+            return nullptr;
         }
         if (sound.parameterId >= 0)
             instrument->setParameter(sound.parameterId, sound.parameterValue);
         for (int block = 1; block < kSettleBlocks; ++block)
             instrument->processReplacing(nullptr, outputs, kHostBlock);
+        return instrument;
+    }
+
+    /** The preset played through a new instrument; empty when the store lacks it (message in error). */
+    Render renderPreset(const Sound& sound, std::string& error)
+    {
+        const std::unique_ptr<vrtx::VorthelV> instrument = instrumentPlaying(sound, error);
+        if (instrument == nullptr)
+            return {};
+        std::vector<float> left(kHostBlock), right(kHostBlock);
+        float* outputs[kChannels] = { left.data(), right.data() };
 
         const std::vector<NoteEvent> events = notePattern();
         Render out(std::size_t(kFrames * kChannels));

@@ -1,0 +1,120 @@
+// The first-run factory pad through the whole instrument (preset store, parameter layer, engine), four
+// voices held: what a new user hears first, and the figure the engine work is measured by.
+
+#include "synth/ParameterTable.h"
+#include "synth/SynthCore.h"
+#include "synth/VorthelV.h"
+#include "tools/references/ReferenceRenders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vrtx
+{
+namespace
+{
+
+constexpr double kAudioSeconds = 20.0;
+constexpr int kVoicesParameter = 192;
+constexpr int kVoicesWanted = 4;
+
+const reference::Sound& firstRunPad()
+{
+    for (const reference::Sound& sound : reference::sounds())
+        if (std::strcmp(sound.name, "VelvetHalo") == 0)
+            return sound;
+    return reference::sounds().front();
+}
+
+float voicesChoiceFor(int voices)
+{
+    int index = 0;
+    while (ParameterTable::voicesChoice(index) < voices)
+        ++index;
+    return static_cast<float>(index);
+}
+
+int busyVoices(VorthelV& instrument)
+{
+    const auto& manager = instrument.getSynthCore().getEngine().getVoiceManager();
+    int busy = 0;
+    for (int voice = 0; voice < SynthCore::kMaxVoiceCount; ++voice)
+        busy += manager.isVoiceBusy(voice) ? 1 : 0;
+    return busy;
+}
+
+void play(VorthelV& instrument, std::initializer_list<int> notes)
+{
+    std::vector<platform::MidiEvent> midi;
+    for (int note : notes)
+    {
+        platform::MidiEvent event;
+        event.header.deltaFrames = 0;
+        event.midiData[0] = 0x90;
+        event.midiData[1] = std::uint8_t(note);
+        event.midiData[2] = 100;
+        midi.push_back(event);
+    }
+    std::vector<platform::Event*> pointers;
+    for (platform::MidiEvent& event : midi)
+        pointers.push_back(&event.header);
+    platform::EventList list;
+    list.count = int32_t(pointers.size());
+    list.events = pointers.data();
+    instrument.processEvents(&list);
+}
+
+/** 20 s of audio per iteration in 512-frame pulls, a four-note chord held. "x_real_time" is audio seconds
+    rendered per second of one core. */
+void BM_FactoryPadFourVoices(benchmark::State& state)
+{
+    reference::FactoryStore store(IVS_SOURCE_ROOT);
+    std::string error;
+    const reference::Sound& pad = firstRunPad();
+    std::unique_ptr<VorthelV> instrument = store.instrumentPlaying(pad, error);
+    if (instrument == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<float> left(reference::kHostBlock), right(reference::kHostBlock);
+    float* outputs[reference::kChannels] = { left.data(), right.data() };
+    auto render = [&](long frames)
+    {
+        for (long done = 0; done < frames; done += reference::kHostBlock)
+            instrument->processReplacing(nullptr, outputs,
+                                         int(std::min<long>(reference::kHostBlock, frames - done)));
+    };
+
+    instrument->setParameter(kVoicesParameter, voicesChoiceFor(kVoicesWanted));
+    render(reference::kHostBlock);
+    play(*instrument, { 48, 55, 60, 64 });
+    render(4 * reference::kHostBlock);
+    const int busyBefore = busyVoices(*instrument);
+    if (busyBefore != kVoicesWanted)
+    {
+        state.SkipWithError("four voices are not sounding");
+        return;
+    }
+
+    const long frames = long(kAudioSeconds * reference::kSampleRate);
+    for (auto _ : state)
+    {
+        render(frames);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(pad.name);
+    state.counters["busy_voices"] = busyBefore;
+    state.counters["busy_voices_after"] = busyVoices(*instrument);
+    state.counters["x_real_time"] =
+        benchmark::Counter(kAudioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    instrument.reset(); // before the store it reads from
+}
+BENCHMARK(BM_FactoryPadFourVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace vrtx
