@@ -923,7 +923,18 @@ int SynthVoice::countRoutes(int destination, int key) const
 
 void SynthVoice::queue(const RouteEdit& edit)
 {
-    edits.push(edit);
+    if (edit.kind != RouteEdit::kSetAmount && edit.kind != RouteEdit::kSetGlobalAmount)
+    {
+        edits.push(edit);
+        return;
+    }
+    // A later amount for the same route replaces one still waiting, so turning a knob while nothing renders
+    // keeps the queue small. Both kinds set the same amount, so either one after another keeps the order.
+    RouteEditQueue::Target target;
+    target.group = (uint64_t(uint32_t(edit.destination)) << 32 | uint32_t(edit.key)) + 1;
+    target.key = (target.group << 1) | (edit.kind == RouteEdit::kSetAmount ? 1u : 0u);
+    target.wide = true;
+    edits.push(edit, target);
 }
 
 void SynthVoice::connect(int source, int offset, int destination)

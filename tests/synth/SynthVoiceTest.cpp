@@ -261,6 +261,32 @@ TEST(SynthVoiceRouting, BurstsLongerThanTheQueueKeepEveryEditInOrder)
     EXPECT_EQ(bench.pool->freeCount(), freeBefore - 1);
 }
 
+TEST(SynthVoiceRouting, AmountsTurnedWhileNothingRendersKeepOneEditPerRouteAndTheLatestAmount)
+{
+    VoiceBench bench;
+    SynthVoice& voice = bench.voice();
+    voice.connect(S::kAdsr1, RouteKeyOffset::kMatrix, D::kVsFilterCutoff);
+    voice.connect(S::kAdsr0, RouteKeyOffset::kMatrix, D::kVsFilterCutoff);
+    const int key1 = S::kAdsr1 + RouteKeyOffset::kMatrix;
+    const int key0 = S::kAdsr0 + RouteKeyOffset::kMatrix;
+    constexpr int kTurns = 100000;
+    for (int turn = 0; turn < kTurns; ++turn)
+    {
+        voice.setRouteAmount(D::kVsFilterCutoff, key1, float(turn));
+        voice.setRouteAmount(D::kVsFilterCutoff, key0, -float(turn));
+    }
+    EXPECT_EQ(voice.pendingRouteEdits(), 4u) << "two connections and one amount per route";
+
+    // A connection between two amounts keeps both in order.
+    voice.disconnect(D::kVsFilterCutoff, S::kAdsr0, RouteKeyOffset::kMatrix);
+    voice.setRouteAmount(D::kVsFilterCutoff, key1, 7.0f);
+    EXPECT_EQ(voice.pendingRouteEdits(), 6u);
+
+    voice.applyPendingRoutes();
+    ASSERT_EQ(voice.routeCount(), 1);
+    EXPECT_FLOAT_EQ(voice.routeAt(0).amount, 7.0f);
+}
+
 TEST(RouteEditQueueTest, ConsumerKeepingUpReusesTheSameChunks)
 {
     RouteEditQueue queue;
