@@ -329,6 +329,22 @@ void AdsrEnvelope::runStages(float* out)
         enterSustainIfReached(sustainScaled + endThreshold);
     }
 
+    if (stage == kSustain)
+    {
+        // Sustain never leaves itself within a block: follow the level in registers, not through the members.
+        const double coef = followCoef;
+        const double level = effectiveSustain;
+        double v = value;
+        for (int i = 0; i < kModBufferFrames; ++i)
+        {
+            v += coef * (level - v);
+            flushTiny(v);
+            out[i] = static_cast<float>(v);
+        }
+        value = v;
+        return;
+    }
+
     for (int i = 0; i < kModBufferFrames; ++i)
     {
         switch (stage)
