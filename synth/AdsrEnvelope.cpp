@@ -335,12 +335,18 @@ void AdsrEnvelope::runStages(float* out)
         const double coef = followCoef;
         const double level = effectiveSustain;
         double v = value;
-        for (int i = 0; i < kModBufferFrames; ++i)
+        int i = 0;
+        while (i < kModBufferFrames)
         {
+            const double before = v;
             v += coef * (level - v);
             flushTiny(v);
-            out[i] = static_cast<float>(v);
+            out[i++] = static_cast<float>(v);
+            // Once a step leaves the level where it was, every later step does too.
+            if (v == before)
+                break;
         }
+        std::fill(out + i, out + kModBufferFrames, static_cast<float>(v));
         value = v;
         return;
     }
