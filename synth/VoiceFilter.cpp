@@ -66,6 +66,9 @@ constexpr double kCompensationVs[5] = { 0.99808, 3.931e-05, -3.0724e-09, 1.2845e
 constexpr double kHalfBand[11] = { 0.111, 0.0, -0.1032, 0.0, 0.3172, 0.5, 0.3172, 0.0, -0.1032, 0.0, 0.111 };
 constexpr int kHalfBandNonZeroTaps[] = { 0, 2, 4, 5, 6, 8, 10 };
 
+// Fetched once: the accessor is a call and a guard, and the cutoff reads the table every sample.
+const float* const pitchRatios = PitchRatioTable::data();
+
 constexpr double kSvfResonanceCeiling = 3.95;
 constexpr double kBandRejectResonanceCeiling = 4.0;
 constexpr double kSvfResonanceFloor = 1e-4;
@@ -449,7 +452,7 @@ void VoiceFilter::releaseOutput()
 
 double VoiceFilter::pitchRatio(float semitones)
 {
-    const float* table = PitchRatioTable::data();
+    const float* table = pitchRatios;
     constexpr int unison = PitchRatioTable::kUnisonIndex;
     if (!(semitones >= kLowestModulation))
         return table[0];
