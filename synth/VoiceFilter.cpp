@@ -636,7 +636,9 @@ void VoiceFilter::prepareLadderResonance()
     }
 }
 
-void VoiceFilter::computeLadderCoefficients(float modulation, bool perSamplePath)
+// Inlined into the side-by-side ladders, where it runs on every sample whose modulation moved.
+[[gnu::always_inline]] inline void VoiceFilter::computeLadderCoefficients(float modulation,
+                                                                          bool perSamplePath)
 {
     double fc = static_cast<float>(pitchRatio(modulation) * driftedCutoff);
     const bool highRate = sampleRate == kHighSampleRate;
