@@ -329,6 +329,28 @@ void AdsrEnvelope::runStages(float* out)
         enterSustainIfReached(sustainScaled + endThreshold);
     }
 
+    if (stage == kSustain)
+    {
+        // Sustain never leaves itself within a block: follow the level in registers, not through the members.
+        const double coef = followCoef;
+        const double level = effectiveSustain;
+        double v = value;
+        int i = 0;
+        while (i < kModBufferFrames)
+        {
+            const double before = v;
+            v += coef * (level - v);
+            flushTiny(v);
+            out[i++] = static_cast<float>(v);
+            // Once a step leaves the level where it was, every later step does too.
+            if (v == before)
+                break;
+        }
+        std::fill(out + i, out + kModBufferFrames, static_cast<float>(v));
+        value = v;
+        return;
+    }
+
     for (int i = 0; i < kModBufferFrames; ++i)
     {
         switch (stage)

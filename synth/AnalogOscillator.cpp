@@ -1096,12 +1096,19 @@ void AnalogOscillator::renderTriangle(const Targets& targets)
     // Integrate the square into a triangle and take out its DC.
     const float k = pitch[0] * kIntegrationPerHertz;
     const float gain = smoothedTriangleGain * kTriangleOutputScale;
+    // Locals: the stores into target may alias the members, which would keep them in memory every sample.
+    const float inGain = dcGain;
+    const float pole = dcPole;
+    float integrated = integratorState;
+    float dc = dcState;
     for (int i = 0; i < kFrames; ++i)
     {
-        integratorState += k * squareBlock[i];
-        dcState = dcGain * integratorState + dcPole * dcState;
-        target[i] += (integratorState - dcState) * gain;
+        integrated += k * squareBlock[i];
+        dc = inGain * integrated + pole * dc;
+        target[i] += (integrated - dc) * gain;
     }
+    integratorState = integrated;
+    dcState = dc;
 }
 
 } // namespace vrtx

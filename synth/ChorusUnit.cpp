@@ -67,7 +67,7 @@ void ChorusUnit::setParameters(float wet, int newVoiceCount, float tapScale, flo
     baseFactor.store(newBaseFactor * kBaseFactorScale, std::memory_order_relaxed);
 }
 
-double ChorusUnit::readTap(double delaySamples) const
+[[gnu::always_inline]] inline double ChorusUnit::readTap(double delaySamples) const
 {
     // Out-of-range settings must not turn into an undefined integer conversion; the ring mask keeps
     // every index in bounds.

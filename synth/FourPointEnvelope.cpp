@@ -360,6 +360,21 @@ int FourPointEnvelope::process()
         return stage;
     }
 
+    // A held point with no jump to smooth out gives one value for the whole block.
+    const float* held = stage == kSustain    ? &levels[3]
+                        : stage == kHeldAtL0 ? &levels[0]
+                        : stage == kHeldAtL1 ? &levels[1]
+                        : stage == kHeldAtL2 ? &levels[2]
+                                             : nullptr;
+    if (held != nullptr && jumpSmoothing == 0)
+    {
+        value = *held;
+        smoothed = value;
+        std::fill(out, out + kModBufferFrames, gain * value);
+        idleFill = 1;
+        return stage;
+    }
+
     for (int i = 0; i < kModBufferFrames; ++i)
     {
         step();

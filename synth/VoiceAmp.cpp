@@ -202,6 +202,10 @@ void VoiceAmp::process(float* scratch)
     }
     else
     {
+        // Members copied to locals: the output store may alias them, which would reload them every sample.
+        const float pole = dcPole;
+        const float gainLevel = level;
+        float state = dcState;
         for (int i = 0; i < kModBufferFrames; ++i)
         {
             float t = 0.0f;
@@ -209,9 +213,10 @@ void VoiceAmp::process(float* scratch)
                 t += gainA * a[i];
             if (b != nullptr)
                 t += gainB * b[i];
-            dcState = dcState * dcPole + (1.0f - dcPole) * t;
-            out[i] = level * curve[i] * (t - dcState);
+            state = state * pole + (1.0f - pole) * t;
+            out[i] = gainLevel * curve[i] * (t - state);
         }
+        dcState = state;
     }
     processed = 1;
 }

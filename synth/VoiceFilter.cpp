@@ -64,6 +64,10 @@ constexpr double kCompensationVs[5] = { 0.99808, 3.931e-05, -3.0724e-09, 1.2845e
 
 // Half-band low-pass used both to decimate the ladder and to smooth audio-rate cutoff sources.
 constexpr double kHalfBand[11] = { 0.111, 0.0, -0.1032, 0.0, 0.3172, 0.5, 0.3172, 0.0, -0.1032, 0.0, 0.111 };
+constexpr int kHalfBandNonZeroTaps[] = { 0, 2, 4, 5, 6, 8, 10 };
+
+// Fetched once: the accessor is a call and a guard, and the cutoff reads the table every sample.
+const float* const pitchRatios = PitchRatioTable::data();
 
 constexpr double kSvfResonanceCeiling = 3.95;
 constexpr double kBandRejectResonanceCeiling = 4.0;
@@ -448,7 +452,7 @@ void VoiceFilter::releaseOutput()
 
 double VoiceFilter::pitchRatio(float semitones)
 {
-    const float* table = PitchRatioTable::data();
+    const float* table = pitchRatios;
     constexpr int unison = PitchRatioTable::kUnisonIndex;
     if (!(semitones >= kLowestModulation))
         return table[0];
@@ -561,8 +565,9 @@ void VoiceFilter::mixCutoffModulation(float* block)
         {
             line[kept + n] = samples[n] + offset;
             const double* newest = line + kept + n;
+            // The zero taps add nothing to a finite sum; the others keep their order.
             double y = 0.0;
-            for (int tap = 0; tap < historyLength; ++tap)
+            for (const int tap : kHalfBandNonZeroTaps)
                 y += kHalfBand[tap] * newest[-tap];
             const float v = entry.amount * static_cast<float>(y);
             block[n] = written ? block[n] + v : v;
@@ -631,7 +636,9 @@ void VoiceFilter::prepareLadderResonance()
     }
 }
 
-void VoiceFilter::computeLadderCoefficients(float modulation, bool perSamplePath)
+// Inlined into the side-by-side ladders, where it runs on every sample whose modulation moved.
+[[gnu::always_inline]] inline void VoiceFilter::computeLadderCoefficients(float modulation,
+                                                                          bool perSamplePath)
 {
     double fc = static_cast<float>(pitchRatio(modulation) * driftedCutoff);
     const bool highRate = sampleRate == kHighSampleRate;

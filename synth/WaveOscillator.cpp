@@ -221,13 +221,13 @@ void WaveOscillator::renderNoise(float* out)
     }
 }
 
-void WaveOscillator::advancePhase()
+void WaveOscillator::advancePhase(float& at, float step)
 {
-    phase -= increment;
-    if (phase < 0.0f)
-        phase += kWaveLength;
-    if (phase >= kWaveLength) // -tiny + 128 rounds to 128 in single precision
-        phase -= kWaveLength;
+    at -= step;
+    if (at < 0.0f)
+        at += kWaveLength;
+    if (at >= kWaveLength) // -tiny + 128 rounds to 128 in single precision
+        at -= kWaveLength;
 }
 
 void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
@@ -244,6 +244,10 @@ void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
     if (!(phase >= 0.0f && phase < kWaveLength))
         phase = 0.0f;
 
+    // The phase runs in a local: the output stores may alias the members, which would put a store and a
+    // reload into every step of the phase.
+    float ph = phase;
+    const float inc = increment;
     const ReadMethod method = readMethodFor(frequency);
     if (method == ReadMethod::splineStep1 || method == ReadMethod::splineStep2 ||
         method == ReadMethod::splineStep4)
@@ -252,8 +256,8 @@ void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
         const double inverseStep = 1.0 / step;
         for (int n = 0; n < kModBufferFrames; ++n)
         {
-            advancePhase();
-            const double p = phase * inverseStep;
+            advancePhase(ph, inc);
+            const double p = ph * inverseStep;
             const int q = static_cast<int>(p);
             const double f = p - q;
             const int i0 = (q * step) & kWaveMask;
@@ -263,6 +267,7 @@ void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
             out[n] = static_cast<float>(0.5 * g * g * wave[i0] + (0.5 + f - f * f) * wave[i1] +
                                         0.5 * f * f * wave[i2]);
         }
+        phase = ph;
         return;
     }
 
@@ -275,25 +280,26 @@ void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
     {
         for (int n = 0; n < kModBufferFrames; ++n)
         {
-            advancePhase();
-            const int whole = static_cast<int>(phase);
-            const float x = (phase - static_cast<float>(whole)) * fractionSteps;
+            advancePhase(ph, inc);
+            const int whole = static_cast<int>(ph);
+            const float x = (ph - static_cast<float>(whole)) * fractionSteps;
             const int j = static_cast<int>(x);
             const float r = x - static_cast<float>(j);
             const float a = cosine[j] + r * (cosine[j + 1] - cosine[j]);
             const float b = sine[j] + r * (sine[j + 1] - sine[j]);
             out[n] = a * a * wave[whole & kWaveMask] + b * b * wave[(whole + 1) & kWaveMask];
         }
+        phase = ph;
         return;
     }
 
     for (int n = 0; n < kModBufferFrames; ++n)
     {
-        advancePhase();
-        const int whole = static_cast<int>(phase);
+        advancePhase(ph, inc);
+        const int whole = static_cast<int>(ph);
         const double here = wave[whole & kWaveMask];
         const double next = wave[(whole + 1) & kWaveMask];
-        double f = static_cast<double>(phase) - whole;
+        double f = static_cast<double>(ph) - whole;
         if (std::fabs(here - next) > kSharpEdge && f > kSharpenLow && f < kSharpenHigh)
             f = f <= 0.5 ? kSharpenLow : kSharpenHigh;
         const double x = f * fractionSteps;
@@ -303,6 +309,7 @@ void WaveOscillator::renderWave(float* out, const float* wave, float frequency)
         const double b = sine[j] + r * (sine[j + 1] - sine[j]);
         out[n] = static_cast<float>(a * a * here + b * b * next);
     }
+    phase = ph;
 }
 
 } // namespace vrtx

@@ -99,7 +99,7 @@ private:
     static int waveIndex(float parameter);
     static float pitchRatio(float semitones);
     float nextDriftGain();
-    void advancePhase();
+    static void advancePhase(float& at, float step);
     void renderNoise(float* out);
     void renderWave(float* out, const float* wave, float frequency);
 
