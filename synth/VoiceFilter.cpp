@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vrtx
 {
@@ -73,8 +74,9 @@ constexpr double kSvfResonanceCeiling = 3.95;
 constexpr double kBandRejectResonanceCeiling = 4.0;
 constexpr double kSvfResonanceFloor = 1e-4;
 
-/** exp(z) to fifth order. */
-inline double exp5(double z)
+/** exp(z) to fifth order, for a double or four doubles side by side. */
+template <typename D>
+[[gnu::always_inline]] inline D exp5(D z)
 {
     return 1.0 + z * (1.0 + z * (0.5 + z * (1.0 / 6.0 + z * (1.0 / 24.0 + z * (1.0 / 120.0)))));
 }
@@ -165,6 +167,18 @@ inline void setLane(double& v, int, double value)
 inline void setLane(lanes::Doubles& v, int lane, double value)
 {
     lanes::set(v, lane, value);
+}
+
+/** The lanes of a whose mask is set, the lanes of b elsewhere. */
+[[gnu::always_inline]] inline lanes::Doubles choose(lanes::Bits mask, lanes::Doubles a, lanes::Doubles b)
+{
+    return mask ? a : b;
+}
+
+/** fc clamped to [low, ceiling]; a NaN takes the floor, as in the plain code. */
+[[gnu::always_inline]] inline lanes::Doubles clampCutoff(lanes::Doubles fc, lanes::Doubles ceiling, double low)
+{
+    return fc > ceiling ? ceiling : (fc >= low ? fc : lanes::broadcast(low));
 }
 
 } // namespace
@@ -283,7 +297,8 @@ inline bool sameBits(float a, float b)
     return x == y;
 }
 
-inline double polynomial(const double (&c)[5], double x)
+template <typename D>
+[[gnu::always_inline]] inline D polynomial(const D (&c)[5], D x)
 {
     return c[0] + x * (c[1] + x * (c[2] + x * (c[3] + x * c[4])));
 }
@@ -636,29 +651,42 @@ void VoiceFilter::prepareLadderResonance()
     }
 }
 
+namespace
+{
+
+double ladderCeiling(int variant, double sampleRate, bool perSamplePath)
+{
+    const bool highRate = sampleRate == kHighSampleRate;
+    if (variant == VoiceFilter::vsVariant)
+        return highRate ? kVsCeilingAt96k : kCeilingShareOfRate * sampleRate;
+    if (highRate)
+        return kVor5CeilingAt96k;
+    return perSamplePath ? kVor5PerSampleCeiling : kCeilingShareOfRate * sampleRate;
+}
+
+const double (&compensationOf(int variant, double sampleRate))[5]
+{
+    const bool highRate = sampleRate == kHighSampleRate;
+    if (variant == VoiceFilter::vsVariant)
+        return highRate ? kCompensationVsAt96k : kCompensationVs;
+    return highRate ? kCompensationVor5At96k : kCompensationVor5;
+}
+
+} // namespace
+
 // Inlined into the side-by-side ladders, where it runs on every sample whose modulation moved.
 [[gnu::always_inline]] inline void VoiceFilter::computeLadderCoefficients(float modulation,
                                                                           bool perSamplePath)
 {
     double fc = static_cast<float>(pitchRatio(modulation) * driftedCutoff);
-    const bool highRate = sampleRate == kHighSampleRate;
-    double ceiling;
-    if (variant == vsVariant)
-        ceiling = highRate ? kVsCeilingAt96k : kCeilingShareOfRate * sampleRate;
-    else if (highRate)
-        ceiling = kVor5CeilingAt96k;
-    else
-        ceiling = perSamplePath ? kVor5PerSampleCeiling : kCeilingShareOfRate * sampleRate;
+    const double ceiling = ladderCeiling(variant, sampleRate, perSamplePath);
     if (fc > ceiling)
         fc = ceiling;
     else if (!(fc >= kLowestCutoff))
         fc = kLowestCutoff;
     currentCutoff = fc;
 
-    if (variant == vsVariant)
-        resonanceCompensation = polynomial(highRate ? kCompensationVsAt96k : kCompensationVs, fc);
-    else
-        resonanceCompensation = polynomial(highRate ? kCompensationVor5At96k : kCompensationVor5, fc);
+    resonanceCompensation = polynomial(compensationOf(variant, sampleRate), fc);
 
     const double w = fc / sampleRate;
     normalisedFrequency = w;
@@ -706,6 +734,8 @@ public:
     [[gnu::always_inline]] LadderBatch(VoiceFilter* const* batchFilters, int batchCount)
         : filters(batchFilters), count(batchCount)
     {
+        if constexpr (kWide)
+            sampleRates = lanes::broadcast(1.0); // an empty lane divides by one
         for (int i = 0; i < count; ++i)
         {
             VoiceFilter& f = *filters[i];
@@ -719,6 +749,17 @@ public:
                 takeCoefficients(f, i);
             }
             offsets[i] = kOffsetGain * f.selfOscillation;
+            if constexpr (kWide)
+            {
+                setLane(ceilings, i, ladderCeiling(f.variant, f.sampleRate, true));
+                const double (&c)[5] = compensationOf(f.variant, f.sampleRate);
+                for (int k = 0; k < 5; ++k)
+                    setLane(compensation[k], i, c[k]);
+                setLane(sampleRates, i, f.sampleRate);
+                setLane(halfPeriods, i, f.halfPeriod);
+                setLane(driftedCutoffs, i, f.driftedCutoff);
+                setLane(resonances, i, f.ladderResonance);
+            }
         }
         gatherCoefficients();
     }
@@ -735,15 +776,28 @@ public:
             // modulation gives the same coefficients.
             if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
             {
-                f.computeLadderCoefficients(modulation[n], true);
-                takeCoefficients(f, i);
+                if constexpr (kWide)
+                {
+                    ratios[i] = pitchRatio(modulation[n]);
+                    moved[i] = -1;
+                }
+                else
+                {
+                    f.computeLadderCoefficients(modulation[n], true);
+                    takeCoefficients(f, i);
+                }
                 changed = true;
             }
             const double x = f.ladderInput[n] + offsets[i];
             inputs[i] = Variant == vsVariant ? static_cast<float>(x) : x;
         }
         if (changed)
-            gatherCoefficients();
+        {
+            if constexpr (kWide)
+                computeMovedCoefficients();
+            else
+                gatherCoefficients();
+        }
         D u;
         gather(u, inputs);
         const D y = ladderTick<Variant>(memory, u, t, gain);
@@ -757,10 +811,50 @@ public:
     [[gnu::always_inline]] void finish()
     {
         for (int i = 0; i < count; ++i)
-            filters[i]->storeLadder(memory, i);
+        {
+            VoiceFilter& f = *filters[i];
+            f.storeLadder(memory, i);
+            if constexpr (kWide)
+            {
+                if (!perBlock[i])
+                {
+                    f.currentCutoff = laneOf(cutoffs, i);
+                    f.resonanceCompensation = laneOf(compensations, i);
+                    f.normalisedFrequency = laneOf(normalised, i);
+                    f.frequencyCorrection = laneOf(corrections, i);
+                    f.ladderTuning = static_cast<float>(laneOf(t, i));
+                }
+            }
+        }
     }
 
 private:
+    static constexpr bool kWide = !std::is_same_v<D, double>;
+
+    /** The per-sample coefficients of every lane whose modulation moved, in the order of operations of
+        computeLadderCoefficients, each lane rounding as that code does. */
+    [[gnu::always_inline]] void computeMovedCoefficients()
+    {
+        D ratio;
+        gather(ratio, ratios);
+        lanes::Bits mask{ moved[0], moved[1], moved[2], moved[3] };
+        for (long long& m : moved)
+            m = 0;
+        const D rounded = lanes::toDoubles(lanes::toFloats(ratio * driftedCutoffs));
+        const D fc = clampCutoff(rounded, ceilings, kLowestCutoff);
+        const D comp = polynomial(compensation, fc);
+        const D w = fc / sampleRates;
+        const D correction = 0.9988 + w * (-0.649 + w * (0.4955 + w * 1.873));
+        const D z = -kTwoPi * correction * fc * halfPeriods;
+        const D tuning = lanes::toDoubles(lanes::toFloats(-kThermalScale * (exp5(z) - 1.0)));
+        t = choose(mask, tuning, t);
+        gain = choose(mask, resonances * comp, gain);
+        cutoffs = choose(mask, fc, cutoffs);
+        compensations = choose(mask, comp, compensations);
+        normalised = choose(mask, w, normalised);
+        corrections = choose(mask, correction, corrections);
+    }
+
     [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
     {
         tunings[lane] = f.ladderTuning;
@@ -782,6 +876,19 @@ private:
     D t = {};
     D gain = {};
     bool perBlock[lanes::kCount] = {};
+    // Side by side only: what the per-sample coefficients of each lane are made from, and their results.
+    double ratios[lanes::kCount] = {};
+    long long moved[lanes::kCount] = {};
+    D ceilings = {};
+    D compensation[5] = {};
+    D sampleRates = {};
+    D halfPeriods = {};
+    D driftedCutoffs = {};
+    D resonances = {};
+    D cutoffs = {};
+    D compensations = {};
+    D normalised = {};
+    D corrections = {};
 };
 
 template <int Variant, typename D>
