@@ -109,15 +109,22 @@ BENCHMARK(BM_VoiceFilter)
     ->Args({ 3, 5, 0 }); // band-reject
 
 // Four voices' ladders of one variant per block, run one after another (0) or side by side (1), as the
-// engine runs them. ns_per_block is for all four.
+// engine runs them, with a still or a moving cutoff. ns_per_block is for all four.
 void BM_FourLadders(benchmark::State& state)
 {
     auto pool = std::make_unique<ModBufferPool>();
     ModBuffer audioBlock{};
     SignalDescriptor audio;
     audio.buffer = &audioBlock;
+    ModBuffer cutoffBlock{};
+    SignalDescriptor cutoff;
+    cutoff.buffer = &cutoffBlock;
+    cutoff.rate = SignalDescriptor::kBlockRate;
     for (int n = 0; n < kModBufferFrames; ++n)
+    {
         audioBlock.samples[n] = static_cast<float>(0.5 * std::sin(0.2 * n));
+        cutoffBlock.samples[n] = static_cast<float>(n) * 0.1f;
+    }
     VoiceFilter filters[4];
     VoiceFilter* batch[4] = {};
     float scratch[4][VoiceFilter::scratchFloats] = {};
@@ -131,6 +138,11 @@ void BM_FourLadders(benchmark::State& state)
         f.acquireOutput();
         f.attachInput(VoiceFilter::audioList, &audio, 1);
         f.setRouteAmount(1, 1.0f, VoiceFilter::audioList);
+        if (state.range(2) != 0)
+        {
+            f.attachInput(VoiceFilter::cutoffList, &cutoff, 2);
+            f.setRouteAmount(2, 1.0f, VoiceFilter::cutoffList);
+        }
         f.setVoiceState(VoiceState::kSounding);
         batch[v] = &f;
     }
@@ -155,10 +167,12 @@ void BM_FourLadders(benchmark::State& state)
         state, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_FourLadders)
-    ->ArgNames({ "variant", "sidebyside" })
-    ->Args({ 4, 0 })
-    ->Args({ 4, 1 })
-    ->Args({ 5, 0 })
-    ->Args({ 5, 1 });
+    ->ArgNames({ "variant", "sidebyside", "moving" })
+    ->Args({ 4, 0, 0 })
+    ->Args({ 4, 1, 0 })
+    ->Args({ 4, 0, 1 }) // a cutoff source moves the coefficients on every sample
+    ->Args({ 4, 1, 1 })
+    ->Args({ 5, 0, 0 })
+    ->Args({ 5, 1, 0 });
 
 } // namespace
