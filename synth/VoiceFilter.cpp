@@ -816,14 +816,9 @@ public:
             f.storeLadder(memory, i);
             if constexpr (kWide)
             {
+                // The fields the filter keeps are those of its last sample, computed once here.
                 if (!perBlock[i])
-                {
-                    f.currentCutoff = laneOf(cutoffs, i);
-                    f.resonanceCompensation = laneOf(compensations, i);
-                    f.normalisedFrequency = laneOf(normalised, i);
-                    f.frequencyCorrection = laneOf(corrections, i);
-                    f.ladderTuning = static_cast<float>(laneOf(t, i));
-                }
+                    f.computeLadderCoefficients(f.ladderModulation[kModBufferFrames - 1], true);
             }
         }
     }
@@ -849,10 +844,6 @@ private:
         const D tuning = lanes::toDoubles(lanes::toFloats(-kThermalScale * (exp5(z) - 1.0)));
         t = choose(mask, tuning, t);
         gain = choose(mask, resonances * comp, gain);
-        cutoffs = choose(mask, fc, cutoffs);
-        compensations = choose(mask, comp, compensations);
-        normalised = choose(mask, w, normalised);
-        corrections = choose(mask, correction, corrections);
     }
 
     [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
@@ -876,7 +867,7 @@ private:
     D t = {};
     D gain = {};
     bool perBlock[lanes::kCount] = {};
-    // Side by side only: what the per-sample coefficients of each lane are made from, and their results.
+    // Side by side only: what the per-sample coefficients of each lane are made from.
     double ratios[lanes::kCount] = {};
     long long moved[lanes::kCount] = {};
     D ceilings = {};
@@ -885,10 +876,6 @@ private:
     D halfPeriods = {};
     D driftedCutoffs = {};
     D resonances = {};
-    D cutoffs = {};
-    D compensations = {};
-    D normalised = {};
-    D corrections = {};
 };
 
 template <int Variant, typename D>

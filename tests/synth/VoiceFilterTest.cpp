@@ -722,6 +722,9 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
             const float* actual = together[(size_t)v]->out->buffer->samples;
             for (int n = 0; n < kModBufferFrames; ++n)
                 ASSERT_EQ(expected[n], actual[n]) << "voice " << v << ", block " << block << ", sample " << n;
+            // The cutoff the filter keeps after its block, which the next block and the display read.
+            ASSERT_EQ(alone[(size_t)v]->filter.getCurrentCutoff(), together[(size_t)v]->filter.getCurrentCutoff())
+                << "voice " << v << ", block " << block;
         }
     }
     for (const auto& rig : alone)
