@@ -674,7 +674,8 @@ const double (&compensationOf(int variant, double sampleRate))[5]
 
 } // namespace
 
-// Inlined into the side-by-side ladders, where it runs on every sample whose modulation moved.
+// Inlined into the ladder of a filter alone, where it runs on every sample whose modulation moved; side by
+// side, the batch computes the same per lane.
 [[gnu::always_inline]] inline void VoiceFilter::computeLadderCoefficients(float modulation,
                                                                           bool perSamplePath)
 {
