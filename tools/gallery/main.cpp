@@ -2,6 +2,7 @@
 // screenshots. Usage: ivs-gallery [--screenshot FILE] [--show popover|alert|menu|pushed|controls]
 // It reports what it does on stdout ("gallery: ..."), which the window test reads.
 #include "tools/gallery/ControlsPage.h"
+#include "tools/gallery/MenusSection.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
@@ -160,6 +161,9 @@ public:
         buildZoomableGrid();
         buildPictures();
         buildSquares();
+        // The menus and text entry of the touch controls, in the strip under the pictures.
+        menus = makeMenusSection({ 20, 690, 984, 70 }, [](const juce::String& line) { report(line); });
+        addSubview(*menus);
         layoutSubviews();
     }
 
@@ -381,6 +385,7 @@ private:
     std::vector<std::unique_ptr<ImageView>> gridViews;
     std::vector<std::unique_ptr<ImageView>> pictures;
     std::vector<std::unique_ptr<View>> squares;
+    std::unique_ptr<View> menus;
     std::vector<std::unique_ptr<Button>> buttons;
     std::vector<Control::TargetAttachment> attachments;
     std::unique_ptr<ListController> list;
