@@ -275,6 +275,13 @@ public:
 
     HostHooks hostHooks;
 
+    /** Whether the caller is the thread that renders (the last one that handed the instrument its events):
+        a hook called there must neither allocate nor lock. */
+    bool onAudioThread() const
+    {
+        return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+
 private:
     /** How a parameter change the audio thread could not make yet is to be made. */
     enum class Deferred : uint8_t
@@ -293,10 +300,6 @@ private:
     static constexpr int kParameterSlots = ParameterDispatch::kMaxId + 1;
 
     void markAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
-    bool onAudioThread() const
-    {
-        return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
     /** The parameter lock: waited for on other threads, only tried on the audio thread, which then first
         makes the changes it kept. Owns nothing when the audio thread found it busy. */
     std::unique_lock<std::recursive_mutex> takeParameters();

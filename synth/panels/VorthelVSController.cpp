@@ -46,6 +46,8 @@ constexpr int panelChannel = 1;
 constexpr double pitchWheelDivisor = 129.0;
 constexpr double midiLedOnSeconds = 0.2;
 constexpr double motionPollSeconds = 0.02;
+// How often the main thread looks for hook work the audio thread marked (a preset landed).
+constexpr double hookWorkLookSeconds = 0.02;
 constexpr int motionXParameter = 196, motionYParameter = 197;
 constexpr int lfoWaveSteps = 4;
 constexpr int wheelPictures = 94;
@@ -165,6 +167,9 @@ struct VorthelVSController::Engine final : public MidiLearnTargetDelegate
     /** The instrument whose hooks point here; the hooks may read the machine on the audio thread. */
     vrtx::VorthelV* hookedInstrument = nullptr;
     std::atomic<VorthelVMachine*> hookMachine{ nullptr };
+    /** HookWork bits the audio thread marked, and the main thread's look at them while the hooks are set. */
+    std::atomic<unsigned> markedHookWork{ 0 };
+    platform::ui::ToolkitTimer hookWorkLook{ [this] { panel.runMarkedHookWork(); } };
     bool midiLedLit = false;
 };
 
@@ -454,12 +459,12 @@ float overdrivePostValue(void* context)
 void refreshBanksPatchesHook(void* context)
 {
     if (context != nullptr)
-        static_cast<VorthelVSController*>(context)->onMainThread(&VorthelVSController::refreshBanksPatches);
+        static_cast<VorthelVSController*>(context)->onMainThread(VorthelVSController::refreshBanksPatchesWork);
 }
 void programDoneChangingHook(void* context)
 {
     if (context != nullptr)
-        static_cast<VorthelVSController*>(context)->onMainThread(&VorthelVSController::programDoneChanging);
+        static_cast<VorthelVSController*>(context)->onMainThread(VorthelVSController::programDoneChangingWork);
 }
 } // namespace
 
@@ -468,19 +473,42 @@ VorthelVMachine* VorthelVSController::hookedMachine() const
     return engine->hookMachine.load();
 }
 
-void VorthelVSController::onMainThread(void (VorthelVSController::*method)())
+namespace
+{
+void runHookWork(VorthelVSController& panel, unsigned work)
+{
+    if ((work & VorthelVSController::refreshBanksPatchesWork) != 0)
+        panel.refreshBanksPatches();
+    if ((work & VorthelVSController::programDoneChangingWork) != 0)
+        panel.programDoneChanging();
+}
+} // namespace
+
+void VorthelVSController::onMainThread(HookWork work)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        (this->*method)();
+        runHookWork(*this, work);
+        return;
+    }
+    if (const auto* instrument = instrumentOf(engine->hookMachine.load());
+        instrument != nullptr && instrument->onAudioThread())
+    {
+        engine->markedHookWork.fetch_or(work);
         return;
     }
     engine->mainThread.post(
-        [weak = std::weak_ptr<VorthelVSController*>(engine->alive), method]
+        [weak = std::weak_ptr<VorthelVSController*>(engine->alive), work]
         {
             if (const auto self = weak.lock())
-                ((*self)->*method)();
+                runHookWork(**self, work);
         });
+}
+
+void VorthelVSController::runMarkedHookWork()
+{
+    if (const unsigned work = engine->markedHookWork.exchange(0); work != 0)
+        runHookWork(*this, work);
 }
 
 void VorthelVSController::installHostHooks()
@@ -499,10 +527,12 @@ void VorthelVSController::installHostHooks()
     hooks.overdrivePostValue.set(&overdrivePostValue, this);
     hooks.refreshBanksPatches.set(&refreshBanksPatchesHook, this);
     hooks.programDoneChanging.set(&programDoneChangingHook, this);
+    engine->hookWorkLook.start(hookWorkLookSeconds, true);
 }
 
 void VorthelVSController::clearHostHooks()
 {
+    engine->hookWorkLook.stop();
     if (engine->hookedInstrument != nullptr)
         engine->hookedInstrument->hostHooks.clearAll();
     engine->hookedInstrument = nullptr;

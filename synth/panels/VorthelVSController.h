@@ -147,8 +147,18 @@ public:
     // --------------------------------
     /** The machine the overdrive hooks reach; nullptr once they are cleared. Any thread. */
     VorthelVMachine* hookedMachine() const;
-    /** Runs the method now when on the main thread, else posts it there without waiting. */
-    void onMainThread(void (VorthelVSController::*method)());
+    /** Work a hook asks of the main thread. */
+    enum HookWork : unsigned
+    {
+        refreshBanksPatchesWork = 1,
+        programDoneChangingWork = 2,
+    };
+    /** Runs the work now when on the main thread, else posts it there without waiting. On the instrument's
+        audio thread it only marks the work, for the main thread's next look (posting would allocate and
+        lock there). */
+    void onMainThread(HookWork work);
+    /** Runs the work the audio thread marked; main thread. */
+    void runMarkedHookWork();
 
     // Pictures of the panel's knobs and wheels
     // ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/presets/vrtxFileSettings.h"
 #include "synth/presets/vrtxPresetManager.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -299,6 +300,35 @@ TEST_F(SynthPanelPresets, HooksCalledOnAnotherThreadRunTheirWorkOnTheMainThread)
     refresh(hooks.refreshBanksPatches.context.load());
     EXPECT_EQ(synth.presetBrowser()->refreshCount(), 2);
     EXPECT_EQ(mainThread.pendingCount(), 0);
+}
+
+TEST_F(SynthPanelPresets, AHookOnTheAudioThreadOnlyMarksItsWorkForTheMainThreadsNextLook)
+{
+    auto& synth = loaded();
+    landOn(1, 0, 0);
+    auto& instrument = machine->instrument();
+    auto& hooks = instrument.hostHooks;
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            // The thread that hands the instrument its events is its audio thread.
+            platform::EventList none;
+            instrument.processEvents(&none);
+            const testsupport::AllocationCounter counter;
+            for (auto* hook : { &hooks.programDoneChanging, &hooks.refreshBanksPatches })
+                if (auto* function = hook->function.load())
+                    function(hook->context.load());
+            allocations = counter.count();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(mainThread.pendingCount(), 0);
+    EXPECT_FALSE(defaults.hasKey(VorthelVSController::bankNameKey));
+
+    clock.advance(0.05);
+    EXPECT_EQ(defaults.stringForKey(VorthelVSController::bankNameKey), "Delta");
+    EXPECT_EQ(synth.presetBrowser()->refreshCount(), 1);
 }
 
 TEST_F(SynthPanelPresets, WorkPostedByAHookForAPanelThatWentDoesNothing)
