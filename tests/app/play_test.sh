@@ -12,7 +12,7 @@ measure="$here/../tools/audio/measure.py"
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-for tool in xvfb-run xdotool jackd jack_wait jack_rec jack_lsp; do
+for tool in flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp; do
     if ! command -v "$tool" > /dev/null; then
         echo "$tool missing: run scripts/setup" >&2
         exit 1
@@ -22,9 +22,13 @@ done
 inner() {
     set -euo pipefail
     rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
+    # JACK names a client's socket after the client alone, whatever its server: tests whose clients share a
+    # name (the application's, jack_wait's) must not run side by side, so every JACK test holds one lock.
+    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
+    flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
     export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
     export JACK_DEFAULT_SERVER="ivs-play-test-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 &
+    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
     jack_pid=$!
     rec_pid=""
     app_pid=""
@@ -55,7 +59,7 @@ up 3 @key-67
 wait 1
 SCRIPT
 
-    "$app" --status --touch-script "$work/touches.txt" > "$work/app.log" 2> "$work/app.err" &
+    "$app" --status --touch-script "$work/touches.txt" > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
     fail() {
         echo "$1" >&2
@@ -73,7 +77,7 @@ SCRIPT
     ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
     [ -n "$ports" ] || fail "the application has no JACK outputs"
     # shellcheck disable=SC2086
-    jack_rec -f "$work/played.wav" -d 14 $ports > "$work/rec.log" 2>&1 &
+    jack_rec -f "$work/played.wav" -d 14 $ports > "$work/rec.log" 2>&1 9>&- &
     rec_pid=$!
 
     for _ in $(seq 1 300); do

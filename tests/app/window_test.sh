@@ -9,7 +9,7 @@ app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check_image="$here/../tools/window/check_image.py"
 
-for tool in xvfb-run xwd xdotool xmessage jackd jack_wait jack_midiseq jack_connect; do
+for tool in flock xvfb-run xwd xdotool xmessage jackd jack_wait jack_midiseq jack_connect; do
     if ! command -v "$tool" > /dev/null; then
         echo "$tool missing: run scripts/setup" >&2
         exit 1
@@ -19,10 +19,14 @@ done
 inner() {
     set -euo pipefail
     rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
+    # JACK names a client's socket after the client alone, whatever its server: tests whose clients share a
+    # name (the application's, jack_wait's) must not run side by side, so every JACK test holds one lock.
+    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
+    flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
     # The program's settings and store live in the work folder; the JACK server is this test's alone.
     export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
     export JACK_DEFAULT_SERVER="ivs-app-test-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 1024 > "$work/jackd.log" 2>&1 &
+    jackd --no-realtime -d dummy -r 44100 -p 1024 > "$work/jackd.log" 2>&1 9>&- &
     jack_pid=$!
     seq_pid=""
     app_pid=""
@@ -41,7 +45,7 @@ inner() {
         exit 1
     fi
 
-    "$app" --status > "$work/app.log" 2> "$work/app.err" &
+    "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
     fail() {
         echo "$1" >&2
@@ -68,7 +72,7 @@ inner() {
     xwd -silent -id "$window" -out "$work/window.xwd"
 
     # A note held on middle C, played into the application's MIDI input.
-    jack_midiseq ivs-test-keys 22050 0 60 20000 > /dev/null 2>&1 &
+    jack_midiseq ivs-test-keys 22050 0 60 20000 > /dev/null 2>&1 9>&- &
     seq_pid=$!
     for _ in $(seq 1 50); do
         jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break

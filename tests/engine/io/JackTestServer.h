@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,14 +18,26 @@ extern char** environ;
 namespace orvane::test
 {
 
-/** A private JACK server on the dummy driver, for one test: started under a name of its own (so tests running
-    side by side never meet), made the default server of this process while it lives, and always killed
-    when the object goes. */
+/** A private JACK server on the dummy driver, for one test: started under a name of its own, made the default
+    server of this process while it lives, and always killed when the object goes. JACK names a client's
+    socket after the client alone, whatever its server, so two tests whose clients share a name would take
+    each other's notices: every JACK test on the machine holds one lock file while its server lives (the
+    window tests take the same lock with flock). */
 class JackTestServer
 {
 public:
     JackTestServer()
     {
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string lockPath =
+            std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") + "/ivs-jack-tests.lock";
+        lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0)
+        {
+            problem = "cannot take the JACK tests' lock " + lockPath;
+            return;
+        }
+
         static int serial = 0;
         name = "ivs-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
 
@@ -116,6 +130,8 @@ public:
         }
         if (reader.joinable())
             reader.join();
+        if (lockFd >= 0)
+            ::close(lockFd);
     }
 
     bool isRunning() const { return problem.empty(); }
@@ -129,6 +145,7 @@ private:
     std::string name;
     std::string problem;
     pid_t pid = 0;
+    int lockFd = -1;
     std::thread reader;
     std::mutex mutex;
     std::condition_variable changed;
