@@ -216,17 +216,32 @@ struct LadderMemory
 namespace
 {
 
-/** 1 - tanh(v / 40000) = 2 / (1 + E(v / 20000)). The series is in Estrin's form, with the 1 folded in: the
-    ladder's stages wait on each other, so a short chain of dependent operations counts for more than the
-    number of operations. */
+// The thermal series in v itself, its scale folded into the coefficients: 1 + E(v / 20000) term by term.
+constexpr double kThermal1 = kInverseHalfThermalScale;
+constexpr double kThermal2 = kThermal1 * kThermal1 / 2.0;
+constexpr double kThermal3 = kThermal1 * kThermal1 * kThermal1 / 6.0;
+constexpr double kThermal4 = kThermal1 * kThermal1 * kThermal1 * kThermal1 / 24.0;
+constexpr double kThermal5 = kThermal1 * kThermal1 * kThermal1 * kThermal1 * kThermal1 / 120.0;
+
+/** 1 + E(v / 20000), so that 1 - tanh(v / 40000) = 2 / thermalDenominator(v). The ladder's stages wait on each
+    other, so what counts is the chain of dependent operations: the powers of v come first, and every other
+    product is ready beside them. */
+template <typename D>
+[[gnu::always_inline]] inline D thermalDenominator(D v)
+{
+    const D v2 = v * v;
+    const D v4 = v2 * v2;
+    const D low = 2.0 + v * kThermal1;
+    const D mid = kThermal2 + v * kThermal3;
+    const D high = kThermal4 + v * kThermal5;
+    return (low + v2 * mid) + v4 * high;
+}
+
+/** 1 - tanh(v / 40000). */
 template <typename D>
 [[gnu::always_inline]] inline D thermalComplement(D v)
 {
-    const D z = v * kInverseHalfThermalScale;
-    const D z2 = z * z;
-    const D mid = 0.5 + z * (1.0 / 6.0);
-    const D high = 1.0 / 24.0 + z * (1.0 / 120.0);
-    return 2.0 / ((2.0 + z) + z2 * (mid + z2 * high));
+    return 2.0 / thermalDenominator(v);
 }
 
 /** What a ladder keeps of each stage between samples: its tanh for variant 5, its complement for 4. */
@@ -248,6 +263,7 @@ template <int Variant, typename D>
     D c1 = m.stageCache[1];
     D c2 = m.stageCache[2];
     D c3 = m.stageCache[3];
+    const D twoT = t + t;
     for (int sub = 0; sub < 2; ++sub)
     {
         const D a = u - gain * m.feedback;
@@ -266,15 +282,20 @@ template <int Variant, typename D>
         }
         else
         {
-            // s += t (T(before) - T(s)) with T = 1 - complement: the part that waits on the stage before is
-            // one multiplication and one subtraction.
-            m.stage[0] = (m.stage[0] + t * c0) - t * thermalComplement(a);
-            c0 = thermalComplement(m.stage[0]);
-            m.stage[1] = (m.stage[1] + t * c1) - t * c0;
-            c1 = thermalComplement(m.stage[1]);
-            m.stage[2] = (m.stage[2] + t * c2) - t * c1;
-            c2 = thermalComplement(m.stage[2]);
-            m.stage[3] = (m.stage[3] + t * c3) - t * c2;
+            // s += t (T(before) - T(s)) with T = 1 - complement. The stage before reaches this one through
+            // one division and one subtraction: t times its complement is divided out at once, and the
+            // complement itself, kept for the next sub-sample, is a second division beside the chain.
+            D d = thermalDenominator(a);
+            m.stage[0] = (m.stage[0] + t * c0) - twoT / d;
+            d = thermalDenominator(m.stage[0]);
+            c0 = 2.0 / d;
+            m.stage[1] = (m.stage[1] + t * c1) - twoT / d;
+            d = thermalDenominator(m.stage[1]);
+            c1 = 2.0 / d;
+            m.stage[2] = (m.stage[2] + t * c2) - twoT / d;
+            d = thermalDenominator(m.stage[2]);
+            c2 = 2.0 / d;
+            m.stage[3] = (m.stage[3] + t * c3) - twoT / d;
             c3 = thermalComplement(m.stage[3]);
         }
         m.feedback = softClip<Variant>((m.stage[3] + m.previousS3) * 0.5);
