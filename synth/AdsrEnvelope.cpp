@@ -166,6 +166,19 @@ void AdsrEnvelope::reset()
         resetRequest = 1;
 }
 
+void AdsrEnvelope::silence()
+{
+    // A reset alone keeps the state and the recorded gate, so the old note would go on or release.
+    if (stage != kInactive)
+        stage = kIdle;
+    gate = 0;
+    retrigger = 1;
+    resetRequest = 0;
+    idleFill = 1;
+    value = 0.0;
+    holdLatch = 0;
+}
+
 void AdsrEnvelope::forceIdle()
 {
     if (hold != 0)

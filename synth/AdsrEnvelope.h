@@ -62,6 +62,8 @@ public:
     void reset();
     /** With hold set, drops straight to idle (all notes off). */
     void forceIdle();
+    /** Ends the note outright, as if the envelope had never run: idle, gate low, nothing to release. */
+    void silence();
 
     void setGateSource(const SignalDescriptor* gate) { gateSource = gate; }
     void clearGateSource() { gateSource = nullptr; }

@@ -1,5 +1,6 @@
 #include "synth/ChorusUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -153,6 +154,11 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
         baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
         baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
     }
+}
+
+void ChorusUnit::clear()
+{
+    std::fill(ring.begin(), ring.end(), 0.0f);
 }
 
 void ChorusUnit::release()

@@ -58,6 +58,9 @@ public:
     /** One block; the outputs may be the inputs. */
     void process(const float* in1, const float* in2, float* out1, float* out2, int numFrames);
 
+    /** Empties the ring, so nothing played before sounds through the taps again (engine reset). */
+    void clear();
+
     /** Frees the ring and the LFO tables. */
     void release();
 

@@ -141,6 +141,22 @@ void FourPointEnvelope::forceIdle()
     }
 }
 
+void FourPointEnvelope::silence()
+{
+    // A reset alone keeps the recorded gate, so the gate falling afterwards would start a release of the
+    // old note from its old value.
+    if (stage != kInactive)
+        stage = kIdle;
+    gate = 0;
+    value = 0.0f;
+    smoothed = 0.0f;
+    jumpSmoothing = 0;
+    releasePending = 0;
+    counter = 0;
+    loopCounter = 0;
+    idleFill = 1;
+}
+
 void FourPointEnvelope::reset()
 {
     output.fill(0.0f);

@@ -63,6 +63,8 @@ public:
     void setHold(int on);
     void forceIdle();
     void reset();
+    /** Ends the note outright, as if the envelope had never run: idle, gate low, nothing to release. */
+    void silence();
 
     void setGateSource(const SignalDescriptor* gate) { gateSource = gate; }
     void clearGateSource() { gateSource = nullptr; }

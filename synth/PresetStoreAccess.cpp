@@ -29,6 +29,8 @@ public:
     void learnController(int, int, float) override {}
     void handleController(int, int, float) override {}
     void flushPendingValues(VorthelV&) override {}
+    bool hasPresetWaiting() override { return false; }
+    bool landWaitingPreset(VorthelV&) override { return false; }
     void selectMap(int) override {}
     int getCurrentMapId() override { return -1; }
     int selectParameter(int) override { return -1; }

@@ -69,6 +69,11 @@ public:
     virtual void handleController(int type, int number, float value) = 0;
     /** Hands the pending control-map values to the instrument's forwardParameter. */
     virtual void flushPendingValues(VorthelV& instrument) = 0;
+    /** Whether a preset read in the background waits to take the current program's place. */
+    virtual bool hasPresetWaiting() = 0;
+    /** Puts a waiting preset in place (audio thread, nothing sounding); false when none waits or the store
+        is busy, in which case it waits for a later call. */
+    virtual bool landWaitingPreset(VorthelV& instrument) = 0;
     virtual void selectMap(int mapId) = 0;
     /** Id of the current control map, -1 when there is none. */
     virtual int getCurrentMapId() = 0;

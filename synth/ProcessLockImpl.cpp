@@ -39,16 +39,14 @@ void ProcessLockImpl::lowerProcessLock()
 
 ProcessLockImpl::CallbackScope::CallbackScope(ProcessLockImpl& lock) : owner(lock)
 {
+    // Inside for the whole callback: a raised lock still lets the old sound fade out in it.
     owner.callbackInside.store(1);
     rendering = owner.lockCount.load() == 0;
-    if (!rendering)
-        owner.callbackInside.store(0);
 }
 
 ProcessLockImpl::CallbackScope::~CallbackScope()
 {
-    if (rendering)
-        owner.callbackInside.store(0);
+    owner.callbackInside.store(0);
 }
 
 } // namespace vrtx

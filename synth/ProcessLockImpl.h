@@ -7,13 +7,13 @@
 namespace vrtx
 {
 
-/** Keeps the audio callback silent while the main thread replaces the program under it.
+/** Keeps the audio callback silent while a new program is on its way.
 
-    The raiser counts itself in; the audio callback checks the count as it enters and renders silence while
-    it is raised. So that the raiser knows no render of the old program is still running once it goes on,
-    the two sides shake hands: the callback marks itself as inside while it renders, and a raiser that finds
-    a callback inside waits (bounded) until the callback has left. When no callback is inside, none can
-    start rendering after the raise, so the raiser goes on at once: a stopped device never holds it up.
+    The raiser counts itself in; from the next callback on, the audio callback fades the old sound out and
+    then renders silence while the count is raised. The fade still renders the old program, so a raiser never
+    changes the engine itself: the new program is put in place on the audio thread. The callback marks itself
+    as inside for its whole length, and a raiser that finds a callback inside waits (bounded) until it has
+    left; a stopped device never holds it up.
 
     Threads: raise and lower on the main thread (raises may nest); the callback scope on the audio thread. */
 class ProcessLockImpl

@@ -109,6 +109,12 @@ void SynthCore::reset()
     resetPending.store(true, std::memory_order_release);
 }
 
+void SynthCore::silenceVoices()
+{
+    engine.allNotesOff();
+    silencePending.store(true, std::memory_order_release);
+}
+
 void SynthCore::setSampleRate(float rate)
 {
     engine.setSampleRate(rate);
@@ -180,11 +186,14 @@ void SynthCore::applyReset()
 {
     for (int v = 0; v < kMaxVoiceCount; ++v)
         engine.getVoice(v).reset();
+    // A new sound starts with empty effects: an echo of the old one would follow it.
     if (delayReady)
     {
         delayLeft.clear();
         delayRight.clear();
     }
+    if (chorusReady)
+        chorus.clear();
     std::fill(queueLeft.get(), queueLeft.get() + queueCapacity, 0.0f);
     std::fill(queueRight.get(), queueRight.get() + queueCapacity, 0.0f);
 }
@@ -211,6 +220,9 @@ template <bool accumulate> int SynthCore::pull(float* left, float* right, int* c
     }
     if (resetPending.exchange(false, std::memory_order_acquire))
         applyReset();
+    if (silencePending.exchange(false, std::memory_order_acquire))
+        for (int v = 0; v < kMaxVoiceCount; ++v)
+            engine.getVoice(v).silence();
 
     const int wanted = std::max(*count, 0);
     if (queueFill < wanted && queueFill + kBlockFrames <= queueCapacity)
@@ -279,6 +291,11 @@ void SynthCore::renderBlock(float* left, float* right)
     if (testToneOn.load(std::memory_order_relaxed) == 1)
         addTestTone(left, right);
     applyMasterGain(left, right);
+
+    float peak = 0.0f;
+    for (int i = 0; i < kBlockFrames; ++i)
+        peak = std::max({ peak, std::fabs(left[i]), std::fabs(right[i]) });
+    lastBlockPeak = peak;
 }
 
 void SynthCore::sumVoices(float* left, float* right) const

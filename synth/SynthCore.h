@@ -40,6 +40,8 @@ public:
     static constexpr float kTestToneLevel = 0.25f;
     /** Master gain smoothing per frame: 1 - exp(-0.025 / samplesPerMs), a 40 ms time constant. */
     static constexpr float kMasterSmoothingPerMs = 0.025f;
+    /** -120 dBFS. */
+    static constexpr float kSilentPeak = 1e-6f;
 
     /** Play modes that keep one voice block per note; the others are mono modes. */
     static constexpr int kPlayModeRoundRobin = VoiceAllocator::kModeRoundRobin;
@@ -59,7 +61,14 @@ public:
     /** Requests a reset before the next pull: voice blocks reset, delay lines cleared, both queues zeroed
         (the frames waiting stay waiting, now silent). Voice assignment, routes and parameters stay. */
     void reset();
+    /** Requests, before the next pull, the end of every note at once: all notes off, and every voice's
+        envelopes idle with nothing left to release. A reset keeps the envelopes' values and gates, so
+        without this the old notes would ring out after it. */
+    void silenceVoices();
     void setSampleRate(float rate);
+
+    /** Whether the last rendered block stayed below -120 dBFS (audio thread): nothing audible to fade. */
+    bool isOutputSilent() const { return lastBlockPeak < kSilentPeak; }
 
     /** Delivers up to *count frames (out: frames delivered) into left and right, rendering at most one
         block; *more is 1 while frames remain queued. Call again with the rest until 0 frames come back.
@@ -137,6 +146,7 @@ private:
     float testTonePhase = 0.0f;
     std::atomic<float> masterGainTarget{ 0.0f };
     float masterGain = 0.0f;
+    float lastBlockPeak = 0.0f;
     float masterCoefficient = 0.0f;
 
     /** Per voice block, the outputs the core sums: amplifier 0 (centred), amplifier 1 through the
@@ -156,6 +166,7 @@ private:
 
     std::atomic<bool> assignmentPending{ false };
     std::atomic<bool> resetPending{ false };
+    std::atomic<bool> silencePending{ false };
     std::atomic<bool> delayClearPending{ false };
 };
 

@@ -480,6 +480,15 @@ void SynthVoice::reset()
         o.resetPhase();
 }
 
+void SynthVoice::silence()
+{
+    for (auto& e : adsrs)
+        e.silence();
+    for (auto& e : fourPoints)
+        e.silence();
+    vectorMixer.clearLatch();
+}
+
 void SynthVoice::forceIdle()
 {
     for (auto& e : adsrs)

@@ -134,6 +134,8 @@ public:
 
     void reset();
     void forceIdle();
+    /** Ends whatever the voice plays at once: every envelope idle with its gate low (a preset change). */
+    void silence();
     void setSampleRate(float rate);
     void shutdown() {}
 

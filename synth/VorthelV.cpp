@@ -65,6 +65,8 @@ enum : int
 };
 constexpr int kDataMask = 0x7F;
 constexpr int kPitchBendMask = 0x3FFF;
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDefaultSampleRate = 44100.0f;
 
 void copyText(char* destination, const char* source, std::size_t size)
 {
@@ -155,7 +157,16 @@ void VorthelV::initEngine()
     noteQueue.fill(QueuedNote{});
     dispatch.setProgramChangePending(false);
     dispatch.setHostTempo(ParameterDispatch::kDefaultTempo);
+    setFadeLength(kDefaultSampleRate);
+    changeStage = ChangeStage::playing;
+    notesBeforeChange = -1;
     engineReady.store(1);
+}
+
+void VorthelV::setFadeLength(float rate)
+{
+    const float frames = std::isfinite(rate) && rate > 0.0f ? rate * kChangeFadeSeconds : 0.0f;
+    fadeLength = std::clamp(int(std::lround(frames)), 1, kLongestChangeFade);
 }
 
 void VorthelV::initSelection()
@@ -191,6 +202,7 @@ void VorthelV::setSampleRate(float rate)
     sampleRateChanging.store(1);
     AudioEffectX::setSampleRate(rate);
     core.setSampleRate(rate);
+    setFadeLength(rate);
     sampleRateChanging.store(0);
 }
 
@@ -224,17 +236,6 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
     float* right = outputs[1];
 
     ProcessLockImpl::CallbackScope lockScope(*this);
-    if (!lockScope.mayRender())
-    {
-        if constexpr (!accumulate)
-        {
-            std::fill(left, left + std::max(frames, 0), 0.0f);
-            std::fill(right, right + std::max(frames, 0), 0.0f);
-        }
-        // The notes belong to the program being replaced; keeping them would play them later.
-        queueCount = 0;
-        return;
-    }
 
     // Notes go to the engine at the sub-block where their frame falls.
     queueReadIndex = 0;
@@ -242,15 +243,49 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
     bool tempoTaken = false;
     for (;;)
     {
+        // A preset change fades the sound out, then keeps the instrument silent and reset until the new
+        // preset is in place; it lands at the first sub-block after its read, and the notes played after
+        // the change wait for it.
+        if (changeStage == ChangeStage::playing && isChangeOnItsWay())
+            beginChangeFade();
+        if (changeStage == ChangeStage::fading)
         {
-            // A busy parameter side keeps the tempo, the control-map values and a ready preset waiting.
+            if (done >= frames)
+                break;
+            done += renderChangeFade<accumulate>(left + done, right + done, frames - done);
+            continue;
+        }
+        if (changeStage == ChangeStage::silent)
+        {
+            if (isChangeOnItsWay())
+            {
+                const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
+                if (parameters.owns_lock())
+                    landWaitingPreset();
+            }
+            if (isChangeOnItsWay())
+            {
+                if (done >= frames)
+                    break;
+                const int silent = std::min(frames - done, SynthCore::kBlockFrames);
+                if constexpr (!accumulate)
+                {
+                    std::fill(left + done, left + done + silent, 0.0f);
+                    std::fill(right + done, right + done + silent, 0.0f);
+                }
+                done += silent;
+                continue;
+            }
+            changeStage = ChangeStage::playing;
+        }
+
+        {
+            // A busy parameter side keeps the tempo and the control-map values waiting.
             const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
             if (parameters.owns_lock())
             {
                 if (!std::exchange(tempoTaken, true))
                     takeHostTempo();
-                // A preset read in the background lands here, before the notes of this sub-block: they
-                // belong to the new sound, and the landing's release must not catch them.
                 flushControlValues();
             }
         }
@@ -269,7 +304,87 @@ template <bool accumulate> void VorthelV::render(float** outputs, int32_t frames
             break;
         done += produced;
     }
+    notesBeforeChange = -1;
     keepRefusedNotes(done);
+}
+
+bool VorthelV::isChangeOnItsWay()
+{
+    return lockCount.load() != 0 || presetStore->hasPresetWaiting();
+}
+
+void VorthelV::beginChangeFade()
+{
+    // Nothing audible needs no fade: the change goes straight to its silence.
+    changeStage = ChangeStage::fading;
+    fadePosition = core.isOutputSilent() ? fadeLength : 0;
+    // Notes that came before the change in this block belong to the sound being replaced; the ones after it
+    // wait for the new preset.
+    if (notesBeforeChange > queueReadIndex)
+    {
+        const int dropped = std::min(notesBeforeChange, queueCount) - queueReadIndex;
+        std::copy(noteQueue.begin() + queueReadIndex + dropped, noteQueue.begin() + queueCount,
+                  noteQueue.begin() + queueReadIndex);
+        queueCount -= dropped;
+    }
+    notesBeforeChange = -1;
+}
+
+template <bool accumulate> int VorthelV::renderChangeFade(float* left, float* right, int frames)
+{
+    // Pulled into a scratch block so that adding to the host's buffer also fades.
+    float scratchLeft[SynthCore::kBlockFrames];
+    float scratchRight[SynthCore::kBlockFrames];
+    int produced = std::min({ frames, fadeLength - fadePosition, SynthCore::kBlockFrames });
+    int more = 0;
+    if (produced > 0)
+        core.pullReplacing(scratchLeft, scratchRight, &produced, &more);
+    if (produced > 0)
+    {
+        for (int i = 0; i < produced; ++i)
+        {
+            // Raised cosine from 1 down to 0 at the fade's last frame.
+            const float gain =
+                0.5f + 0.5f * std::cos(kPi * float(fadePosition + i + 1) / float(fadeLength));
+            const float l = scratchLeft[i] * gain;
+            const float r = scratchRight[i] * gain;
+            if constexpr (accumulate)
+            {
+                left[i] += l;
+                right[i] += r;
+            }
+            else
+            {
+                left[i] = l;
+                right[i] = r;
+            }
+        }
+        fadePosition += produced;
+    }
+    else
+    {
+        produced = 0;
+        fadePosition = fadeLength; // nothing left to fade
+    }
+    if (fadePosition >= fadeLength)
+    {
+        // Nothing of the old sound may follow the silence: not its notes, its queued output or its echoes.
+        changeStage = ChangeStage::silent;
+        core.silenceVoices();
+        core.reset();
+    }
+    return produced;
+}
+
+void VorthelV::landWaitingPreset()
+{
+    try
+    {
+        presetStore->landWaitingPreset(*this);
+    }
+    catch (...)
+    {
+    }
 }
 
 void VorthelV::keepRefusedNotes(int done)
@@ -354,6 +469,7 @@ int32_t VorthelV::processEvents(platform::EventList* events)
             handleControllerEvent(d1, d2, channel, frame);
             break;
         case kProgramChange:
+            notesBeforeChange = queueCount;
             selectPresetAt(d1);
             break;
         case kChannelPressure:
@@ -398,6 +514,7 @@ void VorthelV::handleSysExEvent(const platform::SysExEvent& event)
         selectFromController(ParameterDispatch::kSubBankId, decoded.position, selection.subBankCount);
         break;
     case PresetPositionEvent::Which::preset:
+        notesBeforeChange = queueCount;
         selectPresetAt(decoded.position);
         break;
     }

@@ -53,6 +53,9 @@ public:
     static constexpr const char* kEffectName = "Vorthel-V2";
     static constexpr const char* kVendorName = "Marovex";
     static constexpr float kVu = 0.5f;
+    /** How long the sound fades out before a preset change silences it. */
+    static constexpr float kChangeFadeSeconds = 0.003f;
+    static constexpr int kLongestChangeFade = 1024;
 
     /** Notes one block can queue (counting those a full engine held back from the block before); the entry
         past them takes what arrives once the queue is full. */
@@ -329,6 +332,13 @@ private:
     void takeHostTempo();
     template <bool accumulate> void render(float** outputs, int32_t frames);
     void flushControlValues();
+    /** A preset change requested (the process lock) or read and waiting to land. */
+    bool isChangeOnItsWay();
+    void beginChangeFade();
+    /** Renders the next part of the fade into the block; returns the frames written. */
+    template <bool accumulate> int renderChangeFade(float* left, float* right, int frames);
+    void landWaitingPreset();
+    void setFadeLength(float sampleRate);
 
     std::unique_ptr<PresetStoreAccess> presetStore;
     SynthCore core;
@@ -341,6 +351,19 @@ private:
     std::array<QueuedNote, kNoteQueueEntries> noteQueue{};
     int queueCount = 0;
     int queueReadIndex = 0;
+
+    // Audio thread only: where a preset change stands.
+    enum class ChangeStage
+    {
+        playing,
+        fading,
+        silent,
+    };
+    ChangeStage changeStage = ChangeStage::playing;
+    int fadePosition = 0;
+    int fadeLength = 1;
+    /** The queued notes that came before a program change in this block; -1 when none came. */
+    int notesBeforeChange = -1;
 
     std::recursive_mutex parameterMutex;
     std::atomic<std::thread::id> audioThread{};

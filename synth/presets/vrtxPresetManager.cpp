@@ -800,16 +800,28 @@ void vrtxPresetManager::handleController(int type, int number, float value)
     controls.binder.handleController(type, number, value);
 }
 
-void vrtxPresetManager::flushPendingValues(VorthelV& target)
+void vrtxPresetManager::flushPendingValues(VorthelV&)
 {
     markAudioThread();
-    // Between sub-blocks, before anything renders: a read preset takes the old program's place here. It
-    // moves the selection, which saves and imports read and change under the tree's lock: while another
-    // thread holds the tree, the preset waits for a later block.
-    if (loader != nullptr && loader->hasReadyResult())
-        if (auto held = tree.tryLock(); held.owns_lock())
-            loader->applyReady([this, &target](const LoadedPreset& loaded) { applyLoaded(target, loaded); });
     controls.binder.flushPendingValues(&valueForwarder);
+}
+
+bool vrtxPresetManager::hasPresetWaiting()
+{
+    return loader != nullptr && loader->hasReadyResult();
+}
+
+bool vrtxPresetManager::landWaitingPreset(VorthelV& target)
+{
+    markAudioThread();
+    // The landing moves the selection, which saves and imports read and change under the tree's lock: while
+    // another thread holds the tree, the preset waits for a later call.
+    if (loader == nullptr || !loader->hasReadyResult())
+        return false;
+    auto held = tree.tryLock();
+    if (!held.owns_lock())
+        return false;
+    return loader->applyReady([this, &target](const LoadedPreset& loaded) { applyLoaded(target, loaded); });
 }
 
 void vrtxPresetManager::selectMap(int mapId)

@@ -27,14 +27,14 @@ struct LoadedPreset;
     instrument, owned by it as its store access; it follows the tree's list changes by name.
 
     Loading never touches a file on the audio thread. A load request (a MIDI program change, the host
-    machine's first block, a selection or a deletion) silences the instrument and hands the read to a loader
-    thread; the instrument puts the read program in place at the start of a later block, on the audio
-    thread, while nothing of the old program sounds.
+    machine's first block, a selection or a deletion) fades the instrument out to silence and hands the read
+    to a loader thread; the instrument puts the read program in place at the first sub-block after the read,
+    on the audio thread, while nothing of the old program sounds.
 
     Threads:
     - Audio thread: loadCurrentPreset(VorthelV&), the list counts, the controller operations and
-      flushPendingValues (which also puts a read preset in place, only when it gets the tree's lock at
-      once; otherwise at a later block). None of them waits.
+      flushPendingValues, and landWaitingPreset (which puts a read preset in place only when it gets the
+      tree's lock at once; otherwise at a later call). None of them waits.
     - Main thread: everything else: selectPreset, the saves and deletions, the names. These hold the tree's
       lock while they work; the tree's listener calls arrive on the thread that changed the tree.
     The selection fields are shared with the instrument's parameter handling as the instrument documents. */
@@ -113,6 +113,8 @@ public:
     void learnController(int type, int number, float value) override;
     void handleController(int type, int number, float value) override;
     void flushPendingValues(VorthelV& instrument) override;
+    bool hasPresetWaiting() override;
+    bool landWaitingPreset(VorthelV& instrument) override;
     void selectMap(int mapId) override;
     int getCurrentMapId() override;
     int selectParameter(int parameter) override;

@@ -41,8 +41,9 @@ inner() {
     trap cleanup EXIT
     jack_wait -w -t 10 > /dev/null 2>&1 || { echo "cannot start a JACK server" >&2; cat "$work/jackd.log" >&2; exit 1; }
 
-    # Fingers 1-3 hold the chord while finger 0 turns the knob and presses the button. The first wait lets
-    # the start preset load and the recorder start.
+    # Fingers 1-3 hold the chord while finger 0 turns the knob and presses the button; the preset change
+    # ends the held notes, so the fingers play the chord again on the new sound. The first wait lets the
+    # start preset load and the recorder start.
     cat > "$work/touches.txt" << 'SCRIPT'
 wait 4
 down 1 @key-60
@@ -52,6 +53,13 @@ wait 2
 drag @control-1-22 @control-1-22+0,160 0.5 20
 wait 2
 tap @next-preset
+wait 1
+up 1 @key-60
+up 2 @key-64
+up 3 @key-67
+down 1 @key-60
+down 2 @key-64
+down 3 @key-67
 wait 2.5
 up 1 @key-60
 up 2 @key-64
@@ -89,15 +97,20 @@ SCRIPT
     wait "$rec_pid" || true
     rec_pid=""
 
-    # Windows after the chord's onset: held, after the cutoff went down, after the next preset.
-    measured=$("$python" "$measure" "$work/played.wav" 0.5:1.9 3.0:3.9 5.0:6.0) || fail "cannot measure the recording"
+    # Windows after the chord's onset: held, after the cutoff went down, between the preset change and the
+    # chord played again, and that chord on the next preset.
+    measured=$("$python" "$measure" "$work/played.wav" 0.5:1.9 3.0:3.9 5.05:5.5 6.2:7.4) ||
+        fail "cannot measure the recording"
     echo "$measured"
     read -r held_level held_centroid < <(echo "$measured" | awk '/^window 0.5/ {print $4, $7}')
     read -r dark_level dark_centroid < <(echo "$measured" | awk '/^window 3.0/ {print $4, $7}')
-    read -r next_level next_centroid < <(echo "$measured" | awk '/^window 5.0/ {print $4, $7}')
+    read -r gap_level < <(echo "$measured" | awk '/^window 5.05/ {print $4}')
+    read -r next_level next_centroid < <(echo "$measured" | awk '/^window 6.2/ {print $4, $7}')
     awk -v l="$held_level" 'BEGIN { exit !(l > -40) }' || fail "the chord is too quiet ($held_level dBFS)"
     awk -v a="$held_centroid" -v b="$dark_centroid" 'BEGIN { exit !(b < 0.8 * a) }' ||
         fail "turning the cutoff down did not darken the sound ($held_centroid Hz -> $dark_centroid Hz)"
+    awk -v l="$gap_level" 'BEGIN { exit !(l < -70) }' ||
+        fail "the old chord goes on after the preset change ($gap_level dBFS)"
     awk -v l="$next_level" 'BEGIN { exit !(l > -60) }' || fail "the next preset is silent ($next_level dBFS)"
     awk -v a="$dark_centroid" -v b="$next_centroid" -v la="$dark_level" -v lb="$next_level" \
         'BEGIN { d = a > b ? a / b : b / a; e = la > lb ? la - lb : lb - la; exit !(d > 1.15 || e > 3) }' ||

@@ -88,8 +88,12 @@ public:
     int selectedMap = -99;
     std::vector<std::array<double, 3>> learned;
     std::vector<std::array<double, 3>> controllers;
-    /** Runs once at the next flush, as a preset read in the background lands there. */
+    /** Runs once at the next flush of control values. */
     std::function<void(VorthelV&)> onFlush;
+    /** A preset read in the background: lands once the instrument asks for it, unless the store is busy. */
+    std::function<void(VorthelV&)> waitingPreset;
+    bool storeBusy = false;
+    int landings = 0;
 
     void attach(VorthelV&) override { ++attached; }
     void detach(VorthelV&) override
@@ -113,7 +117,19 @@ public:
     }
     int indexOfBank(const char* name) override { return std::strcmp(name, "Factory") == 0 ? 0 : -1; }
     bool presetExists(const char*, int, int) override { return false; }
-    void loadCurrentPreset(VorthelV&) override { ++loads; }
+    /** With readsInBackground, a load raises the instrument's lock as the loader does, until finishRead. */
+    bool readsInBackground = false;
+    void loadCurrentPreset(VorthelV& instrument) override
+    {
+        ++loads;
+        if (readsInBackground)
+            instrument.lockCount.fetch_add(1);
+    }
+    void finishRead(VorthelV& instrument)
+    {
+        waitingPreset = [](VorthelV&) {};
+        instrument.lowerProcessLock();
+    }
     int importBank(vrtxCCPFileIO*) override { return -1; }
     vrtxFileSettings* getFileSettings() override { return nullptr; }
     bool handleNrpnController(int number, int) override
@@ -135,6 +151,15 @@ public:
             log->mark("flush");
         if (onFlush)
             std::exchange(onFlush, nullptr)(instrument);
+    }
+    bool hasPresetWaiting() override { return bool(waitingPreset); }
+    bool landWaitingPreset(VorthelV& instrument) override
+    {
+        if (!waitingPreset || storeBusy)
+            return false;
+        ++landings;
+        std::exchange(waitingPreset, nullptr)(instrument);
+        return true;
     }
     void selectMap(int mapId) override { selectedMap = mapId; }
     int getCurrentMapId() override { return currentMapId; }
@@ -900,7 +925,7 @@ TEST_F(VorthelVTest, ABlockPlaysAtMostItsFirst127Notes)
     EXPECT_EQ(played.back().args[1], 126.0);
 }
 
-TEST_F(VorthelVTest, LockedBlocksAreSilentAndDropTheirNotes)
+TEST_F(VorthelVTest, WhileAChangeIsOnItsWayBlocksAreSilentAndTheNotesWaitForTheNewSound)
 {
     EventBlock block;
     block.add(0, 0x90, 60, 100);
@@ -912,16 +937,43 @@ TEST_F(VorthelVTest, LockedBlocksAreSilentAndDropTheirNotes)
     EXPECT_EQ(right, std::vector<float>(48, 0.0f));
     EXPECT_TRUE(notes().empty());
 
-    // process() adds into the outputs: a locked block leaves them alone.
+    // process() adds into the outputs: a silent block leaves them alone.
     send(block);
     std::vector<float> l(16, 9.0f), r(16, 9.0f);
     float* outputs[2] = { l.data(), r.data() };
     plugin->process(nullptr, outputs, 16);
     EXPECT_EQ(l, std::vector<float>(16, 9.0f));
 
+    // A read preset still waiting keeps the silence after the lock is down, and lands at the next block.
+    store->waitingPreset = [](VorthelV&) {};
+    store->storeBusy = true;
     plugin->lowerProcessLock();
     render(32);
-    EXPECT_TRUE(notes().empty()); // nothing left over from the locked blocks
+    EXPECT_TRUE(notes().empty());
+    EXPECT_EQ(store->landings, 0);
+    store->storeBusy = false;
+    render(32);
+    EXPECT_EQ(store->landings, 1);
+    ASSERT_EQ(notes().size(), 2u) << "both notes play on the new sound";
+    EXPECT_EQ(notes()[0].args, (std::vector<double>{ 3, 60, 100 }));
+}
+
+TEST_F(VorthelVTest, NotesBeforeAProgramChangeAreDroppedAndNotesAfterItWaitForTheNewPreset)
+{
+    store->readsInBackground = true;
+    plugin->getSelection().presetCount = 8;
+    EventBlock block;
+    block.add(0, 0x90, 60, 100);
+    block.add(0, 0xC0, 3);
+    block.add(0, 0x90, 64, 100);
+    send(block);
+    render(64);
+    EXPECT_TRUE(notes().empty()) << "nothing plays while the preset is read";
+    store->finishRead(*plugin);
+    render(64);
+    EXPECT_EQ(store->landings, 1);
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_EQ(notes()[0].args, (std::vector<double>{ 3, 64, 100 }));
 }
 
 TEST_F(VorthelVTest, HostTempoReappliesTheSynchronisedParameters)

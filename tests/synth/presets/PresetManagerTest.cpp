@@ -661,7 +661,7 @@ TEST_F(PresetManagerTest, DeletingTheSelectedSubBankOrBankFallsBackToPositionZer
 
 // ---- Threads -------------------------------------------------------------------------------------------
 
-TEST_F(PresetManagerTest, OutputStaysSilentUntilTheReadPresetIsInPlace)
+TEST_F(PresetManagerTest, OutputFadesAndStaysSilentUntilTheReadPresetIsInPlace)
 {
     open();
     selectAndLoad(kClassic, 0, 0);
@@ -676,17 +676,21 @@ TEST_F(PresetManagerTest, OutputStaysSilentUntilTheReadPresetIsInPlace)
         auto held = tree->lock();
         sendMidi(0xC0, 1); // Classic/Bass/Round
         EXPECT_TRUE(instrument->isProcessLocked());
-        for (int i = 0; i < 8; ++i)
+        // The old sound fades over the first few milliseconds, then nothing sounds.
+        const int fadeBlocks = (5 * 44100 / 1000 + kBlock - 1) / kBlock;
+        for (int i = 0; i < 12; ++i)
         {
             sendMidi(0x90, 64, 127);
-            EXPECT_EQ(render(), 0.0f) << "block " << i;
+            const float peak = render();
+            if (i >= fadeBlocks)
+                EXPECT_EQ(peak, 0.0f) << "block " << i;
         }
     }
     finishLoad();
     EXPECT_FALSE(instrument->isProcessLocked());
     EXPECT_EQ(currentNames(), (std::vector<std::string>{ "Classic", "Bass", "Round" }));
 
-    sendMidi(0x90, 67, 127);
+    // The notes played while the preset was read sound on it.
     loudest = 0.0f;
     for (int i = 0; i < 8; ++i)
         loudest = std::max(loudest, render());
