@@ -352,6 +352,76 @@ protected:
     vrtxPresetManager* manager = nullptr;
 };
 
+// ---- The measures behind the library's rules, on made-up sounds ---------------------------------------
+
+/** A sine held at a level for the note, then falling by a number of dB per second after the note-off. */
+std::pair<std::vector<float>, std::vector<float>> sineNote(double hz, double heldDb,
+                                                           double releaseDbPerSecond)
+{
+    std::pair<std::vector<float>, std::vector<float>> take;
+    const int held = kNoteBlocks * kBlock;
+    for (int i = 0; i < (kNoteBlocks + kReleaseBlocks) * kBlock; ++i)
+    {
+        const double seconds = double(std::max(0, i - held)) / double(kSampleRate);
+        const double amplitude =
+            std::sqrt(2.0) * std::pow(10.0, (heldDb - releaseDbPerSecond * seconds) / 20.0);
+        const auto sample = float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / double(kSampleRate)));
+        take.first.push_back(sample);
+        take.second.push_back(sample);
+    }
+    return take;
+}
+
+Sound measureSine(double hz, double heldDb, double releaseDbPerSecond)
+{
+    const auto [left, right] = sineNote(hz, heldDb, releaseDbPerSecond);
+    return measure(left, right);
+}
+
+TEST(FactoryLibraryMeasures, AReleaseIsTimedUntilSixtyDecibelsBelowTheNoteOff)
+{
+    struct Case
+    {
+        double releaseMs; ///< to 60 dB down
+    } cases[] = { { 9.0 }, { 45.0 }, { 80.0 }, { 150.0 } };
+    const double window = 1000.0 * kReleaseWindow / kSampleRate;
+    for (const Case& c : cases)
+    {
+        const Sound sound = measureSine(110.0, -20.0, 60.0 / (c.releaseMs / 1000.0));
+        EXPECT_NEAR(sound.releaseMs, c.releaseMs, window) << c.releaseMs;
+        EXPECT_NEAR(sound.levelDb, -20.0, 0.1);
+    }
+    // Still sounding when the render ends: longer than anything the render can time.
+    EXPECT_TRUE(std::isinf(measureSine(110.0, -20.0, 10.0).releaseMs));
+}
+
+TEST(FactoryLibraryMeasures, APluckIsMeasuredOverItsSoundingPartAndASwellFromItsLoudest)
+{
+    // A pluck falling 60 dB a second from -10 dBFS sounds for half a second down to 30 dB below its start;
+    // power falling evenly in dB over 30 dB averages (1 - 10^-3) / (3 ln 10) of its start, 8.4 dB down.
+    std::vector<double> pluck, swell;
+    for (int b = 0; b < kNoteBlocks; ++b)
+    {
+        const double seconds = double(b * kBlock) / double(kSampleRate);
+        pluck.push_back(std::pow(10.0, (-10.0 - 60.0 * seconds) / 10.0));
+        swell.push_back(std::pow(10.0, (-20.0 - 40.0 * std::max(0.0, 0.6 - seconds)) / 10.0));
+    }
+    EXPECT_NEAR(soundingLevelDb(pluck), -18.4, 0.3);
+    EXPECT_NEAR(soundingLevelDb(swell), -20.0, 0.01);
+}
+
+TEST(FactoryLibraryMeasures, TheDistanceCountsLevelSpectrumAndEnvelope)
+{
+    const Sound sound = measureSine(220.0, -20.0, 600.0);
+    const Sound louder = measureSine(220.0, -18.0, 600.0);
+    const Sound higher = measureSine(1760.0, -20.0, 600.0);
+    const Sound longer = measureSine(220.0, -20.0, 200.0);
+    EXPECT_NEAR(distanceDb(sound, sound), 0.0, 1e-9);
+    EXPECT_NEAR(distanceDb(sound, louder), 2.0, 0.01);
+    EXPECT_GT(distanceDb(sound, higher), 10.0);
+    EXPECT_GT(distanceDb(sound, longer), kLeastDistanceDb);
+}
+
 // ---- The files and the recipes -----------------------------------------------------------------------
 
 TEST(FactoryLibraryFiles, TheCheckedInFilesAreWhatTheRecipesMake)
