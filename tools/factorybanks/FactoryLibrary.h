@@ -3,8 +3,9 @@
 // The instrument's factory sound library as recipes, and the bank files made from them.
 //
 // Every preset is: the default program, then its sub-bank's family base, then a tone (what sounds:
-// oscillators, waves, tuning), then a character (how it moves: envelopes, filter motion, effects). Names are
-// the tone's name followed by the character's, so every preset of a sub-bank is a different pair of the two.
+// oscillators, waves, tuning), then a character (how it moves: envelopes, filter motion, effects), then the
+// volume moved by the tone's and the character's level trims. Names are the tone's name followed by the
+// character's, so every preset of a sub-bank is a different pair of the two.
 // Names hold no blank: the store reads a name back only up to its first blank.
 //
 // Banks sort by name in the store, so "Analog", "Digital", "Landscapes" are banks 0, 1, 2 whether or not the
@@ -13,12 +14,14 @@
 //
 // Header only, so that the generator and the test that regenerates the files share one copy.
 
+#include "synth/ParameterTable.h"
 #include "synth/ProgramRecord.h"
 #include "synth/presets/vrtxPackedParameterCodec.h"
 #include "synth/presets/vrtxParameterNames.h"
 #include "synth/presets/vrtxPresetFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +208,9 @@ struct Variation
 {
     const char* name;
     std::vector<Change> changes;
+    /** Level against the family, in dB: tone and character trims add up, so a quiet wave set and a soft
+        envelope can each be brought up without knowing the other. */
+    float levelDb = 0.0f;
 };
 
 /** A sub-bank: its family base (what every preset shares) and every tone paired with every character. */
@@ -234,7 +240,8 @@ inline std::vector<Change> wavesAtKeyPitch()
 
 // ---- Family bases --------------------------------------------------------------------------------------
 
-/** Analog path, one voice, legato: two saws an octave apart into a low, punchy filter. */
+/** Analog path, one voice, legato: two saws an octave apart into a low, punchy filter. The release (about
+    80 ms) is longer than a cycle of the lowest fundamental: a shorter one thumps at every note-off. */
 inline std::vector<Change> analogBassBase()
 {
     return { { P::Model, 0.0f },           { P::Voices, kMono },
@@ -242,8 +249,8 @@ inline std::vector<Change> analogBassBase()
              { P::Cutoff, 0.52f },         { P::Resonance, 0.3f },
              { P::FilterEnvAmount, 0.3f }, { P::FilterKeyboard, 0.5f },
              { P::FilterDecay, 0.45f },    { P::FilterSustain, 0.15f },
-             { P::FilterRelease, 0.3f },   { P::AmpDecay, 0.5f },
-             { P::AmpSustain, 0.8f },      { P::AmpRelease, 0.3f },
+             { P::FilterRelease, 0.4f },   { P::AmpDecay, 0.5f },
+             { P::AmpSustain, 0.8f },      { P::AmpRelease, 0.41f },
              { P::Glide, 0.25f } };
 }
 
@@ -414,13 +421,14 @@ inline std::vector<Change> vectorEffectBase()
 }
 
 /** Four waves at once on the vector path. */
-inline Variation waves(const char* name, int a, int b, int c, int d, std::vector<Change> more = {})
+inline Variation waves(const char* name, int a, int b, int c, int d, std::vector<Change> more = {},
+                       float levelDb = 0.0f)
 {
     std::vector<Change> changes = {
         { P::WaveA, wave(a) }, { P::WaveB, wave(b) }, { P::WaveC, wave(c) }, { P::WaveD, wave(d) }
     };
     changes.insert(changes.end(), more.begin(), more.end());
-    return { name, changes };
+    return { name, changes, levelDb };
 }
 
 // ---- The library ---------------------------------------------------------------------------------------
@@ -454,7 +462,7 @@ inline std::vector<BankRecipe> factoryLibrary()
               { { P::FilterDecay, 0.35f },
                 { P::FilterSustain, 0.0f },
                 { P::AmpDecay, 0.45f },
-                { P::AmpSustain, 0.3f } } },
+                { P::AmpSustain, 0.45f } } },
             { "Round", { { P::Cutoff, 0.48f }, { P::Resonance, 0.1f }, { P::FilterEnvAmount, 0.15f } } },
             { "Slide", { { P::GlideMode, 0.5f }, { P::Glide, 0.45f } } },
             { "Sub", { { P::Cutoff, 0.45f }, { P::FilterEnvAmount, 0.08f }, { P::MixOscA, 0.6f } } },
@@ -479,7 +487,7 @@ inline std::vector<BankRecipe> factoryLibrary()
                 { P::FilterSustain, 0.2f },
                 { P::AmpAttack, 0.0f },
                 { P::AmpDecay, 0.5f },
-                { P::AmpSustain, 0.4f } } },
+                { P::AmpSustain, 0.55f } } },
             { "Swell", { { P::FilterAttack, 0.72f }, { P::AmpAttack, 0.62f }, { P::AmpRelease, 0.6f } } },
         },
     };
@@ -493,7 +501,8 @@ inline std::vector<BankRecipe> factoryLibrary()
                 { P::MixOscB, 0.0f },
                 { P::Resonance, 0.6f },
                 { P::Cutoff, 0.58f },
-                { P::FilterEnvAmount, 0.35f } } },
+                { P::FilterEnvAmount, 0.35f } },
+              1.5f },
             { "Flute",
               { { P::OscASaw, kOff },
                 { P::OscBSaw, kOff },
@@ -519,7 +528,11 @@ inline std::vector<BankRecipe> factoryLibrary()
             { "Echo", { { P::DelayMix, 0.35f }, { P::DelayFeedbackL, 0.5f }, { P::DelayFeedbackR, 0.5f } } },
             { "Solo", { { P::Glide, 0.25f }, { P::ChorusOn, kOn }, { P::ChorusMix, 0.2f } } },
             { "Spike",
-              { { P::FilterDecay, 0.35f }, { P::FilterSustain, 0.2f }, { P::FilterEnvAmount, 0.4f } } },
+              { { P::FilterDecay, 0.35f },
+                { P::FilterSustain, 0.2f },
+                { P::FilterEnvAmount, 0.4f },
+                { P::AmpDecay, 0.45f },
+                { P::AmpSustain, 0.75f } } },
             { "Stage", { { P::Cutoff, 0.75f }, { P::GlideMode, 0.0f } } },
             { "Wah",
               { { P::WheelFilter, kOn },
@@ -537,14 +550,15 @@ inline std::vector<BankRecipe> factoryLibrary()
             waves("Crystal", 82, 81, 84, 30),
             waves("Gamelan", 93, 28, 32, 81, { { P::WaveBCoarse, waveTune(-12) } }),
             waves("Music", 29, 30, 85, 82, { { P::WaveCCoarse, waveTune(12) } }),
-            waves("Temple", 28, 27, 93, 66, { { P::WaveDCoarse, waveTune(-12) }, { P::VsResonance, 0.3f } }),
+            waves("Temple", 28, 27, 93, 66, { { P::WaveDCoarse, waveTune(-12) }, { P::VsResonance, 0.3f } },
+                  1.0f),
         },
         {
-            { "Box", { { P::VsAmpTime3, 0.5f }, { P::DelayMix, 0.1f } } },
-            { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } } },
-            { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.2f }, { P::DelayMix, 0.32f } } },
-            { "Glow", { { P::VsAmpTime3, 0.72f }, { P::VsAmpLevel3, 0.2f }, { P::ChorusMix, 0.45f } } },
-            { "Ring", { { P::VsResonance, 0.35f }, { P::VsCutoff, 0.3f }, { P::WaveCFine, 0.12f } } },
+            { "Box", { { P::VsAmpTime3, 0.5f }, { P::DelayMix, 0.1f } }, 1.0f },
+            { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } }, 1.5f },
+            { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.2f }, { P::DelayMix, 0.32f } }, 6.0f },
+            { "Glow", { { P::VsAmpTime3, 0.72f }, { P::VsAmpLevel3, 0.2f }, { P::ChorusMix, 0.45f } }, 1.5f },
+            { "Ring", { { P::VsResonance, 0.35f }, { P::VsCutoff, 0.3f }, { P::WaveCFine, 0.12f } }, 5.0f },
             { "Tower",
               { { P::PadX, 0.8f },
                 { P::PadY, 0.3f },
@@ -557,7 +571,7 @@ inline std::vector<BankRecipe> factoryLibrary()
         "vectorKeysBase: vector waves, quick attack, piano-like fall to a soft sustain",
         vectorKeysBase(),
         {
-            waves("Clav", 47, 10, 13, 19, { { P::VsResonance, 0.25f } }),
+            waves("Clav", 47, 10, 13, 19, { { P::VsResonance, 0.25f } }, 1.5f),
             waves("Electric", 29, 19, 0, 92, { { P::WaveCCoarse, waveTune(12) } }),
             waves("Grand", 19, 92, 1, 29),
             waves("Organ", 5, 25, 26, 31, { { P::VsAmpLevel2, 1.0f }, { P::VsAmpLevel3, 1.0f } }),
@@ -569,7 +583,8 @@ inline std::vector<BankRecipe> factoryLibrary()
               { { P::ChorusOn, kOn },
                 { P::ChorusMix, 0.4f },
                 { P::ChorusDepth, 0.4f },
-                { P::ChorusRate, 0.2f } } },
+                { P::ChorusRate, 0.2f } },
+              4.0f },
             { "Dark", { { P::VsCutoff, 0.05f }, { P::VsFilterLevel1, 0.65f }, { P::PadY, 0.7f } } },
             { "Room",
               { { P::DelayOn, kOn },
@@ -580,7 +595,9 @@ inline std::vector<BankRecipe> factoryLibrary()
                 { P::DelayMix, 0.2f } } },
             { "Tremolo",
               { { P::Lfo1Rate, 0.58f }, { P::MatrixLine1, Dest::pan }, { P::Matrix1Amount, 0.4f } } },
-            { "Vintage", { { P::WaveAFine, 0.05f }, { P::WaveBFine, 0.09f }, { P::VsAmpTime3, 0.55f } } },
+            { "Vintage",
+              { { P::WaveAFine, 0.05f }, { P::WaveBFine, 0.09f }, { P::VsAmpTime3, 0.55f } },
+              2.5f },
         },
     };
     const SubBankRecipe pads{
@@ -589,18 +606,23 @@ inline std::vector<BankRecipe> factoryLibrary()
         vectorPadBase(),
         {
             waves("Airy", 84, 85, 64, 0, { { P::VsCutoff, 0.25f } }),
-            waves("Choir", 43, 44, 35, 80),
+            waves("Choir", 43, 44, 35, 80, {}, 1.5f),
             waves("Dusk", 46, 66, 38, 1, { { P::VsCutoff, 0.08f } }),
             waves("Glass", 82, 30, 84, 3),
             waves("Ivory", 19, 15, 65, 4),
-            waves("Nebula", 57, 58, 59, 60, { { P::VsResonance, 0.3f } }),
-            waves("Silk", 3, 4, 7, 35),
+            waves("Nebula", 57, 58, 59, 60, { { P::VsResonance, 0.3f } }, 4.0f),
+            waves("Silk", 3, 4, 7, 35, { { P::VsCutoff, 0.2f } }),
             waves("Velvet", 1, 83, 43, 87,
                   { { P::WaveBFine, 0.06f }, { P::WaveDFine, 0.04f }, { P::WaveDCoarse, waveTune(-12) } }),
         },
         {
-            { "Bloom", { { P::VsAmpTime1, 0.55f }, { P::VsFilterTime1, 0.55f } } },
-            { "Drift", { { P::WaveBFine, 0.08f }, { P::WaveCFine, 0.05f }, { P::MixEnvT2, 0.7f } } },
+            { "Bloom", { { P::VsAmpTime1, 0.55f }, { P::VsFilterTime1, 0.55f } }, 3.0f },
+            { "Drift",
+              { { P::WaveBFine, 0.08f },
+                { P::WaveCFine, 0.05f },
+                { P::MixEnvT2, 0.7f },
+                { P::VsFilterLevel2, 0.5f },
+                { P::VsFilterLevel3, 0.45f } } },
             { "Halo",
               { { P::ChorusMix, 0.45f },
                 { P::ChorusDepth, 0.45f },
@@ -620,16 +642,27 @@ inline std::vector<BankRecipe> factoryLibrary()
               { { P::WaveCCoarse, waveTune(12) },
                 { P::Lfo1Rate, 0.5f },
                 { P::MatrixLine1, Dest::wavePitch },
-                { P::Matrix1Amount, 0.02f } } },
+                { P::Matrix1Amount, 0.02f },
+                { P::VsFilterLevel2, 0.75f },
+                { P::VsFilterLevel3, 0.75f },
+                { P::VsAmpTime1, 0.35f } } },
             { "Sweep",
-              { { P::VsResonance, 0.4f }, { P::VsFilterTime2, 0.62f }, { P::VsFilterLevel2, 0.35f } } },
+              { { P::VsResonance, 0.4f }, { P::VsFilterTime2, 0.62f }, { P::VsFilterLevel2, 0.35f } },
+              2.5f },
             { "Tide",
-              { { P::Lfo1Rate, 0.45f }, { P::MatrixLine1, Dest::mixerY }, { P::Matrix1Amount, 0.5f } } },
+              { { P::Lfo1Rate, 0.45f },
+                { P::MatrixLine1, Dest::mixerY },
+                { P::Matrix1Amount, 0.5f },
+                { P::VsAmpTime1, 0.3f } } },
             { "Wash",
               { { P::DelayMix, 0.35f },
                 { P::DelayTimeL, 0.7f },
                 { P::DelayTimeR, 0.75f },
-                { P::VsAmpTime4, 0.7f } } },
+                { P::VsAmpTime4, 0.7f },
+                { P::VsAmpTime1, 0.3f },
+                { P::VsAmpLevel2, 0.6f },
+                { P::VsAmpLevel3, 0.75f },
+                { P::VsFilterLevel3, 0.5f } } },
         },
     };
     const SubBankRecipe soundFx{
@@ -638,16 +671,18 @@ inline std::vector<BankRecipe> factoryLibrary()
         vectorEffectBase(),
         {
             waves("Alien", 53, 54, 55, 18),
-            waves("Machine", 8, 9, 12, 24),
+            waves("Machine", 8, 9, 12, 24, {}, 3.0f),
             waves("Radio", 6, 22, 67, 68, { { P::VsFilterType, 3.0f }, { P::VsCutoff, 0.35f } }),
-            waves("Storm", 93, 8, 56, 61, { { P::WaveACoarse, waveTune(-24) } }),
+            waves("Storm", 93, 8, 56, 61, { { P::WaveACoarse, waveTune(-24) } }, 4.0f),
         },
         {
             { "Beacon", { { P::Lfo1Rate, 0.75f }, { P::VsFilterTime2, 0.2f } } },
             { "Descent",
               { { P::MatrixLine2, Dest::wavePitch }, { P::Matrix2Amount, 0.4f }, { P::Lfo2Rate, 0.2f } } },
             { "Engine", { { P::Lfo1Wave, 3.0f }, { P::Lfo1Rate, 0.82f }, { P::Matrix1Amount, 0.8f } } },
-            { "Signal", { { P::VsResonance, 0.6f }, { P::Lfo2Rate, 0.6f }, { P::Matrix2Amount, 0.5f } } },
+            { "Signal",
+              { { P::VsResonance, 0.6f }, { P::Lfo2Rate, 0.6f }, { P::Matrix2Amount, 0.5f } },
+              3.0f },
         },
     };
     const SubBankRecipe textures{
@@ -655,21 +690,27 @@ inline std::vector<BankRecipe> factoryLibrary()
         "vectorTextureBase: looping vector, LFOs on filter and pan",
         vectorTextureBase(),
         {
-            waves("Dust", 93, 8, 9, 56),
+            waves("Dust", 93, 8, 9, 56, {}, 2.0f),
             waves("Ember", 6, 12, 22, 46),
-            waves("Frost", 82, 86, 88, 91),
+            waves("Frost", 82, 86, 88, 91, {}, 1.0f),
             waves("Mist", 0, 84, 85, 64),
         },
         {
-            { "Breath", { { P::Lfo1Rate, 0.3f }, { P::VsAmpTime1, 0.5f } } },
+            { "Breath", { { P::Lfo1Rate, 0.3f }, { P::VsAmpTime1, 0.5f } }, 2.0f },
             { "Circles", { { P::MixEnvT1, 0.35f }, { P::MixEnvT2, 0.35f }, { P::MixEnvT3, 0.35f } } },
-            { "Grain", { { P::Lfo1Wave, 4.0f }, { P::Lfo1Rate, 0.7f }, { P::Matrix1Amount, 0.3f } } },
+            { "Grain",
+              { { P::Lfo1Wave, 4.0f },
+                { P::Lfo1Rate, 0.7f },
+                { P::Matrix1Amount, 0.3f },
+                { P::VsAmpTime1, 0.25f } } },
             { "Pulse",
               { { P::Lfo2Wave, 2.0f },
                 { P::Lfo2Rate, 0.6f },
                 { P::MatrixLine2, Dest::mixerY },
                 { P::Matrix2Amount, 0.6f } } },
-            { "Waves", { { P::Lfo1Rate, 0.25f }, { P::Matrix1Amount, 0.45f }, { P::VsResonance, 0.35f } } },
+            { "Waves",
+              { { P::Lfo1Rate, 0.25f }, { P::Matrix1Amount, 0.45f }, { P::VsResonance, 0.35f } },
+              2.0f },
         },
     };
     return {
@@ -711,6 +752,28 @@ inline void apply(vrtx::ProgramRecord& record, const std::vector<Change>& change
         record.setParameter(change.id, change.value);
 }
 
+/** The stored volume whose gain is the given one: the volume curve read backwards. */
+inline float volumeForGain(float gain)
+{
+    const vrtx::ValueCurve& curve = vrtx::C_VOL;
+    for (int k = 0; k + 1 < curve.count; ++k)
+        if (gain <= curve.points[k + 1])
+        {
+            const float f = (gain - curve.points[k]) / (curve.points[k + 1] - curve.points[k]);
+            return (float(k) + std::max(f, 0.0f)) / float(curve.count - 1);
+        }
+    return 1.0f;
+}
+
+/** Raises or lowers the preset's volume by a level in dB. */
+inline void trimLevel(vrtx::ProgramRecord& record, float levelDb)
+{
+    if (levelDb == 0.0f)
+        return;
+    const float gain = vrtx::C_VOL.at(record.getParameter(P::Volume)) * std::pow(10.0f, levelDb / 20.0f);
+    record.setParameter(P::Volume, volumeForGain(gain));
+}
+
 /** Every preset's program, presets in name order (the order the store keeps them in). */
 inline std::vector<FactoryBank> buildFactoryBanks()
 {
@@ -729,6 +792,7 @@ inline std::vector<FactoryBank> buildFactoryBanks()
                     apply(preset.record, subRecipe.base);
                     apply(preset.record, tone.changes);
                     apply(preset.record, character.changes);
+                    trimLevel(preset.record, tone.levelDb + character.levelDb);
                     subBank.presets.push_back(std::move(preset));
                 }
             std::stable_sort(subBank.presets.begin(), subBank.presets.end(),

@@ -160,8 +160,8 @@ inline Render renderPatch(const Sound& sound)
     else
         renderpatches::setUpPlain(controller);
     core->setPlayMode(vrtx::VoiceAllocator::kModeRoundRobin);
-    core->setVoiceCount(4);
-    core->setMasterVolume(0.8f);
+    core->setVoiceCount(renderpatches::kDefaultVoices);
+    core->setMasterVolume(renderpatches::kDefaultVolume);
 
     std::vector<float> left(kHostBlock), right(kHostBlock);
     auto pull = [&](int wanted)

@@ -13,9 +13,33 @@ using vrtx::EngineController;
 
 constexpr int kAll = EngineController::kAllVoices;
 
+/** What ivs-render plays with unless told otherwise. */
+constexpr float kDefaultVolume = 0.8f;
+constexpr int kDefaultVoices = 4;
+
+/** Coarse settings at the key's own pitch. A voice starts with its oscillators an octave below the key until
+    a coarse value is set; the wave oscillators' key pitch lies 12 steps above their middle. */
+constexpr float kAnalogAtKeyPitch = 0.5f;
+constexpr float kWaveAtKeyPitch = 36.5f / 48.0f;
+
+/** Both analog oscillators at the key's pitch, oscillator B following the keyboard as A does. */
+inline void analogOscillatorsAtKeyPitch(EngineController& c)
+{
+    for (int osc = 0; osc < 2; ++osc)
+        c.setOscCoarse(osc, false, kAll, kAnalogAtKeyPitch);
+    c.setOscBKeyboard(kAll, 1);
+}
+
+inline void waveOscillatorsAtKeyPitch(EngineController& c)
+{
+    for (int wave = 0; wave < 4; ++wave)
+        c.setOscCoarse(wave, true, kAll, kWaveAtKeyPitch);
+}
+
 inline void setUpPlain(EngineController& c)
 {
     c.setModel(EngineController::kModelVor5, kAll);
+    analogOscillatorsAtKeyPitch(c);
     c.setOscWaveforms(0, kAll, 1, 0, 0);
     c.setOscWaveforms(1, kAll, 0, 1, 0);
     c.setVor5MixerOscA(0.7f, kAll);
@@ -36,6 +60,7 @@ inline void setUpPlain(EngineController& c)
 inline void setUpVs(EngineController& c)
 {
     c.setModel(EngineController::kModelVs, kAll);
+    waveOscillatorsAtKeyPitch(c);
     for (int wave = 0; wave < 4; ++wave)
         c.setOscWidth(wave, true, kAll, 0.1f + 0.2f * (float)wave);
     c.setFilterCutoff(1, kAll, 3000.0f);
@@ -51,12 +76,14 @@ inline void setUpVs(EngineController& c)
             c.setEnvelope4Time(env, kAll, segment, times[segment - 1]);
     }
     c.setFilterEnvelopeLevel(kAll, 0.5f, 1);
-    c.setVsVcaLevel(kAll, 1.0f);
+    c.setVsVcaLevel(kAll, 0.75f); // four voices of it stay below full scale at the default volume
 }
 
 inline void setUpHeavy(EngineController& c)
 {
     c.setModel(EngineController::kModelBoth, kAll);
+    analogOscillatorsAtKeyPitch(c);
+    waveOscillatorsAtKeyPitch(c);
     c.setMixerRouting(kAll, EngineController::kMixOscA, EngineController::kMixOscB,
                       EngineController::kMixWaveC, EngineController::kMixWaveD, 1, 1);
     c.setOscWaveforms(0, kAll, 1, 1, 1);

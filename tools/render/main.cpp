@@ -44,8 +44,8 @@ struct Options
 {
     std::string patch = "plain";
     double tailSeconds = 2.0;
-    float volume = 0.8f;
-    int voices = 4;
+    float volume = renderpatches::kDefaultVolume;
+    int voices = renderpatches::kDefaultVoices;
     bool tone = false;
     std::string notesPath;
     std::string outputPath;
