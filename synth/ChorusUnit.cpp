@@ -127,7 +127,8 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
     asleep = false;
     ++renderedBlocks;
 
-    float loudest = 0.0f;
+    // A sum of squares rather than a peak, so that a NaN or infinity never counts as quiet.
+    float energy = 0.0f;
     for (int n = 0; n < numFrames; ++n)
     {
         if (!settled)
@@ -142,7 +143,7 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
         const float x2 = in2[n];
         const float x = 0.5f * (x1 + x2);
         ring[(size_t)writeIndex] = x;
-        loudest = std::max(loudest, std::fabs(x));
+        energy += x * x;
         lastWritten = writeIndex;
         writeIndex = (writeIndex + 1) & kRingMask;
 
@@ -169,7 +170,7 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
         baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
         baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
     }
-    quietRun = loudest < kSilence ? std::min(quietRun + numFrames, (int)kRingLength) : 0;
+    quietRun = energy < kSilence * kSilence ? std::min(quietRun + numFrames, (int)kRingLength) : 0;
 }
 
 int ChorusUnit::longestReach(float p) const

@@ -115,8 +115,8 @@ private:
 
     std::atomic<bool> sleepAllowed{ true };
     bool asleep = false;
-    /** Samples written since the last block that put a sample of kSilence or more into the ring (a
-        lower bound: a loud block counts as loud to its end). */
+    /** Samples written since the last block whose ring samples' squares summed to kSilence squared or
+        more (a lower bound: a loud block counts as loud to its end). */
     int quietRun = 0;
     uint64_t renderedBlocks = 0;
 };

@@ -108,25 +108,26 @@ void DelayLine::process(const float* in, float* out, int numFrames)
             return;
         asleep = false;
         ++renderedBlocks;
-        float loudest = 0.0f;
+        // A sum of squares rather than a peak, so that a NaN or infinity never counts as quiet.
+        float energy = 0.0f;
         for (int n = 0; n < numFrames; ++n)
         {
             const float x = in[n];
             const float t = buffer[(size_t)((lastWritten - tapLength) & kBufferMask)];
             const float written = x + feedbackCurrent * t;
             buffer[(size_t)writeIndex] = written;
-            loudest = std::max(loudest, std::fabs(written));
+            energy += written * written;
             out[n] = (1.0f - mixCurrent) * x + mixCurrent * t;
             lastWritten = writeIndex;
             writeIndex = (writeIndex + 1) & kBufferMask;
         }
-        noteWritten(loudest, numFrames);
+        noteWritten(energy, numFrames);
         return;
     }
 
     asleep = false;
     ++renderedBlocks;
-    float loudest = 0.0f;
+    float energy = 0.0f;
 
     if (crossfadePosition >= 1.0f)
         crossfadePosition = 0.0f;
@@ -143,7 +144,7 @@ void DelayLine::process(const float* in, float* out, int numFrames)
         const float t = (1.0f - crossfadePosition) * oldTap + crossfadePosition * newTap;
         const float written = x + feedbackCurrent * t;
         buffer[(size_t)writeIndex] = written;
-        loudest = std::max(loudest, std::fabs(written));
+        energy += written * written;
         out[n] = mixCurrent * t + (1.0f - mixCurrent) * x;
         lastWritten = writeIndex;
         writeIndex = (writeIndex + 1) & kBufferMask;
@@ -155,7 +156,7 @@ void DelayLine::process(const float* in, float* out, int numFrames)
         currentTimeMs = timeGoal;
         tapLength = tapLengthFor(timeGoal);
     }
-    noteWritten(loudest, numFrames);
+    noteWritten(energy, numFrames);
 }
 
 bool DelayLine::sleepBlock(const float* in, float* out, int numFrames)
@@ -178,9 +179,9 @@ bool DelayLine::sleepBlock(const float* in, float* out, int numFrames)
     return true;
 }
 
-void DelayLine::noteWritten(float loudest, int numFrames)
+void DelayLine::noteWritten(float energy, int numFrames)
 {
-    quietRun = loudest < kSilence ? std::min(quietRun + numFrames, (int)kBufferLength) : 0;
+    quietRun = energy < kSilence * kSilence ? std::min(quietRun + numFrames, (int)kBufferLength) : 0;
 }
 
 void DelayLine::clear()

@@ -81,7 +81,8 @@ public:
 private:
     int tapLengthFor(float timeMs) const;
     bool sleepBlock(const float* in, float* out, int numFrames);
-    void noteWritten(float loudest, int numFrames);
+    /** energy: the sum of squares of what the block wrote. */
+    void noteWritten(float energy, int numFrames);
 
     float sampleRate = 0.0f;
     float samplesPerMs = 0.0f;
@@ -102,8 +103,8 @@ private:
 
     std::atomic<bool> sleepAllowed{ true };
     bool asleep = false;
-    /** Samples written since the last block that wrote kSilence or more (a lower bound: a loud block counts
-        as loud to its end). */
+    /** Samples written since the last block whose written samples' squares summed to kSilence squared or
+        more (a lower bound: a loud block counts as loud to its end). */
     int quietRun = 0;
     uint64_t renderedBlocks = 0;
 };

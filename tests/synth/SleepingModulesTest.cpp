@@ -293,6 +293,22 @@ TEST_F(DelayPair, ALongerTimeSetWhileAsleepStillEchoesWhatTheLineHeld)
     EXPECT_LE(largestDifference(sleeperOut, wakerOut), kMinus120dB);
 }
 
+TEST_F(DelayPair, ANanCirculatingInTheLineKeepsItAwake)
+{
+    set(20.0f, 0.5f, 1.0f);
+    run(std::vector<float>(4096, 0.0f));
+    std::vector<float> poisoned(kBlock, 0.0f);
+    poisoned[5] = std::nanf("");
+    run(poisoned);
+    run(std::vector<float>(22050, 0.0f));
+    EXPECT_FALSE(sleeper.isAsleep());
+    const auto nansInLastSecondHalf = [](const std::vector<float>& out)
+    { return std::count_if(out.end() - 22050, out.end(), [](float s) { return std::isnan(s); }); };
+    EXPECT_GT(nansInLastSecondHalf(wakerOut), 0);
+    EXPECT_EQ(nansInLastSecondHalf(sleeperOut), nansInLastSecondHalf(wakerOut))
+        << "the line slept on a NaN the line without sleeping still plays";
+}
+
 // ---- Voices, through the whole core ------------------------------------------------------------------
 
 struct PatchCase
