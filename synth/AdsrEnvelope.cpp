@@ -424,6 +424,17 @@ void AdsrEnvelope::fillBlock(float* out, double v)
         std::fill(out, out + kModBufferFrames, static_cast<float>(v));
 }
 
+bool AdsrEnvelope::isAtRest() const
+{
+    // The clear flag only counts once the output has been let go.
+    if (!output.inUse())
+        return pendingClear == 0 && (stage == kIdle || stage == kInactive);
+    if (stage != kIdle || gate != 0 || idleFill != 0 || resetRequest != 0)
+        return false;
+    return !GateHysteresis::wouldRise(
+        gateSource != nullptr && gateSource->buffer != nullptr ? gateSource->buffer->samples : nullptr);
+}
+
 int AdsrEnvelope::process()
 {
     if (!output.inUse())

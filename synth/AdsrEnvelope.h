@@ -82,6 +82,9 @@ public:
     int process();
 
     int state() const { return stage; }
+    /** True when processing the next block would change nothing: idle, gate off with no rise waiting on
+        the gate input, nothing to fill, reset or clear. Such a block may be skipped. */
+    bool isAtRest() const;
     /** The attack time and the coefficient derived from it: set together, read together by the block. */
     float attackTime() const { return attackMs; }
     double attackStep() const { return baseAttack; }

@@ -44,7 +44,21 @@ void ChorusLfo::setRate(float newRate, float offset)
 
 float ChorusLfo::tick()
 {
-    phase += kSineLength * rate.load(std::memory_order_relaxed) * inverseRate;
+    stepPhase(kSineLength * rate.load(std::memory_order_relaxed) * inverseRate);
+    return readSine();
+}
+
+float ChorusLfo::advance(int samples)
+{
+    const float step = kSineLength * rate.load(std::memory_order_relaxed) * inverseRate;
+    for (int i = 0; i < samples; ++i)
+        stepPhase(step);
+    return readSine();
+}
+
+void ChorusLfo::stepPhase(float step)
+{
+    phase += step;
 
     // Rates far above the sample rate would make the subtraction loop below crawl or, once the
     // increment swamps the float's precision, never end; bring such phases into the table first.
@@ -56,7 +70,10 @@ float ChorusLfo::tick()
     }
     while (phase > (float)kHighestPhase)
         phase -= (float)kSineLength;
+}
 
+float ChorusLfo::readSine()
+{
     // The phase may sit just below zero after the wrap; truncation keeps the index at 0 and the
     // negative fraction extrapolates the first segment, which is the sine there.
     const int index = (int)phase;

@@ -34,6 +34,9 @@ public:
 
     /** Advances one sample and returns the sine, which expMap() then reads. */
     float tick();
+    /** The same as that many ticks (the phase steps one sample at a time, so it lands exactly where
+        they would), reading the sine once at the end. Returns it. */
+    float advance(int samples);
 
     /** 4^(depth x last sine output), between 0.25 and 4 at depth 1, whatever the depth. */
     float expMap(float depth) const;
@@ -47,6 +50,9 @@ public:
     bool isInitialised() const { return !sineTable.empty(); }
 
 private:
+    void stepPhase(float step);
+    float readSine();
+
     float sampleRate = 0.0f;
     float inverseRate = 0.0f;
     float phase = 0.0f;

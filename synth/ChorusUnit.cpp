@@ -11,6 +11,10 @@ namespace
 {
 // The spline reads three neighbours below the tap, so the longest usable delay leaves room for them.
 constexpr double kLongestTapDelay = ChorusUnit::kRingLength - 3;
+// Above the exponential table's largest entry (4^(depth x sine) tops out at 4).
+constexpr double kLargestModulation = 4.01;
+// Reads behind the tap's whole delay: the spline's two older neighbours, and one for rounding.
+constexpr int kSplineReach = 3;
 } // namespace
 
 int ChorusUnit::init(float newSampleRate)
@@ -50,6 +54,9 @@ int ChorusUnit::init(float newSampleRate)
     voiceCount.store(0, std::memory_order_relaxed);
     baseDelayA = 0.0f;
     baseDelayB = 0.0f;
+    asleep = false;
+    quietRun = kRingLength; // the ring was just zeroed
+    renderedBlocks = 0;
     return 0;
 }
 
@@ -114,7 +121,14 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
     }
 
     const int activeTaps = voices >= 2 ? 3 : (voices >= 1 ? 2 : 1);
+    if (settled && sleepAllowed.load(std::memory_order_relaxed) && quietRun >= longestReach(p) &&
+        sleepBlock(in1, in2, out1, out2, numFrames, activeTaps, p))
+        return;
+    asleep = false;
+    ++renderedBlocks;
 
+    // A sum of squares rather than a peak, so that a NaN or infinity never counts as quiet.
+    float energy = 0.0f;
     for (int n = 0; n < numFrames; ++n)
     {
         if (!settled)
@@ -127,7 +141,9 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
 
         const float x1 = in1[n];
         const float x2 = in2[n];
-        ring[(size_t)writeIndex] = 0.5f * (x1 + x2);
+        const float x = 0.5f * (x1 + x2);
+        ring[(size_t)writeIndex] = x;
+        energy += x * x;
         lastWritten = writeIndex;
         writeIndex = (writeIndex + 1) & kRingMask;
 
@@ -154,6 +170,48 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
         baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
         baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
     }
+    quietRun = energy < kSilence * kSilence ? std::min(quietRun + numFrames, (int)kRingLength) : 0;
+}
+
+int ChorusUnit::longestReach(float p) const
+{
+    const double longestMs =
+        2.0 * kBaseDelaySwingMs * std::fabs((double)p) + std::fabs((double)scaleCurrent) * kLargestModulation;
+    const double samples = std::min((double)samplesPerMs * longestMs, kLongestTapDelay);
+    return (int)std::ceil(samples) + kSplineReach;
+}
+
+bool ChorusUnit::sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames,
+                            int activeTaps, float p)
+{
+    for (int n = 0; n < numFrames; ++n)
+        if (!(std::fabs(0.5f * (in1[n] + in2[n])) < kSilence))
+            return false;
+
+    // Everything the taps would read is silence: only their sum is left out. The ring and the LFOs move
+    // on exactly as they would have.
+    for (int n = 0; n < numFrames; ++n)
+    {
+        ring[(size_t)writeIndex] = 0.5f * (in1[n] + in2[n]);
+        lastWritten = writeIndex;
+        writeIndex = (writeIndex + 1) & kRingMask;
+        out1[n] = dryCurrent * in1[n];
+        out2[n] = dryCurrent * in2[n];
+    }
+    if (numFrames > 0)
+    {
+        for (int k = activeTaps - 1; k >= 0; --k)
+        {
+            lfos[(size_t)k].advance(numFrames);
+            modulation[(size_t)k] = lfos[(size_t)k].expMap(depthCurrent);
+        }
+        const float v = lfos[kBaseLfo].advance(numFrames);
+        baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
+        baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
+    }
+    quietRun = std::min(quietRun + numFrames, (int)kRingLength);
+    asleep = true;
+    return true;
 }
 
 void ChorusUnit::clear()

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vrtx
@@ -39,6 +40,8 @@ public:
     static constexpr float kInitialBaseFactor = 0.1f;
     static constexpr float kGainTolerance = 0.0001f;
     static constexpr float kScaleTolerance = 0.01f;
+    /** Ring content below this is silence: three taps of it at full wet stay under -120 dBFS. */
+    static constexpr float kSilence = 1.0e-7f;
 
     ChorusUnit() = default;
     ChorusUnit(const ChorusUnit&) = delete;
@@ -64,6 +67,16 @@ public:
     /** Frees the ring and the LFO tables. */
     void release();
 
+    /** Sleeping: once every sample a tap can reach is below kSilence, the smoothing has settled and the
+        block's input is as quiet, the block skips the taps: the ring still takes the input, the LFOs
+        still step, the dry path is still applied, so the unit wakes at the first louder input exactly
+        where it would have been. The switch is for comparison renders and may be set from any thread. */
+    void setSleepAllowed(bool allowed) { sleepAllowed.store(allowed, std::memory_order_relaxed); }
+    /** True when the last block slept. */
+    bool isAsleep() const { return asleep; }
+    /** Blocks in which the taps were computed. */
+    uint64_t renderedBlockCount() const { return renderedBlocks; }
+
     float getWet() const { return wetCurrent; }
     float getDry() const { return dryCurrent; }
     float getDepth() const { return depthCurrent; }
@@ -73,6 +86,10 @@ public:
 
 private:
     double readTap(double delaySamples) const;
+    /** Samples back from the last written one that a tap may read with the settings as they stand. */
+    int longestReach(float p) const;
+    bool sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames,
+                    int activeTaps, float p);
 
     float sampleRate = 0.0f;
     float samplesPerMs = 0.0f;
@@ -98,6 +115,13 @@ private:
     std::atomic<int> voiceCount{ 0 };
     float baseDelayA = 0.0f;
     float baseDelayB = 0.0f;
+
+    std::atomic<bool> sleepAllowed{ true };
+    bool asleep = false;
+    /** Samples written since the last block whose ring samples' squares summed to kSilence squared or
+        more (a lower bound: a loud block counts as loud to its end). */
+    int quietRun = 0;
+    uint64_t renderedBlocks = 0;
 };
 
 } // namespace vrtx

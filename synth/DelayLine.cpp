@@ -40,6 +40,9 @@ int DelayLine::init(float newSampleRate)
     targetTimeMs.store(kInitialTimeMs, std::memory_order_relaxed);
     tapLength = (int)newSampleRate;
     newTapLength.store((int)newSampleRate, std::memory_order_relaxed);
+    asleep = false;
+    quietRun = kBufferLength; // the buffer was just zeroed
+    renderedBlocks = 0;
     return 0;
 }
 
@@ -99,17 +102,32 @@ void DelayLine::process(const float* in, float* out, int numFrames)
     {
         feedbackCurrent = feedbackGoal;
         mixCurrent = mixGoal;
+        // The first frame reads the sample written tapLength + 1 frames ago, later frames newer ones.
+        if (sleepAllowed.load(std::memory_order_relaxed) && quietRun > tapLength &&
+            sleepBlock(in, out, numFrames))
+            return;
+        asleep = false;
+        ++renderedBlocks;
+        // A sum of squares rather than a peak, so that a NaN or infinity never counts as quiet.
+        float energy = 0.0f;
         for (int n = 0; n < numFrames; ++n)
         {
             const float x = in[n];
             const float t = buffer[(size_t)((lastWritten - tapLength) & kBufferMask)];
-            buffer[(size_t)writeIndex] = x + feedbackCurrent * t;
+            const float written = x + feedbackCurrent * t;
+            buffer[(size_t)writeIndex] = written;
+            energy += written * written;
             out[n] = (1.0f - mixCurrent) * x + mixCurrent * t;
             lastWritten = writeIndex;
             writeIndex = (writeIndex + 1) & kBufferMask;
         }
+        noteWritten(energy, numFrames);
         return;
     }
+
+    asleep = false;
+    ++renderedBlocks;
+    float energy = 0.0f;
 
     if (crossfadePosition >= 1.0f)
         crossfadePosition = 0.0f;
@@ -124,7 +142,9 @@ void DelayLine::process(const float* in, float* out, int numFrames)
         const float oldTap = buffer[(size_t)((lastWritten - tapLength) & kBufferMask)];
         const float newTap = buffer[(size_t)((lastWritten - newLength) & kBufferMask)];
         const float t = (1.0f - crossfadePosition) * oldTap + crossfadePosition * newTap;
-        buffer[(size_t)writeIndex] = x + feedbackCurrent * t;
+        const float written = x + feedbackCurrent * t;
+        buffer[(size_t)writeIndex] = written;
+        energy += written * written;
         out[n] = mixCurrent * t + (1.0f - mixCurrent) * x;
         lastWritten = writeIndex;
         writeIndex = (writeIndex + 1) & kBufferMask;
@@ -136,11 +156,38 @@ void DelayLine::process(const float* in, float* out, int numFrames)
         currentTimeMs = timeGoal;
         tapLength = tapLengthFor(timeGoal);
     }
+    noteWritten(energy, numFrames);
+}
+
+bool DelayLine::sleepBlock(const float* in, float* out, int numFrames)
+{
+    for (int n = 0; n < numFrames; ++n)
+        if (!(std::fabs(in[n]) < kQuietInput))
+            return false;
+
+    // The tap would read silence: only its echo is left out of the output and of what goes back in.
+    for (int n = 0; n < numFrames; ++n)
+    {
+        const float x = in[n];
+        buffer[(size_t)writeIndex] = x;
+        out[n] = (1.0f - mixCurrent) * x;
+        lastWritten = writeIndex;
+        writeIndex = (writeIndex + 1) & kBufferMask;
+    }
+    quietRun = std::min(quietRun + numFrames, (int)kBufferLength);
+    asleep = true;
+    return true;
+}
+
+void DelayLine::noteWritten(float energy, int numFrames)
+{
+    quietRun = energy < kSilence * kSilence ? std::min(quietRun + numFrames, (int)kBufferLength) : 0;
 }
 
 void DelayLine::clear()
 {
     std::fill(buffer.begin(), buffer.end(), 0.0f);
+    quietRun = kBufferLength;
 }
 
 void DelayLine::release()

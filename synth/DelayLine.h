@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace vrtx
@@ -25,6 +26,10 @@ public:
     static constexpr float kInitialMix = 1.0f;
     static constexpr float kSettleTolerance = 0.0001f;
     static constexpr float kCrossfadeDone = 0.99f;
+    /** Line content below this is silence (-120 dBFS). */
+    static constexpr float kSilence = 1.0e-6f;
+    /** Input below this is silence: fed back at up to 0.99 forever, it would still stay under kSilence. */
+    static constexpr float kQuietInput = 1.0e-8f;
 
     DelayLine() = default;
     DelayLine(const DelayLine&) = delete;
@@ -52,6 +57,16 @@ public:
     /** Frees the buffer. */
     void release();
 
+    /** Sleeping: once the tap reads only silence, the settings have settled and the block's input is
+        quiet, the block skips the tap: the input is still written and the write position still advances,
+        so the line wakes at the first louder input where it would have been, short only of echoes below
+        kSilence. The switch is for comparison renders and may be set from any thread. */
+    void setSleepAllowed(bool allowed) { sleepAllowed.store(allowed, std::memory_order_relaxed); }
+    /** True when the last block slept. */
+    bool isAsleep() const { return asleep; }
+    /** Blocks in which the tap was computed. */
+    uint64_t renderedBlockCount() const { return renderedBlocks; }
+
     /** The longest delay the buffer holds, in ms. */
     float getLongestTimeMs() const { return longestTimeMs; }
     float getTargetTimeMs() const { return targetTimeMs.load(std::memory_order_relaxed); }
@@ -65,6 +80,9 @@ public:
 
 private:
     int tapLengthFor(float timeMs) const;
+    bool sleepBlock(const float* in, float* out, int numFrames);
+    /** energy: the sum of squares of what the block wrote. */
+    void noteWritten(float energy, int numFrames);
 
     float sampleRate = 0.0f;
     float samplesPerMs = 0.0f;
@@ -82,6 +100,13 @@ private:
     std::atomic<float> targetTimeMs{ 0.0f };
     int tapLength = 0;
     std::atomic<int> newTapLength{ 0 };
+
+    std::atomic<bool> sleepAllowed{ true };
+    bool asleep = false;
+    /** Samples written since the last block whose written samples' squares summed to kSilence squared or
+        more (a lower bound: a loud block counts as loud to its end). */
+    int quietRun = 0;
+    uint64_t renderedBlocks = 0;
 };
 
 } // namespace vrtx

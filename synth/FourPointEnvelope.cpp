@@ -348,6 +348,17 @@ void FourPointEnvelope::step()
     }
 }
 
+bool FourPointEnvelope::isAtRest() const
+{
+    // The clear flag only counts once the output has been let go.
+    if (!output.inUse())
+        return pendingClear == 0 && (stage == kIdle || stage == kInactive);
+    if (stage != kIdle || gate != 0 || idleFill != 0)
+        return false;
+    return !GateHysteresis::wouldRise(
+        gateSource != nullptr && gateSource->buffer != nullptr ? gateSource->buffer->samples : nullptr);
+}
+
 int FourPointEnvelope::process()
 {
     if (!output.inUse())

@@ -82,6 +82,9 @@ public:
     int process();
 
     int state() const { return stage; }
+    /** True when processing the next block would change nothing: idle, gate off with no rise waiting on
+        the gate input, nothing to fill or clear. Such a block may be skipped. */
+    bool isAtRest() const;
     float currentValue() const { return value; }
     int loopType() const { return loop; }
     int repeatIndex() const { return repeat; }

@@ -20,6 +20,17 @@ struct GateHysteresis
             return 0;
         return recorded;
     }
+
+    /** True when a gate recorded as off would turn on reading this block (no gate: never). */
+    static bool wouldRise(const float* gate)
+    {
+        if (gate == nullptr)
+            return false;
+        for (int i = 0; i < kExaminedSamples; ++i)
+            if (gate[i] > kOnAbove)
+                return true;
+        return false;
+    }
 };
 
 } // namespace vrtx

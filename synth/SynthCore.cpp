@@ -348,4 +348,13 @@ void SynthCore::applyMasterGain(float* left, float* right)
     }
 }
 
+void SynthCore::setSleepAllowed(bool allowed)
+{
+    for (int v = 0; v < kMaxVoiceCount; ++v)
+        engine.getVoice(v).setSleepAllowed(allowed);
+    chorus.setSleepAllowed(allowed);
+    delayLeft.setSleepAllowed(allowed);
+    delayRight.setSleepAllowed(allowed);
+}
+
 } // namespace vrtx

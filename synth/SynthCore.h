@@ -92,6 +92,9 @@ public:
     void setChorusOn(int on) { chorusOn.store(on, std::memory_order_relaxed); }
     /** Also silences both delay lines (at the next block). */
     void setDelayOn(int on);
+    /** Lets silent voice blocks, the chorus and the delay lines skip their work (the default); off, every
+        module computes every block, for renders to compare against. */
+    void setSleepAllowed(bool allowed);
 
     // ---- Structure (the parameter applier, the plug-in and tests) -----------------------------------
     EngineController* getController() { return controller.get(); }

@@ -328,6 +328,8 @@ void SynthVoice::init(float sampleRate, int blockIndex, float seed, const VoiceE
     links = engineLinks;
     counts_ = VoiceModuleCounts{};
     active = 0;
+    asleep = false;
+    renderedBlocks = 0;
     voiceMode = 0;
 
     for (int k = 0; k < kAnalogOscSlots; ++k)
@@ -401,9 +403,33 @@ void SynthVoice::process()
     processOutputs();
 }
 
+bool SynthVoice::modulesAtRest() const
+{
+    // The same envelopes process() runs below.
+    const bool standard = voiceMode == kStandardVoiceMode;
+    const int adsrCount = standard ? 2 : std::clamp(counts_.adsr, 0, kAdsrSlots);
+    const int fourPointCount = standard ? 2 : std::clamp(counts_.fourPoint, 0, kFourPointSlots);
+    for (int i = 0; i < adsrCount; ++i)
+        if (!adsrs[static_cast<size_t>(i)].isAtRest())
+            return false;
+    for (int i = 0; i < fourPointCount; ++i)
+        if (!fourPoints[static_cast<size_t>(i)].isAtRest())
+            return false;
+    // A running LFO of the block's own keeps its phase moving between notes.
+    for (int i = 0; i < counts_.lfos && i < kLfoSlots; ++i)
+        if (lfos[static_cast<size_t>(i)].isActive())
+            return false;
+    return true;
+}
+
 bool SynthVoice::processSources()
 {
     applyPendingRoutes();
+
+    asleep = active == 0 && sleepAllowed.load(std::memory_order_relaxed) && modulesAtRest();
+    if (asleep)
+        return false;
+    ++renderedBlocks;
 
     const auto adsrRuns = [](int stage)
     { return stage != AdsrEnvelope::kIdle && stage != AdsrEnvelope::kInactive; };

@@ -17,6 +17,7 @@
 #include "synth/WaveOscillator.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace vrtx
@@ -130,6 +131,16 @@ public:
 
     /** True while some considered envelope runs (set by process; the core sums only active blocks). */
     bool isActive() const { return active != 0; }
+
+    /** A silent block whose envelopes have all come to rest (and which has no LFO of its own running)
+        sleeps: its blocks compute nothing until a gate rises, a route changes or a setting wakes an
+        envelope. Processing such a block would change nothing, so sleeping never alters the sound.
+        The switch is for comparison renders and may be set from any thread. */
+    void setSleepAllowed(bool allowed) { sleepAllowed.store(allowed, std::memory_order_relaxed); }
+    /** True when the last block was skipped. */
+    bool isAsleep() const { return asleep; }
+    /** Blocks in which any module of this block was computed (audio thread, or while nothing renders). */
+    uint64_t renderedBlockCount() const { return renderedBlocks; }
     int getIndex() const { return index; }
 
     void reset();
@@ -272,10 +283,14 @@ private:
     void updateAllFrequencies();
     float baseFrequency(int range, float coarse, float fine) const;
     void sendVoiceState(int32_t state, bool onlyInUse);
+    bool modulesAtRest() const;
 
     ModBufferPool& pool;
     VoiceEngineLinks links;
     int32_t active = 0;
+    std::atomic<bool> sleepAllowed{ true };
+    bool asleep = false;
+    uint64_t renderedBlocks = 0;
     VoiceModuleCounts counts_;
 
     std::array<AdsrEnvelope, kAdsrSlots> adsrs;

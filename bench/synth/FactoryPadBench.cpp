@@ -46,16 +46,16 @@ int busyVoices(VorthelV& instrument)
     return busy;
 }
 
-void play(VorthelV& instrument, std::initializer_list<int> notes)
+void play(VorthelV& instrument, std::initializer_list<int> notes, bool on = true)
 {
     std::vector<platform::MidiEvent> midi;
     for (int note : notes)
     {
         platform::MidiEvent event;
         event.header.deltaFrames = 0;
-        event.midiData[0] = 0x90;
+        event.midiData[0] = on ? 0x90 : 0x80;
         event.midiData[1] = std::uint8_t(note);
-        event.midiData[2] = 100;
+        event.midiData[2] = on ? 100 : 0;
         midi.push_back(event);
     }
     std::vector<platform::Event*> pointers;
@@ -115,6 +115,56 @@ void BM_FactoryPadFourVoices(benchmark::State& state)
     instrument.reset(); // before the store it reads from
 }
 BENCHMARK(BM_FactoryPadFourVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+constexpr double kTailsSeconds = 30.0;
+constexpr double kChordEverySeconds = 10.0;
+constexpr double kChordHeldSeconds = 0.5;
+
+/** 30 s of audio per iteration: the same chord struck every 10 s and held for half a second, so most of the
+    time only release tails, chorus and echoes sound. What a player mostly costs between notes. */
+void BM_FactoryPadChordTails(benchmark::State& state)
+{
+    reference::FactoryStore store(IVS_SOURCE_ROOT);
+    std::string error;
+    const reference::Sound& pad = firstRunPad();
+    std::unique_ptr<VorthelV> instrument = store.instrumentPlaying(pad, error);
+    if (instrument == nullptr)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<float> left(reference::kHostBlock), right(reference::kHostBlock);
+    float* outputs[reference::kChannels] = { left.data(), right.data() };
+    auto render = [&](long frames)
+    {
+        for (long done = 0; done < frames; done += reference::kHostBlock)
+            instrument->processReplacing(nullptr, outputs,
+                                         int(std::min<long>(reference::kHostBlock, frames - done)));
+    };
+    instrument->setParameter(kVoicesParameter, voicesChoiceFor(kVoicesWanted));
+    render(reference::kHostBlock);
+
+    const long held = long(kChordHeldSeconds * reference::kSampleRate);
+    const long period = long(kChordEverySeconds * reference::kSampleRate);
+    const int chords = int(kTailsSeconds / kChordEverySeconds);
+    for (auto _ : state)
+    {
+        for (int chord = 0; chord < chords; ++chord)
+        {
+            play(*instrument, { 48, 55, 60, 64 });
+            render(held);
+            play(*instrument, { 48, 55, 60, 64 }, false);
+            render(period - held);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(pad.name);
+    state.counters["x_real_time"] =
+        benchmark::Counter(kTailsSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    instrument.reset(); // before the store it reads from
+}
+BENCHMARK(BM_FactoryPadChordTails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace vrtx
