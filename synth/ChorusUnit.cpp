@@ -217,6 +217,7 @@ bool ChorusUnit::sleepBlock(const float* in1, const float* in2, float* out1, flo
 void ChorusUnit::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
+    quietRun = kRingLength; // nothing a tap can reach sounds any more
 }
 
 void ChorusUnit::release()
