@@ -4,6 +4,8 @@
 
 #include "tools/references/ReferenceRenders.h"
 
+#include "tests/synth/Fourier.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,35 +69,6 @@ double nullDepthDb(const Render& expected, const Render& actual)
     return decibels(rmsOf(difference) / rmsOf(expected));
 }
 
-void fft(std::vector<std::complex<double>>& data)
-{
-    const std::size_t n = data.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(data[i], data[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1)
-    {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
-        for (std::size_t start = 0; start < n; start += length)
-        {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < length / 2; ++k, w *= step)
-            {
-                const std::complex<double> even = data[start + k];
-                const std::complex<double> odd = data[start + k + length / 2] * w;
-                data[start + k] = even + odd;
-                data[start + k + length / 2] = even - odd;
-            }
-        }
-    }
-}
-
 /** Frequency of the strongest spectral peak of both channels together: Hann window, zero padding to a
     power of two, the peak placed between bins by a parabola through the log magnitudes. */
 double strongestPitchHz(const Render& planar)
@@ -110,7 +83,7 @@ double strongestPitchHz(const Render& planar)
         const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames - 1));
         data[i] = window * (double(planar[i]) + double(planar[frames + i]));
     }
-    fft(data);
+    testing::fft(data);
     const double binHz = double(reference::kSampleRate) / double(size);
     const auto lowest = std::size_t(kLowestPitchHz / binHz);
     const auto highest = std::min(std::size_t(kHighestPitchHz / binHz), size / 2 - 2);

@@ -5,6 +5,8 @@
 #include "tools/render/RenderPatches.h"
 #include "synth/SynthCore.h"
 
+#include "tests/synth/Fourier.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,35 +108,6 @@ Take play(const PatchCase& patch, const std::vector<int>& notes, int velocity, i
     return take;
 }
 
-void fft(std::vector<std::complex<double>>& data)
-{
-    const std::size_t n = data.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(data[i], data[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1)
-    {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
-        for (std::size_t start = 0; start < n; start += length)
-        {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < length / 2; ++k, w *= step)
-            {
-                const std::complex<double> even = data[start + k];
-                const std::complex<double> odd = data[start + k + length / 2] * w;
-                data[start + k] = even + odd;
-                data[start + k + length / 2] = even - odd;
-            }
-        }
-    }
-}
-
 struct Harmonics
 {
     /** Share of the held sound's power that lies on the harmonics of the key (0..1). */
@@ -150,7 +123,7 @@ Harmonics harmonicsOf(const Take& take, double keyHz)
         data[i] = (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(kAnalysisFrames))) *
                   (double(take.left[std::size_t(kAnalysisStart) + i]) +
                    double(take.right[std::size_t(kAnalysisStart) + i]));
-    fft(data);
+    testing::fft(data);
     const double binHz = double(kSampleRate) / double(kAnalysisFrames);
     const auto highest = std::size_t(kHighestAnalysedHz / binHz);
     std::vector<bool> onHarmonic(highest + 1, false);

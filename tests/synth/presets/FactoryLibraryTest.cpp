@@ -8,11 +8,14 @@
 #include "synth/presets/vrtxPresetManager.h"
 #include "synth/presets/vrtxPresetTree.h"
 
+#include "tests/synth/Fourier.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -96,50 +99,12 @@ double meanPower(const std::vector<float>& left, const std::vector<float>& right
     return end > begin ? sum / (2.0 * double(end - begin)) : 0.0;
 }
 
-/** In-place radix-2 transform of interleaved re/im pairs. */
-void fft(std::vector<double>& data)
-{
-    const std::size_t n = data.size() / 2;
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-        {
-            std::swap(data[2 * i], data[2 * j]);
-            std::swap(data[2 * i + 1], data[2 * j + 1]);
-        }
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1)
-    {
-        const double angle = -2.0 * M_PI / double(length);
-        for (std::size_t k = 0; k < length / 2; ++k)
-        {
-            const double wr = std::cos(angle * double(k));
-            const double wi = std::sin(angle * double(k));
-            for (std::size_t start = 0; start < n; start += length)
-            {
-                double* even = &data[2 * (start + k)];
-                double* odd = &data[2 * (start + k + length / 2)];
-                const double tr = odd[0] * wr - odd[1] * wi;
-                const double ti = odd[0] * wi + odd[1] * wr;
-                odd[0] = even[0] - tr;
-                odd[1] = even[1] - ti;
-                even[0] += tr;
-                even[1] += ti;
-            }
-        }
-    }
-}
-
 /** Octave-band levels of both channels, in dB against the whole, over Hann-windowed frames: a frame's share
     follows its energy, so silence before a swell or after a pluck weighs nothing. */
 std::array<double, kBands> spectrumOf(const std::vector<float>& left, const std::vector<float>& right)
 {
     std::array<double, kBands> power{};
-    std::vector<double> data(2 * kSpectrumFrame);
+    std::vector<std::complex<double>> data(kSpectrumFrame);
     const double binHz = double(kSampleRate) / double(kSpectrumFrame);
     for (std::size_t start = 0; start + kSpectrumFrame <= left.size(); start += kSpectrumFrame)
     {
@@ -147,8 +112,7 @@ std::array<double, kBands> spectrumOf(const std::vector<float>& left, const std:
         {
             const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(kSpectrumFrame));
             // Left as the real part, right as the imaginary: one transform for both channels.
-            data[2 * i] = window * double(left[start + i]);
-            data[2 * i + 1] = window * double(right[start + i]);
+            data[i] = { window * double(left[start + i]), window * double(right[start + i]) };
         }
         fft(data);
         std::size_t band = 0;
@@ -157,8 +121,7 @@ std::array<double, kBands> spectrumOf(const std::vector<float>& left, const std:
             while (band + 1 < kBands && double(k) * binHz >= kBandEdgesHz[band])
                 ++band;
             const std::size_t mirror = kSpectrumFrame - k;
-            power[band] += data[2 * k] * data[2 * k] + data[2 * k + 1] * data[2 * k + 1] +
-                           data[2 * mirror] * data[2 * mirror] + data[2 * mirror + 1] * data[2 * mirror + 1];
+            power[band] += std::norm(data[k]) + std::norm(data[mirror]);
         }
     }
     double total = 0.0;
