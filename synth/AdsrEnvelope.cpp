@@ -73,11 +73,7 @@ void AdsrEnvelope::init(ModBufferPool& newPool)
     secondAttackCoef = 1.0;
 
     stage = kIdle;
-    gate = 0;
-    retrigger = 1;
-    resetRequest = 0;
-    idleFill = 1;
-    value = 0.0;
+    silence();
     effectiveSustain = 0.0;
     level = 1.0;
     scale = 1.0;

@@ -56,22 +56,15 @@ void FourPointEnvelope::init(ModBufferPool& newPool)
 
     alternateRelease = 0;
     stage = kIdle;
-    gate = 0;
-    value = 0.0f;
-    smoothed = 0.0f;
+    silence();
     baseGain = 1.0f;
     endThreshold = 0.001f;
     std::copy(std::begin(kDefaultLevels), std::end(kDefaultLevels), levels);
     std::copy(std::begin(kDefaultTimes), std::end(kDefaultTimes), times);
-    counter = 0;
     releaseRising = 0;
     loop = 0;
     repeat = 0;
-    loopCounter = 0;
-    jumpSmoothing = 0;
-    idleFill = 1;
     hold = 0;
-    releasePending = 0;
     gainList.clear();
     derive();
 }

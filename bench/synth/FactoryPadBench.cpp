@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,33 +69,53 @@ void play(VorthelV& instrument, std::initializer_list<int> notes, bool on = true
     instrument.processEvents(&list);
 }
 
+/** The first-run pad loaded into an instrument over the factory store, four voices, rendered in host-sized
+    pulls. */
+class PadRig
+{
+public:
+    PadRig() : store(IVS_SOURCE_ROOT), pad(firstRunPad())
+    {
+        instrument = store.instrumentPlaying(pad, error);
+        if (instrument == nullptr)
+            return;
+        instrument->setParameter(kVoicesParameter, voicesChoiceFor(kVoicesWanted));
+        render(reference::kHostBlock);
+    }
+
+    ~PadRig() { instrument.reset(); } // before the store it reads from
+
+    void render(long frames)
+    {
+        float* outputs[reference::kChannels] = { left.data(), right.data() };
+        for (long done = 0; done < frames; done += reference::kHostBlock)
+            instrument->processReplacing(nullptr, outputs,
+                                         int(std::min<long>(reference::kHostBlock, frames - done)));
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+
+    reference::FactoryStore store;
+    const reference::Sound& pad;
+    std::string error;
+    std::unique_ptr<VorthelV> instrument;
+    std::vector<float> left = std::vector<float>(reference::kHostBlock);
+    std::vector<float> right = std::vector<float>(reference::kHostBlock);
+};
+
 /** 20 s of audio per iteration in 512-frame pulls, a four-note chord held. "x_real_time" is audio seconds
     rendered per second of one core. */
 void BM_FactoryPadFourVoices(benchmark::State& state)
 {
-    reference::FactoryStore store(IVS_SOURCE_ROOT);
-    std::string error;
-    const reference::Sound& pad = firstRunPad();
-    std::unique_ptr<VorthelV> instrument = store.instrumentPlaying(pad, error);
-    if (instrument == nullptr)
+    PadRig rig;
+    if (rig.instrument == nullptr)
     {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(rig.error.c_str());
         return;
     }
-    std::vector<float> left(reference::kHostBlock), right(reference::kHostBlock);
-    float* outputs[reference::kChannels] = { left.data(), right.data() };
-    auto render = [&](long frames)
-    {
-        for (long done = 0; done < frames; done += reference::kHostBlock)
-            instrument->processReplacing(nullptr, outputs,
-                                         int(std::min<long>(reference::kHostBlock, frames - done)));
-    };
-
-    instrument->setParameter(kVoicesParameter, voicesChoiceFor(kVoicesWanted));
-    render(reference::kHostBlock);
-    play(*instrument, { 48, 55, 60, 64 });
-    render(4 * reference::kHostBlock);
-    const int busyBefore = busyVoices(*instrument);
+    play(*rig.instrument, { 48, 55, 60, 64 });
+    rig.render(4 * reference::kHostBlock);
+    const int busyBefore = busyVoices(*rig.instrument);
     if (busyBefore != kVoicesWanted)
     {
         state.SkipWithError("four voices are not sounding");
@@ -102,17 +124,12 @@ void BM_FactoryPadFourVoices(benchmark::State& state)
 
     const long frames = long(kAudioSeconds * reference::kSampleRate);
     for (auto _ : state)
-    {
-        render(frames);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(pad.name);
+        rig.render(frames);
+    state.SetLabel(rig.pad.name);
     state.counters["busy_voices"] = busyBefore;
-    state.counters["busy_voices_after"] = busyVoices(*instrument);
+    state.counters["busy_voices_after"] = busyVoices(*rig.instrument);
     state.counters["x_real_time"] =
         benchmark::Counter(kAudioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
-    instrument.reset(); // before the store it reads from
 }
 BENCHMARK(BM_FactoryPadFourVoices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -124,26 +141,12 @@ constexpr double kChordHeldSeconds = 0.5;
     time only release tails, chorus and echoes sound. What a player mostly costs between notes. */
 void BM_FactoryPadChordTails(benchmark::State& state)
 {
-    reference::FactoryStore store(IVS_SOURCE_ROOT);
-    std::string error;
-    const reference::Sound& pad = firstRunPad();
-    std::unique_ptr<VorthelV> instrument = store.instrumentPlaying(pad, error);
-    if (instrument == nullptr)
+    PadRig rig;
+    if (rig.instrument == nullptr)
     {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(rig.error.c_str());
         return;
     }
-    std::vector<float> left(reference::kHostBlock), right(reference::kHostBlock);
-    float* outputs[reference::kChannels] = { left.data(), right.data() };
-    auto render = [&](long frames)
-    {
-        for (long done = 0; done < frames; done += reference::kHostBlock)
-            instrument->processReplacing(nullptr, outputs,
-                                         int(std::min<long>(reference::kHostBlock, frames - done)));
-    };
-    instrument->setParameter(kVoicesParameter, voicesChoiceFor(kVoicesWanted));
-    render(reference::kHostBlock);
-
     const long held = long(kChordHeldSeconds * reference::kSampleRate);
     const long period = long(kChordEverySeconds * reference::kSampleRate);
     const int chords = int(kTailsSeconds / kChordEverySeconds);
@@ -151,18 +154,15 @@ void BM_FactoryPadChordTails(benchmark::State& state)
     {
         for (int chord = 0; chord < chords; ++chord)
         {
-            play(*instrument, { 48, 55, 60, 64 });
-            render(held);
-            play(*instrument, { 48, 55, 60, 64 }, false);
-            render(period - held);
+            play(*rig.instrument, { 48, 55, 60, 64 });
+            rig.render(held);
+            play(*rig.instrument, { 48, 55, 60, 64 }, false);
+            rig.render(period - held);
         }
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
     }
-    state.SetLabel(pad.name);
+    state.SetLabel(rig.pad.name);
     state.counters["x_real_time"] =
         benchmark::Counter(kTailsSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
-    instrument.reset(); // before the store it reads from
 }
 BENCHMARK(BM_FactoryPadChordTails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -3,6 +3,7 @@
 // within a common range of level, unlike every other, and (the basses) letting go without a thump.
 #include "tools/factorybanks/FactoryLibrary.h"
 
+#include "InstrumentMidi.h"
 #include "PresetStoreFixture.h"
 #include "synth/VorthelV.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -269,16 +270,7 @@ protected:
 
     void sendNote(uint8_t status, uint8_t note, uint8_t velocity)
     {
-        platform::MidiEvent event;
-        event.header.deltaFrames = 0;
-        event.midiData[0] = status;
-        event.midiData[1] = note;
-        event.midiData[2] = velocity;
-        platform::Event* pointer = &event.header;
-        platform::EventList list;
-        list.count = 1;
-        list.events = &pointer;
-        instrument->processEvents(&list);
+        sendMidiTo(*instrument, status, note, velocity);
     }
 
     /** A fresh instrument loads the preset, holds the notes (middle C alone unless told otherwise) for

@@ -3,6 +3,7 @@
 // delay), and the new preset plays once it is in place.
 #include "tools/factorybanks/FactoryLibrary.h"
 
+#include "InstrumentMidi.h"
 #include "PresetStoreFixture.h"
 #include "synth/VorthelV.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -106,16 +107,7 @@ protected:
 
     void sendMidi(uint8_t status, uint8_t d1, uint8_t d2 = 0)
     {
-        platform::MidiEvent event;
-        event.header.deltaFrames = 0;
-        event.midiData[0] = status;
-        event.midiData[1] = d1;
-        event.midiData[2] = d2;
-        platform::Event* pointer = &event.header;
-        platform::EventList list;
-        list.count = 1;
-        list.events = &pointer;
-        instrument->processEvents(&list);
+        sendMidiTo(*instrument, status, d1, d2);
     }
 
     float largestStep(std::size_t from, std::size_t to) const

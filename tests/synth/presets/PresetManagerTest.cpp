@@ -1,5 +1,6 @@
 #include "synth/presets/vrtxPresetManager.h"
 
+#include "InstrumentMidi.h"
 #include "PresetStoreFixture.h"
 #include "synth/ParameterDispatch.h"
 #include "synth/VorthelV.h"
@@ -167,16 +168,7 @@ protected:
 
     void sendMidi(uint8_t status, uint8_t d1, uint8_t d2 = 0)
     {
-        platform::MidiEvent event;
-        event.header.deltaFrames = 0;
-        event.midiData[0] = status;
-        event.midiData[1] = d1;
-        event.midiData[2] = d2;
-        platform::Event* pointer = &event.header;
-        platform::EventList list;
-        list.count = 1;
-        list.events = &pointer;
-        instrument->processEvents(&list);
+        sendMidiTo(*instrument, status, d1, d2);
     }
 
     /** Waits for the loader, then one block puts the read preset in place. */
