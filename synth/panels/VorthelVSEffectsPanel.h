@@ -59,8 +59,16 @@ public:
     platform::ui::Button* unisonButton() const { return mUnisonButton.get(); }
     platform::ui::Button* delayOnButton() const { return mDelayOnButton.get(); }
     platform::ui::Button* delaySyncButton() const { return mDelaySyncButton.get(); }
+    IndicatorKnob* chorusRateKnob() const { return mChorusRateKnob.get(); }
+    IndicatorKnob* chorusDepthKnob() const { return mChorusDepthKnob.get(); }
+    IndicatorKnob* chorusMixKnob() const { return mChorusMixKnob.get(); }
     IndicatorKnob* preGainKnob() const { return mPreGainKnob.get(); }
     IndicatorKnob* postGainKnob() const { return mPostGainKnob.get(); }
+    IndicatorKnob* delayFeedbackLKnob() const { return mDelayFeedbackLKnob.get(); }
+    IndicatorKnob* delayFeedbackRKnob() const { return mDelayFeedbackRKnob.get(); }
+    IndicatorKnob* delayTimeLKnob() const { return mDelayTimeLKnob.get(); }
+    IndicatorKnob* delayTimeRKnob() const { return mDelayTimeRKnob.get(); }
+    IndicatorKnob* delayMixKnob() const { return mDelayMixKnob.get(); }
 
 protected:
     void loadView() override;
