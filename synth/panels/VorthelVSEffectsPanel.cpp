@@ -95,45 +95,45 @@ void VorthelVSEffectsPanel::buildChorus(View& root)
 {
     auto& chorus = addEffectsView(root, mDecor,
                                   std::make_unique<MainPanelLayout::Section>("Chorus", Rect(8, 8, 600, 200)));
-    mChorusOnButton = addSwitch(chorus, "On", { 20, 44, 64, 40 });
+    mChorusOnButton = addSwitch(chorus, "On", { 20, 76, 64, 40 });
     addEffectsView(chorus, mDecor,
-                   MainPanelLayout::makeCaption("Type", { 100, 30, 180, MainPanelLayout::captionHeight }));
+                   MainPanelLayout::makeCaption("Type", { 100, 62, 180, MainPanelLayout::captionHeight }));
     int tag = 1;
     for (auto* type : { &mChorusType1Button, &mChorusType2Button, &mChorusType3Button })
     {
-        *type = addSwitch(chorus, juce::String(tag), { 100.0f + (tag - 1) * 62.0f, 44, 56, 40 });
+        *type = addSwitch(chorus, juce::String(tag), { 100.0f + (tag - 1) * 62.0f, 76, 56, 40 });
         (*type)->setTag(tag++);
         mTargets.push_back((*type)->addTarget([this](Control& control, Control::Event)
                                               { selectChorusType(static_cast<Button&>(control)); },
                                               Control::touchUpInside));
     }
     mChorusRateKnob =
-        makeKnob(chorus, { 312, 40, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Rate");
+        makeKnob(chorus, { 312, 64, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Rate");
     mChorusDepthKnob =
-        makeKnob(chorus, { 408, 40, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Depth");
+        makeKnob(chorus, { 408, 64, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Depth");
     mChorusMixKnob =
-        makeKnob(chorus, { 504, 40, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Mix");
+        makeKnob(chorus, { 504, 64, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Mix");
 }
 
 void VorthelVSEffectsPanel::buildUnisonAndOverdrive(View& root)
 {
     auto& unison = addEffectsView(
         root, mDecor, std::make_unique<MainPanelLayout::Section>("Unison", Rect(616, 8, 120, 200)));
-    mUnisonButton = addSwitch(unison, "On", { 28, 44, 64, 40 });
+    mUnisonButton = addSwitch(unison, "On", { 28, 76, 64, 40 });
 
     auto& drive = addEffectsView(
         root, mDecor, std::make_unique<MainPanelLayout::Section>("Overdrive", Rect(744, 8, 272, 200)));
-    mPreGainKnob = makeKnob(drive, { 48, 40, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Drive");
+    mPreGainKnob = makeKnob(drive, { 48, 64, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Drive");
     mPostGainKnob =
-        makeKnob(drive, { 160, 40, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Output");
+        makeKnob(drive, { 160, 64, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, "Output");
 }
 
 void VorthelVSEffectsPanel::buildDelay(View& root)
 {
     auto& delay = addEffectsView(
         root, mDecor, std::make_unique<MainPanelLayout::Section>("Delay", Rect(8, 216, 1008, 216)));
-    mDelayOnButton = addSwitch(delay, "On", { 20, 44, 64, 40 });
-    mDelaySyncButton = addSwitch(delay, "Sync", { 20, 110, 64, 40 });
+    mDelayOnButton = addSwitch(delay, "On", { 20, 60, 64, 40 });
+    mDelaySyncButton = addSwitch(delay, "Sync", { 20, 124, 64, 40 });
 
     const struct
     {
@@ -147,7 +147,7 @@ void VorthelVSEffectsPanel::buildDelay(View& root)
     float x = 150.0f;
     for (const auto& k : knobs)
     {
-        *k.knob = makeKnob(delay, { x, 60, knobSize, knobSize }, k.caption);
+        *k.knob = makeKnob(delay, { x, 76, MainPanelLayout::knobSize, MainPanelLayout::knobSize }, k.caption);
         x += 170.0f;
     }
 }

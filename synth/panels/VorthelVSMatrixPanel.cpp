@@ -84,8 +84,8 @@ const MatrixRow matrixRows[VorthelVSMatrixPanel::rowCount] = {
 
 /** What each mask bit feeds in the engine, as the column captions say it. */
 const char* const destinationNames[VorthelVSMatrixPanel::slotCount] = {
-    "Pitch A",   "Pitch B",  "Pitch C",   "Pitch D",  "Vector X", "Vector Y", "Cutoff", "Filt Env",
-    "LFO1 Rate", "LFO1 Amt", "LFO2 Rate", "LFO2 Amt", "Level",    "Amp Env",  "Pan",
+    "Pitch A",   "Pitch B",    "Pitch C",   "Pitch D",    "Vector X", "Vector Y", "Cutoff", "Filter Env",
+    "LFO1 Rate", "LFO1 Depth", "LFO2 Rate", "LFO2 Depth", "Level",    "Amp Env",  "Pan",
 };
 
 const MatrixRow* rowOfAmount(int amountParameter)
@@ -160,10 +160,16 @@ void VorthelVSMatrixPanel::buildRows(View& area)
                                                                MatrixGrid::sourceWidth, 14 }));
     sourceCaption.setAlignment(platform::ui::TextAlignment::left);
     for (int s = 0; s < slotCount; ++s)
-        addMatrixView(area, mViews,
-                      MainPanelLayout::makeCaption(destinationNames[s],
-                                                   { MatrixGrid::firstColumnX + s * MatrixGrid::columnWidth,
-                                                     MatrixGrid::headerY, MatrixGrid::columnWidth, 14 }));
+    {
+        // Two short lines under each other read better than one squeezed line.
+        auto& caption = addMatrixView(
+            area, mViews,
+            MainPanelLayout::makeCaption(destinationNames[s],
+                                         { MatrixGrid::firstColumnX + s * MatrixGrid::columnWidth,
+                                           MatrixGrid::headerY - 6.0f, MatrixGrid::columnWidth, 26 }));
+        caption.setNumberOfLines(2);
+        caption.setAdjustsFontSizeToFitWidth(false);
+    }
     addMatrixView(area, mViews,
                   MainPanelLayout::makeCaption(
                       "Amount", { MatrixGrid::amountX, MatrixGrid::headerY, MatrixGrid::amountWidth, 14 }));
