@@ -29,7 +29,7 @@ constexpr int unisonParameter = 141;
 constexpr int chorusTypeController = 3; // on channel 2
 constexpr int chorusTypeChannel = 2;
 /** A switch is on from the middle of the controller range up. */
-constexpr int switchOnFrom = 64;
+constexpr int effectSwitchOnFrom = 64;
 /** Received chorus types split the range in three; sent ones are its ends and middle. */
 constexpr int chorusType2From = 43;
 constexpr int chorusType3From = 85;
@@ -227,7 +227,7 @@ void VorthelVSEffectsPanel::setEffects(int p, int v)
     default:
         return;
     }
-    onOff->setSelected(v >= switchOnFrom);
+    onOff->setSelected(v >= effectSwitchOnFrom);
 }
 
 void VorthelVSEffectsPanel::selectChorusType(Button& button)

@@ -43,13 +43,13 @@ constexpr const char* amountFontName = "DIGITALDREAMFATSKEWNARROW";
 constexpr float amountFontSize = 14.0f;
 
 /** Drag speeds (points per second) past which an amount moves by 1 and by 4 per update. */
-constexpr int slowDragSpeed = 30;
-constexpr int fastDragSpeed = 60;
-constexpr int slowStep = 1;
-constexpr int fastStep = 4;
+constexpr int amountSlowDragSpeed = 30;
+constexpr int amountFastDragSpeed = 60;
+constexpr int amountSlowStep = 1;
+constexpr int amountFastStep = 4;
 /** What a tap resets an amount to: the middle of a bipolar line, the bottom of a plain one. */
-constexpr int bipolarNeutral = 64;
-constexpr int unipolarNeutral = 0;
+constexpr int bipolarAmountNeutral = 64;
+constexpr int unipolarAmountNeutral = 0;
 
 constexpr std::uint16_t slotBit(int s)
 {
@@ -271,7 +271,7 @@ juce::String VorthelVSMatrixPanel::amountText(int amountParameter, int value)
     if (row != nullptr && row->bipolar)
     {
         // 64 is the middle: 2 x 64/127 - 1 is not quite 0 and would read as 0.01.
-        if (value == bipolarNeutral)
+        if (value == bipolarAmountNeutral)
             return "0.00";
         return juce::String::formatted("%.2f", double(2.0f * x - 1.0f));
     }
@@ -380,7 +380,9 @@ void VorthelVSMatrixPanel::adjustLabel(GestureRecognizer& gesture)
 
     const int vy = int(pan->velocityIn(&view()).y);
     const int speed = std::abs(vy);
-    const int step = speed > fastDragSpeed ? fastStep : speed > slowDragSpeed ? slowStep : 0;
+    const int step = speed > amountFastDragSpeed   ? amountFastStep
+                     : speed > amountSlowDragSpeed ? amountSlowStep
+                                                   : 0;
     if (step == 0)
         return;
     // Down lowers the amount; the label follows when the engine echoes it.
@@ -395,7 +397,8 @@ void VorthelVSMatrixPanel::resetLabel(GestureRecognizer& tap)
     if (!parameter)
         return;
     const auto* row = rowOfAmount(*parameter);
-    postController(*parameter % 128, matrixChannel, row->bipolar ? bipolarNeutral : unipolarNeutral);
+    postController(*parameter % 128, matrixChannel,
+                   row->bipolar ? bipolarAmountNeutral : unipolarAmountNeutral);
 }
 
 //==================================================================================================
