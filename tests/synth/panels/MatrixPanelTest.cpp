@@ -266,6 +266,22 @@ TEST_F(MatrixPage, AFactoryPresetClearsBothMotionRowsAndTheirRoutes)
         EXPECT_EQ(lit(row), lines[row].slots) << "other lines keep their routes: " << lines[row].source;
 }
 
+TEST_F(MatrixPage, EchoesThatComeBeforeThePageIsBuiltShowWhenItIs)
+{
+    VorthelVSMatrixPanel later(parent, machine);
+    later.setLabelAmounts(149, 0);
+    later.setMatrixSelections(202, 0x0070);
+    later.setLabelAmounts(149, 127);
+    ASSERT_FALSE(later.isViewLoaded());
+
+    later.view();
+    EXPECT_EQ(later.amountLabel(2)->text(), "1.00");
+    EXPECT_EQ(later.amountLabel(0)->text(), "0.00") << "nothing received reads as 0";
+    for (int slot : { 4, 5, 6 })
+        EXPECT_TRUE(later.node(2, slot)->isSelected()) << slot;
+    EXPECT_FALSE(later.node(2, 14)->isSelected());
+}
+
 //==================================================================================================
 // Amounts
 
