@@ -3,7 +3,9 @@
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
 #include "platform/StoragePaths.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "synth/panels/VorthelVSMatrixPanel.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/presets/vrtxFileSettings.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -362,6 +364,43 @@ TEST_F(SynthPanelPresets, TheOverdriveHooksReachTheMachinesStagesAndAllHooksGoWi
     EXPECT_EQ(hooks.overdrivePostValue.function.load(), nullptr);
     EXPECT_EQ(hooks.refreshBanksPatches.function.load(), nullptr);
     EXPECT_EQ(hooks.programDoneChanging.function.load(), nullptr);
+}
+
+TEST_F(SynthPanelPresets, AFactoryPresetLandingClearsTheMotionRoutesAndAUserPresetKeepsThem)
+{
+    auto& synth = loaded();
+    auto& matrix = *synth.matrixPanel();
+    const auto motionRoutes = [&]
+    {
+        std::vector<std::vector<std::uint8_t>> routes;
+        for (const auto& m : machine->posted)
+            if (m.isExtendedController())
+                routes.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+        return routes;
+    };
+    const auto lit = [&](int row)
+    {
+        int count = 0;
+        for (int slot = 0; slot < VorthelVSMatrixPanel::slotCount; ++slot)
+            if (auto* node = matrix.node(row, slot); node != nullptr && node->isSelected())
+                ++count;
+        return count;
+    };
+
+    landOn(2, 0, 0); // the user's own: motion routes are part of the sound
+    matrix.setMatrixSelections(200, 0x7FFF);
+    machine->posted.clear();
+    synth.programDoneChanging();
+    EXPECT_TRUE(motionRoutes().empty());
+    EXPECT_GT(lit(6), 0);
+
+    landOn(1, 0, 0);
+    matrix.setMatrixSelections(201, 0x7FFF);
+    synth.programDoneChanging();
+    EXPECT_EQ(motionRoutes(), bytesOf({ MidiMessage::extendedControllerEvent(2, 72, 0),
+                                        MidiMessage::extendedControllerEvent(2, 73, 0) }));
+    EXPECT_EQ(lit(6), 0);
+    EXPECT_EQ(lit(7), 0);
 }
 
 } // namespace
