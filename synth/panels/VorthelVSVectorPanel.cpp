@@ -16,6 +16,7 @@
 #include "ui/controls/IndicatorKnob.h"
 #include "ui/controls/MusicTheoryMenuViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane
@@ -380,10 +381,13 @@ int VorthelVSVectorPanel::YSignalForNode(const View* node) const
     return x == 0 ? 0 : x + 1;
 }
 
-ImageView* VorthelVSVectorPanel::nodeHeldBy(int touchId) const
+std::vector<ImageView*> VorthelVSVectorPanel::heldNodes() const
 {
-    const auto found = mTouchMap.find(touchId);
-    return found != mTouchMap.end() ? found->second : nullptr;
+    std::vector<ImageView*> held;
+    for (auto* node : mNodes)
+        if (std::any_of(mTouchMap.begin(), mTouchMap.end(), [node](const auto& entry) { return entry.second == node; }))
+            held.push_back(node);
+    return held;
 }
 
 float VorthelVSVectorPanel::squareWidth() const
@@ -717,14 +721,19 @@ void VorthelVSVectorPanel::touchesMoved(const platform::ui::TouchSet& touches)
             mTouchLocation = touch->locationIn(mVectorJoystick.get());
 
         const auto at = touch->locationIn(mMixerEnvelopeView.get());
-        auto* node = nodeHeldBy(touch->id);
-        if (node == nullptr || !area.contains(at))
+        const auto held = mTouchMap.find(touch->id);
+        if (held == mTouchMap.end() || !area.contains(at))
+            continue;
+        auto* node = held->second;
+        if (node == nullptr)
             continue;
         const float w = node->frame().getWidth(), h = node->frame().getHeight();
         const float x = juce::jlimit(w / 2.0f, sw - w / 2.0f, at.x);
         const float y = juce::jlimit(h / 2.0f, sh - h / 2.0f, at.y);
-        const int vx = int(127.0f * (x - w / 2.0f) / ((sw - w / 2.0f) - w / 2.0f));
-        const int vy = int(127.0f * (y - h / 2.0f) / ((sh - h / 2.0f) - h / 2.0f));
+        // Rounded, not cut: a node touched where its echo put it sends that same value back, so dragging
+        // along one axis never shifts the other by a step.
+        const int vx = int(std::round(127.0f * (x - w / 2.0f) / ((sw - w / 2.0f) - w / 2.0f)));
+        const int vy = int(std::round(127.0f * (y - h / 2.0f) / ((sh - h / 2.0f) - h / 2.0f)));
         postController(XSignalForNode(node) % 128, 2, vx);
         postController(YSignalForNode(node) % 128, 2, vy);
     }

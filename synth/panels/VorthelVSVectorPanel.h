@@ -121,8 +121,8 @@ public:
         0 for a view that is no node. */
     int XSignalForNode(const platform::ui::View* node) const;
     int YSignalForNode(const platform::ui::View* node) const;
-    /** The node a touch holds; nullptr when it holds none. */
-    platform::ui::ImageView* nodeHeldBy(int touchId) const;
+    /** The nodes fingers hold now, node 0 first. */
+    std::vector<platform::ui::ImageView*> heldNodes() const;
     /** Whether a finger holds the joystick. */
     bool isJoystickHeld() const { return mTouch != 0; }
 
