@@ -146,7 +146,7 @@ void VorthelVSVectorPanel::onPress(Button& button, std::function<void(Button&)> 
 
 void VorthelVSVectorPanel::buildOscillators(View& root)
 {
-    const auto waveFont = platform::ui::Fonts::named(vectorFontName, 15.0f);
+    const auto waveFont = platform::ui::Fonts::boldSystem(15.0f);
     std::unique_ptr<IndicatorKnob>* knobs[][2] = { { &mOscACoarseKnob, &mOscAFineKnob },
                                                    { &mOscBCoarseKnob, &mOscBFineKnob },
                                                    { &mOscCCoarseKnob, &mOscCFineKnob },
@@ -302,13 +302,15 @@ void VorthelVSVectorPanel::setupControls()
     for (const auto& mapping : mappings())
         mainController().addStandardKnob(*static_cast<IndicatorKnob*>(mapping.control));
 
-    const auto titleFont = platform::ui::Fonts::named(vectorFontName, 15.0f);
+    // The display face has digits only: wave names and loop options ("0 >< 3") read in the panel's bold
+    // face; the two-digit times keep the display's.
+    const auto titleFont = platform::ui::Fonts::boldSystem(15.0f);
     for (auto* button : { mOscAWaveSelectButton, mOscBWaveSelectButton, mOscCWaveSelectButton,
                           mOscDWaveSelectButton, mNodeMenuButton.get(), mLoopMenuButton.get(),
                           mRepeatMenuButton.get() })
         button->setFont(titleFont);
     for (auto* label : { mNodeTextLabel.get(), mLoopTextLabel.get(), mRepeatTextLabel.get() })
-        label->setFont(titleFont);
+        label->setFont(platform::ui::Fonts::boldSystem(platform::ui::Style::bodySize));
     for (auto* label : mEnvTimeLabels)
         label->setFont(platform::ui::Fonts::named(vectorFontName, 12.0f));
 
@@ -334,6 +336,13 @@ void VorthelVSVectorPanel::setDefaults()
     mRepeatMenuButton->setTitle(mRepeatOptions[mRepeat]);
     setJoystick(0, 0);
     selectNode(nodeCount - 1);
+}
+
+void VorthelVSVectorPanel::loadViewIfNeeded()
+{
+    // An echo may come before the page was first shown; what it shows must not be lost.
+    if (!isViewLoaded())
+        (void) view();
 }
 
 //==================================================================================================
@@ -445,6 +454,7 @@ juce::String VorthelVSVectorPanel::timeLabelText(int value)
 
 void VorthelVSVectorPanel::setOsc(int p, int v)
 {
+    loadViewIfNeeded();
     auto* button = waveButtonFor(p);
     if (button == nullptr)
         return;
@@ -460,6 +470,7 @@ void VorthelVSVectorPanel::setOsc(int p, int v)
 
 void VorthelVSVectorPanel::setJoystick(int p, int v)
 {
+    loadViewIfNeeded();
     if (p == padXController)
         mJoystickX = v;
     else if (p == padYController)
@@ -471,6 +482,7 @@ void VorthelVSVectorPanel::setJoystick(int p, int v)
 
 void VorthelVSVectorPanel::setMixerNodeParams(int p, int v)
 {
+    loadViewIfNeeded();
     const auto found = mEnvSignalDict.find(p);
     if (found == mEnvSignalDict.end())
         return;
@@ -493,6 +505,7 @@ void VorthelVSVectorPanel::setMixerNodeParams(int p, int v)
 
 void VorthelVSVectorPanel::setMixerEnvTime(int p, int v)
 {
+    loadViewIfNeeded();
     const int k = p - firstTimeParameter;
     if (k < 0 || k >= int(mEnvTimeLabels.size()))
         return;
@@ -501,6 +514,7 @@ void VorthelVSVectorPanel::setMixerEnvTime(int p, int v)
 
 void VorthelVSVectorPanel::setLoop(int p, int v)
 {
+    loadViewIfNeeded();
     if (p == loopParameter)
         selectLoop(juce::jlimit(0, lastLoopRow, v));
     else if (p == repeatParameter)
@@ -512,6 +526,7 @@ void VorthelVSVectorPanel::setLoop(int p, int v)
 
 void VorthelVSVectorPanel::selectNode(int row)
 {
+    loadViewIfNeeded();
     if (row < 0 || row >= nodeCount)
         return;
     mNode = row;
@@ -521,12 +536,14 @@ void VorthelVSVectorPanel::selectNode(int row)
 
 void VorthelVSVectorPanel::selectLoop(int row)
 {
+    loadViewIfNeeded();
     mLoop = row;
     mLoopMenuButton->setTitle(mLoopOptions[row]);
 }
 
 void VorthelVSVectorPanel::selectRepeat(int row)
 {
+    loadViewIfNeeded();
     mRepeat = row;
     mRepeatMenuButton->setTitle(mRepeatOptions[row]);
 }

@@ -152,6 +152,7 @@ private:
     void touchesMoved(const platform::ui::TouchSet& touches);
     void touchesEnded(const platform::ui::TouchSet& touches);
 
+    void loadViewIfNeeded();
     platform::ui::ImageView* nodeForTouch(const platform::ui::Touch& touch) const;
     void doTouch();
     void releaseJoystick();

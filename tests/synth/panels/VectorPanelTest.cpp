@@ -469,6 +469,18 @@ TEST_F(VectorPage, TimeLabelsShowTwoDigits)
         EXPECT_EQ(page.envTimeLabel(k)->text(), "10");
 }
 
+TEST_F(VectorPage, AnEchoBeforeThePageWasShownIsKept)
+{
+    VorthelVSVectorPanel unseen{ parent, machine };
+    ASSERT_FALSE(unseen.isViewLoaded());
+    unseen.setMixerEnvTime(181, 127);
+    unseen.setLoop(186, 2);
+    unseen.setMixerNodeParams(171, 127);
+    EXPECT_EQ(unseen.envTimeLabel(1)->text(), "99");
+    EXPECT_EQ(unseen.loopMenuButton()->currentTitle(), "1 > 3");
+    EXPECT_NEAR(unseen.node(0)->center().y, unseen.squareHeight() - unseen.node(0)->frame().getHeight() / 2, 1e-3);
+}
+
 TEST_F(VectorPage, LoopAndRepeatEchoesAreHeldToTheirRows)
 {
     struct Case
