@@ -638,6 +638,8 @@ TEST_F(VectorPage, OpeningAMenuClosesTheOthersThroughTheParent)
 /** Runs the display as a screen would: whatever the view asked to draw is drawn at the next pass. */
 struct Display
 {
+    explicit Display(VorthelVSVectorView& shown) : view(shown) {}
+
     VorthelVSVectorView& view;
     int seen = 0;
     std::vector<double> drawTimes;
@@ -656,7 +658,7 @@ TEST_F(VectorPage, UnderAFloodOfNodeEchoesTheLineIsDrawnAtMostOncePer15msAndEnds
 {
     auto& line = *page.mixerEnvelopeView();
     EXPECT_DOUBLE_EQ(line.frameTime, 0.015);
-    Display display{ line };
+    Display display(line);
     display.pass();
     clock.advance(1.0);
     display.drawTimes.clear();
@@ -687,7 +689,7 @@ TEST_F(VectorPage, UnderAFloodOfNodeEchoesTheLineIsDrawnAtMostOncePer15msAndEnds
 TEST_F(VectorPage, ALineViewMadeInCodeDrawsEveryChange)
 {
     VorthelVSVectorView line{ { 0, 0, 100, 100 } };
-    Display display{ line };
+    Display display(line);
     for (int i = 0; i < 5; ++i)
     {
         line.setEnvelopeP0({ float(i), 0 }, {}, {}, {}, { 50, 50 });
