@@ -335,6 +335,9 @@ void VorthelVSVectorPanel::setDefaults()
     mLoopMenuButton->setTitle(mLoopOptions[mLoop]);
     mRepeatMenuButton->setTitle(mRepeatOptions[mRepeat]);
     setJoystick(0, 0);
+    // As on the main page, the waves read as wave 0 until the engine's first echo.
+    for (const auto& strip : oscillatorStrips)
+        setOsc(strip.waveParameter, mainController().midiFromOsc(0));
     selectNode(nodeCount - 1);
 }
 
