@@ -38,28 +38,28 @@ constexpr float vectorPageHeight = 440.0f;
 
 constexpr int padXController = 57; // channel 1, both ways
 constexpr int padYController = 58;
-constexpr int loopController = 58;   // channel 2: parameter 186
-constexpr int repeatController = 59; // channel 2: parameter 187
-constexpr int firstNodeParameter = 170;
-constexpr int firstTimeParameter = 180;
-constexpr int loopParameter = 186;
-constexpr int repeatParameter = 187;
-constexpr int lastLoopRow = 6;
-constexpr int lastRepeatRow = 7;
+constexpr int mixLoopController = 58;   // channel 2: parameter 186
+constexpr int mixRepeatController = 59; // channel 2: parameter 187
+constexpr int firstMixNodeParameter = 170;
+constexpr int firstMixTimeParameter = 180;
+constexpr int mixLoopParameter = 186;
+constexpr int mixRepeatParameter = 187;
+constexpr int lastMixLoopRow = 6;
+constexpr int lastMixRepeatRow = 7;
 
-constexpr double halfRoot2 = 0.7071067811865475;
+constexpr double turnedSquareSide = 0.7071067811865475; // a square turned 45 degrees: side per frame width
 constexpr float eighthTurn = 0.70710678f; // cos and sin of 45 degrees
-constexpr double gridStep = 0.1889763779527559; // 24/127: pad values to the joystick pictures' 25 x 25 grid
-constexpr float timeScale = 0.7795275590551181f; // 99/127: time values to two digits
+constexpr double joystickGridStep = 0.1889763779527559; // 24/127: pad values to the joystick pictures' 25 x 25 grid
+constexpr float mixTimeScale = 0.7795275590551181f; // 99/127: time values to two digits
 
-constexpr float nodeSize = 28.0f;
-constexpr float squareSide = 220.0f;
-constexpr const char* nodePicture = "vrtx-vec-node";
-constexpr const char* litNodePicture = "vrtx-vec-node-lit";
+constexpr float mixNodeSize = 28.0f;
+constexpr float mixSquareSide = 220.0f;
+constexpr const char* mixNodePicture = "vrtx-vec-node";
+constexpr const char* litMixNodePicture = "vrtx-vec-node-lit";
 constexpr const char* vectorFontName = "DIGITALDREAMFATSKEWNARROW";
 
 /** Where the nodes stand until the engine tells: a gentle path across the square. */
-constexpr int restingNodes[VorthelVSVectorPanel::nodeCount][2] = {
+constexpr int restingMixNodes[VorthelVSVectorPanel::nodeCount][2] = {
     { 0, 0 }, { 32, 96 }, { 64, 64 }, { 96, 32 }, { 127, 127 }
 };
 
@@ -223,7 +223,7 @@ void VorthelVSVectorPanel::buildVector(View& root)
 void VorthelVSVectorPanel::buildEnvelope(View& root)
 {
     using platform::ui::Style;
-    mMixerEnvelopeView = std::make_unique<VorthelVSVectorView>(Rect(0, 0, squareSide, squareSide));
+    mMixerEnvelopeView = std::make_unique<VorthelVSVectorView>(Rect(0, 0, mixSquareSide, mixSquareSide));
     mMixerEnvelopeView->setCenter({ 836.0f, 188.0f });
     mMixerEnvelopeView->setBackgroundColour(Style::ledBezel);
     mMixerEnvelopeView->setBorderWidth(Style::borderWidth);
@@ -235,9 +235,9 @@ void VorthelVSVectorPanel::buildEnvelope(View& root)
     auto& library = platform::ui::ImageLibrary::shared();
     for (size_t k = 0; k < mMixerNodes.size(); ++k)
     {
-        auto node = std::make_unique<ImageView>(Rect(0, 0, nodeSize, nodeSize));
-        node->setImage(library.image(nodePicture, ImageLibrary::controlPictureScale));
-        node->setHighlightedImage(library.image(litNodePicture, ImageLibrary::controlPictureScale));
+        auto node = std::make_unique<ImageView>(Rect(0, 0, mixNodeSize, mixNodeSize));
+        node->setImage(library.image(mixNodePicture, ImageLibrary::controlPictureScale));
+        node->setHighlightedImage(library.image(litMixNodePicture, ImageLibrary::controlPictureScale));
         node->setContentMode(platform::ui::ContentMode::scaleToFill);
         mMixerEnvelopeView->addSubview(*node);
         mNodes[k] = node.get();
@@ -268,8 +268,8 @@ void VorthelVSVectorPanel::viewDidLoad()
 {
     for (int k = 0; k < nodeCount; ++k)
     {
-        mEnvSignalDict[firstNodeParameter + 2 * k] = mNodes[size_t(k)];
-        mEnvSignalDict[firstNodeParameter + 2 * k + 1] = mNodes[size_t(k)];
+        mEnvSignalDict[firstMixNodeParameter + 2 * k] = mNodes[size_t(k)];
+        mEnvSignalDict[firstMixNodeParameter + 2 * k + 1] = mNodes[size_t(k)];
     }
     mNodeOptions = { "0", "1", "2", "3", "4" };
     mLoopOptions = { "Off", "0 > 3", "1 > 3", "2 > 3", "0 >< 3", "1 >< 3", "2 >< 3" };
@@ -327,8 +327,8 @@ void VorthelVSVectorPanel::setDefaults()
     {
         auto& node = *mNodes[size_t(k)];
         const float w = node.frame().getWidth(), h = node.frame().getHeight();
-        node.setCenter({ float(restingNodes[k][0]) / 127.0f * (squareWidth() - w) + w / 2.0f,
-                         float(restingNodes[k][1]) / 127.0f * (squareHeight() - h) + h / 2.0f });
+        node.setCenter({ float(restingMixNodes[k][0]) / 127.0f * (squareWidth() - w) + w / 2.0f,
+                         float(restingMixNodes[k][1]) / 127.0f * (squareHeight() - h) + h / 2.0f });
     }
     mMixerEnvelopeView->setEnvelopeP0(mNodes[0]->center(), mNodes[1]->center(), mNodes[2]->center(),
                                       mNodes[3]->center(), mNodes[4]->center());
@@ -383,7 +383,7 @@ int VorthelVSVectorPanel::XSignalForNode(const View* node) const
 {
     for (int k = 0; k < nodeCount; ++k)
         if (node != nullptr && mNodes[size_t(k)] == node)
-            return firstNodeParameter + 2 * k;
+            return firstMixNodeParameter + 2 * k;
     return 0;
 }
 
@@ -404,12 +404,12 @@ std::vector<ImageView*> VorthelVSVectorPanel::heldNodes() const
 
 float VorthelVSVectorPanel::squareWidth() const
 {
-    return float(halfRoot2 * double(mMixerEnvelopeView->frame().getWidth()));
+    return float(turnedSquareSide * double(mMixerEnvelopeView->frame().getWidth()));
 }
 
 float VorthelVSVectorPanel::squareHeight() const
 {
-    return float(halfRoot2 * double(mMixerEnvelopeView->frame().getHeight()));
+    return float(turnedSquareSide * double(mMixerEnvelopeView->frame().getHeight()));
 }
 
 std::vector<View*> VorthelVSVectorPanel::passthroughViews() const
@@ -441,14 +441,14 @@ juce::Point<float> VorthelVSVectorPanel::translateMidiBack(int x, int y)
 juce::String VorthelVSVectorPanel::joystickPictureName(int x, int y)
 {
     const auto back = translateMidiBack(x, y);
-    const int column = int(double(back.x) * gridStep + 0.5);
-    const int row = int(double(back.y) * gridStep + 0.5);
+    const int column = int(double(back.x) * joystickGridStep + 0.5);
+    const int row = int(double(back.y) * joystickGridStep + 0.5);
     return juce::String::formatted("vrtx-js-%02d%02d", column, row);
 }
 
 juce::String VorthelVSVectorPanel::timeLabelText(int value)
 {
-    const float scaled = float(value) * timeScale;
+    const float scaled = float(value) * mixTimeScale;
     return juce::String::formatted("%02d", int(std::round(scaled)));
 }
 
@@ -491,7 +491,7 @@ void VorthelVSVectorPanel::setMixerNodeParams(int p, int v)
         return;
     auto& node = *found->second;
     auto centre = node.center();
-    if ((p - firstNodeParameter) % 2 == 0)
+    if ((p - firstMixNodeParameter) % 2 == 0)
     {
         const float w = node.frame().getWidth();
         centre.x = float(v) * (1.0f / 127.0f) * (squareWidth() - w) + w / 2.0f;
@@ -509,7 +509,7 @@ void VorthelVSVectorPanel::setMixerNodeParams(int p, int v)
 void VorthelVSVectorPanel::setMixerEnvTime(int p, int v)
 {
     loadViewIfNeeded();
-    const int k = p - firstTimeParameter;
+    const int k = p - firstMixTimeParameter;
     if (k < 0 || k >= int(mEnvTimeLabels.size()))
         return;
     mEnvTimeLabels[size_t(k)]->setText(timeLabelText(v));
@@ -518,10 +518,10 @@ void VorthelVSVectorPanel::setMixerEnvTime(int p, int v)
 void VorthelVSVectorPanel::setLoop(int p, int v)
 {
     loadViewIfNeeded();
-    if (p == loopParameter)
-        selectLoop(juce::jlimit(0, lastLoopRow, v));
-    else if (p == repeatParameter)
-        selectRepeat(juce::jlimit(0, lastRepeatRow, v));
+    if (p == mixLoopParameter)
+        selectLoop(juce::jlimit(0, lastMixLoopRow, v));
+    else if (p == mixRepeatParameter)
+        selectRepeat(juce::jlimit(0, lastMixRepeatRow, v));
 }
 
 //==================================================================================================
@@ -647,10 +647,10 @@ void VorthelVSVectorPanel::menuPopoverSelection(MusicTheoryMenuViewController& m
         break;
     case loopMenuTag:
         // The title waits for the engine's echo; the menu stays open for another choice.
-        postController(loopController, 2, selection);
+        postController(mixLoopController, 2, selection);
         break;
     case repeatMenuTag:
-        postController(repeatController, 2, selection);
+        postController(mixRepeatController, 2, selection);
         break;
     default:
         break;

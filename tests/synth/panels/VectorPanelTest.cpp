@@ -636,9 +636,9 @@ TEST_F(VectorPage, OpeningAMenuClosesTheOthersThroughTheParent)
 // The line view
 
 /** Runs the display as a screen would: whatever the view asked to draw is drawn at the next pass. */
-struct Display
+struct LineDisplay
 {
-    explicit Display(VorthelVSVectorView& shown) : view(shown) {}
+    explicit LineDisplay(VorthelVSVectorView& shown) : view(shown) {}
 
     VorthelVSVectorView& view;
     int seen = 0;
@@ -658,7 +658,7 @@ TEST_F(VectorPage, UnderAFloodOfNodeEchoesTheLineIsDrawnAtMostOncePer15msAndEnds
 {
     auto& line = *page.mixerEnvelopeView();
     EXPECT_DOUBLE_EQ(line.frameTime, 0.015);
-    Display display(line);
+    LineDisplay display(line);
     display.pass();
     clock.advance(1.0);
     display.drawTimes.clear();
@@ -689,7 +689,7 @@ TEST_F(VectorPage, UnderAFloodOfNodeEchoesTheLineIsDrawnAtMostOncePer15msAndEnds
 TEST_F(VectorPage, ALineViewMadeInCodeDrawsEveryChange)
 {
     VorthelVSVectorView line{ { 0, 0, 100, 100 } };
-    Display display(line);
+    LineDisplay display(line);
     for (int i = 0; i < 5; ++i)
     {
         line.setEnvelopeP0({ float(i), 0 }, {}, {}, {}, { 50, 50 });
