@@ -92,13 +92,15 @@ void vectorPageFrameWhileNodesDragged(benchmark::State& state)
     const auto onSquare = [&](float angle)
     {
         const float radius = side * 0.3f;
-        return instrument.inWindow(square, { side / 2 + radius * std::cos(angle), side / 2 + radius * std::sin(angle) });
+        return instrument.inWindow(
+            square, { side / 2 + radius * std::cos(angle), side / 2 + radius * std::sin(angle) });
     };
 
     page.setMixerNodeParams(174, 64);
     page.setMixerNodeParams(175, 64);
     page.selectNode(2);
-    const auto joystick = instrument.inWindow(*page.vectorJoystick(), page.vectorJoystick()->bounds().getCentre());
+    const auto joystick =
+        instrument.inWindow(*page.vectorJoystick(), page.vectorJoystick()->bounds().getCentre());
     touches.fingerDown(1, joystick);
     touches.fingerDown(2, instrument.inWindow(square, page.node(2)->center()));
 
@@ -127,6 +129,8 @@ void vectorPageFrameWhileNodesDragged(benchmark::State& state)
         double(square.redrawRequests() - drawsBefore) / std::max(1e-9, seconds);
     state.counters["frames_node_moved"] = double(framesFollowed) / std::max(1, moves / 2);
 }
-BENCHMARK(vectorPageFrameWhileNodesDragged)->Name("VectorPageFrameWhileNodesDragged")->Unit(benchmark::kMillisecond);
+BENCHMARK(vectorPageFrameWhileNodesDragged)
+    ->Name("VectorPageFrameWhileNodesDragged")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

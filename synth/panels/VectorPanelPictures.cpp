@@ -25,10 +25,9 @@ void paintNode(juce::Graphics& g, juce::Rectangle<float> bounds, bool lit)
     }
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.fillEllipse(ring.translated(0.0f, 1.0f));
-    g.setGradientFill(juce::ColourGradient(lit ? Style::accent.brighter(0.4f) : Style::knobRim,
-                                           centre.translated(-2.0f, -3.0f),
-                                           lit ? Style::accent.darker(0.3f) : Style::knobBody,
-                                           ring.getBottomRight(), true));
+    g.setGradientFill(juce::ColourGradient(
+        lit ? Style::accent.brighter(0.4f) : Style::knobRim, centre.translated(-2.0f, -3.0f),
+        lit ? Style::accent.darker(0.3f) : Style::knobBody, ring.getBottomRight(), true));
     g.fillEllipse(ring);
     g.setColour(lit ? Style::selectedText : Style::accent);
     g.drawEllipse(ring, 1.5f);
@@ -65,9 +64,11 @@ void paintWaveTrace(juce::Graphics& g, juce::Rectangle<float> bounds, int frame,
             line.lineTo(p);
     }
     g.setColour(Style::accent.withAlpha(0.25f));
-    g.strokePath(line, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(line,
+                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(Style::accent.brighter(0.5f));
-    g.strokePath(line, juce::PathStrokeType(1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(line,
+                 juce::PathStrokeType(1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 } // namespace

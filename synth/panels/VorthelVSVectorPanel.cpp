@@ -48,8 +48,9 @@ constexpr int lastMixLoopRow = 6;
 constexpr int lastMixRepeatRow = 7;
 
 constexpr double turnedSquareSide = 0.7071067811865475; // a square turned 45 degrees: side per frame width
-constexpr float eighthTurn = 0.70710678f; // cos and sin of 45 degrees
-constexpr double joystickGridStep = 0.1889763779527559; // 24/127: pad values to the joystick pictures' 25 x 25 grid
+constexpr float eighthTurn = 0.70710678f;               // cos and sin of 45 degrees
+constexpr double joystickGridStep =
+    0.1889763779527559; // 24/127: pad values to the joystick pictures' 25 x 25 grid
 constexpr float mixTimeScale = 0.7795275590551181f; // 99/127: time values to two digits
 
 constexpr float mixNodeSize = 28.0f;
@@ -68,7 +69,9 @@ struct OscillatorStrip
     const char* name;
     int waveParameter;
 };
-constexpr OscillatorStrip oscillatorStrips[] = { { "Osc A", 5 }, { "Osc B", 8 }, { "Osc C", 11 }, { "Osc D", 14 } };
+constexpr OscillatorStrip oscillatorStrips[] = {
+    { "Osc A", 5 }, { "Osc B", 8 }, { "Osc C", 11 }, { "Osc D", 14 }
+};
 
 template <typename ViewType>
 ViewType& keepIn(View& parent, std::vector<std::unique_ptr<View>>& decor, std::unique_ptr<ViewType> view)
@@ -157,7 +160,7 @@ void VorthelVSVectorPanel::buildOscillators(View& root)
     {
         const auto& strip = oscillatorStrips[i];
         auto& section = keepIn(root, mDecor,
-                              std::make_unique<Section>(strip.name, Rect(8, 8 + 108 * float(i), 430, 100)));
+                               std::make_unique<Section>(strip.name, Rect(8, 8 + 108 * float(i), 430, 100)));
         auto& prev = keepIn(section, mDecor, makeStepButton(false, { 12, 22, 28, 32 }));
         auto& wave = keepIn(section, mDecor, makeDisplayButton({ 44, 22, 150, 32 }, waveFont));
         auto& next = keepIn(section, mDecor, makeStepButton(true, { 198, 22, 28, 32 }));
@@ -252,10 +255,12 @@ void VorthelVSVectorPanel::buildEnvelope(View& root)
         *knobs[i] = std::make_unique<IndicatorKnob>(frame);
         root.addSubview(**knobs[i]);
         mEnvTimeKnobs[i] = knobs[i]->get();
-        auto& caption = keepIn(root, mDecor, makeCaption("Time " + juce::String(i + 1), captionFrameUnder(frame)));
+        auto& caption =
+            keepIn(root, mDecor, makeCaption("Time " + juce::String(i + 1), captionFrameUnder(frame)));
         caption.setAlignment(platform::ui::TextAlignment::left);
-        auto& label = keepIn(root, mDecor, std::make_unique<platform::ui::Label>(
-                                              captionFrameUnder(frame).withTrimmedLeft(44.0f)));
+        auto& label =
+            keepIn(root, mDecor,
+                   std::make_unique<platform::ui::Label>(captionFrameUnder(frame).withTrimmedLeft(44.0f)));
         label.setText("00");
         label.setTextColour(Style::accent);
         label.setAlignment(platform::ui::TextAlignment::right);
@@ -284,9 +289,9 @@ void VorthelVSVectorPanel::viewDidLoad()
 std::vector<VorthelVSVectorPanel::Mapping> VorthelVSVectorPanel::mappings() const
 {
     return {
-        { mOscACoarseKnob.get(), 7, 1 },  { mOscAFineKnob.get(), 6, 1 },  { mOscBCoarseKnob.get(), 10, 1 },
+        { mOscACoarseKnob.get(), 7, 1 },  { mOscAFineKnob.get(), 6, 1 },    { mOscBCoarseKnob.get(), 10, 1 },
         { mOscBFineKnob.get(), 9, 1 },    { mOscCCoarseKnob.get(), 13, 1 }, { mOscCFineKnob.get(), 12, 1 },
-        { mOscDCoarseKnob.get(), 16, 1 }, { mOscDFineKnob.get(), 15, 1 }, { mEnvTime1Knob.get(), 52, 2 },
+        { mOscDCoarseKnob.get(), 16, 1 }, { mOscDFineKnob.get(), 15, 1 },   { mEnvTime1Knob.get(), 52, 2 },
         { mEnvTime2Knob.get(), 53, 2 },   { mEnvTime3Knob.get(), 54, 2 },   { mEnvTime4Knob.get(), 55, 2 },
     };
 }
@@ -305,9 +310,9 @@ void VorthelVSVectorPanel::setupControls()
     // The display face has digits only: wave names and loop options ("0 >< 3") read in the panel's bold
     // face; the two-digit times keep the display's.
     const auto titleFont = platform::ui::Fonts::boldSystem(15.0f);
-    for (auto* button : { mOscAWaveSelectButton, mOscBWaveSelectButton, mOscCWaveSelectButton,
-                          mOscDWaveSelectButton, mNodeMenuButton.get(), mLoopMenuButton.get(),
-                          mRepeatMenuButton.get() })
+    for (auto* button :
+         { mOscAWaveSelectButton, mOscBWaveSelectButton, mOscCWaveSelectButton, mOscDWaveSelectButton,
+           mNodeMenuButton.get(), mLoopMenuButton.get(), mRepeatMenuButton.get() })
         button->setFont(titleFont);
     for (auto* label : { mNodeTextLabel.get(), mLoopTextLabel.get(), mRepeatTextLabel.get() })
         label->setFont(platform::ui::Fonts::boldSystem(platform::ui::Style::bodySize));
@@ -345,7 +350,7 @@ void VorthelVSVectorPanel::loadViewIfNeeded()
 {
     // An echo may come before the page was first shown; what it shows must not be lost.
     if (!isViewLoaded())
-        (void) view();
+        (void)view();
 }
 
 //==================================================================================================
@@ -397,7 +402,8 @@ std::vector<ImageView*> VorthelVSVectorPanel::heldNodes() const
 {
     std::vector<ImageView*> held;
     for (auto* node : mNodes)
-        if (std::any_of(mTouchMap.begin(), mTouchMap.end(), [node](const auto& entry) { return entry.second == node; }))
+        if (std::any_of(mTouchMap.begin(), mTouchMap.end(),
+                        [node](const auto& entry) { return entry.second == node; }))
             held.push_back(node);
     return held;
 }
@@ -414,7 +420,7 @@ float VorthelVSVectorPanel::squareHeight() const
 
 std::vector<View*> VorthelVSVectorPanel::passthroughViews() const
 {
-    return { mNodeMenuButton.get(),  mLoopMenuButton.get(), mRepeatMenuButton.get(), mOscAWaveSelectButton,
+    return { mNodeMenuButton.get(), mLoopMenuButton.get(), mRepeatMenuButton.get(), mOscAWaveSelectButton,
              mOscBWaveSelectButton, mOscCWaveSelectButton, mOscDWaveSelectButton };
 }
 
@@ -591,9 +597,9 @@ void VorthelVSVectorPanel::nextWaveSelectButtonSelected(Button& button)
         picker->nextWave();
 }
 
-MusicTheoryMenuViewController& VorthelVSVectorPanel::menuFor(std::unique_ptr<MusicTheoryMenuViewController>& menu,
-                                                             const char* layout, int tag,
-                                                             const juce::StringArray& items)
+MusicTheoryMenuViewController&
+VorthelVSVectorPanel::menuFor(std::unique_ptr<MusicTheoryMenuViewController>& menu, const char* layout,
+                              int tag, const juce::StringArray& items)
 {
     if (menu == nullptr)
     {

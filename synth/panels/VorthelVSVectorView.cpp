@@ -45,7 +45,8 @@ void VorthelVSVectorView::draw(juce::Graphics& g)
     for (size_t i = 1; i < _p.size(); ++i)
         line.lineTo(_p[i]);
     g.setColour(lineColour);
-    g.strokePath(line, juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(line,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 } // namespace orvane

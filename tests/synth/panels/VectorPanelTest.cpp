@@ -88,7 +88,10 @@ struct VectorPage : ::testing::Test
     }
 
     Bytes sent(size_t i) const { return machine.posted.at(i).bytes; }
-    static Bytes cc(int channel, int number, int value) { return RecordingMachine::controller(channel, number, value); }
+    static Bytes cc(int channel, int number, int value)
+    {
+        return RecordingMachine::controller(channel, number, value);
+    }
 };
 
 //==================================================================================================
@@ -185,7 +188,7 @@ TEST_F(VectorPage, ANodeDraggedToOrPastAnEdgeSendsTheEndValue)
         int x, y;
     };
     const Case cases[] = {
-        { { w / 2, w / 2 }, 0, 0 },              // centre exactly half a node in: 0
+        { { w / 2, w / 2 }, 0, 0 },             // centre exactly half a node in: 0
         { { s - w / 2, s - w / 2 }, 127, 127 }, // half a node from the far edge: 127
         { { 1, s - 1 }, 0, 127 },               // past the edges, still on the square
         { { s - 1, 2 }, 127, 0 },
@@ -241,7 +244,8 @@ TEST_F(VectorPage, TwoFingersDragTwoNodesEachWithItsOwnPair)
     place(1, 20, 20);
     place(3, 100, 100);
     const auto one = page.node(1)->center(), three = page.node(3)->center();
-    dispatcher.dispatch({ { 1, Touch::Phase::began, nodeCentre(1) }, { 2, Touch::Phase::began, nodeCentre(3) } });
+    dispatcher.dispatch(
+        { { 1, Touch::Phase::began, nodeCentre(1) }, { 2, Touch::Phase::began, nodeCentre(3) } });
     EXPECT_EQ(page.heldNodes(), (std::vector<ImageView*>{ page.node(1), page.node(3) }));
 
     // Both move in one event: each finger's pair, in the event's order.
@@ -278,7 +282,9 @@ TEST_F(VectorPage, WhereNodesOverlapTheNodeOnTopIsTaken)
     page.selectNode(2);
     EXPECT_EQ(page.nodeMenuButton()->currentTitle(), "2");
     EXPECT_EQ(page.mixerEnvelopeView()->subviews().back(), page.node(2));
-    std::cerr << "hit " << root.hitTest(nodeCentre(2)) << " page " << &page.view() << " " << page.node(2)->frame().toString() << " " << page.mixerEnvelopeView()->convertPointFrom(nodeCentre(2), nullptr).toString() << "\n";
+    std::cerr << "hit " << root.hitTest(nodeCentre(2)) << " page " << &page.view() << " "
+              << page.node(2)->frame().toString() << " "
+              << page.mixerEnvelopeView()->convertPointFrom(nodeCentre(2), nullptr).toString() << "\n";
     dispatcher.fingerDown(1, nodeCentre(2));
     EXPECT_EQ(page.heldNodes(), std::vector<ImageView*>{ page.node(2) });
     EXPECT_FALSE(page.node(4)->isHighlighted());
@@ -423,12 +429,11 @@ TEST_F(VectorPage, TheJoystickPictureShowsTheEchoTurnedBack)
         const char* picture;
     };
     const Case cases[] = {
-        { 127, 0, "vrtx-js-1200" },   // column 12, row 0
-        { 0, 127, "vrtx-js-1224" },   // column 12, row 24
-        { 0, 0, "vrtx-js-0012" },     // column 0, row 12
-        { 127, 127, "vrtx-js-2412" }, // column 24, row 12
-        { 64, 64, "vrtx-js-1212" },
-        { 108, 19, "vrtx-js-1200" }, // the echo of a touch at the top middle
+        { 127, 0, "vrtx-js-1200" },                                // column 12, row 0
+        { 0, 127, "vrtx-js-1224" },                                // column 12, row 24
+        { 0, 0, "vrtx-js-0012" },                                  // column 0, row 12
+        { 127, 127, "vrtx-js-2412" },                              // column 24, row 12
+        { 64, 64, "vrtx-js-1212" },   { 108, 19, "vrtx-js-1200" }, // the echo of a touch at the top middle
     };
     for (const auto& c : cases)
     {
@@ -478,7 +483,8 @@ TEST_F(VectorPage, AnEchoBeforeThePageWasShownIsKept)
     unseen.setMixerNodeParams(171, 127);
     EXPECT_EQ(unseen.envTimeLabel(1)->text(), "99");
     EXPECT_EQ(unseen.loopMenuButton()->currentTitle(), "1 > 3");
-    EXPECT_NEAR(unseen.node(0)->center().y, unseen.squareHeight() - unseen.node(0)->frame().getHeight() / 2, 1e-3);
+    EXPECT_NEAR(unseen.node(0)->center().y, unseen.squareHeight() - unseen.node(0)->frame().getHeight() / 2,
+                1e-3);
 }
 
 TEST_F(VectorPage, LoopAndRepeatEchoesAreHeldToTheirRows)
@@ -490,13 +496,12 @@ TEST_F(VectorPage, LoopAndRepeatEchoesAreHeldToTheirRows)
         const char* loopTitle;
         const char* repeatTitle;
     };
-    const Case cases[] = {
-        { 186, 9, 6, 0, "2 >< 3", "C" },
-        { 187, 127, 6, 7, "2 >< 3", "7" },
-        { 186, 1, 1, 7, "0 > 3", "7" },
-        { 187, -3, 1, 0, "0 > 3", "C" },
-        { 185, 5, 1, 0, "0 > 3", "C" }, // the envelope switch is not this page's
-    };
+    const Case
+        cases[] = {
+            { 186, 9, 6, 0, "2 >< 3", "C" }, { 187, 127, 6, 7, "2 >< 3", "7" },
+            { 186, 1, 1, 7, "0 > 3", "7" },  { 187, -3, 1, 0, "0 > 3", "C" },
+            { 185, 5, 1, 0, "0 > 3", "C" }, // the envelope switch is not this page's
+        };
     for (const auto& c : cases)
     {
         page.setLoop(c.parameter, c.value);
@@ -610,7 +615,9 @@ TEST_F(VectorPage, TheNodeMenuPutsANodeOnTopClosesAndSendsNothing)
     ASSERT_TRUE(menu->popover()->isVisible());
     EXPECT_EQ(menu->selectedIndex(), 4) << "ticks the node on top";
     auto& table = menu->tableView();
-    TouchScript().tap(table.convertPointTo(table.rectForRow({ 0, 1 }).getCentre(), nullptr)).play(dispatcher, clock);
+    TouchScript()
+        .tap(table.convertPointTo(table.rectForRow({ 0, 1 }).getCentre(), nullptr))
+        .play(dispatcher, clock);
     clock.advance(1.0);
     EXPECT_FALSE(menu->popover()->isVisible());
     EXPECT_EQ(page.selectedNode(), 1);
@@ -677,7 +684,8 @@ TEST_F(VectorPage, UnderAFloodOfNodeEchoesTheLineIsDrawnAtMostOncePer15msAndEnds
     for (size_t i = 1; i < display.drawTimes.size(); ++i)
         EXPECT_GE(display.drawTimes[i] - display.drawTimes[i - 1], 0.015 - 1e-9) << "drawing " << i;
     EXPECT_LE(display.drawTimes.size(), size_t(flood / 0.015) + 1);
-    EXPECT_GE(display.drawTimes.size(), size_t(flood / 0.015) - 1) << "it keeps drawing while the flood lasts";
+    EXPECT_GE(display.drawTimes.size(), size_t(flood / 0.015) - 1)
+        << "it keeps drawing while the flood lasts";
 
     // The flood stops between frames: the last points are drawn when the frame comes.
     clock.advance(0.015);
@@ -717,7 +725,8 @@ struct VectorPageWithPickers : VectorPage
             popovers.push_back(picker.makePopover());
             parent.pickers[parameter] = &picker;
             popovers.back()->setPassthroughViews({ page.oscAWaveSelectButton(), page.oscBWaveSelectButton(),
-                                                   page.oscCWaveSelectButton(), page.oscDWaveSelectButton() });
+                                                   page.oscCWaveSelectButton(),
+                                                   page.oscDWaveSelectButton() });
         }
     }
     VorthelVSWaveSelectionPopover& picker(int i) { return *pickers[size_t(i)]; }
