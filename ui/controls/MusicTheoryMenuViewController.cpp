@@ -37,6 +37,9 @@ const MenuLayout menuLayouts[] = {
     { "VorthelVSMenuKeyOptions", { 160.0f, rows(12) } },
     { "VorthelVSMenuPolyphonyOptions", { 220.0f, rows(5) } },
     { "VorthelVSMenuFilterSelection", { 200.0f, rows(4) } },
+    { "VorthelVSMenuEnvelopeNode", { 120.0f, rows(5) } },
+    { "VorthelVSMenuEnvelopeLoop", { 160.0f, rows(7) } },
+    { "VorthelVSMenuEnvelopeRepeat", { 120.0f, rows(8) } },
 };
 
 } // namespace

@@ -449,7 +449,7 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
     {
         switch (r.page)
         {
-        case PageReceiver::vector: return synth.vectorPanel()->received(r.receiver, parameter);
+        case PageReceiver::vector: break; // the vector page is read from what it shows, below
         case PageReceiver::matrix: return synth.matrixPanel()->received(r.receiver, parameter);
         case PageReceiver::effects: return synth.effectsPanel()->received(r.receiver, parameter);
         case PageReceiver::envelopeEditor: return synth.envelopeEditor()->received(r.receiver, parameter);
@@ -457,13 +457,62 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
         return TitledSubPanel::Received{};
     };
 
+    // The vector page keeps no record of its calls: what it shows is compared before and after each echo.
+    auto& vector = *synth.vectorPanel();
+    const auto vectorState = [&]
+    {
+        juce::String shown;
+        for (int i = 0; i < 4; ++i)
+            shown << vector.oscWaveSelectButton(i)->currentTitle() << "|";
+        shown << vector.joystickX() << "," << vector.joystickY() << "|";
+        for (int k = 0; k < VorthelVSVectorPanel::nodeCount; ++k)
+            shown << vector.node(k)->center().toString() << "|";
+        for (int k = 0; k < 4; ++k)
+            shown << vector.envTimeLabel(k)->text() << "|";
+        return shown << vector.loop() << "," << vector.repeat();
+    };
+    const auto vectorShows = [&](const juce::String& receiver, int parameter, int value)
+    {
+        if (receiver == "setOsc")
+            return vector.oscWaveSelectButton((parameter - 5) / 3)->currentTitle() ==
+                   synth.oscNameList()[synth.oscFromMidi(value)];
+        if (receiver == "setJoystick")
+            return (parameter == 57 ? vector.joystickX() : vector.joystickY()) == value;
+        if (receiver == "setMixerNodeParams")
+        {
+            const auto& node = *vector.node((parameter - 170) / 2);
+            const bool x = parameter % 2 == 0;
+            const float size = x ? node.frame().getWidth() : node.frame().getHeight();
+            const float side = x ? vector.squareWidth() : vector.squareHeight();
+            const float at = x ? node.center().x : node.center().y;
+            return juce::roundToInt((at - size / 2) / (side - size) * 127.0f) == value;
+        }
+        if (receiver == "setMixerEnvTime")
+            return vector.envTimeLabel(parameter - 180)->text() == VorthelVSVectorPanel::timeLabelText(value);
+        if (receiver == "setLoop")
+            return (parameter == 186 ? vector.loop() : vector.repeat()) == value;
+        return false;
+    };
+
     for (const auto& route : routes)
         for (int parameter : route.parameters)
         {
             const int value = parameter == 5 ? 7 : 3; // 7 is a wave's value
+            const auto vectorBefore = vectorState();
             echoParameter(parameter, value);
+            const auto vectorRoute = std::find_if(route.receivers.begin(), route.receivers.end(),
+                                                  [](const PageReceiver& l) { return l.page == PageReceiver::vector; });
+            const bool vectorListed = vectorRoute != route.receivers.end();
+            EXPECT_EQ(vectorState() != vectorBefore, vectorListed) << "vector page for parameter " << parameter;
+            if (vectorListed)
+            {
+                EXPECT_TRUE(vectorShows(vectorRoute->receiver, parameter, value))
+                    << vectorRoute->receiver << " for parameter " << parameter;
+            }
             for (const auto& r : allPageReceivers)
             {
+                if (r.page == PageReceiver::vector)
+                    continue;
                 const bool listed = std::any_of(route.receivers.begin(), route.receivers.end(),
                                                 [&](const PageReceiver& l)
                                                 { return l.page == r.page && juce::String(l.receiver) == r.receiver; });
@@ -511,7 +560,9 @@ TEST_F(SynthPanelTest, AWaveValueNoWaveHasShowsTheNextWaveAndWaveZeroStays)
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->currentWave(), c.shownWave) << c.parameter;
         EXPECT_EQ(picker->currentWaveName(), c.name) << c.parameter;
-        EXPECT_EQ(synth.vectorPanel()->received("setOsc", c.parameter).value, c.shownValue) << c.parameter;
+        EXPECT_EQ(synth.vectorPanel()->oscWaveSelectButton((c.parameter - 5) / 3)->currentTitle(),
+                  synth.oscNameList()[synth.oscFromMidi(c.shownValue)])
+            << c.parameter;
     }
 }
 
@@ -531,7 +582,8 @@ TEST_F(SynthPanelTest, SelectorEchoesAreShownRaw)
     echoParameter(169, 7);
     EXPECT_EQ(synth.envelopeEditor()->received("setMode", 169).value, 7);
     echoParameter(187, 7);
-    EXPECT_EQ(synth.vectorPanel()->received("setLoop", 187).value, 7);
+    EXPECT_EQ(synth.vectorPanel()->repeat(), 7);
+    EXPECT_EQ(synth.vectorPanel()->repeatMenuButton()->currentTitle(), "7");
 }
 
 // The MIDI light and the motion sensor ---------------------------------------------------------------------
