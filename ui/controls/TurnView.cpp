@@ -166,6 +166,7 @@ void TurnView::updateVinyl()
     }
     const double dt = t - lastTimerCall;
     const float v = velocityValue;
+    // A finger down holds the speed at the finger's, stopped or not.
     if (!down && playing)
     {
         if (v != defaultVelocityValue)
@@ -174,7 +175,7 @@ void TurnView::updateVinyl()
             updated();
         }
     }
-    else if (!playing)
+    else if (!down)
     {
         velocityValue *= decay;
         updated();
