@@ -127,12 +127,12 @@ void TriggerPad::touchesCancelled(const TouchSet& touches)
 
 void TriggerPad::draw(juce::Graphics& g)
 {
-    // The unlit pad under the lit picture: a soft rubber square in a dark well.
+    // The unlit pad under the lit picture: pale rubber, so the dark name on it reads.
     const auto area = bounds().reduced(1.5f);
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.fillRoundedRectangle(area.translated(0.0f, 1.5f), Style::mediumRadius);
-    g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff3a3f46), area.getY(),
-                                                     juce::Colour(0xff25292e), area.getBottom()));
+    g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xffbcc5cd), area.getY(),
+                                                     juce::Colour(0xff949ea8), area.getBottom()));
     g.fillRoundedRectangle(area, Style::mediumRadius);
     g.setColour(Style::border.darker(0.2f));
     g.drawRoundedRectangle(area, Style::mediumRadius, Style::borderWidth);

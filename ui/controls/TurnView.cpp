@@ -57,7 +57,6 @@ void TurnView::setup()
 
     // Bottom to top.
     place(*this, wheelView, "turntable-wheel-rotate.png", { 0, 0, 319, 319 });
-    wheelView.setContentMode(ContentMode::centre);
     place(*this, slipmatRiserView, "turntable-slipmat-riser.png", { 13, 12, 293, 294 });
     place(*this, slipmatView, "turntable-slipmat-rotate.png", { 15, 13, 289, 289 });
     place(*this, fixedShadeView, "turntable-wheel-fixedshade.png", { 0, 0, 319, 319 });
