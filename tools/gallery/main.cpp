@@ -1,8 +1,9 @@
 // ivs-gallery: one window showing every common view of the toolkit working, for looking at and for
-// screenshots. Usage: ivs-gallery [--screenshot FILE] [--show popover|alert|menu|pushed|controls]
+// screenshots. Usage: ivs-gallery [--screenshot FILE] [--show popover|alert|menu|pushed|controls|widgets]
 // It reports what it does on stdout ("gallery: ..."), which the window test reads.
 #include "tools/gallery/ControlsPage.h"
 #include "tools/gallery/MenusSection.h"
+#include "tools/gallery/WidgetsSection.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
@@ -398,7 +399,7 @@ private:
     bool swingOut = false;
 };
 
-/** The two pages, views and controls, with a button that turns between them. */
+/** The pages, views, controls and widgets, with a button that turns to the next. */
 class Gallery : public View
 {
 public:
@@ -407,20 +408,25 @@ public:
         addSubview(views);
         controls.setFrame(bounds());
         addSubview(controls);
+        addSubview(*widgets);
         pageButton.setFrame({ 874, 16, 130, 36 });
         addSubview(pageButton);
         pageAttachment =
-            pageButton.addTarget([this](Control&, Control::Event) { showPage(!controls.isHidden() ? 0 : 1); },
+            pageButton.addTarget([this](Control&, Control::Event) { showPage((page + 1) % pageCount); },
                                  Control::touchUpInside);
         showPage(0);
     }
 
-    void showPage(int page)
+    void showPage(int shown)
     {
+        static const char* const names[pageCount] = { "views", "controls", "widgets" };
+        static const char* const titles[pageCount] = { "Views", "Controls", "Widgets" };
+        page = shown;
         views.setHidden(page != 0);
         controls.setHidden(page != 1);
-        pageButton.setTitle(page == 0 ? "Controls" : "Views");
-        report(page == 0 ? "views page" : "controls page");
+        widgets->setHidden(page != 2);
+        pageButton.setTitle(titles[(page + 1) % pageCount]);
+        report(juce::String(names[page]) + " page");
     }
 
     Button& button(int index) { return views.button(index); }
@@ -430,6 +436,8 @@ public:
     {
         if (what == "controls")
             showPage(1);
+        else if (what == "widgets")
+            showPage(2);
         else
             views.show(what);
     }
@@ -437,6 +445,10 @@ public:
 private:
     ViewsPage views;
     ControlsPage controls{ [](const juce::String& line) { report(line); } };
+    static constexpr int pageCount = 3;
+    int page = 0;
+    std::unique_ptr<View> widgets =
+        makeWidgetsSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
     Button pageButton{ Button::Type::roundedRect };
     Control::TargetAttachment pageAttachment;
 };

@@ -6,6 +6,7 @@
 #include "ui/controls/MenuPictures.h"
 #include "ui/controls/MeterPictures.h"
 #include "ui/controls/SwitchPictures.h"
+#include "ui/controls/WidgetPictures.h"
 
 namespace orvane
 {
@@ -18,6 +19,7 @@ void registerControlPictures(platform::ui::ImageLibrary& library)
     registerSwitchPictures(library);
     registerMeterPictures(library);
     registerMenuPictures(library);
+    registerWidgetPictures(library);
 }
 
 } // namespace orvane
