@@ -58,7 +58,8 @@ bool CopyManager::pasteMidi(MidiMessageSequence& target, bool replace, double le
 }
 
 bool CopyManager::pasteToFillLoopMidi(MidiMessageSequence& target, bool replace, double length,
-                                      MidiMessageSequence* initialControlValues, std::type_index panelClass) const
+                                      MidiMessageSequence* initialControlValues,
+                                      std::type_index panelClass) const
 {
     if (!hasClipBoardForClass(panelClass))
         return false;

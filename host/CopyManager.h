@@ -50,14 +50,15 @@ public:
         changes, for any other class. */
     [[nodiscard]] bool pasteDict(juce::DynamicObject& into, std::type_index panelClass) const;
 
-    /** Keeps copies of the notes, with each note-off linked to its note-on, the length and the initial control
-        values (none when not given), and tags the clipboard with the class. */
-    void copyMidi(const MidiMessageSequence& notes, double length, const MidiMessageSequence* initialControlValues,
-                  std::type_index panelClass);
+    /** Keeps copies of the notes, with each note-off linked to its note-on, the length and the initial
+       control values (none when not given), and tags the clipboard with the class. */
+    void copyMidi(const MidiMessageSequence& notes, double length,
+                  const MidiMessageSequence* initialControlValues, std::type_index panelClass);
 
     /** For the clipboard's class: with replace the target becomes the clip; otherwise the clip's events,
         shifted by addTime, are merged into it where they land in [0, length). Notes are linked and the
-        initial control values (when given) become the clip's. False, and nothing changes, for another class. */
+        initial control values (when given) become the clip's. False, and nothing changes, for another class.
+     */
     [[nodiscard]] bool pasteMidi(MidiMessageSequence& target, bool replace, double length,
                                  MidiMessageSequence* initialControlValues, std::type_index panelClass,
                                  double addTime = 0.0) const;

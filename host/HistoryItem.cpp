@@ -5,7 +5,9 @@
 namespace orvane
 {
 
-HistoryItem::HistoryItem(juce::String name) : mName(std::move(name)) {}
+HistoryItem::HistoryItem(juce::String name) : mName(std::move(name))
+{
+}
 
 HistoryItem::HistoryItem(juce::String name, void* target, HistoryAction undoAction, HistoryAction redoAction)
     : mTarget(target), mUndoAction(undoAction), mRedoAction(redoAction), mName(std::move(name))
@@ -27,7 +29,8 @@ std::shared_ptr<HistoryItem> HistoryItem::itemWithName(const juce::String& name,
                                                        bool isVisible)
 {
     auto entry = std::make_shared<HistoryItem>(name, nullptr, undoAction, redoAction);
-    entry->mRoot = machine.orvane();
+    entry->mBoundToMachine = true;
+    entry->mRoot = platform::ui::ViewController::WeakRef(machine.orvane());
     entry->mSurfacePosition = machine.surfacePosition();
     entry->mIsVisible = isVisible;
     return entry;
@@ -35,10 +38,14 @@ std::shared_ptr<HistoryItem> HistoryItem::itemWithName(const juce::String& name,
 
 void* HistoryItem::target() const
 {
-    if (mRoot == nullptr)
+    if (!mBoundToMachine)
         return mTarget;
+    // The history may outlive the root controller.
+    const auto* root = static_cast<const orvaneViewController*>(mRoot.get());
+    if (root == nullptr)
+        return nullptr;
     // Converted here so that machineHistoryAction can cast back from the same type.
-    return static_cast<MachineViewController*>(mRoot->getMachineWithSurfacePosition(mSurfacePosition));
+    return static_cast<MachineViewController*>(root->getMachineWithSurfacePosition(mSurfacePosition));
 }
 
 bool HistoryItem::performUndo()

@@ -39,7 +39,8 @@ public:
 
     /** An entry bound to the panel's surface position under the panel's root controller; it holds no target
         of its own. Its actions receive the panel found there as a MachineViewController. */
-    static std::shared_ptr<HistoryItem> itemWithName(const juce::String& name, const MachineViewController& machine,
+    static std::shared_ptr<HistoryItem> itemWithName(const juce::String& name,
+                                                     const MachineViewController& machine,
                                                      HistoryAction undoAction, HistoryAction redoAction,
                                                      bool isVisible);
 
@@ -71,7 +72,8 @@ private:
     bool perform(HistoryAction action);
 
     void* mTarget = nullptr;
-    const orvaneViewController* mRoot = nullptr; // where a position-bound entry looks for its panel
+    bool mBoundToMachine = false;
+    platform::ui::ViewController::WeakRef mRoot; // where a position-bound entry looks for its panel
     int mSurfacePosition = -1;
     HistoryAction mUndoAction = nullptr;
     HistoryAction mRedoAction = nullptr;

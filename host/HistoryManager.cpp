@@ -14,7 +14,8 @@ HistoryManager& HistoryManager::sharedHistoryManager()
 
 void HistoryManager::pushHistoryItem(std::shared_ptr<HistoryItem> item)
 {
-    if (item == nullptr || !item->hasTarget() || item->undoAction() == nullptr || item->redoAction() == nullptr)
+    if (item == nullptr || !item->hasTarget() || item->undoAction() == nullptr ||
+        item->redoAction() == nullptr)
         return;
 
     if (mCurrentItem == -1)
@@ -123,8 +124,8 @@ std::shared_ptr<HistoryItem> HistoryManager::getItem(int index) const
 
 int HistoryManager::indexOf(const HistoryItem& item) const
 {
-    const auto found =
-        std::find_if(mItems.begin(), mItems.end(), [&item](const auto& entry) { return entry.get() == &item; });
+    const auto found = std::find_if(mItems.begin(), mItems.end(),
+                                    [&item](const auto& entry) { return entry.get() == &item; });
     return found == mItems.end() ? -1 : static_cast<int>(found - mItems.begin());
 }
 

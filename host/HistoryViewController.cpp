@@ -53,8 +53,8 @@ void HistoryViewController::loadView()
                              { return std::make_unique<BlackTableViewCell>(identifier); });
     root->addSubview(*mTableView);
 
-    mRevertButton = std::make_unique<platform::ui::Button>(platform::ui::Button::Type::custom,
-                                                           frame.withTop(frame.getBottom() - revertButtonHeight));
+    mRevertButton = std::make_unique<platform::ui::Button>(
+        platform::ui::Button::Type::custom, frame.withTop(frame.getBottom() - revertButtonHeight));
     mRevertButton->setTitle("Revert");
     mRevertButton->setTitleColour(doneTextColour);
     revertTap = mRevertButton->addTarget([this](platform::ui::Control&, platform::ui::Control::Event)

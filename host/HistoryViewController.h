@@ -43,8 +43,6 @@ public:
     /** Every cell the table has handed out for a row. */
     const std::set<BlackTableViewCell*>& cells() const { return mCells; }
 
-    static bool shouldAutorotate() { return true; }
-
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -54,7 +52,8 @@ protected:
 private:
     // DataSource
     int numberOfRows(platform::ui::TableView&, int section) override;
-    platform::ui::TableViewCell& cellForRow(platform::ui::TableView& table, platform::ui::IndexPath path) override;
+    platform::ui::TableViewCell& cellForRow(platform::ui::TableView& table,
+                                            platform::ui::IndexPath path) override;
     // BlackTableViewCellDelegate
     void selectedCell(BlackTableViewCell& cell) override;
 

@@ -78,9 +78,9 @@ PlacedNotes placedNotes(const MidiMessageSequence& sequence)
     for (const auto& event : sequence)
         if (event->message.isNoteOn(false))
         {
-            placed.notes.push_back({ event->message.getTimeStamp(),
-                                     event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp()
-                                                                     : -1.0 });
+            placed.notes.push_back(
+                { event->message.getTimeStamp(),
+                  event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp() : -1.0 });
             linkedOffs.push_back(event->noteOffObject);
         }
     for (const auto& event : sequence)
@@ -105,12 +105,22 @@ void PrintTo(const FillCase& c, std::ostream* out)
 }
 
 const FillCase fillCases[] = {
-    { "WholeClipsEndToEnd", { { 0, 480 } }, 960, 3840, { { 0, 480 }, { 960, 1440 }, { 1920, 2400 }, { 2880, 3360 } } },
+    { "WholeClipsEndToEnd",
+      { { 0, 480 } },
+      960,
+      3840,
+      { { 0, 480 }, { 960, 1440 }, { 1920, 2400 }, { 2880, 3360 } } },
     { "TheLastCopyIsCutAtTheLoopEnd",
       { { 0, 480 }, { 900, 980 } },
       1000,
       3840,
-      { { 0, 480 }, { 900, 980 }, { 1000, 1480 }, { 1900, 1980 }, { 2000, 2480 }, { 2900, 2980 }, { 3000, 3480 } } },
+      { { 0, 480 },
+        { 900, 980 },
+        { 1000, 1480 },
+        { 1900, 1980 },
+        { 2000, 2480 },
+        { 2900, 2980 },
+        { 3000, 3480 } } },
     { "ANoteCrossingTheLoopEndKeepsItsLength",
       { { 500, 900 } },
       1000,
@@ -175,7 +185,11 @@ const PasteCase pasteCases[] = {
     { "MergedAtTheirOwnTimes", false, 0, 1000, { { 0, 100 }, { 50, 70 }, { 500, 600 } } },
     { "ShiftedByTheAddedTime", false, 300, 1000, { { 50, 70 }, { 300, 400 }, { 800, 900 } } },
     { "NotesLandingAtOrPastTheLengthAreDropped", false, 500, 1000, { { 50, 70 }, { 500, 600 } } },
-    { "ANoteStartingInsideKeepsItsEndPastTheLength", false, 450, 1000, { { 50, 70 }, { 450, 550 }, { 950, 1050 } } },
+    { "ANoteStartingInsideKeepsItsEndPastTheLength",
+      false,
+      450,
+      1000,
+      { { 50, 70 }, { 450, 550 }, { 950, 1050 } } },
     { "ReplaceTakesTheClipAsItIs", true, 300, 200, { { 0, 100 }, { 500, 600 } } },
 };
 
@@ -220,7 +234,8 @@ TEST(ClipBoard, OnlyTheExactClassOfTheLastCopyMayPaste)
     unchanged();
 
     clipboard.copyMidi(notesAt({ { 0, 100 } }), 960, nullptr, loopPanel);
-    for (const std::type_index other : { std::type_index(typeid(DerivedLoopPanel)), std::type_index(typeid(OtherPanel)) })
+    for (const std::type_index other :
+         { std::type_index(typeid(DerivedLoopPanel)), std::type_index(typeid(OtherPanel)) })
     {
         SCOPED_TRACE(other.name());
         EXPECT_FALSE(clipboard.hasClipBoardForClass(other));

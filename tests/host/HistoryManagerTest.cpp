@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ struct HistoryCounter : HistoryManagerDelegate
 
 std::shared_ptr<HistoryItem> logEntry(EditLog& target, const juce::String& name)
 {
-    return HistoryItem::itemWithName(name, &target, historyAction<&EditLog::undo>, historyAction<&EditLog::redo>,
-                                     true);
+    return HistoryItem::itemWithName(name, &target, historyAction<&EditLog::undo>,
+                                     historyAction<&EditLog::redo>, true);
 }
 
 std::vector<std::string> namesIn(const HistoryManager& history)
@@ -108,24 +109,46 @@ template <typename... Lists> std::vector<std::string> join(Lists... lists)
 
 const HistoryScript historyScripts[] = {
     { "ElevenEditsKeepTheNewestTen", plusNames(0, 10), names(1, 10), 9, {} },
-    { "UndoWalksBackNewestFirst", join(plusNames(0, 4), std::vector<std::string>{ "1" }), names(0, 4), 1,
+    { "UndoWalksBackNewestFirst",
+      join(plusNames(0, 4), std::vector<std::string>{ "1" }),
+      names(0, 4),
+      1,
       { "undo 4", "undo 3", "undo 2" } },
-    { "RedoWalksForwardOldestFirst", join(plusNames(0, 4), std::vector<std::string>{ "0", "3" }), names(0, 4), 3,
+    { "RedoWalksForwardOldestFirst",
+      join(plusNames(0, 4), std::vector<std::string>{ "0", "3" }),
+      names(0, 4),
+      3,
       { "undo 4", "undo 3", "undo 2", "undo 1", "redo 1", "redo 2", "redo 3" } },
-    { "ANewEditDropsTheUndoneTail", join(plusNames(0, 4), std::vector<std::string>{ "1", "+x" }),
-      { "0", "1", "x" }, 2, { "undo 4", "undo 3", "undo 2" } },
+    { "ANewEditDropsTheUndoneTail",
+      join(plusNames(0, 4), std::vector<std::string>{ "1", "+x" }),
+      { "0", "1", "x" },
+      2,
+      { "undo 4", "undo 3", "undo 2" } },
     { "NewEditsAfterAnUndoRefillTheListThenDropTheOldest",
       join(plusNames(0, 9), std::vector<std::string>{ "6", "+x", "+y", "+z", "+w" }),
-      { "1", "2", "3", "4", "5", "6", "x", "y", "z", "w" }, 9, { "undo 9", "undo 8", "undo 7" } },
+      { "1", "2", "3", "4", "5", "6", "x", "y", "z", "w" },
+      9,
+      { "undo 9", "undo 8", "undo 7" } },
     { "TheLimitDropsTheOldestAfterAnUndo",
       join(plusNames(0, 9), std::vector<std::string>{ "8", "+x", "+y" }),
-      { "1", "2", "3", "4", "5", "6", "7", "8", "x", "y" }, 9, { "undo 9" } },
-    { "AfterRevertANewEditStartsAFreshList", join(plusNames(0, 2), std::vector<std::string>{ "revert", "+x" }),
-      { "x" }, 0, { "undo 2", "undo 1", "undo 0" } },
-    { "UndoingTheFirstEditToo", join(plusNames(0, 2), std::vector<std::string>{ "-1", "+x" }), { "x" }, 0,
+      { "1", "2", "3", "4", "5", "6", "7", "8", "x", "y" },
+      9,
+      { "undo 9" } },
+    { "AfterRevertANewEditStartsAFreshList",
+      join(plusNames(0, 2), std::vector<std::string>{ "revert", "+x" }),
+      { "x" },
+      0,
       { "undo 2", "undo 1", "undo 0" } },
-    { "MovingOutsideTheListStopsAtItsEnds", join(plusNames(0, 2), std::vector<std::string>{ "-5", "7" }),
-      names(0, 2), 2, { "undo 2", "undo 1", "undo 0", "redo 0", "redo 1", "redo 2" } },
+    { "UndoingTheFirstEditToo",
+      join(plusNames(0, 2), std::vector<std::string>{ "-1", "+x" }),
+      { "x" },
+      0,
+      { "undo 2", "undo 1", "undo 0" } },
+    { "MovingOutsideTheListStopsAtItsEnds",
+      join(plusNames(0, 2), std::vector<std::string>{ "-5", "7" }),
+      names(0, 2),
+      2,
+      { "undo 2", "undo 1", "undo 0", "redo 0", "redo 1", "redo 2" } },
 };
 
 TEST_P(HistoryEdits, PositionAndListFollowTheEdits)
@@ -243,7 +266,8 @@ TEST(HistoryRecording, TagsMatchIgnoringCaseOldestFirst)
 {
     EditLog target;
     HistoryManager history;
-    for (const auto& [name, tag] : { std::pair{ "a", "Loop" }, { "b", "move" }, { "c", "LOOP" }, { "d", "loops" } })
+    for (const auto& [name, tag] :
+         { std::pair{ "a", "Loop" }, { "b", "move" }, { "c", "LOOP" }, { "d", "loops" } })
     {
         auto entry = logEntry(target, name);
         entry->setTag(tag);
@@ -265,7 +289,10 @@ public:
     std::vector<std::string> log;
 
 protected:
-    void loadView() override { setView(std::make_unique<OVMachineView>(juce::Rectangle<float>(0, 0, 200, 200))); }
+    void loadView() override
+    {
+        setView(std::make_unique<OVMachineView>(juce::Rectangle<float>(0, 0, 200, 200)));
+    }
 };
 
 TEST(HistoryRecording, AMachineEntryActsOnWhicheverPanelStandsAtItsPosition)
@@ -274,11 +301,12 @@ TEST(HistoryRecording, AMachineEntryActsOnWhicheverPanelStandsAtItsPosition)
     platform::ui::ManualToolkitClock clock;
     platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
     registerMachineViewPictures(platform::ui::ImageLibrary::shared());
-    orvaneViewController root;
-    const MachineClass panelClass{ "PositionedPanel", [](int)
-                                   { return MachineClass::Parts{ std::make_unique<PositionedPanel>(), {} }; } };
-    auto& first = static_cast<PositionedPanel&>(root.addMachineOfClass(panelClass));
-    auto& second = static_cast<PositionedPanel&>(root.addMachineOfClass(panelClass));
+    auto root = std::make_unique<orvaneViewController>();
+    const MachineClass panelClass{ "PositionedPanel", [](int) {
+                                      return MachineClass::Parts{ std::make_unique<PositionedPanel>(), {} };
+                                  } };
+    auto& first = static_cast<PositionedPanel&>(root->addMachineOfClass(panelClass));
+    auto& second = static_cast<PositionedPanel&>(root->addMachineOfClass(panelClass));
     first.machineView()->setSurfacePosition(3);
     second.machineView()->setSurfacePosition(4);
 
@@ -302,6 +330,11 @@ TEST(HistoryRecording, AMachineEntryActsOnWhicheverPanelStandsAtItsPosition)
     history.setCurrentItem(1);
     EXPECT_TRUE(first.log.empty());
     EXPECT_EQ(second.log, std::vector<std::string>{ "redo" });
+
+    // The history outlives the root controller: its machine entries find nothing.
+    root.reset();
+    history.setCurrentItem(-1);
+    EXPECT_EQ(fixed.log, (std::vector<std::string>{ "undo before", "redo before", "undo before" }));
 }
 
 TEST(HistoryRecording, AMachineEntryWithoutAPanelThereIsNotRecorded)
@@ -309,7 +342,8 @@ TEST(HistoryRecording, AMachineEntryWithoutAPanelThereIsNotRecorded)
     juce::ScopedJuceInitialiser_GUI gui;
     PositionedPanel loose; // no root controller to look it up again
     HistoryManager history;
-    history.pushHistoryItem(HistoryItem::itemWithName("Move", loose, machineHistoryAction<&PositionedPanel::undo>,
+    history.pushHistoryItem(HistoryItem::itemWithName("Move", loose,
+                                                      machineHistoryAction<&PositionedPanel::undo>,
                                                       machineHistoryAction<&PositionedPanel::redo>, true));
     EXPECT_EQ(history.getItemCount(), 0);
 }

@@ -36,9 +36,9 @@ protected:
     void record(int count)
     {
         for (int i = 0; i < count; ++i)
-            history.pushHistoryItem(HistoryItem::itemWithName(juce::String::charToString(juce::juce_wchar('a' + i)),
-                                                              &edits, historyAction<&PopoverEdits::undo>,
-                                                              historyAction<&PopoverEdits::redo>, true));
+            history.pushHistoryItem(HistoryItem::itemWithName(
+                juce::String::charToString(juce::juce_wchar('a' + i)), &edits,
+                historyAction<&PopoverEdits::undo>, historyAction<&PopoverEdits::redo>, true));
     }
 
     void show()
@@ -72,7 +72,9 @@ protected:
 
     void tap(platform::ui::View& view)
     {
-        platform::ui::TouchScript().tap(view.convertPointTo(view.bounds().getCentre(), &window)).play(dispatcher, clock);
+        platform::ui::TouchScript()
+            .tap(view.convertPointTo(view.bounds().getCentre(), &window))
+            .play(dispatcher, clock);
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -191,7 +193,8 @@ TEST_F(HistoryPopover, AfterRevertEveryRowIsGreyAndATapRedoesFromTheFirst)
 TEST_F(HistoryPopover, ThePopoverIsAsLargeAsItsView)
 {
     const auto frame = popover.view().frame();
-    EXPECT_EQ(popover.preferredContentSize(), (platform::ui::ContentSize{ frame.getWidth(), frame.getHeight() }));
+    EXPECT_EQ(popover.preferredContentSize(),
+              (platform::ui::ContentSize{ frame.getWidth(), frame.getHeight() }));
 }
 
 } // namespace
