@@ -236,6 +236,19 @@ TEST(HistoryRecording, AnObserverThatLeavesDuringACallIsNotCalledAgain)
     EXPECT_TRUE(second.heard.empty());
 }
 
+TEST(HistoryRecording, AnObserverMayStayAttachedPastTheHistory)
+{
+    HistoryCounter counter;
+    HistoryManager::DelegateAttachment attachment;
+    {
+        HistoryManager history;
+        attachment = history.addDelegate(counter);
+        history.clear();
+    }
+    attachment.reset(); // the history is gone: nothing to leave
+    EXPECT_EQ(counter.heard, std::vector<std::string>{ "changed" });
+}
+
 TEST(HistoryRecording, PopAndRemoveKeepTheDoneEntriesDone)
 {
     EditLog target;
