@@ -46,7 +46,7 @@ juce::String KDev::buildSummary(bool print) const
 
 juce::String KDev::formatSummary(const SummaryFields& fields)
 {
-    // The system's name joins its version without a space, as the mobile line's "iOS7.1" did.
+    // The system's name joins its version without a space ("Linux6.1").
     return fields.displayName + " v" + fields.version + " (" + fields.config + "). Device=" + fields.device +
            " " + fields.systemName + fields.systemVersion;
 }
