@@ -852,6 +852,24 @@ juce::String nameAt(const juce::StringArray& names, int index)
 }
 } // namespace
 
+void VorthelVSController::showOverdrive(float drive, float outputGain)
+{
+    // The overdrive's settings never come back as echoes: a preset sets them on the machine through the
+    // hooks, and the knobs show what it holds so that a touch goes on from there instead of from zero.
+    const float shownDrive = juce::jlimit(0.0f, 1.0f, drive);
+    const float shownGain = juce::jlimit(0.0f, 1.0f, outputGain);
+    if (mMainPanel != nullptr)
+        if (auto* knob = mMainPanel->overdriveDriveKnob())
+            knob->setValueNoEvent(shownDrive);
+    if (mEffectsPanel != nullptr)
+    {
+        if (auto* knob = mEffectsPanel->preGainKnob())
+            knob->setValueNoEvent(shownDrive);
+        if (auto* knob = mEffectsPanel->postGainKnob())
+            knob->setValueNoEvent(shownGain);
+    }
+}
+
 void VorthelVSController::programDoneChanging()
 {
     auto* machine = synthMachine();
@@ -864,6 +882,7 @@ void VorthelVSController::programDoneChanging()
     setIsPresetFactory(factory);
     if (factory && mMatrixPanel != nullptr)
         mMatrixPanel->turnOffAccelerometerNodes();
+    showOverdrive(machine->getDistortionDrive(), machine->getDistortionOutputGain());
 
     setPresetLabels();
     if (mPresetBrowser != nullptr)

@@ -195,7 +195,9 @@ public:
     /** The instrument's positions as it last published them (a preset landed, was saved or was found
         again); (0, 0, 0) without a machine. */
     PresetPosition currentPreset() const;
-    /** After a preset was loaded or saved: labels, factory flag, remembered start preset. */
+    /** Shows the machine's overdrive drive and output gain (0 to 1) on the knobs that set them. */
+    void showOverdrive(float drive, float outputGain);
+    /** After a preset was loaded or saved: labels, factory flag, remembered start preset, the overdrive. */
     void programDoneChanging();
     void refreshBanksPatches();
     void setPresetLabels();

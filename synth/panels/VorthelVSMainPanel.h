@@ -63,6 +63,7 @@ public:
     platform::ui::Button* filterTypeMenuButton() const;
     platform::ui::Button* panEditMenuButton() const;
     IndicatorKnob* lfo1WaveKnob() const;
+    IndicatorKnob* overdriveDriveKnob() const { return mOverdriveDriveKnob.get(); }
     IndicatorKnob* lfo2WaveKnob() const;
     platform::ui::Button* oscAWaveSelectButton() const;
     platform::ui::Button* oscBWaveSelectButton() const;

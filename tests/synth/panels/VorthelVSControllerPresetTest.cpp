@@ -5,6 +5,9 @@
 #include "platform/StoragePaths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "synth/panels/VorthelVSEffectsPanel.h"
+#include "ui/controls/IndicatorKnob.h"
+#include "synth/panels/VorthelVSMainPanel.h"
 #include "synth/panels/VorthelVSMatrixPanel.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/presets/vrtxFileSettings.h"
@@ -174,6 +177,33 @@ TEST_F(SynthPanelPresets, WithoutItsNamesTheStartPresetIsTakenAtItsPositions)
         machine->posted.clear();
         synth.doInitialize();
         EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1))) << c.bank << "/" << c.subBank << "/" << c.preset;
+    }
+}
+
+TEST_F(SynthPanelPresets, ALandedPresetsOverdriveShowsOnTheKnobsThatSetIt)
+{
+    // The overdrive never echoes: without this the knobs read 0 while the machine plays at full gain, and
+    // the first touch would drop the gain from there.
+    auto& synth = loaded();
+    struct Case
+    {
+        float drive, gain, shownDrive, shownGain;
+    };
+    for (const Case c : { Case{ 0.25f, 1.0f, 0.25f, 1.0f }, Case{ 0.0f, 0.5f, 0.0f, 0.5f },
+                          Case{ 0.6f, 1.7f, 0.6f, 1.0f } })
+    {
+        machine->setDistortionDrive(c.drive);
+        machine->setDistortionOutputGain(c.gain);
+        machine->posted.clear();
+        landOn(1, 1, 2);
+        synth.programDoneChanging();
+        EXPECT_FLOAT_EQ(synth.mainPanel()->overdriveDriveKnob()->value(), c.shownDrive);
+        EXPECT_FLOAT_EQ(synth.effectsPanel()->preGainKnob()->value(), c.shownDrive);
+        EXPECT_FLOAT_EQ(synth.effectsPanel()->postGainKnob()->value(), c.shownGain);
+        for (const auto& message : machine->posted)
+            EXPECT_FALSE(message.isController() && (message.getControllerNumber() == 66 ||
+                                                   message.getControllerNumber() == 67))
+                << "showing sends nothing";
     }
 }
 
