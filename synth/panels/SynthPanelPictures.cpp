@@ -1,5 +1,7 @@
 #include "synth/panels/SynthPanelPictures.h"
 
+#include "synth/panels/EnvelopeNodePictures.h"
+
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Style.h"
 #include "synth/WaveRom.h"
@@ -444,6 +446,7 @@ void registerSynthPanelPictures(ImageLibrary& library)
                             paintArrowUp);
     library.registerPainter("vrtx-popover-arrow-horiz", { Sizes::arrowHeight, Sizes::arrowBase },
                             paintArrowLeft);
+    registerEnvelopeNodePictures(library);
 }
 
 juce::BorderSize<int> SynthPanelPictures::stretchCaps(const juce::String& name)

@@ -37,6 +37,8 @@ const MenuLayout menuLayouts[] = {
     { "VorthelVSMenuKeyOptions", { 160.0f, rows(12) } },
     { "VorthelVSMenuPolyphonyOptions", { 220.0f, rows(5) } },
     { "VorthelVSMenuFilterSelection", { 200.0f, rows(4) } },
+    { "VorthelVSMenuEnvelopeLoop", { 160.0f, rows(7) } },
+    { "VorthelVSMenuEnvelopeRepeat", { 120.0f, rows(8) } },
 };
 
 } // namespace
