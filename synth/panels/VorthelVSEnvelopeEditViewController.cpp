@@ -314,10 +314,12 @@ void VorthelVSEnvelopeEditViewController::setupControls()
         mLevelLabels[size_t(k)]->setFont(font);
         mRateLabels[size_t(k)]->setFont(font);
     }
-    mLoopTextLabel->setFont(font);
-    mRepeatTextLabel->setFont(font);
-    mLoopMenuButton->setFont(font);
-    mRepeatMenuButton->setFont(font);
+    // A seven-segment face has no ">" or "<": the loop options and their captions read in the panel's own.
+    const auto words = platform::ui::Fonts::named("HelveticaNeue-Bold", Style::labelSize);
+    mLoopTextLabel->setFont(words.withHeight(Style::captionSize));
+    mRepeatTextLabel->setFont(words.withHeight(Style::captionSize));
+    mLoopMenuButton->setFont(words);
+    mRepeatMenuButton->setFont(words);
 }
 
 void VorthelVSEnvelopeEditViewController::setDefaults()
