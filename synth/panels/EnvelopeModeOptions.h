@@ -14,7 +14,9 @@ struct EnvelopeModeOptions
 
     static const juce::StringArray& loop()
     {
-        static const juce::StringArray names{ "Off", "0 > 3", "1 > 3", "2 > 3", "0 >< 3", "1 >< 3", "2 >< 3" };
+        static const juce::StringArray names{
+            "Off", "0 > 3", "1 > 3", "2 > 3", "0 >< 3", "1 >< 3", "2 >< 3"
+        };
         return names;
     }
 

@@ -25,15 +25,15 @@ void paintNode(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce
         g.fillEllipse(bounds);
     }
     const auto ring = bounds.withSizeKeepingCentre(radius * 1.25f, radius * 1.25f);
-    g.setGradientFill(juce::ColourGradient::vertical(Style::knobRim, ring.getY(), Style::knobBody,
-                                                     ring.getBottom()));
+    g.setGradientFill(
+        juce::ColourGradient::vertical(Style::knobRim, ring.getY(), Style::knobBody, ring.getBottom()));
     g.fillEllipse(ring);
     g.setColour(juce::Colours::black.withAlpha(0.8f));
     g.drawEllipse(ring, 1.0f);
 
     const auto core = bounds.withSizeKeepingCentre(radius * 0.7f, radius * 0.7f);
-    g.setGradientFill(juce::ColourGradient(colour.brighter(0.4f), core.getX(), core.getY(), colour.darker(0.3f),
-                                           core.getRight(), core.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(colour.brighter(0.4f), core.getX(), core.getY(),
+                                           colour.darker(0.3f), core.getRight(), core.getBottom(), false));
     g.fillEllipse(core);
     g.setColour(juce::Colours::white.withAlpha(held ? 0.9f : 0.5f));
     g.drawEllipse(core, 0.75f);

@@ -186,7 +186,8 @@ void VorthelVSEnvelopeEditViewController::buildEnvelope(View& parent, VorthelVSE
                                                         Nodes& nodes)
 {
     auto made = std::make_unique<VorthelVSEnvelopeView>(
-        Rect(0.0f, 0.0f, envelopeDisplayFrame.getWidth(), envelopeDisplayFrame.getHeight()).reduced(envelopeDisplayInset));
+        Rect(0.0f, 0.0f, envelopeDisplayFrame.getWidth(), envelopeDisplayFrame.getHeight())
+            .reduced(envelopeDisplayInset));
     made->setLineColour(Style::accent);
     made->setFillColour(Style::accent.withAlpha(0.22f));
     envelopeView = made.get();
@@ -201,9 +202,10 @@ void VorthelVSEnvelopeEditViewController::buildEnvelope(View& parent, VorthelVSE
     for (int k = 0; k < nodeCount; ++k)
     {
         auto node = std::make_unique<ImageView>(Rect(0.0f, 0.0f, size, size));
-        node->setImage(library.image(EnvelopeNodePictures::node, platform::ui::ImageLibrary::controlPictureScale));
-        node->setHighlightedImage(
-            library.image(EnvelopeNodePictures::highlightedNode, platform::ui::ImageLibrary::controlPictureScale));
+        node->setImage(
+            library.image(EnvelopeNodePictures::node, platform::ui::ImageLibrary::controlPictureScale));
+        node->setHighlightedImage(library.image(EnvelopeNodePictures::highlightedNode,
+                                                platform::ui::ImageLibrary::controlPictureScale));
         node->setTag(k + 1);
         x += envelopeLayoutShape[size_t(k)].x * s;
         node->setCenter({ x, (1.0f - envelopeLayoutShape[size_t(k)].y) * (h - size) + size / 2.0f });
@@ -211,8 +213,8 @@ void VorthelVSEnvelopeEditViewController::buildEnvelope(View& parent, VorthelVSE
         envelopeView->addSubview(*node);
         mViews.push_back(std::move(node));
     }
-    envelopeView->setEnvelopeP0(nodes[0]->center(), nodes[1]->center(), nodes[2]->center(), nodes[3]->center(),
-                                nodes[4]->center());
+    envelopeView->setEnvelopeP0(nodes[0]->center(), nodes[1]->center(), nodes[2]->center(),
+                                nodes[3]->center(), nodes[4]->center());
 }
 
 void VorthelVSEnvelopeEditViewController::buildSideColumn(View& root)
@@ -225,8 +227,8 @@ void VorthelVSEnvelopeEditViewController::buildSideColumn(View& root)
         made->setTitleColour(Style::selectedText, Control::selected);
         auto* raw = made.get();
         root.addSubview(*raw);
-        mTargets.push_back(
-            raw->addTarget([run = std::move(action)](Control&, Control::Event) { run(); }, Control::touchUpInside));
+        mTargets.push_back(raw->addTarget([run = std::move(action)](Control&, Control::Event) { run(); },
+                                          Control::touchUpInside));
         mViews.push_back(std::move(made));
         return raw;
     };
@@ -245,7 +247,8 @@ void VorthelVSEnvelopeEditViewController::buildSideColumn(View& root)
     mFilterEditButton = button({ 16, 16, 132, 36 }, "FILTER", [this] { activateFilterView(); });
     mAmpEditButton = button({ 16, 58, 132, 36 }, "AMPLIFIER", [this] { activateAmpView(); });
     mLoopTextLabel = caption({ 16, 108, 132, 16 }, "LOOP");
-    mLoopMenuButton = button({ 16, 126, 132, 34 }, EnvelopeModeOptions::loop()[0], [this] { loopButtonPressed(); });
+    mLoopMenuButton =
+        button({ 16, 126, 132, 34 }, EnvelopeModeOptions::loop()[0], [this] { loopButtonPressed(); });
     mRepeatTextLabel = caption({ 16, 170, 132, 16 }, "REPEAT");
     mRepeatMenuButton =
         button({ 16, 188, 132, 34 }, EnvelopeModeOptions::repeat()[0], [this] { repeatButtonPressed(); });
@@ -269,18 +272,19 @@ void VorthelVSEnvelopeEditViewController::buildValueTable(View& root)
     };
     using platform::ui::TextAlignment;
     constexpr float left = 800.0f, top = 16.0f, rowHeight = 28.0f;
-    for (auto [x, width, text] : { std::tuple{ left, 44.0f, "NODE" }, std::tuple{ left + 48.0f, 64.0f, "LEVEL" },
-                                   std::tuple{ left + 116.0f, 92.0f, "TIME" } })
+    for (auto [x, width, text] :
+         { std::tuple{ left, 44.0f, "NODE" }, std::tuple{ left + 48.0f, 64.0f, "LEVEL" },
+           std::tuple{ left + 116.0f, 92.0f, "TIME" } })
         label({ x, top, width, 16.0f }, text, Style::dimText, TextAlignment::right)
             ->setFont(platform::ui::Fonts::named("HelveticaNeue-Bold", Style::captionSize));
     for (int k = 0; k < nodeCount; ++k)
     {
         const float y = top + 20.0f + rowHeight * float(k);
         label({ left, y, 44.0f, rowHeight - 2.0f }, juce::String(k), Style::dimText, TextAlignment::right);
-        mLevelLabels[size_t(k)] = label({ left + 48.0f, y, 64.0f, rowHeight - 2.0f }, {}, Style::accent,
-                                        TextAlignment::right);
-        mRateLabels[size_t(k)] = label({ left + 116.0f, y, 92.0f, rowHeight - 2.0f }, {}, Style::accent,
-                                       TextAlignment::right);
+        mLevelLabels[size_t(k)] =
+            label({ left + 48.0f, y, 64.0f, rowHeight - 2.0f }, {}, Style::accent, TextAlignment::right);
+        mRateLabels[size_t(k)] =
+            label({ left + 116.0f, y, 92.0f, rowHeight - 2.0f }, {}, Style::accent, TextAlignment::right);
     }
 }
 
@@ -328,7 +332,8 @@ void VorthelVSEnvelopeEditViewController::setDefaults()
     for (auto* envelopeView : { mFilterEditView, mAmpEditView })
     {
         const auto* first = envelopeView == mFilterEditView ? mFilterNodes[0] : mAmpNodes[0];
-        envelopeView->setMinimumHeight(envelopeView->bounds().getHeight() - first->frame().getHeight() / 2.0f);
+        envelopeView->setMinimumHeight(envelopeView->bounds().getHeight() -
+                                       first->frame().getHeight() / 2.0f);
     }
     activateFilterView();
 }
@@ -390,15 +395,17 @@ void VorthelVSEnvelopeEditViewController::setEnvelopeEditorParams(int p, int v)
         // A time counts from the node before, where it is now; the nodes after follow as their own times
         // come back.
         const double step = double(v) * (1.0 / 508.0) * (W - w);
-        centre.x = index == 1 ? float(step + w / 2.0) : float(double(nodes[size_t(index - 1)]->center().x) + step);
+        centre.x =
+            index == 1 ? float(step + w / 2.0) : float(double(nodes[size_t(index - 1)]->center().x) + step);
         if (p == ampSignals[4].time)
             centre.y = float(H - h / 2.0);
     }
     node->setCenter(centre);
 
-    for (auto [envelopeView, n] : { std::pair{ mFilterEditView, &mFilterNodes }, std::pair{ mAmpEditView, &mAmpNodes } })
-        envelopeView->setEnvelopeP0((*n)[0]->center(), (*n)[1]->center(), (*n)[2]->center(), (*n)[3]->center(),
-                                    (*n)[4]->center());
+    for (auto [envelopeView, n] :
+         { std::pair{ mFilterEditView, &mFilterNodes }, std::pair{ mAmpEditView, &mAmpNodes } })
+        envelopeView->setEnvelopeP0((*n)[0]->center(), (*n)[1]->center(), (*n)[2]->center(),
+                                    (*n)[3]->center(), (*n)[4]->center());
     updateLabels();
 }
 
@@ -406,11 +413,20 @@ void VorthelVSEnvelopeEditViewController::setMode(int p, int v)
 {
     switch (p)
     {
-    case 166: mFilterLoop = EnvelopeModeOptions::row(mLoopOptions, v); break;
-    case 167: mFilterRepeat = EnvelopeModeOptions::row(mRepeatOptions, v); break;
-    case 168: mAmpLoop = EnvelopeModeOptions::row(mLoopOptions, v); break;
-    case 169: mAmpRepeat = EnvelopeModeOptions::row(mRepeatOptions, v); break;
-    default: return;
+    case 166:
+        mFilterLoop = EnvelopeModeOptions::row(mLoopOptions, v);
+        break;
+    case 167:
+        mFilterRepeat = EnvelopeModeOptions::row(mRepeatOptions, v);
+        break;
+    case 168:
+        mAmpLoop = EnvelopeModeOptions::row(mLoopOptions, v);
+        break;
+    case 169:
+        mAmpRepeat = EnvelopeModeOptions::row(mRepeatOptions, v);
+        break;
+    default:
+        return;
     }
     const auto& modes = modesOf(shown);
     if (p == modes.loopParameter || p == modes.repeatParameter)
@@ -479,7 +495,8 @@ void VorthelVSEnvelopeEditViewController::closeEnvelopeEditor()
 //==================================================================================================
 // Nodes under the fingers
 
-platform::ui::ImageView* VorthelVSEnvelopeEditViewController::nodeForTouch(const platform::ui::Touch& touch) const
+platform::ui::ImageView*
+VorthelVSEnvelopeEditViewController::nodeForTouch(const platform::ui::Touch& touch) const
 {
     if (mCurrentEditingView == nullptr)
         return nullptr;
@@ -573,9 +590,10 @@ void VorthelVSEnvelopeEditViewController::postNodeController(int parameter, int 
 //==================================================================================================
 // Loop and repeat menus
 
-MusicTheoryMenuViewController& VorthelVSEnvelopeEditViewController::menu(
-    std::unique_ptr<MusicTheoryMenuViewController>& made, const char* layout, const juce::StringArray& options,
-    int tag, Button& own, Button& other)
+MusicTheoryMenuViewController&
+VorthelVSEnvelopeEditViewController::menu(std::unique_ptr<MusicTheoryMenuViewController>& made,
+                                          const char* layout, const juce::StringArray& options, int tag,
+                                          Button& own, Button& other)
 {
     if (made == nullptr)
     {
@@ -583,14 +601,16 @@ MusicTheoryMenuViewController& VorthelVSEnvelopeEditViewController::menu(
         made->setItemNames(options);
         made->view().setTag(tag);
         made->popover()->setPassthroughViews({ &own, &other });
-        made->popover()->setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
+        made->popover()->setBackgroundFactory([]
+                                              { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
     }
     return *made;
 }
 
 void VorthelVSEnvelopeEditViewController::loopButtonPressed()
 {
-    menu(mLoopMenu, "VorthelVSMenuEnvelopeLoop", mLoopOptions, loopMenuTag, *mLoopMenuButton, *mRepeatMenuButton);
+    menu(mLoopMenu, "VorthelVSMenuEnvelopeLoop", mLoopOptions, loopMenuTag, *mLoopMenuButton,
+         *mRepeatMenuButton);
     menuButtonPressed(mLoopMenu, mRepeatMenu);
 }
 
@@ -601,8 +621,9 @@ void VorthelVSEnvelopeEditViewController::repeatButtonPressed()
     menuButtonPressed(mRepeatMenu, mLoopMenu);
 }
 
-void VorthelVSEnvelopeEditViewController::menuButtonPressed(std::unique_ptr<MusicTheoryMenuViewController>& pressed,
-                                                            std::unique_ptr<MusicTheoryMenuViewController>& other)
+void VorthelVSEnvelopeEditViewController::menuButtonPressed(
+    std::unique_ptr<MusicTheoryMenuViewController>& pressed,
+    std::unique_ptr<MusicTheoryMenuViewController>& other)
 {
     auto* popover = pressed->popover();
     if (popover->isVisible())
@@ -624,7 +645,8 @@ void VorthelVSEnvelopeEditViewController::dismissAllPopovers(bool animated)
             made->popover()->dismiss(animated);
 }
 
-void VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuViewController& chosen, int selection)
+void VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuViewController& chosen,
+                                                               int selection)
 {
     const auto& modes = modesOf(shown);
     if (chosen.view().tag() == loopMenuTag)
@@ -633,7 +655,8 @@ void VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuVi
         postController(modes.repeatController, envelopeModeChannel, selection);
 }
 
-std::optional<int> VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuViewController& asking)
+std::optional<int>
+VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuViewController& asking)
 {
     const bool filter = shown == Envelope::filter;
     if (asking.view().tag() == loopMenuTag)
@@ -643,7 +666,8 @@ std::optional<int> VorthelVSEnvelopeEditViewController::menuPopoverSelection(Mus
     return std::nullopt;
 }
 
-platform::ui::TableViewCell& VorthelVSEnvelopeEditViewController::customizeCell(platform::ui::TableViewCell& cell)
+platform::ui::TableViewCell&
+VorthelVSEnvelopeEditViewController::customizeCell(platform::ui::TableViewCell& cell)
 {
     cell.textLabel().setTextColour(juce::Colours::white);
     cell.textLabel().setFont(platform::ui::Fonts::named("Helvetica", 16.0f));

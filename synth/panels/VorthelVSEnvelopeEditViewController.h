@@ -48,8 +48,8 @@ public:
     static constexpr int repeatMenuTag = 2;
 
     /** Envelope times in ms of the 21 steps a controller value runs through. */
-    static constexpr std::array<float, 21> envelopeTimeTable{ 11,   22,   53,    98,    153,   231,  334,
-                                                              488,  713,  1038,  1524,  1992,  3129, 3700,
+    static constexpr std::array<float, 21> envelopeTimeTable{ 11,   22,   53,    98,    153,   231,   334,
+                                                              488,  713,  1038,  1524,  1992,  3129,  3700,
                                                               6017, 7900, 11931, 15200, 21340, 27435, 40000 };
     /** The time in ms a value 0-127 stands for, between the table's steps. */
     static int envelopeTimeMs(int value);
@@ -139,9 +139,9 @@ private:
     void setDefaults();
     void activate(Envelope envelope);
     void showModeTitles();
-    MusicTheoryMenuViewController& menu(std::unique_ptr<MusicTheoryMenuViewController>& made, const char* layout,
-                                        const juce::StringArray& options, int tag, platform::ui::Button& own,
-                                        platform::ui::Button& other);
+    MusicTheoryMenuViewController& menu(std::unique_ptr<MusicTheoryMenuViewController>& made,
+                                        const char* layout, const juce::StringArray& options, int tag,
+                                        platform::ui::Button& own, platform::ui::Button& other);
     void menuButtonPressed(std::unique_ptr<MusicTheoryMenuViewController>& pressed,
                            std::unique_ptr<MusicTheoryMenuViewController>& other);
     /** Which envelope and place a node view is, when it is one. */

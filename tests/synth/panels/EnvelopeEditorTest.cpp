@@ -84,7 +84,10 @@ struct EnvelopeEditor : ::testing::Test
         return editor.currentEditingView()->convertPointTo(inEnvelope, nullptr);
     }
     Point nodeCentre(Envelope envelope, int k) const { return editor.node(envelope, k)->center(); }
-    Point centreInWindow(const View& view) const { return view.convertPointTo(view.bounds().getCentre(), nullptr); }
+    Point centreInWindow(const View& view) const
+    {
+        return view.convertPointTo(view.bounds().getCentre(), nullptr);
+    }
 
     void tap(const View& view)
     {
@@ -132,11 +135,10 @@ TEST_F(EnvelopeEditor, TimeLabelsReadTheTwentyOneStepTableBetweenItsSteps)
         const char* shown;
     };
     const Case cases[] = {
-        { 0, "11 ms" },    // the first step
-        { 1, "12 ms" },    // a little way to the second
-        { 64, "1560 ms" }, // just past step 10 (1524)
-        { 126, "38021 ms" },
-        { 127, "40000 ms" }, // the last step itself, never past the table
+        { 0, "11 ms" },                           // the first step
+        { 1, "12 ms" },                           // a little way to the second
+        { 64, "1560 ms" },                        // just past step 10 (1524)
+        { 126, "38021 ms" }, { 127, "40000 ms" }, // the last step itself, never past the table
     };
     for (const auto& c : cases)
     {
@@ -194,8 +196,8 @@ TEST_F(EnvelopeEditor, LevelsPlaceNodesBetweenHalfANodeFromTheTopAndFromTheBotto
         float y; // as a fraction of the range
     };
     const Case cases[] = {
-        { 32, 127, Envelope::filter, 0, 0.0f }, { 32, 0, Envelope::filter, 0, 1.0f },
-        { 38, 127, Envelope::filter, 3, 0.0f }, { 40, 0, Envelope::filter, 4, 1.0f },
+        { 32, 127, Envelope::filter, 0, 0.0f },    { 32, 0, Envelope::filter, 0, 1.0f },
+        { 38, 127, Envelope::filter, 3, 0.0f },    { 40, 0, Envelope::filter, 4, 1.0f },
         { 44, 127, Envelope::amplifier, 1, 0.0f }, { 48, 0, Envelope::amplifier, 3, 1.0f },
     };
     for (const auto& c : cases)
@@ -239,7 +241,8 @@ TEST_F(EnvelopeEditor, TheAmplifiersLastTimePutsItsNodeOnTheFloor)
 {
     echo(ampShape);
     EXPECT_FLOAT_EQ(nodeCentre(Envelope::amplifier, 4).y, H() - h() / 2);
-    EXPECT_FLOAT_EQ(nodeCentre(Envelope::amplifier, 4).x, nodeCentre(Envelope::amplifier, 3).x + 50.0f / 127 * s());
+    EXPECT_FLOAT_EQ(nodeCentre(Envelope::amplifier, 4).x,
+                    nodeCentre(Envelope::amplifier, 3).x + 50.0f / 127 * s());
 }
 
 TEST_F(EnvelopeEditor, BothOutlinesGetTheirNodesCentresAtEveryEcho)
@@ -294,9 +297,9 @@ TEST_F(EnvelopeEditor, DraggingANodeSendsItsTimeThenItsLevelThenTheFollowingTime
     // Half a segment from node 0, half way up.
     dispatcher.fingerMove(1, inWindow({ px + s() / 2, H() / 2 }));
     const auto stamp = machine.posted.empty() ? 0.0 : machine.posted[0].timeStamp;
-    EXPECT_EQ(takeSent(), (std::vector<Bytes>{ controller(1, 33, 63), controller(1, 34, 63),
-                                               controller(1, 35, 30), controller(1, 37, 50),
-                                               controller(1, 39, 60) }));
+    EXPECT_EQ(takeSent(),
+              (std::vector<Bytes>{ controller(1, 33, 63), controller(1, 34, 63), controller(1, 35, 30),
+                                   controller(1, 37, 50), controller(1, 39, 60) }));
     EXPECT_EQ(stamp, time.now());
     EXPECT_EQ(nodeCentre(Envelope::filter, 1), start) << "nothing moves before the echo";
 
@@ -345,7 +348,8 @@ TEST_F(EnvelopeEditor, TheFirstNodeSendsOnlyItsLevelAndTheAmplifiersLastOnlyItsT
             editor.setEnvelopeEditorParams(sent[i][1], sent[i][2]);
         }
     }
-    EXPECT_FLOAT_EQ(nodeCentre(Envelope::amplifier, 4).y, H() - h() / 2) << "dragged up, it stays on the floor";
+    EXPECT_FLOAT_EQ(nodeCentre(Envelope::amplifier, 4).y, H() - h() / 2)
+        << "dragged up, it stays on the floor";
 }
 
 TEST_F(EnvelopeEditor, ADragBeyondItsRangeSendsTheEndsOfTheRange)
@@ -441,7 +445,8 @@ TEST_F(EnvelopeEditor, ATouchTakesTheNodeOnTopAndNothingOffTheNodes)
     // Between the nodes, and on a node of the envelope not shown.
     editor.activateAmpView();
     echo(ampShape);
-    for (const auto start : { Point(nodeCentre(Envelope::amplifier, 4).x + 40, 10), nodeCentre(Envelope::filter, 3) })
+    for (const auto start :
+         { Point(nodeCentre(Envelope::amplifier, 4).x + 40, 10), nodeCentre(Envelope::filter, 3) })
     {
         dispatcher.fingerDown(1, inWindow(start));
         dispatcher.fingerMove(1, inWindow(nodeCentre(Envelope::amplifier, 2)));
@@ -508,7 +513,10 @@ TEST_F(EnvelopeEditor, ModesAreKeptPerEnvelopeHeldToTheirRowsAndShownForTheShown
         const char* title;
     };
     const Case cases[] = {
-        { 166, 9, 6, "2 >< 3" }, { 166, -3, 0, "Off" }, { 167, 127, 7, "7" }, { 167, 3, 3, "3" },
+        { 166, 9, 6, "2 >< 3" },
+        { 166, -3, 0, "Off" },
+        { 167, 127, 7, "7" },
+        { 167, 3, 3, "3" },
     };
     for (const auto& c : cases)
     {
@@ -558,18 +566,22 @@ TEST_F(EnvelopeEditor, AMenuRowSendsTheShownEnvelopesModeAndTheMenuStaysOpen)
         EXPECT_NE(dynamic_cast<VorthelVSPopoverBackgroundView*>(popover->backgroundView()), nullptr);
         EXPECT_EQ(menu->itemNames(), c.loop ? editor.loopOptions() : editor.repeatOptions());
         EXPECT_EQ(menu->view().tag(), c.loop ? 1 : 2);
-        const int current = c.loop ? (c.envelope == Envelope::filter ? editor.filterLoop() : editor.ampLoop())
-                                   : (c.envelope == Envelope::filter ? editor.filterRepeat() : editor.ampRepeat());
+        const int current =
+            c.loop ? (c.envelope == Envelope::filter ? editor.filterLoop() : editor.ampLoop())
+                   : (c.envelope == Envelope::filter ? editor.filterRepeat() : editor.ampRepeat());
         EXPECT_EQ(menu->selectedIndex(), current) << "ticks the shown envelope's row";
         for (auto* cell : menu->tableView().visibleCells())
         {
             EXPECT_EQ(cell->textLabel().textColour(), juce::Colours::white);
-            EXPECT_EQ(cell->textLabel().font().getHeight(), platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
+            EXPECT_EQ(cell->textLabel().font().getHeight(),
+                      platform::ui::Fonts::named("Helvetica", 16.0f).getHeight());
             EXPECT_EQ(cell->backgroundColour(), juce::Colours::transparentBlack);
         }
 
         auto& table = menu->tableView();
-        TouchScript().tap(table.convertPointTo(table.rectForRow({ 0, c.row }).getCentre(), nullptr)).play(dispatcher, clock);
+        TouchScript()
+            .tap(table.convertPointTo(table.rectForRow({ 0, c.row }).getCentre(), nullptr))
+            .play(dispatcher, clock);
         clock.advance(1.0);
         ASSERT_EQ(machine.posted.size(), 1u);
         EXPECT_EQ(machine.posted[0].bytes, controller(2, c.number, c.row));
@@ -594,7 +606,8 @@ TEST_F(EnvelopeEditor, OneMenuAtATimeAndItsButtonClosesIt)
     auto* repeat = editor.repeatMenu()->popover();
     EXPECT_FALSE(loop->isVisible());
     EXPECT_TRUE(repeat->isVisible());
-    EXPECT_EQ(repeat->passthroughViews(), (std::vector<View*>{ editor.repeatMenuButton(), editor.loopMenuButton() }));
+    EXPECT_EQ(repeat->passthroughViews(),
+              (std::vector<View*>{ editor.repeatMenuButton(), editor.loopMenuButton() }));
 
     tap(*editor.repeatMenuButton());
     EXPECT_FALSE(repeat->isVisible()) << "pressed again, it closes";

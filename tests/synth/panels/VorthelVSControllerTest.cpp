@@ -471,7 +471,8 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
         case PageReceiver::vector: return synth.vectorPanel()->received(r.receiver, parameter);
         case PageReceiver::matrix: return synth.matrixPanel()->received(r.receiver, parameter);
         case PageReceiver::effects: return synth.effectsPanel()->received(r.receiver, parameter);
-        case PageReceiver::envelopeEditor: return envelopeEditorReceived(*synth.envelopeEditor(), r.receiver, parameter);
+        case PageReceiver::envelopeEditor:
+            return envelopeEditorReceived(*synth.envelopeEditor(), r.receiver, parameter);
         }
         return TitledSubPanel::Received{};
     };
