@@ -86,6 +86,12 @@ constexpr std::array<juce::Point<float>, VorthelVSEnvelopeEditViewController::no
     { { 0.0f, 0.0f }, { 0.1f, 1.0f }, { 0.25f, 0.6f }, { 0.55f, 0.6f }, { 0.75f, 0.0f } }
 };
 
+/** The controller value 0-127 of a fraction of a node's range. */
+int nearestValue(float fraction)
+{
+    return juce::jlimit(0, 127, juce::roundToInt(127.0f * fraction));
+}
+
 } // namespace
 
 //==================================================================================================
@@ -544,26 +550,28 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesMoved(const platform::ui::
         const float s = (W - w) / 4.0f;
         const auto location = touch->locationIn(mCurrentEditingView);
 
+        // Values are the nearest to where the finger is, the inverse of where an echo puts a node: a node
+        // touched and moved along one axis keeps its value on the other. Cut down instead, float errors
+        // would take a step off a value sent again as it stands, at every move.
         if (index > 0)
         {
             const float px = nodes[size_t(index - 1)]->center().x;
             const float x = std::min(std::max(location.x, px), px + s);
-            postNodeController(timeSignalForNode(node), int(127.0f * (x - px) / s));
+            postNodeController(timeSignalForNode(node), nearestValue((x - px) / s));
         }
         if (const int level = levelSignalForNode(node); level != 0)
         {
             const float y = std::min(std::max(location.y, h / 2.0f), H - h / 2.0f);
-            postNodeController(level, int(127.0f * (1.0f + (h / 2.0f - y) / ((H - h / 2.0f) - h / 2.0f))));
+            postNodeController(level, nearestValue(1.0f + (h / 2.0f - y) / ((H - h / 2.0f) - h / 2.0f)));
         }
-        // The nodes after it keep their own times: sent again as they stand, their echoes place them behind
-        // the moved node. Rounded, as they were placed from whole values: cut down, a float error would
-        // shorten them by one at every move.
+        // The nodes after it keep their own times, sent again as they stand; their echoes place them behind
+        // the moved node.
         const ImageView* previous = node;
         for (int n = index + 1; n < nodeCount; ++n)
         {
             const auto* next = nodes[size_t(n)];
-            const float time = 127.0f * (next->center().x - previous->center().x) / s;
-            postNodeController(timeSignalForNode(next), juce::jlimit(0, 127, juce::roundToInt(time)));
+            postNodeController(timeSignalForNode(next),
+                               nearestValue((next->center().x - previous->center().x) / s));
             previous = next;
         }
     }

@@ -3,10 +3,13 @@
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
 
+#include "synth/panels/VorthelVSController.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
+#include "synth/panels/VorthelVSMainPanel.h"
 #include "synth/panels/VorthelVSPopoverBackgroundView.h"
 
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -294,19 +297,20 @@ TEST_F(EnvelopeEditor, DraggingANodeSendsItsTimeThenItsLevelThenTheFollowingTime
     EXPECT_TRUE(editor.node(Envelope::filter, 1)->isHighlighted());
     EXPECT_TRUE(takeSent().empty()) << "a touch alone sends nothing";
 
-    // Half a segment from node 0, half way up.
-    dispatcher.fingerMove(1, inWindow({ px + s() / 2, H() / 2 }));
+    // Two fifths of a segment from node 0, three quarters up.
+    const Point to{ px + 0.4f * s(), h() / 2 + 0.25f * (H() - h()) };
+    dispatcher.fingerMove(1, inWindow(to));
     const auto stamp = machine.posted.empty() ? 0.0 : machine.posted[0].timeStamp;
     EXPECT_EQ(takeSent(),
-              (std::vector<Bytes>{ controller(1, 33, 63), controller(1, 34, 63), controller(1, 35, 30),
+              (std::vector<Bytes>{ controller(1, 33, 51), controller(1, 34, 95), controller(1, 35, 30),
                                    controller(1, 37, 50), controller(1, 39, 60) }));
     EXPECT_EQ(stamp, time.now());
     EXPECT_EQ(nodeCentre(Envelope::filter, 1), start) << "nothing moves before the echo";
 
-    dispatcher.fingerUp(1, inWindow({ px + s() / 2, H() / 2 }));
+    dispatcher.fingerUp(1, inWindow(to));
     EXPECT_FALSE(editor.node(Envelope::filter, 1)->isHighlighted());
-    dispatcher.fingerDown(1, inWindow({ px + s() / 2, H() / 2 }));
-    dispatcher.fingerMove(1, inWindow({ px + s() / 2, 0 }));
+    dispatcher.fingerDown(1, inWindow(to));
+    dispatcher.fingerMove(1, inWindow(to + Point(0, 30)));
     EXPECT_TRUE(takeSent().empty()) << "the node has not moved there yet: the finger holds nothing";
 }
 
@@ -367,7 +371,7 @@ TEST_F(EnvelopeEditor, ADragBeyondItsRangeSendsTheEndsOfTheRange)
         { "on its predecessor, at the top", { px, h() / 2 }, 0, 127 },
         { "over a segment on", { px + s() + 20, 10 }, 127, 127 },
         { "far right and below the view", { W() + 300, H() + 200 }, 127, 0 },
-        { "far above the view", { px + s() / 4, -500 }, 31, 127 },
+        { "far above the view", { px + s() / 4, -500 }, 32, 127 }, // 31.75: the nearest value
     };
     const auto at = nodeCentre(Envelope::filter, 2);
     dispatcher.fingerDown(1, inWindow(at));
@@ -378,6 +382,28 @@ TEST_F(EnvelopeEditor, ADragBeyondItsRangeSendsTheEndsOfTheRange)
         ASSERT_EQ(sent.size(), 4u) << c.where;
         EXPECT_EQ(sent[0], controller(1, 35, c.time)) << c.where;
         EXPECT_EQ(sent[1], controller(1, 36, c.level)) << c.where;
+    }
+}
+
+TEST_F(EnvelopeEditor, ANodeMovedAlongOneAxisKeepsItsValueOnTheOther)
+{
+    echo(filterShape);
+    for (int value = 0; value <= 127; ++value)
+    {
+        const int level = (value * 5) % 128;
+        echo({ { 35, value }, { 36, level }, { 37, 50 }, { 39, 60 } }); // the later nodes follow
+        const auto at = nodeCentre(Envelope::filter, 2);
+        dispatcher.fingerDown(1, inWindow(at));
+        dispatcher.fingerMove(1, inWindow(at + Point(0, 0.01f)));
+        dispatcher.fingerMove(1, inWindow(at + Point(0.01f, 0)));
+        dispatcher.fingerUp(1, inWindow(at));
+        const auto sent = takeSent();
+        ASSERT_EQ(sent.size(), 8u);
+        for (size_t move : { 0u, 4u })
+        {
+            EXPECT_EQ(sent[move], controller(1, 35, value)) << value;
+            EXPECT_EQ(sent[move + 1], controller(1, 36, level)) << value;
+        }
     }
 }
 
@@ -629,6 +655,75 @@ TEST_F(EnvelopeEditor, ClosingTheEditorClosesItsMenusAndAsksThePanel)
     EXPECT_FALSE(editor.loopMenu()->popover()->isVisible());
     EXPECT_FALSE(editor.repeatMenu()->popover()->isVisible());
     EXPECT_EQ(parent.closeRequests, 2);
+}
+
+//==================================================================================================
+// On the synthesizer panel
+
+/** A machine that keeps what the panel posts to it. */
+struct EditorPanelMachine : MachineAudioProcessor
+{
+    void postMessageToEngine(const MidiMessage& message) override { posted.push_back(message); }
+    std::vector<MidiMessage> posted;
+};
+
+/** The whole panel in a window, the editor where the panel puts it: over the keyboard. */
+struct EnvelopeEditorOnThePanel : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ManualToolkitClock clock;
+    ScopedToolkitClock scopedToolkitClock{ clock };
+    platform::ScopedClock scopedClock{ clock.time() };
+    juce::TemporaryFile defaultsFile{ ".plist" };
+    platform::UserDefaults defaults{ defaultsFile.getFile() };
+    EditorPanelMachine machine;
+    View window{ { 0, 0, 1024, 768 } };
+    TouchDispatcher dispatcher{ window };
+    std::unique_ptr<VorthelVSController> panel;
+
+    EnvelopeEditorOnThePanel()
+    {
+        window.setWindowRoot(true);
+        panel = std::make_unique<VorthelVSController>(0, defaults);
+        panel->setAudioProcessor(&machine);
+        window.addSubview(panel->view());
+        clock.advance(1.0);
+        machine.posted.clear();
+    }
+    ~EnvelopeEditorOnThePanel() override { panel.reset(); }
+
+    void echoParameter(int parameter, int value)
+    {
+        juce::MidiBuffer buffer;
+        buffer.addEvent(MidiMessage::controllerEvent(parameter / 128 + 1, parameter % 128, value), 0);
+        panel->handleMessages(buffer);
+    }
+};
+
+TEST_F(EnvelopeEditorOnThePanel, EchoesPlaceTheNodesAndADragReachesTheMachineNotTheKeyboard)
+{
+    auto& editor = *panel->envelopeEditor();
+    panel->activateEnvelopeEditor();
+    editor.activateAmpView();
+    const std::pair<int, int> shape[] = { { 42, 0 },  { 43, 64 }, { 44, 127 }, { 45, 64 },
+                                          { 46, 64 }, { 47, 64 }, { 48, 64 },  { 49, 64 } };
+    for (const auto& [parameter, value] : shape)
+        echoParameter(parameter, value);
+    auto* node = editor.node(Envelope::amplifier, 1);
+    const auto range = editor.ampEditView()->frame();
+    EXPECT_FLOAT_EQ(node->center().y, node->frame().getHeight() / 2) << "level 127 at the top";
+    EXPECT_EQ(editor.rateLabel(1)->text(), "1560 ms");
+
+    const auto at = node->convertPointTo(node->bounds().getCentre(), nullptr);
+    dispatcher.fingerDown(1, at);
+    dispatcher.fingerMove(1, at + Point(0, range.getHeight()));
+    dispatcher.fingerUp(1, at + Point(0, range.getHeight()));
+    std::vector<Bytes> sent;
+    for (const auto& message : machine.posted)
+        sent.push_back({ message.getRawData(), message.getRawData() + message.getRawDataSize() });
+    EXPECT_EQ(sent, (std::vector<Bytes>{ controller(1, 43, 64), controller(1, 44, 0), controller(1, 45, 64),
+                                         controller(1, 47, 64), controller(1, 49, 64) }))
+        << "no key of the keyboard under the editor sounds";
 }
 
 } // namespace
