@@ -48,36 +48,36 @@ constexpr int envelopeNodeChannel = 1;
 constexpr int envelopeModeChannel = 2;
 
 /** The parameters of each node: its level and its time, 0 where it has none. */
-struct NodeSignals
+struct EnvelopeNodeSignals
 {
     int level;
     int time;
 };
-constexpr std::array<NodeSignals, VorthelVSEnvelopeEditViewController::nodeCount> filterSignals{
-    { { 32, 0 }, { 34, 33 }, { 36, 35 }, { 38, 37 }, { 40, 39 } }
-};
+constexpr std::array<EnvelopeNodeSignals, VorthelVSEnvelopeEditViewController::nodeCount>
+    filterEnvelopeSignals{ { { 32, 0 }, { 34, 33 }, { 36, 35 }, { 38, 37 }, { 40, 39 } } };
 // The amplifier's last node has no level: the sound always ends silent.
-constexpr std::array<NodeSignals, VorthelVSEnvelopeEditViewController::nodeCount> ampSignals{
+constexpr std::array<EnvelopeNodeSignals, VorthelVSEnvelopeEditViewController::nodeCount> ampEnvelopeSignals{
     { { 42, 0 }, { 44, 43 }, { 46, 45 }, { 48, 47 }, { 0, 49 } }
 };
 
-const std::array<NodeSignals, VorthelVSEnvelopeEditViewController::nodeCount>& signalsOf(Envelope envelope)
+const std::array<EnvelopeNodeSignals, VorthelVSEnvelopeEditViewController::nodeCount>&
+envelopeSignalsOf(Envelope envelope)
 {
-    return envelope == Envelope::filter ? filterSignals : ampSignals;
+    return envelope == Envelope::filter ? filterEnvelopeSignals : ampEnvelopeSignals;
 }
 
 /** Loop and repeat controllers on channel 2 (parameters 166-169) and the parameters they echo as. */
-struct ModeSignals
+struct EnvelopeModeSignals
 {
     int loopController, repeatController;
     int loopParameter, repeatParameter;
 };
-constexpr ModeSignals filterModes{ 38, 39, 166, 167 };
-constexpr ModeSignals ampModes{ 40, 41, 168, 169 };
+constexpr EnvelopeModeSignals filterEnvelopeModes{ 38, 39, 166, 167 };
+constexpr EnvelopeModeSignals ampEnvelopeModes{ 40, 41, 168, 169 };
 
-const ModeSignals& modesOf(Envelope envelope)
+const EnvelopeModeSignals& envelopeModesOf(Envelope envelope)
 {
-    return envelope == Envelope::filter ? filterModes : ampModes;
+    return envelope == Envelope::filter ? filterEnvelopeModes : ampEnvelopeModes;
 }
 
 /** Where a node sits before the engine's values arrive, as fractions of its range: a plain attack,
@@ -87,7 +87,7 @@ constexpr std::array<juce::Point<float>, VorthelVSEnvelopeEditViewController::no
 };
 
 /** The controller value 0-127 of a fraction of a node's range. */
-int nearestValue(float fraction)
+int nearestEnvelopeValue(float fraction)
 {
     return juce::jlimit(0, 127, juce::roundToInt(127.0f * fraction));
 }
@@ -300,7 +300,7 @@ void VorthelVSEnvelopeEditViewController::viewDidLoad()
     for (auto envelope : { Envelope::filter, Envelope::amplifier })
         for (int k = 0; k < nodeCount; ++k)
         {
-            const auto& signals = signalsOf(envelope)[size_t(k)];
+            const auto& signals = envelopeSignalsOf(envelope)[size_t(k)];
             for (int parameter : { signals.level, signals.time })
                 if (parameter != 0)
                 {
@@ -368,13 +368,13 @@ std::optional<std::pair<Envelope, int>> VorthelVSEnvelopeEditViewController::pla
 int VorthelVSEnvelopeEditViewController::timeSignalForNode(const View* node) const
 {
     const auto place = placeOf(node);
-    return place ? signalsOf(place->first)[size_t(place->second)].time : 0;
+    return place ? envelopeSignalsOf(place->first)[size_t(place->second)].time : 0;
 }
 
 int VorthelVSEnvelopeEditViewController::levelSignalForNode(const View* node) const
 {
     const auto place = placeOf(node);
-    return place ? signalsOf(place->first)[size_t(place->second)].level : 0;
+    return place ? envelopeSignalsOf(place->first)[size_t(place->second)].level : 0;
 }
 
 void VorthelVSEnvelopeEditViewController::setEnvelopeEditorParams(int p, int v)
@@ -403,7 +403,7 @@ void VorthelVSEnvelopeEditViewController::setEnvelopeEditorParams(int p, int v)
         const double step = double(v) * (1.0 / 508.0) * (W - w);
         centre.x =
             index == 1 ? float(step + w / 2.0) : float(double(nodes[size_t(index - 1)]->center().x) + step);
-        if (p == ampSignals[4].time)
+        if (p == ampEnvelopeSignals[4].time)
             centre.y = float(H - h / 2.0);
     }
     node->setCenter(centre);
@@ -434,7 +434,7 @@ void VorthelVSEnvelopeEditViewController::setMode(int p, int v)
     default:
         return;
     }
-    const auto& modes = modesOf(shown);
+    const auto& modes = envelopeModesOf(shown);
     if (p == modes.loopParameter || p == modes.repeatParameter)
         showModeTitles();
 }
@@ -452,7 +452,7 @@ void VorthelVSEnvelopeEditViewController::updateLabels()
 {
     if (mLevelLabels[0] == nullptr)
         return;
-    const auto& signals = signalsOf(shown);
+    const auto& signals = envelopeSignalsOf(shown);
     for (int k = 0; k < nodeCount; ++k)
     {
         const auto& node = signals[size_t(k)];
@@ -557,12 +557,13 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesMoved(const platform::ui::
         {
             const float px = nodes[size_t(index - 1)]->center().x;
             const float x = std::min(std::max(location.x, px), px + s);
-            postNodeController(timeSignalForNode(node), nearestValue((x - px) / s));
+            postNodeController(timeSignalForNode(node), nearestEnvelopeValue((x - px) / s));
         }
         if (const int level = levelSignalForNode(node); level != 0)
         {
             const float y = std::min(std::max(location.y, h / 2.0f), H - h / 2.0f);
-            postNodeController(level, nearestValue(1.0f + (h / 2.0f - y) / ((H - h / 2.0f) - h / 2.0f)));
+            postNodeController(level,
+                               nearestEnvelopeValue(1.0f + (h / 2.0f - y) / ((H - h / 2.0f) - h / 2.0f)));
         }
         // The nodes after it keep their own times, sent again as they stand; their echoes place them behind
         // the moved node.
@@ -571,7 +572,7 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesMoved(const platform::ui::
         {
             const auto* next = nodes[size_t(n)];
             postNodeController(timeSignalForNode(next),
-                               nearestValue((next->center().x - previous->center().x) / s));
+                               nearestEnvelopeValue((next->center().x - previous->center().x) / s));
             previous = next;
         }
     }
@@ -656,7 +657,7 @@ void VorthelVSEnvelopeEditViewController::dismissAllPopovers(bool animated)
 void VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuViewController& chosen,
                                                                int selection)
 {
-    const auto& modes = modesOf(shown);
+    const auto& modes = envelopeModesOf(shown);
     if (chosen.view().tag() == loopMenuTag)
         postController(modes.loopController, envelopeModeChannel, selection);
     else if (chosen.view().tag() == repeatMenuTag)

@@ -40,7 +40,7 @@ using Envelope = VorthelVSEnvelopeEditViewController::Envelope;
 using Point = juce::Point<float>;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes controller(int channel, int number, int value)
+Bytes controlChange(int channel, int number, int value)
 {
     return RecordingMachine::controller(channel, number, value);
 }
@@ -301,9 +301,9 @@ TEST_F(EnvelopeEditor, DraggingANodeSendsItsTimeThenItsLevelThenTheFollowingTime
     const Point to{ px + 0.4f * s(), h() / 2 + 0.25f * (H() - h()) };
     dispatcher.fingerMove(1, inWindow(to));
     const auto stamp = machine.posted.empty() ? 0.0 : machine.posted[0].timeStamp;
-    EXPECT_EQ(takeSent(),
-              (std::vector<Bytes>{ controller(1, 33, 51), controller(1, 34, 95), controller(1, 35, 30),
-                                   controller(1, 37, 50), controller(1, 39, 60) }));
+    EXPECT_EQ(takeSent(), (std::vector<Bytes>{ controlChange(1, 33, 51), controlChange(1, 34, 95),
+                                               controlChange(1, 35, 30), controlChange(1, 37, 50),
+                                               controlChange(1, 39, 60) }));
     EXPECT_EQ(stamp, time.now());
     EXPECT_EQ(nodeCentre(Envelope::filter, 1), start) << "nothing moves before the echo";
 
@@ -380,8 +380,8 @@ TEST_F(EnvelopeEditor, ADragBeyondItsRangeSendsTheEndsOfTheRange)
         dispatcher.fingerMove(1, inWindow(c.finger));
         const auto sent = takeSent();
         ASSERT_EQ(sent.size(), 4u) << c.where;
-        EXPECT_EQ(sent[0], controller(1, 35, c.time)) << c.where;
-        EXPECT_EQ(sent[1], controller(1, 36, c.level)) << c.where;
+        EXPECT_EQ(sent[0], controlChange(1, 35, c.time)) << c.where;
+        EXPECT_EQ(sent[1], controlChange(1, 36, c.level)) << c.where;
     }
 }
 
@@ -401,8 +401,8 @@ TEST_F(EnvelopeEditor, ANodeMovedAlongOneAxisKeepsItsValueOnTheOther)
         ASSERT_EQ(sent.size(), 8u);
         for (size_t move : { 0u, 4u })
         {
-            EXPECT_EQ(sent[move], controller(1, 35, value)) << value;
-            EXPECT_EQ(sent[move + 1], controller(1, 36, level)) << value;
+            EXPECT_EQ(sent[move], controlChange(1, 35, value)) << value;
+            EXPECT_EQ(sent[move + 1], controlChange(1, 36, level)) << value;
         }
     }
 }
@@ -424,7 +424,7 @@ TEST_F(EnvelopeEditor, FollowingNodesKeepTheirTimesThroughALongDrag)
             ASSERT_EQ(sent.size(), 5u);
             for (size_t i = 0; i < times.size(); ++i)
             {
-                EXPECT_EQ(sent[i + 1], controller(1, 33 + 2 * int(i), times[i])) << value;
+                EXPECT_EQ(sent[i + 1], controlChange(1, 33 + 2 * int(i), times[i])) << value;
                 editor.setEnvelopeEditorParams(sent[i + 1][1], sent[i + 1][2]); // as the engine echoes
             }
         }
@@ -610,7 +610,7 @@ TEST_F(EnvelopeEditor, AMenuRowSendsTheShownEnvelopesModeAndTheMenuStaysOpen)
             .play(dispatcher, clock);
         clock.advance(1.0);
         ASSERT_EQ(machine.posted.size(), 1u);
-        EXPECT_EQ(machine.posted[0].bytes, controller(2, c.number, c.row));
+        EXPECT_EQ(machine.posted[0].bytes, controlChange(2, c.number, c.row));
         EXPECT_EQ(machine.posted[0].timeStamp, time.now());
         machine.posted.clear();
         EXPECT_TRUE(popover->isVisible()) << "the menu stays open";
@@ -721,8 +721,9 @@ TEST_F(EnvelopeEditorOnThePanel, EchoesPlaceTheNodesAndADragReachesTheMachineNot
     std::vector<Bytes> sent;
     for (const auto& message : machine.posted)
         sent.push_back({ message.getRawData(), message.getRawData() + message.getRawDataSize() });
-    EXPECT_EQ(sent, (std::vector<Bytes>{ controller(1, 43, 64), controller(1, 44, 0), controller(1, 45, 64),
-                                         controller(1, 47, 64), controller(1, 49, 64) }))
+    EXPECT_EQ(sent, (std::vector<Bytes>{ controlChange(1, 43, 64), controlChange(1, 44, 0),
+                                         controlChange(1, 45, 64), controlChange(1, 47, 64),
+                                         controlChange(1, 49, 64) }))
         << "no key of the keyboard under the editor sounds";
 }
 
