@@ -3,6 +3,8 @@
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
 
+#include "synth/panels/EnvelopeNodePictures.h"
+#include "synth/panels/SynthPanelPictures.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSMainPanel.h"
@@ -12,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
@@ -725,6 +728,32 @@ TEST_F(EnvelopeEditorOnThePanel, EchoesPlaceTheNodesAndADragReachesTheMachineNot
                                          controlChange(1, 45, 64), controlChange(1, 47, 64),
                                          controlChange(1, 49, 64) }))
         << "no key of the keyboard under the editor sounds";
+}
+
+//==================================================================================================
+// Node pictures
+
+TEST(EnvelopeNodePicture, IsARoundHandleThatLightsUpWhileHeld)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ImageLibrary library{ juce::File(), false };
+    registerSynthPanelPictures(library);
+    const auto size = EnvelopeNodePictures::nodeSize;
+    for (const auto& name : { EnvelopeNodePictures::node, EnvelopeNodePictures::highlightedNode })
+    {
+        ASSERT_TRUE(library.contains(name)) << name;
+        EXPECT_EQ(library.pointSize(name), juce::Point<int>(size, size)) << name;
+    }
+    const auto still = library.image(EnvelopeNodePictures::node);
+    const auto held = library.image(EnvelopeNodePictures::highlightedNode);
+    // Round: the corners are clear, the middle is not.
+    EXPECT_EQ(still.getPixelAt(0, 0).getAlpha(), 0);
+    EXPECT_EQ(still.getPixelAt(size - 1, size - 1).getAlpha(), 0);
+    EXPECT_EQ(still.getPixelAt(size / 2, size / 2).getAlpha(), 255);
+    // Held, it glows around its ring and its core is brighter.
+    EXPECT_GT(held.getPixelAt(2, size / 2).getAlpha(), still.getPixelAt(2, size / 2).getAlpha());
+    EXPECT_GT(held.getPixelAt(size / 2, size / 2).getBrightness(),
+              still.getPixelAt(size / 2, size / 2).getBrightness());
 }
 
 } // namespace
