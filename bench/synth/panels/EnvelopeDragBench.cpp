@@ -195,7 +195,7 @@ BENCHMARK(BM_EnvelopeDragWhileRendering)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
-// A flood: moves as fast as the main thread makes them, hundreds per audio block.
+// A flood: moves as fast as the main thread makes them, thousands per audio block.
 BENCHMARK(BM_EnvelopeDragWhileRendering)
     ->ArgNames({ "moves_per_s", "node" })
     ->Args({ 0, 0 })
