@@ -1,5 +1,6 @@
 #include "synth/panels/SynthPanelPictures.h"
 
+#include "synth/panels/EnvelopeNodePictures.h"
 #include "synth/panels/VectorPanelPictures.h"
 
 #include "platform/ui/Fonts.h"
@@ -447,6 +448,7 @@ void registerSynthPanelPictures(ImageLibrary& library)
     library.registerPainter("vrtx-popover-arrow-horiz", { Sizes::arrowHeight, Sizes::arrowBase },
                             paintArrowLeft);
     registerVectorPanelPictures(library);
+    registerEnvelopeNodePictures(library);
 }
 
 juce::BorderSize<int> SynthPanelPictures::stretchCaps(const juce::String& name)

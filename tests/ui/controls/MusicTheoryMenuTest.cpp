@@ -237,6 +237,8 @@ TEST_F(Menus, ThePopoverTakesTheSizeOfTheMenusLayout)
         { "VorthelVSMenuKeyOptions", 12, false },
         { "VorthelVSMenuPolyphonyOptions", 5, false },
         { "VorthelVSMenuFilterSelection", 4, false },
+        { "VorthelVSMenuEnvelopeLoop", 7, false },
+        { "VorthelVSMenuEnvelopeRepeat", 8, false },
         { "SomeOtherMenu", 3, false },
     };
     for (const auto& c : cases)
