@@ -2,6 +2,7 @@
 
 #include "synth/panels/VorthelVSController.h"
 
+#include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/MidiLearnMarker.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
@@ -73,7 +74,6 @@ constexpr float wheelPictureWidth = 30.0f;
 constexpr float wheelPictureHeight = 157.0f;
 constexpr float wheelTouchWidth = 40.0f;
 
-constexpr float knobSize = 64.0f;
 constexpr double hiddenControlsFade = 0.7;
 /** Shown by the about page; the application has no build counter of its own. */
 constexpr const char* buildNumber = "1.0";
@@ -354,8 +354,8 @@ void VorthelVSController::buildFrontView(View& root)
     };
     const auto knob = [&s, &caption](View& parent, float x, const juce::String& title)
     {
-        auto& made = s.make<IndicatorKnob>(parent, Rect(x, 14, knobSize, knobSize));
-        caption(parent, { x - 8.0f, 80.0f, knobSize + 16.0f, 12.0f }, title);
+        auto& made = s.make<IndicatorKnob>(parent, Rect(x, 14, MainPanelLayout::knobSize, MainPanelLayout::knobSize));
+        caption(parent, { x - 8.0f, 80.0f, MainPanelLayout::knobSize + 16.0f, 12.0f }, title);
         return &made;
     };
 
