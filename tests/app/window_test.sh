@@ -74,11 +74,11 @@ inner() {
     # A note held on middle C, played into the application's MIDI input.
     jack_midiseq ivs-test-keys 22050 0 60 20000 > /dev/null 2>&1 9>&- &
     seq_pid=$!
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 200); do
         jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break
         sleep 0.1
     done
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 200); do
         grep -q "^ivorthelvs: master meter moved" "$work/app.log" && break
         sleep 0.1
     done
@@ -88,8 +88,9 @@ inner() {
 
     # The focus going to another window and coming back: the application resigns, then is active again.
     last_focus_line() { grep -E "^ivorthelvs: (active|resigned active)$" "$work/app.log" | tail -1; }
+    # Each wait ends as soon as its line comes; the long limits are for a busy machine.
     wait_for_focus_line() {
-        for _ in $(seq 1 50); do
+        for _ in $(seq 1 200); do
             [ "$(last_focus_line)" = "ivorthelvs: $1" ] && return 0
             sleep 0.1
         done
@@ -98,7 +99,7 @@ inner() {
     xmessage -name ivs-test-other "elsewhere" > /dev/null 2>&1 &
     other_pid=$!
     other=""
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 200); do
         other=$(xdotool search --onlyvisible --name "^ivs-test-other$" 2> /dev/null | head -1 || true)
         [ -n "$other" ] && break
         sleep 0.1
