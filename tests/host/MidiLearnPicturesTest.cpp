@@ -1,0 +1,59 @@
+#include "host/MidiLearnPictures.h"
+
+#include "platform/ui/ImageLibrary.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+using platform::ui::ImageLibrary;
+
+/** How many opaque-ish pixels lean to green, and how many to blue. */
+std::pair<int, int> greenAndBlue(const juce::Image& image)
+{
+    int green = 0, blue = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            if (pixel.getAlpha() < 200)
+                continue;
+            green += pixel.getGreen() > pixel.getBlue() + 40 ? 1 : 0;
+            blue += pixel.getBlue() > pixel.getGreen() + 40 ? 1 : 0;
+        }
+    return { green, blue };
+}
+
+TEST(MidiLearnPictures, EveryPictureIsDrawnAtItsSizeAndTheChosenOnesAreGreen)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ImageLibrary library{ juce::File(), false };
+    registerMidiLearnPictures(library);
+
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        bool green;
+    };
+    const Case cases[] = { { "midi-circle-sm-blue.png", 44, 44, false }, { "midi-circle-sm-green.png", 44, 44, true },
+                           { "midi-box-stretch-blue.png", 20, 20, false },
+                           { "midi-box-stretch-green.png", 20, 20, true }, { "midi-check.png", 24, 24, true },
+                           { "popover-btn-on", 50, 30, true },          { "popover-btn-off", 50, 30, false } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(library.contains(c.name)) << c.name;
+        const auto image = library.image(c.name);
+        EXPECT_EQ(image.getWidth(), c.width) << c.name;
+        EXPECT_EQ(image.getHeight(), c.height) << c.name;
+        const auto [green, blue] = greenAndBlue(image);
+        EXPECT_EQ(green > blue, c.green) << c.name;
+    }
+    EXPECT_EQ(midiLearnPictureNames().size(), int(std::size(cases)));
+}
+
+} // namespace
+} // namespace orvane
