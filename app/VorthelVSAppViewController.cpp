@@ -203,6 +203,7 @@ void VorthelVSAppViewController::beginMidiLearn()
     if (learnLayer != nullptr)
         learnLayer->view().removeFromSuperview();
     learnLayer = std::make_unique<MidiLearnViewController>(hub);
+    learnLayer->setInterAppSourceConnected(interAppIsConnected);
     learnLayer->setIsZoomedOut(false);
     learnLayer->setDevices({ mController });
     mController->beginMidiLearn();
@@ -270,12 +271,16 @@ void VorthelVSAppViewController::interAppConnected()
     }
     updateTransportUI();
     sourceAdded(MidiManager::interAppSourceName);
+    if (learnLayer != nullptr)
+        learnLayer->setInterAppSourceConnected(true);
 }
 
 void VorthelVSAppViewController::interAppDisconnected()
 {
     interAppIsConnected = false;
     timer.reset();
+    if (learnLayer != nullptr)
+        learnLayer->setInterAppSourceConnected(false);
     if (mController == nullptr)
         return;
     if (auto* label = mController->interAppTimeLabel())

@@ -106,13 +106,19 @@ void MidiLearnViewController::viewDidLoad()
 
 bool MidiLearnViewController::hasSources() const
 {
-    // The program's own virtual input is no device to connect.
-    return !hub.sources().empty();
+    // The program's own input counts: whatever is plugged into it plays.
+    return interAppSource || !hub.sourceNames().isEmpty();
 }
 
 void MidiLearnViewController::setDevices(std::vector<MachineViewController*> devices)
 {
     mDevices = std::move(devices);
+}
+
+void MidiLearnViewController::setInterAppSourceConnected(bool connected)
+{
+    interAppSource = connected;
+    updateMidiLearnSources();
 }
 
 void MidiLearnViewController::updateMidiLearnSources()

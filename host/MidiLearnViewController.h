@@ -53,6 +53,9 @@ public:
     /** Slides the banner in or out; the completion runs when an animated slide ends (never without one). */
     void show(bool shown, bool animated, std::function<void()> completion = {});
 
+    /** Whether the inter-app host's MIDI (which the hub lists among no sources) is there to learn from. */
+    void setInterAppSourceConnected(bool connected);
+
     // MidiLearnOverlay
     void updateMidiLearnSources() override;
     void midiLearn(const MidiMessage& message, const juce::String& sourceName) override;
@@ -103,6 +106,7 @@ private:
     juce::Component::SafePointer<platform::ui::View> mCurrentOverlay;
     MachineViewController* mCurrentDevice = nullptr;
     bool mIsZoomedOut = false;
+    bool interAppSource = false;
 
     std::vector<std::unique_ptr<platform::ui::View>> parts;
     std::vector<platform::ui::Control::TargetAttachment> actions;

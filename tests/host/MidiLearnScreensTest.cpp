@@ -242,12 +242,21 @@ TEST_F(LearnLayer, TheNextMessageBindsTheChosenControlAndTheBannerSaysWhat)
 TEST_F(LearnLayer, WithoutADeviceTheBannerAsksForOneAndTouchesChooseNothing)
 {
     client->sourceList.clear();
+    client->virtualEnabled = false;
     layer.updateMidiLearnSources();
     layer.setIsZoomedOut(false);
     EXPECT_EQ(layer.statusLabel()->text(), "Connect a MIDI device...");
     EXPECT_FALSE(layer.connectMidiDeviceLabel()->isHidden());
     layer.touchBeganAt({ 130, 230 });
     EXPECT_EQ(layer.currentControl(), nullptr);
+
+    // The inter-app host's MIDI is a source too.
+    layer.setInterAppSourceConnected(true);
+    layer.setIsZoomedOut(false);
+    EXPECT_EQ(layer.statusLabel()->text(), "MIDI learn mode. Tap a control...");
+    EXPECT_TRUE(layer.connectMidiDeviceLabel()->isHidden());
+    layer.touchBeganAt({ 130, 230 });
+    EXPECT_EQ(layer.currentControl(), &cutoff);
 }
 
 TEST_F(LearnLayer, ZoomedOutTouchesBelowTheBannerPassThroughAndTheBannerKeepsItsOwn)
