@@ -92,6 +92,8 @@ void MidiLearnViewController::loadView()
     }
     mClearButton = button("CLEAR", Rect(800, 14, 90, 36), &MidiLearnViewController::clearPressed);
     mDoneButton = button("DONE", Rect(904, 14, 100, 36), &MidiLearnViewController::donePressed);
+    mDoneButton->setComponentID("midi-learn-done");
+    mClearButton->setComponentID("midi-learn-clear");
     mClearButton->setHidden(true);
 
     setView(std::move(screen));

@@ -78,22 +78,23 @@ void StartMidiLearnViewController::loadView()
     auto root = std::make_unique<View>(Rect(0, 0, width, startHeight));
     auto& page = *root;
 
-    mMidiLearnBlurb = &make<Label>(parts, page, Rect(20, 6, 300, 56));
+    mMidiLearnBlurb = &make<Label>(parts, page, Rect(20, 4, 300, 60));
     mMidiLearnBlurb->setNumberOfLines(4);
-    mMidiLearnBlurb->setFont(platform::ui::Fonts::system(12.0f));
+    mMidiLearnBlurb->setFont(platform::ui::Fonts::system(11.0f));
     mMidiLearnBlurb->setTextColour(platform::ui::Style::text);
 
-    mMidiLearnSourcesLabel = &make<Label>(parts, page, Rect(20, 62, 300, 16));
+    mMidiLearnSourcesLabel = &make<Label>(parts, page, Rect(20, 66, 300, 14));
     mMidiLearnSourcesLabel->setText("MIDI SOURCES");
-    mMidiLearnSourcesLabel->setFont(platform::ui::Fonts::boldSystem(12.0f));
+    mMidiLearnSourcesLabel->setFont(platform::ui::Fonts::boldSystem(11.0f));
     mMidiLearnSourcesLabel->setTextColour(platform::ui::Style::accent);
-    mMidiLearnSourcesTextLabel = &make<Label>(parts, page, Rect(20, 78, 300, 16));
+    mMidiLearnSourcesTextLabel = &make<Label>(parts, page, Rect(20, 81, 300, 14));
     mMidiLearnSourcesTextLabel->setText("Switch a source off to ignore it.");
-    mMidiLearnSourcesTextLabel->setFont(platform::ui::Fonts::system(11.0f));
+    mMidiLearnSourcesTextLabel->setFont(platform::ui::Fonts::system(10.0f));
     mMidiLearnSourcesTextLabel->setTextColour(platform::ui::Style::dimText);
 
     mMidiLearnButton = &make<Button>(parts, page, Button::Type::roundedRect, Rect(20, 100, 140, 40));
     mMidiLearnButton->setTitle("MIDI Learn");
+    mMidiLearnButton->setComponentID("start-midi-learn");
     actions.push_back(mMidiLearnButton->addTarget([this](Control&, Control::Event) { midiLearnPressed(); },
                                                   Control::touchUpInside));
 

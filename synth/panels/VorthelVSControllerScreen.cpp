@@ -329,6 +329,7 @@ void VorthelVSController::buildTopBar(View& root)
 
     s.midiLearnButton = &s.make<Button>(bar, Button::Type::roundedRect, Rect(884, 14, 52, 36));
     s.midiLearnButton->setTitle("LEARN");
+    s.midiLearnButton->setComponentID("midi-learn");
     s.midiLearnButton->setFont(Fonts::named(captionFontName, Style::captionSize));
     s.onPress(*s.midiLearnButton, [this, button = s.midiLearnButton] { midiPressed(*button); });
     mInterAppInfo = barButton({ 940, 14, 36, 36 }, "I/O", {});
