@@ -1,5 +1,7 @@
 #include "host/MidiLearnPictures.h"
 
+#include "host/MidiLearnMarker.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,20 @@ TEST(MidiLearnPictures, EveryPictureIsDrawnAtItsSizeAndTheChosenOnesAreGreen)
         EXPECT_EQ(green > blue, c.green) << c.name;
     }
     EXPECT_EQ(midiLearnPictureNames().size(), int(std::size(cases)));
+}
+
+TEST(MidiLearnPictures, ABoxKeepsItsThinFrameOverAWideControl)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    registerMidiLearnPictures(ImageLibrary::shared());
+    platform::ui::Button wide{ platform::ui::Button::Type::custom, juce::Rectangle<float>(0, 0, 400, 60) };
+    auto marker = MidiLearnMarker::overlayForControl(wide);
+    const auto drawn = marker->snapshot();
+    ASSERT_EQ(drawn.getWidth(), 400);
+    EXPECT_GT(drawn.getPixelAt(1, 30).getAlpha(), 200) << "the frame at the edge";
+    EXPECT_LT(drawn.getPixelAt(12, 30).getAlpha(), 120) << "a stretched picture would widen the frame here";
+    EXPECT_LT(drawn.getPixelAt(200, 30).getAlpha(), 120);
+    EXPECT_GT(drawn.getPixelAt(200, 1).getAlpha(), 200);
 }
 
 } // namespace
