@@ -94,6 +94,9 @@ TEST_F(AppLearn, TouchingTheCutoffInLearnModeAndTurningAHardwareKnobBindsItToThe
     auto& panel = *root->controller();
     auto* cutoff = cutoffOf(panel);
     ASSERT_NE(cutoff, nullptr);
+    // The start preset lands first, so its own cutoff does not cover the hardware's later.
+    for (int block = 0; block < 20; ++block)
+        renderBlock(*root);
 
     hub->beginMidiLearn();
     auto* layer = root->midiLearnLayer();
@@ -115,6 +118,7 @@ TEST_F(AppLearn, TouchingTheCutoffInLearnModeAndTurningAHardwareKnobBindsItToThe
     receive(MidiMessage::controllerEvent(6, 3, 127));
     EXPECT_FLOAT_EQ(cutoff->value(), 1.0f);
     renderBlock(*root);
+    renderBlock(*root);
     auto* machine = dynamic_cast<VorthelVMachine*>(panel.audioProcessor());
     ASSERT_NE(machine, nullptr);
     auto* instrument = dynamic_cast<vrtx::VorthelV*>(machine->getSynth());
@@ -123,6 +127,7 @@ TEST_F(AppLearn, TouchingTheCutoffInLearnModeAndTurningAHardwareKnobBindsItToThe
 
     receive(MidiMessage::controllerEvent(6, 3, 0));
     EXPECT_FLOAT_EQ(cutoff->value(), 0.0f);
+    renderBlock(*root);
     renderBlock(*root);
     EXPECT_NEAR(instrument->getParameter(22), 0.0f, 1e-6f);
 
