@@ -84,7 +84,8 @@ SCRIPT
         sleep 0.1
     done
     grep -q "^ivorthelvs: touch script started" "$work/app.log" || fail "no touch script after 30 s"
-    "$python" "$sender" iVorthelVS:midi_in 8:1:3:127 12.5:1:3:0 > "$work/knob.log" 2>&1 9>&- &
+    started=$(date +%s.%N)
+    "$python" "$sender" iVorthelVS:midi_in "$started" 8:1:3:127 12.5:1:3:0 > "$work/knob.log" 2>&1 9>&- &
     knob_pid=$!
     ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
     [ -n "$ports" ] || fail "the application has no JACK outputs"

@@ -1,7 +1,8 @@
 """Plays controller messages into a JACK MIDI input at set times, as a hardware knob would.
 
-Usage: send_controllers.py DESTINATION_PORT TIME:CHANNEL:NUMBER:VALUE ...
-Times are seconds from the start of this program. Ends after the last message.
+Usage: send_controllers.py DESTINATION_PORT START TIME:CHANNEL:NUMBER:VALUE ...
+Times are seconds after START, a wall-clock time in seconds since the epoch (so the time this program
+takes to start does not shift them). Ends after the last message.
 """
 import queue
 import sys
@@ -12,12 +13,12 @@ import jack
 
 def main(argv):
     destination = argv[1]
+    started = float(argv[2])
     plan = []
-    for item in argv[2:]:
+    for item in argv[3:]:
         at, channel, number, value = item.split(":")
         plan.append((float(at), int(channel), int(number), int(value)))
     plan.sort()
-    started = time.monotonic()
 
     client = jack.Client("ivs-test-knob")
     port = client.midi_outports.register("out")
@@ -32,11 +33,11 @@ def main(argv):
     with client:
         client.connect(port, destination)
         for at, channel, number, value in plan:
-            delay = at - (time.monotonic() - started)
+            delay = at - (time.time() - started)
             if delay > 0:
                 time.sleep(delay)
             pending.put(bytes([0xB0 | (channel - 1), number, value]))
-            print(f"sent controller {number} = {value} on channel {channel} at {time.monotonic() - started:.2f} s",
+            print(f"sent controller {number} = {value} on channel {channel} at {time.time() - started:.2f} s",
                   flush=True)
         time.sleep(0.5)
 
