@@ -5,6 +5,7 @@
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MasterOutputController.h"
+#include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
 #include "host/MidiMap.h"
 #include "platform/MainThreadQueue.h"
@@ -198,7 +199,17 @@ void VorthelVSAppViewController::beginMidiLearn()
     if (mController == nullptr || learning)
         return;
     learning = true;
+    // A layer still sliding away from the last learn mode goes at once.
+    if (learnLayer != nullptr)
+        learnLayer->view().removeFromSuperview();
+    learnLayer = std::make_unique<MidiLearnViewController>(hub);
+    learnLayer->setInterAppSourceConnected(interAppIsConnected);
+    learnLayer->setIsZoomedOut(false);
+    learnLayer->setDevices({ mController });
     mController->beginMidiLearn();
+    view().addSubview(learnLayer->view());
+    learnLayer->show(true, true);
+    setMidiLearnOverlay(learnLayer.get());
 }
 
 void VorthelVSAppViewController::endMidiLearn()
@@ -207,6 +218,17 @@ void VorthelVSAppViewController::endMidiLearn()
         return;
     learning = false;
     mController->endMidiLearn();
+    setMidiLearnOverlay(nullptr);
+    if (learnLayer != nullptr)
+        learnLayer->show(false, true,
+                         [this, leaving = learnLayer.get()]
+                         {
+                             // Learn mode may have begun again meanwhile, with a layer of its own.
+                             if (learnLayer.get() != leaving)
+                                 return;
+                             learnLayer->view().removeFromSuperview();
+                             learnLayer.reset();
+                         });
     const auto map = hub.makeMidiMap(&mController->learnDelegate(), [this](const MidiLearnTarget& binding)
                                      { return mController->localControlNumOf(binding); });
     const auto written = map.write(defaults);
@@ -249,12 +271,16 @@ void VorthelVSAppViewController::interAppConnected()
     }
     updateTransportUI();
     sourceAdded(MidiManager::interAppSourceName);
+    if (learnLayer != nullptr)
+        learnLayer->setInterAppSourceConnected(true);
 }
 
 void VorthelVSAppViewController::interAppDisconnected()
 {
     interAppIsConnected = false;
     timer.reset();
+    if (learnLayer != nullptr)
+        learnLayer->setInterAppSourceConnected(false);
     if (mController == nullptr)
         return;
     if (auto* label = mController->interAppTimeLabel())

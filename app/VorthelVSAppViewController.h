@@ -26,6 +26,7 @@ namespace orvane
 
 class AudioOutput;
 class MasterOutputController;
+class MidiLearnViewController;
 class MidiManager;
 
 /** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
@@ -66,6 +67,8 @@ public:
     void beginMidiLearn() override;
     void endMidiLearn() override;
     bool isLearning() const { return learning; }
+    /** The learn layer over the panel, from learn mode's start until its banner has slid away. */
+    MidiLearnViewController* midiLearnLayer() const { return learnLayer.get(); }
 
     // Life cycle, from the application: sleep and awake are the host root controller's; these two do nothing.
     void background() {}
@@ -124,6 +127,7 @@ private:
     bool interAppIsConnected = false;
     bool outputAttached = false;
     std::unique_ptr<platform::ui::ToolkitTimer> timer;
+    std::unique_ptr<MidiLearnViewController> learnLayer;
     std::array<platform::ui::Control::TargetAttachment, 3> interAppButtonTargets;
     /** Posted work holds a weak copy, so none runs after the controller is gone. */
     std::shared_ptr<VorthelVSAppViewController*> alive;

@@ -6,6 +6,7 @@
 #include "app/VorthelVSAppViewController.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MachineViewPictures.h"
+#include "host/MidiLearnPictures.h"
 #include "host/MidiManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
@@ -84,6 +85,7 @@ void iVorthelVSAppDelegate::registerPictures()
 {
     registerControlPictures(platform::ui::ImageLibrary::shared());
     registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+    registerMidiLearnPictures(platform::ui::ImageLibrary::shared());
     registerSynthPanelPictures(platform::ui::ImageLibrary::shared());
     registerHostAppPictures(platform::ui::ImageLibrary::shared());
 }

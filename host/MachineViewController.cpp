@@ -51,6 +51,7 @@ void MachineViewController::viewDidLoad()
         machine->setController(this);
         machine->updatePortLocations();
     }
+    setupMidiLearn();
     mIsDoneLoading = true;
 }
 

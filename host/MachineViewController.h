@@ -3,6 +3,7 @@
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MachinePanel.h"
 #include "engine/MachinePanelAttachment.h"
+#include "host/MidiLearnTargetDelegate.h"
 #include "host/OVDeviceManager.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -21,6 +22,9 @@ namespace orvane
 
 class Knob;
 class MachineRouter;
+class MidiLearnMarker;
+class MidiLearnTarget;
+class MidiManager;
 class OVMachinePortView;
 class OVMachineView;
 class Transport;
@@ -208,13 +212,83 @@ public:
     /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
     static int rootNoteForFile(const juce::String& fileName);
 
+    // MIDI learn (MachineViewControllerLearn.cpp) ----------------------------------------------------------
+    /** A learned control is let go this long after the last message of a hardware movement. */
+    static constexpr double midiLearnReleaseDelay = 0.5;
+    /** The overlays come and go in this time. */
+    static constexpr double midiLearnOverlayDuration = 0.3;
+    /** Type codes of learned messages; a control that can be learned by neither answers noLearnType. */
+    static constexpr int controllerLearnType = 176, noteLearnType = 144, noteOffLearnType = 128,
+                         pitchWheelLearnType = 224, noLearnType = -1;
+
+    /** The hub that holds the panel's bindings: the one set here, else the root controller's. */
+    void setMidiManager(MidiManager* hub) { mMidiManager = hub; }
+    MidiManager* midiManager() const;
+    /** What the panel's bindings name as their owner: it answers with the two learn calls below. */
+    MidiLearnTargetDelegate& midiLearnDelegate();
+
+    /** Fills the controller-learnable list from the control map; subclasses add their note controls after.
+        Called when the view has loaded. */
+    virtual void setupMidiLearn();
+    void refreshMidiLearnControls();
+    /** Lays an overlay over every learnable control that takes one, and takes them away again. */
+    virtual void beginMidiLearn();
+    virtual void endMidiLearn();
+    /** A new overlay already placed over the control, or nullptr for none (hidden, inside a hidden view, or an
+        on/off slide switch). */
+    virtual std::unique_ptr<MidiLearnMarker> makeMidiLearnOverlayForControl(platform::ui::View& control);
+    MidiLearnMarker* midiLearnOverlayForControl(const platform::ui::View& control) const;
+    /** The overlays of the current learn mode, in the order they were made. */
+    std::vector<MidiLearnMarker*> midiLearnOverlays() const;
+    const std::vector<juce::Component::SafePointer<platform::ui::View>>& midiLearnControls() const
+    {
+        return mMidiLearnControls;
+    }
+    const std::vector<juce::Component::SafePointer<platform::ui::View>>& midiLearnNoteControls() const
+    {
+        return mMidiLearnNoteControls;
+    }
+
+    /** A note-learnable control (a keyboard); its place in the list is its learn number. */
+    void addMidiLearnNoteControl(platform::ui::View& control);
+    /** controllerLearnType, noteLearnType or noLearnType. */
+    int midiLearnControlType(const platform::ui::View& control) const;
+    /** The number a stored binding finds its control by: the controller number of a controller-learnable
+        control, the place in the note list of a note-learnable one, else -1. */
+    virtual int midiLearnNumberForControl(const platform::ui::View& control) const;
+    virtual platform::ui::View* controlForMidiLearnNumber(int number, int controlType) const;
+
+    /** Binds the message's controller or note (from that source) to the control, taking it from any other
+        control and replacing the control's own binding. False when nothing new was bound: the message does not
+        suit the control, or it already drives it (then it only moves the control). */
+    bool midiLearnFromSource(const juce::String& sourceName, const MidiMessage& message,
+                             platform::ui::View& control);
+    /** Removes every binding of the control. */
+    void clearMidiLearnControl(platform::ui::View& control);
+
+    /** A learned controller turns its control as a finger would: touched, moved to the hardware's position
+        (value / 127) and sent, and released midiLearnReleaseDelay after the last message. Subclasses add
+        what their notes do. */
+    virtual void midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& message,
+                                               const juce::String& sourceName);
+    /** While learning, silences notes the binding may have left sounding and unchecks its control. */
+    virtual void didRemoveMidiLearnTarget(MidiLearnTarget& binding);
+    void midiLearnControlReleased(platform::ui::Control& control);
+    /** Whether learned messages hold the control (it is in the processor's touched list for them). */
+    bool isHeldByMidiLearn(const platform::ui::Control& control) const;
+
+    /** Writes "ignoreSources" and, with at least one binding, "midiLearn" into the dictionary. */
+    void getMidiLearnDict(juce::var& dict) const;
+    /** Replaces the ignored sources and adds the stored bindings; one whose control is gone still binds,
+        to no control. */
+    void setMidiLearnDict(const juce::var& dict);
+
 protected:
     void viewDidLoad() override;
 
-    /** Echoes an engine message to the learned external controls of the control; none in the base. */
-    virtual void sendMidiToExternal(const juce::MidiMessageMetadata& /*message*/, platform::ui::Control& /*control*/)
-    {
-    }
+    /** Echoes an engine message to the hardware behind each binding of the control: on the channel the
+        binding was learned on, to the source it was learned from. */
+    virtual void sendMidiToExternal(const juce::MidiMessageMetadata& message, platform::ui::Control& control);
     /** The engine recorded an event; the open sequencer refreshes. None in the base. */
     virtual void engineRecordedEvent() {}
 
@@ -259,6 +333,19 @@ private:
     bool mIsPresetFactory = true;
     bool mCanRouteToSelf = false;
     bool mIsDoneLoading = false;
+
+    // MIDI learn: the learnable controls here, the rest (overlays, held controls, timers) in the learn file.
+    struct MidiLearnState;
+    platform::ui::Control* learnedControl(const void* identity) const;
+    MidiLearnState& midiLearnState();
+    std::vector<juce::Component::SafePointer<platform::ui::View>> mMidiLearnControls;
+    std::vector<juce::Component::SafePointer<platform::ui::View>> mMidiLearnNoteControls;
+    MidiManager* mMidiManager = nullptr;
+    struct MidiLearnStateDeleter
+    {
+        void operator()(MidiLearnState* state) const;
+    };
+    std::unique_ptr<MidiLearnState, MidiLearnStateDeleter> learnState;
 };
 
 } // namespace orvane

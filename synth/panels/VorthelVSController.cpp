@@ -130,32 +130,12 @@ MidiMessage stamped(MidiMessage message)
 //==================================================================================================
 // The engine side's own state
 
-struct VorthelVSController::Engine final : public MidiLearnTargetDelegate
+struct VorthelVSController::Engine final
 {
     Engine(VorthelVSController& owner, platform::MainThreadQueue& queue)
         : panel(owner), mainThread(queue), alive(std::make_shared<VorthelVSController*>(&owner)),
           midiLedOff([this] { panel.flashMidiLEDOff(); }), motionTimer([this] { panel.handleMotionTimer(); })
     {
-    }
-
-    /** A learned or default binding's controller turns its control as a finger would, so it is sent. */
-    void midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& message,
-                                       const juce::String&) override
-    {
-        if (message.isController())
-            if (auto* control = panel.mappedControl(binding.control))
-            {
-                const int value = message.getControllerValue();
-                if (auto* valueControl = dynamic_cast<KUIControl*>(control))
-                    valueControl->setValue(float(value) / 127.0f);
-                else if (dynamic_cast<platform::ui::Button*>(control) != nullptr)
-                {
-                    control->setSelected(value != 0);
-                    panel.controlChanged(*control);
-                }
-            }
-        if (binding.isNoteOnOrOff())
-            panel.noteMidiReceived(message);
     }
 
     VorthelVSController& panel;
@@ -763,7 +743,15 @@ bool VorthelVSController::isMidiLEDLit() const
 
 MidiLearnTargetDelegate& VorthelVSController::learnDelegate()
 {
-    return *engine;
+    return midiLearnDelegate();
+}
+
+void VorthelVSController::midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& message,
+                                                        const juce::String& sourceName)
+{
+    SynthesizerPanel::midiLearnTargetDidReceiveMidi(binding, message, sourceName);
+    if (binding.isNoteOnOrOff())
+        noteMidiReceived(message);
 }
 
 std::vector<const void*> VorthelVSController::controlsForDefaultMap(int number) const
@@ -784,41 +772,60 @@ int VorthelVSController::channelForDefaultMap(const void* control) const
 
 void VorthelVSController::beginMidiLearn()
 {
+    // Sub-pages may have mapped controls since the last time.
+    refreshMidiLearnControls();
     dismissAllPopovers(false);
+    MachineViewController::beginMidiLearn();
 }
 
-void VorthelVSController::endMidiLearn() {}
+void VorthelVSController::endMidiLearn()
+{
+    MachineViewController::endMidiLearn();
+}
 
 void VorthelVSController::setMidiLearnDict(const MidiMap* stored)
 {
-    auto* root = orvane();
-    auto* hub = root != nullptr ? root->midiManager() : nullptr;
-    if (stored == nullptr || hub == nullptr)
-        return;
-    hub->applyMidiMap(*stored, engine.get(),
-                      [this](int localControlNum, int controlType) -> MidiManager::LearnControl
-                      {
-                          if (controlType == MidiTarget::noteOnType || controlType == MidiTarget::noteOffType)
-                              return { static_cast<const void*>(mKeyboard),
-                                       true };
-                          const int number = localControlNum % 128, channel = localControlNum / 128 + 1;
-                          if (const auto* list = controlsForNumber(number))
-                              for (const auto& control : *list)
-                                  if (control != nullptr && channelForControl(*control) == channel)
-                                      return { control.getComponent(), false };
-                          return {};
-                      });
+    if (stored != nullptr)
+        MachineViewController::setMidiLearnDict(stored->toVar());
+}
+
+void VorthelVSController::setupMidiLearn()
+{
+    SynthesizerPanel::setupMidiLearn();
+    if (mKeyboard != nullptr)
+        addMidiLearnNoteControl(*mKeyboard);
+}
+
+int VorthelVSController::midiLearnNumberForControl(const platform::ui::View& control) const
+{
+    if (&control == static_cast<const platform::ui::View*>(mKeyboard))
+        return 0;
+    const auto* mapped = mappedControl(static_cast<const void*>(&control));
+    return mapped != nullptr ? numberForControl(*mapped) + 128 * (channelForControl(*mapped) - 1) : -1;
+}
+
+platform::ui::View* VorthelVSController::controlForMidiLearnNumber(int number, int controlType) const
+{
+    if (controlType == noteLearnType || controlType == noteOffLearnType)
+        return number == 0 ? mKeyboard : nullptr;
+    if (controlType != controllerLearnType || number < 0)
+        return nullptr;
+    const int controller = number % 128, channel = number / 128 + 1;
+    if (const auto* list = controlsForNumber(controller))
+        for (const auto& control : *list)
+            if (control != nullptr && channelForControl(*control) == channel)
+                return control.getComponent();
+    return nullptr;
 }
 
 int VorthelVSController::localControlNumOf(const MidiLearnTarget& binding) const
 {
-    if (binding.control != nullptr &&
-        binding.control == static_cast<const void*>(mKeyboard))
+    if (binding.control == nullptr)
+        return -1;
+    if (binding.control == static_cast<const void*>(static_cast<const platform::ui::View*>(mKeyboard)))
         return 0;
     const auto* control = mappedControl(binding.control);
-    if (control == nullptr)
-        return -1;
-    return numberForControl(*control) + 128 * (channelForControl(*control) - 1);
+    return control != nullptr ? midiLearnNumberForControl(*control) : -1;
 }
 
 //==================================================================================================
@@ -996,7 +1003,9 @@ juce::var VorthelVSController::getDict() const
     dict->setProperty("bankIndex", current.bank);
     dict->setProperty("subbankIndex", current.subBank);
     dict->setProperty("presetIndex", current.preset);
-    return juce::var(dict);
+    juce::var session(dict);
+    getMidiLearnDict(session);
+    return session;
 }
 
 void VorthelVSController::setDict(const juce::var& dict)
@@ -1008,6 +1017,9 @@ void VorthelVSController::setDict(const juce::var& dict)
         didSelectKeyOption(int(dict["key"]));
         didSelectScaleOption(int(dict["scale"]));
     }
+    // A session saved before anything was learned brings no learn keys and changes nothing here.
+    if (dict.hasProperty("ignoreSources") || dict.hasProperty("midiLearn"))
+        MachineViewController::setMidiLearnDict(dict);
 }
 
 VorthelVSController::PresetPosition VorthelVSController::rememberedPreset() const

@@ -177,7 +177,17 @@ public:
     void beginMidiLearn() override;
     void endMidiLearn() override;
     void setMidiLearnDict(const MidiMap* stored) override;
+    using MachineViewController::setMidiLearnDict;
     int localControlNumOf(const MidiLearnTarget& binding) const override;
+    /** The keyboard is the one note-learnable control. */
+    void setupMidiLearn() override;
+    /** A control's number and channel in one: number + 128 for channel 2 (the engine's parameter number);
+        the keyboard is 0 among the note controls. */
+    int midiLearnNumberForControl(const platform::ui::View& control) const override;
+    platform::ui::View* controlForMidiLearnNumber(int number, int controlType) const override;
+    /** A note binding plays the keyboard's notes and wheels. */
+    void midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& message,
+                                       const juce::String& sourceName) override;
 
     // Presets -----------------------------------------------------------------------------------------------
     /** A bank, sub-bank and preset position. */
@@ -251,7 +261,7 @@ public:
     bool hiddenControlKnobsMidiLearnOverlayControl(const platform::ui::View& control) const;
     /** The marker laid over a control (or the keyboard) while learning, already placed in the view tree;
         nullptr for none. */
-    std::unique_ptr<MidiLearnMarker> makeMidiLearnOverlayForControl(platform::ui::View& control);
+    std::unique_ptr<MidiLearnMarker> makeMidiLearnOverlayForControl(platform::ui::View& control) override;
 
     // Read by the root controller and by tests.
     VorthelVSMainPanel* mainPanel() const { return mMainPanel.get(); }

@@ -2,8 +2,11 @@
 
 #include "synth/panels/VorthelVSController.h"
 
+#include "host/MidiLearnMarker.h"
+#include "host/StartMidiLearnDelegate.h"
+#include "host/StartMidiLearnViewController.h"
+#include "platform/BundleInfo.h"
 #include "synth/panels/MainPanelLayout.h"
-#include "synth/panels/MidiLearnMarker.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
@@ -202,7 +205,17 @@ struct VorthelVSController::Screen
     std::vector<Control::TargetAttachment> actions;
 
     std::unique_ptr<MusicTheoryMenuViewController> scaleMenu, keyMenu, polyphonyMenu;
-    std::unique_ptr<LaterPage> startMidiLearn, interApp, useInOrvane, about;
+    std::unique_ptr<LaterPage> interApp, useInOrvane, about;
+    /** The start screen of MIDI learn, a placeholder page when the panel has no hub. */
+    std::unique_ptr<platform::ui::ViewController> startMidiLearn;
+    /** Hands the start screen's channel to the panel. */
+    struct ChannelChoice final : StartMidiLearnDelegate
+    {
+        explicit ChannelChoice(VorthelVSController& owner) : panel(owner) {}
+        void midiChannelChangedTo(int channel) override { panel.midiChannelChangedTo(channel); }
+        VorthelVSController& panel;
+    };
+    std::unique_ptr<ChannelChoice> channelChoice;
     std::map<const platform::ui::ViewController*, std::unique_ptr<Popover>> popovers;
     Popover* presetBrowserPopover = nullptr;
     Popover* startMidiLearnPopover = nullptr;
@@ -316,6 +329,7 @@ void VorthelVSController::buildTopBar(View& root)
 
     s.midiLearnButton = &s.make<Button>(bar, Button::Type::roundedRect, Rect(884, 14, 52, 36));
     s.midiLearnButton->setTitle("LEARN");
+    s.midiLearnButton->setComponentID("midi-learn");
     s.midiLearnButton->setFont(Fonts::named(captionFontName, Style::captionSize));
     s.onPress(*s.midiLearnButton, [this, button = s.midiLearnButton] { midiPressed(*button); });
     mInterAppInfo = barButton({ 940, 14, 36, 36 }, "I/O", {});
@@ -929,9 +943,21 @@ void VorthelVSController::midiPressed(Button& sender)
     auto& s = *screen;
     if (s.startMidiLearn == nullptr)
     {
-        s.startMidiLearn =
-            std::make_unique<LaterPage>("MIDI learn", platform::ui::ContentSize{ 320.0f, 200.0f });
-        auto popover = std::make_unique<Popover>(*s.startMidiLearn);
+        std::unique_ptr<Popover> popover;
+        if (auto* hub = midiManager())
+        {
+            auto start = StartMidiLearnViewController::startMidiLearn(*hub, platform::bundleName);
+            s.channelChoice = std::make_unique<Screen::ChannelChoice>(*this);
+            start->setDelegate(s.channelChoice.get());
+            popover = start->makePopover();
+            s.startMidiLearn = std::move(start);
+        }
+        else
+        {
+            s.startMidiLearn =
+                std::make_unique<LaterPage>("MIDI learn", platform::ui::ContentSize{ 320.0f, 200.0f });
+            popover = std::make_unique<Popover>(*s.startMidiLearn);
+        }
         popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
         s.startMidiLearnPopover = popover.get();

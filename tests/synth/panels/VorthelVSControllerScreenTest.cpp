@@ -1,6 +1,6 @@
 #include "synth/panels/VorthelVSController.h"
 
-#include "synth/panels/MidiLearnMarker.h"
+#include "host/MidiLearnMarker.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"

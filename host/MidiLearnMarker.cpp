@@ -1,8 +1,10 @@
-#include "synth/panels/MidiLearnMarker.h"
+#include "host/MidiLearnMarker.h"
 
 #include "platform/ui/ImageLibrary.h"
 #include "ui/controls/Knob.h"
 #include "ui/controls/OnOffSlideButton.h"
+
+#include <algorithm>
 
 namespace orvane
 {
@@ -77,6 +79,35 @@ void MidiLearnMarker::showPicture()
         return;
     }
     setImage(library.image(mIsSelected ? "midi-box-stretch-green.png" : "midi-box-stretch-blue.png"));
+}
+
+void MidiLearnMarker::draw(juce::Graphics& g)
+{
+    const auto& picture = image();
+    if (mOverlayType == Shape::circle || !picture.isValid())
+    {
+        ImageView::draw(g);
+        return;
+    }
+    // Three columns and three rows: the caps as they are, the one point between them stretched.
+    const int w = picture.getWidth(), h = picture.getHeight();
+    const int left = std::min(boxCap, w - 1), top = std::min(boxCap, h - 1);
+    const int right = w - left - 1, bottom = h - top - 1;
+    const auto area = bounds();
+    const float xs[] = { area.getX(), area.getX() + float(left), area.getRight() - float(right), area.getRight() };
+    const float ys[] = { area.getY(), area.getY() + float(top), area.getBottom() - float(bottom), area.getBottom() };
+    const int sxs[] = { 0, left, left + 1, w };
+    const int sys[] = { 0, top, top + 1, h };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const float dw = xs[column + 1] - xs[column], dh = ys[row + 1] - ys[row];
+            const int sw = sxs[column + 1] - sxs[column], sh = sys[row + 1] - sys[row];
+            if (dw <= 0.0f || dh <= 0.0f || sw <= 0 || sh <= 0)
+                continue;
+            g.drawImage(picture, juce::roundToInt(xs[column]), juce::roundToInt(ys[row]), juce::roundToInt(dw),
+                        juce::roundToInt(dh), sxs[column], sys[row], sw, sh);
+        }
 }
 
 } // namespace orvane

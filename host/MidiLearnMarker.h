@@ -19,6 +19,9 @@ public:
 
     /** The circle's size, whatever the control's. */
     static constexpr float circleSize = 44.0f;
+    /** The box picture keeps this much of its left and top edges unstretched (and of its right and bottom
+        edges all but one point past them). */
+    static constexpr int boxCap = 5;
 
     MidiLearnMarker(juce::Rectangle<float> frame, Shape shape);
     ~MidiLearnMarker() override;
@@ -41,6 +44,9 @@ public:
     void setSelected(bool selected);
     bool hasCheckmark() const { return mCheckmark != nullptr; }
     void setCheckmark(bool shown);
+
+    /** A box draws its picture stretched around the caps, so its corners keep their shape on any control. */
+    void draw(juce::Graphics& g) override;
 
 private:
     void showPicture();

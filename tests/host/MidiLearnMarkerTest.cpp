@@ -1,4 +1,4 @@
-#include "synth/panels/MidiLearnMarker.h"
+#include "host/MidiLearnMarker.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# MIDI learn as a musician does it, on a virtual display with a private JACK server (dummy driver): learn mode
+# on from the LEARN button and the start popover's MIDI Learn, a touch on the filter cutoff knob, then a
+# controller from a MIDI source (a JACK client playing a hardware knob) binds it; after Done, a chord plays
+# while the same controller turns the cutoff down. Checks: the binding is made and kept in the user
+# defaults, and the later value darkens the sound (spectral centroid).
+# Usage: learn_test.sh APP CLOSE_TOOL WORK_DIR
+set -euo pipefail
+app=$1 close_tool=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+measure="$here/../tools/audio/measure.py"
+sender="$here/../tools/midi/send_controllers.py"
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+
+for tool in flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "$tool missing: run scripts/setup" >&2
+        exit 1
+    fi
+done
+"$python" -c "import jack" 2> /dev/null || { echo "python3-jack-client missing: run scripts/setup" >&2; exit 1; }
+
+inner() {
+    set -euo pipefail
+    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
+    # One JACK test at a time: JACK names a client's socket after the client alone.
+    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
+    flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
+    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
+    export JACK_DEFAULT_SERVER="ivs-learn-test-$$" JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
+    jack_pid=$!
+    rec_pid=""
+    app_pid=""
+    knob_pid=""
+    cleanup() {
+        [ -n "$rec_pid" ] && kill "$rec_pid" 2> /dev/null || true
+        [ -n "$knob_pid" ] && kill "$knob_pid" 2> /dev/null || true
+        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
+        kill "$jack_pid" 2> /dev/null || true
+        wait 2> /dev/null || true
+    }
+    trap cleanup EXIT
+    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "cannot start a JACK server" >&2; cat "$work/jackd.log" >&2; exit 1; }
+
+    # The start popover and the learn banner open during the script, so their buttons are given in window
+    # points: MIDI Learn in the popover under the LEARN button, Done at the banner's right end.
+    # Timeline (s): 4 LEARN, 5 MIDI Learn, 6.5 the cutoff knob, 8 the knob's controller (bound, cutoff up),
+    # 9.5 Done, 10.5 the chord, 12.5 the controller at 0 (cutoff down), 14.5 the chord ends.
+    cat > "$work/touches.txt" << 'SCRIPT'
+wait 4
+tap @midi-learn
+wait 1
+tap 762,190
+wait 1.5
+tap @control-1-22
+wait 3
+tap 954,32
+wait 1
+down 1 @key-60
+down 2 @key-64
+down 3 @key-67
+wait 4
+up 1 @key-60
+up 2 @key-64
+up 3 @key-67
+wait 1
+SCRIPT
+
+    "$app" --status --touch-script "$work/touches.txt" > "$work/app.log" 2> "$work/app.err" 9>&- &
+    app_pid=$!
+    fail() {
+        echo "$1" >&2
+        echo "--- stdout" >&2 && cat "$work/app.log" >&2
+        echo "--- stderr" >&2 && cat "$work/app.err" >&2
+        [ -f "$work/knob.log" ] && echo "--- knob" >&2 && cat "$work/knob.log" >&2
+        exit 1
+    }
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: touch script started" "$work/app.log" && break
+        grep -q "touch script:" "$work/app.err" && fail "the touch script was refused"
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before playing"
+        sleep 0.1
+    done
+    grep -q "^ivorthelvs: touch script started" "$work/app.log" || fail "no touch script after 30 s"
+    started=$(date +%s.%N)
+    "$python" "$sender" iVorthelVS:midi_in "$started" 8:1:3:127 12.5:1:3:0 > "$work/knob.log" 2>&1 9>&- &
+    knob_pid=$!
+    ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
+    [ -n "$ports" ] || fail "the application has no JACK outputs"
+    # shellcheck disable=SC2086
+    jack_rec -f "$work/played.wav" -d 16 $ports > "$work/rec.log" 2>&1 9>&- &
+    rec_pid=$!
+
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: touch script finished" "$work/app.log" && break
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended while playing"
+        sleep 0.1
+    done
+    wait "$knob_pid" || fail "the knob could not play into the application"
+    knob_pid=""
+    wait "$rec_pid" || true
+    rec_pid=""
+
+    # Windows after the chord's onset (10.5 s): the cutoff up, then down from 12.5 s.
+    measured=$("$python" "$measure" "$work/played.wav" 0.5:1.8 2.6:3.8) || fail "cannot measure the recording"
+    echo "$measured"
+    read -r up_level up_centroid < <(echo "$measured" | awk '/^window 0.5/ {print $4, $7}')
+    read -r down_level down_centroid < <(echo "$measured" | awk '/^window 2.6/ {print $4, $7}')
+    awk -v l="$up_level" 'BEGIN { exit !(l > -40) }' || fail "the chord is too quiet ($up_level dBFS)"
+    # The sound darkens a little by itself as the chord is held (about 0.8): the knob takes it well below.
+    awk -v a="$up_centroid" -v b="$down_centroid" 'BEGIN { exit !(b < 0.74 * a) }' ||
+        fail "the learned controller did not turn the cutoff down ($up_centroid Hz -> $down_centroid Hz)"
+
+    window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
+    [ -n "$window" ] && "$close_tool" "$window"
+    for _ in $(seq 1 150); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "the application exited with status $status"
+
+    # The binding was stored when learn mode ended: the controller number next to the cutoff's.
+    stored=$(grep -rl "MidiMap" "$work/config" 2> /dev/null | head -1 || true)
+    [ -n "$stored" ] || fail "no MIDI map was stored"
+    tr -d ' \t\n' < "$stored" |
+        grep -q "<key>externalControlNum</key><integer>3</integer><key>localControlNum</key><integer>22</integer>" ||
+        fail "the stored map lacks the learned binding: $(cat "$stored")"
+}
+if [ "${4:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+fi
