@@ -1,4 +1,5 @@
 #include "synth/panels/VorthelVSEffectsPanel.h"
+#include "PageFixture.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -29,33 +30,9 @@ using platform::ui::View;
 using Point = juce::Point<float>;
 
 /** The effects page in a window under a 64-point top bar, as the panel places it. */
-struct EffectsPage : ::testing::Test
+struct EffectsPage : PageInWindow<VorthelVSEffectsPanel>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ManualClock time{ 800000555.75 };
-    platform::ScopedClock scopedTime{ time };
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedClock{ clock };
-    View root{ { 0, 0, 1024, 768 } };
-    TouchDispatcher dispatcher{ root };
-    FakePanelServices parent;
-    RecordingMachine machine;
-    VorthelVSEffectsPanel page{ parent, machine };
-
-    EffectsPage()
-    {
-        root.setWindowRoot(true);
-        page.view().setFrame(page.view().frame().withPosition(0, 64));
-        root.addSubview(page.view());
-    }
-
-    Point centreOf(const View& view) const { return view.convertPointTo(view.bounds().getCentre(), nullptr); }
-
-    void tap(const View& view)
-    {
-        TouchScript().tap(centreOf(view)).play(dispatcher, clock);
-        clock.advance(1.0);
-    }
+    EffectsPage() : PageInWindow(800000555.75) {}
 
     int selectedType() const
     {
@@ -112,8 +89,12 @@ TEST_F(EffectsPage, EveryControlButTheChorusTypesIsMappedOnTheParentToItsControl
     EXPECT_EQ(knobs.size(), 10u);
     EXPECT_EQ(parent.standardKnobs.size(), 10u);
     for (const auto& e : expected)
+    {
         if (auto* knob = dynamic_cast<IndicatorKnob*>(e.control))
+        {
             EXPECT_EQ(knobs.count(knob), 1u) << e.name;
+        }
+    }
     EXPECT_TRUE(machine.posted.empty()) << "loading the page sends nothing";
     EXPECT_EQ(page.preGainKnob()->value(), 0.0f);
     EXPECT_EQ(page.postGainKnob()->value(), 0.0f);
@@ -138,9 +119,12 @@ TEST_F(EffectsPage, SwitchEchoesLightFromTheMiddleUp)
             page.setEffects(c.parameter, value);
             EXPECT_EQ(c.button->isSelected(), on) << c.parameter << " at " << value;
             for (const auto& other : cases)
+            {
                 if (other.button != c.button)
-                    EXPECT_FALSE(other.button->isSelected())
-                        << other.parameter << " moved with " << c.parameter;
+                {
+                    EXPECT_FALSE(other.button->isSelected()) << other.parameter << " moved with " << c.parameter;
+                }
+            }
         }
 
     // Numbers the page does not show change nothing.

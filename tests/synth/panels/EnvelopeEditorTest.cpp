@@ -1,4 +1,5 @@
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
+#include "PageFixture.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -56,25 +57,11 @@ struct EditorServices : FakePanelServices
 };
 
 /** The editor in a window over the keyboard area, where the panel puts it. */
-struct EnvelopeEditor : ::testing::Test
+struct EnvelopeEditor : PageInWindow<VorthelVSEnvelopeEditViewController, EditorServices>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ManualClock time{ 800000456.5 };
-    platform::ScopedClock scopedTime{ time };
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedClock{ clock };
-    View root{ { 0, 0, 1024, 768 } };
-    TouchDispatcher dispatcher{ root };
-    EditorServices parent;
-    RecordingMachine machine;
-    VorthelVSEnvelopeEditViewController editor{ parent, machine };
+    EnvelopeEditor() : PageInWindow(800000456.5, 504.0f) {}
 
-    EnvelopeEditor()
-    {
-        root.setWindowRoot(true);
-        editor.view().setFrame(editor.view().frame().withPosition(0, 504));
-        root.addSubview(editor.view());
-    }
+    VorthelVSEnvelopeEditViewController& editor = page;
 
     /** Sizes the positions are measured in: the shown view's (W, H) and a node's (w, h). */
     float W() const { return editor.currentEditingView()->frame().getWidth(); }

@@ -1,4 +1,5 @@
 #include "synth/panels/VorthelVSMainPanel.h"
+#include "PageFixture.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -46,38 +47,12 @@ using platform::ui::View;
 using Point = juce::Point<float>;
 using Bytes = std::vector<std::uint8_t>;
 
-bool isTouched(const MachineAudioProcessor& machine, int number, int channel)
-{
-    return machine.isTouchedControl(number | channel << 8);
-}
-
 /** The main page in a window under a 64-point top bar, as the panel places it. */
-struct MainPage : ::testing::Test
+struct MainPage : PageInWindow<VorthelVSMainPanel>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ManualClock time{ 800000123.25 };
-    platform::ScopedClock scopedTime{ time };
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedClock{ clock };
-    View root{ { 0, 0, 1024, 768 } };
-    TouchDispatcher dispatcher{ root };
-    FakePanelServices parent;
-    RecordingMachine machine;
-    VorthelVSMainPanel page{ parent, machine };
+    MainPage() : PageInWindow(800000123.25) {}
 
-    MainPage()
-    {
-        root.setWindowRoot(true);
-        page.view().setFrame(page.view().frame().withPosition(0, 64));
-        root.addSubview(page.view());
-    }
-
-    /** A point of a view in window points. */
-    static Point inWindow(const View& view, Point local) { return view.convertPointTo(local, nullptr); }
     Point joystickAt(Point local) const { return inWindow(*page.vectorJoystick(), local); }
-    Point centreOf(const View& view) const { return inWindow(view, view.bounds().getCentre()); }
-
-    bool isTouched(int number, int channel) const { return orvane::isTouched(machine, number, channel); }
 
     const FakePanelServices::Mapping* mappingOf(const Control* control) const
     {

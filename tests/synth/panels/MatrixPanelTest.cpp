@@ -1,4 +1,5 @@
 #include "synth/panels/VorthelVSMatrixPanel.h"
+#include "PageFixture.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -72,33 +73,9 @@ const Line lines[] = {
 };
 
 /** The matrix page in a window under a 64-point top bar, as the panel places it. */
-struct MatrixPage : ::testing::Test
+struct MatrixPage : PageInWindow<VorthelVSMatrixPanel, FakePanelServices, AnsweringMachine>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ManualClock time{ 800000321.5 };
-    platform::ScopedClock scopedTime{ time };
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedClock{ clock };
-    View root{ { 0, 0, 1024, 768 } };
-    TouchDispatcher dispatcher{ root };
-    FakePanelServices parent;
-    AnsweringMachine machine;
-    VorthelVSMatrixPanel page{ parent, machine };
-
-    MatrixPage()
-    {
-        root.setWindowRoot(true);
-        page.view().setFrame(page.view().frame().withPosition(0, 64));
-        root.addSubview(page.view());
-    }
-
-    Point centreOf(const View& view) const { return view.convertPointTo(view.bounds().getCentre(), nullptr); }
-
-    void tap(const View& view)
-    {
-        TouchScript().tap(centreOf(view)).play(dispatcher, clock);
-        clock.advance(1.0);
-    }
+    MatrixPage() : PageInWindow(800000321.5) {}
 
     /** Drags a finger vertically on a row's amount label at a steady speed (points per second, down
         positive), one move every 20 ms. */

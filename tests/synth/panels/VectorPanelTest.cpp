@@ -1,4 +1,5 @@
 #include "synth/panels/VorthelVSVectorPanel.h"
+#include "PageFixture.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -45,34 +46,15 @@ using Point = juce::Point<float>;
 using Bytes = std::vector<std::uint8_t>;
 
 /** The vector page in a window under a 64-point top bar, as the panel places it. */
-struct VectorPage : ::testing::Test
+struct VectorPage : PageInWindow<VorthelVSVectorPanel>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ManualClock time{ 800000456.5 };
-    platform::ScopedClock scopedTime{ time };
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedClock{ clock };
-    View root{ { 0, 0, 1024, 768 } };
-    TouchDispatcher dispatcher{ root };
-    FakePanelServices parent;
-    RecordingMachine machine;
-    VorthelVSVectorPanel page{ parent, machine };
+    VectorPage() : PageInWindow(800000456.5) {}
 
-    VectorPage()
-    {
-        root.setWindowRoot(true);
-        page.view().setFrame(page.view().frame().withPosition(0, 64));
-        root.addSubview(page.view());
-    }
-
-    static Point inWindow(const View& view, Point local) { return view.convertPointTo(local, nullptr); }
-    Point centreOf(const View& view) const { return inWindow(view, view.bounds().getCentre()); }
     /** A point of the turned square (its own, unturned coordinates) in window points. */
     Point onSquare(Point local) const { return inWindow(*page.mixerEnvelopeView(), local); }
     Point nodeCentre(int k) const { return onSquare(page.node(k)->center()); }
     Point joystickAt(Point local) const { return inWindow(*page.vectorJoystick(), local); }
 
-    bool isTouched(int number, int channel) const { return machine.isTouchedControl(number | channel << 8); }
 
     /** Puts node k where the engine's values x and y put it. */
     void place(int k, int x, int y)
