@@ -2,6 +2,13 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <functional>
+
+namespace platform::ui
+{
+class Button;
+}
+
 namespace orvane
 {
 
@@ -24,6 +31,13 @@ public:
 
     /** Posts controller `number` on `channel` with `value`, stamped now, to the machine. */
     void postController(int number, int channel, int value) const;
+
+protected:
+    /** A wave button's picker: shown beside the button after the parent's popovers and the page's own
+        (closePage) are closed, or closed when it shows. */
+    void toggleWavePicker(platform::ui::Button& button, const std::function<void()>& closePage);
+    /** Steps a wave button's picker to the wave before (-1) or after (+1). */
+    void stepWave(const platform::ui::Button& button, int step) const;
 
 private:
     VorthelVSPanelServices& mParentView;

@@ -1,5 +1,6 @@
 #include "synth/panels/VorthelVSMainPanel.h"
 
+#include "synth/panels/PageRootView.h"
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
@@ -62,37 +63,6 @@ float clampMidi(float v)
 }
 } // namespace
 
-/** The page's root view: touches that no control takes come here, and the joystick follows them. */
-class VorthelVSMainPanel::PanelView : public View
-{
-public:
-    PanelView(VorthelVSMainPanel& owner, Rect frame) : View(frame), panel(owner) {}
-
-    void touchesBegan(const platform::ui::TouchSet& touches) override
-    {
-        panel.joystickTouchesBegan(touches);
-        View::touchesBegan(touches);
-    }
-    void touchesMoved(const platform::ui::TouchSet& touches) override
-    {
-        panel.joystickTouchesMoved(touches);
-        View::touchesMoved(touches);
-    }
-    void touchesEnded(const platform::ui::TouchSet& touches) override
-    {
-        panel.joystickTouchesEnded(touches);
-        View::touchesEnded(touches);
-    }
-    void touchesCancelled(const platform::ui::TouchSet& touches) override
-    {
-        panel.joystickTouchesEnded(touches);
-        View::touchesCancelled(touches);
-    }
-
-private:
-    VorthelVSMainPanel& panel;
-};
-
 VorthelVSMainPanel::VorthelVSMainPanel(VorthelVSPanelServices& parent, MachineAudioProcessor& machine)
     : MachineSubController(parent, machine)
 {
@@ -113,7 +83,11 @@ VorthelVSMainPanel::~VorthelVSMainPanel()
 
 void VorthelVSMainPanel::loadView()
 {
-    auto root = std::make_unique<PanelView>(*this, Rect(0.0f, 0.0f, pageWidth, pageHeight));
+    // Touches that no control takes move the joystick.
+    auto root = std::make_unique<PageRootView>(
+        Rect(0.0f, 0.0f, pageWidth, pageHeight), [this](const auto& touches) { joystickTouchesBegan(touches); },
+        [this](const auto& touches) { joystickTouchesMoved(touches); },
+        [this](const auto& touches) { joystickTouchesEnded(touches); });
     root->setBackgroundColour(platform::ui::Style::background);
     buildOscillators(*root);
     buildLfos(*root);
@@ -664,30 +638,17 @@ void VorthelVSMainPanel::dismissPageAndParentPopovers()
 
 void VorthelVSMainPanel::waveSelectButtonSelected(Button& button)
 {
-    auto* picker = mainController().getOscForSignal(button.tag());
-    if (picker == nullptr || picker->popover() == nullptr)
-        return;
-    auto* popover = picker->popover();
-    if (popover->isVisible())
-    {
-        popover->dismiss(true);
-        return;
-    }
-    dismissPageAndParentPopovers();
-    popover->presentFromRect(button.convertRectTo(button.bounds(), &view()), view(), ArrowDirection::left,
-                             true);
+    toggleWavePicker(button, [this] { dismissAllPopovers(false); });
 }
 
 void VorthelVSMainPanel::prevWaveSelectButtonSelected(Button& button)
 {
-    if (auto* picker = mainController().getOscForSignal(button.tag()))
-        picker->prevWave();
+    stepWave(button, -1);
 }
 
 void VorthelVSMainPanel::nextWaveSelectButtonSelected(Button& button)
 {
-    if (auto* picker = mainController().getOscForSignal(button.tag()))
-        picker->nextWave();
+    stepWave(button, 1);
 }
 
 void VorthelVSMainPanel::envTimeEditButtonSelected()

@@ -133,8 +133,6 @@ protected:
     void viewDidLoad() override;
 
 private:
-    class PanelView;
-    friend class PanelView;
 
     void buildOscillators(platform::ui::View& root);
     void buildVector(platform::ui::View& root);

@@ -1,5 +1,6 @@
 #include "synth/panels/VorthelVSVectorPanel.h"
 
+#include "synth/panels/PageRootView.h"
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/VorthelVSPanelServices.h"
 #include "synth/panels/VorthelVSPopoverBackgroundView.h"
@@ -83,37 +84,6 @@ ViewType& keepIn(View& parent, std::vector<std::unique_ptr<View>>& decor, std::u
 }
 } // namespace
 
-/** The page's root view: touches that no control takes come here, for the nodes and the joystick. */
-class VorthelVSVectorPanel::PanelView : public View
-{
-public:
-    PanelView(VorthelVSVectorPanel& owner, Rect frame) : View(frame), panel(owner) {}
-
-    void touchesBegan(const platform::ui::TouchSet& touches) override
-    {
-        panel.touchesBegan(touches);
-        View::touchesBegan(touches);
-    }
-    void touchesMoved(const platform::ui::TouchSet& touches) override
-    {
-        panel.touchesMoved(touches);
-        View::touchesMoved(touches);
-    }
-    void touchesEnded(const platform::ui::TouchSet& touches) override
-    {
-        panel.touchesEnded(touches);
-        View::touchesEnded(touches);
-    }
-    void touchesCancelled(const platform::ui::TouchSet& touches) override
-    {
-        panel.touchesEnded(touches);
-        View::touchesCancelled(touches);
-    }
-
-private:
-    VorthelVSVectorPanel& panel;
-};
-
 VorthelVSVectorPanel::VorthelVSVectorPanel(VorthelVSPanelServices& parent, MachineAudioProcessor& machine)
     : MachineSubController(parent, machine)
 {
@@ -132,7 +102,10 @@ VorthelVSVectorPanel::~VorthelVSVectorPanel()
 
 void VorthelVSVectorPanel::loadView()
 {
-    auto root = std::make_unique<PanelView>(*this, Rect(0.0f, 0.0f, vectorPageWidth, vectorPageHeight));
+    // Touches that no control takes go to the nodes and the joystick.
+    auto root = std::make_unique<PageRootView>(
+        Rect(0.0f, 0.0f, vectorPageWidth, vectorPageHeight), [this](const auto& touches) { touchesBegan(touches); },
+        [this](const auto& touches) { touchesMoved(touches); }, [this](const auto& touches) { touchesEnded(touches); });
     root->setBackgroundColour(platform::ui::Style::background);
     buildOscillators(*root);
     buildVector(*root);
@@ -570,31 +543,17 @@ void VorthelVSVectorPanel::dismissAllPopovers(bool animated)
 
 void VorthelVSVectorPanel::waveSelectButtonSelected(Button& button)
 {
-    auto* picker = mainController().getOscForSignal(button.tag());
-    if (picker == nullptr || picker->popover() == nullptr)
-        return;
-    auto* popover = picker->popover();
-    if (popover->isVisible())
-    {
-        popover->dismiss(true);
-        return;
-    }
-    mainController().dismissAllPopovers(false);
-    dismissAllPopovers(false);
-    popover->presentFromRect(button.convertRectTo(button.bounds(), &view()), view(), ArrowDirection::left,
-                             true);
+    toggleWavePicker(button, [this] { dismissAllPopovers(false); });
 }
 
 void VorthelVSVectorPanel::prevWaveSelectButtonSelected(Button& button)
 {
-    if (auto* picker = mainController().getOscForSignal(button.tag()))
-        picker->prevWave();
+    stepWave(button, -1);
 }
 
 void VorthelVSVectorPanel::nextWaveSelectButtonSelected(Button& button)
 {
-    if (auto* picker = mainController().getOscForSignal(button.tag()))
-        picker->nextWave();
+    stepWave(button, 1);
 }
 
 MusicTheoryMenuViewController&

@@ -145,9 +145,6 @@ protected:
     void viewDidLoad() override;
 
 private:
-    class PanelView;
-    friend class PanelView;
-
     void touchesBegan(const platform::ui::TouchSet& touches);
     void touchesMoved(const platform::ui::TouchSet& touches);
     void touchesEnded(const platform::ui::TouchSet& touches);
