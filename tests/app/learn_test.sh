@@ -13,24 +13,14 @@ sender="$here/../tools/midi/send_controllers.py"
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-for tool in flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "$tool missing: run scripts/setup" >&2
-        exit 1
-    fi
-done
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
 "$python" -c "import jack" 2> /dev/null || { echo "python3-jack-client missing: run scripts/setup" >&2; exit 1; }
 
 inner() {
     set -euo pipefail
-    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
-    # One JACK test at a time: JACK names a client's socket after the client alone.
-    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
-    flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
-    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
-    export JACK_DEFAULT_SERVER="ivs-learn-test-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
-    jack_pid=$!
+    start_jack_session ivs-learn-test 512
     rec_pid=""
     app_pid=""
     knob_pid=""
@@ -42,7 +32,7 @@ inner() {
         wait 2> /dev/null || true
     }
     trap cleanup EXIT
-    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "cannot start a JACK server" >&2; cat "$work/jackd.log" >&2; exit 1; }
+    wait_for_jack
 
     # The start popover and the learn banner open during the script, so their buttons are given in window
     # points: MIDI Learn in the popover under the LEARN button, Done at the banner's right end.

@@ -12,24 +12,13 @@ measure="$here/../tools/audio/measure.py"
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-for tool in flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "$tool missing: run scripts/setup" >&2
-        exit 1
-    fi
-done
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
 
 inner() {
     set -euo pipefail
-    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
-    # JACK names a client's socket after the client alone, whatever its server: tests whose clients share a
-    # name (the application's, jack_wait's) must not run side by side, so every JACK test holds one lock.
-    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
-    flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
-    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
-    export JACK_DEFAULT_SERVER="ivs-play-test-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
-    jack_pid=$!
+    start_jack_session ivs-play-test 512
     rec_pid=""
     app_pid=""
     cleanup() {
@@ -39,7 +28,7 @@ inner() {
         wait 2> /dev/null || true
     }
     trap cleanup EXIT
-    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "cannot start a JACK server" >&2; cat "$work/jackd.log" >&2; exit 1; }
+    wait_for_jack
 
     # Fingers 1-3 hold the chord while finger 0 turns the knob and presses the button; the preset change
     # ends the held notes, so the fingers play the chord again on the new sound. The first wait lets the

@@ -9,25 +9,14 @@ app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check_image="$here/../tools/window/check_image.py"
 
-for tool in flock xvfb-run xwd xdotool xmessage jackd jack_wait jack_midiseq jack_connect; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "$tool missing: run scripts/setup" >&2
-        exit 1
-    fi
-done
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xwd xdotool xmessage jackd jack_wait jack_midiseq jack_connect
 
 inner() {
     set -euo pipefail
-    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
-    # JACK names a client's socket after the client alone, whatever its server: tests whose clients share a
-    # name (the application's, jack_wait's) must not run side by side, so every JACK test holds one lock.
-    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
-    flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
     # The program's settings and store live in the work folder; the JACK server is this test's alone.
-    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
-    export JACK_DEFAULT_SERVER="ivs-app-test-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 1024 > "$work/jackd.log" 2>&1 9>&- &
-    jack_pid=$!
+    start_jack_session ivs-app-test 1024
     seq_pid=""
     app_pid=""
     other_pid=""
@@ -39,11 +28,7 @@ inner() {
         wait 2> /dev/null || true
     }
     trap cleanup EXIT
-    if ! jack_wait -w -t 10 > /dev/null 2>&1; then
-        echo "cannot start a JACK server (jackd -d dummy):" >&2
-        cat "$work/jackd.log" >&2
-        exit 1
-    fi
+    wait_for_jack
 
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
