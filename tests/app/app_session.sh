@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the application's window tests: the tools they need, the work folder as the program's settings,
 # and a private JACK server on the dummy driver.
 
@@ -32,4 +33,61 @@ wait_for_jack() {
         cat "$work/jackd.log" >&2
         exit 1
     fi
+}
+
+# fail MESSAGE: says why, then the application's output (and the files named in extra_logs), and stops.
+extra_logs=()
+fail() {
+    echo "$1" >&2
+    echo "--- stdout" >&2 && cat "$work/app.log" >&2
+    echo "--- stderr" >&2 && cat "$work/app.err" >&2
+    for log in "${extra_logs[@]}"; do
+        [ -f "$log" ] && echo "--- $(basename "$log")" >&2 && cat "$log" >&2
+    done
+    exit 1
+}
+
+# Waits up to 30 s for the application ($app_pid) to start the touch script it was given.
+wait_for_touch_script() {
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: touch script started" "$work/app.log" && return 0
+        grep -q "touch script:" "$work/app.err" && fail "the touch script was refused"
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before playing"
+        sleep 0.1
+    done
+    fail "no touch script after 30 s"
+}
+
+# record_outputs SECONDS: records the application's two JACK outputs into $work/played.wav; sets rec_pid.
+record_outputs() {
+    local ports
+    ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
+    [ -n "$ports" ] || fail "the application has no JACK outputs"
+    # shellcheck disable=SC2086
+    jack_rec -f "$work/played.wav" -d "$1" $ports > "$work/rec.log" 2>&1 9>&- &
+    rec_pid=$!
+}
+
+# Waits up to 30 s for the end of the touch script.
+wait_for_touch_script_end() {
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: touch script finished" "$work/app.log" && return 0
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended while playing"
+        sleep 0.1
+    done
+}
+
+# Asks the window to close ($close_tool) and checks the application ends cleanly within 15 s.
+close_app() {
+    local window status=0
+    window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
+    [ -n "$window" ] && "$close_tool" "$window"
+    for _ in $(seq 1 150); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2> /dev/null && fail "still running 15 s after the close request"
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "the application exited with status $status"
 }

@@ -60,34 +60,14 @@ SCRIPT
 
     "$app" --status --touch-script "$work/touches.txt" > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
-    fail() {
-        echo "$1" >&2
-        echo "--- stdout" >&2 && cat "$work/app.log" >&2
-        echo "--- stderr" >&2 && cat "$work/app.err" >&2
-        [ -f "$work/knob.log" ] && echo "--- knob" >&2 && cat "$work/knob.log" >&2
-        exit 1
-    }
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: touch script started" "$work/app.log" && break
-        grep -q "touch script:" "$work/app.err" && fail "the touch script was refused"
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before playing"
-        sleep 0.1
-    done
-    grep -q "^ivorthelvs: touch script started" "$work/app.log" || fail "no touch script after 30 s"
+    extra_logs=("$work/knob.log")
+    wait_for_touch_script
     started=$(date +%s.%N)
     "$python" "$sender" iVorthelVS:midi_in "$started" 8:1:3:127 12.5:1:3:0 > "$work/knob.log" 2>&1 9>&- &
     knob_pid=$!
-    ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
-    [ -n "$ports" ] || fail "the application has no JACK outputs"
-    # shellcheck disable=SC2086
-    jack_rec -f "$work/played.wav" -d 16 $ports > "$work/rec.log" 2>&1 9>&- &
-    rec_pid=$!
+    record_outputs 16
 
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: touch script finished" "$work/app.log" && break
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended while playing"
-        sleep 0.1
-    done
+    wait_for_touch_script_end
     wait "$knob_pid" || fail "the knob could not play into the application"
     knob_pid=""
     wait "$rec_pid" || true
@@ -103,16 +83,7 @@ SCRIPT
     awk -v a="$up_centroid" -v b="$down_centroid" 'BEGIN { exit !(b < 0.74 * a) }' ||
         fail "the learned controller did not turn the cutoff down ($up_centroid Hz -> $down_centroid Hz)"
 
-    window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
-    [ -n "$window" ] && "$close_tool" "$window"
-    for _ in $(seq 1 150); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "the application exited with status $status"
+    close_app
 
     # The binding was stored when learn mode ended: the controller number next to the cutoff's.
     stored=$(grep -rl "MidiMap" "$work/config" 2> /dev/null | head -1 || true)

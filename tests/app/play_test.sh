@@ -58,30 +58,10 @@ SCRIPT
 
     "$app" --status --touch-script "$work/touches.txt" > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
-    fail() {
-        echo "$1" >&2
-        echo "--- stdout" >&2 && cat "$work/app.log" >&2
-        echo "--- stderr" >&2 && cat "$work/app.err" >&2
-        exit 1
-    }
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: touch script started" "$work/app.log" && break
-        grep -q "touch script:" "$work/app.err" && fail "the touch script was refused"
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before playing"
-        sleep 0.1
-    done
-    grep -q "^ivorthelvs: touch script started" "$work/app.log" || fail "no touch script after 30 s"
-    ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
-    [ -n "$ports" ] || fail "the application has no JACK outputs"
-    # shellcheck disable=SC2086
-    jack_rec -f "$work/played.wav" -d 14 $ports > "$work/rec.log" 2>&1 9>&- &
-    rec_pid=$!
+    wait_for_touch_script
+    record_outputs 14
 
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: touch script finished" "$work/app.log" && break
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended while playing"
-        sleep 0.1
-    done
+    wait_for_touch_script_end
     grep -q "^ivorthelvs: master meter moved" "$work/app.log" || fail "the chord did not move the master meter"
     wait "$rec_pid" || true
     rec_pid=""
@@ -108,16 +88,7 @@ SCRIPT
     [ "$labels" -ge 2 ] || fail "the preset label did not change"
     grep "^ivorthelvs: preset " "$work/app.log"
 
-    window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
-    [ -n "$window" ] && "$close_tool" "$window"
-    for _ in $(seq 1 150); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "the application exited with status $status"
+    close_app
 }
 if [ "${4:-}" = "--inside" ]; then
     inner

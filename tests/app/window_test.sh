@@ -32,12 +32,6 @@ inner() {
 
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
-    fail() {
-        echo "$1" >&2
-        echo "--- stdout" >&2 && cat "$work/app.log" >&2
-        echo "--- stderr" >&2 && cat "$work/app.err" >&2
-        exit 1
-    }
     window=""
     for _ in $(seq 1 300); do
         window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
@@ -99,16 +93,7 @@ inner() {
     kill "$other_pid" && wait "$other_pid" 2> /dev/null || true
     other_pid=""
 
-    "$close_tool" "$window"
-    for _ in $(seq 1 150); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2> /dev/null && fail "still running 15 s after the close request"
-    status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "the application exited with status $status"
+    close_app
     grep -q "^ivorthelvs: closed" "$work/app.log" || fail "the application did not shut down"
     defaults="$work/config/iVorthelVS/UserDefaults.plist"
     [ -f "$defaults" ] || fail "no user defaults at $defaults"
