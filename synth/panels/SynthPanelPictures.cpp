@@ -297,42 +297,8 @@ void paintJoystick(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, 
 
 void paintWave(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, const juce::String&)
 {
-    // A small scope screen, dark on the picker's rows and on the light mark of the current one.
-    const auto screen = bounds.reduced(0.5f);
-    g.setGradientFill(juce::ColourGradient::vertical(Style::ledBezel, screen.getY(),
-                                                     Style::background.darker(0.2f), screen.getBottom()));
-    g.fillRoundedRectangle(screen, Style::smallRadius);
-    g.setColour(Style::border);
-    g.drawRoundedRectangle(screen, Style::smallRadius, Style::borderWidth);
-
-    const auto trace = bounds.reduced(4.0f, 4.0f);
-    g.setColour(Style::border.withAlpha(0.8f));
-    g.drawHorizontalLine(juce::roundToInt(trace.getCentreY() - 0.5f), trace.getX(), trace.getRight());
-
-    // Index w of the table is wave w of the ROM, the one the oscillator plays for it; the blank wave
-    // is all zeros and draws flat, and the noise wave's ROM cycle is white noise itself.
-    const auto w =
-        juce::jlimit(0, vrtx::WaveRom::selectableWaves - 1, frame == ImageLibrary::noFrame ? 0 : frame);
-    const float* samples = vrtx::WaveRom::wave(w);
-    constexpr int length = vrtx::WaveRom::waveLength;
-    juce::Path line;
-    for (int s = 0; s <= length; ++s)
-    {
-        // The cycle closes on its first sample, as the oscillator wraps.
-        const auto sample = juce::jlimit(-1.0f, 1.0f, samples[s % length]);
-        const juce::Point<float> p(trace.getX() + trace.getWidth() * static_cast<float>(s) / length,
-                                   trace.getCentreY() - sample * trace.getHeight() * 0.5f);
-        if (s == 0)
-            line.startNewSubPath(p);
-        else
-            line.lineTo(p);
-    }
-    g.setColour(Style::accent.withAlpha(0.25f));
-    g.strokePath(line,
-                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour(Style::accent.brighter(0.5f));
-    g.strokePath(line,
-                 juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    // Dark on the picker's rows and on the light mark of the current one.
+    paintWaveScreen(g, bounds, frame, 1, 4.0f, true);
 }
 
 // Rows and popovers -------------------------------------------------------------------------------------
@@ -430,6 +396,48 @@ const juce::String currentRow = "vrtx-selected-wave";
 const juce::String touchedRow = "vorthelvs-selected-waveform";
 
 } // namespace
+
+void paintWaveScreen(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, int cycles, float inset,
+                     bool shaded)
+{
+    const auto screen = bounds.reduced(0.5f);
+    if (shaded)
+        g.setGradientFill(juce::ColourGradient::vertical(Style::ledBezel, screen.getY(),
+                                                         Style::background.darker(0.2f), screen.getBottom()));
+    else
+        g.setColour(Style::ledBezel);
+    g.fillRoundedRectangle(screen, Style::smallRadius);
+    g.setColour(Style::border);
+    g.drawRoundedRectangle(screen, Style::smallRadius, Style::borderWidth);
+
+    const auto trace = bounds.reduced(inset, 4.0f);
+    g.setColour(Style::border.withAlpha(0.8f));
+    g.drawHorizontalLine(juce::roundToInt(trace.getCentreY() - 0.5f), trace.getX(), trace.getRight());
+
+    // Index w of the table is wave w of the ROM, the one the oscillator plays for it; the blank wave is all
+    // zeros and draws flat, and the noise wave's ROM cycle is white noise itself.
+    const auto w =
+        juce::jlimit(0, vrtx::WaveRom::selectableWaves - 1, frame == ImageLibrary::noFrame ? 0 : frame);
+    const float* samples = vrtx::WaveRom::wave(w);
+    constexpr int length = vrtx::WaveRom::waveLength;
+    const int steps = std::max(cycles, 1) * length;
+    juce::Path line;
+    for (int s = 0; s <= steps; ++s)
+    {
+        // A cycle closes on its first sample, as the oscillator wraps.
+        const auto sample = juce::jlimit(-1.0f, 1.0f, samples[s % length]);
+        const juce::Point<float> p(trace.getX() + trace.getWidth() * float(s) / float(steps),
+                                   trace.getCentreY() - sample * trace.getHeight() * 0.5f);
+        if (s == 0)
+            line.startNewSubPath(p);
+        else
+            line.lineTo(p);
+    }
+    g.setColour(Style::accent.withAlpha(0.25f));
+    g.strokePath(line, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour(Style::accent.brighter(0.5f));
+    g.strokePath(line, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
 
 void registerSynthPanelPictures(ImageLibrary& library)
 {

@@ -22,6 +22,11 @@ namespace orvane
       joining those bodies to their anchors, in the bodies' colour. */
 void registerSynthPanelPictures(platform::ui::ImageLibrary& library);
 
+/** A wave of the ROM (a picture frame, clamped to the selectable waves) as a trace on a small scope screen:
+    `cycles` cycles across, the trace inset `inset` points from the sides; shaded screens darken downwards. */
+void paintWaveScreen(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, int cycles, float inset,
+                     bool shaded);
+
 /** Sizes in points, and how the stretchable pictures stretch. */
 struct SynthPanelPictures
 {

@@ -1,7 +1,8 @@
 #include "synth/panels/VectorPanelPictures.h"
 
+#include "synth/panels/SynthPanelPictures.h"
+
 #include "platform/ui/Style.h"
-#include "synth/WaveRom.h"
 
 namespace orvane
 {
@@ -36,39 +37,8 @@ void paintNode(juce::Graphics& g, juce::Rectangle<float> bounds, bool lit)
 
 void paintWaveTrace(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, const juce::String&)
 {
-    const auto screen = bounds.reduced(0.5f);
-    g.setColour(Style::ledBezel);
-    g.fillRoundedRectangle(screen, Style::smallRadius);
-    g.setColour(Style::border);
-    g.drawRoundedRectangle(screen, Style::smallRadius, Style::borderWidth);
-
-    const auto trace = bounds.reduced(6.0f, 4.0f);
-    g.setColour(Style::border.withAlpha(0.8f));
-    g.drawHorizontalLine(juce::roundToInt(trace.getCentreY() - 0.5f), trace.getX(), trace.getRight());
-
     // Two cycles across the width, so the wave reads as a repeating shape.
-    const auto w =
-        juce::jlimit(0, vrtx::WaveRom::selectableWaves - 1, frame == ImageLibrary::noFrame ? 0 : frame);
-    const float* samples = vrtx::WaveRom::wave(w);
-    constexpr int length = vrtx::WaveRom::waveLength;
-    constexpr int cycles = 2;
-    juce::Path line;
-    for (int s = 0; s <= cycles * length; ++s)
-    {
-        const auto sample = juce::jlimit(-1.0f, 1.0f, samples[s % length]);
-        const juce::Point<float> p(trace.getX() + trace.getWidth() * float(s) / float(cycles * length),
-                                   trace.getCentreY() - sample * trace.getHeight() * 0.5f);
-        if (s == 0)
-            line.startNewSubPath(p);
-        else
-            line.lineTo(p);
-    }
-    g.setColour(Style::accent.withAlpha(0.25f));
-    g.strokePath(line,
-                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour(Style::accent.brighter(0.5f));
-    g.strokePath(line,
-                 juce::PathStrokeType(1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    paintWaveScreen(g, bounds, frame, 2, 6.0f, false);
 }
 
 } // namespace
