@@ -76,31 +76,8 @@ TEST_F(MatrixAndEffectsInThePanel, RoutesAmountsAndChorusTypesReachTheInstrument
     auto& synth = loaded();
     auto& matrix = *synth.matrixPanel();
     auto& effects = *synth.effectsPanel();
-    constexpr int blockSize = 512;
-    machine->setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
-    machine->prepareToPlay(engineSampleRate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    const auto render = [&]
-    {
-        for (int block = 0; block < 2; ++block)
-        {
-            clock.advance(blockSize / engineSampleRate);
-            juce::MidiBuffer midi;
-            machine->processBlock(buffer, midi);
-            juce::MidiBuffer echoes;
-            machine->getEngineToInterfaceQueue().removeNextBlockOfMessages(echoes, 1 << 20);
-            synth.handleMessages(echoes);
-        }
-    };
-    // The first block loads the selected preset on a loader thread; let it finish.
-    render();
-    for (int attempt = 0; attempt < 100000 && machine->instrument().isProcessLocked(); ++attempt)
-    {
-        render();
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(machine->instrument().isProcessLocked());
-    render();
+    startRendering();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The keyboard line: slots 4 and 14 pressed, the instrument holds their mask and the row shows it.
     matrix.setMatrixSelections(202, 0);

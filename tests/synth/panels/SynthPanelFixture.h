@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace orvane::testing
@@ -82,6 +83,41 @@ protected:
     {
         echo(MidiMessage::controllerEvent(parameter / 128 + 1, parameter % 128, value));
     }
+
+    /** The machine renders 512-frame blocks as a device would drive it; the panel gets the echoes. The
+        first block asks for the start preset, which is read on a loader thread: this renders until it is in
+        place. */
+    void startRendering()
+    {
+        machine->setPlayConfigDetails(2, 2, renderRate, renderBlock);
+        machine->prepareToPlay(renderRate, renderBlock);
+        render();
+        for (int attempt = 0; attempt < 100000 && machine->instrument().isProcessLocked(); ++attempt)
+        {
+            render();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(machine->instrument().isProcessLocked());
+        render();
+    }
+
+    /** Two blocks through the machine, their echoes handed to the panel; the clock moves with them. */
+    void render()
+    {
+        juce::AudioBuffer<float> buffer(2, renderBlock);
+        for (int block = 0; block < 2; ++block)
+        {
+            clock.advance(renderBlock / renderRate);
+            juce::MidiBuffer midi;
+            machine->processBlock(buffer, midi);
+            juce::MidiBuffer echoes;
+            machine->getEngineToInterfaceQueue().removeNextBlockOfMessages(echoes, 1 << 20);
+            panel->handleMessages(echoes);
+        }
+    }
+
+    static constexpr int renderBlock = 512;
+    static constexpr double renderRate = 44100.0;
 
     juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::ManualToolkitClock clock;

@@ -674,33 +674,9 @@ TEST_F(SynthPanelTest, TheLoadButtonOpensAndClosesThePresetBrowser)
 TEST_F(SynthPanelTest, WhatThePanelPostsReachesTheInstrumentAndItsEchoComesBackToTheControls)
 {
     auto& synth = loaded();
-    constexpr int blockSize = 512;
-    machine->setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
-    machine->prepareToPlay(engineSampleRate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    const auto render = [&]
-    {
-        for (int block = 0; block < 2; ++block)
-        {
-            clock.advance(blockSize / engineSampleRate);
-            juce::MidiBuffer midi;
-            machine->processBlock(buffer, midi);
-            juce::MidiBuffer echoes;
-            machine->getEngineToInterfaceQueue().removeNextBlockOfMessages(echoes, 1 << 20);
-            synth.handleMessages(echoes);
-        }
-    };
 
-    // With a preset store, the first block loads the selected preset on a loader thread, silently, and
-    // that load sets every parameter: let it finish first.
-    render();
-    for (int attempt = 0; attempt < 100000 && machine->instrument().isProcessLocked(); ++attempt)
-    {
-        render();
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(machine->instrument().isProcessLocked());
-    render();
+    startRendering();
+    ASSERT_FALSE(HasFatalFailure());
 
     auto* glide = dynamic_cast<KUIControl*>(onlyControl(synth, 102, 1));
     ASSERT_NE(glide, nullptr);
