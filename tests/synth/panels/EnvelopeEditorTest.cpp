@@ -1,5 +1,6 @@
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "PageFixture.h"
+#include "PanelInWindow.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -650,45 +651,8 @@ TEST_F(EnvelopeEditor, ClosingTheEditorClosesItsMenusAndAsksThePanel)
 //==================================================================================================
 // On the synthesizer panel
 
-/** A machine that keeps what the panel posts to it. */
-struct EditorPanelMachine : MachineAudioProcessor
-{
-    void postMessageToEngine(const MidiMessage& message) override { posted.push_back(message); }
-    std::vector<MidiMessage> posted;
-};
-
 /** The whole panel in a window, the editor where the panel puts it: over the keyboard. */
-struct EnvelopeEditorOnThePanel : ::testing::Test
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedToolkitClock{ clock };
-    platform::ScopedClock scopedClock{ clock.time() };
-    juce::TemporaryFile defaultsFile{ ".plist" };
-    platform::UserDefaults defaults{ defaultsFile.getFile() };
-    EditorPanelMachine machine;
-    View window{ { 0, 0, 1024, 768 } };
-    TouchDispatcher dispatcher{ window };
-    std::unique_ptr<VorthelVSController> panel;
-
-    EnvelopeEditorOnThePanel()
-    {
-        window.setWindowRoot(true);
-        panel = std::make_unique<VorthelVSController>(0, defaults);
-        panel->setAudioProcessor(&machine);
-        window.addSubview(panel->view());
-        clock.advance(1.0);
-        machine.posted.clear();
-    }
-    ~EnvelopeEditorOnThePanel() override { panel.reset(); }
-
-    void echoParameter(int parameter, int value)
-    {
-        juce::MidiBuffer buffer;
-        buffer.addEvent(MidiMessage::controllerEvent(parameter / 128 + 1, parameter % 128, value), 0);
-        panel->handleMessages(buffer);
-    }
-};
+using EnvelopeEditorOnThePanel = PanelInWindow;
 
 TEST_F(EnvelopeEditorOnThePanel, EchoesPlaceTheNodesAndADragReachesTheMachineNotTheKeyboard)
 {

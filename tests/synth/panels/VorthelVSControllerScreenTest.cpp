@@ -1,6 +1,7 @@
 #include "synth/panels/VorthelVSController.h"
 
 #include "host/MidiLearnMarker.h"
+#include "PanelInWindow.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
@@ -49,51 +50,10 @@ using platform::ui::View;
 using Rect = juce::Rectangle<float>;
 using Point = juce::Point<float>;
 
-/** A machine that keeps what the panel posts to it. */
-struct ScreenMachine : MachineAudioProcessor
+/** The panel in a window, with the keyboard's pictures. */
+struct Screen : PanelInWindow
 {
-    void postMessageToEngine(const MidiMessage& message) override { posted.push_back(message); }
-    std::vector<MidiMessage> posted;
-};
-
-/** The panel in a window, with touches, a clock and a machine that records. */
-struct Screen : ::testing::Test
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    ManualToolkitClock clock;
-    ScopedToolkitClock scopedToolkitClock{ clock };
-    platform::ScopedClock scopedClock{ clock.time() };
-    juce::TemporaryFile defaultsFile{ ".plist" };
-    platform::UserDefaults defaults{ defaultsFile.getFile() };
-    ScreenMachine machine;
-    View window{ Rect(0, 0, 1024, 768) };
-    TouchDispatcher dispatcher{ window };
-    std::unique_ptr<VorthelVSController> panel;
-
-    Screen()
-    {
-        registerKeyboardPictures(platform::ui::ImageLibrary::shared());
-        window.setWindowRoot(true);
-        panel = std::make_unique<VorthelVSController>(0, defaults);
-        panel->setAudioProcessor(&machine);
-        window.addSubview(panel->view());
-        clock.advance(1.0);
-        machine.posted.clear();
-    }
-
-    ~Screen() override { panel.reset(); }
-
-    Point centreOf(const View& view) const { return view.convertPointTo(view.bounds().getCentre(), nullptr); }
-    void tap(const View& view)
-    {
-        TouchScript().tap(centreOf(view)).play(dispatcher, clock);
-        clock.advance(0.5);
-    }
-    void tapAt(Point at)
-    {
-        TouchScript().tap(at).play(dispatcher, clock);
-        clock.advance(0.5);
-    }
+    Screen() { registerKeyboardPictures(platform::ui::ImageLibrary::shared()); }
     /** Whether a touch there would land on the view (or inside it). */
     bool usable(const View& view)
     {
