@@ -1,33 +1,15 @@
 #include "synth/panels/VorthelVSEnvelopeView.h"
 
-#include "platform/ui/ToolkitClock.h"
-
 namespace orvane
 {
 
-VorthelVSEnvelopeView::VorthelVSEnvelopeView() : redraw([this] { setNeedsDisplay(); })
+VorthelVSEnvelopeView::VorthelVSEnvelopeView() : FivePointView(0.015)
 {
 }
 
 VorthelVSEnvelopeView::VorthelVSEnvelopeView(juce::Rectangle<float> frame) : VorthelVSEnvelopeView()
 {
     setFrame(frame);
-}
-
-void VorthelVSEnvelopeView::setEnvelopeP0(Point p0, Point p1, Point p2, Point p3, Point p4)
-{
-    _p = { p0, p1, p2, p3, p4 };
-    // Engine echoes come in bursts (a preset load sends every point); one drawing per frame is enough.
-    const double sinceDrawn = platform::ui::ToolkitClock::get().now() - drawnTime;
-    if (frameTime <= sinceDrawn)
-    {
-        redraw.stop();
-        setNeedsDisplay();
-    }
-    else
-    {
-        redraw.start(frameTime - sinceDrawn, false);
-    }
 }
 
 juce::Path VorthelVSEnvelopeView::outline() const
@@ -45,7 +27,7 @@ juce::Path VorthelVSEnvelopeView::outline() const
 
 void VorthelVSEnvelopeView::draw(juce::Graphics& g)
 {
-    drawnTime = platform::ui::ToolkitClock::get().now();
+    noteDrawn();
     const auto path = outline();
     g.setColour(fillColour);
     g.fillPath(path);

@@ -1,33 +1,15 @@
 #include "synth/panels/VorthelVSVectorView.h"
 
-#include "platform/ui/ToolkitClock.h"
-
 namespace orvane
 {
 
-VorthelVSVectorView::VorthelVSVectorView() : redraw([this] { requestRedraw(); })
+VorthelVSVectorView::VorthelVSVectorView() : FivePointView(0.0)
 {
 }
 
 VorthelVSVectorView::VorthelVSVectorView(juce::Rectangle<float> frame) : VorthelVSVectorView()
 {
     setFrame(frame);
-}
-
-void VorthelVSVectorView::setEnvelopeP0(Point p0, Point p1, Point p2, Point p3, Point p4)
-{
-    _p = { p0, p1, p2, p3, p4 };
-    const double sinceDrawn = platform::ui::ToolkitClock::get().now() - drawnTime;
-    if (frameTime <= sinceDrawn)
-    {
-        redraw.stop();
-        requestRedraw();
-    }
-    else
-    {
-        // One wait at a time, restarted: the points it draws are whatever came last.
-        redraw.start(frameTime - sinceDrawn, false);
-    }
 }
 
 void VorthelVSVectorView::requestRedraw()
@@ -38,7 +20,7 @@ void VorthelVSVectorView::requestRedraw()
 
 void VorthelVSVectorView::draw(juce::Graphics& g)
 {
-    drawnTime = platform::ui::ToolkitClock::get().now();
+    noteDrawn();
     drawn = _p;
     juce::Path line;
     line.startNewSubPath(_p[0]);
