@@ -117,6 +117,12 @@ juce::StringArray namesOf(const char* const* names, size_t count)
     return list;
 }
 
+} // namespace
+
+// Named, not anonymous: the screen's record, which has the class's linkage, holds these pages.
+namespace screenpages
+{
+
 /** A screen of a later issue shown where the panel opens it: a titled, empty page; one shown over the
     window has a button that takes it away. */
 class LaterPage final : public platform::ui::ViewController
@@ -169,7 +175,9 @@ private:
     Control::TargetAttachment doneAction;
 };
 
-} // namespace
+} // namespace screenpages
+
+using screenpages::LaterPage;
 
 /** The screen's views (owned here, parents before children), the menus, the popovers and the actions. */
 struct VorthelVSController::Screen
