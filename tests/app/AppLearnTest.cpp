@@ -168,7 +168,9 @@ TEST_F(AppLearn, AKeyboardLearnedFromOneKeyIsStoredWithItsWheelAndComesBackAfter
         toKeyboard += binding->control == static_cast<const void*>(keyboard) ? 1 : 0;
         toNothing += binding->control == nullptr ? 1 : 0;
         if (binding->controlType == 144)
+        {
             EXPECT_TRUE(binding->controlTakesEveryNote);
+        }
     }
     EXPECT_EQ(toKeyboard, 1);
     EXPECT_EQ(toNothing, 1) << "the wheel's companion binds no control";

@@ -108,11 +108,17 @@ TEST(WaveRomTest, BasicShapesHaveTheirHarmonicPattern)
     {
         EXPECT_NEAR(harmonic(sawtooth, h) / harmonic(sawtooth, 1), 1.0 / h, 0.08 / h) << "sawtooth " << h;
         if (h % 2 == 1)
+        {
             EXPECT_NEAR(harmonic(square, h) / harmonic(square, 1), 1.0 / h, 0.08 / h) << "square " << h;
+        }
         else
+        {
             EXPECT_LT(harmonic(square, h), 1e-5) << "square has no even harmonic " << h;
+        }
         if (h > 1)
+        {
             EXPECT_LT(harmonic(cosine, h), 1e-5);
+        }
     }
     EXPECT_NEAR(harmonic(cosine, 1), 1.0, 1e-5);
     EXPECT_NEAR(WaveRom::wave(cosine)[0], 1.0f, 1e-6f) << "cosine starts at its peak";

@@ -675,7 +675,9 @@ TEST_F(PresetManagerTest, OutputFadesAndStaysSilentUntilTheReadPresetIsInPlace)
             sendMidi(0x90, 64, 127);
             const float peak = render();
             if (i >= fadeBlocks)
+            {
                 EXPECT_EQ(peak, 0.0f) << "block " << i;
+            }
         }
     }
     finishLoad();
