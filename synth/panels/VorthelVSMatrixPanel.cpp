@@ -176,7 +176,7 @@ void VorthelVSMatrixPanel::buildRows(View& area)
 
     for (int r = 0; r < rowCount; ++r)
     {
-        const auto& spec = matrixRows[r];
+        const auto& rowLayout = matrixRows[r];
         const float y = MatrixGrid::firstRowY + r * MatrixGrid::rowHeight;
         if (r > 0)
         {
@@ -189,14 +189,14 @@ void VorthelVSMatrixPanel::buildRows(View& area)
         auto& name = addMatrixView(
             area, mViews,
             MainPanelLayout::makeCaption(
-                spec.source, { MatrixGrid::sourceX, y, MatrixGrid::sourceWidth, MatrixGrid::rowHeight }));
+                rowLayout.source, { MatrixGrid::sourceX, y, MatrixGrid::sourceWidth, MatrixGrid::rowHeight }));
         name.setAlignment(platform::ui::TextAlignment::left);
         name.setTextColour(Style::text);
 
         auto& row = *mMatrixNodeCollection[size_t(r)];
         for (int s = 0; s < slotCount; ++s)
         {
-            if ((spec.slotsPresent & slotBit(s)) == 0)
+            if ((rowLayout.slotsPresent & slotBit(s)) == 0)
                 continue;
             const Rect frame(MatrixGrid::firstColumnX + s * MatrixGrid::columnWidth +
                                  (MatrixGrid::columnWidth - MatrixGrid::nodeWidth) / 2.0f,
@@ -222,7 +222,7 @@ void VorthelVSMatrixPanel::buildRows(View& area)
         label->setUserInteractionEnabled(true); // the amount is dragged and tapped
         auto& added = addMatrixView(area, mViews, std::move(label));
         mAmtLabels[size_t(r)] = &added;
-        mControlLabelDictionary[spec.amountParameter] = &added;
+        mControlLabelDictionary[rowLayout.amountParameter] = &added;
     }
 }
 
