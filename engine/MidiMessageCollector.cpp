@@ -23,6 +23,24 @@ int positionOfStamp(double timeStamp) noexcept
         return 0;
     return static_cast<int>(std::clamp(std::trunc(timeStamp), lowest, highest));
 }
+
+/** Adds an event to a buffer kept in position order. JUCE's own insert walks the whole buffer every time, so
+    a full queue drained into one block would cost its square; an event at or after the last position (the
+    usual case) is appended instead, through a one-event buffer so that JUCE's length rules and layout stay
+    its own. */
+void addInOrder(juce::MidiBuffer& buffer, int& lastPosition, juce::MidiBuffer& oneEvent,
+                const std::uint8_t* data, int numBytes, int position)
+{
+    if (buffer.isEmpty() || position >= lastPosition)
+    {
+        oneEvent.clear();
+        oneEvent.addEvent(data, numBytes, position);
+        buffer.data.addArray(oneEvent.data);
+        lastPosition = position;
+        return;
+    }
+    buffer.addEvent(data, numBytes, position);
+}
 } // namespace
 
 MidiMessageCollector::MidiMessageCollector(int capacity) : queue(capacity)
@@ -30,6 +48,7 @@ MidiMessageCollector::MidiMessageCollector(int capacity) : queue(capacity)
     // Room for a full queue, so that a drain never allocates.
     incoming.ensureSize(static_cast<size_t>(queue.getCapacity()) *
                         (MidiMessageQueue::bytesPerSlot + bufferEventHeaderBytes));
+    oneEvent.ensureSize(static_cast<size_t>(queue.getMaxMessageBytes() + bufferEventHeaderBytes));
 }
 
 void MidiMessageCollector::reset(double newSampleRate)
@@ -59,8 +78,9 @@ void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destinati
 
     // In position order, and in queue order at equal positions, as they were queued.
     incoming.clear();
-    queue.pop([this](const std::uint8_t* data, int numBytes, int position)
-              { incoming.addEvent(data, numBytes, position); });
+    int lastIncoming = 0;
+    queue.pop([this, &lastIncoming](const std::uint8_t* data, int numBytes, int position)
+              { addInOrder(incoming, lastIncoming, oneEvent, data, numBytes, position); });
 
     const double now = platform::Clock::get().nowMilliseconds();
     const double elapsed = (now - lastDrainMilliseconds) * 0.001 * sampleRate;
@@ -74,6 +94,7 @@ void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destinati
     }
 
     const std::int64_t n = numSamples;
+    int lastPlaced = destination.getLastEventTime();
     const auto clampToBlock = [n](std::int64_t position)
     { return static_cast<int>(std::clamp<std::int64_t>(position, 0, n - 1)); };
 
@@ -81,8 +102,8 @@ void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destinati
     {
         const std::int64_t shift = n - samplesSinceLastDrain;
         for (const auto metadata : incoming)
-            destination.addEvent(metadata.data, metadata.numBytes,
-                                 clampToBlock(metadata.samplePosition + shift));
+            addInOrder(destination, lastPlaced, oneEvent, metadata.data, metadata.numBytes,
+                       clampToBlock(metadata.samplePosition + shift));
     }
     else
     {
@@ -102,8 +123,8 @@ void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destinati
             const std::int64_t position = metadata.samplePosition;
             if (position < origin)
                 continue;
-            destination.addEvent(metadata.data, metadata.numBytes,
-                                 clampToBlock(((position - origin) * scale) / 1024));
+            addInOrder(destination, lastPlaced, oneEvent, metadata.data, metadata.numBytes,
+                       clampToBlock(((position - origin) * scale) / 1024));
         }
     }
 

@@ -80,6 +80,8 @@ private:
     double lastDrainMilliseconds = 0.0;
     /** What one drain took out of the queue, in position order as the placement wants it. */
     juce::MidiBuffer incoming;
+    /** Room for one event, so that adding in order needs no insert. */
+    juce::MidiBuffer oneEvent;
     double sampleRate = 44100.0001;
 
     JUCE_DECLARE_NON_COPYABLE(MidiMessageCollector)

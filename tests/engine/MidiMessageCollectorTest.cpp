@@ -87,6 +87,34 @@ TEST_F(CollectorTest, MessagesMoreThanThirtyTwoBlocksOldAreDropped)
     EXPECT_EQ(notesAndPositions(out), expected);
 }
 
+TEST_F(CollectorTest, AFloodMergesIntoABufferThatHoldsEventsAsJuceWouldPlaceIt)
+{
+    // Events the block already holds, at the start, in the middle and at the end.
+    juce::MidiBuffer out;
+    out.addEvent(juce::MidiMessage::noteOn(2, 1, std::uint8_t(1)), 0);
+    out.addEvent(juce::MidiMessage::noteOn(2, 2, std::uint8_t(1)), 200);
+    out.addEvent(juce::MidiMessage::noteOn(2, 3, std::uint8_t(1)), blockSize - 1);
+    juce::MidiBuffer expected(out);
+
+    // A full queue of controllers, mostly in order, with a few stamps going back and a system-exclusive.
+    const int messages = collector.getCapacity() - 4;
+    for (int i = 0; i < messages; ++i)
+    {
+        const double stamp = (i % 97 == 0) ? 50.0 : i * double(blockSize) / messages;
+        const std::uint8_t bytes[] = { 0xb0, 74, std::uint8_t(i & 127) };
+        collector.addMessageToQueue(bytes, 3, stamp);
+        expected.addEvent(bytes, 3, int(stamp));
+    }
+    const std::uint8_t sysex[] = { 0xf0, 0x7d, 0x01, 0x02, 0xf7 };
+    collector.addMessageToQueue(sysex, 5, 200.0);
+    expected.addEvent(sysex, 5, 200);
+
+    clock.advance(blockSize / sampleRate);
+    collector.removeNextBlockOfMessages(out, blockSize);
+    ASSERT_EQ(out.getNumEvents(), expected.getNumEvents());
+    EXPECT_TRUE(out.data == expected.data);
+}
+
 TEST_F(CollectorTest, DrainEmptiesTheQueue)
 {
     queueNote(60, 10.0);
