@@ -6,10 +6,6 @@ namespace orvane
 namespace
 {
 
-const std::array<const char*, 12> noteNames{
-    "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"
-};
-
 // clang-format off
 const std::array<Scale, scaleCount> scales{ {
     { "Chromatic",        12, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
@@ -41,39 +37,7 @@ const std::array<Scale, scaleCount> scales{ {
 } };
 // clang-format on
 
-int pitchClass(int note)
-{
-    return ((note % 12) + 12) % 12;
-}
-
 } // namespace
-
-bool isWhiteKey(int note)
-{
-    switch (pitchClass(note))
-    {
-    case 0:
-    case 2:
-    case 4:
-    case 5:
-    case 7:
-    case 9:
-    case 11:
-        return true;
-    default:
-        return false;
-    }
-}
-
-juce::String getNoteName(int note)
-{
-    return noteNames[static_cast<size_t>(pitchClass(note))];
-}
-
-int getOctaveNumber(int note)
-{
-    return (note - 12) / 12;
-}
 
 const Scale& scaleFor(int number)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/NoteNaming.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -7,16 +9,7 @@
 namespace orvane
 {
 
-/** Note and scale helpers the on-screen keyboard and the synthesizer panel's menus share. */
-
-/** Whether a note's pitch class is one of C, D, E, F, G, A, B. */
-bool isWhiteKey(int note);
-
-/** The pitch-class name of a note: "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B". */
-juce::String getNoteName(int note);
-
-/** The octave a note is written in: (note - 12) / 12, truncated toward zero (24 gives 1, 60 gives 4). */
-int getOctaveNumber(int note);
+/** The scales the on-screen keyboard folds its white keys onto. */
 
 /** A scale: its name and the semitones of its notes above the key note (the first `length` used). */
 struct Scale
