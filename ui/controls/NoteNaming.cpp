@@ -9,9 +9,8 @@ namespace orvane
 namespace
 {
 
-const std::array<const char*, 12> pitchClassNames{
-    "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"
-};
+const std::array<const char*, 12> pitchClassNames{ "C",  "C#", "D",  "Eb", "E",  "F",
+                                                   "F#", "G",  "G#", "A",  "Bb", "B" };
 
 const std::array<int, 12> keyOffsets{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
 

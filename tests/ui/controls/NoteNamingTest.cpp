@@ -37,8 +37,8 @@ TEST(NoteNaming, KeyClassesFollowTheirOwnArguments)
 
 TEST(NoteNaming, OctavesAndKeyOffsets)
 {
-    for (const auto& [note, octave] : { std::pair{ 0, -1 }, { 11, 0 }, { 12, 0 }, { 23, 0 }, { 24, 1 },
-                                        { 60, 4 }, { 127, 9 } })
+    for (const auto& [note, octave] :
+         { std::pair{ 0, -1 }, { 11, 0 }, { 12, 0 }, { 23, 0 }, { 24, 1 }, { 60, 4 }, { 127, 9 } })
         EXPECT_EQ(getOctaveNumber(note), octave) << note;
     EXPECT_EQ(getKeyOffset(14), 2);
     EXPECT_EQ(getKeyOffset(11), 11);
@@ -51,10 +51,10 @@ TEST(NoteNaming, PositionsSnapToTheNearestGridLineAndHalvesGoDown)
     {
         float position, grid, expected;
     };
-    for (const auto& c : { Case{ 59.0f, 120.0f, 0.0f }, Case{ 60.0f, 120.0f, 0.0f }, Case{ 61.0f, 120.0f, 120.0f },
-                           Case{ 250.0f, 0.0f, 250.0f }, Case{ 479.5f, 480.0f, 480.0f },
-                           Case{ 1000.0f, 160.0f, 960.0f }, Case{ -50.0f, 120.0f, 0.0f },
-                           Case{ -70.0f, 120.0f, 0.0f } })
+    for (const auto& c :
+         { Case{ 59.0f, 120.0f, 0.0f }, Case{ 60.0f, 120.0f, 0.0f }, Case{ 61.0f, 120.0f, 120.0f },
+           Case{ 250.0f, 0.0f, 250.0f }, Case{ 479.5f, 480.0f, 480.0f }, Case{ 1000.0f, 160.0f, 960.0f },
+           Case{ -50.0f, 120.0f, 0.0f }, Case{ -70.0f, 120.0f, 0.0f } })
         EXPECT_FLOAT_EQ(roundToGrid(c.position, c.grid), c.expected) << c.position << " on " << c.grid;
 }
 
