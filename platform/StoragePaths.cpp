@@ -15,7 +15,7 @@ namespace
 struct Overrides
 {
     std::mutex mutex;
-    std::string caches, documents, bundle;
+    std::string caches, documents, bundle, data;
 };
 
 Overrides& overrides()
@@ -85,6 +85,15 @@ std::string StoragePaths::cachesFolder()
     return cache.empty() || cache[0] != '/' ? homeFolder() + "/.cache" : cache;
 }
 
+std::string StoragePaths::dataFolder()
+{
+    if (auto folder = overrideOf(&Overrides::data); !folder.empty())
+        return folder;
+    auto data = environment("XDG_DATA_HOME");
+    const auto base = data.empty() || data[0] != '/' ? homeFolder() + "/.local/share" : data;
+    return base + "/iVorthelVS";
+}
+
 std::string StoragePaths::documentsFolder()
 {
     if (auto folder = overrideOf(&Overrides::documents); !folder.empty())
@@ -118,14 +127,23 @@ void StoragePaths::setOverrides(const std::string& caches, const std::string& do
     o.bundle = bundle;
 }
 
+void StoragePaths::setDataOverride(const std::string& data)
+{
+    auto& o = overrides();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.data = data;
+}
+
 void StoragePaths::clearOverrides()
 {
     setOverrides({}, {}, {});
+    setDataOverride({});
 }
 
 ScopedStoragePaths::ScopedStoragePaths(const std::string& root)
 {
     StoragePaths::setOverrides(root + "/Caches", root + "/Documents", root + "/Bundle");
+    StoragePaths::setDataOverride(root + "/Data");
 }
 
 ScopedStoragePaths::~ScopedStoragePaths()

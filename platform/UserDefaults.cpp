@@ -22,6 +22,12 @@ const char* const unreadableSuffix = ".unreadable";
 
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
 {
+    const auto utf8 = text.toStdString();
+    return writeFileAtomically(target, utf8.data(), utf8.size());
+}
+
+juce::Result writeFileAtomically(const juce::File& target, const void* bytes, size_t size)
+{
     const auto folder = target.getParentDirectory();
     if (auto r = folder.createDirectory(); r.failed())
         return juce::Result::fail("cannot make folder " + folder.getFullPathName() + ": " +
@@ -33,9 +39,8 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
     if (fd < 0)
         return juce::Result::fail("cannot create " + path);
 
-    const auto utf8 = text.toStdString();
-    const char* data = utf8.data();
-    size_t left = utf8.size();
+    const auto* data = static_cast<const char*>(bytes);
+    size_t left = size;
     bool ok = true;
     while (left > 0)
     {

@@ -75,5 +75,7 @@ private:
 /** Writes text to a file so the old file stays whole until the new one is complete: a temporary file in the
     same folder, every write, flush and close checked, then renamed over the target. */
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text);
+/** The same for bytes. */
+juce::Result writeFileAtomically(const juce::File& target, const void* data, size_t size);
 
 } // namespace platform

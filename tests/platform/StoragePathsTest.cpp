@@ -52,6 +52,7 @@ protected:
         environment.set("HOME", (root / "home").string());
         environment.set("XDG_CONFIG_HOME", (root / "config").string());
         environment.set("XDG_CACHE_HOME", std::nullopt);
+        environment.set("XDG_DATA_HOME", std::nullopt);
         environment.set("IVS_RESOURCES_DIR", std::nullopt);
     }
 
@@ -74,6 +75,15 @@ TEST_F(StoragePathsTest, CachesFollowXdgElseHome)
     EXPECT_EQ(platform::StoragePaths::cachesFolder(), (root / "home/.cache").string());
 }
 
+TEST_F(StoragePathsTest, DataIsTheApplicationsOwnFolderInXdgElseHome)
+{
+    EXPECT_EQ(platform::StoragePaths::dataFolder(), (root / "home/.local/share/iVorthelVS").string());
+    environment.set("XDG_DATA_HOME", "/srv/data");
+    EXPECT_EQ(platform::StoragePaths::dataFolder(), "/srv/data/iVorthelVS");
+    environment.set("XDG_DATA_HOME", "relative/ignored");
+    EXPECT_EQ(platform::StoragePaths::dataFolder(), (root / "home/.local/share/iVorthelVS").string());
+}
+
 TEST_F(StoragePathsTest, DocumentsFollowTheUserDirsFileElseHome)
 {
     EXPECT_EQ(platform::StoragePaths::documentsFolder(), (root / "home/Documents").string());
@@ -93,15 +103,17 @@ TEST_F(StoragePathsTest, BundleIsBesideTheProgramUnlessOverridden)
     EXPECT_EQ(platform::StoragePaths::bundleFolder(), "/opt/ivs/resources");
 }
 
-TEST_F(StoragePathsTest, ScopedOverridesRedirectAllThreeAndAreRestored)
+TEST_F(StoragePathsTest, ScopedOverridesRedirectEveryFolderAndAreRestored)
 {
     {
         platform::ScopedStoragePaths paths("/tmp/elsewhere");
         EXPECT_EQ(platform::StoragePaths::cachesFolder(), "/tmp/elsewhere/Caches");
         EXPECT_EQ(platform::StoragePaths::documentsFolder(), "/tmp/elsewhere/Documents");
         EXPECT_EQ(platform::StoragePaths::bundleFolder(), "/tmp/elsewhere/Bundle");
+        EXPECT_EQ(platform::StoragePaths::dataFolder(), "/tmp/elsewhere/Data");
     }
     EXPECT_EQ(platform::StoragePaths::cachesFolder(), (root / "home/.cache").string());
+    EXPECT_EQ(platform::StoragePaths::dataFolder(), (root / "home/.local/share/iVorthelVS").string());
 }
 
 } // namespace
