@@ -8,7 +8,8 @@ namespace platform
 /** Where the application keeps its files on this system.
 
     caches: $XDG_CACHE_HOME, else ~/.cache. data: the application's own folder in $XDG_DATA_HOME, else in
-    ~/.local/share (the user's work lives there: sessions, parked loops). documents: the XDG documents folder (user-dirs.dirs), else
+    ~/.local/share (the user's work lives there: sessions, parked loops). documents: the XDG documents folder
+   (user-dirs.dirs), else
     ~/Documents. bundle: the read-only resources installed beside the program (<program folder>/resources),
     or $IVS_RESOURCES_DIR when set. Each answer is computed anew on every call and never created here.
     Tests redirect all three with ScopedStoragePaths; install overrides only while nothing else runs. */
@@ -27,8 +28,8 @@ public:
     static void clearOverrides();
 };
 
-/** Points caches, documents, bundle and data at <root>/Caches, <root>/Documents, <root>/Bundle and <root>/Data
-    for a scope. */
+/** Points caches, documents, bundle and data at <root>/Caches, <root>/Documents, <root>/Bundle and
+   <root>/Data for a scope. */
 class ScopedStoragePaths
 {
 public:

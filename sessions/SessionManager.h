@@ -1,0 +1,125 @@
+#pragma once
+
+#include "sessions/OVSession.h"
+#include "sessions/SessionManagerDelegate.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform
+{
+class UserDefaults;
+}
+
+namespace orvane
+{
+
+using SessionPtr = std::shared_ptr<OVSession>;
+
+/** The user's sessions and the factory ones, and every file-level operation on a session folder: create,
+    create from a factory session, duplicate, rename, delete, folder information, screenshots. What a
+    folder holds is read and written by the delegate.
+
+    Sessions are folders in the Sessions folder, listed in the user's order kept in "mysessions.plist".
+    Recorded loops ("loop*.wav") of the open session are parked in a folder beside it while the session is
+    open; a note in that folder says whose they are, so loops parked when the program stopped unexpectedly
+    go back to their session at the next start.
+
+    Failures come back as results (null, false) and getLastError() says why in words for the user; nothing
+    of the user's earlier data is removed by a failing operation. Main thread. */
+class SessionManager
+{
+public:
+    struct Folders
+    {
+        juce::File sessions;  // the user's sessions
+        juce::File demos;     // factory demos, read-only
+        juce::File templates; // factory templates, read-only
+        juce::File parking;   // loops of the open session
+        juce::File resources; // the bundle's pictures for new sessions
+    };
+
+    /** The folders of this user: <data>/Sessions, <data>/Loops and the bundle's "Demos" and "Templates". */
+    static Folders standardFolders();
+
+    /** The process-wide store on the standard folders and user defaults, made on first use. */
+    static SessionManager& sharedSessionManager();
+
+    SessionManager(Folders folders, platform::UserDefaults& defaults);
+    ~SessionManager();
+
+    static constexpr const char* orderFileName = "mysessions.plist";
+    /** The note in the parking folder naming the session folder its loops belong to. */
+    static constexpr const char* parkingOwnerFileName = "parked-for.txt";
+
+    void refresh();
+    const std::vector<SessionPtr>& getMySessions() const { return mMySessionsList; }
+    const std::vector<SessionPtr>& getFactorySessions() const { return mFactorySessionsList; }
+    const juce::File& getSessionsPath() const { return folders.sessions; }
+    const juce::File& getDemosPath() const { return folders.demos; }
+    const juce::File& getTemplatesPath() const { return folders.templates; }
+    const juce::File& getParkingPath() const { return folders.parking; }
+
+    /** The stored order, or nothing when there is no readable order file. */
+    std::optional<juce::StringArray> loadOrder() const;
+    juce::Result saveOrder();
+
+    /** Index in the factory list for a factory session, else in the user list; -1 when absent. */
+    int indexForSession(const OVSession& session) const;
+
+    SessionPtr currentSession() const { return mCurrentSession; }
+    void setCurrentSession(SessionPtr session);
+    SessionPtr lastSelectedSession() const;
+
+    SessionPtr createSessionWithName(const juce::String& name, bool screenShot = true);
+    SessionPtr createSessionFromFactorySession(const OVSession& factorySession);
+    SessionPtr duplicateSession(const OVSession& session);
+    bool deleteSession(const OVSession& session);
+    bool setSessionName(const juce::String& newName, OVSession& session);
+    SessionPtr saveSession(SessionPtr session);
+    void loadSession(SessionPtr session);
+    void closeCurrentSession();
+    void zipSessionWithProgressView(platform::ui::View* progressView);
+    void unzipSessionWithPath(const juce::String& archivePath);
+
+    SessionInfo getInfoForSessionAtPath(const juce::String& path) const;
+    static juce::StringArray sessionNamesFromSessionList(const std::vector<SessionPtr>& list);
+    bool isNameUnique(const juce::String& name) const;
+    /** The "machineType" of every entry of a session dictionary's "machines" array, each once. */
+    static juce::StringArray allDeviceClassesInSession(const juce::var& sessionDictionary);
+    juce::String getUniqueName(const juce::String& name) const;
+
+    void setDelegate(SessionManagerDelegate* newDelegate) { mDelegate = newDelegate; }
+    SessionManagerDelegate* delegate() const { return mDelegate; }
+
+    /** Told of "Create from Factory" with the factory session's name; nothing when unset. */
+    std::function<void(const juce::String& event, const juce::StringPairArray& parameters)> eventSink;
+
+    /** Why the last failing operation failed. */
+    const juce::String& getLastError() const { return lastError; }
+
+private:
+    std::vector<SessionPtr> listSessionFolders(const juce::File& folder) const;
+    SessionPtr sessionForFolder(const juce::File& folder) const;
+    SessionPtr copyFactorySession(const OVSession& factorySession);
+    void rememberLastSelected(const juce::String& name);
+    bool fail(const juce::String& why);
+    SessionPtr failedSession(const juce::String& why);
+    void recoverParkedLoops();
+    juce::Result parkLoopsOf(const juce::File& sessionFolder);
+    juce::Result returnParkedLoopsTo(const juce::File& sessionFolder);
+    juce::File parkingOwner() const;
+
+    Folders folders;
+    platform::UserDefaults& defaults;
+    std::vector<SessionPtr> mMySessionsList;
+    std::vector<SessionPtr> mFactorySessionsList;
+    SessionPtr mCurrentSession;
+    SessionManagerDelegate* mDelegate = nullptr;
+    juce::String lastError;
+
+    JUCE_DECLARE_NON_COPYABLE(SessionManager)
+};
+
+} // namespace orvane

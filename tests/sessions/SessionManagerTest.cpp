@@ -1,0 +1,359 @@
+#include "sessions/SessionManager.h"
+
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "sessions/SessionNames.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvane
+{
+namespace
+{
+
+juce::Array<juce::File> loopsIn(const juce::File& folder)
+{
+    return folder.findChildFiles(juce::File::findFiles, false, "loop*.wav");
+}
+
+class SessionStore : public ::testing::Test
+{
+protected:
+    SessionStore()
+    {
+        (void)root.createDirectory();
+        folders.sessions = root.getChildFile("Data/Sessions");
+        folders.parking = root.getChildFile("Data/Loops");
+        folders.demos = root.getChildFile("Bundle/Demos");
+        folders.templates = root.getChildFile("Bundle/Templates");
+        folders.resources = root.getChildFile("Bundle");
+    }
+
+    ~SessionStore() override
+    {
+        store.reset();
+        root.deleteRecursively();
+    }
+
+    SessionManager& open()
+    {
+        store = std::make_unique<SessionManager>(folders, defaults);
+        return *store;
+    }
+
+    static void write(const juce::File& file, const juce::String& text = "x")
+    {
+        (void)file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(file.replaceWithText(text));
+    }
+
+    void makeUserFolders(std::initializer_list<const char*> names)
+    {
+        for (auto* name : names)
+            write(folders.sessions.getChildFile(name).getChildFile("session.plist"));
+    }
+
+    void writeOrder(juce::StringArray names)
+    {
+        juce::Array<juce::var> items;
+        for (auto& n : names)
+            items.add(n);
+        juce::String text;
+        ASSERT_TRUE(platform::PropertyList::toXmlText(juce::var(items), text).wasOk());
+        write(folders.sessions.getChildFile(SessionManager::orderFileName), text);
+    }
+
+    juce::StringArray names() const
+    {
+        return SessionManager::sessionNamesFromSessionList(store->getMySessions());
+    }
+
+    SessionPtr named(const juce::String& name) const
+    {
+        for (auto& s : store->getMySessions())
+            if (s->name() == name)
+                return s;
+        for (auto& s : store->getFactorySessions())
+            if (s->name() == name)
+                return s;
+        return nullptr;
+    }
+
+    juce::File root = juce::File::createTempFile("sessions");
+    SessionManager::Folders folders;
+    platform::UserDefaults defaults{ root.getChildFile("defaults.plist") };
+    std::unique_ptr<SessionManager> store;
+};
+
+TEST_F(SessionStore, TheOrderFileSortsTheListAndNewFoldersGoLast)
+{
+    makeUserFolders({ "A", "B", "C" });
+    writeOrder({ "B", "A" });
+    open();
+    EXPECT_EQ(names(), juce::StringArray({ "B", "A", "C" }));
+    EXPECT_EQ(*store->loadOrder(), juce::StringArray({ "B", "A", "C" }));
+}
+
+TEST_F(SessionStore, AVanishedNameStaysInTheFileUntilTheNextSave)
+{
+    makeUserFolders({ "A", "B" });
+    writeOrder({ "B", "Gone", "A" });
+    open();
+    EXPECT_EQ(names(), juce::StringArray({ "B", "A" }));
+    EXPECT_EQ(*store->loadOrder(), juce::StringArray({ "B", "Gone", "A" }));
+    ASSERT_TRUE(store->saveOrder().wasOk());
+    EXPECT_EQ(*store->loadOrder(), juce::StringArray({ "B", "A" }));
+}
+
+TEST_F(SessionStore, WithoutAnOrderFileTheListingIsTheOrder)
+{
+    makeUserFolders({ "B", "A" });
+    write(folders.demos.getChildFile("Demo 1/session.plist"));
+    write(folders.templates.getChildFile("Empty/session.plist"));
+    open();
+    EXPECT_EQ(names(), juce::StringArray({ "A", "B" }));
+    EXPECT_TRUE(store->loadOrder().has_value());
+    ASSERT_EQ(store->getFactorySessions().size(), 2u);
+    EXPECT_TRUE(store->getFactorySessions()[0]->isDemo());
+    EXPECT_TRUE(store->getFactorySessions()[1]->isFactory());
+    EXPECT_FALSE(store->getFactorySessions()[1]->isDemo());
+}
+
+TEST_F(SessionStore, ANewSessionComesFirstWithAUniqueNameAndTheBundlePicture)
+{
+    makeUserFolders({ "Song" });
+    write(folders.resources.getChildFile("screenshot.png"), "png");
+    open();
+    auto session = store->createSessionWithName("song");
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->name(), "song Copy");
+    EXPECT_EQ(names(), juce::StringArray({ "song Copy", "Song" }));
+    EXPECT_TRUE(session->folder().getChildFile("screenshot.png").existsAsFile());
+    EXPECT_FALSE(session->folder().getChildFile("screenshot@2x.png").exists());
+    EXPECT_EQ(defaults.stringForKey(kLastSelectedSessionName), "song Copy");
+    EXPECT_EQ(store->currentSession(), nullptr);
+    EXPECT_EQ(store->lastSelectedSession(), session);
+}
+
+TEST_F(SessionStore, NamesThatWouldLeaveTheSessionsFolderAreRefused)
+{
+    makeUserFolders({ "Song" });
+    open();
+    for (const char* name : { "", ".", "..", "../Escaped", "a/b" })
+    {
+        EXPECT_EQ(store->createSessionWithName(name), nullptr) << name;
+        EXPECT_FALSE(store->getLastError().isEmpty()) << name;
+        EXPECT_FALSE(store->setSessionName(name, *named("Song"))) << name;
+    }
+    EXPECT_FALSE(root.getChildFile("Data/Escaped").exists());
+    EXPECT_TRUE(folders.sessions.getChildFile("Song").isDirectory());
+    EXPECT_EQ(names(), juce::StringArray({ "Song" }));
+}
+
+TEST_F(SessionStore, RenamingMovesTheFolderButNotOntoAnotherNameOfAnyCase)
+{
+    makeUserFolders({ "Song", "Other" });
+    open();
+    store->setCurrentSession(named("Song"));
+    EXPECT_FALSE(store->setSessionName("other", *named("Song")));
+    EXPECT_TRUE(folders.sessions.getChildFile("Song/session.plist").existsAsFile());
+
+    auto song = named("Song");
+    ASSERT_TRUE(store->setSessionName("Tune", *song));
+    EXPECT_EQ(song->name(), "Tune");
+    EXPECT_TRUE(folders.sessions.getChildFile("Tune/session.plist").existsAsFile());
+    EXPECT_FALSE(folders.sessions.getChildFile("Song").exists());
+    EXPECT_EQ(defaults.stringForKey(kLastSelectedSessionName), "Tune");
+    EXPECT_TRUE(store->loadOrder()->contains("Tune"));
+}
+
+TEST_F(SessionStore, DuplicatesGoAfterTheirSourceAndFactoryCopiesGoFirst)
+{
+    makeUserFolders({ "A", "B" });
+    writeOrder({ "A", "B" });
+    write(folders.demos.getChildFile("Demo/session.plist"), "demo");
+    open();
+    juce::StringPairArray logged;
+    store->eventSink = [&](const juce::String& event, const juce::StringPairArray& p)
+    { logged.set(event, p["name"]); };
+
+    ASSERT_NE(store->duplicateSession(*named("A")), nullptr);
+    EXPECT_EQ(names(), juce::StringArray({ "A", "A Copy", "B" }));
+
+    auto demoCopy = store->duplicateSession(*named("Demo"));
+    ASSERT_NE(demoCopy, nullptr);
+    EXPECT_EQ(names(), juce::StringArray({ "Demo", "A", "A Copy", "B" }));
+    EXPECT_FALSE(demoCopy->isFactory());
+    EXPECT_EQ(demoCopy->folder().getChildFile("session.plist").loadFileAsString(), "demo");
+    EXPECT_EQ(logged["Create from Factory"], "Demo");
+}
+
+TEST_F(SessionStore, DeletingRemovesAUserSessionButNeverAFactoryOne)
+{
+    makeUserFolders({ "A" });
+    write(folders.demos.getChildFile("Demo/session.plist"));
+    open();
+    EXPECT_FALSE(store->deleteSession(*named("Demo")));
+    EXPECT_TRUE(folders.demos.getChildFile("Demo").isDirectory());
+    auto a = named("A");
+    store->setCurrentSession(a);
+    EXPECT_TRUE(store->deleteSession(*a));
+    EXPECT_FALSE(folders.sessions.getChildFile("A").exists());
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_EQ(store->currentSession(), a); // still a valid object
+}
+
+TEST_F(SessionStore, SavingAFactorySessionSavesACopy)
+{
+    struct Recorder : SessionManagerDelegate
+    {
+        juce::StringArray saved, loaded;
+        void loadSession(OVSession& s) override { loaded.add(s.name()); }
+        void saveSession(OVSession& s) override { saved.add(s.name()); }
+        void zipSessionWithProgressView(platform::ui::View*) override {}
+        void unzipSessionWithPath(const juce::String&) override {}
+    } recorder;
+    write(folders.demos.getChildFile("Demo/session.plist"));
+    open();
+    store->setDelegate(&recorder);
+    auto saved = store->saveSession(named("Demo"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(saved->isFactory());
+    EXPECT_EQ(recorder.saved, juce::StringArray({ "Demo" }));
+    EXPECT_TRUE(folders.sessions.getChildFile("Demo").isDirectory());
+    store->loadSession(saved);
+    EXPECT_EQ(recorder.loaded, juce::StringArray({ "Demo" }));
+}
+
+TEST_F(SessionStore, LoopsAreParkedWhileTheSessionIsOpenAndGoBackOnClose)
+{
+    makeUserFolders({ "Song" });
+    write(folders.sessions.getChildFile("Song/loop1.wav"), "one");
+    write(folders.sessions.getChildFile("Song/notaloop.wav"), "keep");
+    open();
+    auto song = named("Song");
+    store->loadSession(song);
+    store->setCurrentSession(song);
+    EXPECT_TRUE(folders.parking.getChildFile("loop1.wav").existsAsFile());
+    EXPECT_FALSE(song->folder().getChildFile("loop1.wav").exists());
+    EXPECT_TRUE(song->folder().getChildFile("notaloop.wav").existsAsFile());
+
+    write(folders.parking.getChildFile("loop2.wav"), "two"); // recorded meanwhile
+    store->closeCurrentSession();
+    EXPECT_EQ(song->folder().getChildFile("loop1.wav").loadFileAsString(), "one");
+    EXPECT_EQ(song->folder().getChildFile("loop2.wav").loadFileAsString(), "two");
+    EXPECT_TRUE(loopsIn(folders.parking).isEmpty());
+}
+
+TEST_F(SessionStore, LoopsParkedWhenTheProgramStoppedGoBackToTheirSessionAtTheNextStart)
+{
+    makeUserFolders({ "Song" });
+    write(folders.sessions.getChildFile("Song/loop1.wav"), "one");
+    open().loadSession(named("Song"));
+    write(folders.parking.getChildFile("loop2.wav"), "two");
+    store.reset(); // no close: the program stopped
+
+    open();
+    const auto song = folders.sessions.getChildFile("Song");
+    EXPECT_EQ(song.getChildFile("loop1.wav").loadFileAsString(), "one");
+    EXPECT_EQ(song.getChildFile("loop2.wav").loadFileAsString(), "two");
+    EXPECT_FALSE(folders.parking.getChildFile(SessionManager::parkingOwnerFileName).exists());
+}
+
+TEST_F(SessionStore, OpeningAnotherSessionNeverMixesOrLosesParkedLoops)
+{
+    makeUserFolders({ "A", "B" });
+    write(folders.sessions.getChildFile("A/loop1.wav"), "A's");
+    write(folders.sessions.getChildFile("B/loop1.wav"), "B's");
+    open();
+    store->loadSession(named("A"));
+    store->loadSession(named("B")); // no close in between
+    EXPECT_EQ(folders.sessions.getChildFile("A/loop1.wav").loadFileAsString(), "A's");
+    EXPECT_EQ(folders.parking.getChildFile("loop1.wav").loadFileAsString(), "B's");
+
+    // Loops whose session was deleted meanwhile are kept aside.
+    ASSERT_TRUE(folders.sessions.getChildFile("B").deleteRecursively());
+    store->refresh();
+    store->loadSession(named("A"));
+    const auto aside = folders.parking.findChildFiles(juce::File::findDirectories, false, "Unclaimed*");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside[0].getChildFile("loop1.wav").loadFileAsString(), "B's");
+    EXPECT_EQ(folders.parking.getChildFile("loop1.wav").loadFileAsString(), "A's");
+}
+
+TEST_F(SessionStore, AFactoryCopyTakesTheParkedLoopsAndLeavesThemParked)
+{
+    makeUserFolders({ "Song" });
+    write(folders.sessions.getChildFile("Song/loop1.wav"), "one");
+    write(folders.templates.getChildFile("Empty/session.plist"));
+    open();
+    store->loadSession(named("Song"));
+    auto copy = store->createSessionFromFactorySession(*named("Empty"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->folder().getChildFile("loop1.wav").loadFileAsString(), "one");
+    EXPECT_TRUE(folders.parking.getChildFile("loop1.wav").existsAsFile());
+}
+
+TEST_F(SessionStore, AFailedCreateOrCopyChangesNothingAndSaysWhy)
+{
+    makeUserFolders({ "Song" });
+    write(folders.demos.getChildFile("Demo/session.plist"));
+    write(folders.sessions.getChildFile("New"), "a file in the way");
+    open();
+    const auto before = names();
+    EXPECT_EQ(store->createSessionWithName("New"), nullptr);
+    EXPECT_TRUE(store->getLastError().contains("New"));
+    EXPECT_EQ(folders.sessions.getChildFile("New").loadFileAsString(), "a file in the way");
+
+    write(folders.sessions.getChildFile("Demo"), "another file in the way");
+    EXPECT_EQ(store->duplicateSession(*named("Demo")), nullptr);
+    EXPECT_EQ(folders.sessions.getChildFile("Demo").loadFileAsString(), "another file in the way");
+    EXPECT_EQ(names(), before);
+}
+
+TEST(SessionDictionary, DeviceClassesAreListedOnceAndOddEntriesSkipped)
+{
+    juce::var session(new juce::DynamicObject());
+    juce::Array<juce::var> machines;
+    for (const juce::var type : { juce::var("VorthelVSController"), juce::var("GridLockController"),
+                                  juce::var("VorthelVSController"), juce::var(3) })
+    {
+        juce::var machine(new juce::DynamicObject());
+        machine.getDynamicObject()->setProperty("machineType", type);
+        machines.add(machine);
+    }
+    machines.add("not a dictionary");
+    session.getDynamicObject()->setProperty("machines", machines);
+    EXPECT_EQ(SessionManager::allDeviceClassesInSession(session),
+              juce::StringArray({ "VorthelVSController", "GridLockController" }));
+    EXPECT_TRUE(SessionManager::allDeviceClassesInSession(juce::var()).isEmpty());
+}
+
+TEST_F(SessionStore, TheScreenshotSetHasItsSizesAtEitherScale)
+{
+    makeUserFolders({ "Song" });
+    open();
+    auto song = named("Song");
+    juce::Image picture(juce::Image::RGB, 2048, 1536, true);
+    ASSERT_TRUE(song->saveScreenshot(picture, 2.0f).wasOk());
+    auto widthOf = [&](const char* file)
+    { return juce::ImageFileFormat::loadFrom(song->folder().getChildFile(file)).getWidth(); };
+    EXPECT_EQ(widthOf("screenshot@2x.png"), 2048);
+    EXPECT_EQ(widthOf("screenshot_small@2x.png"), 868);
+    EXPECT_EQ(widthOf("screenshot.png"), 1024);
+    EXPECT_EQ(widthOf("screenshot_small.png"), 434);
+    EXPECT_EQ(song->getScreenshotOfType(1).getHeight(), 434 * 1536 / 2048 + 1); // 325.5 rounds up
+
+    makeUserFolders({ "Plain" });
+    store->refresh();
+    auto plain = named("Plain");
+    ASSERT_TRUE(plain->saveScreenshot(juce::Image(juce::Image::RGB, 1024, 768, true), 1.0f).wasOk());
+    EXPECT_EQ(plain->getScreenshotOfType(0).getWidth(), 1024);
+    EXPECT_EQ(plain->getScreenshotOfType(1).getWidth(), 434);
+    EXPECT_FALSE(plain->folder().getChildFile("screenshot@2x.png").exists());
+}
+
+} // namespace
+} // namespace orvane
