@@ -277,6 +277,12 @@ public:
     /** Whether learned messages hold the control (it is in the processor's touched list for them). */
     bool isHeldByMidiLearn(const platform::ui::Control& control) const;
 
+    /** The panel's settings as stored in a session: the overdub flag, the layer count of each sequence in
+        use, and the learn entries. Subclasses add their own keys. */
+    virtual juce::var getDict() const;
+    /** Applies stored settings; keys that are missing leave things as they are. */
+    virtual void setDict(const juce::var& dict);
+
     /** Writes "ignoreSources" and, with at least one binding, "midiLearn" into the dictionary. */
     void getMidiLearnDict(juce::var& dict) const;
     /** Replaces the ignored sources and adds the stored bindings; one whose control is gone still binds,

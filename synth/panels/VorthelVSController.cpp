@@ -996,15 +996,14 @@ void VorthelVSController::nextPresetPressed()
 
 juce::var VorthelVSController::getDict() const
 {
-    auto* dict = new juce::DynamicObject();
+    auto session = MachineViewController::getDict();
+    auto* dict = session.getDynamicObject();
     const auto current = currentPreset();
     dict->setProperty("key", mCurrentKey);
     dict->setProperty("scale", mCurrentScale);
     dict->setProperty("bankIndex", current.bank);
     dict->setProperty("subbankIndex", current.subBank);
     dict->setProperty("presetIndex", current.preset);
-    juce::var session(dict);
-    getMidiLearnDict(session);
     return session;
 }
 
@@ -1017,9 +1016,7 @@ void VorthelVSController::setDict(const juce::var& dict)
         didSelectKeyOption(int(dict["key"]));
         didSelectScaleOption(int(dict["scale"]));
     }
-    // A session saved before anything was learned brings no learn keys and changes nothing here.
-    if (dict.hasProperty("ignoreSources") || dict.hasProperty("midiLearn"))
-        MachineViewController::setMidiLearnDict(dict);
+    MachineViewController::setDict(dict);
 }
 
 VorthelVSController::PresetPosition VorthelVSController::rememberedPreset() const

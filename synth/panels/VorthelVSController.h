@@ -94,8 +94,8 @@ public:
     /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
     void removeFromTable() override;
     void doInitialize() override;
-    juce::var getDict() const;
-    void setDict(const juce::var& dict);
+    juce::var getDict() const override;
+    void setDict(const juce::var& dict) override;
 
     // Services to the sub-panels
     // ------------------------------------------------------------------------------
