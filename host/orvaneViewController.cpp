@@ -348,8 +348,9 @@ void orvaneViewController::midiLearnNotification(const juce::String& name, MidiM
 
 void orvaneViewController::beginMidiLearn()
 {
-    if (hub == nullptr)
+    if (hub == nullptr || learning)
         return;
+    learning = true;
     // A layer still sliding away from the last learn mode goes at once.
     if (mMidiLearnController != nullptr)
     {
@@ -415,8 +416,9 @@ void orvaneViewController::beginMidiLearn()
 
 void orvaneViewController::endMidiLearn()
 {
-    if (mMidiLearnController == nullptr)
+    if (!learning || mMidiLearnController == nullptr)
         return;
+    learning = false;
     auto& layer = *mMidiLearnController;
     if (auto* bar = mTransportViewController != nullptr ? mTransportViewController->viewIfLoaded() : nullptr)
         bar->setHidden(false);

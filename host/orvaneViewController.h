@@ -214,6 +214,8 @@ private:
     TransportBarLink* transportBar = &nullTransportBar;
     MidiLearnOverlay* learnOverlay = nullptr;
     SequencerViewLink* mSequencerController = nullptr;
+    /** From the hub's begin notice to its end notice: a repeated notice changes nothing. */
+    bool learning = false;
 
     // The graph outlives the panels (they leave their processors' lists) and the pump (it leaves their
     // collectors).

@@ -202,7 +202,8 @@ TEST_F(AppLearn, AnExternalNoteOrWheelReachesALearnedKeyboardOnce)
         });
     ASSERT_NE(panel, nullptr);
     hub->beginMidiLearn();
-    ASSERT_TRUE(panel->midiLearnFromSource("Keys", MidiMessage::noteOn(3, 60, std::uint8_t(90)), *panel->keyboard()));
+    const auto learnedKey = MidiMessage::noteOn(3, 60, std::uint8_t(90));
+    ASSERT_TRUE(panel->midiLearnFromSource("Keys", learnedKey, *panel->keyboard()));
     hub->endMidiLearn();
     clock.advance(0.35);
 

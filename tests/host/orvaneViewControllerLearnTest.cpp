@@ -154,11 +154,12 @@ protected:
 
     KnobMachine& add(const juce::String& name, float x)
     {
-        MachineClass machineClass{ name, [this, name](int bufferSize)
-                                   {
-                                       return MachineClass::Parts{ std::make_unique<KnobMachine>(bufferSize, name, log),
-                                                                   std::make_unique<ControllerLog>() };
-                                   } };
+        const auto make = [this, name](int bufferSize)
+        {
+            return MachineClass::Parts{ std::make_unique<KnobMachine>(bufferSize, name, log),
+                                        std::make_unique<ControllerLog>() };
+        };
+        const MachineClass machineClass{ name, make };
         auto& panel = static_cast<KnobMachine&>(root->addMachineOfClass(machineClass));
         panel.view().setFrame(Rect(x, 300, 200, 200));
         root->view().addSubview(panel.view());
@@ -219,7 +220,8 @@ TEST_F(HostLearn, EveryMachineTakesPartAndShowsItsOverlaysUnderOneLayerOverTheRo
         EXPECT_EQ(overlays[0]->control(), panel->first);
         EXPECT_EQ(overlays[1]->control(), panel->second);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{ "drag off", "sequencer done", "Transport begin", "A begin", "B begin" }));
+    EXPECT_EQ(log, (std::vector<std::string>{ "drag off", "sequencer done", "Transport begin", "A begin",
+                                              "B begin" }));
 }
 
 TEST_F(HostLearn, BeginningTakesTheSurfacesZoomAndLeavesRoutingAndTheSequencer)
@@ -322,6 +324,23 @@ TEST_F(HostLearn, TheLayerGoesOnlyOnceItsBannerHasSlidAway)
     EXPECT_EQ(subviews.size(), 4u) << "three machines and the cover";
     for (auto* panel : { transportPanel, a, b })
         EXPECT_TRUE(panel->midiLearnOverlays().empty());
+}
+
+TEST_F(HostLearn, ARepeatedNoticeChangesNothing)
+{
+    hub->beginMidiLearn();
+    auto* layer = root->midiLearnController();
+    hub->beginMidiLearn();
+    EXPECT_EQ(root->midiLearnController(), layer);
+    EXPECT_EQ(a->midiLearnOverlays().size(), 2u) << "one overlay per control";
+
+    hub->endMidiLearn();
+    clock.advance(0.1);
+    log.clear();
+    hub->endMidiLearn();
+    EXPECT_TRUE(log.empty()) << "the machines heard the end once";
+    clock.advance(0.3);
+    EXPECT_EQ(root->midiLearnController(), nullptr);
 }
 
 TEST_F(HostLearn, LearnModeBegunAgainWhileTheOldBannerLeavesKeepsItsOwnLayer)
