@@ -133,6 +133,7 @@ protected:
         registerMidiLearnPictures(platform::ui::ImageLibrary::shared());
         auto fake = std::make_unique<test::FakeMidiClient>();
         fake->sourceList = { { "Keys", "k" } };
+        client = fake.get();
         hub = std::make_unique<MidiManager>(std::move(fake), mainThread, "iVorthelVS");
         root = std::make_unique<orvaneViewController>();
         root->setupMidi(*hub);
@@ -191,6 +192,7 @@ protected:
     platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
     platform::ScopedClock scopedClock{ clock.time() };
     platform::ManualMainThreadQueue mainThread;
+    test::FakeMidiClient* client = nullptr;
     std::unique_ptr<MidiManager> hub;
     std::vector<std::string> log;
     FakeSurface surface{ log };
@@ -361,6 +363,26 @@ TEST_F(HostLearn, LearnModeBegunAgainWhileTheOldBannerLeavesKeepsItsOwnLayer)
     second->touchBeganAt(second->view().convertPointFrom(centreOf(*a->first), &root->view()));
     receive(MidiMessage::controllerEvent(1, 9, 10));
     EXPECT_EQ(hub->midiLearnTargetsForControl(a->first).size(), 1u);
+}
+
+TEST_F(HostLearn, TheLayerHearsOfSourcesUntilItsBannerHasSlidAway)
+{
+    hub->beginMidiLearn();
+    auto* layer = root->midiLearnController();
+    ASSERT_NE(layer, nullptr);
+    // The last source goes (the program's own input with it).
+    client->sourceList.clear();
+    client->virtualEnabled = false;
+    client->delegate->midiSourceRemoved(*client, { "Keys", "k" });
+    mainThread.runPending();
+    EXPECT_EQ(layer->statusLabel()->text(), MidiLearnViewController::connectText);
+
+    hub->endMidiLearn();
+    client->sourceList = { { "Keys", "k" } };
+    client->delegate->midiSourceAdded(*client, { "Keys", "k" });
+    mainThread.runPending();
+    ASSERT_EQ(root->midiLearnController(), layer);
+    EXPECT_EQ(layer->statusLabel()->text(), MidiLearnViewController::tapControlText);
 }
 
 TEST_F(HostLearn, ZoomSwipeModeAndSwipesOfTheLayerReachTheSurface)
