@@ -125,6 +125,8 @@ void VorthelVSAppViewController::viewDidLoad()
                                           return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
                                       } });
     mController = static_cast<SynthesizerPanel*>(&synth);
+    // External notes reach the panel here; a learned keyboard adds only what this leaves out.
+    mController->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
     // The synthesizer plays what comes in at the graph's input.
     const auto input = machineGraphAndPlayer().addAudioInputNode();
     for (int channel = 0; channel < MachineGraph::numChannels; ++channel)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "engine/MidiMessage.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <juce_core/juce_core.h>
 
 namespace platform::ui
 {
+class SwipeRecognizer;
 class View;
-}
+} // namespace platform::ui
 
 namespace orvane
 {
@@ -19,8 +21,12 @@ class OVMachinePortView;
 
     The machine and port views ask it too: its mode, its smallest zoom and the layers that hold shadows and
     ports while cables are drawn. Those answers default to a surface that is never routing or zoomed out and
-    has no layers. */
-class MachineSurface
+    has no layers.
+
+    Learn mode asks the rest: machines may not be dragged while it lasts, and its layer's buttons and swipes
+    reach the surface's zoom, swipe mode and screen changes; the surface also decides which swipes begin (as
+    their delegate). By default none of them does anything. */
+class MachineSurface : public platform::ui::GestureRecognizer::Delegate
 {
 public:
     virtual ~MachineSurface() = default;
@@ -38,6 +44,14 @@ public:
     virtual platform::ui::View* shadowLayer() { return nullptr; }
     /** Width of the surface's content in points. */
     virtual float actualSurfaceWidth() const { return 1024.0f; }
+
+    virtual void setIsDeviceDraggingEnabled(bool /*enabled*/) {}
+    /** Zooms out to every screen. */
+    virtual void showSurface() {}
+    virtual bool isSwipeModeEnabled() const { return false; }
+    virtual void toggleSwipeMode() {}
+    /** A swipe over the learn layer: the next screen in its direction. */
+    virtual void swipeDetected(platform::ui::SwipeRecognizer& /*swipe*/) {}
 };
 
 class NullMachineSurface final : public MachineSurface
@@ -55,12 +69,22 @@ class TransportBarLink
 public:
     virtual ~TransportBarLink() = default;
     virtual void updateMidiLearnSources() = 0;
+    /** Presses the bar's route button: routing mode goes off when it was on. */
+    virtual void route() {}
 };
 
 class NullTransportBarLink final : public TransportBarLink
 {
 public:
     void updateMidiLearnSources() override {}
+};
+
+/** The sequencer view open over the root view; learn mode closes it. */
+class SequencerViewLink
+{
+public:
+    virtual ~SequencerViewLink() = default;
+    virtual void done() = 0;
 };
 
 /** The MIDI-learn overlay of the full host while learn mode is on: it hears every incoming message and the

@@ -28,6 +28,16 @@ public:
 
     /** A note, the pitch wheel or the modulation wheel of an external source. */
     virtual void noteMidiReceived(const MidiMessage& message) = 0;
+
+    /** Which external messages the root controller hands to noteMidiReceived itself. Learned note bindings
+        pass on only the others, so a note never arrives twice; without a filter (a root that leaves external
+        notes to the bindings) they pass on all they take. */
+    using NoteFilter = bool (*)(const MidiMessage& message);
+    void setNotesFromRoot(NoteFilter filter) { notesFromRoot = filter; }
+    bool rootPassesNote(const MidiMessage& message) const
+    {
+        return notesFromRoot != nullptr && notesFromRoot(message);
+    }
     virtual void flashMidiLED() = 0;
 
     virtual void beginMidiLearn() = 0;
@@ -51,6 +61,9 @@ public:
 
     /** The label that names the preset playing; null in a panel without one. */
     virtual platform::ui::Label* presetLabel() const { return nullptr; }
+
+private:
+    NoteFilter notesFromRoot = nullptr;
 };
 
 } // namespace orvane

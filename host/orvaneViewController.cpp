@@ -4,10 +4,14 @@
 #include "engine/MachineAudioProcessor.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
+#include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizers.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/NotificationCenter.h"
 
 namespace orvane
@@ -340,6 +344,113 @@ void orvaneViewController::midiLearnNotification(const juce::String& name, MidiM
         beginMidiLearn();
     else if (name == kMidiLearnEndNotification)
         endMidiLearn();
+}
+
+void orvaneViewController::beginMidiLearn()
+{
+    if (hub == nullptr || learning)
+        return;
+    learning = true;
+    // A layer still sliding away from the last learn mode goes at once.
+    if (mMidiLearnController != nullptr)
+    {
+        mMidiLearnController->view().removeFromSuperview();
+        learnButtonTargets.clear();
+        mMidiLearnController.reset();
+    }
+    mMidiLearnController = std::make_unique<MidiLearnViewController>(*hub, true);
+    auto& layer = *mMidiLearnController;
+    learnOverlay = &layer;
+
+    if (surface->isRouting())
+        transportBar->route();
+    surface->setIsDeviceDraggingEnabled(false);
+    layer.setIsZoomedOut(surface->isZoomedOut());
+    std::vector<MachineViewController*> devices;
+    devices.reserve(machineList.size());
+    for (const auto& panel : machineList)
+        devices.push_back(panel.get());
+    layer.setDevices(std::move(devices));
+
+    if (mSequencerController != nullptr)
+        mSequencerController->done();
+    for (const auto& panel : machineList)
+        panel->beginMidiLearn();
+
+    view().addSubview(layer.view());
+    using platform::ui::Control;
+    if (auto* zoom = layer.zoomButton())
+        learnButtonTargets.push_back(
+            zoom->addTarget([this](Control& sender, Control::Event) { didZoom(sender); }, Control::touchUpInside));
+    if (auto* swipeMode = layer.swipeModeButton())
+    {
+        swipeMode->setImage(platform::ui::ImageLibrary::shared().imageIfKnown(swipeEnabledPicture),
+                            Control::highlighted | Control::selected);
+        swipeMode->setSelected(surface->isSwipeModeEnabled());
+        learnButtonTargets.push_back(swipeMode->addTarget(
+            [this, swipeMode](Control&, Control::Event) { swipeModeToggle(*swipeMode); }, Control::touchUpInside));
+    }
+
+    using platform::ui::SwipeRecognizer;
+    for (const auto direction : { SwipeRecognizer::right, SwipeRecognizer::left, SwipeRecognizer::up,
+                                  SwipeRecognizer::down })
+    {
+        auto& swipe = layer.view().addGestureRecognizer<SwipeRecognizer>();
+        swipe.direction = direction;
+        // Controls under the layer still feel the finger that swipes.
+        swipe.cancelsTouchesInView = false;
+        auto* target = surface;
+        swipe.setDelegate(target);
+        swipe.addTarget([target](platform::ui::GestureRecognizer& recognizer)
+                        { target->swipeDetected(static_cast<SwipeRecognizer&>(recognizer)); });
+    }
+
+    layer.show(true, true,
+               [this]
+               {
+                   if (auto* bar = mTransportViewController != nullptr ? mTransportViewController->viewIfLoaded()
+                                                                       : nullptr)
+                       bar->setHidden(true);
+               });
+}
+
+void orvaneViewController::endMidiLearn()
+{
+    if (!learning || mMidiLearnController == nullptr)
+        return;
+    learning = false;
+    auto& layer = *mMidiLearnController;
+    if (auto* bar = mTransportViewController != nullptr ? mTransportViewController->viewIfLoaded() : nullptr)
+        bar->setHidden(false);
+    view().bringSubviewToFront(layer.view());
+    surface->setIsDeviceDraggingEnabled(true);
+    for (const auto& panel : machineList)
+        panel->endMidiLearn();
+    layer.show(false, true,
+               [this, leaving = &layer]
+               {
+                   // Learn mode may have begun again meanwhile, with a layer of its own.
+                   if (mMidiLearnController.get() != leaving)
+                       return;
+                   if (learnOverlay == leaving)
+                       learnOverlay = nullptr;
+                   leaving->view().removeFromSuperview();
+                   learnButtonTargets.clear();
+                   mMidiLearnController.reset();
+               });
+}
+
+void orvaneViewController::didZoom(platform::ui::Control&)
+{
+    // Zoomed out already, the command saves the session instead; the session screens do that.
+    if (!surface->isZoomedOut())
+        surface->showSurface();
+}
+
+void orvaneViewController::swipeModeToggle(platform::ui::Button& button)
+{
+    button.setSelected(!button.isSelected());
+    toggleSwipeMode();
 }
 
 void orvaneViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)

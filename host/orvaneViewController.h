@@ -8,6 +8,7 @@
 #include "host/MachineRouter.h"
 #include "host/MidiLearnObserver.h"
 #include "host/MidiManagerMonitorDelegate.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -15,11 +16,17 @@
 #include <memory>
 #include <vector>
 
+namespace platform::ui
+{
+class Button;
+}
+
 namespace orvane
 {
 
 class MachineAudioProcessor;
 class MachineViewController;
+class MidiLearnViewController;
 class MidiManager;
 class OVDeviceManager;
 class OVMachinePortView;
@@ -134,9 +141,24 @@ public:
     void midiDestinationAdded(platform::MidiClient&, const platform::MidiEndpoint&) override;
     void midiDestinationRemoved(platform::MidiClient&, const platform::MidiEndpoint&) override;
 
-    /** Learn mode of the full host; the stand-alone controller has its own. Nothing here. */
-    virtual void beginMidiLearn() {}
-    virtual void endMidiLearn() {}
+    /** Learn mode of the full host, over every machine; the stand-alone controller has its own.
+
+        Beginning lays the learn layer over the root view: routing mode ends, machines stay where they are,
+        an open sequencer closes, every machine shows its overlays, and the layer's zoom and swipe-mode
+        buttons and its swipes reach the surface. Once the banner is in, the transport bar hides. Ending
+        brings the bar back and machines may move again; the layer goes once its banner has slid away. */
+    virtual void beginMidiLearn();
+    virtual void endMidiLearn();
+    /** The host's learn layer, from learn mode's start until its banner has slid away. */
+    MidiLearnViewController* midiLearnController() const { return mMidiLearnController.get(); }
+
+    /** The zoom command: zooms the surface out to every screen. */
+    virtual void didZoom(platform::ui::Control& sender);
+    void toggleSwipeMode() { surface->toggleSwipeMode(); }
+    /** The swipe-mode button: it flips at once, then the surface's swipe mode. */
+    void swipeModeToggle(platform::ui::Button& button);
+    /** The picture of the layer's swipe-mode button while swipe mode is on. */
+    static constexpr const char* swipeEnabledPicture = "transport-btn-swipe-enabled.png";
 
     // Grid overlays of the full host ------------------------------------------------------------------------
     /** Height of the bar above the surface that the grids leave free. */
@@ -157,6 +179,9 @@ public:
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
     /** The overlay while learn mode shows one; nullptr otherwise. */
     void setMidiLearnOverlay(MidiLearnOverlay* overlay) { learnOverlay = overlay; }
+    /** The sequencer view while one is open over the root view; nullptr otherwise. */
+    void setSequencerController(SequencerViewLink* sequencer) { mSequencerController = sequencer; }
+    SequencerViewLink* sequencerController() const { return mSequencerController; }
 
 private:
     void midiLearnNotification(const juce::String& name, MidiManager& hub) override;
@@ -188,12 +213,19 @@ private:
     MachineSurface* surface = &nullSurface;
     TransportBarLink* transportBar = &nullTransportBar;
     MidiLearnOverlay* learnOverlay = nullptr;
+    SequencerViewLink* mSequencerController = nullptr;
+    /** From the hub's begin notice to its end notice: a repeated notice changes nothing. */
+    bool learning = false;
 
     // The graph outlives the panels (they leave their processors' lists) and the pump (it leaves their
     // collectors).
     MachineGraph machineGraph;
     std::vector<std::unique_ptr<MachineViewController>> machineList;
     MachineMessagePump messagePump{ machineGraph.getGraph() };
+
+    /** Over the machines' views, which it only points to. */
+    std::unique_ptr<MidiLearnViewController> mMidiLearnController;
+    std::vector<platform::ui::Control::TargetAttachment> learnButtonTargets;
 
     std::unique_ptr<platform::ui::ImageView> mFullGridView;
     std::unique_ptr<platform::ui::ImageView> mQuarterGridView;

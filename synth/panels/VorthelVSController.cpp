@@ -750,7 +750,7 @@ void VorthelVSController::midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding
                                                         const juce::String& sourceName)
 {
     SynthesizerPanel::midiLearnTargetDidReceiveMidi(binding, message, sourceName);
-    if (binding.isNoteOnOrOff())
+    if (binding.isNoteOnOrOff() && !rootPassesNote(message))
         noteMidiReceived(message);
 }
 

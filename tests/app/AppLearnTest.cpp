@@ -38,14 +38,15 @@ protected:
         folder.deleteRecursively();
     }
 
-    std::unique_ptr<VorthelVSAppViewController> start()
+    std::unique_ptr<VorthelVSAppViewController> start(VorthelVSAppViewController::PanelFactory makePanel = {})
     {
         auto client = std::make_unique<test::FakeMidiClient>();
         client->sourceList = { { "Keys", "k" } };
         client->destinationList = { { "Keys", "k-out" } };
         fakeClient = client.get();
         hub = std::make_unique<MidiManager>(std::move(client), mainThread, "iVorthelVS");
-        auto root = std::make_unique<VorthelVSAppViewController>(*hub, defaults, mainThread, nullptr);
+        auto root = std::make_unique<VorthelVSAppViewController>(*hub, defaults, mainThread, nullptr,
+                                                                 std::move(makePanel));
         root->view();
         return root;
     }
@@ -174,6 +175,58 @@ TEST_F(AppLearn, AKeyboardLearnedFromOneKeyIsStoredWithItsWheelAndComesBackAfter
     }
     EXPECT_EQ(toKeyboard, 1);
     EXPECT_EQ(toNothing, 1) << "the wheel's companion binds no control";
+}
+
+/** The synthesizer panel, counting the external notes and wheels that reach it. */
+class NoteCountingPanel final : public VorthelVSController
+{
+public:
+    using VorthelVSController::VorthelVSController;
+    void noteMidiReceived(const MidiMessage& message) override
+    {
+        received.push_back(message);
+        VorthelVSController::noteMidiReceived(message);
+    }
+    std::vector<MidiMessage> received;
+};
+
+TEST_F(AppLearn, AnExternalNoteOrWheelReachesALearnedKeyboardOnce)
+{
+    NoteCountingPanel* panel = nullptr;
+    auto root = start(
+        [this, &panel](int bufferSize)
+        {
+            auto made = std::make_unique<NoteCountingPanel>(bufferSize, defaults, &mainThread);
+            panel = made.get();
+            return made;
+        });
+    ASSERT_NE(panel, nullptr);
+    hub->beginMidiLearn();
+    const auto learnedKey = MidiMessage::noteOn(3, 60, std::uint8_t(90));
+    ASSERT_TRUE(panel->midiLearnFromSource("Keys", learnedKey, *panel->keyboard()));
+    hub->endMidiLearn();
+    clock.advance(0.35);
+
+    struct Case
+    {
+        const char* name;
+        MidiMessage message;
+        size_t arrivals;
+    };
+    const Case cases[] = {
+        { "a note of the learned channel", MidiMessage::noteOn(3, 64, std::uint8_t(90)), 1 },
+        { "its release", MidiMessage::noteOff(3, 64), 1 },
+        { "the wheel of the learned channel", MidiMessage::pitchWheel(3, 9000), 1 },
+        { "a note the root leaves to the binding", MidiMessage::noteOn(3, 100, std::uint8_t(90)), 1 },
+        { "a note of another channel", MidiMessage::noteOn(5, 64, std::uint8_t(90)), 1 },
+        { "a note of another channel that the root leaves", MidiMessage::noteOn(5, 100, std::uint8_t(90)), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        panel->received.clear();
+        receive(c.message);
+        EXPECT_EQ(panel->received.size(), c.arrivals) << c.name;
+    }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/MachineViewPictures.h"
+#include "host/MidiLearnTarget.h"
+#include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ToolkitClock.h"
 #include "tests/host/FakeMidiClient.h"
@@ -475,6 +478,8 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
     platform::ManualMainThreadQueue mainThread;
     test::FakeMidiClient* client = nullptr;
     // The hub outlives every controller that joins it.
@@ -486,16 +491,34 @@ protected:
 
 TEST_F(OrvaneMidiTest, LearnOverlayHearsIncomingMidiOnlyInLearnMode)
 {
+    // A machine whose one control learns notes: the learn layer binds it to whatever note it hears.
+    auto& panel = root.addMachineOfClass(silentClass);
+    platform::ui::View keys(juce::Rectangle<float>(0, 100, 200, 100));
+    panel.view().addSubview(keys);
+    panel.addMidiLearnNoteControl(keys);
+    root.view().addSubview(panel.view());
+
     root.setMidiLearnOverlay(&overlay);
     playNote(60);
     EXPECT_TRUE(overlay.heard.empty());
 
     hub->beginMidiLearn();
+    auto* layer = root.midiLearnController();
+    ASSERT_NE(layer, nullptr);
+    layer->touchBeganAt(keys.convertPointTo(keys.bounds().getCentre(), &layer->view()));
+    ASSERT_EQ(layer->currentControl(), &keys);
     playNote(61);
     hub->endMidiLearn();
+    // The layer is still there while its banner slides away, but learn mode is over.
     playNote(62);
+    ASSERT_EQ(root.midiLearnController(), layer);
 
-    EXPECT_EQ(overlay.heard, std::vector<juce::String>{ "Keys:61" });
+    EXPECT_TRUE(overlay.heard.empty()) << "learn mode has a layer of its own";
+    EXPECT_EQ(layer->controlLabel()->text(), "KEYS: Note #61");
+    const auto bindings = hub->midiLearnTargetsForControl(&keys);
+    ASSERT_EQ(bindings.size(), 2u) << "the note and its wheel";
+    EXPECT_EQ(bindings[0]->controlNum, 61);
+    hub->removeMidiLearnTargetsForMachine(&panel.midiLearnDelegate());
 }
 
 TEST_F(OrvaneMidiTest, SourceChangesRefreshTheTransportBarAndTheOverlay)
