@@ -151,17 +151,18 @@ inline juce::MemoryBlock waveBytes(const WavSpec& spec)
     appendLittleEndian(fmt, static_cast<uint32_t>(spec.channels * bytesPerSample), 2);
     appendLittleEndian(fmt, static_cast<uint32_t>(spec.bits), 2);
 
-    juce::MemoryBlock data;
-    data.ensureSize(static_cast<size_t>(spec.frames * spec.channels * bytesPerSample));
+    // Appending to a memory block byte by byte reallocates each time: a stream grows by doubling.
+    juce::MemoryOutputStream samples;
+    samples.preallocate(static_cast<size_t>(spec.frames * spec.channels * bytesPerSample));
     for (int64_t f = 0; f < spec.frames; ++f)
         for (int c = 0; c < spec.channels; ++c)
         {
-            const auto s = static_cast<uint16_t>(spec.sample(f, c));
+            const auto s = spec.sample(f, c);
             if (spec.bits == 24)
-                appendLittleEndian(data, 0x5Au | static_cast<uint32_t>(s) << 8, 3);
-            else
-                appendLittleEndian(data, s, 2);
+                samples.writeByte(0x5A);
+            samples.writeShort(s);
         }
+    const juce::MemoryBlock data(samples.getData(), samples.getDataSize());
 
     juce::MemoryBlock body("WAVE", 4);
     const auto fmtChunk = chunk("fmt ", fmt);
