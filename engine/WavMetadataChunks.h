@@ -53,7 +53,7 @@ private:
     void readInstrument(const juce::MemoryBlock& body);
     void readCuePoints(const juce::MemoryBlock& body);
     void readAssociatedData(const juce::MemoryBlock& body);
-    void readLoopInfo(const juce::MemoryBlock& body);
+    void readLoopTempo(const juce::MemoryBlock& body);
     void readXml(const juce::MemoryBlock& body);
     void readTransients(const juce::MemoryBlock& body);
 
