@@ -44,7 +44,8 @@ private:
     void convertPiece(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       int numFrames) const;
 
-    std::array<char, pieceBytes> piece {};
+    // Aligned for the word-wide loads of the conversion.
+    alignas(8) std::array<char, pieceBytes> piece {};
 
     JUCE_DECLARE_NON_COPYABLE(AiffAudioFormatReader)
 };

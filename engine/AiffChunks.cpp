@@ -123,7 +123,8 @@ private:
 std::vector<std::uint8_t> fixedPart(const juce::MemoryBlock& body, size_t size)
 {
     std::vector<std::uint8_t> part(size, 0);
-    std::memcpy(part.data(), body.getData(), std::min(size, body.getSize()));
+    if (body.getSize() > 0)
+        std::memcpy(part.data(), body.getData(), std::min(size, body.getSize()));
     return part;
 }
 
@@ -383,7 +384,7 @@ void parseMarkChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         const auto position = reader.readUnsigned(4);
         const auto counted = reader.readUnsigned(1);
         const char* text = reader.take(counted + ((counted & 1) == 0 ? 1 : 0));
-        if (text == nullptr)
+        if (reader.isShort())
             break;
         const auto idText = juce::String(id);
         metadata.set(indexedKey(keys::cuePrefix, read, keys::identifier), idText);
@@ -409,7 +410,7 @@ void parseComtChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         const auto id = reader.readUnsigned(2);
         const auto length = reader.readUnsigned(2);
         const char* text = reader.take(length + (length & 1));
-        if (text == nullptr)
+        if (reader.isShort())
             break;
         metadata.set(indexedKey(keys::cueNotePrefix, read, keys::timeStamp), juce::String(stamp));
         metadata.set(indexedKey(keys::cueNotePrefix, read, keys::identifier), juce::String(id));
