@@ -1,6 +1,8 @@
 #include "engine/SamplerFormats.h"
 
+#include "engine/AiffAudioFormat.h"
 #include "engine/AppleAudioFileReader.h"
+#include "engine/WavAudioFormat.h"
 #include "engine/WavPackFormat.h"
 
 namespace orvane
@@ -8,8 +10,8 @@ namespace orvane
 
 void registerSamplerFormats(juce::AudioFormatManager& manager)
 {
-    manager.registerFormat(new juce::WavAudioFormat(), true);
-    manager.registerFormat(new juce::AiffAudioFormat(), false);
+    manager.registerFormat(new WavAudioFormat(), true);
+    manager.registerFormat(new AiffAudioFormat(), false);
     manager.registerFormat(new WavPackFormat(), false);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/WaveWrapperMetadata.h"
 
+#include "engine/WavAudioFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -81,7 +83,7 @@ juce::StringPairArray readWaveWrapperMetadata(const juce::MemoryBlock& header, c
     auto joined = joinWaveWrapper(header, trailer);
     if (joined.isEmpty())
         return {};
-    juce::WavAudioFormat wav;
+    WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
         wav.createReaderFor(new juce::MemoryInputStream(std::move(joined)), true));
     return reader != nullptr ? reader->metadataValues : juce::StringPairArray();

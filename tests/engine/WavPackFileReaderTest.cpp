@@ -1,3 +1,4 @@
+#include "engine/WavAudioFormat.h"
 #include "engine/WavPackFileReader.h"
 #include "engine/WavPackFormat.h"
 #include "engine/WaveWrapperMetadata.h"
@@ -47,7 +48,7 @@ protected:
 
     static std::unique_ptr<juce::AudioFormatReader> openWave(const juce::File& file)
     {
-        juce::WavAudioFormat format;
+        WavAudioFormat format;
         return std::unique_ptr<juce::AudioFormatReader>(format.createReaderFor(file.createInputStream().release(), true));
     }
 
@@ -133,6 +134,7 @@ TEST_F(WavPackFiles, CarryTheMetadataOfTheWavsHeaderAndTrailer)
     ASSERT_NE(plain, nullptr);
     spec.chunksAfterData.clear();
     auto headerOnly = openWave(writeWave(folder.file("header-only.wav"), spec));
+    ASSERT_GT(headerOnly->metadataValues.size(), 0) << "loop and tempo keys";
     ASSERT_LT(headerOnly->metadataValues.size(), plain->metadataValues.size()) << "the trailer adds keys";
 
     auto reader = open(packed);
@@ -196,7 +198,7 @@ TEST(WaveWrapperMetadata, JoinsHeaderAndTrailerIntoAWavWithTheWholeFilesMetadata
 
     auto metadataOf = [](const juce::MemoryBlock& file, juce::int64* length = nullptr) {
         juce::MemoryInputStream in(file, false);
-        std::unique_ptr<juce::AudioFormatReader> reader(juce::WavAudioFormat().createReaderFor(&in, false));
+        std::unique_ptr<juce::AudioFormatReader> reader(WavAudioFormat().createReaderFor(&in, false));
         if (reader == nullptr)
             return juce::StringPairArray();
         reader->input = nullptr;
