@@ -251,3 +251,49 @@ TEST(WaveWrapperMetadata, KeepsWithinTheHeaderWhateverItsChunksClaim)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+TEST(WavPackFormat, RefusesOrReadsBoundedlyEveryDamagedFileOfItsCorpus)
+{
+    // The test run names the source folder; run by hand, the folder is found from this file's path.
+    const auto source = juce::SystemStats::getEnvironmentVariable(
+        "IVS_SOURCE_DIR", juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName());
+    const auto corpus = juce::File(source).getChildFile("tests/fuzz/wavpack");
+    const auto files = corpus.findChildFiles(juce::File::findFiles, false, "*.wv");
+    ASSERT_GE(files.size(), 20) << corpus.getFullPathName();
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileName();
+        SCOPED_TRACE(name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        WavPackFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            format.createReaderFor(new juce::MemoryInputStream(bytes.getData(), bytes.getSize(), false), true));
+        if (name.startsWith("bad-"))
+        {
+            EXPECT_EQ(reader, nullptr);
+            continue;
+        }
+        if (reader == nullptr)
+            continue;
+        // The start and the claimed end, a little past it: answered, never more than asked.
+        const int channels = static_cast<int>(reader->numChannels);
+        for (auto start : { juce::int64 { 0 }, std::max<juce::int64>(0, reader->lengthInSamples - 10) })
+        {
+            std::vector<int16_t> frames(static_cast<size_t>(4096 * channels));
+            const int got = readInterleavedInt16From(*reader, frames.data(), 4096, start);
+            EXPECT_GE(got, 0);
+            EXPECT_LE(got, 4096);
+            juce::AudioBuffer<float> buffer(channels, 4096);
+            EXPECT_TRUE(reader->read(&buffer, 0, 4096, start, true, true));
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane
