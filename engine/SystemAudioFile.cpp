@@ -107,7 +107,6 @@ bool SystemAudioFile::setClientFormat(double sampleRate, int numChannels)
     }
     const int pieceFrames = std::max(1, pieceSamples / std::max(fileNumChannels, clientNumChannels));
     fileFloats.assign(static_cast<size_t>(pieceFrames * fileNumChannels), 0.0f);
-    fileShorts.assign(static_cast<size_t>(pieceFrames * fileNumChannels), 0);
     converterInput.assign(static_cast<size_t>(pieceFrames * clientNumChannels), 0.0f);
     clientFloats.assign(static_cast<size_t>(pieceFrames * clientNumChannels), 0.0f);
     clientPosition = -1; // forces the rewind
@@ -153,17 +152,6 @@ int SystemAudioFile::readFileFrames(float* destination, int numFrames)
     return std::max(got, 0);
 }
 
-int SystemAudioFile::readFileFrames(int16_t* destination, int numFrames)
-{
-    const int pieceFrames = static_cast<int>(fileShorts.size()) / fileNumChannels;
-    numFrames = std::min(numFrames, pieceFrames);
-    const auto got = static_cast<int>(sf_readf_short(handles->file, fileShorts.data(), numFrames));
-    for (int f = 0; f < got; ++f)
-        for (int c = 0; c < clientNumChannels; ++c)
-            destination[f * clientNumChannels + c] = fileShorts[static_cast<size_t>(f * fileNumChannels + std::min(c, fileNumChannels - 1))];
-    return std::max(got, 0);
-}
-
 int SystemAudioFile::readInterleavedFloat(float* destination, int numFrames)
 {
     if (!resampling())
@@ -204,18 +192,11 @@ int SystemAudioFile::readInt16(int16_t* destination, int numFrames)
     while (done < numFrames)
     {
         const int want = std::min(numFrames - done, pieceFrames);
-        int got = 0;
-        if (resampling())
-        {
-            got = readInterleavedFloat(clientFloats.data(), want);
-            for (int i = 0; i < got * clientNumChannels; ++i)
-                destination[done * clientNumChannels + i] = toInt16(clientFloats[static_cast<size_t>(i)]);
-        }
-        else if (!inputEnded)
-        {
-            // Integer data straight from the decoder: 16-bit files come back bit for bit.
-            got = readFileFrames(destination + done * clientNumChannels, want);
-        }
+        // Through floats whatever the file holds: the decoders scale 16-bit data by exactly 1/32768, while
+        // their own integer reads of floating-point files are unscaled, or scaled by the file's peak.
+        const int got = readInterleavedFloat(clientFloats.data(), want);
+        for (int i = 0; i < got * clientNumChannels; ++i)
+            destination[done * clientNumChannels + i] = toInt16(clientFloats[static_cast<size_t>(i)]);
         if (got <= 0)
             break;
         done += got;

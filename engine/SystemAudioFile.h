@@ -59,7 +59,6 @@ private:
     int readInterleavedFloat(float* destination, int numFrames);
     /** Reads file frames and maps them onto the client's channels, at the file's rate. */
     int readFileFrames(float* destination, int numFrames);
-    int readFileFrames(int16_t* destination, int numFrames);
 
     std::unique_ptr<Handles> handles;
     double fileSampleRate = 0.0;
@@ -71,7 +70,6 @@ private:
     bool inputEnded = false;
 
     std::vector<float> fileFloats;       // one piece of file frames, file channels
-    std::vector<int16_t> fileShorts;
     std::vector<float> converterInput;   // client channels at the file rate, waiting for the converter
     int converterInputFrames = 0;
     int converterInputUsed = 0;

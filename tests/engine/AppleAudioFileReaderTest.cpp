@@ -146,6 +146,22 @@ TEST_F(SystemReader, ReadsFlacAndOggMadeBySoxCloseToTheirSource)
     }
 }
 
+TEST_F(SystemReader, GivesFloatingPointFilesAsFullScaleSixteenBitFrames)
+{
+    SKIP_WITHOUT_SOX();
+    const auto source = sine("source.wav", 44100, 2, 4410);
+    const auto floats = folder.file("floats.wav");
+    juce::String output;
+    ASSERT_TRUE(runProgram({ sox, source.getFullPathName(), "-e", "floating-point", "-b", "32", floats.getFullPathName() }, &output))
+        << output;
+    AppleAudioFileReader reader(floats.getFullPathName(), AppleAudioFileReader::interleavedInt16Mode);
+    ASSERT_TRUE(reader.isOpen());
+    std::vector<int16_t> frames(2 * 4410);
+    ASSERT_EQ(reader.readInterleavedInt16(frames.data(), 4410, 0), 4410);
+    for (int f = 0; f < 4410; ++f)
+        ASSERT_NEAR(frames[static_cast<size_t>(2 * f + 1)], sineSample(f, 1, 44100), 1) << f;
+}
+
 TEST_F(SystemReader, OfAFileNoDecoderTakesIsEmptyAndReadsNothing)
 {
     const auto junk = folder.file("junk.xyz");
