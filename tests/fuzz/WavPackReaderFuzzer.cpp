@@ -1,4 +1,5 @@
 // libFuzzer target: WavPack streams through the WavPack format and its reader, metadata and samples.
+#include "engine/AudioFormatReader.h"
 #include "engine/WavPackFormat.h"
 
 #include <cstddef>

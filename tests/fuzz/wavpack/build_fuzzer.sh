@@ -17,7 +17,7 @@ for m in juce_core juce_audio_basics juce_audio_formats; do
 done
 clang++ $flags -fsanitize=fuzzer \
     tests/fuzz/WavPackReaderFuzzer.cpp engine/WavPackFormat.cpp engine/WavPackFileReader.cpp \
-    engine/WaveWrapperMetadata.cpp engine/WavAudioFormat.cpp engine/WavMetadataChunks.cpp \
+    engine/WaveWrapperMetadata.cpp engine/WavAudioFormat.cpp engine/WavMetadataChunks.cpp platform/SafeXml.cpp \
     "$out/juce_core.o" "$out/juce_audio_basics.o" "$out/juce_audio_formats.o" -lwavpack -lz -lpthread -ldl \
     -o "$out/wavpack_reader_fuzzer"
 "$out/wavpack_reader_fuzzer" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$out/" -max_len=65536 "$out/corpus" 2>"$out/fuzz.log" \
