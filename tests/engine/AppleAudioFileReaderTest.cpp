@@ -7,6 +7,13 @@
 #include <cmath>
 #include <vector>
 
+// libsndfile (1.2.0) leaves libvorbis's stream description behind when it opens an Ogg file cut short; the
+// leak is the library's, made and lost inside its open and close, so the test binary does not count it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 namespace orvane
 {
 namespace
@@ -180,6 +187,41 @@ TEST_F(SystemReader, OfAFileNoDecoderTakesIsEmptyAndReadsNothing)
             int samples[4] = { 1, 1, 1, 1 };
             int* channels[] = { samples };
             EXPECT_TRUE(reader.readSamples(channels, 1, 0, 0, 4));
+        }
+    }
+}
+
+TEST(SystemReaderCorpus, RefusesOrReadsBoundedlyEveryDamagedFile)
+{
+    // The test run names the source folder; run by hand, the folder is found from this file's path.
+    const auto source = juce::SystemStats::getEnvironmentVariable(
+        "IVS_SOURCE_DIR", juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName());
+    const auto files = juce::File(source).getChildFile("tests/fuzz/systemaudio").findChildFiles(juce::File::findFiles, false, "*.wav;*.flac;*.ogg");
+    ASSERT_GE(files.size(), 15);
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileName();
+        for (int mode : { floatMode, AppleAudioFileReader::interleavedInt16Mode })
+        {
+            SCOPED_TRACE(name + " mode " + juce::String(mode));
+            AppleAudioFileReader reader(file.getFullPathName(), mode);
+            if (name.startsWith("bad-"))
+            {
+                EXPECT_FALSE(reader.isOpen());
+                continue;
+            }
+            if (!reader.isOpen())
+                continue;
+            const int channels = static_cast<int>(reader.numChannels);
+            for (auto start : { juce::int64 { 0 }, std::max<juce::int64>(0, reader.lengthInSamples - 10) })
+            {
+                std::vector<int16_t> frames(static_cast<size_t>(4096 * channels));
+                const int got = reader.readInterleavedInt16(frames.data(), 4096, start);
+                EXPECT_GE(got, 0);
+                EXPECT_LE(got, 4096);
+                juce::AudioBuffer<float> buffer(channels, 4096);
+                EXPECT_TRUE(reader.read(&buffer, 0, 4096, start, true, true));
+            }
         }
     }
 }
