@@ -47,13 +47,7 @@ int setRelativePosition(void* id, int32_t delta, int mode)
     {
         case SEEK_SET: target = delta; break;
         case SEEK_CUR: target = stream.getPosition() + delta; break;
-        case SEEK_END:
-            // The library looks for the trailer from the end; only a stream that knows its length can go there.
-            if (stream.getTotalLength() < 0)
-                return -1;
-            target = stream.getTotalLength() + delta;
-            break;
-        default: return -1;
+        default: return -1; // not from the end: the library finds the trailer through the length
     }
     if (target < 0)
         return -1;
