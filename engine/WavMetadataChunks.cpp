@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace orvane
 {
@@ -94,10 +95,6 @@ constexpr size_t transientHeaderBytes = 28;
 constexpr size_t transientEntryBytes = 32;
 constexpr uint32_t transientFlag = 0x2;
 
-// Counts the map gives for cue points, labels, notes and regions beyond this are taken as this: a count
-// that came from a damaged file must not make the writer build gigabytes of default entries.
-constexpr juce::int64 maxListedEntries = 0xffff;
-
 const char* const isrcPrefix = "ISRC:";
 
 //==============================================================================
@@ -169,16 +166,30 @@ juce::int64 leadingInteger(const juce::String& value)
     return negative ? juce::int64(juce::uint64(0) - magnitude) : juce::int64(magnitude);
 }
 
+/** Lookups in the caller's map by its own rule for letter case, indexed once: a map read from a file can
+    hold hundreds of thousands of keys, and the map's own lookups are linear. */
 class MapReader
 {
 public:
-    explicit MapReader(const juce::StringPairArray& map) : metadata(map) {}
+    explicit MapReader(const juce::StringPairArray& map) : metadata(map), ignoreCase(map.getIgnoresCase())
+    {
+        const auto& keys = map.getAllKeys();
+        for (int i = 0; i < keys.size(); ++i)
+        {
+            exact.emplace(keys[i], i);
+            folded.emplace(keys[i].toLowerCase(), i);
+        }
+    }
 
-    bool has(const juce::String& key) const { return metadata.containsKey(key); }
-    bool hasIgnoringCase(const juce::String& key) const { return metadata.getAllKeys().contains(key, true); }
-    bool hasExactly(const juce::String& key) const { return metadata.getAllKeys().contains(key, false); }
+    bool has(const juce::String& key) const { return indexOf(key, ignoreCase) >= 0; }
+    bool hasIgnoringCase(const juce::String& key) const { return indexOf(key, true) >= 0; }
+    bool hasExactly(const juce::String& key) const { return indexOf(key, false) >= 0; }
 
-    juce::String value(const juce::String& key) const { return metadata.getValue(key, {}); }
+    juce::String value(const juce::String& key) const
+    {
+        const int index = indexOf(key, ignoreCase);
+        return index >= 0 ? metadata.getAllValues()[index] : juce::String();
+    }
     juce::int64 integer(const juce::String& key) const { return leadingInteger(value(key)); }
     juce::int64 integer(const juce::String& key, juce::int64 defaultValue) const
     {
@@ -186,7 +197,18 @@ public:
     }
 
 private:
+    int indexOf(const juce::String& key, bool foldCase) const
+    {
+        const auto& index = foldCase ? folded : exact;
+        const auto found = index.find(foldCase ? key.toLowerCase() : key);
+        return found != index.end() ? found->second : -1;
+    }
+
     const juce::StringPairArray& metadata;
+    const bool ignoreCase;
+    // The first of equal keys, as the map's own lookup finds it.
+    std::unordered_map<juce::String, int> exact;
+    std::unordered_map<juce::String, int> folded;
 };
 
 void putWord(juce::MemoryOutputStream& out, juce::int64 value)
@@ -299,7 +321,7 @@ juce::MemoryBlock instrumentBlock(const MapReader& map)
 
 juce::int64 listedCount(const MapReader& map, const char* key)
 {
-    return std::min(map.integer(key, 0), maxListedEntries);
+    return std::min<juce::int64>(map.integer(key, 0), maxListedEntries);
 }
 
 juce::MemoryBlock cueBlock(const MapReader& map)
@@ -518,10 +540,15 @@ void MetadataChunkReader::read(uint32_t id, const juce::MemoryBlock& body)
         case listId: readAssociatedData(body); break;
         case acidId: readLoopTempo(body); break;
         case axmlId: readXml(body); break;
-        case trknId: metadata.set("tracktion loop info", textAt(body, 0, body.getSize())); break;
+        case trknId: set("tracktion loop info", textAt(body, 0, body.getSize())); break;
         case strcId: readTransients(body); break;
         default: break; // read and discarded
     }
+}
+
+void MetadataChunkReader::set(const juce::String& key, const juce::String& value)
+{
+    collected[key] = value;
 }
 
 void MetadataChunkReader::finish()
@@ -531,7 +558,9 @@ void MetadataChunkReader::finish()
                                                    { "NumCueRegions", numRegions } };
     for (const auto& [key, count] : counts)
         if (count > 0)
-            metadata.set(key, juce::String(count));
+            set(key, juce::String(count));
+    metadata.addMap(collected);
+    collected.clear();
     if (metadata.size() > 0)
         metadata.set("MetaDataSource", "WAV");
 }
@@ -540,11 +569,11 @@ void MetadataChunkReader::readBroadcastExtension(const juce::MemoryBlock& chunk)
 {
     const auto body = atLeast(chunk, bextMinimumBody);
     for (const auto& field : broadcastTexts)
-        metadata.set(field.key, textAt(body, field.offset, field.width));
+        set(field.key, textAt(body, field.offset, field.width));
     const auto reference = juce::uint64(wordAt(body, bextTimeReference))
                            | juce::uint64(wordAt(body, bextTimeReference + 4)) << 32;
-    metadata.set("bwav time reference", juce::String(juce::int64(reference)));
-    metadata.set("bwav coding history",
+    set("bwav time reference", juce::String(juce::int64(reference)));
+    set("bwav coding history",
                  chunk.getSize() > bextCodingHistory
                      ? textAt(chunk, bextCodingHistory, chunk.getSize() - bextCodingHistory)
                      : juce::String());
@@ -554,12 +583,12 @@ void MetadataChunkReader::readSampler(const juce::MemoryBlock& chunk)
 {
     const auto body = atLeast(chunk, samplerMinimumBody);
     for (size_t i = 0; i < std::size(samplerKeys); ++i)
-        metadata.set(samplerKeys[i], unsignedText(wordAt(body, 4 * i)));
+        set(samplerKeys[i], unsignedText(wordAt(body, 4 * i)));
 
     const auto numLoops = wordAt(body, 28);
     for (uint32_t n = 0; n < numLoops && samplerHeaderBytes + loopBytes * (n + 1) <= chunk.getSize(); ++n)
         for (size_t f = 0; f < std::size(loopFields); ++f)
-            metadata.set("Loop" + juce::String(n) + loopFields[f],
+            set("Loop" + juce::String(n) + loopFields[f],
                          unsignedText(wordAt(chunk, samplerHeaderBytes + loopBytes * n + 4 * f)));
 }
 
@@ -568,17 +597,17 @@ void MetadataChunkReader::readInstrument(const juce::MemoryBlock& chunk)
     for (size_t i = 0; i < std::size(instrumentFields); ++i)
     {
         const int value = i < chunk.getSize() ? int(static_cast<signed char>(bytesOf(chunk)[i])) : 0;
-        metadata.set(instrumentFields[i].key, juce::String(value));
+        set(instrumentFields[i].key, juce::String(value));
     }
 }
 
 void MetadataChunkReader::readCuePoints(const juce::MemoryBlock& chunk)
 {
     const auto count = wordAt(chunk, 0);
-    metadata.set("NumCuePoints", unsignedText(count));
+    set("NumCuePoints", unsignedText(count));
     for (uint32_t n = 0; n < count && 4 + cuePointBytes * (n + 1) <= chunk.getSize(); ++n)
         for (size_t f = 0; f < std::size(cueFields); ++f)
-            metadata.set("Cue" + juce::String(n) + cueFields[f], unsignedText(wordAt(chunk, 4 + cuePointBytes * n + 4 * f)));
+            set("Cue" + juce::String(n) + cueFields[f], unsignedText(wordAt(chunk, 4 + cuePointBytes * n + 4 * f)));
 }
 
 void MetadataChunkReader::readAssociatedData(const juce::MemoryBlock& chunk)
@@ -599,17 +628,17 @@ void MetadataChunkReader::readAssociatedData(const juce::MemoryBlock& chunk)
         {
             const bool isLabel = id == lablId;
             const auto prefix = (isLabel ? "CueLabel" : "CueNote") + juce::String(isLabel ? numLabels++ : numNotes++);
-            metadata.set(prefix + "Identifier", unsignedText(wordAt(chunk, body)));
-            metadata.set(prefix + "Text", textAt(chunk, body + labelFixedBytes, length - labelFixedBytes));
+            set(prefix + "Identifier", unsignedText(wordAt(chunk, body)));
+            set(prefix + "Text", textAt(chunk, body + labelFixedBytes, length - labelFixedBytes));
         }
         else if (id == ltxtId && length >= regionFixedBytes)
         {
             const auto prefix = "CueRegion" + juce::String(numRegions++);
             for (size_t f = 0; f < std::size(regionWords); ++f)
-                metadata.set(prefix + regionWords[f], unsignedText(wordAt(chunk, body + 4 * f)));
+                set(prefix + regionWords[f], unsignedText(wordAt(chunk, body + 4 * f)));
             for (size_t f = 0; f < std::size(regionShorts); ++f)
-                metadata.set(prefix + regionShorts[f], juce::String(shortAt(chunk, body + 12 + 2 * f)));
-            metadata.set(prefix + "Text", textAt(chunk, body + regionFixedBytes, length - regionFixedBytes));
+                set(prefix + regionShorts[f], juce::String(shortAt(chunk, body + 12 + 2 * f)));
+            set(prefix + "Text", textAt(chunk, body + regionFixedBytes, length - regionFixedBytes));
         }
         position = body + length + (length & 1);
     }
@@ -620,19 +649,19 @@ void MetadataChunkReader::readLoopTempo(const juce::MemoryBlock& chunk)
     const auto body = atLeast(chunk, acidBytes);
     const auto flags = wordAt(body, 0);
     for (const auto& flag : acidFlags)
-        metadata.set(flag.key, (flags & flag.bit) != 0 ? "1" : "0");
+        set(flag.key, (flags & flag.bit) != 0 ? "1" : "0");
     if ((flags & acidRootSet) != 0)
-        metadata.set("root note", juce::String(shortAt(body, 4)));
-    metadata.set("beats", unsignedText(wordAt(body, 12)));
-    metadata.set("denominator", juce::String(shortAt(body, 16)));
-    metadata.set("numerator", juce::String(shortAt(body, 18)));
+        set("root note", juce::String(shortAt(body, 4)));
+    set("beats", unsignedText(wordAt(body, 12)));
+    set("denominator", juce::String(shortAt(body, 16)));
+    set("numerator", juce::String(shortAt(body, 18)));
 
     const auto tempoBits = wordAt(body, 20);
     float tempo = 0.0f;
     std::memcpy(&tempo, &tempoBits, sizeof(tempo));
     char text[32];
     std::snprintf(text, sizeof(text), "%.9g", double(tempo));
-    metadata.set("tempo", text);
+    set("tempo", text);
 }
 
 void MetadataChunkReader::readXml(const juce::MemoryBlock& chunk)
@@ -648,7 +677,7 @@ void MetadataChunkReader::readXml(const juce::MemoryBlock& chunk)
         return;
     const auto isrc = dc->getAllSubText().fromFirstOccurrenceOf(isrcPrefix, false, true);
     if (isrc.isNotEmpty())
-        metadata.set("ISRC", isrc);
+        set("ISRC", isrc);
 }
 
 void MetadataChunkReader::readTransients(const juce::MemoryBlock& chunk)
@@ -664,7 +693,7 @@ void MetadataChunkReader::readTransients(const juce::MemoryBlock& chunk)
                                           | juce::uint64(wordAt(chunk, entry + 12)) << 32);
         const auto key = (flags & ~transientFlag) == 0 ? "transient" + juce::String(transients++)
                                                         : "user_deleted_transient" + juce::String(deleted++);
-        metadata.set(key, juce::String(position));
+        set(key, juce::String(position));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <map>
 
 namespace orvane
 {
@@ -15,6 +16,10 @@ constexpr uint32_t chunkId(const char (&name)[5]) noexcept
     return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16
            | uint32_t(uint8_t(name[3])) << 24;
 }
+
+/** Counts the map gives for cue points, labels, notes and regions beyond this are taken as this: a count
+    that came from a damaged file must not make the writer build gigabytes of default entries. */
+constexpr int maxListedEntries = 4096;
 
 /** The bodies of the metadata chunks a writer puts before the sample data, built once from the metadata
     map. An empty block is a chunk that is not written. */
@@ -44,7 +49,7 @@ public:
 
     void read(uint32_t id, const juce::MemoryBlock& body);
 
-    /** Adds the label, note and region counts and marks where the keys came from. */
+    /** Adds the keys read, the label, note and region counts, and marks where the keys came from. */
     void finish();
 
 private:
@@ -57,7 +62,12 @@ private:
     void readXml(const juce::MemoryBlock& body);
     void readTransients(const juce::MemoryBlock& body);
 
+    void set(const juce::String& key, const juce::String& value);
+
     juce::StringPairArray& metadata;
+    // Keys gather here and join the map at the end: one by one, the map's linear search per key makes a
+    // file with many cue points take quadratic time.
+    std::map<juce::String, juce::String> collected;
     int numLabels = 0;
     int numNotes = 0;
     int numRegions = 0;

@@ -290,8 +290,10 @@ TEST(WavMetadataWriting, CountsFromADamagedFileDoNotMakeGigabytesOfEntries)
     const auto file = writeWav(1, 16, {}, mapOf({ { "NumCuePoints", "4000000000" }, { "NumCueLabels", "4000000000" } }));
     const auto chunks = chunksOf(file);
     ASSERT_TRUE(find(chunks, "cue "));
-    EXPECT_EQ(find(chunks, "cue ")->length, 4u + 24u * 0xffffu);
-    EXPECT_EQ(u32(block(find(chunks, "cue ")->body), 0), 0xffffu);
+    const auto limit = uint32_t(wav::maxListedEntries);
+    EXPECT_EQ(find(chunks, "cue ")->length, 4u + 24u * limit);
+    EXPECT_EQ(u32(block(find(chunks, "cue ")->body), 0), limit);
+    EXPECT_EQ(readBack(file)["NumCueLabels"], juce::String(limit));
 }
 
 //==============================================================================

@@ -120,6 +120,35 @@ inline uint16_t u16(const juce::MemoryBlock& file, size_t offset)
                : 0xdead;
 }
 
+/** Everything a caller may do with a file of outside data: open it, read samples at both ends, read 16-bit
+    frames, and write its metadata into a new file that is read again. False when the file was refused. */
+inline bool exerciseWav(const void* data, size_t size)
+{
+    WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(data, size, false), true));
+    if (reader == nullptr)
+        return false;
+
+    constexpr int frames = 2048;
+    juce::AudioBuffer<float> buffer(int(std::min(reader->numChannels, 8u)), frames);
+    reader->read(&buffer, 0, frames, 0, true, true);
+    reader->read(&buffer, 0, frames, std::max<juce::int64>(0, reader->lengthInSamples - 100), true, true);
+
+    std::vector<int16_t> interleaved(size_t(64) * reader->numChannels);
+    readInterleavedInt16From(*reader, interleaved.data(), 64, 0);
+    readInterleavedInt16From(*reader, interleaved.data(), 64, reader->lengthInSamples - 10);
+
+    juce::MemoryBlock copy;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            new juce::MemoryOutputStream(copy, false), reader->sampleRate, 1, 16, reader->metadataValues, 0));
+    }
+    std::unique_ptr<juce::AudioFormatReader> again(
+        format.createReaderFor(new juce::MemoryInputStream(copy, false), true));
+    return again != nullptr;
+}
+
 /** The folder of the sources, for data files and the corpus. */
 inline juce::File sourceTree()
 {
