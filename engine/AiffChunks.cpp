@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,18 @@ constexpr ChunkField instFields[] = {
 constexpr ChunkField bascFields[] = {
     { "loopable", 0, 4, false, 1 },   { "beats", 4, 4, false, 0 },     { "key", 8, 2, false, 48 },
     { "scale", 10, 2, false, 3 },     { "numerator", 12, 2, false, 0 }, { "denominator", 14, 2, false, 0 },
+};
+
+/** Keys of one chunk, added to the map together: one by one, each addition would search the whole map,
+    and a file can carry a quarter of a million marker keys. */
+class KeyBatch
+{
+public:
+    void set(const juce::String& key, const juce::String& value) { entries[key] = value; }
+    void addTo(juce::StringPairArray& metadata) const { metadata.addMap(entries); }
+
+private:
+    std::map<juce::String, juce::String> entries;
 };
 
 void padToEven(juce::MemoryOutputStream& out)
@@ -373,6 +386,7 @@ juce::MemoryBlock buildFllrChunk()
 
 void parseMarkChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     BodyReader reader(body);
     const auto declared = reader.readUnsigned(2);
     if (reader.isShort())
@@ -387,18 +401,20 @@ void parseMarkChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         if (reader.isShort())
             break;
         const auto idText = juce::String(id);
-        metadata.set(indexedKey(keys::cuePrefix, read, keys::identifier), idText);
-        metadata.set(indexedKey(keys::cuePrefix, read, keys::offset), juce::String(position));
-        metadata.set(indexedKey(keys::cueLabelPrefix, read, keys::identifier), idText);
-        metadata.set(indexedKey(keys::cueLabelPrefix, read, keys::text), textFromBytes(text, counted));
+        batch.set(indexedKey(keys::cuePrefix, read, keys::identifier), idText);
+        batch.set(indexedKey(keys::cuePrefix, read, keys::offset), juce::String(position));
+        batch.set(indexedKey(keys::cueLabelPrefix, read, keys::identifier), idText);
+        batch.set(indexedKey(keys::cueLabelPrefix, read, keys::text), textFromBytes(text, counted));
     }
     // The markers present, not the count claimed: a reader of the map walks the keys by this number.
-    metadata.set(keys::numCuePoints, juce::String(read));
-    metadata.set(keys::numCueLabels, juce::String(read));
+    batch.set(keys::numCuePoints, juce::String(read));
+    batch.set(keys::numCueLabels, juce::String(read));
+    batch.addTo(metadata);
 }
 
 void parseComtChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     BodyReader reader(body);
     const auto declared = reader.readUnsigned(2);
     if (reader.isShort())
@@ -412,15 +428,17 @@ void parseComtChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         const char* text = reader.take(length + (length & 1));
         if (reader.isShort())
             break;
-        metadata.set(indexedKey(keys::cueNotePrefix, read, keys::timeStamp), juce::String(stamp));
-        metadata.set(indexedKey(keys::cueNotePrefix, read, keys::identifier), juce::String(id));
-        metadata.set(indexedKey(keys::cueNotePrefix, read, keys::text), textFromBytes(text, length));
+        batch.set(indexedKey(keys::cueNotePrefix, read, keys::timeStamp), juce::String(stamp));
+        batch.set(indexedKey(keys::cueNotePrefix, read, keys::identifier), juce::String(id));
+        batch.set(indexedKey(keys::cueNotePrefix, read, keys::text), textFromBytes(text, length));
     }
-    metadata.set(keys::numCueNotes, juce::String(read));
+    batch.set(keys::numCueNotes, juce::String(read));
+    batch.addTo(metadata);
 }
 
 void parseInstChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     const auto bytes = fixedPart(body, instChunkSize);
     for (const auto& field : instFields)
     {
@@ -428,21 +446,25 @@ void parseInstChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         std::int64_t value = raw;
         if (field.isSigned)
             value = field.width == 1 ? static_cast<std::int8_t>(raw) : static_cast<std::int16_t>(raw);
-        metadata.set(field.key, juce::String(value));
+        batch.set(field.key, juce::String(value));
     }
     // The chunk always holds the sustain and the release loop.
-    metadata.set(keys::numSampleLoops, "2");
+    batch.set(keys::numSampleLoops, "2");
+    batch.addTo(metadata);
 }
 
 void parseBascChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     const auto bytes = fixedPart(body, bascChunkSize);
     for (const auto& field : bascFields)
-        metadata.set(field.key, juce::String(bigEndianAt(bytes, field.offset, field.width)));
+        batch.set(field.key, juce::String(bigEndianAt(bytes, field.offset, field.width)));
+    batch.addTo(metadata);
 }
 
 void parseTrnsChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     // The entry count comes from the length; a last entry cut short reads its missing bytes as zero.
     const size_t size = body.getSize();
     if (size <= static_cast<size_t>(trnsHeaderSize))
@@ -454,8 +476,9 @@ void parseTrnsChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         std::uint32_t position = 0;
         for (size_t i = entry + 4; i < entry + 8; ++i)
             position = (position << 8) | (i < size ? bytes[i] : 0);
-        metadata.set(indexedKey(keys::transientPrefix, t), juce::String(position));
+        batch.set(indexedKey(keys::transientPrefix, t), juce::String(position));
     }
+    batch.addTo(metadata);
 }
 
 } // namespace orvane::aiff

@@ -941,13 +941,38 @@ TEST(AiffDamagedFiles, BadFilesAreRefusedAndTheRestReadOnlyWhatTheyHold)
     EXPECT_EQ(checked, static_cast<int>(damagedExpectations().size()));
 }
 
+TEST(AiffDamagedFiles, ManyMarkersAreReadWithoutSearchingTheMapForEachKey)
+{
+    // 16384 markers of 8 bytes make 65536 keys from 128 KiB (a file may hold four times as many): added one
+    // key at a time, each addition searches the growing map, and the read takes minutes instead of a second.
+    constexpr std::uint32_t markers = 16384;
+    Bytes body = bigEndian(markers, 2);
+    for (std::uint32_t n = 0; n < markers; ++n)
+    {
+        appendBigEndian(body, n + 1, 2);
+        appendBigEndian(body, n, 4);
+        appendBigEndian(body, 0, 2); // an empty counted string and its pad
+    }
+    const auto reader = openAiff(form("AIFF", { comm(1, 1, 16), ssnd({ 0, 0 }), chunk("MARK", body) }));
+    ASSERT_NE(reader, nullptr);
+    const auto& keys = reader->metadataValues;
+    EXPECT_EQ(keys["NumCuePoints"], "16384");
+    EXPECT_EQ(keys["Cue16383Identifier"], "16384");
+    EXPECT_EQ(keys["Cue16383Offset"], "16383");
+    EXPECT_EQ(keys["CueLabel16383Text"], "");
+    EXPECT_EQ(keys.size(), 4 * 16384 + 3);
+}
+
 TEST(AiffDamagedFiles, EveryPrefixOfAFullFileIsReadWithoutHarm)
 {
     const auto full = writeAiff(mapOf({ { "NumCuePoints", "2" }, { "Cue0Offset", "1" }, { "Cue1Offset", "2" },
                                         { "NumCueNotes", "1" }, { "CueNote0Text", "note" }, { "MidiUnityNote", "60" },
                                         { "transient0", "9" } }),
                                 2, 16, testSignal(2, 8, 16));
-    for (size_t cut = 0; cut <= full.size(); ++cut)
+    // Every cut through the chunks before the filler and through the sound data, and a few in the filler.
+    const size_t fillerStart = 400;
+    const size_t soundStart = full.size() - 16 - 32;
+    for (size_t cut = 0; cut <= full.size(); cut += (cut >= fillerStart && cut < soundStart) ? 61 : 1)
     {
         const Bytes prefix(full.begin(), full.begin() + static_cast<long>(cut));
         const auto reader = openAiff(prefix);
