@@ -150,18 +150,24 @@ struct ChunkField
 // Notes and velocities are signed bytes, the gain a signed word; the two loops are play mode, begin marker
 // and end marker, unsigned words.
 constexpr ChunkField instFields[] = {
-    { "MidiUnityNote", 0, 1, true, 60 },      { "Detune", 1, 1, true, 0 },
-    { "LowNote", 2, 1, true, 0 },             { "HighNote", 3, 1, true, 127 },
-    { "LowVelocity", 4, 1, true, 1 },         { "HighVelocity", 5, 1, true, 127 },
-    { "Gain", 6, 2, true, 0 },                { "Loop0Type", 8, 2, false, 0 },
-    { "Loop0StartIdentifier", 10, 2, false, 0 }, { "Loop0EndIdentifier", 12, 2, false, 0 },
-    { "Loop1Type", 14, 2, false, 0 },         { "Loop1StartIdentifier", 16, 2, false, 0 },
+    { "MidiUnityNote", 0, 1, true, 60 },
+    { "Detune", 1, 1, true, 0 },
+    { "LowNote", 2, 1, true, 0 },
+    { "HighNote", 3, 1, true, 127 },
+    { "LowVelocity", 4, 1, true, 1 },
+    { "HighVelocity", 5, 1, true, 127 },
+    { "Gain", 6, 2, true, 0 },
+    { "Loop0Type", 8, 2, false, 0 },
+    { "Loop0StartIdentifier", 10, 2, false, 0 },
+    { "Loop0EndIdentifier", 12, 2, false, 0 },
+    { "Loop1Type", 14, 2, false, 0 },
+    { "Loop1StartIdentifier", 16, 2, false, 0 },
     { "Loop1EndIdentifier", 18, 2, false, 0 },
 };
 
 constexpr ChunkField bascFields[] = {
-    { "loopable", 0, 4, false, 1 },   { "beats", 4, 4, false, 0 },     { "key", 8, 2, false, 48 },
-    { "scale", 10, 2, false, 3 },     { "numerator", 12, 2, false, 0 }, { "denominator", 14, 2, false, 0 },
+    { "loopable", 0, 4, false, 1 }, { "beats", 4, 4, false, 0 },      { "key", 8, 2, false, 48 },
+    { "scale", 10, 2, false, 3 },   { "numerator", 12, 2, false, 0 }, { "denominator", 14, 2, false, 0 },
 };
 
 /** Keys of one chunk, added to the map together: one by one, each addition would search the whole map,
@@ -188,7 +194,7 @@ void padToEven(juce::MemoryOutputStream& out)
 
 std::array<std::uint8_t, 10> encodeSampleRate(double rate)
 {
-    std::array<std::uint8_t, 10> bytes {};
+    std::array<std::uint8_t, 10> bytes{};
     if (!(rate > 1.0))
     {
         bytes[0] = 0x3F;
@@ -219,8 +225,8 @@ std::uint32_t decodeSampleRate(const std::uint8_t* tenBytes)
 {
     if (tenBytes[0] != 0x40 || tenBytes[1] > 0x1C)
         return 0;
-    const std::uint32_t top = (std::uint32_t(tenBytes[2]) << 24) | (std::uint32_t(tenBytes[3]) << 16)
-                              | (std::uint32_t(tenBytes[4]) << 8) | tenBytes[5];
+    const std::uint32_t top = (std::uint32_t(tenBytes[2]) << 24) | (std::uint32_t(tenBytes[3]) << 16) |
+                              (std::uint32_t(tenBytes[4]) << 8) | tenBytes[5];
     return top >> (30 - tenBytes[1]);
 }
 
@@ -241,8 +247,8 @@ juce::MemoryBlock buildMarkChunk(const juce::StringPairArray& metadata)
     for (int i = 0; i < allKeys.size(); ++i)
     {
         const auto& key = allKeys[i];
-        if (key.startsWith(keys::cuePrefix) && !key.startsWith(keys::cueNotePrefix)
-            && key.contains(keys::identifier) && integerOf(allValues[i]) == 0)
+        if (key.startsWith(keys::cuePrefix) && !key.startsWith(keys::cueNotePrefix) &&
+            key.contains(keys::identifier) && integerOf(allValues[i]) == 0)
         {
             identifierOffset = 1;
             break;
@@ -254,14 +260,16 @@ juce::MemoryBlock buildMarkChunk(const juce::StringPairArray& metadata)
     out.writeShortBigEndian(static_cast<short>(markers));
     for (int n = 0; n < markers; ++n)
     {
-        const auto id = identifierOffset + integerOf(metadata, indexedKey(keys::cuePrefix, n, keys::identifier), 1);
+        const auto id =
+            identifierOffset + integerOf(metadata, indexedKey(keys::cuePrefix, n, keys::identifier), 1);
         const auto position = integerOf(metadata, indexedKey(keys::cuePrefix, n, keys::offset), 0);
         juce::String label = indexedKey(keys::cueLabelPrefix, n);
         for (std::int64_t j = 0; j < labels; ++j)
         {
             const int labelIndex = static_cast<int>(j);
-            const auto labelId = identifierOffset
-                                 + integerOf(metadata, indexedKey(keys::cueLabelPrefix, labelIndex, keys::identifier), 1);
+            const auto labelId =
+                identifierOffset +
+                integerOf(metadata, indexedKey(keys::cueLabelPrefix, labelIndex, keys::identifier), 1);
             if (labelId == id)
             {
                 label = metadata.getValue(indexedKey(keys::cueLabelPrefix, labelIndex, keys::text), label);
@@ -297,8 +305,8 @@ juce::MemoryBlock buildComtChunk(const juce::StringPairArray& metadata)
     {
         const auto stamp = integerOf(metadata, indexedKey(keys::cueNotePrefix, n, keys::timeStamp), 0);
         const auto id = integerOf(metadata, indexedKey(keys::cueNotePrefix, n, keys::identifier), 0);
-        const std::string text = utf8Limited(metadata.getValue(indexedKey(keys::cueNotePrefix, n, keys::text), {}),
-                                             65534);
+        const std::string text =
+            utf8Limited(metadata.getValue(indexedKey(keys::cueNotePrefix, n, keys::text), {}), 65534);
         out.writeIntBigEndian(static_cast<int>(stamp));
         out.writeShortBigEndian(static_cast<short>(id));
         out.writeShortBigEndian(static_cast<short>(text.size() + 1));

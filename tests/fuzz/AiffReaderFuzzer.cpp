@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (reader->lengthInSamples > static_cast<juce::int64>(size) || reader->numChannels == 0)
         std::abort();
     const int frames = static_cast<int>(std::min<juce::int64>(reader->lengthInSamples + 3, frameLimit));
-    std::vector<std::vector<int>> channels(reader->numChannels, std::vector<int>(static_cast<size_t>(frames)));
+    std::vector<std::vector<int>> channels(reader->numChannels,
+                                           std::vector<int>(static_cast<size_t>(frames)));
     std::vector<int*> pointers;
     for (auto& c : channels)
         pointers.push_back(c.data());
