@@ -8,7 +8,9 @@
 namespace orvane
 {
 
-AiffAudioFormat::AiffAudioFormat() : juce::AudioFormat("AIFF file", juce::StringArray { ".aiff", ".aif" }) {}
+AiffAudioFormat::AiffAudioFormat() : juce::AudioFormat("AIFF file", juce::StringArray{ ".aiff", ".aif" })
+{
+}
 
 juce::Array<int> AiffAudioFormat::getPossibleSampleRates()
 {
@@ -33,7 +35,8 @@ juce::AudioFormatReader* AiffAudioFormat::createReaderFor(juce::InputStream* sou
     return nullptr;
 }
 
-juce::AudioFormatWriter* AiffAudioFormat::createWriterFor(juce::OutputStream* streamToWriteTo, double sampleRateToUse,
+juce::AudioFormatWriter* AiffAudioFormat::createWriterFor(juce::OutputStream* streamToWriteTo,
+                                                          double sampleRateToUse,
                                                           unsigned int numberOfChannels, int bitsPerSample,
                                                           const juce::StringPairArray& metadataValues,
                                                           int qualityOptionIndex)

@@ -19,7 +19,8 @@ public:
 
     /** A reader when the stream holds a readable AIFF or AIFC file, else null; the stream is then deleted
         only when deleteStreamIfOpeningFails is set. */
-    juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream,
+                                             bool deleteStreamIfOpeningFails) override;
 
     /** A writer that has written its header, or null (the stream left to the caller) for a missing stream
         or a bit depth other than 8, 16 or 24. The quality index is not used. */

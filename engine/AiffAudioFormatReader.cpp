@@ -12,8 +12,8 @@ namespace
 
 constexpr std::uint32_t fourCC(const char (&tag)[5]) noexcept
 {
-    return (std::uint32_t(std::uint8_t(tag[0])) << 24) | (std::uint32_t(std::uint8_t(tag[1])) << 16)
-           | (std::uint32_t(std::uint8_t(tag[2])) << 8) | std::uint32_t(std::uint8_t(tag[3]));
+    return (std::uint32_t(std::uint8_t(tag[0])) << 24) | (std::uint32_t(std::uint8_t(tag[1])) << 16) |
+           (std::uint32_t(std::uint8_t(tag[2])) << 8) | std::uint32_t(std::uint8_t(tag[3]));
 }
 
 constexpr std::uint32_t versionAifc = 0xA2805140;
@@ -73,9 +73,11 @@ AiffAudioFormatReader::AiffAudioFormatReader(juce::InputStream* stream)
 
 bool AiffAudioFormatReader::isOpen() const noexcept
 {
-    const bool knownDepth = bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+    const bool knownDepth =
+        bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
     // A frame wider than a piece would never let a read advance.
-    return sampleRate > 0 && numChannels > 0 && knownDepth && bytesPerFrame > 0 && bytesPerFrame <= pieceBytes;
+    return sampleRate > 0 && numChannels > 0 && knownDepth && bytesPerFrame > 0 &&
+           bytesPerFrame <= pieceBytes;
 }
 
 void AiffAudioFormatReader::parse()
@@ -156,8 +158,8 @@ void AiffAudioFormatReader::parse()
             // does not make frames out of nothing.
             soundFrames = 0;
             if (bytesPerFrame > 0)
-                soundFrames = std::min<juce::int64>(commonFrames,
-                                                    std::max<juce::int64>(0, chunkEnd - dataChunkStart) / bytesPerFrame);
+                soundFrames = std::min<juce::int64>(
+                    commonFrames, std::max<juce::int64>(0, chunkEnd - dataChunkStart) / bytesPerFrame);
             break;
         }
         case fourCC("MARK"):
@@ -200,8 +202,9 @@ void AiffAudioFormatReader::parse()
         metadataValues.set(aiff::keys::metaDataSource, "AIFF");
 }
 
-bool AiffAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                        juce::int64 startSampleInFile, int numSamples)
+bool AiffAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels,
+                                        int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                                        int numSamples)
 {
     if (numSamples <= 0)
         return true;
@@ -240,8 +243,8 @@ bool AiffAudioFormatReader::readSamples(int* const* destChannels, int numDestCha
     return true;
 }
 
-void AiffAudioFormatReader::convertPiece(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                         int numFrames) const
+void AiffAudioFormatReader::convertPiece(int* const* destChannels, int numDestChannels,
+                                         int startOffsetInDestBuffer, int numFrames) const
 {
     using namespace juce;
     const int channels = static_cast<int>(numChannels);

@@ -45,7 +45,7 @@ private:
                       int numFrames) const;
 
     // Aligned for the word-wide loads of the conversion.
-    alignas(8) std::array<char, pieceBytes> piece {};
+    alignas(8) std::array<char, pieceBytes> piece{};
 
     JUCE_DECLARE_NON_COPYABLE(AiffAudioFormatReader)
 };

@@ -102,7 +102,8 @@ bool AiffAudioFormatWriter::write(const int** samplesToWrite, int numSamples)
 
     const int bytesPerSample = static_cast<int>(bitsPerSample / 8);
     const int channels = static_cast<int>(numChannels);
-    const std::uint64_t bytes = std::uint64_t(numSamples) * std::uint64_t(channels) * std::uint64_t(bytesPerSample);
+    const std::uint64_t bytes =
+        std::uint64_t(numSamples) * std::uint64_t(channels) * std::uint64_t(bytesPerSample);
     // Checked before anything is built: the 32-bit sizes of the file cannot count further.
     if (bytesWritten + bytes > maxSampleBytes)
         return fail();

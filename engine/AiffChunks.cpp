@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,18 +150,36 @@ struct ChunkField
 // Notes and velocities are signed bytes, the gain a signed word; the two loops are play mode, begin marker
 // and end marker, unsigned words.
 constexpr ChunkField instFields[] = {
-    { "MidiUnityNote", 0, 1, true, 60 },      { "Detune", 1, 1, true, 0 },
-    { "LowNote", 2, 1, true, 0 },             { "HighNote", 3, 1, true, 127 },
-    { "LowVelocity", 4, 1, true, 1 },         { "HighVelocity", 5, 1, true, 127 },
-    { "Gain", 6, 2, true, 0 },                { "Loop0Type", 8, 2, false, 0 },
-    { "Loop0StartIdentifier", 10, 2, false, 0 }, { "Loop0EndIdentifier", 12, 2, false, 0 },
-    { "Loop1Type", 14, 2, false, 0 },         { "Loop1StartIdentifier", 16, 2, false, 0 },
+    { "MidiUnityNote", 0, 1, true, 60 },
+    { "Detune", 1, 1, true, 0 },
+    { "LowNote", 2, 1, true, 0 },
+    { "HighNote", 3, 1, true, 127 },
+    { "LowVelocity", 4, 1, true, 1 },
+    { "HighVelocity", 5, 1, true, 127 },
+    { "Gain", 6, 2, true, 0 },
+    { "Loop0Type", 8, 2, false, 0 },
+    { "Loop0StartIdentifier", 10, 2, false, 0 },
+    { "Loop0EndIdentifier", 12, 2, false, 0 },
+    { "Loop1Type", 14, 2, false, 0 },
+    { "Loop1StartIdentifier", 16, 2, false, 0 },
     { "Loop1EndIdentifier", 18, 2, false, 0 },
 };
 
 constexpr ChunkField bascFields[] = {
-    { "loopable", 0, 4, false, 1 },   { "beats", 4, 4, false, 0 },     { "key", 8, 2, false, 48 },
-    { "scale", 10, 2, false, 3 },     { "numerator", 12, 2, false, 0 }, { "denominator", 14, 2, false, 0 },
+    { "loopable", 0, 4, false, 1 }, { "beats", 4, 4, false, 0 },      { "key", 8, 2, false, 48 },
+    { "scale", 10, 2, false, 3 },   { "numerator", 12, 2, false, 0 }, { "denominator", 14, 2, false, 0 },
+};
+
+/** Keys of one chunk, added to the map together: one by one, each addition would search the whole map,
+    and a file can carry a quarter of a million marker keys. */
+class KeyBatch
+{
+public:
+    void set(const juce::String& key, const juce::String& value) { entries[key] = value; }
+    void addTo(juce::StringPairArray& metadata) const { metadata.addMap(entries); }
+
+private:
+    std::map<juce::String, juce::String> entries;
 };
 
 void padToEven(juce::MemoryOutputStream& out)
@@ -175,7 +194,7 @@ void padToEven(juce::MemoryOutputStream& out)
 
 std::array<std::uint8_t, 10> encodeSampleRate(double rate)
 {
-    std::array<std::uint8_t, 10> bytes {};
+    std::array<std::uint8_t, 10> bytes{};
     if (!(rate > 1.0))
     {
         bytes[0] = 0x3F;
@@ -206,8 +225,8 @@ std::uint32_t decodeSampleRate(const std::uint8_t* tenBytes)
 {
     if (tenBytes[0] != 0x40 || tenBytes[1] > 0x1C)
         return 0;
-    const std::uint32_t top = (std::uint32_t(tenBytes[2]) << 24) | (std::uint32_t(tenBytes[3]) << 16)
-                              | (std::uint32_t(tenBytes[4]) << 8) | tenBytes[5];
+    const std::uint32_t top = (std::uint32_t(tenBytes[2]) << 24) | (std::uint32_t(tenBytes[3]) << 16) |
+                              (std::uint32_t(tenBytes[4]) << 8) | tenBytes[5];
     return top >> (30 - tenBytes[1]);
 }
 
@@ -228,8 +247,8 @@ juce::MemoryBlock buildMarkChunk(const juce::StringPairArray& metadata)
     for (int i = 0; i < allKeys.size(); ++i)
     {
         const auto& key = allKeys[i];
-        if (key.startsWith(keys::cuePrefix) && !key.startsWith(keys::cueNotePrefix)
-            && key.contains(keys::identifier) && integerOf(allValues[i]) == 0)
+        if (key.startsWith(keys::cuePrefix) && !key.startsWith(keys::cueNotePrefix) &&
+            key.contains(keys::identifier) && integerOf(allValues[i]) == 0)
         {
             identifierOffset = 1;
             break;
@@ -241,14 +260,16 @@ juce::MemoryBlock buildMarkChunk(const juce::StringPairArray& metadata)
     out.writeShortBigEndian(static_cast<short>(markers));
     for (int n = 0; n < markers; ++n)
     {
-        const auto id = identifierOffset + integerOf(metadata, indexedKey(keys::cuePrefix, n, keys::identifier), 1);
+        const auto id =
+            identifierOffset + integerOf(metadata, indexedKey(keys::cuePrefix, n, keys::identifier), 1);
         const auto position = integerOf(metadata, indexedKey(keys::cuePrefix, n, keys::offset), 0);
         juce::String label = indexedKey(keys::cueLabelPrefix, n);
         for (std::int64_t j = 0; j < labels; ++j)
         {
             const int labelIndex = static_cast<int>(j);
-            const auto labelId = identifierOffset
-                                 + integerOf(metadata, indexedKey(keys::cueLabelPrefix, labelIndex, keys::identifier), 1);
+            const auto labelId =
+                identifierOffset +
+                integerOf(metadata, indexedKey(keys::cueLabelPrefix, labelIndex, keys::identifier), 1);
             if (labelId == id)
             {
                 label = metadata.getValue(indexedKey(keys::cueLabelPrefix, labelIndex, keys::text), label);
@@ -284,8 +305,8 @@ juce::MemoryBlock buildComtChunk(const juce::StringPairArray& metadata)
     {
         const auto stamp = integerOf(metadata, indexedKey(keys::cueNotePrefix, n, keys::timeStamp), 0);
         const auto id = integerOf(metadata, indexedKey(keys::cueNotePrefix, n, keys::identifier), 0);
-        const std::string text = utf8Limited(metadata.getValue(indexedKey(keys::cueNotePrefix, n, keys::text), {}),
-                                             65534);
+        const std::string text =
+            utf8Limited(metadata.getValue(indexedKey(keys::cueNotePrefix, n, keys::text), {}), 65534);
         out.writeIntBigEndian(static_cast<int>(stamp));
         out.writeShortBigEndian(static_cast<short>(id));
         out.writeShortBigEndian(static_cast<short>(text.size() + 1));
@@ -373,6 +394,7 @@ juce::MemoryBlock buildFllrChunk()
 
 void parseMarkChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     BodyReader reader(body);
     const auto declared = reader.readUnsigned(2);
     if (reader.isShort())
@@ -387,18 +409,20 @@ void parseMarkChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         if (reader.isShort())
             break;
         const auto idText = juce::String(id);
-        metadata.set(indexedKey(keys::cuePrefix, read, keys::identifier), idText);
-        metadata.set(indexedKey(keys::cuePrefix, read, keys::offset), juce::String(position));
-        metadata.set(indexedKey(keys::cueLabelPrefix, read, keys::identifier), idText);
-        metadata.set(indexedKey(keys::cueLabelPrefix, read, keys::text), textFromBytes(text, counted));
+        batch.set(indexedKey(keys::cuePrefix, read, keys::identifier), idText);
+        batch.set(indexedKey(keys::cuePrefix, read, keys::offset), juce::String(position));
+        batch.set(indexedKey(keys::cueLabelPrefix, read, keys::identifier), idText);
+        batch.set(indexedKey(keys::cueLabelPrefix, read, keys::text), textFromBytes(text, counted));
     }
     // The markers present, not the count claimed: a reader of the map walks the keys by this number.
-    metadata.set(keys::numCuePoints, juce::String(read));
-    metadata.set(keys::numCueLabels, juce::String(read));
+    batch.set(keys::numCuePoints, juce::String(read));
+    batch.set(keys::numCueLabels, juce::String(read));
+    batch.addTo(metadata);
 }
 
 void parseComtChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     BodyReader reader(body);
     const auto declared = reader.readUnsigned(2);
     if (reader.isShort())
@@ -412,15 +436,17 @@ void parseComtChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         const char* text = reader.take(length + (length & 1));
         if (reader.isShort())
             break;
-        metadata.set(indexedKey(keys::cueNotePrefix, read, keys::timeStamp), juce::String(stamp));
-        metadata.set(indexedKey(keys::cueNotePrefix, read, keys::identifier), juce::String(id));
-        metadata.set(indexedKey(keys::cueNotePrefix, read, keys::text), textFromBytes(text, length));
+        batch.set(indexedKey(keys::cueNotePrefix, read, keys::timeStamp), juce::String(stamp));
+        batch.set(indexedKey(keys::cueNotePrefix, read, keys::identifier), juce::String(id));
+        batch.set(indexedKey(keys::cueNotePrefix, read, keys::text), textFromBytes(text, length));
     }
-    metadata.set(keys::numCueNotes, juce::String(read));
+    batch.set(keys::numCueNotes, juce::String(read));
+    batch.addTo(metadata);
 }
 
 void parseInstChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     const auto bytes = fixedPart(body, instChunkSize);
     for (const auto& field : instFields)
     {
@@ -428,21 +454,25 @@ void parseInstChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         std::int64_t value = raw;
         if (field.isSigned)
             value = field.width == 1 ? static_cast<std::int8_t>(raw) : static_cast<std::int16_t>(raw);
-        metadata.set(field.key, juce::String(value));
+        batch.set(field.key, juce::String(value));
     }
     // The chunk always holds the sustain and the release loop.
-    metadata.set(keys::numSampleLoops, "2");
+    batch.set(keys::numSampleLoops, "2");
+    batch.addTo(metadata);
 }
 
 void parseBascChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     const auto bytes = fixedPart(body, bascChunkSize);
     for (const auto& field : bascFields)
-        metadata.set(field.key, juce::String(bigEndianAt(bytes, field.offset, field.width)));
+        batch.set(field.key, juce::String(bigEndianAt(bytes, field.offset, field.width)));
+    batch.addTo(metadata);
 }
 
 void parseTrnsChunk(const juce::MemoryBlock& body, juce::StringPairArray& metadata)
 {
+    KeyBatch batch;
     // The entry count comes from the length; a last entry cut short reads its missing bytes as zero.
     const size_t size = body.getSize();
     if (size <= static_cast<size_t>(trnsHeaderSize))
@@ -454,8 +484,9 @@ void parseTrnsChunk(const juce::MemoryBlock& body, juce::StringPairArray& metada
         std::uint32_t position = 0;
         for (size_t i = entry + 4; i < entry + 8; ++i)
             position = (position << 8) | (i < size ? bytes[i] : 0);
-        metadata.set(indexedKey(keys::transientPrefix, t), juce::String(position));
+        batch.set(indexedKey(keys::transientPrefix, t), juce::String(position));
     }
+    batch.addTo(metadata);
 }
 
 } // namespace orvane::aiff

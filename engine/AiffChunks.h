@@ -19,9 +19,9 @@ namespace keys
 inline constexpr const char* numCuePoints = "NumCuePoints";
 inline constexpr const char* numCueLabels = "NumCueLabels";
 inline constexpr const char* numCueNotes = "NumCueNotes";
-inline constexpr const char* cuePrefix = "Cue";             // + n + "Identifier" / "Offset"
-inline constexpr const char* cueLabelPrefix = "CueLabel";   // + n + "Identifier" / "Text"
-inline constexpr const char* cueNotePrefix = "CueNote";     // + n + "TimeStamp" / "Identifier" / "Text"
+inline constexpr const char* cuePrefix = "Cue";           // + n + "Identifier" / "Offset"
+inline constexpr const char* cueLabelPrefix = "CueLabel"; // + n + "Identifier" / "Text"
+inline constexpr const char* cueNotePrefix = "CueNote";   // + n + "TimeStamp" / "Identifier" / "Text"
 inline constexpr const char* identifier = "Identifier";
 inline constexpr const char* offset = "Offset";
 inline constexpr const char* text = "Text";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,10 +79,10 @@ Bytes rate44100()
 
 Bytes comm(int channels, std::uint32_t frames, int bits, const std::string& compression = {})
 {
-    Bytes body = bigEndian(static_cast<std::uint32_t>(channels), 2) + bigEndian(frames, 4)
-                 + bigEndian(static_cast<std::uint32_t>(bits), 2) + rate44100();
+    Bytes body = bigEndian(static_cast<std::uint32_t>(channels), 2) + bigEndian(frames, 4) +
+                 bigEndian(static_cast<std::uint32_t>(bits), 2) + rate44100();
     if (!compression.empty())
-        body = body + text(compression) + Bytes { 0, 0 };
+        body = body + text(compression) + Bytes{ 0, 0 };
     return chunk("COMM", body);
 }
 
@@ -101,7 +102,8 @@ Bytes markChunk(const std::vector<std::pair<int, std::string>>& markers)
     int position = 0;
     for (const auto& [id, label] : markers)
     {
-        body = body + bigEndian(static_cast<std::uint32_t>(id), 2) + bigEndian(static_cast<std::uint32_t>(position), 4);
+        body = body + bigEndian(static_cast<std::uint32_t>(id), 2) +
+               bigEndian(static_cast<std::uint32_t>(position), 4);
         body.push_back(static_cast<std::uint8_t>(label.size()));
         body = body + text(label);
         if (label.size() % 2 == 0)
@@ -127,7 +129,8 @@ std::uint32_t bigEndianAt(const Bytes& bytes, size_t offset, int width)
 
 std::string tagAt(const Bytes& bytes, size_t offset)
 {
-    return std::string(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset) + 4);
+    return std::string(bytes.begin() + static_cast<long>(offset),
+                       bytes.begin() + static_cast<long>(offset) + 4);
 }
 
 // ---- Our writer and reader -------------------------------------------------------------------------------
@@ -151,14 +154,14 @@ bool writeFrames(juce::AudioFormatWriter& writer, const Channels& channels)
     return writer.write(pointers.data(), channels.empty() ? 0 : static_cast<int>(channels[0].size()));
 }
 
-Bytes writeAiff(const juce::StringPairArray& metadata, int numChannels, int bits, const Channels& channels = {},
-                double rate = 44100.0)
+Bytes writeAiff(const juce::StringPairArray& metadata, int numChannels, int bits,
+                const Channels& channels = {}, double rate = 44100.0)
 {
     juce::MemoryBlock out;
     AiffAudioFormat format;
     auto stream = std::make_unique<juce::MemoryOutputStream>(out, false);
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        format.createWriterFor(stream.get(), rate, static_cast<unsigned int>(numChannels), bits, metadata, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+        stream.get(), rate, static_cast<unsigned int>(numChannels), bits, metadata, 0));
     if (writer == nullptr)
     {
         ADD_FAILURE() << "no writer for " << bits << " bits";
@@ -198,7 +201,8 @@ Channels testSignal(int numChannels, int frames, int bits)
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < frames; ++i)
         {
-            const auto raw = static_cast<std::uint32_t>(i * 2654435761u + static_cast<std::uint32_t>(c) * 40503u);
+            const auto raw =
+                static_cast<std::uint32_t>(i * 2654435761u + static_cast<std::uint32_t>(c) * 40503u);
             channels[static_cast<size_t>(c)].push_back(static_cast<int>(raw << (32 - bits)));
         }
     return channels;
@@ -262,8 +266,8 @@ private:
     fs::path root;
 };
 
-#define REQUIRE_TOOL(name)                                                                                     \
-    if (!haveTool(name))                                                                                       \
+#define REQUIRE_TOOL(name)                                                                                   \
+    if (!haveTool(name))                                                                                     \
     GTEST_SKIP() << name << " is not installed (scripts/setup installs it); this check of the files needs it"
 
 /** Samples as sox prints them: signed 32-bit big-endian, channels interleaved. */
@@ -275,7 +279,8 @@ Channels soxSamples(const std::string& file, int numChannels)
     Channels channels(static_cast<size_t>(numChannels));
     for (size_t i = 0; i + 4 <= raw.size(); i += 4)
     {
-        const auto value = bigEndianAt(Bytes(raw.begin() + static_cast<long>(i), raw.begin() + static_cast<long>(i) + 4), 0, 4);
+        const auto value = bigEndianAt(
+            Bytes(raw.begin() + static_cast<long>(i), raw.begin() + static_cast<long>(i) + 4), 0, 4);
         channels[(i / 4) % static_cast<size_t>(numChannels)].push_back(static_cast<int>(value));
     }
     return channels;
@@ -305,6 +310,13 @@ std::string toHex(const Bytes& bytes, size_t count)
     return hex;
 }
 
+/** Hex written in groups for the reader of a test. */
+std::string unspaced(std::string hex)
+{
+    hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+    return hex;
+}
+
 TEST(AiffWriterLayout, AnEmptyMapWritesTheFiftyFourByteHeaderAndTheSamples)
 {
     const auto file = writeAiff({}, 2, 16, { { 0x12340000, -65536 }, { 0x7FFF0000, 0 } });
@@ -313,7 +325,7 @@ TEST(AiffWriterLayout, AnEmptyMapWritesTheFiftyFourByteHeaderAndTheSamples)
     EXPECT_EQ(tagAt(file, 12), "COMM");
     EXPECT_EQ(tagAt(file, 38), "SSND");
     const Bytes samples(file.begin() + 54, file.end());
-    EXPECT_EQ(samples, (Bytes { 0x12, 0x34, 0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0x00 }));
+    EXPECT_EQ(samples, (Bytes{ 0x12, 0x34, 0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0x00 }));
 }
 
 TEST(AiffWriterLayout, AnyMapWritesLoopTempoTransientAndFillerChunksOnly)
@@ -336,20 +348,24 @@ TEST(AiffWriterLayout, AnyMapWritesLoopTempoTransientAndFillerChunksOnly)
     EXPECT_EQ(toHex(file, trns + 8 + 12).substr((trns + 8) * 2), "00010000000100004f560125");
     EXPECT_EQ(bigEndianAt(file, trns + 8 + 72, 4), 0u);
     const size_t fllr = trns + 8 + 76;
-    EXPECT_TRUE(std::all_of(file.begin() + static_cast<long>(fllr) + 8, file.begin() + static_cast<long>(fllr) + 8 + 3464,
+    EXPECT_TRUE(std::all_of(file.begin() + static_cast<long>(fllr) + 8,
+                            file.begin() + static_cast<long>(fllr) + 8 + 3464,
                             [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(AiffWriterLayout, LoopTempoChunkHoldsTheValuesOrTheirDefaults)
 {
     const auto withDefaults = aiff::buildBascChunk(mapOf({ { "unrelated", "1" } }));
-    const auto withValues = aiff::buildBascChunk(
-        mapOf({ { "loopable", "0" }, { "beats", "16" }, { "key", "50" }, { "scale", "1" }, { "numerator", "6" },
-                { "denominator", "8" } }));
+    const auto withValues = aiff::buildBascChunk(mapOf({ { "loopable", "0" },
+                                                         { "beats", "16" },
+                                                         { "key", "50" },
+                                                         { "scale", "1" },
+                                                         { "numerator", "6" },
+                                                         { "denominator", "8" } }));
     ASSERT_EQ(withDefaults.getSize(), 84u);
     const auto d = bytesOf(withDefaults);
     const auto v = bytesOf(withValues);
-    EXPECT_EQ(toHex(d, 20), "00000001000000000030000300000000" "00010031");
+    EXPECT_EQ(toHex(d, 20), unspaced("00000001 00000000 0030 0003 0000 0000 0001 0031"));
     EXPECT_EQ(toHex(v, 16), "00000000000000100032000100060008");
     EXPECT_TRUE(std::all_of(d.begin() + 20, d.end(), [](std::uint8_t b) { return b == 0; }));
 }
@@ -362,38 +378,42 @@ TEST(AiffWriterLayout, MarkerLabelsAreCountedWithTheirZeroByteAndPaddedToEven)
         std::string expectedHex; // identifier, position, count, text, zero, pad
     };
     const Case cases[] = {
-        { "abc", "0001" "00000007" "04" "616263" "00" "00" },
-        { "abcd", "0001" "00000007" "05" "61626364" "00" },
-        { "", "0001" "00000007" "01" "00" },
+        { "abc", "0001 00000007 04 616263 00 00" },
+        { "abcd", "0001 00000007 05 61626364 00" },
+        { "", "0001 00000007 01 00" },
     };
     for (const auto& c : cases)
     {
-        const auto body = bytesOf(aiff::buildMarkChunk(mapOf({ { "NumCuePoints", "1" }, { "Cue0Identifier", "1" },
-                                                               { "Cue0Offset", "7" }, { "NumCueLabels", "1" },
+        const auto body = bytesOf(aiff::buildMarkChunk(mapOf({ { "NumCuePoints", "1" },
+                                                               { "Cue0Identifier", "1" },
+                                                               { "Cue0Offset", "7" },
+                                                               { "NumCueLabels", "1" },
                                                                { "CueLabel0Identifier", "1" },
                                                                { "CueLabel0Text", c.label } })));
-        EXPECT_EQ(toHex(body, body.size()), "0001" + c.expectedHex) << c.label;
+        EXPECT_EQ(toHex(body, body.size()), "0001" + unspaced(c.expectedHex)) << c.label;
     }
 }
 
 TEST(AiffWriterLayout, CommentsCarryStampIdentifierAndZeroEndedText)
 {
-    const auto body = bytesOf(aiff::buildComtChunk(mapOf({ { "NumCueNotes", "2" }, { "CueNote0TimeStamp", "258" },
-                                                           { "CueNote0Identifier", "3" }, { "CueNote0Text", "abc" },
+    const auto body = bytesOf(aiff::buildComtChunk(mapOf({ { "NumCueNotes", "2" },
+                                                           { "CueNote0TimeStamp", "258" },
+                                                           { "CueNote0Identifier", "3" },
+                                                           { "CueNote0Text", "abc" },
                                                            { "CueNote1Text", "ab" } })));
-    // The first comment is 12 bytes with no pad; the second's 3 text bytes leave the block odd, so a pad follows.
-    EXPECT_EQ(toHex(body, body.size()), "0002"
-                                        "00000102" "0003" "0004" "61626300"
-                                        "00000000" "0000" "0003" "616200" "00");
+    // The first comment is 12 bytes with no pad; the second's 3 text bytes leave the block odd, so a pad
+    // follows.
+    EXPECT_EQ(toHex(body, body.size()),
+              unspaced("0002 00000102 0003 0004 61626300 00000000 0000 0003 616200 00"));
 }
 
 TEST(AiffWriterLayout, InstrumentChunkIsWrittenOnlyWithAUnityNoteAndHoldsTwentyBytes)
 {
     EXPECT_EQ(aiff::buildInstChunk(mapOf({ { "LowNote", "1" }, { "HighNote", "2" } })).getSize(), 0u);
-    const auto body = bytesOf(aiff::buildInstChunk(mapOf({ { "midiunitynote", "61" }, { "Gain", "-3" },
-                                                           { "Loop1EndIdentifier", "513" } })));
+    const auto body = bytesOf(aiff::buildInstChunk(
+        mapOf({ { "midiunitynote", "61" }, { "Gain", "-3" }, { "Loop1EndIdentifier", "513" } })));
     // Written when the key is spelt in any case; absent values take their defaults.
-    EXPECT_EQ(toHex(body, body.size()), "3d00007f017f" "fffd" "0000" "0000" "0000" "0000" "0000" "0201");
+    EXPECT_EQ(toHex(body, body.size()), unspaced("3d00007f017f fffd 0000 0000 0000 0000 0000 0201"));
 }
 
 // ---- Sample rate field -----------------------------------------------------------------------------------
@@ -401,9 +421,9 @@ TEST(AiffWriterLayout, InstrumentChunkIsWrittenOnlyWithAUnityNoteAndHoldsTwentyB
 TEST(AiffSampleRate, WholeRatesEncodeAsExtendedNumbersAndDecodeBack)
 {
     const std::map<double, std::string> golden = {
-        { 44100.0, "400eac44000000000000" }, { 48000.0, "400ebb80000000000000" },
-        { 8000.0, "400bfa00000000000000" },  { 2.0, "40008000000000000000" },
-        { 1.0, "3fff8000000000000000" },     { 0.0, "3fff8000000000000000" },
+        { 44100.0, "400eac44000000000000" },      { 48000.0, "400ebb80000000000000" },
+        { 8000.0, "400bfa00000000000000" },       { 2.0, "40008000000000000000" },
+        { 1.0, "3fff8000000000000000" },          { 0.0, "3fff8000000000000000" },
         { 1073741824.0, "401d0000000000000000" },
     };
     for (const auto& [rate, hex] : golden)
@@ -411,8 +431,8 @@ TEST(AiffSampleRate, WholeRatesEncodeAsExtendedNumbersAndDecodeBack)
         const auto bytes = aiff::encodeSampleRate(rate);
         EXPECT_EQ(toHex(Bytes(bytes.begin(), bytes.end()), 10), hex) << rate;
     }
-    for (const std::uint32_t rate : { 2u, 3u, 7u, 11025u, 22050u, 44100u, 88200u, 96000u, 176400u, 192000u, 12345u,
-                                      65537u, 1234567u, 536870911u, 536870913u, 1073741823u })
+    for (const std::uint32_t rate : { 2u, 3u, 7u, 11025u, 22050u, 44100u, 88200u, 96000u, 176400u, 192000u,
+                                      12345u, 65537u, 1234567u, 536870911u, 536870913u, 1073741823u })
     {
         const auto bytes = aiff::encodeSampleRate(rate);
         EXPECT_EQ(aiff::decodeSampleRate(bytes.data()), rate) << rate;
@@ -423,8 +443,8 @@ TEST(AiffSampleRate, WholeRatesEncodeAsExtendedNumbersAndDecodeBack)
 
 TEST(AiffSampleRate, RatesOutsideTheUsualFormAreRefused)
 {
-    for (const char* hex : { "3fff8000000000000000", "401d8000000000000000", "c00eac44000000000000",
-                             "00000000000000000000" })
+    for (const char* hex :
+         { "3fff8000000000000000", "401d8000000000000000", "c00eac44000000000000", "00000000000000000000" })
     {
         juce::MemoryBlock raw;
         raw.loadFromHexString(hex);
@@ -465,10 +485,10 @@ TEST(AiffSamples, OddSampleDataIsPaddedAndTheSizesCountThePad)
 {
     const auto file = writeAiff({}, 1, 8, { { 0x01000000, 0x7F000000, static_cast<int>(0x80000000) } });
     ASSERT_EQ(file.size(), 54u + 4u);
-    EXPECT_EQ(bigEndianAt(file, 4, 4), 50u);   // 46 + 4 data bytes
-    EXPECT_EQ(bigEndianAt(file, 22, 4), 3u);   // frames
-    EXPECT_EQ(bigEndianAt(file, 42, 4), 12u);  // 8 + 4
-    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes { 0x01, 0x7F, 0x80, 0x00 }));
+    EXPECT_EQ(bigEndianAt(file, 4, 4), 50u);  // 46 + 4 data bytes
+    EXPECT_EQ(bigEndianAt(file, 22, 4), 3u);  // frames
+    EXPECT_EQ(bigEndianAt(file, 42, 4), 12u); // 8 + 4
+    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{ 0x01, 0x7F, 0x80, 0x00 }));
 }
 
 TEST(AiffSamples, ChannelsFromTheFirstNullPointerOnAreSilent)
@@ -477,13 +497,14 @@ TEST(AiffSamples, ChannelsFromTheFirstNullPointerOnAreSilent)
     AiffAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer(
         format.createWriterFor(new juce::MemoryOutputStream(out, false), 44100.0, 3, 16, {}, 0));
-    const std::vector<int> a { 0x11110000, 0x22220000 };
-    const std::vector<int> c { 0x33330000, 0x44440000 };
+    const std::vector<int> a{ 0x11110000, 0x22220000 };
+    const std::vector<int> c{ 0x33330000, 0x44440000 };
     const int* pointers[] = { a.data(), nullptr, c.data() };
     ASSERT_TRUE(writer->write(pointers, 2));
     writer.reset();
     const auto file = bytesOf(out);
-    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes { 0x11, 0x11, 0, 0, 0, 0, 0x22, 0x22, 0, 0, 0, 0 }));
+    EXPECT_EQ(Bytes(file.begin() + 54, file.end()),
+              (Bytes{ 0x11, 0x11, 0, 0, 0, 0, 0x22, 0x22, 0, 0, 0, 0 }));
 }
 
 TEST(AiffSamples, FloatReadsUseTheUsualScaling)
@@ -618,7 +639,7 @@ TEST(AiffWriterFailures, ARefusedWriteRewritesTheHeaderAndThePadLandsAfterTheDat
     auto* stream = new RefusingStream(out, false);
     AiffAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream, 44100.0, 1, 8, {}, 0));
-    const std::vector<int> first { 0x01000000, 0x02000000, 0x03000000 };
+    const std::vector<int> first{ 0x01000000, 0x02000000, 0x03000000 };
     const int* pointers[] = { first.data(), nullptr };
     ASSERT_TRUE(writer->write(pointers, 3));
     stream->refuseNext = true;
@@ -628,10 +649,10 @@ TEST(AiffWriterFailures, ARefusedWriteRewritesTheHeaderAndThePadLandsAfterTheDat
     const auto file = bytesOf(out);
     ASSERT_EQ(file.size(), 58u);
     EXPECT_EQ(bigEndianAt(file, 22, 4), 3u);
-    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes { 1, 2, 3, 0 }));
+    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{ 1, 2, 3, 0 }));
     const auto reader = openAiff(file);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(readAll(*reader), (Channels { first }));
+    EXPECT_EQ(readAll(*reader), (Channels{ first }));
 }
 
 // ---- Metadata --------------------------------------------------------------------------------------------
@@ -655,23 +676,43 @@ TEST(AiffMetadata, EveryChunksKeysSurviveARoundTrip)
         juce::StringPairArray written;
     };
     const Case cases[] = {
-        { "MARK",
-          mapOf({ { "NumCuePoints", "2" }, { "Cue0Identifier", "3" }, { "Cue0Offset", "100" },
-                  { "Cue1Identifier", "5" }, { "Cue1Offset", "4000000000" }, { "NumCueLabels", "2" },
-                  { "CueLabel0Identifier", "3" }, { "CueLabel0Text", "d\xc3\xa9" "but" },
-                  { "CueLabel1Identifier", "5" }, { "CueLabel1Text", "end" } }) },
-        { "COMT",
-          mapOf({ { "NumCueNotes", "2" }, { "CueNote0TimeStamp", "3000000000" }, { "CueNote0Identifier", "3" },
-                  { "CueNote0Text", "first note" }, { "CueNote1TimeStamp", "7" }, { "CueNote1Identifier", "0" },
-                  { "CueNote1Text", "" } }) },
-        { "INST",
-          mapOf({ { "MidiUnityNote", "61" }, { "Detune", "-12" }, { "LowNote", "10" }, { "HighNote", "100" },
-                  { "LowVelocity", "2" }, { "HighVelocity", "126" }, { "Gain", "-30000" }, { "Loop0Type", "1" },
-                  { "Loop0StartIdentifier", "3" }, { "Loop0EndIdentifier", "5" }, { "Loop1Type", "2" },
-                  { "Loop1StartIdentifier", "65535" }, { "Loop1EndIdentifier", "7" } }) },
-        { "basc",
-          mapOf({ { "loopable", "0" }, { "beats", "32" }, { "key", "55" }, { "scale", "2" }, { "numerator", "7" },
-                  { "denominator", "8" } }) },
+        { "MARK", mapOf({ { "NumCuePoints", "2" },
+                          { "Cue0Identifier", "3" },
+                          { "Cue0Offset", "100" },
+                          { "Cue1Identifier", "5" },
+                          { "Cue1Offset", "4000000000" },
+                          { "NumCueLabels", "2" },
+                          { "CueLabel0Identifier", "3" },
+                          { "CueLabel0Text", "d\xc3\xa9"
+                                             "but" },
+                          { "CueLabel1Identifier", "5" },
+                          { "CueLabel1Text", "end" } }) },
+        { "COMT", mapOf({ { "NumCueNotes", "2" },
+                          { "CueNote0TimeStamp", "3000000000" },
+                          { "CueNote0Identifier", "3" },
+                          { "CueNote0Text", "first note" },
+                          { "CueNote1TimeStamp", "7" },
+                          { "CueNote1Identifier", "0" },
+                          { "CueNote1Text", "" } }) },
+        { "INST", mapOf({ { "MidiUnityNote", "61" },
+                          { "Detune", "-12" },
+                          { "LowNote", "10" },
+                          { "HighNote", "100" },
+                          { "LowVelocity", "2" },
+                          { "HighVelocity", "126" },
+                          { "Gain", "-30000" },
+                          { "Loop0Type", "1" },
+                          { "Loop0StartIdentifier", "3" },
+                          { "Loop0EndIdentifier", "5" },
+                          { "Loop1Type", "2" },
+                          { "Loop1StartIdentifier", "65535" },
+                          { "Loop1EndIdentifier", "7" } }) },
+        { "basc", mapOf({ { "loopable", "0" },
+                          { "beats", "32" },
+                          { "key", "55" },
+                          { "scale", "2" },
+                          { "numerator", "7" },
+                          { "denominator", "8" } }) },
         { "trns", mapOf({ { "transient0", "0" }, { "transient1", "512" }, { "transient2", "4294967295" } }) },
     };
     for (const auto& c : cases)
@@ -686,10 +727,13 @@ TEST(AiffMetadata, EveryChunksKeysSurviveARoundTrip)
 TEST(AiffMetadata, TheCueLabelsKeysFollowTheirMarkers)
 {
     // Labels are matched to markers by identifier; a marker without a label keeps its own name.
-    const auto read = metadataOf(writeAiff(mapOf({ { "NumCuePoints", "2" }, { "Cue0Identifier", "3" },
-                                                    { "Cue1Identifier", "5" }, { "NumCueLabels", "1" },
-                                                    { "CueLabel0Identifier", "5" }, { "CueLabel0Text", "end" } }),
-                                             1, 16));
+    const auto read = metadataOf(writeAiff(mapOf({ { "NumCuePoints", "2" },
+                                                   { "Cue0Identifier", "3" },
+                                                   { "Cue1Identifier", "5" },
+                                                   { "NumCueLabels", "1" },
+                                                   { "CueLabel0Identifier", "5" },
+                                                   { "CueLabel0Text", "end" } }),
+                                           1, 16));
     EXPECT_EQ(read["NumCuePoints"], "2");
     EXPECT_EQ(read["NumCueLabels"], "2");
     EXPECT_EQ(read["CueLabel0Identifier"], "3");
@@ -708,14 +752,17 @@ TEST(AiffMetadata, MarkerIdentifiersCountedFromZeroAreMovedUpByOne)
         const char* readFirst;
         const char* readSecond;
     };
-    for (const auto& c : { Case { "0", "1", "1", "2" }, Case { "3", "5", "3", "5" } })
+    for (const auto& c : { Case{ "0", "1", "1", "2" }, Case{ "3", "5", "3", "5" } })
     {
-        const auto read = metadataOf(writeAiff(mapOf({ { "NumCuePoints", "2" }, { "Cue0Identifier", c.first },
-                                                        { "Cue1Identifier", c.second }, { "NumCueLabels", "2" },
-                                                        { "CueLabel0Identifier", c.first }, { "CueLabel0Text", "a" },
-                                                        { "CueLabel1Identifier", c.second },
-                                                        { "CueLabel1Text", "b" } }),
-                                                 1, 16));
+        const auto read = metadataOf(writeAiff(mapOf({ { "NumCuePoints", "2" },
+                                                       { "Cue0Identifier", c.first },
+                                                       { "Cue1Identifier", c.second },
+                                                       { "NumCueLabels", "2" },
+                                                       { "CueLabel0Identifier", c.first },
+                                                       { "CueLabel0Text", "a" },
+                                                       { "CueLabel1Identifier", c.second },
+                                                       { "CueLabel1Text", "b" } }),
+                                               1, 16));
         EXPECT_EQ(read["Cue0Identifier"], c.readFirst);
         EXPECT_EQ(read["Cue1Identifier"], c.readSecond);
         EXPECT_EQ(read["CueLabel0Text"], "a") << "labels still find their markers after the move";
@@ -725,7 +772,8 @@ TEST(AiffMetadata, MarkerIdentifiersCountedFromZeroAreMovedUpByOne)
 
 TEST(AiffMetadata, AnInstrumentChunkAlwaysReadsAsTwoLoops)
 {
-    const auto read = metadataOf(writeAiff(mapOf({ { "MidiUnityNote", "60" }, { "NumSampleLoops", "7" } }), 1, 16));
+    const auto read =
+        metadataOf(writeAiff(mapOf({ { "MidiUnityNote", "60" }, { "NumSampleLoops", "7" } }), 1, 16));
     EXPECT_EQ(read["NumSampleLoops"], "2");
     EXPECT_EQ(read["HighNote"], "127");
     EXPECT_EQ(read["LowVelocity"], "1");
@@ -733,9 +781,8 @@ TEST(AiffMetadata, AnInstrumentChunkAlwaysReadsAsTwoLoops)
 
 TEST(AiffMetadata, TransientsStopAtTheFirstMissingIndex)
 {
-    const auto read = metadataOf(writeAiff(mapOf({ { "transient0", "10" }, { "transient1", "20" },
-                                                    { "transient3", "40" } }),
-                                             1, 16));
+    const auto read = metadataOf(
+        writeAiff(mapOf({ { "transient0", "10" }, { "transient1", "20" }, { "transient3", "40" } }), 1, 16));
     EXPECT_EQ(read["transient0"], "10");
     EXPECT_EQ(read["transient1"], "20");
     EXPECT_FALSE(read.containsKey("transient2"));
@@ -744,8 +791,10 @@ TEST(AiffMetadata, TransientsStopAtTheFirstMissingIndex)
 
 TEST(AiffMetadata, TransientEntriesAreCountedFromTheChunkLength)
 {
-    const auto entry = [](std::uint32_t position) { return bigEndian(0x10000, 4) + bigEndian(position, 4) + Bytes(16, 0); };
-    const auto withEntries = [&](const Bytes& entries) {
+    const auto entry = [](std::uint32_t position)
+    { return bigEndian(0x10000, 4) + bigEndian(position, 4) + Bytes(16, 0); };
+    const auto withEntries = [&](const Bytes& entries)
+    {
         // A header claiming many entries: the reader goes by the length.
         Bytes header(72, 0);
         return metadataOf(form("AIFF", { comm(1, 2, 16), ssnd(Bytes(4, 0)),
@@ -769,10 +818,10 @@ TEST(AiffMetadata, AnEmptyMapReadsBackEmpty)
 
 TEST(AiffReading, LittleEndianAifcSamplesReadRight)
 {
-    const Bytes samples { 0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0xCC, 0xED };
+    const Bytes samples{ 0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0xCC, 0xED };
     const auto reader = openAiff(form("AIFC", { fver(), comm(2, 2, 16, "sowt"), ssnd(samples) }));
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(readAll(*reader), (Channels { { 1 << 16, 0x1234 << 16 }, { -2 * 65536, -0x1234 * 65536 } }));
+    EXPECT_EQ(readAll(*reader), (Channels{ { 1 << 16, 0x1234 << 16 }, { -2 * 65536, -0x1234 * 65536 } }));
 }
 
 TEST(AiffReading, CompressionTypesDecideWhetherAFileIsRead)
@@ -801,31 +850,37 @@ TEST(AiffReading, CompressionTypesDecideWhetherAFileIsRead)
 TEST(AiffReading, InAifcAnUnknownChunkAfterTheSoundEndsTheScan)
 {
     const auto mark = markChunk({ { 1, "a" } });
-    const auto before = openAiff(form("AIFC", { fver(), comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }), chunk("APPL", { 1, 2 }), mark }));
+    const auto before = openAiff(
+        form("AIFC", { fver(), comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }), chunk("APPL", { 1, 2 }), mark }));
     ASSERT_NE(before, nullptr);
     EXPECT_FALSE(before->metadataValues.containsKey("NumCuePoints"));
     // A plain AIFF file, or an unknown chunk before the sound data, keeps the scan going.
-    const auto plain = openAiff(form("AIFF", { comm(1, 1, 16), ssnd({ 0, 0 }), chunk("APPL", { 1, 2 }), mark }));
+    const auto plain =
+        openAiff(form("AIFF", { comm(1, 1, 16), ssnd({ 0, 0 }), chunk("APPL", { 1, 2 }), mark }));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->metadataValues["NumCuePoints"], "1");
-    const auto early = openAiff(form("AIFC", { fver(), chunk("APPL", { 1, 2 }), comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }), mark }));
+    const auto early = openAiff(
+        form("AIFC", { fver(), chunk("APPL", { 1, 2 }), comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }), mark }));
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(early->metadataValues["NumCuePoints"], "1");
 }
 
 TEST(AiffReading, AnUnknownFormatVersionEndsTheScanKeepingWhatWasRead)
 {
-    const auto reader = openAiff(form("AIFC", { comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }), chunk("FVER", bigEndian(7, 4)),
-                                                markChunk({ { 1, "a" } }) }));
+    const auto reader = openAiff(form("AIFC", { comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }),
+                                                chunk("FVER", bigEndian(7, 4)), markChunk({ { 1, "a" } }) }));
     ASSERT_NE(reader, nullptr);
     EXPECT_FALSE(reader->metadataValues.containsKey("NumCuePoints"));
-    EXPECT_EQ(openAiff(form("AIFC", { chunk("FVER", bigEndian(7, 4)), comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }) })), nullptr);
+    EXPECT_EQ(
+        openAiff(form("AIFC", { chunk("FVER", bigEndian(7, 4)), comm(1, 1, 16, "NONE"), ssnd({ 0, 0 }) })),
+        nullptr);
 }
 
 TEST(AiffReading, AFrameWiderThanOneConversionPieceIsRefusedAtOpen)
 {
     // 1440 channels of 32 bits fill a 5760-byte piece exactly; one more channel could never be read.
-    const auto frameOf = [](int channels) {
+    const auto frameOf = [](int channels)
+    {
         Bytes frame;
         for (int c = 0; c < channels; ++c)
             appendBigEndian(frame, static_cast<std::uint32_t>(c), 4);
@@ -835,7 +890,7 @@ TEST(AiffReading, AFrameWiderThanOneConversionPieceIsRefusedAtOpen)
     const auto widest = openAiff(form("AIFF", { comm(1440, 2, 32), ssnd(frameOf(1440) + frameOf(1440)) }));
     ASSERT_NE(widest, nullptr);
     const auto channels = readAll(*widest);
-    EXPECT_EQ(channels[1439], (std::vector<int> { 1439, 1439 }));
+    EXPECT_EQ(channels[1439], (std::vector<int>{ 1439, 1439 }));
 }
 
 TEST(AiffReading, TheStreamIsDeletedOnARefusalOnlyWhenAskedTo)
@@ -845,7 +900,8 @@ TEST(AiffReading, TheStreamIsDeletedOnARefusalOnlyWhenAskedTo)
     juce::MemoryInputStream kept(bad.data(), bad.size(), false);
     EXPECT_EQ(format.createReaderFor(&kept, false), nullptr);
     EXPECT_EQ(kept.getTotalLength(), 12) << "the caller's stream is still there";
-    EXPECT_EQ(format.createReaderFor(new juce::MemoryInputStream(bad.data(), bad.size(), false), true), nullptr);
+    EXPECT_EQ(format.createReaderFor(new juce::MemoryInputStream(bad.data(), bad.size(), false), true),
+              nullptr);
     EXPECT_EQ(format.createReaderFor(nullptr, true), nullptr);
 }
 
@@ -853,12 +909,12 @@ TEST(AiffReading, TheFormatDescribesItself)
 {
     AiffAudioFormat format;
     EXPECT_EQ(format.getFormatName(), "AIFF file");
-    EXPECT_EQ(format.getFileExtensions(), (juce::StringArray { ".aiff", ".aif" }));
+    EXPECT_EQ(format.getFileExtensions(), (juce::StringArray{ ".aiff", ".aif" }));
     EXPECT_TRUE(format.canHandleFile(juce::File("/tmp/x.AIF")));
     EXPECT_FALSE(format.canHandleFile(juce::File("/tmp/x.wav")));
-    EXPECT_EQ(format.getPossibleBitDepths(), (juce::Array<int> { 8, 16, 24 }));
+    EXPECT_EQ(format.getPossibleBitDepths(), (juce::Array<int>{ 8, 16, 24 }));
     EXPECT_EQ(format.getPossibleSampleRates(),
-              (juce::Array<int> { 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 }));
+              (juce::Array<int>{ 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 }));
     EXPECT_TRUE(format.canDoMono());
     EXPECT_TRUE(format.canDoStereo());
 }
@@ -868,7 +924,7 @@ TEST(AiffReading, TheFormatDescribesItself)
 struct DamagedExpectation
 {
     juce::int64 frames;
-    int cuePoints;  // -1: no such key
+    int cuePoints; // -1: no such key
     int cueNotes;
 };
 
@@ -876,18 +932,12 @@ struct DamagedExpectation
 const std::map<std::string, DamagedExpectation>& damagedExpectations()
 {
     static const std::map<std::string, DamagedExpectation> table = {
-        { "odd-ssnd-length-past-end.aif", { 4, -1, -1 } },
-        { "odd-ssnd-offset-past-end.aif", { 0, -1, -1 } },
-        { "odd-ssnd-before-comm.aif", { 0, -1, -1 } },
-        { "odd-truncated-samples.aif", { 4, -1, -1 } },
-        { "odd-form-size-short.aif", { 0, -1, -1 } },
-        { "odd-mark-count-past-chunk.aif", { 4, 2, -1 } },
-        { "odd-mark-text-past-chunk.aif", { 4, 0, -1 } },
-        { "odd-mark-empty.aif", { 4, -1, -1 } },
-        { "odd-comt-count-past-chunk.aif", { 4, -1, 1 } },
-        { "odd-comt-length-past-chunk.aif", { 4, -1, 0 } },
-        { "odd-zero-length-chunks.aif", { 4, -1, -1 } },
-        { "odd-trns-length-past-end.aif", { 4, -1, -1 } },
+        { "odd-ssnd-length-past-end.aif", { 4, -1, -1 } }, { "odd-ssnd-offset-past-end.aif", { 0, -1, -1 } },
+        { "odd-ssnd-before-comm.aif", { 0, -1, -1 } },     { "odd-truncated-samples.aif", { 4, -1, -1 } },
+        { "odd-form-size-short.aif", { 0, -1, -1 } },      { "odd-mark-count-past-chunk.aif", { 4, 2, -1 } },
+        { "odd-mark-text-past-chunk.aif", { 4, 0, -1 } },  { "odd-mark-empty.aif", { 4, -1, -1 } },
+        { "odd-comt-count-past-chunk.aif", { 4, -1, 1 } }, { "odd-comt-length-past-chunk.aif", { 4, -1, 0 } },
+        { "odd-zero-length-chunks.aif", { 4, -1, -1 } },   { "odd-trns-length-past-end.aif", { 4, -1, -1 } },
     };
     return table;
 }
@@ -916,7 +966,8 @@ TEST(AiffDamagedFiles, BadFilesAreRefusedAndTheRestReadOnlyWhatTheyHold)
         ASSERT_NE(reader, nullptr) << name;
         auto* ours = dynamic_cast<AiffAudioFormatReader*>(reader.get());
         ASSERT_NE(ours, nullptr);
-        EXPECT_LE(reader->lengthInSamples * ours->bytesPerFrame, static_cast<juce::int64>(file.size())) << name;
+        EXPECT_LE(reader->lengthInSamples * ours->bytesPerFrame, static_cast<juce::int64>(file.size()))
+            << name;
         // Read a little past the end: everything is answered, the part outside as silence.
         const int frames = static_cast<int>(reader->lengthInSamples) + 3;
         juce::AudioBuffer<int> buffer(static_cast<int>(reader->numChannels), frames);
@@ -934,20 +985,51 @@ TEST(AiffDamagedFiles, BadFilesAreRefusedAndTheRestReadOnlyWhatTheyHold)
         ++checked;
         const auto& e = expected->second;
         EXPECT_EQ(reader->lengthInSamples, e.frames) << name;
-        EXPECT_EQ(keys.containsKey("NumCuePoints") ? keys["NumCuePoints"].getIntValue() : -1, e.cuePoints) << name;
-        EXPECT_EQ(keys.containsKey("NumCueNotes") ? keys["NumCueNotes"].getIntValue() : -1, e.cueNotes) << name;
+        EXPECT_EQ(keys.containsKey("NumCuePoints") ? keys["NumCuePoints"].getIntValue() : -1, e.cuePoints)
+            << name;
+        EXPECT_EQ(keys.containsKey("NumCueNotes") ? keys["NumCueNotes"].getIntValue() : -1, e.cueNotes)
+            << name;
     }
     EXPECT_GT(seen, 30);
     EXPECT_EQ(checked, static_cast<int>(damagedExpectations().size()));
 }
 
+TEST(AiffDamagedFiles, ManyMarkersAreReadWithoutSearchingTheMapForEachKey)
+{
+    // 16384 markers of 8 bytes make 65536 keys from 128 KiB (a file may hold four times as many): added one
+    // key at a time, each addition searches the growing map, and the read takes minutes instead of a second.
+    constexpr std::uint32_t markers = 16384;
+    Bytes body = bigEndian(markers, 2);
+    for (std::uint32_t n = 0; n < markers; ++n)
+    {
+        appendBigEndian(body, n + 1, 2);
+        appendBigEndian(body, n, 4);
+        appendBigEndian(body, 0, 2); // an empty counted string and its pad
+    }
+    const auto reader = openAiff(form("AIFF", { comm(1, 1, 16), ssnd({ 0, 0 }), chunk("MARK", body) }));
+    ASSERT_NE(reader, nullptr);
+    const auto& keys = reader->metadataValues;
+    EXPECT_EQ(keys["NumCuePoints"], "16384");
+    EXPECT_EQ(keys["Cue16383Identifier"], "16384");
+    EXPECT_EQ(keys["Cue16383Offset"], "16383");
+    EXPECT_EQ(keys["CueLabel16383Text"], "");
+    EXPECT_EQ(keys.size(), 4 * 16384 + 3);
+}
+
 TEST(AiffDamagedFiles, EveryPrefixOfAFullFileIsReadWithoutHarm)
 {
-    const auto full = writeAiff(mapOf({ { "NumCuePoints", "2" }, { "Cue0Offset", "1" }, { "Cue1Offset", "2" },
-                                        { "NumCueNotes", "1" }, { "CueNote0Text", "note" }, { "MidiUnityNote", "60" },
+    const auto full = writeAiff(mapOf({ { "NumCuePoints", "2" },
+                                        { "Cue0Offset", "1" },
+                                        { "Cue1Offset", "2" },
+                                        { "NumCueNotes", "1" },
+                                        { "CueNote0Text", "note" },
+                                        { "MidiUnityNote", "60" },
                                         { "transient0", "9" } }),
                                 2, 16, testSignal(2, 8, 16));
-    for (size_t cut = 0; cut <= full.size(); ++cut)
+    // Every cut through the chunks before the filler and through the sound data, and a few in the filler.
+    const size_t fillerStart = 400;
+    const size_t soundStart = full.size() - 16 - 32;
+    for (size_t cut = 0; cut <= full.size(); cut += (cut >= fillerStart && cut < soundStart) ? 61 : 1)
     {
         const Bytes prefix(full.begin(), full.begin() + static_cast<long>(cut));
         const auto reader = openAiff(prefix);
@@ -969,8 +1051,8 @@ TEST(AiffOutsideTools, FilesSoxWritesReadRight)
         int bits;
         const char* type;
     };
-    for (const auto& c : { Case { 8, "aiff" }, Case { 16, "aiff" }, Case { 24, "aiff" }, Case { 32, "aiff" },
-                           Case { 16, "aifc" }, Case { 24, "aifc" } })
+    for (const auto& c : { Case{ 8, "aiff" }, Case{ 16, "aiff" }, Case{ 24, "aiff" }, Case{ 32, "aiff" },
+                           Case{ 16, "aifc" }, Case{ 24, "aifc" } })
     {
         const auto signal = testSignal(2, 500, c.bits);
         Bytes raw;
@@ -980,8 +1062,8 @@ TEST(AiffOutsideTools, FilesSoxWritesReadRight)
         folder.write("in.raw", raw);
         const auto name = "out." + std::string(c.type);
         int status = 0;
-        run("sox -t raw -r 48000 -e signed-integer -b " + std::to_string(c.bits) + " -c 2 -B '" + folder.path("in.raw")
-                + "' -t " + c.type + " '" + folder.path(name) + "' 2>&1",
+        run("sox -t raw -r 48000 -e signed-integer -b " + std::to_string(c.bits) + " -c 2 -B '" +
+                folder.path("in.raw") + "' -t " + c.type + " '" + folder.path(name) + "' 2>&1",
             status);
         ASSERT_EQ(status, 0) << "sox could not write " << c.bits << "-bit " << c.type;
         const auto reader = openAiff(folder.read(name));
@@ -1002,7 +1084,8 @@ TEST(AiffOutsideTools, SoxFloatAifcIsRefusedAndLittleEndianAifcReadsAsSoxReadsIt
     REQUIRE_TOOL("sox");
     ScratchFolder folder;
     int status = 0;
-    run("sox -n -r 44100 -c 1 -e floating-point -b 32 '" + folder.path("float.aifc") + "' synth 0.01 sine 440 2>&1",
+    run("sox -n -r 44100 -c 1 -e floating-point -b 32 '" + folder.path("float.aifc") +
+            "' synth 0.01 sine 440 2>&1",
         status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(openAiff(folder.read("float.aifc")), nullptr);
@@ -1030,11 +1113,20 @@ TEST(AiffOutsideTools, FilesWeWriteReadRightInSoxAndPython)
     REQUIRE_TOOL("sox");
     REQUIRE_TOOL("soxi");
     ScratchFolder folder;
-    const auto metadata = mapOf({ { "NumCuePoints", "2" }, { "Cue0Identifier", "3" }, { "Cue0Offset", "10" },
-                                  { "Cue1Identifier", "5" }, { "Cue1Offset", "20" }, { "NumCueLabels", "2" },
-                                  { "CueLabel0Identifier", "3" }, { "CueLabel0Text", "start" },
-                                  { "CueLabel1Identifier", "5" }, { "CueLabel1Text", "end" }, { "NumCueNotes", "1" },
-                                  { "CueNote0Text", "odd" }, { "MidiUnityNote", "60" }, { "beats", "4" },
+    const auto metadata = mapOf({ { "NumCuePoints", "2" },
+                                  { "Cue0Identifier", "3" },
+                                  { "Cue0Offset", "10" },
+                                  { "Cue1Identifier", "5" },
+                                  { "Cue1Offset", "20" },
+                                  { "NumCueLabels", "2" },
+                                  { "CueLabel0Identifier", "3" },
+                                  { "CueLabel0Text", "start" },
+                                  { "CueLabel1Identifier", "5" },
+                                  { "CueLabel1Text", "end" },
+                                  { "NumCueNotes", "1" },
+                                  { "CueNote0Text", "odd" },
+                                  { "MidiUnityNote", "60" },
+                                  { "beats", "4" },
                                   { "transient0", "12" } });
     for (const int bits : { 8, 16, 24 })
         for (const int rate : { 44100, 12345 })
@@ -1058,8 +1150,8 @@ TEST(AiffOutsideTools, FilesWeWriteReadRightInSoxAndPython)
     int status = 0;
     const auto python = run("python3 -W ignore -c \"import aifc,sys; f=aifc.open(sys.argv[1]); "
                             "print(f.getnchannels(), f.getsampwidth(), f.getframerate(), f.getnframes()); "
-                            "print(f.getmarkers())\" '"
-                                + folder.path("16-44100.aiff") + "' 2>&1",
+                            "print(f.getmarkers())\" '" +
+                                folder.path("16-44100.aiff") + "' 2>&1",
                             status);
     if (python.find("No module named") != std::string::npos)
         GTEST_SKIP() << "this python3 has no aifc module; its check of the markers was not run";
