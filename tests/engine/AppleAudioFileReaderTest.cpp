@@ -38,12 +38,12 @@ class SystemReader : public ::testing::Test
 protected:
     juce::File sine(const juce::String& name, int rate, int channels, int64_t frames)
     {
-        WavSpec spec;
-        spec.rate = rate;
-        spec.channels = channels;
-        spec.frames = frames;
-        spec.sample = [rate](int64_t f, int c) { return sineSample(f, c, rate); };
-        return writeWave(folder.file(name), spec);
+        WavContent content;
+        content.rate = rate;
+        content.channels = channels;
+        content.frames = frames;
+        content.sample = [rate](int64_t f, int c) { return sineSample(f, c, rate); };
+        return writeWave(folder.file(name), content);
     }
 
     /** Converts with sox, or skips the test when sox is missing. */

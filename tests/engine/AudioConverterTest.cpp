@@ -87,13 +87,13 @@ TEST(AudioConverter, WritesSixteenBitWavOfTheInputsRateAndChannelsAndFindsItsTem
     {
         SCOPED_TRACE(juce::String(c.rate) + " Hz, " + juce::String(c.bpm) + " bpm");
         ScratchFolder folder;
-        WavSpec spec;
-        spec.rate = c.rate;
-        spec.channels = c.channels;
-        spec.bits = c.inputBits;
-        spec.frames = static_cast<int64_t>(c.seconds * c.rate);
-        spec.sample = [c](int64_t f, int) { return click(f, c.rate, c.bpm); };
-        const auto input = writeWave(folder.file("clicks.wav"), spec);
+        WavContent content;
+        content.rate = c.rate;
+        content.channels = c.channels;
+        content.bits = c.inputBits;
+        content.frames = static_cast<int64_t>(c.seconds * c.rate);
+        content.sample = [c](int64_t f, int) { return click(f, c.rate, c.bpm); };
+        const auto input = writeWave(folder.file("clicks.wav"), content);
         const auto output = folder.file("converted.wav");
         output.replaceWithText("an older file in the way");
 
@@ -118,11 +118,11 @@ TEST(AudioConverter, WritesSixteenBitWavOfTheInputsRateAndChannelsAndFindsItsTem
         EXPECT_EQ(reader->sampleRate, c.rate);
         EXPECT_EQ(reader->numChannels, static_cast<unsigned int>(c.channels));
         EXPECT_EQ(reader->bitsPerSample, 16u);
-        ASSERT_EQ(reader->lengthInSamples, spec.frames);
-        juce::AudioBuffer<float> buffer(c.channels, static_cast<int>(spec.frames));
-        ASSERT_TRUE(reader->read(&buffer, 0, static_cast<int>(spec.frames), 0, true, true));
+        ASSERT_EQ(reader->lengthInSamples, content.frames);
+        juce::AudioBuffer<float> buffer(c.channels, static_cast<int>(content.frames));
+        ASSERT_TRUE(reader->read(&buffer, 0, static_cast<int>(content.frames), 0, true, true));
         for (int ch = 0; ch < c.channels; ++ch)
-            for (int f = 0; f < spec.frames; f += 3)
+            for (int f = 0; f < content.frames; f += 3)
                 ASSERT_EQ(buffer.getSample(ch, f), click(f, c.rate, c.bpm) / 32768.0f) << ch << " " << f;
     }
 }
@@ -155,9 +155,9 @@ TEST(AudioConverter, FailsCleanlyOnAMissingOrUnreadableInput)
 TEST(AudioConverter, ACancelledRunKeepsWhatItConvertedAndSendsNoDoneMessage)
 {
     ScratchFolder folder;
-    WavSpec spec;
-    spec.frames = 44100 * 3;
-    const auto input = writeWave(folder.file("long.wav"), spec);
+    WavContent content;
+    content.frames = 44100 * 3;
+    const auto input = writeWave(folder.file("long.wav"), content);
     const auto output = folder.file("cut.wav");
 
     ImmediateQueue queue;
@@ -179,7 +179,7 @@ TEST(AudioConverter, ACancelledRunKeepsWhatItConvertedAndSendsNoDoneMessage)
     auto reader = openWave(output);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, converter.getFramesConverted());
-    EXPECT_NEAR(static_cast<double>(reader->lengthInSamples), spec.frames / 10.0, 256.0);
+    EXPECT_NEAR(static_cast<double>(reader->lengthInSamples), content.frames / 10.0, 256.0);
     std::vector<int16_t> frames(2 * 10);
     ASSERT_EQ(readInterleavedInt16From(*reader, frames.data(), 10, 1000), 10);
     EXPECT_EQ(frames[3], patternSample(1001, 1));

@@ -127,7 +127,7 @@ inline juce::MemoryBlock cueChunk()
     return chunk("cue ", b);
 }
 
-struct WavSpec
+struct WavContent
 {
     int channels = 2;
     int rate = 44100;
@@ -140,25 +140,25 @@ struct WavSpec
 
 /** A PCM WAV file's bytes: 16-bit samples as given; 24-bit ones are the 16-bit value with a low byte of
     0x5A, so a reader that drops the low byte gives the 16-bit value back. */
-inline juce::MemoryBlock waveBytes(const WavSpec& spec)
+inline juce::MemoryBlock waveBytes(const WavContent& content)
 {
-    const int bytesPerSample = spec.bits / 8;
+    const int bytesPerSample = content.bits / 8;
     juce::MemoryBlock fmt;
     appendLittleEndian(fmt, 1, 2);
-    appendLittleEndian(fmt, static_cast<uint32_t>(spec.channels), 2);
-    appendLittleEndian(fmt, static_cast<uint32_t>(spec.rate), 4);
-    appendLittleEndian(fmt, static_cast<uint32_t>(spec.rate * spec.channels * bytesPerSample), 4);
-    appendLittleEndian(fmt, static_cast<uint32_t>(spec.channels * bytesPerSample), 2);
-    appendLittleEndian(fmt, static_cast<uint32_t>(spec.bits), 2);
+    appendLittleEndian(fmt, static_cast<uint32_t>(content.channels), 2);
+    appendLittleEndian(fmt, static_cast<uint32_t>(content.rate), 4);
+    appendLittleEndian(fmt, static_cast<uint32_t>(content.rate * content.channels * bytesPerSample), 4);
+    appendLittleEndian(fmt, static_cast<uint32_t>(content.channels * bytesPerSample), 2);
+    appendLittleEndian(fmt, static_cast<uint32_t>(content.bits), 2);
 
     // Appending to a memory block byte by byte reallocates each time: a stream grows by doubling.
     juce::MemoryOutputStream samples;
-    samples.preallocate(static_cast<size_t>(spec.frames * spec.channels * bytesPerSample));
-    for (int64_t f = 0; f < spec.frames; ++f)
-        for (int c = 0; c < spec.channels; ++c)
+    samples.preallocate(static_cast<size_t>(content.frames * content.channels * bytesPerSample));
+    for (int64_t f = 0; f < content.frames; ++f)
+        for (int c = 0; c < content.channels; ++c)
         {
-            const auto s = spec.sample(f, c);
-            if (spec.bits == 24)
+            const auto s = content.sample(f, c);
+            if (content.bits == 24)
                 samples.writeByte(0x5A);
             samples.writeShort(s);
         }
@@ -167,11 +167,11 @@ inline juce::MemoryBlock waveBytes(const WavSpec& spec)
     juce::MemoryBlock body("WAVE", 4);
     const auto fmtChunk = chunk("fmt ", fmt);
     body.append(fmtChunk.getData(), fmtChunk.getSize());
-    for (auto& c : spec.chunksBeforeData)
+    for (auto& c : content.chunksBeforeData)
         body.append(c.getData(), c.getSize());
     const auto dataChunk = chunk("data", data);
     body.append(dataChunk.getData(), dataChunk.getSize());
-    for (auto& c : spec.chunksAfterData)
+    for (auto& c : content.chunksAfterData)
         body.append(c.getData(), c.getSize());
 
     juce::MemoryBlock file("RIFF", 4);
@@ -180,9 +180,9 @@ inline juce::MemoryBlock waveBytes(const WavSpec& spec)
     return file;
 }
 
-inline juce::File writeWave(const juce::File& file, const WavSpec& spec)
+inline juce::File writeWave(const juce::File& file, const WavContent& content)
 {
-    const auto bytes = waveBytes(spec);
+    const auto bytes = waveBytes(content);
     file.replaceWithData(bytes.getData(), bytes.getSize());
     return file;
 }

@@ -30,9 +30,9 @@ protected:
     }
 
     /** Writes the WAV and packs it; the WAV stays beside the packed file. */
-    juce::File pack(const juce::String& name, const WavSpec& spec)
+    juce::File pack(const juce::String& name, const WavContent& content)
     {
-        const auto wav = writeWave(folder.file(name + ".wav"), spec);
+        const auto wav = writeWave(folder.file(name + ".wav"), content);
         const auto packed = folder.file(name + ".wv");
         juce::String output;
         EXPECT_TRUE(runProgram({ packer, "-q", "-y", wav.getFullPathName(), "-o", packed.getFullPathName() }, &output))
@@ -65,12 +65,12 @@ TEST_F(WavPackFiles, DescribeTheirAudioAsTheWavTheyCameFromDoes)
     for (auto c : { Case { 1, 16, 44100 }, Case { 2, 16, 48000 }, Case { 2, 24, 96000 }, Case { 10, 16, 44100 } })
     {
         SCOPED_TRACE(juce::String(c.channels) + " channels, " + juce::String(c.bits) + " bits");
-        WavSpec spec;
-        spec.channels = c.channels;
-        spec.bits = c.bits;
-        spec.rate = c.rate;
-        spec.frames = 777;
-        auto reader = open(pack("described", spec));
+        WavContent content;
+        content.channels = c.channels;
+        content.bits = c.bits;
+        content.rate = c.rate;
+        content.frames = 777;
+        auto reader = open(pack("described", content));
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(reader->getFormatName(), "WV file");
         EXPECT_EQ(reader->sampleRate, c.rate);
@@ -91,11 +91,11 @@ TEST_F(WavPackFiles, GiveTheSamplesOfTheWavTheyCameFromThroughBothReads)
     for (auto c : { Case { 1, 16 }, Case { 2, 16 }, Case { 2, 24 }, Case { 10, 16 } })
     {
         SCOPED_TRACE(juce::String(c.channels) + " channels, " + juce::String(c.bits) + " bits");
-        WavSpec spec;
-        spec.channels = c.channels;
-        spec.bits = c.bits;
-        spec.frames = 20000;
-        auto reader = open(pack("samples", spec));
+        WavContent content;
+        content.channels = c.channels;
+        content.bits = c.bits;
+        content.frames = 20000;
+        auto reader = open(pack("samples", content));
         ASSERT_NE(reader, nullptr);
 
         // Forward, a jump back, a long read past the end.
@@ -125,15 +125,15 @@ TEST_F(WavPackFiles, GiveTheSamplesOfTheWavTheyCameFromThroughBothReads)
 
 TEST_F(WavPackFiles, CarryTheMetadataOfTheWavsHeaderAndTrailer)
 {
-    WavSpec spec;
-    spec.chunksBeforeData = { samplerChunk(), tempoChunk() };
-    spec.chunksAfterData = { cueChunk() };
-    spec.frames = 1001; // odd, so mono 8-bit data would need a pad byte; here it checks the joined offsets
-    auto packed = pack("tagged", spec);
+    WavContent content;
+    content.chunksBeforeData = { samplerChunk(), tempoChunk() };
+    content.chunksAfterData = { cueChunk() };
+    content.frames = 1001; // odd, so mono 8-bit data would need a pad byte; here it checks the joined offsets
+    auto packed = pack("tagged", content);
     auto plain = openWave(packed.withFileExtension("wav"));
     ASSERT_NE(plain, nullptr);
-    spec.chunksAfterData.clear();
-    auto headerOnly = openWave(writeWave(folder.file("header-only.wav"), spec));
+    content.chunksAfterData.clear();
+    auto headerOnly = openWave(writeWave(folder.file("header-only.wav"), content));
     ASSERT_GT(headerOnly->metadataValues.size(), 0) << "loop and tempo keys";
     ASSERT_LT(headerOnly->metadataValues.size(), plain->metadataValues.size()) << "the trailer adds keys";
 
@@ -185,11 +185,11 @@ TEST(WavPackFormat, MakesNoReaderForAStreamThatIsNotWavPack)
 
 TEST(WaveWrapperMetadata, JoinsHeaderAndTrailerIntoAWavWithTheWholeFilesMetadata)
 {
-    WavSpec spec;
-    spec.frames = 3;
-    spec.chunksBeforeData = { tempoChunk(), samplerChunk() };
-    spec.chunksAfterData = { cueChunk() };
-    const auto whole = waveBytes(spec);
+    WavContent content;
+    content.frames = 3;
+    content.chunksBeforeData = { tempoChunk(), samplerChunk() };
+    content.chunksAfterData = { cueChunk() };
+    const auto whole = waveBytes(content);
     // The header ends after the data chunk's header, the trailer is what follows the samples.
     const auto cue = cueChunk();
     const auto headerSize = whole.getSize() - cue.getSize() - 3 * 2 * 2;
@@ -213,8 +213,8 @@ TEST(WaveWrapperMetadata, JoinsHeaderAndTrailerIntoAWavWithTheWholeFilesMetadata
     EXPECT_EQ(joinedMetadata.getAllValues(), metadataOf(whole).getAllValues());
     EXPECT_EQ(readWaveWrapperMetadata(header, cue).getDescription(), joinedMetadata.getDescription());
 
-    spec.chunksAfterData.clear();
-    EXPECT_LT(metadataOf(waveBytes(spec)).size(), joinedMetadata.size()) << "the trailer adds keys";
+    content.chunksAfterData.clear();
+    EXPECT_LT(metadataOf(waveBytes(content)).size(), joinedMetadata.size()) << "the trailer adds keys";
 }
 
 TEST(WaveWrapperMetadata, KeepsWithinTheHeaderWhateverItsChunksClaim)
