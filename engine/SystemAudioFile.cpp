@@ -138,7 +138,10 @@ bool SystemAudioFile::seek(juce::int64 clientFrame)
     inputEnded = fileFrame >= fileNumFrames;
     if (inputEnded)
         return true;
-    return sf_seek(handles->file, fileFrame, SEEK_SET) == fileFrame;
+    if (sf_seek(handles->file, fileFrame, SEEK_SET) == fileFrame)
+        return true;
+    clientPosition = -1; // wherever the decoder stopped, the next seek must move it
+    return false;
 }
 
 int SystemAudioFile::readFileFrames(float* destination, int numFrames)
