@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the AIFF reader's libFuzzer target with clang and runs it for a while on a copy of the corpus.
+# Usage: tests/fuzz/aiff/build_fuzzer.sh [seconds]   (from the repository root)
+set -e
+seconds=${1:-60}
+out=${OUT:-build/fuzz-aiff}
+mkdir -p "$out/corpus"
+cp tests/fuzz/aiff/*.aif tests/fuzz/aiff/*.aifc "$out/corpus/"
+juce=/usr/share/juce/modules
+flags="-std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I. -I$juce
+    -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 -DJUCE_STANDALONE_APPLICATION=1 -DJUCE_USE_CURL=0
+    -DJUCE_DISPLAY_SPLASH_SCREEN=0 -DJUCE_REPORT_APP_USAGE=0 -DJUCE_STRICT_REFCOUNTEDPOINTER=1
+    -DJUCE_USE_FLAC=0 -DJUCE_USE_OGGVORBIS=0 -DJUCE_USE_MP3AUDIOFORMAT=0 -DJUCE_USE_LAME_AUDIO_FORMAT=0
+    -DJUCE_USE_WINDOWS_MEDIA_FORMAT=0"
+# The library once; only our reader needs the fuzzer's coverage.
+for module in juce_core juce_audio_basics juce_audio_formats; do
+    [ -f "$out/$module.o" ] || clang++ $flags -c "$juce/$module/$module.cpp" -o "$out/$module.o"
+done
+clang++ $flags -fsanitize=fuzzer \
+    tests/fuzz/AiffReaderFuzzer.cpp engine/AiffAudioFormat.cpp engine/AiffAudioFormatReader.cpp \
+    engine/AiffAudioFormatWriter.cpp engine/AiffChunks.cpp \
+    "$out/juce_core.o" "$out/juce_audio_basics.o" "$out/juce_audio_formats.o" -lz -lpthread -ldl \
+    -o "$out/aiff_reader_fuzzer"
+"$out/aiff_reader_fuzzer" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$out/" -max_len=65536 "$out/corpus" 2>"$out/fuzz.log" \
+    || { tail -40 "$out/fuzz.log"; exit 1; }
+tail -3 "$out/fuzz.log"
