@@ -743,6 +743,35 @@ TEST(AiffMetadata, TheCueLabelsKeysFollowTheirMarkers)
     EXPECT_EQ(read["Cue1Offset"], "0");
 }
 
+TEST(AiffMetadata, MarkerLabelsAreFoundByIdentifierWhateverTheLabelCountClaims)
+{
+    struct Case
+    {
+        const char* markerIdentifier;
+        const char* numLabels;
+        const char* expectedLabel;
+    };
+    const Case cases[] = {
+        { "1", "1", "CueLabel0" },
+        // Label 1 has no identifier key, which counts as identifier 1.
+        { "1", "2", "one" },
+        { "7", "2000000000", "seven" },
+        // No label has identifier 9: the search ends with the map instead of two billion lookups later.
+        { "9", "2000000000", "CueLabel0" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto read = metadataOf(writeAiff(mapOf({ { "NumCuePoints", "1" },
+                                                       { "Cue0Identifier", c.markerIdentifier },
+                                                       { "NumCueLabels", c.numLabels },
+                                                       { "CueLabel0Identifier", "7" },
+                                                       { "CueLabel0Text", "seven" },
+                                                       { "CueLabel1Text", "one" } }),
+                                               1, 16));
+        EXPECT_EQ(read["CueLabel0Text"], c.expectedLabel) << c.markerIdentifier << ", " << c.numLabels;
+    }
+}
+
 TEST(AiffMetadata, MarkerIdentifiersCountedFromZeroAreMovedUpByOne)
 {
     struct Case
