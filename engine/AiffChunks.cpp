@@ -255,7 +255,10 @@ juce::MemoryBlock buildMarkChunk(const juce::StringPairArray& metadata)
         }
     }
 
-    const auto labels = integerOf(metadata, keys::numCueLabels, 0);
+    // A label index past the map's size cannot hold a key, and the first index without one matches already
+    // (an absent identifier counts as 1): searching further finds nothing new, so a huge count costs nothing.
+    const auto labels =
+        std::min<std::int64_t>(integerOf(metadata, keys::numCueLabels, 0), metadata.size() + 1);
     juce::MemoryOutputStream out(block, false);
     out.writeShortBigEndian(static_cast<short>(markers));
     for (int n = 0; n < markers; ++n)

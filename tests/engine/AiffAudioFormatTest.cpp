@@ -743,6 +743,35 @@ TEST(AiffMetadata, TheCueLabelsKeysFollowTheirMarkers)
     EXPECT_EQ(read["Cue1Offset"], "0");
 }
 
+TEST(AiffMetadata, MarkerLabelsAreFoundByIdentifierWhateverTheLabelCountClaims)
+{
+    struct Case
+    {
+        const char* markerIdentifier;
+        const char* numLabels;
+        const char* expectedLabel;
+    };
+    const Case cases[] = {
+        { "1", "1", "CueLabel0" },
+        // Label 1 has no identifier key, which counts as identifier 1.
+        { "1", "2", "one" },
+        { "7", "2000000000", "seven" },
+        // No label has identifier 9: the search ends with the map instead of two billion lookups later.
+        { "9", "2000000000", "CueLabel0" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto read = metadataOf(writeAiff(mapOf({ { "NumCuePoints", "1" },
+                                                       { "Cue0Identifier", c.markerIdentifier },
+                                                       { "NumCueLabels", c.numLabels },
+                                                       { "CueLabel0Identifier", "7" },
+                                                       { "CueLabel0Text", "seven" },
+                                                       { "CueLabel1Text", "one" } }),
+                                               1, 16));
+        EXPECT_EQ(read["CueLabel0Text"], c.expectedLabel) << c.markerIdentifier << ", " << c.numLabels;
+    }
+}
+
 TEST(AiffMetadata, MarkerIdentifiersCountedFromZeroAreMovedUpByOne)
 {
     struct Case
@@ -809,6 +838,14 @@ TEST(AiffMetadata, TransientEntriesAreCountedFromTheChunkLength)
     EXPECT_FALSE(none.containsKey("MetaDataSource")) << "no key read, so no source either";
 }
 
+TEST(AiffMetadata, TextsThatAreNotUtf8ReadAsOneCharacterAByte)
+{
+    // An older single-byte label keeps its letters instead of turning into nothing.
+    const auto read =
+        metadataOf(form("AIFF", { comm(1, 1, 16), ssnd({ 0, 0 }), markChunk({ { 1, "caf\xe9!" } }) }));
+    EXPECT_EQ(read["CueLabel0Text"], juce::String::fromUTF8("caf\xc3\xa9!"));
+}
+
 TEST(AiffMetadata, AnEmptyMapReadsBackEmpty)
 {
     EXPECT_EQ(metadataOf(writeAiff({}, 2, 16, testSignal(2, 4, 16))).size(), 0);
@@ -818,10 +855,29 @@ TEST(AiffMetadata, AnEmptyMapReadsBackEmpty)
 
 TEST(AiffReading, LittleEndianAifcSamplesReadRight)
 {
-    const Bytes samples{ 0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0xCC, 0xED };
-    const auto reader = openAiff(form("AIFC", { fver(), comm(2, 2, 16, "sowt"), ssnd(samples) }));
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(readAll(*reader), (Channels{ { 1 << 16, 0x1234 << 16 }, { -2 * 65536, -0x1234 * 65536 } }));
+    struct Case
+    {
+        int bits;
+        Bytes samples; // two stereo frames, least significant byte first
+        Channels expected;
+    };
+    const Case cases[] = {
+        { 16,
+          { 0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0xCC, 0xED },
+          { { 1 << 16, 0x1234 << 16 }, { -2 * 65536, -0x1234 * 65536 } } },
+        { 24,
+          { 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x56, 0x34, 0x12 },
+          { { 0x010203 << 8, static_cast<int>(0x80000000) }, { -256, 0x123456 << 8 } } },
+        { 32,
+          { 0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x78, 0x56, 0x34, 0x12 },
+          { { 0x01020304, static_cast<int>(0x80000000) }, { -1, 0x12345678 } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto reader = openAiff(form("AIFC", { fver(), comm(2, 2, c.bits, "sowt"), ssnd(c.samples) }));
+        ASSERT_NE(reader, nullptr) << c.bits;
+        EXPECT_EQ(readAll(*reader), c.expected) << c.bits;
+    }
 }
 
 TEST(AiffReading, CompressionTypesDecideWhetherAFileIsRead)
