@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace platform
+{
+class DesktopLauncher;
+}
+
 namespace orvane
 {
 
@@ -28,13 +33,18 @@ public:
     static LinkOpener& system();
 };
 
-/** Web addresses go to the default browser; another scheme only when the desktop names a program for it
-    (xdg-mime), so a missing program is known before anything is launched. */
+/** Web addresses go to the desktop's opener; another scheme only when the desktop names a program for it,
+    so a missing program is known before anything is launched. */
 class SystemLinkOpener final : public LinkOpener
 {
 public:
+    explicit SystemLinkOpener(platform::DesktopLauncher& desktop) : launcher(desktop) {}
+
     bool canOpen(const juce::URL& address) const override;
     [[nodiscard]] bool open(const juce::URL& address) override;
+
+private:
+    platform::DesktopLauncher& launcher;
 };
 
 } // namespace orvane

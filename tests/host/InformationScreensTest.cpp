@@ -6,6 +6,7 @@
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
 #include "host/PageFetcher.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace orvane
 {
@@ -147,6 +151,53 @@ TEST(LinkAddresses, OnlyWebAddressesWithAHostAreFollowedAndOnlyHttpsOnesDownload
         EXPECT_EQ(LinkOpener::isWebAddress(c.address), c.web) << c.address;
         EXPECT_EQ(LinkOpener::isSecureWebAddress(c.address), c.secure) << c.address;
     }
+}
+
+/** Puts only one folder on the search path for a scope. */
+struct ScopedSearchPath
+{
+    explicit ScopedSearchPath(const juce::File& folder)
+    {
+        if (const char* path = std::getenv("PATH"))
+            old = path;
+        ::setenv("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedSearchPath() { ::setenv("PATH", old.c_str(), 1); }
+    std::string old = "/usr/bin:/bin";
+};
+
+TEST(SystemLinkOpener, AnOutsideAddressReachesTheBrowserAsOneArgumentAndNothingInItRuns)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    // Stand-ins for the desktop's programs: the opener notes its arguments, the scheme query knows one
+    // program.
+    const auto log = folder.getChildFile("opened.txt");
+    const auto opener = folder.getChildFile("xdg-open");
+    ASSERT_TRUE(opener.replaceWithText(
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n"));
+    const auto mime = folder.getChildFile("xdg-mime");
+    ASSERT_TRUE(mime.replaceWithText(
+        "#!/bin/sh\nif [ \"$3\" = x-scheme-handler/veskorvane ]; then echo orvane.desktop; fi\nexit 0\n",
+        false, false, "\n"));
+    ASSERT_TRUE(opener.setExecutePermission(true) && mime.setExecutePermission(true));
+    const ScopedSearchPath path(folder);
+
+    const auto planted = folder.getChildFile("planted");
+    const juce::String hostile = "https://example.org/a;echo${IFS}x>" + planted.getFullPathName() +
+                                 "`echo${IFS}y>" + planted.getFullPathName() + "`";
+    platform::DesktopLauncher desktop;
+    SystemLinkOpener system(desktop);
+    EXPECT_TRUE(system.canOpen(juce::URL("veskorvane://")));
+    EXPECT_FALSE(system.canOpen(juce::URL("javascript:alert(1)")));
+    EXPECT_FALSE(system.open(juce::URL("file:///etc/passwd")));
+    ASSERT_TRUE(system.open(juce::URL(hostile)));
+    ASSERT_TRUE(desktop.waitForLaunched(10000));
+
+    EXPECT_EQ(log.loadFileAsString(), "1\n" + hostile + "\n") << "one argument, the address as given";
+    EXPECT_FALSE(planted.exists()) << "a shell read the address";
+    folder.deleteRecursively();
 }
 
 //==================================================================================================
