@@ -1,5 +1,7 @@
-// ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE] [--touch-script FILE]
-// --screenshot paints the window's picture into a PNG without a display and ends.
+// ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE [--show about]]
+// [--touch-script FILE]
+// --screenshot paints the window's picture into a PNG without a display and ends; with --show about, the
+// about screen is open in it.
 // --touch-script plays timed touches on the window (see platform::ui::TouchScript::parse).
 #include "app/NoMidiClient.h"
 #include "app/VorthelVSAppViewController.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
+#include "synth/panels/VorthelVSController.h"
 
 #include <dlfcn.h>
 
@@ -21,8 +24,12 @@ namespace
 
 double processStartMilliseconds = 0.0;
 
-/** Paints the application's screen into a PNG without a window, a device or the user's settings. */
-int writeScreenshot(const juce::File& file)
+constexpr const char* usage =
+    "usage: ivorthelvs [--status] [--screenshot FILE [--show about]] [--touch-script FILE]";
+
+/** Paints the application's screen into a PNG without a window, a device or the user's settings; with
+    showAbout, the about screen over it. */
+int writeScreenshot(const juce::File& file, bool showAbout)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     orvane::iVorthelVSAppDelegate::registerPictures();
@@ -34,6 +41,9 @@ int writeScreenshot(const juce::File& file)
     content.setBounds(0, 0, 1024, 768);
     orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
     content.rootView().addSubview(root.view());
+    auto* panel = dynamic_cast<orvane::VorthelVSController*>(root.controller());
+    if (showAbout && panel != nullptr)
+        panel->aboutPressed();
     platform::ui::ToolkitClock::get().pump();
     platform::ui::Animator::finishAll();
     const auto image = content.rootView().snapshot(1.0f);
@@ -68,16 +78,25 @@ int main(int argc, char* argv[])
     // JUCE unloads the X library when its windowing goes, before exit; what the library still holds then
     // would look leaked to the leak checker. Keeping it loaded costs nothing.
     (void) ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
-        if (juce::String(argv[i]) == "--screenshot")
+        arguments.add(argv[i]);
+    if (arguments.contains("--help"))
+    {
+        std::cout << usage << std::endl;
+        return 0;
+    }
+    if (const int at = arguments.indexOf("--screenshot"); at >= 0)
+    {
+        const int show = arguments.indexOf("--show");
+        if (at + 1 >= arguments.size() || (show >= 0 && arguments[show + 1] != "about"))
         {
-            if (i + 1 >= argc)
-            {
-                std::cerr << "usage: ivorthelvs [--status] [--screenshot FILE]" << std::endl;
-                return 2;
-            }
-            return writeScreenshot(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]));
+            std::cerr << usage << std::endl;
+            return 2;
         }
+        return writeScreenshot(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[at + 1]),
+                               show >= 0);
+    }
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }

@@ -1,6 +1,7 @@
 #include "host/OVDeviceManager.h"
 
 #include "engine/io/InterAppInstrumentSelector.h"
+#include "host/LinkOpener.h"
 #include "host/MachineRoster.h"
 #include "platform/PropertyList.h"
 #include "platform/StoragePaths.h"
@@ -169,6 +170,14 @@ juce::String OVDeviceManager::launchedFrom(const juce::String& bundleID) const
             record != nullptr && record->appBundleID() == bundleID)
             return record->deviceClass();
     return {};
+}
+
+bool OVDeviceManager::handleUseInOrvane(LinkOpener& opener)
+{
+    const juce::URL host(orvaneURL);
+    if (opener.canOpen(host))
+        return opener.open(host);
+    return opener.open(juce::URL(orvaneStorePage));
 }
 
 } // namespace orvane

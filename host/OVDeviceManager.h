@@ -13,6 +13,7 @@
 namespace orvane
 {
 
+class LinkOpener;
 class MachineRoster;
 
 /** The device catalogue: every kind of machine the host knows, read once from the bundle's property list
@@ -71,6 +72,13 @@ public:
 
     /** The panel class of the partner program with that bundle identifier, or the empty text. */
     juce::String launchedFrom(const juce::String& bundleID) const;
+
+    /** Opens the host program when the system has a program for its address, otherwise the host's page in
+        the browser; false when neither went. */
+    static bool handleUseInOrvane(LinkOpener& opener);
+    static constexpr const char* orvaneURL = "veskorvane://";
+    /** No page of the host is published for this platform yet: a placeholder until there is one. */
+    static constexpr const char* orvaneStorePage = "https://www.example.com/orvane";
 
     const CategorizedList& categorizedDeviceList() const { return mCategorizedDeviceList; }
     const RecordList& deviceList() const { return mDeviceList; }

@@ -1,5 +1,6 @@
 #include "platform/ui/PageView.h"
 
+#include "platform/DesktopLauncher.h"
 #include "platform/ui/Fonts.h"
 
 #include <algorithm>
@@ -546,7 +547,10 @@ juce::String PageView::Block::plainText() const
     return result;
 }
 
-PageView::PageView() : linkOpener([](const juce::URL& url) { url.launchInDefaultBrowser(); })
+// Not URL::launchInDefaultBrowser: it hands the address to a shell, which would run what a link hides.
+PageView::PageView()
+    : linkOpener([](const juce::URL& url)
+                 { (void)platform::DesktopLauncher::shared().open(url.toString(true)); })
 {
     setClipsToBounds(true);
 }

@@ -31,6 +31,7 @@ namespace orvane
 
 class CenteringRubControl;
 class IndicatorKnob;
+class LinkOpener;
 class MidiLearnMarker;
 class PianoKeyboard;
 class RubControl;
@@ -306,6 +307,8 @@ public:
     platform::ui::Popover* startMidiLearnPopover() const;
     platform::ui::Popover* interAppPopover() const;
     platform::ui::Popover* useInOrvanePopover() const;
+    /** Where the about and host-ready screens send links: the system's opener unless one is set. */
+    void setLinkOpener(LinkOpener& opener) { linkOpener = &opener; }
     platform::ui::Label* presetLabel() const override { return mPresetLabel; }
     platform::ui::Label* subbankLabel() const { return mSubbankLabel; }
     platform::ui::Button* interAppRecord() const override { return mInterAppRecord; }
@@ -344,10 +347,12 @@ private:
     void setupMenusAndPopovers();
     void buildTopBar(platform::ui::View& root);
     void buildFrontView(platform::ui::View& root);
+    LinkOpener& linkOpenerInUse() const;
     void setPopoverPassthrough(const std::vector<platform::ui::View*>& pickers,
                                const std::vector<platform::ui::View*>& menus);
 
     platform::UserDefaults& defaults;
+    LinkOpener* linkOpener = nullptr;
 
     juce::StringArray mVorthelVSScales, mVorthelVSKeys, mVorthelVSPolyphonyOptions;
     int mCurrentKey = 0, mCurrentScale = 0, mCurrentPolyphonyOption = 0;

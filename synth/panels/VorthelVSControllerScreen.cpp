@@ -2,9 +2,12 @@
 
 #include "synth/panels/VorthelVSController.h"
 
+#include "host/AboutWithPushViewController.h"
+#include "host/LinkOpener.h"
 #include "host/MidiLearnMarker.h"
 #include "host/StartMidiLearnDelegate.h"
 #include "host/StartMidiLearnViewController.h"
+#include "host/UseInOrvaneViewController.h"
 #include "platform/BundleInfo.h"
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
@@ -80,6 +83,9 @@ constexpr float wheelTouchWidth = 40.0f;
 constexpr double hiddenControlsFade = 0.7;
 /** Shown by the about page; the application has no build counter of its own. */
 constexpr const char* buildNumber = "1.0";
+/** The program's name in the about and host-ready screens, and the about screen's page. */
+constexpr const char* appNameInScreens = "iVorthel";
+constexpr const char* userGuidePage = "userguide-ivorthel";
 
 // Menu tags and layouts.
 constexpr int scaleMenuTag = 1, keyMenuTag = 2, polyphonyMenuTag = 3;
@@ -213,7 +219,9 @@ struct VorthelVSController::Screen
     std::vector<Control::TargetAttachment> actions;
 
     std::unique_ptr<MusicTheoryMenuViewController> scaleMenu, keyMenu, polyphonyMenu;
-    std::unique_ptr<LaterPage> interApp, useInOrvane, about;
+    std::unique_ptr<LaterPage> interApp;
+    std::unique_ptr<UseInOrvaneViewController> useInOrvane;
+    std::unique_ptr<AboutWithPushViewController> about;
     /** The start screen of MIDI learn, a placeholder page when the panel has no hub. */
     std::unique_ptr<platform::ui::ViewController> startMidiLearn;
     /** Hands the start screen's channel to the panel. */
@@ -999,9 +1007,10 @@ void VorthelVSController::orvaneReadyPressed(Button& sender)
     auto& s = *screen;
     if (s.useInOrvane == nullptr)
     {
-        s.useInOrvane =
-            std::make_unique<LaterPage>("Use in the host", platform::ui::ContentSize{ 320.0f, 200.0f });
-        auto popover = std::make_unique<Popover>(*s.useInOrvane);
+        auto made = UseInOrvaneViewController::useInOrvaneInPopover(linkOpenerInUse());
+        s.useInOrvane = std::move(made.controller);
+        s.useInOrvane->setAppNameInButton(appNameInScreens);
+        auto popover = std::move(made.popover);
         popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
         s.useInOrvanePopover = popover.get();
@@ -1016,12 +1025,20 @@ void VorthelVSController::aboutPressed()
         return;
     dismissAllPopovers(false);
     auto& s = *screen;
-    if (s.about == nullptr)
-        s.about = std::make_unique<LaterPage>("About iVorthel - Build " + juce::String(buildNumber),
-                                              platform::ui::ContentSize{ 540.0f, 620.0f },
-                                              LaterPage::Shown::overWindow);
-    if (s.about->presentingController() == nullptr && view().window() != nullptr)
-        present(*s.about, PresentationStyle::sheet, true);
+    if (s.about != nullptr && s.about->presentingController() != nullptr)
+        return;
+    if (view().window() == nullptr)
+        return;
+    // A new screen each time: it listens for its closing note from its view's load until it closes.
+    s.about = std::make_unique<AboutWithPushViewController>(midiManager(), linkOpenerInUse(), defaults);
+    s.about->setTitle("About " + juce::String(appNameInScreens) + " - Build " + juce::String(buildNumber));
+    present(*s.about, PresentationStyle::sheet, true);
+    s.about->startLoadingFromBundle(userGuidePage);
+}
+
+LinkOpener& VorthelVSController::linkOpenerInUse() const
+{
+    return linkOpener != nullptr ? *linkOpener : LinkOpener::system();
 }
 
 juce::StringArray VorthelVSController::sequencerRowTitles()

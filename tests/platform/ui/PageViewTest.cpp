@@ -1,5 +1,6 @@
 #include "platform/ui/PageView.h"
 
+#include "platform/DesktopLauncher.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
@@ -587,6 +588,36 @@ TEST(PageViewCorpus, EveryPageOfTheFuzzersCorpusIsReadAndLaidOutOnThePage)
         "p:[picture]",
     };
     EXPECT_EQ(describe(tidy.document()), expected);
+}
+
+TEST(PageViewDefaultOpener, ALinkReachesTheDesktopOpenerAsOneArgumentAndNothingInItRuns)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    // A stand-in for the desktop's opener, alone on the search path, noting its arguments.
+    const auto log = folder.getChildFile("opened.txt");
+    const auto opener = folder.getChildFile("xdg-open");
+    ASSERT_TRUE(opener.replaceWithText(
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >> '" + log.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE(opener.setExecutePermission(true));
+    const char* oldPath = std::getenv("PATH");
+    const std::string restore = oldPath != nullptr ? oldPath : "/usr/bin:/bin";
+    ::setenv("PATH", folder.getFullPathName().toRawUTF8(), 1);
+
+    const auto planted = folder.getChildFile("planted");
+    const juce::String hostile = "https://example.org/a;echo${IFS}x>" + planted.getFullPathName();
+    PageView page(Rect(0, 0, 400, 300));
+    page.loadHtml("<p><a href=\"" + hostile + "\">link</a></p>");
+    ASSERT_EQ(page.fragments().size(), 1u);
+    EXPECT_TRUE(page.activateLinkAt(page.fragments()[0].area.getCentre()));
+    const bool finished = platform::DesktopLauncher::shared().waitForLaunched(10000);
+    ::setenv("PATH", restore.c_str(), 1);
+
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(log.loadFileAsString(), "1\n" + hostile + "\n") << "one argument, the address as given";
+    EXPECT_FALSE(planted.exists()) << "a shell read the address";
+    folder.deleteRecursively();
 }
 
 } // namespace

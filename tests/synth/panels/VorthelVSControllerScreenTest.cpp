@@ -544,8 +544,9 @@ TEST_F(Screen, AboutClosesThePopoversAndShowsItsPageOverThePanel)
 
     // Its own button takes it away again.
     auto& page = about->view();
-    auto* done = dynamic_cast<Button*>(page.hitTest(page.bounds().getBottomRight() - Point(56, 34)));
+    auto* done = dynamic_cast<Button*>(page.hitTest(page.bounds().getTopRight() + Point(-40, 22)));
     ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->currentTitle(), "Done");
     tap(*done);
     EXPECT_EQ(panel->presentedController(), nullptr);
 }

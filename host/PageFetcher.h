@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace orvane
+{
+
+/** Downloads the text of a web page for a page screen. The answer comes on the message thread, once, with
+    false when the page could not be had. A screen takes one, so a test can answer by hand. */
+class PageFetcher
+{
+public:
+    using Done = std::function<void(bool fetched, const juce::String& text)>;
+
+    virtual ~PageFetcher() = default;
+    virtual void fetch(const juce::URL& address, Done done) = 0;
+};
+
+/** Downloads on a thread of its own, one page at a time, over https only, following no redirection (one
+    could lead to a plain http address), at most maximumSize bytes. Destroying it waits for a download under
+    way; its answer is then dropped. */
+class WebPageFetcher final : public PageFetcher
+{
+public:
+    static constexpr int connectionTimeoutMs = 10000;
+    static constexpr int maximumSize = 4 * 1024 * 1024;
+
+    WebPageFetcher();
+    ~WebPageFetcher() override;
+
+    void fetch(const juce::URL& address, Done done) override;
+
+private:
+    juce::ThreadPool pool{ 1 };
+    /** Answers check it on the message thread, so none arrives after the fetcher is gone. */
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+} // namespace orvane

@@ -1,0 +1,78 @@
+#include "platform/DesktopLauncher.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform
+{
+
+DesktopLauncher::DesktopLauncher() = default;
+DesktopLauncher::~DesktopLauncher() = default;
+
+DesktopLauncher& DesktopLauncher::shared()
+{
+    static DesktopLauncher launcher;
+    return launcher;
+}
+
+juce::File DesktopLauncher::findProgram(const juce::String& name)
+{
+    const auto* path = std::getenv("PATH");
+    for (const auto& folder :
+         juce::StringArray::fromTokens(path != nullptr ? path : "/usr/bin:/bin", ":", ""))
+    {
+        if (!juce::File::isAbsolutePath(folder))
+            continue;
+        const auto candidate = juce::File(folder).getChildFile(name);
+        if (candidate.existsAsFile() && candidate.hasReadAccess())
+            return candidate;
+    }
+    return {};
+}
+
+bool DesktopLauncher::open(const juce::String& address)
+{
+    if (address.isEmpty() || address.startsWithChar('-'))
+        return false; // an opener would read it as an option
+    launched.erase(std::remove_if(launched.begin(), launched.end(),
+                                  [](const auto& process) { return !process->isRunning(); }),
+                   launched.end());
+    for (const auto* name : openers)
+    {
+        const auto program = findProgram(name);
+        if (program == juce::File())
+            continue;
+        auto process = std::make_unique<juce::ChildProcess>();
+        if (process->start(juce::StringArray{ program.getFullPathName(), address }, 0))
+        {
+            launched.push_back(std::move(process));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DesktopLauncher::hasProgramForScheme(const juce::String& scheme) const
+{
+    if (scheme.isEmpty() || !juce::CharacterFunctions::isLetter(scheme[0]) ||
+        !scheme.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."))
+        return false;
+    const auto mime = findProgram("xdg-mime");
+    juce::ChildProcess query;
+    if (mime == juce::File() || !query.start(juce::StringArray{ mime.getFullPathName(), "query", "default",
+                                                                "x-scheme-handler/" + scheme.toLowerCase() },
+                                             juce::ChildProcess::wantStdOut))
+        return false;
+    const auto handler = query.readAllProcessOutput().trim();
+    return query.waitForProcessToFinish(queryTimeoutMs) && query.getExitCode() == 0 && handler.isNotEmpty();
+}
+
+bool DesktopLauncher::waitForLaunched(int timeoutMs)
+{
+    bool allFinished = true;
+    for (auto& process : launched)
+        allFinished = process->waitForProcessToFinish(timeoutMs) && allFinished;
+    return allFinished;
+}
+
+} // namespace platform
