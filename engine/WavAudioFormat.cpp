@@ -193,7 +193,8 @@ void WavAudioFormatReader::parse()
 
         if (id == formatId)
         {
-            const auto body = readBody(length, extensibleMinimumLength);
+            // Every field we use lies in the first 40 bytes, however long the chunk says it is.
+            const auto body = readBody(std::min(length, extensibleMinimumLength), extensibleMinimumLength);
             readFormatChunk(body, length);
         }
         else if (id == dataId)

@@ -359,6 +359,50 @@ TEST(WavReading, ChunkLengthsPastTheEndReadAsEmptyAndAnUnknownEmptyChunkEndsTheS
 }
 
 //==============================================================================
+/** A long file that is mostly zeros, held as its first bytes; it remembers the largest read asked of it. */
+class SparseInputStream : public juce::InputStream
+{
+public:
+    SparseInputStream(std::string start, juce::int64 totalLength) : head(std::move(start)), total(totalLength) {}
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, total, newPosition);
+        return true;
+    }
+    int read(void* destination, int bytes) override
+    {
+        largestRead = std::max(largestRead, bytes);
+        const auto n = int(std::min<juce::int64>(std::max(bytes, 0), total - position));
+        auto* out = static_cast<char*>(destination);
+        for (int i = 0; i < n; ++i, ++position)
+            out[i] = position < juce::int64(head.size()) ? head[size_t(position)] : '\0';
+        return n;
+    }
+
+    int largestRead = 0;
+
+private:
+    std::string head;
+    juce::int64 total;
+    juce::int64 position = 0;
+};
+
+TEST(WavReading, ClaimedChunkLengthsDoNotDecideHowMuchIsReadAtOnce)
+{
+    // A 6 GB file whose format chunk claims 1.5 GB.
+    const auto format = formatBody(1, 2, 44100, 16);
+    const auto start = "RIFF" + le32(0xffffffff) + "WAVE" + "fmt " + le32(0x60000000) + format;
+    auto* stream = new SparseInputStream(start, juce::int64(6) << 30);
+    WavAudioFormatReader reader(stream);
+    EXPECT_EQ(reader.numChannels, 2u);
+    EXPECT_EQ(reader.bitsPerSample, 16u);
+    EXPECT_LE(stream->largestRead, 64);
+}
+
 struct RefusedFile
 {
     const char* name;
