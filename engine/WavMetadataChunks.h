@@ -34,7 +34,7 @@ struct ChunkBlocks
     juce::uint64 totalBytes() const;
 
     /** Writes the chunks in file order; false when the stream refused a write. */
-    bool writeTo(juce::OutputStream& out) const;
+    [[nodiscard]] bool writeTo(juce::OutputStream& out) const;
 };
 
 /** Turns the metadata chunks of a file into keys of the map it is given. Every body is taken as it is: a
