@@ -450,7 +450,7 @@ juce::MemoryBlock WavAudioFormatWriter::createHeader(const wav::ChunkBlocks& chu
         out.write(subFormat.data(), subFormat.size());
     }
 
-    (void) chunks.writeTo(out); // memory does not refuse
+    (void)chunks.writeTo(out); // memory does not refuse
 
     writeId(out, "data");
     out.writeInt(isRF64 ? -1 : int(uint32_t(audioBytes)));

@@ -363,7 +363,9 @@ TEST(WavReading, ChunkLengthsPastTheEndReadAsEmptyAndAnUnknownEmptyChunkEndsTheS
 class SparseInputStream : public juce::InputStream
 {
 public:
-    SparseInputStream(std::string start, juce::int64 totalLength) : head(std::move(start)), total(totalLength) {}
+    SparseInputStream(std::string start, juce::int64 totalLength) : head(std::move(start)), total(totalLength)
+    {
+    }
 
     juce::int64 getTotalLength() override { return total; }
     bool isExhausted() override { return position >= total; }
