@@ -324,6 +324,12 @@ TEST(WavReading, AFileEndingInsideItsDataReadsTheMissingFramesAsSilence)
     const auto read = readAll(*reader);
     EXPECT_EQ(read[0][0], 0x11110000);
     EXPECT_EQ(read[0][1], 0);
+
+    // The 16-bit read says how many frames it found and leaves no stale frame behind them.
+    int16_t frames[2] = { 0x5555, 0x5555 };
+    EXPECT_EQ(reader->readInterleavedInt16(frames, 2, 0), 1);
+    EXPECT_EQ(frames[0], 0x1111);
+    EXPECT_EQ(frames[1], 0);
 }
 
 TEST(WavReading, AnRf64FileTakesItsDataLengthFromDs64AndReadsChunksAfterTheData)
