@@ -63,8 +63,8 @@ uint32_t u32At(const juce::MemoryBlock& body, size_t offset)
 bool isConvertibleEncoding(unsigned int bits, unsigned int channels, int bytesPerFrame, bool isFloat)
 {
     const bool wholeBytes = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    return wholeBytes && (! isFloat || bits == 32) && bytesPerFrame == int(channels * bits / 8)
-           && bytesPerFrame <= WavAudioFormatReader::conversionBufferBytes;
+    return wholeBytes && (!isFloat || bits == 32) && bytesPerFrame == int(channels * bits / 8) &&
+           bytesPerFrame <= WavAudioFormatReader::conversionBufferBytes;
 }
 
 void storeLittleEndian(uint32_t value, char* dest, int numBytes)
@@ -81,11 +81,14 @@ void writeId(juce::OutputStream& out, const char (&name)[5])
 } // namespace
 
 //==============================================================================
-WavAudioFormat::WavAudioFormat() : juce::AudioFormat(formatName, ".wav .bwf") {}
+WavAudioFormat::WavAudioFormat() : juce::AudioFormat(formatName, ".wav .bwf")
+{
+}
 
 juce::Array<int> WavAudioFormat::getPossibleSampleRates()
 {
-    return { 8000, 11025, 12000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
+    return { 8000,  11025, 12000, 16000,  22050,  32000,  44100,
+             48000, 88200, 96000, 176400, 192000, 352800, 384000 };
 }
 
 juce::Array<int> WavAudioFormat::getPossibleBitDepths()
@@ -103,19 +106,20 @@ juce::AudioFormatReader* WavAudioFormat::createReaderFor(juce::InputStream* sour
     if (reader->isReadable())
         return reader.release();
 
-    if (! deleteStreamIfOpeningFails)
+    if (!deleteStreamIfOpeningFails)
         reader->input = nullptr;
     return nullptr;
 }
 
-juce::AudioFormatWriter* WavAudioFormat::createWriterFor(juce::OutputStream* streamToWriteTo, double sampleRate,
-                                                         unsigned int numberOfChannels, int bitsPerSample,
+juce::AudioFormatWriter* WavAudioFormat::createWriterFor(juce::OutputStream* streamToWriteTo,
+                                                         double sampleRate, unsigned int numberOfChannels,
+                                                         int bitsPerSample,
                                                          const juce::StringPairArray& metadataValues,
                                                          int qualityOptionIndex)
 {
     juce::ignoreUnused(qualityOptionIndex);
-    if (streamToWriteTo == nullptr || numberOfChannels == 0 || numberOfChannels > 0xffff
-        || ! getPossibleBitDepths().contains(bitsPerSample))
+    if (streamToWriteTo == nullptr || numberOfChannels == 0 || numberOfChannels > 0xffff ||
+        !getPossibleBitDepths().contains(bitsPerSample))
         return nullptr;
 
     return new WavAudioFormatWriter(streamToWriteTo, sampleRate, numberOfChannels, unsigned(bitsPerSample),
@@ -167,7 +171,8 @@ void WavAudioFormatReader::parse()
 
     wav::MetadataChunkReader chunkReader(metadataValues);
 
-    const auto readBody = [&in, totalLength](uint32_t length, size_t minimumSize) {
+    const auto readBody = [&in, totalLength](uint32_t length, size_t minimumSize)
+    {
         const auto available = std::max<juce::int64>(0, totalLength - in.getPosition());
         const auto bytes = std::min<juce::int64>(juce::int64(length), available);
         juce::MemoryBlock body(size_t(std::max<juce::int64>(bytes, juce::int64(minimumSize))), true);
@@ -176,7 +181,7 @@ void WavAudioFormatReader::parse()
         return body;
     };
 
-    while (in.getPosition() < totalLength && ! in.isExhausted())
+    while (in.getPosition() < totalLength && !in.isExhausted())
     {
         const auto id = uint32_t(in.readInt());
         auto length = uint32_t(in.readInt());
@@ -188,7 +193,8 @@ void WavAudioFormatReader::parse()
 
         if (id == formatId)
         {
-            const auto body = readBody(length, extensibleMinimumLength);
+            // Every field we use lies in the first 40 bytes, however long the chunk says it is.
+            const auto body = readBody(std::min(length, extensibleMinimumLength), extensibleMinimumLength);
             readFormatChunk(body, length);
         }
         else if (id == dataId)
@@ -209,7 +215,7 @@ void WavAudioFormatReader::parse()
         else if (chunkEnd <= bodyStart)
             break;
 
-        if (! in.setPosition(chunkEnd))
+        if (!in.setPosition(chunkEnd))
             break;
     }
 
@@ -269,8 +275,9 @@ void WavAudioFormatReader::readFormatChunk(const juce::MemoryBlock& body, uint32
         bytesPerFrame = frameBytes;
 }
 
-bool WavAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                       juce::int64 startSampleInFile, int numSamples)
+bool WavAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels,
+                                       int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                                       int numSamples)
 {
     if (bytesPerFrame <= 0 || numSamples <= 0)
         return true;
@@ -315,10 +322,18 @@ void WavAudioFormatReader::convertPiece(const char* piece, int numFrames, int* c
         {
             switch (bitsPerSample)
             {
-                case 8: dest[frame] = (int(uint8_t(*source)) - 128) * (1 << 24); break;
-                case 16: dest[frame] = int(uint32_t(juce::ByteOrder::littleEndianShort(source)) << 16); break;
-                case 24: dest[frame] = int(uint32_t(juce::ByteOrder::littleEndian24Bit(source)) << 8); break;
-                default: dest[frame] = int(juce::ByteOrder::littleEndianInt(source)); break;
+            case 8:
+                dest[frame] = (int(uint8_t(*source)) - 128) * (1 << 24);
+                break;
+            case 16:
+                dest[frame] = int(uint32_t(juce::ByteOrder::littleEndianShort(source)) << 16);
+                break;
+            case 24:
+                dest[frame] = int(uint32_t(juce::ByteOrder::littleEndian24Bit(source)) << 8);
+                break;
+            default:
+                dest[frame] = int(juce::ByteOrder::littleEndianInt(source));
+                break;
             }
         }
     }
@@ -333,7 +348,8 @@ int WavAudioFormatReader::readInterleavedInt16(int16_t* destination, int numFram
     auto* bytes = reinterpret_cast<char*>(destination);
     if (available < numFrames)
     {
-        std::memset(bytes + available * bytesPerFrame, 0, size_t(numFrames - available) * size_t(bytesPerFrame));
+        std::memset(bytes + available * bytesPerFrame, 0,
+                    size_t(numFrames - available) * size_t(bytesPerFrame));
         numFrames = int(available);
     }
     if (numFrames <= 0)
@@ -434,7 +450,7 @@ juce::MemoryBlock WavAudioFormatWriter::createHeader(const wav::ChunkBlocks& chu
         out.write(subFormat.data(), subFormat.size());
     }
 
-    chunks.writeTo(out);
+    (void)chunks.writeTo(out); // memory does not refuse
 
     writeId(out, "data");
     out.writeInt(isRF64 ? -1 : int(uint32_t(audioBytes)));
@@ -451,10 +467,11 @@ void WavAudioFormatWriter::writeHeader()
             output->writeByte(0);
     }
 
-    if (output->getPosition() != headerPosition && ! output->setPosition(headerPosition))
+    if (output->getPosition() != headerPosition && !output->setPosition(headerPosition))
         return;
 
-    const auto header = createHeader(chunks, sampleRate, numChannels, bitsPerSample, lengthInSamples, bytesWritten);
+    const auto header =
+        createHeader(chunks, sampleRate, numChannels, bitsPerSample, lengthInSamples, bytesWritten);
     output->write(header.getData(), header.getSize());
 
     // Later writes (and a later pad byte) go after the data, not over it.
@@ -489,15 +506,23 @@ bool WavAudioFormatWriter::write(const int** samplesToWrite, int numSamples)
             const int value = source != nullptr ? source[frame] : 0;
             switch (bitsPerSample)
             {
-                case 8: *dest = char(source != nullptr ? (value >> 24) + 128 : 128); break;
-                case 16: storeLittleEndian(uint32_t(value >> 16), dest, 2); break;
-                case 24: storeLittleEndian(uint32_t(value >> 8), dest, 3); break;
-                default: storeLittleEndian(uint32_t(value), dest, 4); break;
+            case 8:
+                *dest = char(source != nullptr ? (value >> 24) + 128 : 128);
+                break;
+            case 16:
+                storeLittleEndian(uint32_t(value >> 16), dest, 2);
+                break;
+            case 24:
+                storeLittleEndian(uint32_t(value >> 8), dest, 3);
+                break;
+            default:
+                storeLittleEndian(uint32_t(value), dest, 4);
+                break;
             }
         }
     }
 
-    if (! output->write(block, bytes))
+    if (!output->write(block, bytes))
     {
         writeHeader();
         writeFailed = true;

@@ -61,9 +61,9 @@ public:
     /** For 16-bit files: the file's bytes as they are, frames past the end zeroed. */
     int readInterleavedInt16(int16_t* destination, int numFrames, juce::int64 startFrame) override;
 
-    int bytesPerFrame = 0;           // 0 marks an encoding that cannot be read
-    juce::int64 dataChunkStart = 0;  // stream position of the first sample byte
-    juce::int64 dataLength = 0;      // bytes of sample data
+    int bytesPerFrame = 0;          // 0 marks an encoding that cannot be read
+    juce::int64 dataChunkStart = 0; // stream position of the first sample byte
+    juce::int64 dataLength = 0;     // bytes of sample data
     bool isRF64 = false;
 
 private:

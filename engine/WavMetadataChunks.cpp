@@ -40,15 +40,16 @@ struct TextField
     size_t width;
 };
 constexpr TextField broadcastTexts[] = {
-    { "bwav description", 0, 256 },     { "bwav originator", 256, 32 },     { "bwav originator ref", 288, 32 },
-    { "bwav origination date", 320, 10 }, { "bwav origination time", 330, 8 },
+    { "bwav description", 0, 256 },      { "bwav originator", 256, 32 },
+    { "bwav originator ref", 288, 32 },  { "bwav origination date", 320, 10 },
+    { "bwav origination time", 330, 8 },
 };
 constexpr size_t bextTimeReference = 338;
 constexpr size_t bextCodingHistory = 602;
 constexpr size_t bextMinimumBody = 603;
 
 // Sampler chunk: the nine header words in order, then loops of six words.
-constexpr const char* samplerKeys[] = { "Manufacturer",  "Product",     "SamplePeriod",
+constexpr const char* samplerKeys[] = { "Manufacturer",  "Product",           "SamplePeriod",
                                         "MidiUnityNote", "MidiPitchFraction", "SmpteFormat",
                                         "SmpteOffset",   "NumSampleLoops",    "SamplerData" };
 constexpr size_t samplerHeaderBytes = 36;
@@ -63,12 +64,14 @@ struct ByteField
     const char* key;
     int defaultValue;
 };
-constexpr ByteField instrumentFields[] = { { "MidiUnityNote", 60 }, { "Detune", 0 },   { "Gain", 0 },
+constexpr ByteField instrumentFields[] = { { "MidiUnityNote", 60 }, { "Detune", 0 },     { "Gain", 0 },
                                            { "LowNote", 0 },        { "HighNote", 127 }, { "LowVelocity", 1 },
                                            { "HighVelocity", 127 } };
 
 // Cue points: six words each after the count.
-constexpr const char* cueFields[] = { "Identifier", "Order", "ChunkID", "ChunkStart", "BlockStart", "Offset" };
+constexpr const char* cueFields[] = {
+    "Identifier", "Order", "ChunkID", "ChunkStart", "BlockStart", "Offset"
+};
 constexpr size_t cuePointBytes = 24;
 constexpr uint32_t dataChunkAsNumber = chunkId("data");
 
@@ -84,8 +87,9 @@ struct FlagKey
     const char* key;
     uint32_t bit;
 };
-constexpr FlagKey acidFlags[] = { { "one shot", 0x01 }, { "root set", 0x02 }, { "stretch", 0x04 },
-                                  { "disk based", 0x08 }, { "flag", 0x10 } };
+constexpr FlagKey acidFlags[] = {
+    { "one shot", 0x01 }, { "root set", 0x02 }, { "stretch", 0x04 }, { "disk based", 0x08 }, { "flag", 0x10 }
+};
 constexpr uint32_t acidRootSet = 0x02;
 constexpr size_t acidBytes = 24;
 
@@ -237,11 +241,11 @@ juce::MemoryBlock broadcastBlock(const MapReader& map)
 {
     const std::string history(map.value("bwav coding history").toRawUTF8());
     const auto timeReference = map.integer("bwav time reference");
-    bool anyText = ! history.empty();
+    bool anyText = !history.empty();
     for (const auto& field : broadcastTexts)
         if (std::strcmp(field.key, "bwav originator ref") != 0)
             anyText = anyText || map.value(field.key).isNotEmpty();
-    if (! anyText && timeReference == 0)
+    if (!anyText && timeReference == 0)
         return {};
 
     juce::MemoryBlock body((history.size() + 606) & ~size_t(3), true);
@@ -268,12 +272,12 @@ juce::String isrcXml(const juce::String& isrc)
            "<ebucore:identifier typeLabel=\"GUID\" typeDefinition=\"Globally Unique Identifier\" "
            "formatLabel=\"ISRC\" formatDefinition=\"International Standard Recording Code\" "
            "formatLink=\"http://www.ebu.ch/metadata/cs/ebu_IdentifierTypeCodeCS.xml#3.7\">"
-           "<dc:identifier>"
-           + juce::String(isrcPrefix) + isrc.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-           + "</dc:identifier>"
-             "</ebucore:identifier>"
-             "</ebucore:coreMetadata>"
-             "</ebucore:ebuCoreMain>";
+           "<dc:identifier>" +
+           juce::String(isrcPrefix) + isrc.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;") +
+           "</dc:identifier>"
+           "</ebucore:identifier>"
+           "</ebucore:coreMetadata>"
+           "</ebucore:ebuCoreMain>";
 }
 
 juce::MemoryBlock xmlBlock(const MapReader& map)
@@ -310,12 +314,13 @@ juce::MemoryBlock samplerBlock(const MapReader& map)
 
 juce::MemoryBlock instrumentBlock(const MapReader& map)
 {
-    if (! map.hasIgnoringCase("LowNote") || ! map.hasIgnoringCase("HighNote"))
+    if (!map.hasIgnoringCase("LowNote") || !map.hasIgnoringCase("HighNote"))
         return {};
     juce::MemoryBlock body(8, true);
     auto* bytes = static_cast<char*>(body.getData());
     for (size_t i = 0; i < std::size(instrumentFields); ++i)
-        bytes[i] = char(uint8_t(juce::uint64(map.integer(instrumentFields[i].key, instrumentFields[i].defaultValue))));
+        bytes[i] = char(
+            uint8_t(juce::uint64(map.integer(instrumentFields[i].key, instrumentFields[i].defaultValue))));
     return body;
 }
 
@@ -367,10 +372,10 @@ juce::MemoryBlock associatedDataBlock(const MapReader& map)
     juce::MemoryOutputStream out;
     out.write("adtl", 4);
 
-    const auto textOf = [&map](const juce::String& prefix) {
-        return std::string((map.has(prefix + "Text") ? map.value(prefix + "Text") : prefix).toRawUTF8());
-    };
-    const auto finishText = [&out](const std::string& text) {
+    const auto textOf = [&map](const juce::String& prefix)
+    { return std::string((map.has(prefix + "Text") ? map.value(prefix + "Text") : prefix).toRawUTF8()); };
+    const auto finishText = [&out](const std::string& text)
+    {
         out.write(text.data(), text.size());
         out.writeByte(0);
         if ((out.getDataSize() & 1) != 0)
@@ -383,7 +388,8 @@ juce::MemoryBlock associatedDataBlock(const MapReader& map)
         {
             const auto prefix = name + juce::String(n);
             const auto text = textOf(prefix);
-            writeTextSubChunk(out, std::strcmp(name, "CueLabel") == 0 ? "labl" : "note", labelFixedBytes, text);
+            writeTextSubChunk(out, std::strcmp(name, "CueLabel") == 0 ? "labl" : "note", labelFixedBytes,
+                              text);
             putWord(out, map.integer(prefix + "Identifier", 0));
             finishText(text);
         }
@@ -408,7 +414,8 @@ juce::MemoryBlock loopTempoBlock(const MapReader& map)
     for (const auto& flag : acidFlags)
         if (map.integer(flag.key) != 0)
             flags |= flag.bit;
-    const auto presentInteger = [&map](const char* key) { return map.hasExactly(key) ? map.integer(key) : 0; };
+    const auto presentInteger = [&map](const char* key)
+    { return map.hasExactly(key) ? map.integer(key) : 0; };
     const auto rootNote = presentInteger("root note");
     const auto beats = presentInteger("beats");
     const auto denominator = presentInteger("denominator");
@@ -440,10 +447,10 @@ juce::MemoryBlock transientBlock(const MapReader& map)
         putWord(out, i == 1 ? juce::int64(positions.size()) : juce::int64(transientHeader[i]));
     for (const auto position : positions)
     {
-        putWord(out, 0);                                  // flags
+        putWord(out, 0); // flags
         putWord(out, 0);
         putWord(out, juce::int64(uint32_t(juce::uint64(position)))); // frame position, low half
-        putWord(out, 0);                                  // high half
+        putWord(out, 0);                                             // high half
         out.writeInt64(0);
         out.writeFloat(0.0f);
         putWord(out, 0);
@@ -521,8 +528,8 @@ bool ChunkBlocks::writeTo(juce::OutputStream& out) const
 //==============================================================================
 bool MetadataChunkReader::handles(uint32_t id) noexcept
 {
-    for (const auto known : { bextId, smplId, instId, instUpperId, cueId, listId, acidId, axmlId, trknId, strcId,
-                              bmrkId, dtbtId, str2Id })
+    for (const auto known : { bextId, smplId, instId, instUpperId, cueId, listId, acidId, axmlId, trknId,
+                              strcId, bmrkId, dtbtId, str2Id })
         if (id == known)
             return true;
     return false;
@@ -532,17 +539,36 @@ void MetadataChunkReader::read(uint32_t id, const juce::MemoryBlock& body)
 {
     switch (id)
     {
-        case bextId: readBroadcastExtension(body); break;
-        case smplId: readSampler(body); break;
-        case instId:
-        case instUpperId: readInstrument(body); break;
-        case cueId: readCuePoints(body); break;
-        case listId: readAssociatedData(body); break;
-        case acidId: readLoopTempo(body); break;
-        case axmlId: readXml(body); break;
-        case trknId: set("tracktion loop info", textAt(body, 0, body.getSize())); break;
-        case strcId: readTransients(body); break;
-        default: break; // read and discarded
+    case bextId:
+        readBroadcastExtension(body);
+        break;
+    case smplId:
+        readSampler(body);
+        break;
+    case instId:
+    case instUpperId:
+        readInstrument(body);
+        break;
+    case cueId:
+        readCuePoints(body);
+        break;
+    case listId:
+        readAssociatedData(body);
+        break;
+    case acidId:
+        readLoopTempo(body);
+        break;
+    case axmlId:
+        readXml(body);
+        break;
+    case trknId:
+        set("tracktion loop info", textAt(body, 0, body.getSize()));
+        break;
+    case strcId:
+        readTransients(body);
+        break;
+    default:
+        break; // read and discarded
     }
 }
 
@@ -570,13 +596,12 @@ void MetadataChunkReader::readBroadcastExtension(const juce::MemoryBlock& chunk)
     const auto body = atLeast(chunk, bextMinimumBody);
     for (const auto& field : broadcastTexts)
         set(field.key, textAt(body, field.offset, field.width));
-    const auto reference = juce::uint64(wordAt(body, bextTimeReference))
-                           | juce::uint64(wordAt(body, bextTimeReference + 4)) << 32;
+    const auto reference = juce::uint64(wordAt(body, bextTimeReference)) |
+                           juce::uint64(wordAt(body, bextTimeReference + 4)) << 32;
     set("bwav time reference", juce::String(juce::int64(reference)));
-    set("bwav coding history",
-                 chunk.getSize() > bextCodingHistory
-                     ? textAt(chunk, bextCodingHistory, chunk.getSize() - bextCodingHistory)
-                     : juce::String());
+    set("bwav coding history", chunk.getSize() > bextCodingHistory
+                                   ? textAt(chunk, bextCodingHistory, chunk.getSize() - bextCodingHistory)
+                                   : juce::String());
 }
 
 void MetadataChunkReader::readSampler(const juce::MemoryBlock& chunk)
@@ -589,7 +614,7 @@ void MetadataChunkReader::readSampler(const juce::MemoryBlock& chunk)
     for (uint32_t n = 0; n < numLoops && samplerHeaderBytes + loopBytes * (n + 1) <= chunk.getSize(); ++n)
         for (size_t f = 0; f < std::size(loopFields); ++f)
             set("Loop" + juce::String(n) + loopFields[f],
-                         unsignedText(wordAt(chunk, samplerHeaderBytes + loopBytes * n + 4 * f)));
+                unsignedText(wordAt(chunk, samplerHeaderBytes + loopBytes * n + 4 * f)));
 }
 
 void MetadataChunkReader::readInstrument(const juce::MemoryBlock& chunk)
@@ -607,7 +632,8 @@ void MetadataChunkReader::readCuePoints(const juce::MemoryBlock& chunk)
     set("NumCuePoints", unsignedText(count));
     for (uint32_t n = 0; n < count && 4 + cuePointBytes * (n + 1) <= chunk.getSize(); ++n)
         for (size_t f = 0; f < std::size(cueFields); ++f)
-            set("Cue" + juce::String(n) + cueFields[f], unsignedText(wordAt(chunk, 4 + cuePointBytes * n + 4 * f)));
+            set("Cue" + juce::String(n) + cueFields[f],
+                unsignedText(wordAt(chunk, 4 + cuePointBytes * n + 4 * f)));
 }
 
 void MetadataChunkReader::readAssociatedData(const juce::MemoryBlock& chunk)
@@ -627,7 +653,8 @@ void MetadataChunkReader::readAssociatedData(const juce::MemoryBlock& chunk)
         if ((id == lablId || id == noteId) && length >= labelFixedBytes)
         {
             const bool isLabel = id == lablId;
-            const auto prefix = (isLabel ? "CueLabel" : "CueNote") + juce::String(isLabel ? numLabels++ : numNotes++);
+            const auto prefix =
+                (isLabel ? "CueLabel" : "CueNote") + juce::String(isLabel ? numLabels++ : numNotes++);
             set(prefix + "Identifier", unsignedText(wordAt(chunk, body)));
             set(prefix + "Text", textAt(chunk, body + labelFixedBytes, length - labelFixedBytes));
         }
@@ -668,7 +695,7 @@ void MetadataChunkReader::readXml(const juce::MemoryBlock& chunk)
 {
     juce::String error;
     const auto root = platform::SafeXml::parse(textAt(chunk, 0, chunk.getSize()), error);
-    if (root == nullptr || ! root->hasTagName("ebucore:ebuCoreMain"))
+    if (root == nullptr || !root->hasTagName("ebucore:ebuCoreMain"))
         return;
     const auto* core = root->getChildByName("ebucore:coreMetadata");
     const auto* identifier = core != nullptr ? core->getChildByName("ebucore:identifier") : nullptr;
@@ -685,14 +712,15 @@ void MetadataChunkReader::readTransients(const juce::MemoryBlock& chunk)
     const auto count = wordAt(chunk, 4);
     int transients = 0;
     int deleted = 0;
-    for (uint32_t k = 0; k < count && transientHeaderBytes + transientEntryBytes * (k + 1) <= chunk.getSize(); ++k)
+    for (uint32_t k = 0; k < count && transientHeaderBytes + transientEntryBytes * (k + 1) <= chunk.getSize();
+         ++k)
     {
         const size_t entry = transientHeaderBytes + transientEntryBytes * k;
         const auto flags = wordAt(chunk, entry);
-        const auto position = juce::int64(juce::uint64(wordAt(chunk, entry + 8))
-                                          | juce::uint64(wordAt(chunk, entry + 12)) << 32);
+        const auto position = juce::int64(juce::uint64(wordAt(chunk, entry + 8)) |
+                                          juce::uint64(wordAt(chunk, entry + 12)) << 32);
         const auto key = (flags & ~transientFlag) == 0 ? "transient" + juce::String(transients++)
-                                                        : "user_deleted_transient" + juce::String(deleted++);
+                                                       : "user_deleted_transient" + juce::String(deleted++);
         set(key, juce::String(position));
     }
 }

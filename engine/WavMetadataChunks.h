@@ -13,8 +13,8 @@ namespace wav
 /** A chunk identifier as the file stores it: four ASCII characters read as a little-endian word. */
 constexpr uint32_t chunkId(const char (&name)[5]) noexcept
 {
-    return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16
-           | uint32_t(uint8_t(name[3])) << 24;
+    return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16 |
+           uint32_t(uint8_t(name[3])) << 24;
 }
 
 /** Counts the map gives for cue points, labels, notes and regions beyond this are taken as this: a count
@@ -34,7 +34,7 @@ struct ChunkBlocks
     juce::uint64 totalBytes() const;
 
     /** Writes the chunks in file order; false when the stream refused a write. */
-    bool writeTo(juce::OutputStream& out) const;
+    [[nodiscard]] bool writeTo(juce::OutputStream& out) const;
 };
 
 /** Turns the metadata chunks of a file into keys of the map it is given. Every body is taken as it is: a

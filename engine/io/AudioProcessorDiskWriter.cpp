@@ -8,7 +8,9 @@
 namespace orvane
 {
 
-AudioProcessorDiskWriter::AudioProcessorDiskWriter() : juce::Thread("AudioProcessorDiskWriter") {}
+AudioProcessorDiskWriter::AudioProcessorDiskWriter() : juce::Thread("AudioProcessorDiskWriter")
+{
+}
 
 AudioProcessorDiskWriter::~AudioProcessorDiskWriter()
 {
@@ -27,7 +29,8 @@ void AudioProcessorDiskWriter::setProcessorAndTransport(juce::AudioProcessor* pr
     transport = songTransport;
 }
 
-void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, const juce::String& filePath, int framesPerBlock)
+void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, const juce::String& filePath,
+                                     int framesPerBlock)
 {
     auto stream = std::make_unique<juce::FileOutputStream>(juce::File(filePath), size_t(outputBufferBytes));
     // The stream opens an existing file at its end: an earlier file left at the path would put the header
@@ -37,8 +40,8 @@ void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, const juce::St
         juce::StringPairArray fileMetadata(true);
         fileMetadata.addArray(metadata);
         WavAudioFormat format;
-        writer.reset(format.createWriterFor(stream.get(), fileSampleRate, unsigned(fileChannels), fileBitsPerSample,
-                                            fileMetadata, 0));
+        writer.reset(format.createWriterFor(stream.get(), fileSampleRate, unsigned(fileChannels),
+                                            fileBitsPerSample, fileMetadata, 0));
         if (writer != nullptr)
             stream.release();
     }
@@ -98,22 +101,22 @@ void AudioProcessorDiskWriter::run()
     const float secondsPerFrame = 1.0f / float(fileSampleRate);
     for (;;)
     {
-        if (! transport->isPlaying() && tail < 0)
+        if (!transport->isPlaying() && tail < 0)
             break;
 
         // Neither buffer is cleared between blocks: the graph's audio inputs get the previous block's output,
         // and MIDI a processor leaves behind goes into the next block.
         processor->processBlock(buffer, midi);
         for (int channel = 0; channel < fileChannels; ++channel)
-            juce::FloatVectorOperations::clip(buffer.getWritePointer(channel), buffer.getReadPointer(channel), -1.0f,
-                                              1.0f, blockSize);
+            juce::FloatVectorOperations::clip(buffer.getWritePointer(channel), buffer.getReadPointer(channel),
+                                              -1.0f, 1.0f, blockSize);
         writer->writeFromAudioSampleBuffer(buffer, 0, blockSize);
 
         secondsWritten = secondsWritten + float(blockSize) * secondsPerFrame;
         if (lengthSeconds > 0.0f)
             progress = secondsWritten / lengthSeconds;
 
-        if (! transport->isPlaying())
+        if (!transport->isPlaying())
             tail -= blockSize;
 
         if (threadShouldExit())
@@ -126,8 +129,8 @@ void AudioProcessorDiskWriter::run()
         }
     }
 
-    std::fprintf(stderr, "AudioProcessorDiskWriter progress %f tail %d length %f\n", double(progress.load()), tail,
-                 double(lengthSeconds));
+    std::fprintf(stderr, "AudioProcessorDiskWriter progress %f tail %d length %f\n", double(progress.load()),
+                 tail, double(lengthSeconds));
     std::fputs("AudioProcessorDiskWriter finished\n", stderr);
     writer.reset();
     finished = true;

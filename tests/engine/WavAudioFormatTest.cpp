@@ -85,8 +85,8 @@ TEST(WavHeader, ThirtyTwoBitFilesAreFloatAndMoreThanTwoChannelsAreExtensibleInTh
 
 TEST(WavHeader, TheChannelMaskFollowsTheChannelCount)
 {
-    const std::pair<unsigned int, const char*> masks[] = { { 3, "7" },    { 4, "51" },   { 5, "55" },
-                                                           { 6, "63" },   { 7, "1591" }, { 8, "1599" },
+    const std::pair<unsigned int, const char*> masks[] = { { 3, "7" },  { 4, "51" },   { 5, "55" },
+                                                           { 6, "63" }, { 7, "1591" }, { 8, "1599" },
                                                            { 9, "0" } };
     for (const auto& [channels, mask] : masks)
     {
@@ -108,7 +108,8 @@ TEST(WavHeader, PastFourGigabytesOfSamplesTheHeaderTurnsRf64WithTheDataAtTheSame
     EXPECT_EQ(u32(header, 16), 28u);
     const auto riffSize = juce::ByteOrder::littleEndianInt64(static_cast<const char*>(header.getData()) + 20);
     EXPECT_EQ(riffSize, 96u + frames * 4);
-    EXPECT_EQ(juce::ByteOrder::littleEndianInt64(static_cast<const char*>(header.getData()) + 28), frames * 4);
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt64(static_cast<const char*>(header.getData()) + 28),
+              frames * 4);
     EXPECT_EQ(text(header, 48, 4), "fmt ");
     EXPECT_EQ(u32(header, 52), 40u);
     EXPECT_EQ(u16(header, 56), 0xfffeu);
@@ -302,8 +303,8 @@ TEST(WavFormat, WritersAreMadeOnlyForTheFourDepthsAndLeaveTheStreamToTheCallerOt
 //==============================================================================
 TEST(WavReading, AnOddLengthChunkBeforeTheDataIsSkippedWithItsPad)
 {
-    const auto file = riff(chunk("fmt ", formatBody(1, 1, 8000, 16)) + chunk("abcd", "xyz")
-                           + chunk("data", le16(0x1234) + le16(0x8000)));
+    const auto file = riff(chunk("fmt ", formatBody(1, 1, 8000, 16)) + chunk("abcd", "xyz") +
+                           chunk("data", le16(0x1234) + le16(0x8000)));
     const auto reader = openWav(block(file));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->lengthInSamples, 2);
@@ -314,7 +315,8 @@ TEST(WavReading, AnOddLengthChunkBeforeTheDataIsSkippedWithItsPad)
 
 TEST(WavReading, AFileEndingInsideItsDataReadsTheMissingFramesAsSilence)
 {
-    const auto full = riff(chunk("fmt ", formatBody(1, 1, 8000, 16)) + chunk("data", le16(0x1111) + le16(0x2222)));
+    const auto full =
+        riff(chunk("fmt ", formatBody(1, 1, 8000, 16)) + chunk("data", le16(0x1111) + le16(0x2222)));
     const auto cut = full.substr(0, full.size() - 2);
     const auto reader = openWav(block(cut));
     ASSERT_NE(reader, nullptr);
@@ -322,6 +324,12 @@ TEST(WavReading, AFileEndingInsideItsDataReadsTheMissingFramesAsSilence)
     const auto read = readAll(*reader);
     EXPECT_EQ(read[0][0], 0x11110000);
     EXPECT_EQ(read[0][1], 0);
+
+    // The 16-bit read says how many frames it found and leaves no stale frame behind them.
+    int16_t frames[2] = { 0x5555, 0x5555 };
+    EXPECT_EQ(reader->readInterleavedInt16(frames, 2, 0), 1);
+    EXPECT_EQ(frames[0], 0x1111);
+    EXPECT_EQ(frames[1], 0);
 }
 
 TEST(WavReading, AnRf64FileTakesItsDataLengthFromDs64AndReadsChunksAfterTheData)
@@ -329,8 +337,8 @@ TEST(WavReading, AnRf64FileTakesItsDataLengthFromDs64AndReadsChunksAfterTheData)
     const std::string samples = le16(0x0102) + le16(0x0304) + le16(0x0506);
     const std::string ds64 = le64(0) + le64(samples.size()) + le64(0) + le32(0);
     const std::string after = chunk("Trkn", "info"); // proves the scan went on past the samples
-    const std::string body = "WAVE" + chunk("ds64", ds64) + chunk("fmt ", formatBody(1, 1, 8000, 16)) + "data"
-                             + le32(0xffffffff) + samples + after;
+    const std::string body = "WAVE" + chunk("ds64", ds64) + chunk("fmt ", formatBody(1, 1, 8000, 16)) +
+                             "data" + le32(0xffffffff) + samples + after;
     const auto file = "RF64" + le32(0xffffffff) + body;
 
     const auto reader = openWav(block(file));
@@ -349,14 +357,60 @@ TEST(WavReading, ChunkLengthsPastTheEndReadAsEmptyAndAnUnknownEmptyChunkEndsTheS
     EXPECT_EQ(reader->lengthInSamples, 0);
 
     // An unknown chunk of length 0 stops the scan before the data chunk after it.
-    const auto stopped = riff(chunk("fmt ", formatBody(1, 1, 8000, 16)) + chunk("zero", "")
-                              + chunk("data", le16(1) + le16(2)));
+    const auto stopped = riff(chunk("fmt ", formatBody(1, 1, 8000, 16)) + chunk("zero", "") +
+                              chunk("data", le16(1) + le16(2)));
     const auto stoppedReader = openWav(block(stopped));
     ASSERT_NE(stoppedReader, nullptr);
     EXPECT_EQ(stoppedReader->lengthInSamples, 0);
 }
 
 //==============================================================================
+/** A long file that is mostly zeros, held as its first bytes; it remembers the largest read asked of it. */
+class SparseInputStream : public juce::InputStream
+{
+public:
+    SparseInputStream(std::string start, juce::int64 totalLength) : head(std::move(start)), total(totalLength)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, total, newPosition);
+        return true;
+    }
+    int read(void* destination, int bytes) override
+    {
+        largestRead = std::max(largestRead, bytes);
+        const auto n = int(std::min<juce::int64>(std::max(bytes, 0), total - position));
+        auto* out = static_cast<char*>(destination);
+        for (int i = 0; i < n; ++i, ++position)
+            out[i] = position < juce::int64(head.size()) ? head[size_t(position)] : '\0';
+        return n;
+    }
+
+    int largestRead = 0;
+
+private:
+    std::string head;
+    juce::int64 total;
+    juce::int64 position = 0;
+};
+
+TEST(WavReading, ClaimedChunkLengthsDoNotDecideHowMuchIsReadAtOnce)
+{
+    // A 6 GB file whose format chunk claims 1.5 GB.
+    const auto format = formatBody(1, 2, 44100, 16);
+    const auto start = "RIFF" + le32(0xffffffff) + "WAVE" + "fmt " + le32(0x60000000) + format;
+    auto* stream = new SparseInputStream(start, juce::int64(6) << 30);
+    WavAudioFormatReader reader(stream);
+    EXPECT_EQ(reader.numChannels, 2u);
+    EXPECT_EQ(reader.bitsPerSample, 16u);
+    EXPECT_LE(stream->largestRead, 64);
+}
+
 struct RefusedFile
 {
     const char* name;
@@ -367,9 +421,8 @@ std::vector<RefusedFile> refusedFiles()
 {
     const auto data = chunk("data", std::string(64, '\1'));
     const auto pcmGuid = le32(1) + le16(0) + le16(0x10) + std::string("\x80\x00\x00\xaa\x00\x38\x9b\x71", 8);
-    const auto extensible = [&](uint32_t channels, const std::string& guid) {
-        return formatBody(0xfffe, channels, 8000, 16) + le16(22) + le16(16) + le32(4) + guid;
-    };
+    const auto extensible = [&](uint32_t channels, const std::string& guid)
+    { return formatBody(0xfffe, channels, 8000, 16) + le16(22) + le16(16) + le32(4) + guid; };
     return {
         { "not RIFF", "RIFX" + le32(4) + "WAVE" + chunk("fmt ", formatBody(1, 1, 8000, 16)) + data },
         { "not WAVE", "RIFF" + le32(4) + "AVI " + chunk("fmt ", formatBody(1, 1, 8000, 16)) + data },
@@ -386,8 +439,8 @@ std::vector<RefusedFile> refusedFiles()
         { "64-bit floats", riff(chunk("fmt ", formatBody(3, 1, 8000, 64)) + data) },
         { "short extensible chunk", riff(chunk("fmt ", extensible(1, pcmGuid).substr(0, 38)) + data) },
         { "unknown sub-format", riff(chunk("fmt ", extensible(1, std::string(16, '\7'))) + data) },
-        { "short ds64", "RF64" + le32(0xffffffff) + "WAVE" + chunk("ds64", std::string(27, '\0'))
-                            + chunk("fmt ", formatBody(1, 1, 8000, 16)) + data },
+        { "short ds64", "RF64" + le32(0xffffffff) + "WAVE" + chunk("ds64", std::string(27, '\0')) +
+                            chunk("fmt ", formatBody(1, 1, 8000, 16)) + data },
     };
 }
 
@@ -401,8 +454,8 @@ TEST(WavReading, FilesWithoutAUsableFormatAreRefusedAndTheStreamIsLeftWhenAsked)
         EXPECT_EQ(format.createReaderFor(kept, false), nullptr);
         delete kept; // still ours: the sanitizer sees a double free if the format deleted it
 
-        EXPECT_EQ(format.createReaderFor(new juce::MemoryInputStream(file.bytes.data(), file.bytes.size(), true),
-                                         true),
+        EXPECT_EQ(format.createReaderFor(
+                      new juce::MemoryInputStream(file.bytes.data(), file.bytes.size(), true), true),
                   nullptr);
     }
 }
@@ -414,7 +467,8 @@ TEST(WavReading, TheWidestFrameThatFitsAConversionPieceStillReads)
     for (int frame = 0; frame < 2; ++frame)
         for (int channel = 0; channel < 1440; ++channel)
             frames += le32(uint32_t(frame * 1000 + channel));
-    const auto reader = openWav(block(riff(chunk("fmt ", formatBody(1, 1440, 8000, 32)) + chunk("data", frames))));
+    const auto reader =
+        openWav(block(riff(chunk("fmt ", formatBody(1, 1440, 8000, 32)) + chunk("data", frames))));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->lengthInSamples, 2);
     const auto read = readAll(*reader);
@@ -428,7 +482,8 @@ TEST(WavReading, ExtensibleFilesOfEveryKnownSubFormatRead)
     const std::pair<const char*, std::string> guids[] = {
         { "pcm", le32(1) + le16(0) + le16(0x10) + tail },
         { "float", le32(3) + le16(0) + le16(0x10) + tail },
-        { "ambisonic", le32(1) + le16(0x0721) + le16(0x11d3) + std::string("\x86\x44\xc8\xc1\xca\x00\x00\x00", 8) },
+        { "ambisonic",
+          le32(1) + le16(0x0721) + le16(0x11d3) + std::string("\x86\x44\xc8\xc1\xca\x00\x00\x00", 8) },
     };
     for (const auto& [name, guid] : guids)
     {
@@ -475,7 +530,8 @@ TEST(WavInterleaved16, OtherDepthsReadNothingAndLeaveTheDestinationAlone)
 {
     for (const int bits : { 8, 24, 32 })
     {
-        const auto reader = openWav(writeWav(2, bits, { std::vector<int>(50, 1 << 24), std::vector<int>(50, 0) }));
+        const auto reader =
+            openWav(writeWav(2, bits, { std::vector<int>(50, 1 << 24), std::vector<int>(50, 0) }));
         ASSERT_NE(reader, nullptr);
         std::vector<int16_t> destination(200, 0x5555);
         EXPECT_EQ(reader->readInterleavedInt16(destination.data(), 100, 0), 0) << bits;

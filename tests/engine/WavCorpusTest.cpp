@@ -17,7 +17,8 @@ TEST(WavCorpus, DamagedFilesAreRefusedOrReadWithinTheirBounds)
         SCOPED_TRACE(file.getFileName());
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
-        EXPECT_EQ(wavtest::exerciseWav(bytes.getData(), bytes.getSize()), ! file.getFileName().startsWith("bad-"));
+        EXPECT_EQ(wavtest::exerciseWav(bytes.getData(), bytes.getSize()),
+                  !file.getFileName().startsWith("bad-"));
         ++seen;
     }
     EXPECT_GE(seen, 40);

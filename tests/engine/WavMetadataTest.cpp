@@ -40,7 +40,9 @@ std::vector<WrittenChunk> chunksOf(const juce::MemoryBlock& file)
         if (id == "data")
             break;
         const size_t stored = id == "inst" ? 8 : length + (length & 1);
-        chunks.push_back({ id, length, text(file, position + 8, std::min<size_t>(length, file.getSize() - position - 8)) });
+        chunks.push_back(
+            { id, length,
+              text(file, position + 8, std::min<size_t>(length, file.getSize() - position - 8)) });
         position += 8 + stored;
     }
     return chunks;
@@ -70,42 +72,85 @@ struct ChunkCase
 std::vector<ChunkCase> everyChunk()
 {
     return {
-        { "bext",
-          mapOf({ { "bwav description", juce::String::fromUTF8("Take 3 \xc3\xa9t\xc3\xa9") },
-                  { "bwav originator", "Desk" },
-                  { "bwav originator ref", "REF-0042" },
-                  { "bwav origination date", "2026-12-14" },
-                  { "bwav origination time", "20:46:07" },
-                  { "bwav time reference", "-8589934593" },
-                  { "bwav coding history", "A=PCM,F=44100,W=16,M=stereo\r\n" } }) },
-        { "smpl", mapOf({ { "Manufacturer", "4294967295" }, { "Product", "7" }, { "SamplePeriod", "22675" },
-                          { "MidiUnityNote", "48" }, { "MidiPitchFraction", "2147483648" },
-                          { "SmpteFormat", "25" }, { "SmpteOffset", "1" }, { "NumSampleLoops", "2" },
-                          { "SamplerData", "0" }, { "Loop0Identifier", "1" }, { "Loop0Type", "0" },
-                          { "Loop0Start", "100" }, { "Loop0End", "200" }, { "Loop0Fraction", "0" },
-                          { "Loop0PlayCount", "0" }, { "Loop1Identifier", "2" }, { "Loop1Type", "1" },
-                          { "Loop1Start", "300" }, { "Loop1End", "4000000000" }, { "Loop1Fraction", "5" },
+        { "bext", mapOf({ { "bwav description", juce::String::fromUTF8("Take 3 \xc3\xa9t\xc3\xa9") },
+                          { "bwav originator", "Desk" },
+                          { "bwav originator ref", "REF-0042" },
+                          { "bwav origination date", "2026-12-14" },
+                          { "bwav origination time", "20:46:07" },
+                          { "bwav time reference", "-8589934593" },
+                          { "bwav coding history", "A=PCM,F=44100,W=16,M=stereo\r\n" } }) },
+        { "smpl", mapOf({ { "Manufacturer", "4294967295" },
+                          { "Product", "7" },
+                          { "SamplePeriod", "22675" },
+                          { "MidiUnityNote", "48" },
+                          { "MidiPitchFraction", "2147483648" },
+                          { "SmpteFormat", "25" },
+                          { "SmpteOffset", "1" },
+                          { "NumSampleLoops", "2" },
+                          { "SamplerData", "0" },
+                          { "Loop0Identifier", "1" },
+                          { "Loop0Type", "0" },
+                          { "Loop0Start", "100" },
+                          { "Loop0End", "200" },
+                          { "Loop0Fraction", "0" },
+                          { "Loop0PlayCount", "0" },
+                          { "Loop1Identifier", "2" },
+                          { "Loop1Type", "1" },
+                          { "Loop1Start", "300" },
+                          { "Loop1End", "4000000000" },
+                          { "Loop1Fraction", "5" },
                           { "Loop1PlayCount", "3" } }) },
-        { "inst", mapOf({ { "MidiUnityNote", "61" }, { "Detune", "-12" }, { "Gain", "-3" }, { "LowNote", "24" },
-                          { "HighNote", "96" }, { "LowVelocity", "10" }, { "HighVelocity", "120" } }) },
-        { "cue ", mapOf({ { "NumCuePoints", "2" }, { "Cue0Identifier", "1" }, { "Cue0Order", "0" },
-                          { "Cue0ChunkID", "1635017060" }, { "Cue0ChunkStart", "0" }, { "Cue0BlockStart", "0" },
-                          { "Cue0Offset", "441" }, { "Cue1Identifier", "2" }, { "Cue1Order", "1" },
-                          { "Cue1ChunkID", "1635017060" }, { "Cue1ChunkStart", "0" }, { "Cue1BlockStart", "0" },
+        { "inst", mapOf({ { "MidiUnityNote", "61" },
+                          { "Detune", "-12" },
+                          { "Gain", "-3" },
+                          { "LowNote", "24" },
+                          { "HighNote", "96" },
+                          { "LowVelocity", "10" },
+                          { "HighVelocity", "120" } }) },
+        { "cue ", mapOf({ { "NumCuePoints", "2" },
+                          { "Cue0Identifier", "1" },
+                          { "Cue0Order", "0" },
+                          { "Cue0ChunkID", "1635017060" },
+                          { "Cue0ChunkStart", "0" },
+                          { "Cue0BlockStart", "0" },
+                          { "Cue0Offset", "441" },
+                          { "Cue1Identifier", "2" },
+                          { "Cue1Order", "1" },
+                          { "Cue1ChunkID", "1635017060" },
+                          { "Cue1ChunkStart", "0" },
+                          { "Cue1BlockStart", "0" },
                           { "Cue1Offset", "882" } }) },
-        { "LIST", mapOf({ { "NumCueLabels", "2" }, { "CueLabel0Identifier", "1" }, { "CueLabel0Text", "Verse" },
-                          { "CueLabel1Identifier", "2" }, { "CueLabel1Text", "Chorus!" }, { "NumCueNotes", "1" },
-                          { "CueNote0Identifier", "1" }, { "CueNote0Text", "louder" }, { "NumCueRegions", "1" },
-                          { "CueRegion0Identifier", "2" }, { "CueRegion0SampleLength", "4410" },
-                          { "CueRegion0Purpose", "1919381362" }, { "CueRegion0Country", "44" },
-                          { "CueRegion0Language", "9" }, { "CueRegion0Dialect", "1" },
-                          { "CueRegion0CodePage", "65001" }, { "CueRegion0Text", "the bridge" } }) },
-        { "acid", mapOf({ { "one shot", "0" }, { "root set", "1" }, { "stretch", "1" }, { "disk based", "0" },
-                          { "flag", "1" }, { "root note", "50" }, { "beats", "16" }, { "denominator", "4" },
-                          { "numerator", "3" }, { "tempo", "97.5" } }) },
+        { "LIST", mapOf({ { "NumCueLabels", "2" },
+                          { "CueLabel0Identifier", "1" },
+                          { "CueLabel0Text", "Verse" },
+                          { "CueLabel1Identifier", "2" },
+                          { "CueLabel1Text", "Chorus!" },
+                          { "NumCueNotes", "1" },
+                          { "CueNote0Identifier", "1" },
+                          { "CueNote0Text", "louder" },
+                          { "NumCueRegions", "1" },
+                          { "CueRegion0Identifier", "2" },
+                          { "CueRegion0SampleLength", "4410" },
+                          { "CueRegion0Purpose", "1919381362" },
+                          { "CueRegion0Country", "44" },
+                          { "CueRegion0Language", "9" },
+                          { "CueRegion0Dialect", "1" },
+                          { "CueRegion0CodePage", "65001" },
+                          { "CueRegion0Text", "the bridge" } }) },
+        { "acid", mapOf({ { "one shot", "0" },
+                          { "root set", "1" },
+                          { "stretch", "1" },
+                          { "disk based", "0" },
+                          { "flag", "1" },
+                          { "root note", "50" },
+                          { "beats", "16" },
+                          { "denominator", "4" },
+                          { "numerator", "3" },
+                          { "tempo", "97.5" } }) },
         { "axml", mapOf({ { "ISRC", "GBAYE0601498" } }) },
         { "Trkn", mapOf({ { "tracktion loop info", "<LOOPINFO bpm=\"120\"/>" } }) },
-        { "strc", mapOf({ { "transient0", "0" }, { "transient1", "4410" }, { "transient2", "2147483647" } }) },
+        { "strc",
+          mapOf({ { "transient0", "0" }, { "transient1", "4410" }, { "transient2", "2147483647" } }) },
     };
 }
 
@@ -211,7 +256,8 @@ TEST(WavMetadataWriting, TheInstrumentChunkNeedsBothNoteBoundsAndSaysSevenWhileE
 
 TEST(WavMetadataWriting, TransientKeysEndAtTheFirstGap)
 {
-    const auto file = writeWav(1, 16, {}, mapOf({ { "transient0", "10" }, { "transient1", "20" }, { "transient3", "40" } }));
+    const auto file = writeWav(
+        1, 16, {}, mapOf({ { "transient0", "10" }, { "transient1", "20" }, { "transient3", "40" } }));
     const auto strc = find(chunksOf(file), "strc");
     ASSERT_TRUE(strc);
     EXPECT_EQ(strc->length, 28u + 64u);
@@ -224,8 +270,11 @@ TEST(WavMetadataWriting, TransientKeysEndAtTheFirstGap)
 
 TEST(WavMetadataWriting, LabelLengthsCountTheTextZeroAndPadToEven)
 {
-    const auto file = writeWav(1, 16, {}, mapOf({ { "NumCueLabels", "2" }, { "CueLabel0Text", "abc" },
-                                                  { "CueLabel1Text", "abcd" }, { "NumCueRegions", "1" } }));
+    const auto file = writeWav(1, 16, {},
+                               mapOf({ { "NumCueLabels", "2" },
+                                       { "CueLabel0Text", "abc" },
+                                       { "CueLabel1Text", "abcd" },
+                                       { "NumCueRegions", "1" } }));
     const auto list = block(find(chunksOf(file), "LIST")->body);
     EXPECT_EQ(text(list, 0, 4), "adtl");
     EXPECT_EQ(text(list, 4, 4), "labl");
@@ -257,7 +306,8 @@ TEST(WavMetadataWriting, AnOddLoopInfoTextIsPaddedAndTheDataStillStartsEvenAndRe
 
 TEST(WavMetadataWriting, CuePointsTakeTheRunningOrderAndTheDataChunkByDefault)
 {
-    const auto file = writeWav(1, 16, {}, mapOf({ { "NumCuePoints", "4" }, { "Cue0Order", "5" }, { "Cue2Order", "2" } }));
+    const auto file =
+        writeWav(1, 16, {}, mapOf({ { "NumCuePoints", "4" }, { "Cue0Order", "5" }, { "Cue2Order", "2" } }));
     const auto cue = block(find(chunksOf(file), "cue ")->body);
     ASSERT_EQ(cue.getSize(), 4u + 96u);
     const uint32_t orders[] = { 5, 6, 2, 8 };
@@ -275,7 +325,8 @@ TEST(WavMetadataWriting, BroadcastTextsAreCutAtAWholeCharacterAndTheReferenceAlo
 
     // 31 ASCII bytes and a two-byte character: the character does not fit the 32-byte field.
     const auto originator = juce::String(std::string(31, 'o')) + juce::String::fromUTF8("\xc3\xa9");
-    const auto file = writeWav(1, 16, {}, mapOf({ { "bwav originator", originator }, { "bwav coding history", "abcde" } }));
+    const auto file =
+        writeWav(1, 16, {}, mapOf({ { "bwav originator", originator }, { "bwav coding history", "abcde" } }));
     const auto bext = find(chunksOf(file), "bext");
     ASSERT_TRUE(bext);
     EXPECT_EQ(bext->length, (5u + 606u) & ~3u);
@@ -287,7 +338,8 @@ TEST(WavMetadataWriting, BroadcastTextsAreCutAtAWholeCharacterAndTheReferenceAlo
 
 TEST(WavMetadataWriting, CountsFromADamagedFileDoNotMakeGigabytesOfEntries)
 {
-    const auto file = writeWav(1, 16, {}, mapOf({ { "NumCuePoints", "4000000000" }, { "NumCueLabels", "4000000000" } }));
+    const auto file =
+        writeWav(1, 16, {}, mapOf({ { "NumCuePoints", "4000000000" }, { "NumCueLabels", "4000000000" } }));
     const auto chunks = chunksOf(file);
     ASSERT_TRUE(find(chunks, "cue "));
     const auto limit = uint32_t(wav::maxListedEntries);
@@ -309,9 +361,9 @@ std::string transientEntry(uint32_t flags, int64_t position)
 
 TEST(WavMetadataReading, TransientEntriesSplitIntoKeptAndDeletedNumberedApart)
 {
-    const auto body = le32(28) + le32(5) + le32(25) + le32(10) + le32(1) + le32(0) + le32(2)
-                      + transientEntry(2, 100) + transientEntry(1, 200) + transientEntry(0, -5)
-                      + transientEntry(3, 400) + transientEntry(0x12, 500);
+    const auto body = le32(28) + le32(5) + le32(25) + le32(10) + le32(1) + le32(0) + le32(2) +
+                      transientEntry(2, 100) + transientEntry(1, 200) + transientEntry(0, -5) +
+                      transientEntry(3, 400) + transientEntry(0x12, 500);
     const auto read = readBack(block(plainFile(chunk("strc", body))));
     EXPECT_EQ(read["transient0"], "100");
     EXPECT_EQ(read["transient1"], "-5");
@@ -323,26 +375,30 @@ TEST(WavMetadataReading, TransientEntriesSplitIntoKeptAndDeletedNumberedApart)
 
 TEST(WavMetadataReading, AnIsrcIsFoundAfterItsPrefixInAnyCase)
 {
-    const auto xml = juce::String("<ebucore:ebuCoreMain xmlns:dc=\"x\" xmlns:ebucore=\"y\"><ebucore:coreMetadata>"
-                                  "<ebucore:identifier><dc:identifier>isrc:USRC17607839</dc:identifier>"
-                                  "</ebucore:identifier></ebucore:coreMetadata></ebucore:ebuCoreMain>");
+    const auto xml =
+        juce::String("<ebucore:ebuCoreMain xmlns:dc=\"x\" xmlns:ebucore=\"y\"><ebucore:coreMetadata>"
+                     "<ebucore:identifier><dc:identifier>isrc:USRC17607839</dc:identifier>"
+                     "</ebucore:identifier></ebucore:coreMetadata></ebucore:ebuCoreMain>");
     const std::string text(xml.toRawUTF8());
     EXPECT_EQ(readBack(block(plainFile(chunk("axml", text + std::string(text.size(), '\0')))))["ISRC"],
               "USRC17607839");
 
-    for (const auto& bad : { std::string("<a>"), std::string("<other><dc:identifier>ISRC:X</dc:identifier></other>"),
-                             std::string(100000, '<') })
+    for (const auto& bad :
+         { std::string("<a>"), std::string("<other><dc:identifier>ISRC:X</dc:identifier></other>"),
+           std::string(100000, '<') })
         EXPECT_FALSE(readBack(block(plainFile(chunk("axml", bad)))).containsKey("ISRC"));
 }
 
 TEST(WavMetadataReading, ShortChunksReadAsZerosPastTheirEndAndOnlyWholeEntriesAreTaken)
 {
     // A sampler chunk that promises 1000 loops but holds one and a half.
-    const auto sampler = std::string(28, '\0') + le32(1000) + le32(0) + std::string(24, '\1') + std::string(12, '\2');
+    const auto sampler =
+        std::string(28, '\0') + le32(1000) + le32(0) + std::string(24, '\1') + std::string(12, '\2');
     // A cue chunk that promises 9 points but holds one.
     const auto cue = le32(9) + le32(7) + std::string(20, '\0');
-    const auto read = readBack(block(plainFile(chunk("smpl", sampler) + chunk("cue ", cue) + chunk("INST", "\x3c\xfe")
-                                               + chunk("acid", le32(1)) + chunk("bext", "short"))));
+    const auto read =
+        readBack(block(plainFile(chunk("smpl", sampler) + chunk("cue ", cue) + chunk("INST", "\x3c\xfe") +
+                                 chunk("acid", le32(1)) + chunk("bext", "short"))));
     EXPECT_EQ(read["NumSampleLoops"], "1000");
     EXPECT_EQ(read["Loop0Start"], "16843009");
     EXPECT_FALSE(read.containsKey("Loop1Identifier"));
@@ -360,8 +416,8 @@ TEST(WavMetadataReading, ShortChunksReadAsZerosPastTheirEndAndOnlyWholeEntriesAr
 
 TEST(WavMetadataReading, AssociatedDataSubChunksStopAtTheListEndAndShortOnesAreSkipped)
 {
-    const auto list = "adtl" + chunk("labl", le32(1)) // no text: 4 bytes, the fixed part alone
-                      + chunk("labl", "\x05\0") // shorter than its identifier: skipped
+    const auto list = "adtl" + chunk("labl", le32(1))        // no text: 4 bytes, the fixed part alone
+                      + chunk("labl", "\x05\0")              // shorter than its identifier: skipped
                       + chunk("ltxt", std::string(19, '\3')) // shorter than its fixed part: skipped
                       + chunk("note", le32(2) + "kept") + "labl" + le32(1000) + le32(3) + "cut short";
     // Bytes of the chunk after the list must not leak into the last label.
@@ -379,8 +435,8 @@ TEST(WavMetadataReading, AssociatedDataSubChunksStopAtTheListEndAndShortOnesAreS
 
 TEST(WavMetadataReading, AListOfAnotherTypeAndUnknownChunksGiveNoKeys)
 {
-    const auto read = readBack(block(plainFile(chunk("LIST", "INFO" + chunk("INAM", "title")) + chunk("bmrk", "zz")
-                                               + chunk("junk", "abc"))));
+    const auto read = readBack(block(plainFile(chunk("LIST", "INFO" + chunk("INAM", "title")) +
+                                               chunk("bmrk", "zz") + chunk("junk", "abc"))));
     EXPECT_EQ(read.size(), 0);
     EXPECT_FALSE(read.containsKey("MetaDataSource"));
 }

@@ -32,19 +32,20 @@ juce::String run(const juce::StringArray& arguments, bool& ok)
 {
     juce::ChildProcess process;
     ok = false;
-    if (! process.start(arguments, juce::ChildProcess::wantStdOut))
+    if (!process.start(arguments, juce::ChildProcess::wantStdOut))
         return {};
     const auto output = process.readAllProcessOutput();
     ok = process.waitForProcessToFinish(60000) && process.getExitCode() == 0;
     return output;
 }
 
-#define REQUIRE_TOOL(name)                                                                                     \
-    const auto name##Tool = findTool(#name);                                                                   \
-    if (name##Tool == juce::File())                                                                            \
+#define REQUIRE_TOOL(name)                                                                                   \
+    const auto name##Tool = findTool(#name);                                                                 \
+    if (name##Tool == juce::File())                                                                          \
     GTEST_SKIP() << #name " is not installed: these checks against an outside reader did not run"
 
-/** Random samples; for 32-bit files the bits of floats within full scale, which other programs keep exactly. */
+/** Random samples; for 32-bit files the bits of floats within full scale, which other programs keep exactly.
+ */
 std::vector<int> signal(int frames, int seed, int bits)
 {
     std::vector<int> values;
@@ -103,9 +104,9 @@ struct Layout
     bool withChunks;
 };
 
-const Layout writtenLayouts[] = { { 1, 8, false },  { 2, 8, true },  { 1, 16, false }, { 2, 16, true },
-                                  { 2, 24, false }, { 3, 24, false }, { 1, 32, false }, { 2, 32, true },
-                                  { 4, 16, false } };
+const Layout writtenLayouts[] = { { 1, 8, false },  { 2, 8, true },   { 1, 16, false },
+                                  { 2, 16, true },  { 2, 24, false }, { 3, 24, false },
+                                  { 1, 32, false }, { 2, 32, true },  { 4, 16, false } };
 
 TEST(WavOutsideReaders, SoxReadsTheSamplesAndHeaderOfEveryLayoutWeWrite)
 {
@@ -172,7 +173,8 @@ TEST(WavOutsideReaders, PythonsWaveModuleReadsOurIntegerFiles)
         ASSERT_TRUE(wavFile.getFile().replaceWithData(file.getData(), file.getSize()));
 
         bool ok = false;
-        const auto output = run({ python3Tool.getFullPathName(), "-c", script, wavFile.getFile().getFullPathName() }, ok);
+        const auto output =
+            run({ python3Tool.getFullPathName(), "-c", script, wavFile.getFile().getFullPathName() }, ok);
         ASSERT_TRUE(ok) << output;
         juce::StringArray fields;
         fields.addTokens(output.trim(), " ", "");
@@ -199,9 +201,11 @@ TEST(WavOutsideWriters, FilesSoxWritesReadAsSoxReadsThem)
         int bits;
         const char* encoding;
     };
-    const Made made[] = { { 1, 8, "unsigned-integer" }, { 2, 8, "unsigned-integer" }, { 1, 16, "signed-integer" },
-                          { 2, 16, "signed-integer" },  { 2, 24, "signed-integer" },   { 1, 32, "signed-integer" },
-                          { 2, 32, "floating-point" },  { 3, 16, "signed-integer" },   { 6, 24, "signed-integer" } };
+    const Made made[] = { { 1, 8, "unsigned-integer" }, { 2, 8, "unsigned-integer" },
+                          { 1, 16, "signed-integer" },  { 2, 16, "signed-integer" },
+                          { 2, 24, "signed-integer" },  { 1, 32, "signed-integer" },
+                          { 2, 32, "floating-point" },  { 3, 16, "signed-integer" },
+                          { 6, 24, "signed-integer" } };
 
     for (const auto& m : made)
     {
@@ -213,8 +217,9 @@ TEST(WavOutsideWriters, FilesSoxWritesReadAsSoxReadsThem)
             ok);
         ASSERT_TRUE(ok);
         const bool isFloat = juce::String(m.encoding) == "floating-point";
-        run({ soxTool.getFullPathName(), "-D", path, "-t", "raw", "-e", isFloat ? "floating-point" : "signed-integer",
-              "-b", "32", rawFile.getFile().getFullPathName() },
+        run({ soxTool.getFullPathName(), "-D", path, "-t", "raw", "-e",
+              isFloat ? "floating-point" : "signed-integer", "-b", "32",
+              rawFile.getFile().getFullPathName() },
             ok);
         ASSERT_TRUE(ok);
         const auto expected = interleavedFromRaw(rawFile.getFile());

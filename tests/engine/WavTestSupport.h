@@ -20,7 +20,8 @@ inline juce::StringPairArray emptyMetadata()
 }
 
 /** Writes whole files into memory through the format. */
-inline juce::MemoryBlock writeWav(unsigned int channels, int bits, const std::vector<std::vector<int>>& samples,
+inline juce::MemoryBlock writeWav(unsigned int channels, int bits,
+                                  const std::vector<std::vector<int>>& samples,
                                   const juce::StringPairArray& metadata = {}, double rate = 44100.0)
 {
     juce::MemoryBlock file;
@@ -29,7 +30,7 @@ inline juce::MemoryBlock writeWav(unsigned int channels, int bits, const std::ve
         format.createWriterFor(new juce::MemoryOutputStream(file, false), rate, channels, bits, metadata, 0));
     if (writer == nullptr)
         return {};
-    if (! samples.empty())
+    if (!samples.empty())
     {
         std::vector<const int*> pointers;
         for (const auto& channel : samples)
@@ -102,8 +103,9 @@ inline juce::MemoryBlock block(const std::string& bytes)
 
 inline std::string text(const juce::MemoryBlock& file, size_t offset, size_t size)
 {
-    return offset + size <= file.getSize() ? std::string(static_cast<const char*>(file.getData()) + offset, size)
-                                           : std::string();
+    return offset + size <= file.getSize()
+               ? std::string(static_cast<const char*>(file.getData()) + offset, size)
+               : std::string();
 }
 
 inline uint32_t u32(const juce::MemoryBlock& file, size_t offset)

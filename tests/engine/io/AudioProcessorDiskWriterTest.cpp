@@ -295,9 +295,10 @@ TEST_F(DiskWriterTest, AFileThatCannotBeOpenedGivesNoWriterAndARenderThatEndsWit
     SongGraph song(256, 256);
     AudioProcessorDiskWriter writer;
     writer.setProcessorAndTransport(&song.graph, song.transport);
-    const auto missing = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getChildFile("no-such-folder-" + juce::String(juce::Random::getSystemRandom().nextInt64()))
-                             .getChildFile("mix.wav");
+    const auto missing =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("no-such-folder-" + juce::String(juce::Random::getSystemRandom().nextInt64()))
+            .getChildFile("mix.wav");
     writer.setup(1.0f, missing.getFullPathName(), 256);
     EXPECT_FALSE(writer.hasWriter());
     writer.start();
