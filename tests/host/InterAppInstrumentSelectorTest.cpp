@@ -414,6 +414,52 @@ TEST_F(InterAppPickerOnJack, AProgramGoneBeforeTheConnectionGivesTheSecondAlert)
     EXPECT_TRUE(delegate.log.empty());
 }
 
+TEST_F(InterAppPickerOnJack, TheServersTransportFollowsTheHostAndAProgramsStartOrStopDrivesIt)
+{
+    Transport transport;
+    auto picker = makePicker(InterAppInstrumentSelector::instrumentMode);
+    picker->setTransport(&transport);
+    selectRow(*picker, 0);
+    ASSERT_TRUE(picker->connectedAU().has_value());
+
+    const auto serverRolls = [this](bool rolling)
+    {
+        for (int cycle = 0; eye->transport().rolling != rolling && cycle < 90; ++cycle)
+            if (!cycles->awaitCycles())
+                break;
+        return eye->transport().rolling == rolling;
+    };
+    const auto sync = [this] { clock.advance(InterAppInstrumentSelector::transportSyncInterval); };
+
+    sync();
+    EXPECT_FALSE(eye->transport().rolling);
+
+    // The host plays: the server's transport rolls with it.
+    transport.play(0.0);
+    sync();
+    ASSERT_TRUE(serverRolls(true));
+    sync();
+    EXPECT_TRUE(transport.isPlaying());
+
+    // The program stops the server's transport: the host stops.
+    eye->stopTransport();
+    ASSERT_TRUE(serverRolls(false));
+    sync();
+    EXPECT_FALSE(transport.isPlaying());
+
+    // And starts it again.
+    eye->startTransport();
+    ASSERT_TRUE(serverRolls(true));
+    sync();
+    EXPECT_TRUE(transport.isPlaying());
+
+    // Once disconnected, the server's transport is left alone.
+    picker->removePressed();
+    transport.stop();
+    sync();
+    EXPECT_TRUE(eye->transport().rolling);
+}
+
 /** JACK_DEFAULT_SERVER naming a server that does not run, for one test. */
 struct NoJackServer
 {
@@ -454,6 +500,124 @@ TEST(InterAppPicker, WithoutAServerTheListIsEmptyAndSaysWhy)
     // Connecting to what was never listed fails cleanly.
     picker.connectRemoteInstrument(RemoteAU({ RemoteAU::instrumentType, 1, 2, 0, 0 }, "gone", 0.0, {}, "gone"));
     EXPECT_FALSE(picker.connectedAU().has_value());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+struct PositionCase
+{
+    double ticks;
+    double bpm;
+    double expectedSample;
+};
+
+TEST(InterAppPickerTransport, TellsTheProgramTheHostsStateAndPlaceInSamples)
+{
+    const PositionCase cases[] = {
+        { 1920.0, 120.0, 88200.0 }, // four quarter notes at 120 bpm: two seconds
+        { 960.0, 60.0, 88200.0 },
+        { -480.0, 120.0, 0.0 }, // during a count-in the song has not started
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.ticks);
+        Transport transport;
+        SongPosition position;
+        position.songPositionTicks = each.ticks;
+        position.bpm = each.bpm;
+        position.isPlaying = true;
+        position.isRecording = true;
+        transport.setPositionInfo(position);
+        transport.setLooping(true);
+
+        const auto state = InterAppInstrumentSelector::transportState(transport);
+        EXPECT_TRUE(state.isPlaying);
+        EXPECT_TRUE(state.isRecording);
+        EXPECT_TRUE(state.isCycling);
+        EXPECT_DOUBLE_EQ(state.currentSampleInTimeLine, each.expectedSample);
+    }
+}
+
+/** A host that records from the program when asked. */
+struct SamplingHost final : InterAppInstrumentSelectorDelegate
+{
+    void remoteInstrumentConnected(const RemoteAU&, RemoteUnit&) override {}
+    void remoteInstrumentDisconnected() override {}
+    bool answersInterAppSamplingMode() const override { return answers; }
+    void interAppSamplingMode(bool sampling) override { log.push_back(sampling ? "sampling on" : "sampling off"); }
+
+    bool answers = false;
+    std::vector<std::string> log;
+};
+
+/** The picker's flags and the host transport as "P R A / playing recording", flags as 1 or 0. */
+struct RemoteEventCase
+{
+    const char* name;
+    bool sampling;
+    const char* before;
+    int event;
+    const char* after;
+    std::vector<std::string> samplingCalls;
+};
+
+std::string remoteEventState(const InterAppInstrumentSelector& picker, const Transport& transport)
+{
+    const auto bit = [](bool on) { return on ? "1" : "0"; };
+    return std::string(bit(picker.isPlaying)) + bit(picker.isRecording) + bit(picker.playAfterRecord) + "/" +
+           bit(transport.isPlaying()) + bit(transport.isRecording());
+}
+
+TEST(InterAppPickerTransport, RemoteEventsDriveTheHostTransport)
+{
+    const RemoteEventCase cases[] = {
+        { "play from stopped", false, "000/00", 1, "100/10", {} },
+        { "stop", false, "100/10", 1, "000/00", {} },
+        { "arm recording", false, "000/00", 2, "010/01", {} },
+        { "disarm recording", false, "010/01", 2, "000/00", {} },
+        { "other events are ignored", false, "000/00", 3, "000/00", {} },
+        { "sampling: play remembers to play after recording", true, "000/00", 1, "101/10", {} },
+        { "sampling: play while recording stops all", true, "110/11", 1, "000/00", { "sampling off" } },
+        { "sampling: record after play only samples", true, "101/10", 2, "110/10", { "sampling on" } },
+        { "sampling: record from stopped plays without the transport", true, "000/00", 2, "110/00",
+          { "sampling on" } },
+        { "sampling: record off stops", true, "110/11", 2, "000/00", { "sampling off" } },
+    };
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    NoJackServer noServer;
+    PickerQueue queue;
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        Transport transport;
+        SamplingHost host;
+        host.answers = each.sampling;
+        InterAppInstrumentSelector picker(InterAppInstrumentSelector::instrumentMode, "ivs-host", queue);
+        picker.setDelegate(&host);
+        picker.setTransport(&transport);
+
+        const std::string before = each.before;
+        picker.isPlaying = before[0] == '1';
+        picker.isRecording = before[1] == '1';
+        picker.playAfterRecord = before[2] == '1';
+        transport.setRecording(before[5] == '1');
+        if (before[4] == '1')
+            transport.play(0.0);
+        ASSERT_EQ(remoteEventState(picker, transport), before);
+
+        picker.remoteControlEvent(each.event);
+        EXPECT_EQ(remoteEventState(picker, transport), each.after);
+        EXPECT_EQ(host.log, each.samplingCalls);
+    }
 }
 
 } // namespace
