@@ -4,6 +4,8 @@
 #include "platform/JackLibrary.h"
 #include "platform/JackPatchbay.h"
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/TouchScript.h"
 #include "tests/engine/io/JackTestServer.h"
 
 #include <gtest/gtest.h>
@@ -331,12 +333,27 @@ TEST_F(InterAppPickerOnJack, FindsAProgramByItsDescriptionAndNoticesNewOnes)
 TEST_F(InterAppPickerOnJack, SelectingAnInstrumentWiresItsOutputsToTheHostUntilRemoved)
 {
     auto picker = makePicker(InterAppInstrumentSelector::instrumentMode);
+    picker->emptyButtonImage = juce::Image(juce::Image::ARGB, 4, 4, true);
+    picker->refreshViews();
     EXPECT_EQ(picker->inputSourceName().text(), "NONE");
     EXPECT_TRUE(picker->removeButton().isHidden());
+    EXPECT_EQ(picker->selectAppButton().backgroundImageForState(platform::ui::Control::normal),
+              picker->emptyButtonImage);
+
+    // The select button shows the list in a popover; choosing a program takes it away.
+    picker->selectAppButton().sendActions(platform::ui::Control::touchUpInside);
+    ASSERT_NE(picker->audioUnitSelectPopover(), nullptr);
+    EXPECT_TRUE(picker->audioUnitSelectPopover()->isVisible());
+    EXPECT_EQ(picker->audioUnitSelectPopover()->popoverContentSize(), InterAppInstrumentSelector::popoverSize);
+    EXPECT_EQ(picker->navigationController()->bar().title(), "Select App");
 
     selectRow(*picker, 0); // b-synth
+    EXPECT_EQ(picker->audioUnitSelectPopover(), nullptr);
+    EXPECT_EQ(picker->spinnerView(), nullptr);
     ASSERT_TRUE(picker->connectedAU().has_value()) << "no connection, alert: "
                                                    << (picker->alert() ? picker->alert()->message() : "none");
+    EXPECT_EQ(picker->selectAppButton().backgroundImageForState(platform::ui::Control::normal),
+              picker->connectedAU()->_image);
     EXPECT_EQ(picker->connectedAU()->_name, "b-synth");
     expectConnections("b-synth:out_1", std::vector<std::string>{ hostPort("in_1") });
     expectConnections("b-synth:out_2", std::vector<std::string>{ hostPort("in_1") });
@@ -500,6 +517,37 @@ TEST(InterAppPicker, WithoutAServerTheListIsEmptyAndSaysWhy)
     // Connecting to what was never listed fails cleanly.
     picker.connectRemoteInstrument(RemoteAU({ RemoteAU::instrumentType, 1, 2, 0, 0 }, "gone", 0.0, {}, "gone"));
     EXPECT_FALSE(picker.connectedAU().has_value());
+}
+
+TEST(InterAppPicker, APopoverTappedAwayIsForgotten)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    NoJackServer noServer;
+    PickerQueue queue;
+    platform::ui::View window{ { 0.0f, 0.0f, 1024.0f, 768.0f } };
+    window.setWindowRoot(true);
+    platform::ui::TouchDispatcher dispatcher{ window };
+
+    InterAppInstrumentSelector picker(InterAppInstrumentSelector::instrumentMode, "ivs-host", queue);
+    window.addSubview(picker.control());
+    picker.control().setFrame(picker.control().frame().withPosition(20.0f, 20.0f));
+
+    picker.unitPressed();
+    ASSERT_NE(picker.audioUnitSelectPopover(), nullptr);
+    clock.advance(1.0);
+    EXPECT_TRUE(picker.audioUnitSelectPopover()->isVisible());
+
+    platform::ui::TouchScript().tap({ 1000.0f, 740.0f }).play(dispatcher, clock);
+    clock.advance(1.0);
+    queue.runPending();
+    EXPECT_EQ(picker.audioUnitSelectPopover(), nullptr);
+
+    // And shows again on the next press.
+    picker.unitPressed();
+    ASSERT_NE(picker.audioUnitSelectPopover(), nullptr);
+    EXPECT_TRUE(picker.audioUnitSelectPopover()->isVisible());
 }
 
 } // namespace
