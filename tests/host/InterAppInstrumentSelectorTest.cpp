@@ -176,12 +176,20 @@ struct ConnectionLog final : InterAppInstrumentSelectorDelegate
 class InterAppPickerOnJack : public ::testing::Test
 {
 protected:
+    // One server for the suite: starting one takes most of a second. Every test's clients leave with it.
+    static void SetUpTestSuite()
+    {
+        if (platform::JackLibrary::get() != nullptr)
+            server = std::make_unique<test::JackTestServer>();
+    }
+
+    static void TearDownTestSuite() { server.reset(); }
+
     void SetUp() override
     {
         jack = platform::JackLibrary::get();
         if (jack == nullptr)
             GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the picker is not tested";
-        server = std::make_unique<test::JackTestServer>();
         if (!server->isRunning())
             GTEST_SKIP() << server->whyNotRunning() << "; the picker is not tested";
 
@@ -264,7 +272,7 @@ protected:
     platform::ui::ScopedToolkitClock scopedClock{ clock };
     platform::ui::View window{ { 0.0f, 0.0f, 1024.0f, 768.0f } };
     const platform::JackLibrary* jack = nullptr;
-    std::unique_ptr<test::JackTestServer> server;
+    static std::unique_ptr<test::JackTestServer> server;
     SilentHost hostCallback;
     std::unique_ptr<platform::JackInterAppClient> host;
     std::unique_ptr<platform::JackPatchbay> eye;
@@ -273,6 +281,8 @@ protected:
     PickerQueue queue;
     ConnectionLog delegate;
 };
+
+std::unique_ptr<test::JackTestServer> InterAppPickerOnJack::server;
 
 struct ModeCase
 {
@@ -475,6 +485,8 @@ TEST_F(InterAppPickerOnJack, TheServersTransportFollowsTheHostAndAProgramsStartO
     transport.stop();
     sync();
     EXPECT_TRUE(eye->transport().rolling);
+    eye->stopTransport();
+    EXPECT_TRUE(serverRolls(false));
 }
 
 /** JACK_DEFAULT_SERVER naming a server that does not run, for one test. */
