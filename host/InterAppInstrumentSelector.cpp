@@ -41,14 +41,13 @@ bool InterAppInstrumentSelector::interAppReady()
 
 InterAppInstrumentSelector::InterAppInstrumentSelector(int audioUnitMode, const juce::String& hostClientName,
                                                        platform::MainThreadQueue& mainQueue)
-    : mode(audioUnitMode),
-      hostClient(hostClientName),
-      queue(mainQueue),
+    : mode(audioUnitMode), hostClient(hostClientName), queue(mainQueue),
       registry(mainQueue, [this] { registryChanged(); }),
       mControl(std::make_unique<platform::ui::View>(
           juce::Rectangle<float>{ 0.0f, 0.0f, stripButtonSize * 2 + stripLabelWidth + 16.0f, stripHeight })),
       mSelectAppButton(std::make_unique<platform::ui::Button>(
-          platform::ui::Button::Type::custom, juce::Rectangle<float>{ 0.0f, 2.0f, stripButtonSize, stripButtonSize })),
+          platform::ui::Button::Type::custom,
+          juce::Rectangle<float>{ 0.0f, 2.0f, stripButtonSize, stripButtonSize })),
       mRemoveButton(std::make_unique<platform::ui::Button>(
           platform::ui::Button::Type::roundedRect,
           juce::Rectangle<float>{ stripButtonSize + 8.0f, 2.0f, stripButtonSize, stripButtonSize })),
@@ -167,7 +166,7 @@ void InterAppInstrumentSelector::availableInstrumentsChanged()
 }
 
 RemoteAU* InterAppInstrumentSelector::remoteAUForDescription(std::uint32_t type, std::uint32_t subtype,
-                                                            std::uint32_t manufacturer)
+                                                             std::uint32_t manufacturer)
 {
     for (auto& remote : mInstruments)
         if (remote.matches(type, subtype, manufacturer))
@@ -371,7 +370,8 @@ juce::String InterAppInstrumentSelector::titleForHeader(platform::ui::TableView&
 platform::ui::TableViewCell& InterAppInstrumentSelector::cellForRow(platform::ui::TableView& table,
                                                                     platform::ui::IndexPath path)
 {
-    auto& cell = dynamic_cast<InterAppSelectorCell&>(table.dequeueReusableCell(InterAppSelectorCell::identifier));
+    auto& cell =
+        dynamic_cast<InterAppSelectorCell&>(table.dequeueReusableCell(InterAppSelectorCell::identifier));
     const auto& remote = mInstruments.at(static_cast<size_t>(path.row));
     cell.setInstalledAppWithName(remote._name, remote._image, componentTypeString(remote._desc.type));
     cell.setDelegate(this);
@@ -434,7 +434,8 @@ juce::String InterAppInstrumentSelector::componentTypeString(std::uint32_t type)
     }
 }
 
-InterAppInstrumentSelector::HostTransportState InterAppInstrumentSelector::transportState(const Transport& transport)
+InterAppInstrumentSelector::HostTransportState
+InterAppInstrumentSelector::transportState(const Transport& transport)
 {
     HostTransportState state;
     state.isPlaying = transport.isPlaying();
@@ -533,7 +534,8 @@ void InterAppInstrumentSelector::syncTransport()
         return;
     if (transport->isPlaying())
     {
-        bay->locateTransport(static_cast<std::uint32_t>(std::llround(transportState(*transport).currentSampleInTimeLine)));
+        bay->locateTransport(
+            static_cast<std::uint32_t>(std::llround(transportState(*transport).currentSampleInTimeLine)));
         bay->startTransport();
     }
     else

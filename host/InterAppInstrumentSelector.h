@@ -85,8 +85,9 @@ public:
     static bool interAppReady();
 
     /** The picker of one mode, wired to the host's JACK client of that name. */
-    InterAppInstrumentSelector(int audioUnitMode, const juce::String& hostClientName,
-                               platform::MainThreadQueue& mainQueue = platform::MainThreadQueue::messageManager());
+    InterAppInstrumentSelector(
+        int audioUnitMode, const juce::String& hostClientName,
+        platform::MainThreadQueue& mainQueue = platform::MainThreadQueue::messageManager());
     ~InterAppInstrumentSelector() override;
 
     // Scanning ----------------------------------------------------------------------------------------------
@@ -125,7 +126,8 @@ public:
     /** The alert shown by the last failed connection, while open. */
     platform::ui::AlertView* alert() const;
 
-    // The control strip ---------------------------------------------------------------------------------------
+    // The control strip
+    // ---------------------------------------------------------------------------------------
     platform::ui::View& control() { return *mControl; }
     platform::ui::Button& selectAppButton() { return *mSelectAppButton; }
     platform::ui::Button& removeButton() { return *mRemoveButton; }
@@ -149,7 +151,8 @@ public:
 
     static juce::String componentTypeString(std::uint32_t type);
 
-    // Transport -----------------------------------------------------------------------------------------------
+    // Transport
+    // -----------------------------------------------------------------------------------------------
     /** The transport a connected program follows and drives; not owned. */
     void setTransport(Transport* newTransport) { transport = newTransport; }
     static HostTransportState transportState(const Transport& transport);
@@ -171,7 +174,8 @@ private:
     // DataSource
     int numberOfSections(platform::ui::TableView&) override;
     int numberOfRows(platform::ui::TableView&, int section) override;
-    platform::ui::TableViewCell& cellForRow(platform::ui::TableView& table, platform::ui::IndexPath path) override;
+    platform::ui::TableViewCell& cellForRow(platform::ui::TableView& table,
+                                            platform::ui::IndexPath path) override;
     juce::String titleForHeader(platform::ui::TableView&, int section) override;
     // Delegate
     float heightForRow(platform::ui::TableView&, platform::ui::IndexPath) override { return rowHeight; }

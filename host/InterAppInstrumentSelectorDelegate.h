@@ -18,7 +18,8 @@ struct InterAppInstrumentSelectorDelegate
     /** The program is about to be unwired: stop using it. */
     virtual void remoteInstrumentDisconnected() = 0;
 
-    /** Whether the delegate installs its own listeners on a new connection (addAudioUnitPropertyListeners). */
+    /** Whether the delegate installs its own listeners on a new connection (addAudioUnitPropertyListeners).
+     */
     virtual bool answersAddAudioUnitPropertyListeners() const { return false; }
     virtual void addAudioUnitPropertyListeners(RemoteUnit& unit) { juce::ignoreUnused(unit); }
 

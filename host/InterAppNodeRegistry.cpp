@@ -30,7 +30,8 @@ juce::String ownerOf(const juce::String& port)
 }
 } // namespace
 
-InterAppNodeRegistry::InterAppNodeRegistry(platform::MainThreadQueue& mainQueue, std::function<void()> callback)
+InterAppNodeRegistry::InterAppNodeRegistry(platform::MainThreadQueue& mainQueue,
+                                           std::function<void()> callback)
     : queue(mainQueue), onChange(std::move(callback))
 {
 }
@@ -103,14 +104,15 @@ juce::Image InterAppNodeRegistry::iconFor(const juce::String& name, std::uint32_
     juce::Image image(juce::Image::ARGB, RemoteAU::iconSize * scale, RemoteAU::iconSize * scale, true);
     juce::Graphics g(image);
     g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
-    const auto tile = juce::Rectangle<float>(0.0f, 0.0f, RemoteAU::iconSize, RemoteAU::iconSize).reduced(1.0f);
+    const auto tile =
+        juce::Rectangle<float>(0.0f, 0.0f, RemoteAU::iconSize, RemoteAU::iconSize).reduced(1.0f);
 
     const juce::Colour colour = type == RemoteAU::instrumentType    ? juce::Colour(0xff2f7fb8)
                                 : type == RemoteAU::generatorType   ? juce::Colour(0xff3c9a5b)
                                 : type == RemoteAU::musicEffectType ? juce::Colour(0xff9a5bb8)
                                                                     : juce::Colour(0xffc07a2c);
-    g.setGradientFill(juce::ColourGradient(colour.brighter(0.3f), tile.getX(), tile.getY(), colour.darker(0.4f),
-                                           tile.getX(), tile.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(colour.brighter(0.3f), tile.getX(), tile.getY(),
+                                           colour.darker(0.4f), tile.getX(), tile.getBottom(), false));
     g.fillRoundedRectangle(tile, 7.0f);
     g.setColour(juce::Colours::white.withAlpha(0.25f));
     g.drawRoundedRectangle(tile.reduced(0.5f), 7.0f, 1.0f);
@@ -132,8 +134,8 @@ std::vector<RemoteAU> InterAppNodeRegistry::components(const juce::String& hostC
     return found;
 }
 
-std::unique_ptr<RemoteUnit> InterAppNodeRegistry::createInstance(const RemoteAU& remote,
-                                                                 const juce::String& hostClient, Status& status)
+std::unique_ptr<RemoteUnit>
+InterAppNodeRegistry::createInstance(const RemoteAU& remote, const juce::String& hostClient, Status& status)
 {
     status = Status::failed;
     JackClient program;

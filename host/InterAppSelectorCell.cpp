@@ -18,8 +18,7 @@ std::unique_ptr<InterAppSelectorCell> InterAppSelectorCell::create()
 }
 
 InterAppSelectorCell::InterAppSelectorCell()
-    : platform::ui::TableViewCell(identifier),
-      mAppImage(std::make_unique<platform::ui::ImageView>()),
+    : platform::ui::TableViewCell(identifier), mAppImage(std::make_unique<platform::ui::ImageView>()),
       mAppNameLabel(std::make_unique<platform::ui::Label>()),
       mManufacturerLabel(std::make_unique<platform::ui::Label>()),
       mSelectButton(std::make_unique<platform::ui::Button>(platform::ui::Button::Type::roundedRect)),

@@ -29,11 +29,11 @@ public:
     InterAppSelectorCell();
     ~InterAppSelectorCell() override;
 
-
     /** A recommended program: "name" and the downloaded "uiimage", the store button. */
     void setRecommendedAppDict(const juce::var& dict);
     /** An installed program: its name, icon and kind, the select button. */
-    void setInstalledAppWithName(const juce::String& name, const juce::Image& image, const juce::String& typeName);
+    void setInstalledAppWithName(const juce::String& name, const juce::Image& image,
+                                 const juce::String& typeName);
 
     void prepareForReuse() override;
     void layoutSubviews() override;

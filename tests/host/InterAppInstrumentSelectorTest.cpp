@@ -73,15 +73,16 @@ public:
                 bool midiIn)
         : jack(library)
     {
-        client = jack.clientOpen(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
-                                 nullptr);
+        client = jack.clientOpen(name.c_str(),
+                                 static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), nullptr);
         if (client == nullptr)
             return;
         for (int i = 1; i <= audioIns; ++i)
-            jack.portRegister(client, ("in_" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            jack.portRegister(client, ("in_" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                              JackPortIsInput, 0);
         for (int i = 1; i <= audioOuts; ++i)
-            jack.portRegister(client, ("out_" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput,
-                              0);
+            jack.portRegister(client, ("out_" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                              JackPortIsOutput, 0);
         if (midiIn)
             jack.portRegister(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         // Only active clients can be connected.
@@ -153,7 +154,8 @@ private:
 
 struct SilentHost final : platform::AudioDeviceCallback
 {
-    void audioDeviceCycle(const float* const*, int, float* const* outputs, int numOutputs, int numFrames) override
+    void audioDeviceCycle(const float* const*, int, float* const* outputs, int numOutputs,
+                          int numFrames) override
     {
         for (int channel = 0; channel < numOutputs; ++channel)
             std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
@@ -238,7 +240,8 @@ protected:
     /** Presses the select button of the row's cell and lets the connection's short delay pass. */
     void selectRow(InterAppInstrumentSelector& picker, int row)
     {
-        auto* cell = dynamic_cast<InterAppSelectorCell*>(picker.tableView().cellForRowAtIndexPath({ 1, row }));
+        auto* cell =
+            dynamic_cast<InterAppSelectorCell*>(picker.tableView().cellForRowAtIndexPath({ 1, row }));
         ASSERT_NE(cell, nullptr) << "row " << row << " is not on screen";
         cell->selectButton().sendActions(platform::ui::Control::touchUpInside);
         EXPECT_NE(picker.spinnerView(), nullptr) << "no spinner while connecting";
@@ -325,11 +328,13 @@ TEST_F(InterAppPickerOnJack, FindsAProgramByItsDescriptionAndNoticesNewOnes)
 {
     auto picker = makePicker(InterAppInstrumentSelector::instrumentMode);
     const auto synth = picker->instruments().front();
-    auto* found = picker->remoteAUForDescription(synth._desc.type, synth._desc.subtype, synth._desc.manufacturer);
+    auto* found =
+        picker->remoteAUForDescription(synth._desc.type, synth._desc.subtype, synth._desc.manufacturer);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->_name, "b-synth");
-    EXPECT_EQ(picker->remoteAUForDescription(RemoteAU::effectType, synth._desc.subtype, synth._desc.manufacturer),
-              nullptr);
+    EXPECT_EQ(
+        picker->remoteAUForDescription(RemoteAU::effectType, synth._desc.subtype, synth._desc.manufacturer),
+        nullptr);
 
     queue.runPending();
     addProgram("g-piano", 0, 2, true);
@@ -354,14 +359,15 @@ TEST_F(InterAppPickerOnJack, SelectingAnInstrumentWiresItsOutputsToTheHostUntilR
     picker->selectAppButton().sendActions(platform::ui::Control::touchUpInside);
     ASSERT_NE(picker->audioUnitSelectPopover(), nullptr);
     EXPECT_TRUE(picker->audioUnitSelectPopover()->isVisible());
-    EXPECT_EQ(picker->audioUnitSelectPopover()->popoverContentSize(), InterAppInstrumentSelector::popoverSize);
+    EXPECT_EQ(picker->audioUnitSelectPopover()->popoverContentSize(),
+              InterAppInstrumentSelector::popoverSize);
     EXPECT_EQ(picker->navigationController()->bar().title(), "Select App");
 
     selectRow(*picker, 0); // b-synth
     EXPECT_EQ(picker->audioUnitSelectPopover(), nullptr);
     EXPECT_EQ(picker->spinnerView(), nullptr);
-    ASSERT_TRUE(picker->connectedAU().has_value()) << "no connection, alert: "
-                                                   << (picker->alert() ? picker->alert()->message() : "none");
+    ASSERT_TRUE(picker->connectedAU().has_value())
+        << "no connection, alert: " << (picker->alert() ? picker->alert()->message() : "none");
     EXPECT_EQ(picker->selectAppButton().backgroundImageForState(platform::ui::Control::normal),
               picker->connectedAU()->_image);
     EXPECT_EQ(picker->connectedAU()->_name, "b-synth");
@@ -382,8 +388,8 @@ TEST_F(InterAppPickerOnJack, SelectingAnInstrumentWiresItsOutputsToTheHostUntilR
     expectConnections("c-organ:out_1", {});
     EXPECT_FALSE(picker->connectedAU().has_value());
     EXPECT_EQ(picker->inputSourceName().text(), "NONE");
-    EXPECT_EQ(delegate.log, (std::vector<std::string>{ "connected b-synth", "disconnected", "connected c-organ",
-                                                       "disconnected" }));
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{ "connected b-synth", "disconnected",
+                                                       "connected c-organ", "disconnected" }));
 }
 
 TEST_F(InterAppPickerOnJack, SelectingAnEffectPutsItBetweenTheHostsOutputsAndInputs)
@@ -527,7 +533,8 @@ TEST(InterAppPicker, WithoutAServerTheListIsEmptyAndSaysWhy)
     EXPECT_EQ(picker.inputSourceName().text(), "NONE");
 
     // Connecting to what was never listed fails cleanly.
-    picker.connectRemoteInstrument(RemoteAU({ RemoteAU::instrumentType, 1, 2, 0, 0 }, "gone", 0.0, {}, "gone"));
+    picker.connectRemoteInstrument(
+        RemoteAU({ RemoteAU::instrumentType, 1, 2, 0, 0 }, "gone", 0.0, {}, "gone"));
     EXPECT_FALSE(picker.connectedAU().has_value());
 }
 
@@ -610,7 +617,10 @@ struct SamplingHost final : InterAppInstrumentSelectorDelegate
     void remoteInstrumentConnected(const RemoteAU&, RemoteUnit&) override {}
     void remoteInstrumentDisconnected() override {}
     bool answersInterAppSamplingMode() const override { return answers; }
-    void interAppSamplingMode(bool sampling) override { log.push_back(sampling ? "sampling on" : "sampling off"); }
+    void interAppSamplingMode(bool sampling) override
+    {
+        log.push_back(sampling ? "sampling on" : "sampling off");
+    }
 
     bool answers = false;
     std::vector<std::string> log;
@@ -645,7 +655,11 @@ TEST(InterAppPickerTransport, RemoteEventsDriveTheHostTransport)
         { "sampling: play remembers to play after recording", true, "000/00", 1, "101/10", {} },
         { "sampling: play while recording stops all", true, "110/11", 1, "000/00", { "sampling off" } },
         { "sampling: record after play only samples", true, "101/10", 2, "110/10", { "sampling on" } },
-        { "sampling: record from stopped plays without the transport", true, "000/00", 2, "110/00",
+        { "sampling: record from stopped plays without the transport",
+          true,
+          "000/00",
+          2,
+          "110/00",
           { "sampling on" } },
         { "sampling: record off stops", true, "110/11", 2, "000/00", { "sampling off" } },
     };
@@ -678,6 +692,58 @@ TEST(InterAppPickerTransport, RemoteEventsDriveTheHostTransport)
         EXPECT_EQ(remoteEventState(picker, transport), each.after);
         EXPECT_EQ(host.log, each.samplingCalls);
     }
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+struct CellTaps final : InterAppSelectorCellDelegate
+{
+    void interAppSelectorCellDidTapSelectButton(InterAppSelectorCell&) override { log.push_back("select"); }
+    void interAppSelectorCellDidTapAppStoreButton(InterAppSelectorCell&) override { log.push_back("store"); }
+    std::vector<std::string> log;
+};
+
+TEST(InterAppSelectorCellTest, ShowsAnInstalledOrARecommendedProgramAndForgetsItForReuse)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto cell = InterAppSelectorCell::create();
+    EXPECT_EQ(cell->reuseIdentifier(), "InterAppSelectorCell");
+    EXPECT_EQ(cell->accessory(), platform::ui::TableViewCell::Accessory::none);
+    CellTaps taps;
+    cell->setDelegate(&taps);
+
+    const juce::Image icon(juce::Image::ARGB, 32, 32, true);
+    cell->setInstalledAppWithName("b-synth", icon, "instrument");
+    EXPECT_EQ(cell->appNameLabel().text(), "b-synth");
+    EXPECT_EQ(cell->typeLabel().text(), "instrument");
+    EXPECT_EQ(cell->appImage(), icon);
+    EXPECT_FALSE(cell->selectButton().isHidden());
+    EXPECT_TRUE(cell->appStoreButton().isHidden());
+
+    auto* recommended = new juce::DynamicObject();
+    recommended->setProperty("name", "Pad Maker");
+    recommended->setProperty("uiimage", juce::var(icon.getPixelData()));
+    cell->setRecommendedAppDict(juce::var(recommended));
+    EXPECT_EQ(cell->appNameLabel().text(), "Pad Maker");
+    EXPECT_EQ(cell->appImage(), icon);
+    EXPECT_TRUE(cell->selectButton().isHidden());
+    EXPECT_FALSE(cell->appStoreButton().isHidden());
+
+    cell->selectButton().sendActions(platform::ui::Control::touchUpInside);
+    cell->appStoreButton().sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_EQ(taps.log, (std::vector<std::string>{ "select", "store" }));
+
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->appImage().isValid());
+    EXPECT_TRUE(cell->appNameLabel().text().isEmpty());
+    EXPECT_TRUE(cell->manufacturerLabel().text().isEmpty());
+    EXPECT_EQ(cell->accessory(), platform::ui::TableViewCell::Accessory::none);
 }
 
 } // namespace
