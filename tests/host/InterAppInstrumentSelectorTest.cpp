@@ -447,6 +447,23 @@ TEST_F(InterAppPickerOnJack, AProgramGoneBeforeTheConnectionGivesTheSecondAlert)
     EXPECT_TRUE(delegate.log.empty());
 }
 
+TEST_F(InterAppPickerOnJack, AHostWithoutInputsCannotTakeAnInstrument)
+{
+    SilentHost deafCallback;
+    auto deafHost = platform::JackInterAppClient::open("ivs-picker-deaf", deafCallback, false);
+    ASSERT_NE(deafHost, nullptr);
+    InterAppInstrumentSelector picker(InterAppInstrumentSelector::instrumentMode, deafHost->getName(), queue);
+    window.addSubview(picker.control());
+    ASSERT_FALSE(picker.instruments().empty());
+
+    picker.connectRemoteInstrument(picker.instruments().front());
+    EXPECT_FALSE(picker.connectedAU().has_value());
+    ASSERT_NE(picker.alert(), nullptr);
+    EXPECT_EQ(picker.alert()->message(), InterAppInstrumentSelector::connectionFailedMessage);
+    ASSERT_TRUE(cycles->awaitCycles());
+    EXPECT_TRUE(connectionsOf("b-synth:out_1").empty());
+}
+
 TEST_F(InterAppPickerOnJack, TheServersTransportFollowsTheHostAndAProgramsStartOrStopDrivesIt)
 {
     Transport transport;
