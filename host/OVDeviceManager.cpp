@@ -1,6 +1,6 @@
 #include "host/OVDeviceManager.h"
 
-#include "engine/io/InterAppInstrumentSelector.h"
+#include "host/InterAppInstrumentSelector.h"
 #include "host/LinkOpener.h"
 #include "host/MachineRoster.h"
 #include "platform/PropertyList.h"

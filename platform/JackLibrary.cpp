@@ -55,7 +55,9 @@ bool JackLibrary::load()
            find(library, "jack_set_info_function", setInfoFunction) &&
            find(library, "jack_port_get_connections", portGetConnections) &&
            find(library, "jack_port_flags", portFlags) &&
-           find(library, "jack_set_error_function", setErrorFunction);
+           find(library, "jack_set_error_function", setErrorFunction) &&
+           find(library, "jack_set_client_registration_callback", setClientRegistrationCallback) &&
+           find(library, "jack_set_port_registration_callback", setPortRegistrationCallback);
     if (complete)
     {
         setErrorFunction([](const char*) {});

@@ -47,6 +47,8 @@ public:
     decltype(&::jack_transport_locate) transportLocate = nullptr;
     decltype(&::jack_set_info_function) setInfoFunction = nullptr;
     decltype(&::jack_set_error_function) setErrorFunction = nullptr;
+    decltype(&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
+    decltype(&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
 
 private:
     JackLibrary() = default;

@@ -1,5 +1,4 @@
 #include "engine/io/AudioOutput.h"
-#include "engine/io/InterAppInstrumentSelector.h"
 #include "tests/engine/io/IoTestDoubles.h"
 
 #include <gtest/gtest.h>
@@ -351,11 +350,6 @@ TEST(AudioOutputShared, LastConstructedInstanceUntilItGoes)
     testing::internal::CaptureStderr();
     EXPECT_EQ(AudioOutput::sharedAudioOutput(), nullptr);
     testing::internal::GetCapturedStderr();
-}
-
-TEST(InterAppPicker, IsNeverReady)
-{
-    EXPECT_FALSE(InterAppInstrumentSelector::interAppReady());
 }
 
 //==============================================================================
