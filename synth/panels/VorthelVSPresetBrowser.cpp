@@ -301,13 +301,12 @@ TableViewCell& VorthelVSPresetBrowser::cellForRow(TableView& table, IndexPath in
     browserRows::styleCell(cell);
     cell.setSelectedBackgroundView(browserRows::pictureView("LoadSubCatListOn"));
     cell.textLabel().setText(browserRows::nameAt(presetNames, row));
-    auto tick = browserRows::pictureView("Tick");
-    tick->setFrame({ 0.0f, 0.0f, 24.0f, 24.0f });
-    tick->setHidden(!rowShowsTick(row));
-    cell.setAccessoryView(std::move(tick));
+    cell.setAccessoryView(browserRows::pictureView("Tick"));
+    cell.accessoryView()->setFrame({ 0.0f, 0.0f, 24.0f, 24.0f });
     cell.setCellPositionTypeForRow(row, presetNames.size());
     cell.setDelegate(deleteListener.get());
     cell.setEditing(editing);
+    showTick(cell);
     return cell;
 }
 
@@ -395,7 +394,17 @@ void VorthelVSPresetBrowser::setEditing(bool shouldEdit)
         return;
     for (auto* cell : mPresetTable->visibleCells())
         if (auto* row = dynamic_cast<BlackTableViewCell*>(cell))
+        {
             row->setEditing(editing);
+            showTick(*row);
+        }
+}
+
+void VorthelVSPresetBrowser::showTick(BlackTableViewCell& row) const
+{
+    // The delete button takes the tick's place while editing.
+    if (auto* tick = row.accessoryView())
+        tick->setHidden(row.isEditing() || !rowShowsTick(row.index()));
 }
 
 void VorthelVSPresetBrowser::updateEditButton()

@@ -21,6 +21,7 @@ namespace orvane
 {
 
 class VSTMachine;
+class BlackTableViewCell;
 struct BlackTableViewCellDelegate;
 
 /** What the browser asks of the panel that shows it: the preset now playing, and selecting and deleting
@@ -123,6 +124,7 @@ private:
     void reloadPresets();
     bool userBankChosen() const;
     void updateEditButton();
+    void showTick(BlackTableViewCell& row) const;
 
     VorthelVSPresetBrowserOwner& owner;
     platform::ui::Popover* mPopover = nullptr;
