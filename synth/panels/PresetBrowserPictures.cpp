@@ -119,6 +119,20 @@ void paintTick(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce
                  juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+/** A red disc with a white bar: takes the row out. */
+void paintDelete(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    const auto disc = bounds.reduced(bounds.getWidth() * 0.08f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.fillEllipse(disc.translated(0.0f, 1.0f));
+    g.setGradientFill(juce::ColourGradient::vertical(Style::warning.brighter(0.3f), disc.getY(),
+                                                     Style::warning.darker(0.2f), disc.getBottom()));
+    g.fillEllipse(disc);
+    g.setColour(juce::Colours::white);
+    g.fillRoundedRectangle(disc.withSizeKeepingCentre(disc.getWidth() * 0.55f, disc.getHeight() * 0.14f),
+                           1.0f);
+}
+
 } // namespace browserPaint
 
 void registerPresetBrowserPictures(ImageLibrary& library)
@@ -141,6 +155,9 @@ void registerPresetBrowserPictures(ImageLibrary& library)
     library.registerPainter("FactoryIcon",
                             { PresetBrowserPictures::iconSize, PresetBrowserPictures::iconSize },
                             browserPaint::paintFactoryIcon);
+    library.registerPainter("PresetDelete",
+                            { PresetBrowserPictures::deleteSize, PresetBrowserPictures::deleteSize },
+                            browserPaint::paintDelete);
     library.registerPainter("Tick", { PresetBrowserPictures::tickSize, PresetBrowserPictures::tickSize },
                             browserPaint::paintTick);
 }

@@ -11,6 +11,7 @@ namespace orvane
       a chosen sub-bank or preset row: light, so that a chosen row's dark text reads;
     - "UserIconOff" / "UserIconOn" (the user's bank) and "FactoryIconOff" / "FactoryIconOn" (a factory bank):
       the bank rows' icons, light on a plain row and dark on a chosen one;
+    - "PresetDelete": the delete button of a preset row while editing;
     - "Tick": the mark of the preset now playing, readable on plain and chosen rows alike. */
 void registerPresetBrowserPictures(platform::ui::ImageLibrary& library);
 
@@ -25,6 +26,7 @@ struct PresetBrowserPictures
     static constexpr int rowHeight = 54;
     static constexpr int iconSize = 32;
     static constexpr int tickSize = 24;
+    static constexpr int deleteSize = 28;
 };
 
 } // namespace orvane

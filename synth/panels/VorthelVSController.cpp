@@ -927,6 +927,10 @@ void VorthelVSController::loadPresetPressed()
     dismissAllPopovers(false);
     if (auto* parent = mPresetLoadButton->superview())
         popover->presentFromRect(mPresetLoadButton->frame(), *parent, platform::ui::ArrowDirection::up, true);
+    // A failed import's alert stays in front of the browser, so it is read first.
+    if (auto* alert = presetAlert())
+        if (auto* host = alert->superview())
+            host->bringSubviewToFront(*alert);
 }
 
 PresetPositions VorthelVSController::currentProgramPositions() const

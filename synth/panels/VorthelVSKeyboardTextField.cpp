@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TextField.h"
 
@@ -11,6 +12,7 @@ namespace orvane
 using platform::ui::Button;
 using platform::ui::Control;
 using platform::ui::Fonts;
+using platform::ui::ImageLibrary;
 using platform::ui::Style;
 
 namespace entryLayout
@@ -34,9 +36,13 @@ VorthelVSKeyboardTextField::VorthelVSKeyboardTextField()
     for (int i = 0; i < categoryCount; ++i)
     {
         auto button = std::make_unique<Button>(Button::Type::roundedRect);
-        button->setTitle(juce::String(categoryNames[size_t(i)]).toUpperCase());
-        button->setFont(Fonts::named("HelveticaNeue-Bold", Style::captionSize));
-        button->setTitleColour(Style::selectedText, Control::selected);
+        button->setTitle(categoryNames[size_t(i)]);
+        button->setFont(Fonts::named("HelveticaNeue-Bold", Style::bodySize));
+        // The chosen category lit as a chosen row of the browser is.
+        button->setBackgroundImage(
+            ImageLibrary::shared().image("LoadSubCatListOn", ImageLibrary::controlPictureScale),
+            Control::selected);
+        button->setTitleColour(juce::Colours::black, Control::selected);
         button->setTag(i + 1);
         button->setComponentID("category-" + juce::String(categoryNames[size_t(i)]));
         auto& pressed = *button;
@@ -45,6 +51,9 @@ VorthelVSKeyboardTextField::VorthelVSKeyboardTextField()
         addSubview(*button);
         mSubbankButtons[size_t(i)] = std::move(button);
     }
+    // Names scripts find them by.
+    doneButton().setComponentID("name-done");
+    textField().setComponentID("name-text");
     setFrame(frame().withHeight(entryHeight()));
     setup();
 }

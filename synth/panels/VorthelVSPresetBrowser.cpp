@@ -41,7 +41,13 @@ constexpr float cellFontSize = 16.0f;
 class PresetCell final : public BlackTableViewCell
 {
 public:
-    explicit PresetCell(const juce::String& identifier) : BlackTableViewCell(identifier) {}
+    explicit PresetCell(const juce::String& identifier) : BlackTableViewCell(identifier)
+    {
+        deleteButton().setImage(
+            ImageLibrary::shared().image("PresetDelete", ImageLibrary::controlPictureScale));
+        deleteButton().setComponentID("delete-preset");
+        deleteButton().setHidden(true);
+    }
 
     void layoutSubviews() override
     {

@@ -13,6 +13,7 @@
 #include "platform/ui/TouchScript.h"
 #include "synth/panels/VorthelVSKeyboardTextField.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
+#include "synth/panels/VorthelVSPresetBrowserBackgroundView.h"
 #include "synth/panels/VorthelVSPresetSaver.h"
 #include "synth/presets/vrtxFileSettings.h"
 #include "ui/controls/BlackTableViewCell.h"
@@ -104,12 +105,13 @@ protected:
 
     static std::string contents(const juce::MemoryBlock& bytes)
     {
-        return bytes.isEmpty() ? std::string() : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+        return bytes.isEmpty() ? std::string()
+                               : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
     }
     static std::string contents(const juce::File& file)
     {
         juce::MemoryBlock bytes;
-        (void) file.loadFileAsData(bytes);
+        (void)file.loadFileAsData(bytes);
         return contents(bytes);
     }
 
@@ -121,7 +123,7 @@ protected:
         juce::MemoryBlock bytes;
         EXPECT_TRUE(machine->exportBankFile(file.getFullPathName()).wasOk());
         EXPECT_TRUE(file.loadFileAsData(bytes));
-        (void) file.deleteFile();
+        (void)file.deleteFile();
         return bytes;
     }
 
@@ -132,7 +134,9 @@ protected:
 
     void tap(const View& view)
     {
-        platform::ui::TouchScript().tap(view.convertPointTo(view.bounds().getCentre(), nullptr)).play(dispatcher, clock);
+        platform::ui::TouchScript()
+            .tap(view.convertPointTo(view.bounds().getCentre(), nullptr))
+            .play(dispatcher, clock);
         clock.advance(0.5);
     }
 
@@ -184,7 +188,8 @@ protected:
     platform::ui::TouchDispatcher dispatcher{ window };
 };
 
-// The browser --------------------------------------------------------------------------------------------------
+// The browser
+// --------------------------------------------------------------------------------------------------
 
 TEST_F(PresetScreens, ABankTapListsItsSubBanksAndASubBankTapItsPresets)
 {
@@ -209,14 +214,31 @@ TEST_F(PresetScreens, ABankTapListsItsSubBanksAndASubBankTapItsPresets)
     EXPECT_TRUE(machine->posted.empty()) << "browsing sends nothing";
 }
 
+TEST_F(PresetScreens, TheBrowserHangsUnderTheLoadButtonInItsOwnFrame)
+{
+    openBrowser();
+    auto& popover = *panel->presetBrowserPopover();
+    auto* frame = dynamic_cast<VorthelVSPresetBrowserBackgroundView*>(popover.backgroundView());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(popover.arrowDirection(), platform::ui::ArrowDirection::up);
+    EXPECT_EQ(frame->contentViewInsets(), juce::BorderSize<float>());
+    EXPECT_EQ(frame->arrowView().frame(), juce::Rectangle<float>(373, 0, 32, 16));
+    EXPECT_EQ(frame->borderView().frame(), juce::Rectangle<float>(0, 14, 771, 455));
+    EXPECT_EQ(popover.contentFrame().getWidth(), VorthelVSPresetBrowser::viewWidth);
+    EXPECT_EQ(popover.contentFrame().getHeight(), VorthelVSPresetBrowser::viewHeight);
+}
+
 TEST_F(PresetScreens, TheTickMarksOnlyTheProgramNowPlayingAndTheRowsShowIt)
 {
     landOn(1, 1, 1);
     panel->programDoneChanging();
     auto& browser = openBrowser();
-    EXPECT_EQ(browser.bankTable()->indexPathForSelectedRow(), std::optional<platform::ui::IndexPath>({ 0, 1 }));
-    EXPECT_EQ(browser.subbankTable()->indexPathForSelectedRow(), std::optional<platform::ui::IndexPath>({ 0, 1 }));
-    EXPECT_EQ(browser.presetTable()->indexPathForSelectedRow(), std::optional<platform::ui::IndexPath>({ 0, 1 }));
+    EXPECT_EQ(browser.bankTable()->indexPathForSelectedRow(),
+              std::optional<platform::ui::IndexPath>({ 0, 1 }));
+    EXPECT_EQ(browser.subbankTable()->indexPathForSelectedRow(),
+              std::optional<platform::ui::IndexPath>({ 0, 1 }));
+    EXPECT_EQ(browser.presetTable()->indexPathForSelectedRow(),
+              std::optional<platform::ui::IndexPath>({ 0, 1 }));
     EXPECT_EQ(ticked(*browser.presetTable()), std::vector<int>{ 1 });
 
     // Keys of the same bank: its first row is not the program playing.
@@ -325,10 +347,12 @@ TEST_F(PresetScreens, DeletingAPresetTakesItsSubBankAndBankWhenTheyAreLeftEmpty)
     EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine" })) << "the empty sub-bank goes";
     EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "MyPresets", "All" }));
     deleteRow("Pads", "Mine");
-    EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "All" })) << "the empty bank goes";
+    EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "All" }))
+        << "the empty bank goes";
 }
 
-// The saver ---------------------------------------------------------------------------------------------------
+// The saver
+// ---------------------------------------------------------------------------------------------------
 
 TEST(PresetSaverNames, TrailingDigitsCountUpUntilTheNameIsFree)
 {
@@ -387,8 +411,8 @@ TEST_F(NameEntry, TheCategoryFollowsTheSubBankNameIgnoringCaseElseTheFirstIsChos
         const char* category;
     };
     for (const Case c : { Case{ "Strings", true, "Strings" }, Case{ "strings", true, "Strings" },
-                          Case{ "EFX", true, "EFX" }, Case{ "Bass", false, "Ambient" }, Case{ "", false, "Ambient" },
-                          Case{ "Woodwinds", true, "Woodwinds" } })
+                          Case{ "EFX", true, "EFX" }, Case{ "Bass", false, "Ambient" },
+                          Case{ "", false, "Ambient" }, Case{ "Woodwinds", true, "Woodwinds" } })
     {
         EXPECT_EQ(entry->setSubbankWithName(c.subBank), c.found) << c.subBank;
         EXPECT_EQ(chosen(), std::vector<juce::String>{ c.category }) << c.subBank;
@@ -412,15 +436,12 @@ TEST_F(NameEntry, ALoneBlankA33rdCharacterAndSlashesAreRefused)
     const juce::String thirtyOne = juce::String::repeatedString("a", 31);
     const juce::String thirtyTwo = thirtyOne + "b";
     const Case cases[] = {
-        { "Pad", { 3, 3 }, " ", false },
-        { "Pad", { 3, 3 }, " 2", true },
-        { "Pad", { 3, 3 }, "2", true },
-        { thirtyOne, { 31, 31 }, "c", true },  // the 32nd
-        { thirtyTwo, { 32, 32 }, "c", false }, // the 33rd
-        { thirtyTwo, { 0, 1 }, "c", true },    // a replacement keeps the length
-        { thirtyTwo, { 31, 32 }, "", true },   // deleting
-        { "Pad", { 3, 3 }, "/", false },
-        { "Pad", { 3, 3 }, "a\\b", false },
+        { "Pad", { 3, 3 }, " ", false },       { "Pad", { 3, 3 }, " 2", true },
+        { "Pad", { 3, 3 }, "2", true },        { thirtyOne, { 31, 31 }, "c", true }, // the 32nd
+        { thirtyTwo, { 32, 32 }, "c", false },                                       // the 33rd
+        { thirtyTwo, { 0, 1 }, "c", true },  // a replacement keeps the length
+        { thirtyTwo, { 31, 32 }, "", true }, // deleting
+        { "Pad", { 3, 3 }, "/", false },       { "Pad", { 3, 3 }, "a\\b", false },
     };
     for (const auto& c : cases)
     {
@@ -433,7 +454,8 @@ TEST_F(NameEntry, ALoneBlankA33rdCharacterAndSlashesAreRefused)
 /** What the saver told its delegate. */
 struct SaverRecorder final : VorthelVSPresetSaverDelegate
 {
-    void presetSaverDidSavePreset(VorthelVSPresetSaver&, const juce::String& name, const juce::String& subBank) override
+    void presetSaverDidSavePreset(VorthelVSPresetSaver&, const juce::String& name,
+                                  const juce::String& subBank) override
     {
         saved.add(subBank + "/" + name);
     }
@@ -479,15 +501,16 @@ TEST_F(PresetSaving, ANameIsCheckedForBeingTakenThenForItsCharactersThenForBeing
         const char* category;
         juce::String typed;
         bool confirmed;
-        const char* alert;   // nullptr: none
-        const char* saved;   // what reached the delegate, nullptr: nothing
+        const char* alert; // nullptr: none
+        const char* saved; // what reached the delegate, nullptr: nothing
     };
     const Case cases[] = {
         { "Pads", "Mine", true, VorthelVSPresetSaver::nameTakenMessage, nullptr },
         // Taken comes first, even for a name the character check would refuse.
-        { "Pads", juce::String::fromUTF8("Caf\xc3\xa9"), true, VorthelVSPresetSaver::nameTakenMessage, nullptr },
-        { "Leads", juce::String::fromUTF8("Caf\xc3\xa9"), true, VorthelVSPresetSaver::invalidCharactersMessage,
+        { "Pads", juce::String::fromUTF8("Caf\xc3\xa9"), true, VorthelVSPresetSaver::nameTakenMessage,
           nullptr },
+        { "Leads", juce::String::fromUTF8("Caf\xc3\xa9"), true,
+          VorthelVSPresetSaver::invalidCharactersMessage, nullptr },
         { "Pads", "   ", true, VorthelVSPresetSaver::emptyNameMessage, nullptr },
         { "Pads", "", true, VorthelVSPresetSaver::emptyNameMessage, nullptr },
         { "Leads", "Mine", true, nullptr, "Leads/Mine" }, // taken in another category only
@@ -513,10 +536,12 @@ TEST_F(PresetSaving, ANameIsCheckedForBeingTakenThenForItsCharactersThenForBeing
         }
         else
             EXPECT_EQ(alert, nullptr) << name;
-        EXPECT_EQ(recorder.saved, c.saved != nullptr ? juce::StringArray(c.saved) : juce::StringArray()) << name;
+        EXPECT_EQ(recorder.saved, c.saved != nullptr ? juce::StringArray(c.saved) : juce::StringArray())
+            << name;
         EXPECT_EQ(recorder.cancelled, c.confirmed ? 0 : 1) << name;
     }
-    EXPECT_EQ(userPresets(), juce::StringArray(juce::String::fromUTF8("Pads/Caf\xc3\xa9"), juce::String("Pads/Mine")))
+    EXPECT_EQ(userPresets(),
+              juce::StringArray(juce::String::fromUTF8("Pads/Caf\xc3\xa9"), juce::String("Pads/Mine")))
         << "the saver itself stores nothing";
 }
 
@@ -574,7 +599,7 @@ TEST_F(PresetSaving, AFactoryPresetGoesStraightToANewNameAndAUserPresetMayBeOver
     landOn(userBank, 0, 0);
     panel->programDoneChanging();
     ASSERT_EQ(panel->presetLabel()->text(), "Mine");
-    (void) file.deleteFile();
+    (void)file.deleteFile();
     tap(*panel->presetSaveButton());
     auto& popover = *panel->presetSaverPopover();
     ASSERT_TRUE(popover.isVisible());
@@ -599,7 +624,8 @@ TEST_F(PresetSaving, AFactoryPresetGoesStraightToANewNameAndAUserPresetMayBeOver
     EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine", "Pads/Mine1", "Pads/Warm" }));
 }
 
-// Bank files ----------------------------------------------------------------------------------------------------
+// Bank files
+// ----------------------------------------------------------------------------------------------------
 
 TEST_F(PresetScreens, ABankFileInTheDocumentsFolderReplacesTheUserBankAndIsRemoved)
 {
@@ -657,13 +683,17 @@ TEST_F(PresetScreens, ADamagedBankFileLeavesTheUserBankAndTheFileAsTheyWereAndTh
         ASSERT_TRUE(broken.appendData(c.bytes.getData(), c.bytes.getSize()));
         panel->loadPresetPressed();
         EXPECT_EQ(userBankFiles(), before) << c.what;
-        EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "MyPresets", "All" })) << c.what;
+        EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "MyPresets", "All" }))
+            << c.what;
         EXPECT_TRUE(broken.existsAsFile()) << c.what << ": the file stays";
         EXPECT_EQ(contents(broken), contents(c.bytes)) << c.what;
         auto* alert = panel->presetAlert();
         ASSERT_NE(alert, nullptr) << c.what;
         EXPECT_TRUE(alert->message().contains("Broken.vortbank")) << alert->message();
         EXPECT_TRUE(alert->message().contains("left as they were")) << alert->message();
+        // In front of the browser that opened with it, so it is read first.
+        auto* front = window.hitTest(alert->boxFrame().getCentre());
+        EXPECT_TRUE(front == alert || (front != nullptr && front->isDescendantOf(*alert))) << c.what;
         alert->dismissWithButton(0);
         panel->loadPresetPressed(); // closes the browser again
     }

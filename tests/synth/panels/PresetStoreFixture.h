@@ -88,7 +88,8 @@ protected:
     // The store is made with the first instrument, here before any fixture's machine.
     static void SetUpTestSuite()
     {
-        storage = std::make_unique<platform::ScopedStoragePaths>(smallStore().getFullPathName().toStdString());
+        storage =
+            std::make_unique<platform::ScopedStoragePaths>(smallStore().getFullPathName().toStdString());
         vrtx::installPresetStore();
     }
     static void TearDownTestSuite() { storage.reset(); }
@@ -125,12 +126,12 @@ protected:
     void rememberStartPreset(int bank, int subBank, int preset, const char* bankName, const char* subBankName,
                              const char* presetName)
     {
-        (void) defaults.setInteger(VorthelVSController::bankKey, bank);
-        (void) defaults.setInteger(VorthelVSController::subBankKey, subBank);
-        (void) defaults.setInteger(VorthelVSController::presetKey, preset);
-        (void) defaults.setString(VorthelVSController::bankNameKey, bankName);
-        (void) defaults.setString(VorthelVSController::subBankNameKey, subBankName);
-        (void) defaults.setString(VorthelVSController::presetNameKey, presetName);
+        (void)defaults.setInteger(VorthelVSController::bankKey, bank);
+        (void)defaults.setInteger(VorthelVSController::subBankKey, subBank);
+        (void)defaults.setInteger(VorthelVSController::presetKey, preset);
+        (void)defaults.setString(VorthelVSController::bankNameKey, bankName);
+        (void)defaults.setString(VorthelVSController::subBankNameKey, subBankName);
+        (void)defaults.setString(VorthelVSController::presetNameKey, presetName);
     }
 
     static inline std::unique_ptr<platform::ScopedStoragePaths> storage;
