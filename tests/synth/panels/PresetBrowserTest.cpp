@@ -44,6 +44,7 @@ protected:
         documents().deleteRecursively();
         ASSERT_TRUE(documents().createDirectory());
         // The user's bank as the store holds it at first, to put it back after each test.
+        (void) originalFiles(); // taken before any test of this process changed the bank
         if (!original().existsAsFile())
         {
             landOn(userBank, 0, 0);
@@ -85,7 +86,7 @@ protected:
     }
     std::map<juce::String, std::string> originalFiles() const
     {
-        static const auto files = userBankFiles(); // first asked before any test changed the bank
+        static const auto files = userBankFiles();
         return files;
     }
 
