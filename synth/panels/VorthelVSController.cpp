@@ -954,8 +954,9 @@ void VorthelVSController::savePresetPressed(platform::ui::Button& sender)
         auto& saverView = mPresetSaver->view();
         mPresetSaver->setDelegate(this);
         mPresetSaverPopover = std::make_unique<platform::ui::Popover>(*mPresetSaver);
-        mPresetSaverPopover->setPopoverContentSize({ saverView.frame().getWidth(), saverView.frame().getHeight() });
-        mPresetSaverPopover->setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
+        auto& popover = *mPresetSaverPopover;
+        popover.setPopoverContentSize({ saverView.frame().getWidth(), saverView.frame().getHeight() });
+        popover.setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
         mPresetSaver->setPopover(mPresetSaverPopover.get());
     }
     mPresetSaver->setEntryView(&view());
@@ -963,7 +964,8 @@ void VorthelVSController::savePresetPressed(platform::ui::Button& sender)
 
     const auto current = currentPreset();
     mPresetSaver->setSubBankName(nameAt(machine->getSubBankNames(current.bank), current.subBank));
-    mPresetSaver->setInstrumentName(nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
+    mPresetSaver->setInstrumentName(
+        nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
     if (isPresetFactory())
     {
         // A factory preset is never overwritten: straight to a new name.
@@ -971,10 +973,12 @@ void VorthelVSController::savePresetPressed(platform::ui::Button& sender)
         return;
     }
     if (auto* parent = sender.superview())
-        mPresetSaverPopover->presentFromRect(sender.frame(), *parent, platform::ui::ArrowDirection::up, false);
+        mPresetSaverPopover->presentFromRect(sender.frame(), *parent, platform::ui::ArrowDirection::up,
+                                             false);
 }
 
-void VorthelVSController::presetSaverDidSavePreset(VorthelVSPresetSaver& saver, const juce::String& presetName,
+void VorthelVSController::presetSaverDidSavePreset(VorthelVSPresetSaver& saver,
+                                                   const juce::String& presetName,
                                                    const juce::String& subBankName)
 {
     auto* machine = synthMachine();
@@ -993,9 +997,10 @@ void VorthelVSController::presetSaverDidSavePreset(VorthelVSPresetSaver& saver, 
     if (auto* popover = saver.popover(); popover != nullptr && popover->isVisible())
         popover->dismiss(true);
     if (exported.failed())
-        showPresetAlert("Saved, not exported", "The preset was saved, but the file " + juce::String(userBankFileName) +
-                                                   " in the documents folder could not be written (" +
-                                                   exported.getErrorMessage() + ").");
+        showPresetAlert("Saved, not exported",
+                        "The preset was saved, but the file " + juce::String(userBankFileName) +
+                            " in the documents folder could not be written (" + exported.getErrorMessage() +
+                            ").");
 }
 
 void VorthelVSController::dismissPresetSaver(VorthelVSPresetSaver& saver)
@@ -1049,8 +1054,8 @@ void VorthelVSController::importCustomPresets()
     juce::String message;
     if (!notImported.isEmpty())
         message << "The bank file " << notImported.joinIntoString(", ")
-                << " could not be read: it is damaged or not a bank file. Your presets were left as they were, "
-                   "and the file stays in the documents folder.";
+                << " could not be read: it is damaged or not a bank file. Your presets were left as they "
+                   "were, and the file stays in the documents folder.";
     if (!notRemoved.isEmpty())
         message << (message.isEmpty() ? "" : "\n") << "The bank file " << notRemoved.joinIntoString(", ")
                 << " was imported but could not be removed: remove it, or it replaces your presets again.";

@@ -579,7 +579,8 @@ void VorthelVSController::setupMenusAndPopovers()
         auto popover = std::make_unique<Popover>(*mPresetBrowser);
         popover->setPopoverContentSize({ browserView.frame().getWidth(), browserView.frame().getHeight() });
         popover->setPassthroughViews({ mKeyboard });
-        popover->setBackgroundFactory([] { return std::make_unique<VorthelVSPresetBrowserBackgroundView>(); });
+        popover->setBackgroundFactory(
+            [] { return std::make_unique<VorthelVSPresetBrowserBackgroundView>(); });
         mPresetBrowser->setPopover(popover.get());
         s.presetBrowserPopover = popover.get();
         s.popovers[mPresetBrowser.get()] = std::move(popover);

@@ -5,6 +5,8 @@
 #include "platform/StoragePaths.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TableView.h"
@@ -44,7 +46,7 @@ protected:
         documents().deleteRecursively();
         ASSERT_TRUE(documents().createDirectory());
         // The user's bank as the store holds it at first, to put it back after each test.
-        (void) originalFiles(); // taken before any test of this process changed the bank
+        (void)originalFiles(); // taken before any test of this process changed the bank
         if (!original().existsAsFile())
         {
             landOn(userBank, 0, 0);
@@ -200,6 +202,17 @@ TEST_F(PresetScreens, ABankTapListsItsSubBanksAndASubBankTapItsPresets)
     auto& presets = *browser.presetTable();
     EXPECT_EQ(texts(banks), juce::StringArray({ "Beta", "Delta", "MyPresets", "All" }));
     EXPECT_EQ(banks.rectForRow({ 0, 0 }).getHeight(), 62.0f);
+    // The user's bank wears the user's icon, every other bank the factory's; lit ones on a chosen row.
+    auto& pictures = platform::ui::ImageLibrary::shared();
+    for (int row = 0; row < banks.numberOfRows(0); ++row)
+    {
+        auto* cell = banks.cellForRowAtIndexPath({ 0, row });
+        ASSERT_NE(cell, nullptr);
+        const juce::String icon = row == userBank ? "UserIcon" : "FactoryIcon";
+        const float scale = platform::ui::ImageLibrary::controlPictureScale;
+        EXPECT_TRUE(cell->imageView().image() == pictures.image(icon + "Off", scale)) << row;
+        EXPECT_TRUE(cell->imageView().highlightedImage() == pictures.image(icon + "On", scale)) << row;
+    }
 
     tapRow(banks, 1);
     EXPECT_EQ(texts(subBanks), juce::StringArray({ "Keys", "Pads" }));
@@ -623,6 +636,20 @@ TEST_F(PresetSaving, AFactoryPresetGoesStraightToANewNameAndAUserPresetMayBeOver
     own->nameEntry()->dismissKeyboard(true);
     clock.advance(1.0);
     EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine", "Pads/Mine1", "Pads/Warm" }));
+}
+
+TEST_F(PresetSaving, ASaveWhoseBankFileCannotBeWrittenIsKeptAndTheUserIsTold)
+{
+    // A file where the documents folder should be: nothing can be written into it.
+    ASSERT_TRUE(documents().deleteRecursively());
+    ASSERT_TRUE(documents().replaceWithText("in the way"));
+    landOn(userBank, 0, 0);
+    panel->presetSaverDidSavePreset(saver, "Kept", "Pads");
+    EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Kept", "Pads/Mine" }));
+    auto* alert = panel->presetAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->message().contains("saved, but")) << alert->message();
+    EXPECT_TRUE(alert->message().contains(VorthelVSController::userBankFileName)) << alert->message();
 }
 
 // Bank files
