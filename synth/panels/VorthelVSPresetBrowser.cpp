@@ -236,6 +236,8 @@ void VorthelVSPresetBrowser::reloadPresets()
 void VorthelVSPresetBrowser::refresh()
 {
     ++refreshes;
+    if (!isViewLoaded())
+        return; // the lists read the names when they are made
     reloadBanks();
     reloadSubbanks();
     reloadPresets();
