@@ -31,8 +31,9 @@ float getOutputGain(void* machine)
     return static_cast<VSTMachine*>(machine)->getDistortionOutputGain();
 }
 
-/** The machine reaches the instrument's preset side (saving, bank files) through its preset manager. */
-VSTMachine::InstrumentOperations instrumentOperations()
+} // namespace
+
+VSTMachine::InstrumentOperations synthesizerOperations()
 {
     using Plugin = platform::AudioEffect;
     const auto managerOf = [](Plugin& plugin)
@@ -97,7 +98,6 @@ VSTMachine::InstrumentOperations instrumentOperations()
     };
     return operations;
 }
-} // namespace
 
 std::unique_ptr<VorthelVMachine> makeSynthesizerMachine()
 {
@@ -105,7 +105,7 @@ std::unique_ptr<VorthelVMachine> makeSynthesizerMachine()
     static std::once_flag storeInstalled;
     std::call_once(storeInstalled, [] { vrtx::installPresetStore(); });
 
-    auto machine = std::make_unique<VorthelVMachine>(&vrtx::createEffectInstance, instrumentOperations());
+    auto machine = std::make_unique<VorthelVMachine>(&vrtx::createEffectInstance, synthesizerOperations());
     auto& instrument = instrumentOf(*machine);
 
     // The default patch sounds until a preset is selected (and when the store has none).

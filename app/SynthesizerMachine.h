@@ -17,6 +17,10 @@ namespace orvane
     preset is selected. Main thread. */
 std::unique_ptr<VorthelVMachine> makeSynthesizerMachine();
 
+/** The operations such a machine reaches its instrument with: the instrument's own, and its preset side
+    (saving, bank files) through its preset manager. */
+VSTMachine::InstrumentOperations synthesizerOperations();
+
 vrtx::VorthelV& instrumentOf(VorthelVMachine& machine);
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "synth/panels/SynthPanelPictures.h"
 
 #include "synth/panels/EnvelopeNodePictures.h"
+#include "synth/panels/PresetBrowserPictures.h"
 #include "synth/panels/VectorPanelPictures.h"
 
 #include "platform/ui/Fonts.h"
@@ -457,6 +458,7 @@ void registerSynthPanelPictures(ImageLibrary& library)
                             paintArrowLeft);
     registerVectorPanelPictures(library);
     registerEnvelopeNodePictures(library);
+    registerPresetBrowserPictures(library);
 }
 
 juce::BorderSize<int> SynthPanelPictures::stretchCaps(const juce::String& name)

@@ -7,7 +7,9 @@
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -22,7 +24,9 @@
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/panels/VorthelVSVectorPanel.h"
 #include "synth/panels/VorthelVSWaveSelectionPopover.h"
+#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/WaveTable.h"
+#include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/CenteringRubControl.h"
 #include "ui/controls/IndicatorKnob.h"
 #include "ui/controls/PianoKeyboard.h"
@@ -911,6 +915,7 @@ void VorthelVSController::programDoneChanging()
 
 void VorthelVSController::loadPresetPressed()
 {
+    importCustomPresets();
     auto* popover = presetBrowserPopover();
     if (popover == nullptr || mPresetLoadButton == nullptr)
         return;
@@ -922,6 +927,151 @@ void VorthelVSController::loadPresetPressed()
     dismissAllPopovers(false);
     if (auto* parent = mPresetLoadButton->superview())
         popover->presentFromRect(mPresetLoadButton->frame(), *parent, platform::ui::ArrowDirection::up, true);
+    // A failed import's alert stays in front of the browser, so it is read first.
+    if (auto* alert = presetAlert())
+        if (auto* host = alert->superview())
+            host->bringSubviewToFront(*alert);
+}
+
+PresetPositions VorthelVSController::currentProgramPositions() const
+{
+    const auto current = currentPreset();
+    PresetPositions positions;
+    positions.bank = current.bank;
+    positions.subBank = current.subBank;
+    positions.preset = current.preset;
+    return positions;
+}
+
+void VorthelVSController::savePresetPressed(platform::ui::Button& sender)
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    if (mPresetSaver == nullptr)
+    {
+        mPresetSaver = std::make_unique<VorthelVSPresetSaver>(*this, *machine);
+        auto& saverView = mPresetSaver->view();
+        mPresetSaver->setDelegate(this);
+        mPresetSaverPopover = std::make_unique<platform::ui::Popover>(*mPresetSaver);
+        auto& popover = *mPresetSaverPopover;
+        popover.setPopoverContentSize({ saverView.frame().getWidth(), saverView.frame().getHeight() });
+        popover.setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
+        mPresetSaver->setPopover(mPresetSaverPopover.get());
+    }
+    mPresetSaver->setEntryView(&view());
+    dismissAllPopovers(false);
+
+    const auto current = currentPreset();
+    mPresetSaver->setSubBankName(nameAt(machine->getSubBankNames(current.bank), current.subBank));
+    mPresetSaver->setInstrumentName(
+        nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
+    if (isPresetFactory())
+    {
+        // A factory preset is never overwritten: straight to a new name.
+        mPresetSaver->showKeyboard();
+        return;
+    }
+    if (auto* parent = sender.superview())
+        mPresetSaverPopover->presentFromRect(sender.frame(), *parent, platform::ui::ArrowDirection::up,
+                                             false);
+}
+
+void VorthelVSController::presetSaverDidSavePreset(VorthelVSPresetSaver& saver,
+                                                   const juce::String& presetName,
+                                                   const juce::String& subBankName)
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    if (const auto saved = machine->saveUserPreset(subBankName, presetName); saved.failed())
+    {
+        showPresetAlert("Not saved", "The preset \"" + presetName + "\" could not be saved (" +
+                                         saved.getErrorMessage() + ").");
+        return;
+    }
+    // The save made the user's bank the current one: its file keeps the user's presets outside the store.
+    const auto folder = bankTransferFolder();
+    (void) folder.createDirectory();
+    const auto exported = machine->exportBankFile(folder.getChildFile(userBankFileName).getFullPathName());
+    if (auto* popover = saver.popover(); popover != nullptr && popover->isVisible())
+        popover->dismiss(true);
+    if (exported.failed())
+        showPresetAlert("Saved, not exported",
+                        "The preset was saved, but the file " + juce::String(userBankFileName) +
+                            " in the documents folder could not be written (" + exported.getErrorMessage() +
+                            ").");
+}
+
+void VorthelVSController::dismissPresetSaver(VorthelVSPresetSaver& saver)
+{
+    if (auto* popover = saver.popover(); popover != nullptr && popover->isVisible())
+        popover->dismiss(true);
+}
+
+void VorthelVSController::presetSaverDidCancel(VorthelVSPresetSaver&) {}
+
+void VorthelVSController::deletePresetBank(int bank, int subBank, int preset)
+{
+    auto* machine = synthMachine();
+    auto* instrument = machine != nullptr ? dynamic_cast<vrtx::VorthelV*>(machine->getSynth()) : nullptr;
+    auto* store = instrument != nullptr ? vrtx::vrtxPresetManager::of(*instrument) : nullptr;
+    if (store == nullptr)
+        return;
+    if (store->deletePreset(bank, subBank, preset) != 0)
+        return;
+    // Empty sub-banks and banks are not kept.
+    if (machine->getPresetNames(bank, subBank).isEmpty() && store->deleteSubBank(bank, subBank) != 0)
+        return;
+    if (machine->getSubBankNames(bank).isEmpty())
+        (void) store->deleteBank(bank);
+}
+
+juce::File VorthelVSController::bankTransferFolder()
+{
+    return juce::File(platform::StoragePaths::documentsFolder());
+}
+
+void VorthelVSController::importCustomPresets()
+{
+    auto* machine = synthMachine();
+    if (machine == nullptr)
+        return;
+    auto files = bankTransferFolder().findChildFiles(juce::File::findFiles, true, bankFileWildcard);
+    files.sort();
+    juce::StringArray notImported, notRemoved;
+    for (const auto& file : files)
+    {
+        if (file.getFileName() == userBankFileName)
+            continue;
+        // Imported from where it lies; the store replaces the user's bank only once the new one is stored,
+        // so a damaged file changes nothing, and it stays for the user to see.
+        if (machine->importBankFile(file.getFullPathName()).failed())
+            notImported.add(file.getFileName());
+        else if (!file.deleteFile())
+            notRemoved.add(file.getFileName());
+    }
+    juce::String message;
+    if (!notImported.isEmpty())
+        message << "The bank file " << notImported.joinIntoString(", ")
+                << " could not be read: it is damaged or not a bank file. Your presets were left as they "
+                   "were, and the file stays in the documents folder.";
+    if (!notRemoved.isEmpty())
+        message << (message.isEmpty() ? "" : "\n") << "The bank file " << notRemoved.joinIntoString(", ")
+                << " was imported but could not be removed: remove it, or it replaces your presets again.";
+    if (message.isNotEmpty())
+        showPresetAlert("Import failed", message);
+}
+
+void VorthelVSController::showPresetAlert(const juce::String& title, const juce::String& message)
+{
+    mPresetAlert = std::make_unique<platform::ui::AlertView>(title, message, juce::StringArray{ "OK" });
+    mPresetAlert->show(view());
+}
+
+platform::ui::AlertView* VorthelVSController::presetAlert() const
+{
+    return mPresetAlert != nullptr && mPresetAlert->isOpen() ? mPresetAlert.get() : nullptr;
 }
 
 void VorthelVSController::refreshBanksPatches()

@@ -2,6 +2,8 @@
 
 #include "host/SynthesizerPanel.h"
 #include "synth/panels/VorthelVSPanelServices.h"
+#include "synth/panels/VorthelVSPresetBrowser.h"
+#include "synth/panels/VorthelVSPresetSaver.h"
 #include "ui/controls/KeyboardDelegate.h"
 #include "ui/controls/MenuOwner.h"
 
@@ -19,6 +21,7 @@ class UserDefaults;
 
 namespace platform::ui
 {
+class AlertView;
 class Button;
 class ImageView;
 class Label;
@@ -40,7 +43,6 @@ class VorthelVSEffectsPanel;
 class VorthelVSEnvelopeEditViewController;
 class VorthelVSMainPanel;
 class VorthelVSMatrixPanel;
-class VorthelVSPresetBrowser;
 class VorthelVSVectorPanel;
 class VorthelVSWaveSelectionPopover;
 
@@ -60,7 +62,9 @@ class VorthelVSWaveSelectionPopover;
 class VorthelVSController : public SynthesizerPanel,
                             public VorthelVSPanelServices,
                             public KeyboardDelegate,
-                            public MenuOwner
+                            public MenuOwner,
+                            public VorthelVSPresetBrowserOwner,
+                            public VorthelVSPresetSaverDelegate
 {
 public:
     static constexpr int kMachineViewType = 4;
@@ -202,7 +206,7 @@ public:
     };
     /** Posts bank, sub-bank and preset to the machine, in that order: 7-bit messages for positions up to
         127, the wide form (extended controller 82, 83 or 84 on channel 2) beyond. */
-    void selectPresetBank(int bank, int subBank, int preset);
+    void selectPresetBank(int bank, int subBank, int preset) override;
     /** The instrument's positions as it last published them (a preset landed, was saved or was found
         again); (0, 0, 0) without a machine. */
     PresetPosition currentPreset() const;
@@ -214,7 +218,30 @@ public:
     void setPresetLabels();
     void prevPresetPressed();
     void nextPresetPressed();
+    /** Brings in the bank files waiting in the documents folder, then opens or closes the browser. */
     void loadPresetPressed();
+    /** Saves the current sound: a factory preset straight to the name entry, a preset of the user's bank
+        through the saver's popover (overwrite or a new name). */
+    void savePresetPressed(platform::ui::Button& sender);
+    PresetPositions currentProgramPositions() const override;
+    /** Deletes the preset, then its sub-bank when that is left empty, then the bank when that is. */
+    void deletePresetBank(int bank, int subBank, int preset) override;
+
+    /** The folder the user exchanges bank files through: the documents folder. */
+    static juce::File bankTransferFolder();
+    /** The user's bank as a file there, written at every save and never imported. */
+    static constexpr const char* userBankFileName = "MyPresets.vortbank";
+    static constexpr const char* bankFileWildcard = "*.vortbank";
+    /** Each bank file of the documents folder (sub-folders included, in path order) replaces the user's
+        bank and is removed; a file that cannot be imported stays, the user's bank stays as it was, and an
+        alert names the file. */
+    void importCustomPresets();
+
+    // The saver's delegate.
+    void presetSaverDidSavePreset(VorthelVSPresetSaver& saver, const juce::String& presetName,
+                                  const juce::String& subBankName) override;
+    void dismissPresetSaver(VorthelVSPresetSaver& saver) override;
+    void presetSaverDidCancel(VorthelVSPresetSaver& saver) override;
 
     // Screen (VorthelVSControllerScreen.cpp)
     // ------------------------------------------------------------------
@@ -270,6 +297,12 @@ public:
     VorthelVSMatrixPanel* matrixPanel() const { return mMatrixPanel.get(); }
     VorthelVSEffectsPanel* effectsPanel() const { return mEffectsPanel.get(); }
     VorthelVSPresetBrowser* presetBrowser() const { return mPresetBrowser.get(); }
+    /** Made on the first save. */
+    VorthelVSPresetSaver* presetSaver() const { return mPresetSaver.get(); }
+    platform::ui::Popover* presetSaverPopover() const { return mPresetSaverPopover.get(); }
+    platform::ui::Button* presetSaveButton() const { return mPresetSaveButton; }
+    /** The alert of a failed import, save or export while it shows, else nullptr. */
+    platform::ui::AlertView* presetAlert() const;
     platform::ui::View* selectedView() const { return mSelectedView; }
     platform::ui::View* frontView() const { return mFrontView; }
     platform::ui::View* subpanelView() const { return mSubpanelView; }
@@ -336,6 +369,7 @@ private:
     void postToMachine(const MidiMessage& message);
     void handleMotionTimer();
     void flashMidiLEDOff();
+    void showPresetAlert(const juce::String& title, const juce::String& message);
     /** The mapped control with this identity (as bindings keep it), or nullptr. */
     platform::ui::Control* mappedControl(const void* identity) const;
     /** The remembered start preset: found by its names, else at its positions. */
@@ -377,6 +411,7 @@ private:
     platform::ui::Label* mSubbankLabel = nullptr;
     platform::ui::Label* mPresetLabel = nullptr;
     platform::ui::Button* mPresetLoadButton = nullptr;
+    platform::ui::Button* mPresetSaveButton = nullptr;
     std::array<platform::ui::Button*, 4> mPanelButtons{};
     platform::ui::Button* mZoomLockButton = nullptr;
     platform::ui::Button* mSlideLockButton = nullptr;
@@ -405,6 +440,9 @@ private:
     std::unique_ptr<VorthelVSEffectsPanel> mEffectsPanel;
     std::unique_ptr<VorthelVSEnvelopeEditViewController> mEnvelopeEditorViewController;
     std::unique_ptr<VorthelVSPresetBrowser> mPresetBrowser;
+    std::unique_ptr<VorthelVSPresetSaver> mPresetSaver;
+    std::unique_ptr<platform::ui::Popover> mPresetSaverPopover;
+    std::unique_ptr<platform::ui::AlertView> mPresetAlert;
     std::array<std::unique_ptr<VorthelVSWaveSelectionPopover>, 4> mWaveSelectionPopoverOsc;
     std::array<std::unique_ptr<platform::ui::Popover>, 4> mWaveSelectionPopovers;
     std::vector<platform::ui::View*> mControllerPassthroughArray, mMainPanelPassthroughArray,

@@ -16,6 +16,7 @@
 #include "synth/panels/VorthelVSMatrixPanel.h"
 #include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
+#include "synth/panels/VorthelVSPresetBrowserBackgroundView.h"
 #include "synth/panels/VorthelVSVectorPanel.h"
 #include "synth/panels/VorthelVSWaveSelectionPopover.h"
 
@@ -278,15 +279,15 @@ void VorthelVSController::buildTopBar(View& root)
     bar.setBackgroundColour(barColour);
 
     // The preset display: sub-bank above, preset below, in the segment face.
-    auto& display = s.make<View>(bar, Rect(10, 8, 300, 48));
+    auto& display = s.make<View>(bar, Rect(10, 8, 250, 48));
     display.setBackgroundColour(displayBackground);
     display.setCornerRadius(Style::smallRadius);
     display.setBorderWidth(Style::borderWidth);
     display.setBorderColour(Style::border);
-    mSubbankLabel = &s.make<Label>(display, Rect(10, 5, 280, 12));
+    mSubbankLabel = &s.make<Label>(display, Rect(10, 5, 230, 12));
     mSubbankLabel->setFont(Fonts::named(displayFontName, 9.0f));
     mSubbankLabel->setTextColour(displayColour.withAlpha(0.7f));
-    mPresetLabel = &s.make<Label>(display, Rect(10, 19, 280, 26));
+    mPresetLabel = &s.make<Label>(display, Rect(10, 19, 230, 26));
     mPresetLabel->setFont(Fonts::named(displayFontName, 20.0f));
     mPresetLabel->setTextColour(displayColour);
     mPresetLabel->setAdjustsFontSizeToFitWidth(true);
@@ -302,8 +303,11 @@ void VorthelVSController::buildTopBar(View& root)
         return &button;
     };
     // The preset buttons carry names scripts find them by.
-    barButton({ 318, 14, 36, 36 }, "<", [this] { prevPresetPressed(); })->setComponentID("previous-preset");
-    barButton({ 358, 14, 36, 36 }, ">", [this] { nextPresetPressed(); })->setComponentID("next-preset");
+    barButton({ 268, 14, 34, 36 }, "<", [this] { prevPresetPressed(); })->setComponentID("previous-preset");
+    barButton({ 306, 14, 34, 36 }, ">", [this] { nextPresetPressed(); })->setComponentID("next-preset");
+    mPresetSaveButton = barButton({ 344, 14, 50, 36 }, "SAVE", {});
+    s.onPress(*mPresetSaveButton, [this] { savePresetPressed(*mPresetSaveButton); });
+    mPresetSaveButton->setComponentID("save-preset");
     mPresetLoadButton = barButton({ 398, 14, 64, 36 }, "LOAD", [this] { loadPresetPressed(); });
     mPresetLoadButton->setComponentID("load-preset");
 
@@ -578,11 +582,14 @@ void VorthelVSController::setupMenusAndPopovers()
 
     if (mPresetBrowser == nullptr)
     {
-        mPresetBrowser = std::make_unique<VorthelVSPresetBrowser>(*this, machine);
+        mPresetBrowser = std::make_unique<VorthelVSPresetBrowser>(*this, machine, *this);
         auto& browserView = mPresetBrowser->view();
         auto popover = std::make_unique<Popover>(*mPresetBrowser);
         popover->setPopoverContentSize({ browserView.frame().getWidth(), browserView.frame().getHeight() });
         popover->setPassthroughViews({ mKeyboard });
+        popover->setBackgroundFactory(
+            [] { return std::make_unique<VorthelVSPresetBrowserBackgroundView>(); });
+        mPresetBrowser->setPopover(popover.get());
         s.presetBrowserPopover = popover.get();
         s.popovers[mPresetBrowser.get()] = std::move(popover);
     }
@@ -878,7 +885,8 @@ void VorthelVSController::dismissControllerPopovers(bool animated)
         return;
     for (auto* popover :
          { screen->startMidiLearnPopover, screen->interAppPopover, screen->useInOrvanePopover,
-           screen->presetBrowserPopover, scaleOptionPopover(), keyOptionPopover(), polyphonyOptionPopover() })
+           screen->presetBrowserPopover, mPresetSaverPopover.get(), scaleOptionPopover(), keyOptionPopover(),
+           polyphonyOptionPopover() })
         if (popover != nullptr && popover->isVisible())
             popover->dismiss(animated);
 }

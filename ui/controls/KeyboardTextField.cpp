@@ -104,7 +104,7 @@ void KeyboardTextField::showWithKeyboard()
 
     // Where the keyboard would be: along the bottom of the parent, in front of the dismiss button.
     const auto area = parent->bounds();
-    setFrame({ area.getX(), area.getBottom() - barHeight, area.getWidth(), barHeight });
+    setFrame({ area.getX(), area.getBottom() - entryHeight(), area.getWidth(), entryHeight() });
     parent->addSubview(*this);
 
     currentState = State::shown;
@@ -165,7 +165,7 @@ void KeyboardTextField::keyboardWillHide()
     currentState = State::dismissing;
     hideTimer = std::make_unique<ToolkitTimer>([this] { keyboardDidHide(); });
     hideTimer->start(hideDuration, false);
-    View::animate(hideDuration, [this] { setFrame(frame().translated(0.0f, barHeight)); });
+    View::animate(hideDuration, [this] { setFrame(frame().translated(0.0f, entryHeight())); });
     if (mDelegate != nullptr)
         mDelegate->keyboardTextFieldWillDismiss(*this);
 }

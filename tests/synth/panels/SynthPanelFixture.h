@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SynthesizerMachine.h"
 #include "engine/VorthelVMachine.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
@@ -20,12 +21,12 @@
 namespace orvane::testing
 {
 
-/** The synthesizer machine with its instrument, remembering every message posted to it (they still reach
-    the engine). */
+/** The synthesizer machine with its instrument and the application's preset operations, remembering every
+    message posted to it (they still reach the engine). */
 class RecordingSynth final : public VorthelVMachine
 {
 public:
-    RecordingSynth() : VorthelVMachine(&vrtx::createEffectInstance, operationsFor<vrtx::VorthelV>()) {}
+    RecordingSynth() : VorthelVMachine(&vrtx::createEffectInstance, synthesizerOperations()) {}
 
     void postMessageToEngine(const MidiMessage& message) override
     {

@@ -1,0 +1,15 @@
+#include "synth/panels/VorthelVSPresetBrowserBackgroundView.h"
+
+namespace orvane
+{
+
+void VorthelVSPresetBrowserBackgroundView::layoutSubviews()
+{
+    PopoverBackgroundView::layoutSubviews();
+    _arrowView.setTransform({});
+    _arrowView.setFrame({ arrowX, 0.0f, arrowBaseValue, arrowHeightValue });
+    _borderView.setFrame({ 0.0f, borderTop, borderWidth, borderHeight });
+    showBorderAtSize(_borderView.frame());
+}
+
+} // namespace orvane
