@@ -2,6 +2,8 @@
 
 #include "host/LinkOpener.h"
 
+#include <juce_events/juce_events.h>
+
 namespace orvane
 {
 
