@@ -155,35 +155,36 @@ int MachineViewController::sequencesInUse() const
 void MachineViewController::handOver(MachineAudioProcessor& processor, Replacements& loops,
                                      bool clearAutomation)
 {
-    processor.replaceLoops(loops, clearAutomation);
-
-    // The block is past the swap; a note of the playing loop that lost its note-off would hang.
+    // A note of the playing loop whose note-off goes with the old list would hang: the notes the new list
+    // no longer strikes get a note-off once it is in place.
     const auto* t = processor.getTransport();
-    if (t == nullptr || !t->isPlaying())
-        return;
     const int playing = currentIndexOf(processor);
+    const bool isPlaying = t != nullptr && t->isPlaying();
+    std::set<std::int32_t> stillStruck;
+    const MidiMessageSequence* playingNew = nullptr;
     for (const auto& loop : loops)
-    {
-        // After the swap the replacement holds the loop's old list, and the loop the new one.
-        if (loop.index != playing || !loop.notes)
-            continue;
-        MidiMessageSequence now, unusedControls;
-        processor.copyLoop(playing, now, unusedControls);
-        std::set<std::int32_t> stillThere;
-        for (const auto& e : now)
+        if (isPlaying && loop.index == playing && loop.notes)
+            playingNew = &*loop.notes;
+    if (playingNew != nullptr)
+        for (const auto& e : *playingNew)
             if (e->message.isNoteOn())
-                stillThere.insert(makeKey(e->message.getNoteNumber(), e->message.getChannel()));
-        std::set<std::int32_t> silenced;
-        for (const auto& e : *loop.notes)
-        {
-            const auto& m = e->message;
-            const auto key = makeKey(m.getNoteNumber(), m.getChannel());
-            if (!m.isNoteOn() || !isValidChannel(m.getChannel()) || stillThere.count(key) != 0 ||
-                !silenced.insert(key).second)
-                continue;
-            processor.postMessageToEngine(MidiMessage(MidiMessage::noteOff(m.getChannel(), m.getNoteNumber()),
-                                                      platform::absoluteTime()));
-        }
+                stillStruck.insert(makeKey(e->message.getNoteNumber(), e->message.getChannel()));
+
+    processor.replaceLoops(loops, clearAutomation);
+    if (playingNew == nullptr)
+        return;
+
+    // After the swap the replacement holds the loop's old list.
+    std::set<std::int32_t> ended;
+    for (const auto& e : *playingNew)
+    {
+        const auto& m = e->message;
+        const auto key = makeKey(m.getNoteNumber(), m.getChannel());
+        if (!m.isNoteOn() || !isValidChannel(m.getChannel()) || stillStruck.count(key) != 0 ||
+            !ended.insert(key).second)
+            continue;
+        processor.postMessageToEngine(
+            MidiMessage(MidiMessage::noteOff(m.getChannel(), m.getNoteNumber()), platform::absoluteTime()));
     }
 }
 

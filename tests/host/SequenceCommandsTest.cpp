@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -539,6 +541,85 @@ TEST_F(SequenceCommands, ReadingWithoutANotesFileStillClearsEveryAutomationFlagA
     loose2.readMachineMidiForPath(files.folder, "q");
     EXPECT_EQ(loose2.updates, 1);
     EXPECT_TRUE(loose2.getDataForAllSequences().isVoid());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+class PlainPanel final : public MachineViewController
+{
+};
+
+TEST(SequenceCommandsWhileBlocksRun, EditsOfThePlayingLoopsEndAsWithoutBlocks)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ManualClock time;
+    platform::ScopedClock scopedClock{ time };
+    Transport transport;
+    HearingMachine machine;
+    transport.setNumSequences(8);
+    machine.setTransport(&transport);
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, systemBlockSize);
+    machine.prepareToPlay(engineSampleRate, 256);
+    for (int i = 0; i < 8; ++i)
+        for (int n = 0; n < 40; ++n)
+            addNote(machine.getSequence(i).notes, 40 + n % 24, n * 90.0, n * 90.0 + 45.0);
+
+    CopyManager clipboard;
+    PlainPanel panel;
+    panel.setCopyManager(&clipboard);
+    panel.setAudioProcessor(&machine);
+    panel.setTransport(&transport);
+    {
+        MidiMessageSequence clip;
+        for (int n = 0; n < 30; ++n)
+            addNote(clip, 70 + n % 5, n * 30.0, n * 30.0 + 10.0);
+        clipboard.copyMidi(clip, 960.0, nullptr, typeid(panel));
+    }
+    const auto before = panel.getDataForAllSequences();
+    machine.replaceMode = true;
+    transport.play(0.0);
+
+    std::atomic<bool> stop{ false };
+    std::atomic<long> blocks{ 0 };
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> transportBuffer(2, 256), buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                midi.clear();
+                transport.processBlock(transportBuffer, midi);
+                machine.processBlock(buffer, midi);
+                ++blocks;
+            }
+        });
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+
+    for (int round = 0; round < 5; ++round)
+    {
+        panel.sequencePasteToFillLoop();
+        const auto data = panel.getDataForAllSequences();
+        panel.clearAllSequenceNotes();
+        panel.clearAndRestoreAllSequences(data);
+        panel.quantize(120.0, 0.5);
+        panel.clearAndRestoreAllSequences(before);
+    }
+    stop = true;
+    audio.join();
+
+    // Blocks ran meanwhile and took edits; the loops are the snapshot again.
+    EXPECT_GT(machine.getNumLoopEditsByBlock(), 0);
+    const auto after = panel.getDataForAllSequences();
+    EXPECT_TRUE(*after["audio"].getBinaryData() == *before["audio"].getBinaryData());
+    EXPECT_TRUE(*after["control"].getBinaryData() == *before["control"].getBinaryData());
 }
 
 } // namespace
