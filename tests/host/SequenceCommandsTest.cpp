@@ -5,6 +5,7 @@
 #include "host/CopyManager.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
+#include "host/MidiMessageSequenceValue.h"
 #include "host/OVMachineView.h"
 #include "host/SequenceHistory.h"
 #include "host/orvaneViewController.h"
@@ -265,6 +266,13 @@ TEST_F(SequenceCommands, ClearLoopUndoRedoUndoRestoresTheSameListEachTime)
     panel->sequenceClear();
     EXPECT_TRUE(notesOf(0).empty());
     EXPECT_EQ(controlsOf(0).size(), 1u);
+    ASSERT_EQ(history().getItemCount(), 1);
+    const auto& info = history().getItem(0)->userInfo();
+    EXPECT_EQ(static_cast<int>(info["surface_position"]), 5);
+    EXPECT_EQ(static_cast<int>(info["seqid"]), 0);
+    ASSERT_NE(MidiMessageSequenceValue::fromVar(info["previous"]), nullptr);
+    EXPECT_EQ(describe(MidiMessageSequenceValue::fromVar(info["previous"])->pointerValue()), before);
+    EXPECT_EQ(MidiMessageSequenceValue::fromVar(info["current"])->pointerValue().getNumEvents(), 0);
 
     history().setCurrentItem(-1);
     EXPECT_EQ(notesOf(0), before);
