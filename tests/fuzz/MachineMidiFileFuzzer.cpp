@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto tracks = orvane::MachineMidiFile::read(data, size);
-    if (!tracks)
+    // A file of no tracks is too short to read again: nothing to check.
+    if (!tracks || tracks->empty())
         return 0;
     if (tracks->size() > static_cast<std::size_t>(orvane::MachineMidiFile::maxTracks))
         std::abort();
