@@ -1531,19 +1531,22 @@ void MachineAudioProcessor::replaceLoops(std::vector<LoopReplacement>& replaceme
     editLoops(apply);
 }
 
-void MachineAudioProcessor::copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls)
+float MachineAudioProcessor::copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls)
 {
     notes.clear();
     controls.clear();
     if (!isValidSequenceIndex(index))
-        return;
+        return 0.0f;
+    float length = 0.0f;
     {
         const juce::ScopedLock sl(sequenceLock);
         const auto& sequence = sequences[static_cast<size_t>(index)];
         notes = sequence.notes;
         controls = sequence.controls;
+        length = sequence.length;
     }
     notes.updateMatchedPairs();
+    return length;
 }
 
 void MachineAudioProcessor::quantizeSequenceNotes(int index, double grid, double amount)

@@ -175,8 +175,8 @@ public:
         loops are skipped. */
     void replaceLoops(std::vector<LoopReplacement>& replacements, bool clearAutomation = false);
     /** Copies of a loop's lists (note pairs linked), taken under the sequence lock: recording may change
-        the loop before and after, never during. */
-    void copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls);
+        the loop before and after, never during. Returns the loop's length (0 for an index outside). */
+    float copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls);
     /** Moves every note-on with a linked note-off of the loop toward the grid by the amount (0-1); the
         note-offs and the order stay. Done in place by the block. */
     void quantizeSequenceNotes(int index, double grid, double amount);

@@ -195,8 +195,8 @@ void MachineViewController::sequenceCopy()
         return;
     const int index = currentIndexOf(*processor);
     MidiMessageSequence notes, controls;
-    processor->copyLoop(index, notes, controls);
-    copyManager().copyMidi(notes, processor->getSequence(index).length, &controls, typeid(*this));
+    const float length = processor->copyLoop(index, notes, controls);
+    copyManager().copyMidi(notes, length, &controls, typeid(*this));
 }
 
 void MachineViewController::sequenceCut()
@@ -214,9 +214,9 @@ void MachineViewController::sequencePaste()
         loops[0].index = index;
         loops[0].notes.emplace();
         loops[0].controls.emplace();
-        processor->copyLoop(index, *loops[0].notes, *loops[0].controls);
-        if (copyManager().pasteMidi(*loops[0].notes, processor->replaceMode.load(),
-                                    processor->getSequence(index).length, &*loops[0].controls, typeid(*this)))
+        const float length = processor->copyLoop(index, *loops[0].notes, *loops[0].controls);
+        if (copyManager().pasteMidi(*loops[0].notes, processor->replaceMode.load(), length, &*loops[0].controls,
+                                    typeid(*this)))
             handOver(*processor, loops);
     }
     updateHasAutomationData();
@@ -231,10 +231,9 @@ void MachineViewController::sequencePasteToFillLoop()
         loops[0].index = index;
         loops[0].notes.emplace();
         loops[0].controls.emplace();
-        processor->copyLoop(index, *loops[0].notes, *loops[0].controls);
-        if (copyManager().pasteToFillLoopMidi(*loops[0].notes, processor->replaceMode.load(),
-                                              processor->getSequence(index).length, &*loops[0].controls,
-                                              typeid(*this)))
+        const float length = processor->copyLoop(index, *loops[0].notes, *loops[0].controls);
+        if (copyManager().pasteToFillLoopMidi(*loops[0].notes, processor->replaceMode.load(), length,
+                                              &*loops[0].controls, typeid(*this)))
             handOver(*processor, loops);
     }
     updateHasAutomationData();
