@@ -337,6 +337,25 @@ TEST(MachineMidiFileReader, TracksBeyondSixtyFourAreIgnored)
     EXPECT_EQ(few->size(), 2u);
 }
 
+TEST(MachineMidiFileReader, ANoteStruckOverAndOverAtOneTickIsPairedInOnePass)
+{
+    // 20,000 strikes of one note at tick 0 in running status: each ends where the next begins. Linking by
+    // inserting into the list would take time growing with the square of the strikes.
+    Bytes events = hexBytes("00 90 3C 64");
+    for (int i = 1; i < 20000; ++i)
+        events.insert(events.end(), { 0x00, 0x3C, 0x64 });
+    const auto tracks = readBytes(fileWithChunks(1, { trackChunk(events) }));
+    ASSERT_TRUE(tracks.has_value());
+    const auto& track = (*tracks)[0];
+    ASSERT_EQ(track.getNumEvents(), 2 * 20000 - 1);
+    for (int i = 0; i + 1 < track.getNumEvents(); i += 2)
+    {
+        ASSERT_TRUE(track.getEventPointer(i)->message.isNoteOn()) << i;
+        ASSERT_EQ(track.getEventPointer(i)->noteOffObject, track.getEventPointer(i + 1)) << i;
+    }
+    EXPECT_EQ(track.getEventPointer(track.getNumEvents() - 1)->noteOffObject, nullptr);
+}
+
 TEST(MachineMidiFileReader, OnlyTheFirstTwoMegabytesAreRead)
 {
     // One track of 124-byte events that runs past the cap: the reader stops at 2 MB, in the middle of a
