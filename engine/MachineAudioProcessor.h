@@ -177,6 +177,14 @@ public:
     /** Copies of a loop's lists (note pairs linked), taken under the sequence lock: recording may change
         the loop before and after, never during. Returns the loop's length (0 for an index outside). */
     float copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls);
+    /** Calls reader with the loop under the sequence lock; the reader must be brief and keep nothing of it. */
+    template <typename Reader> void readLoop(int index, Reader&& reader)
+    {
+        if (index < 0 || index >= numSequences)
+            return;
+        const juce::ScopedLock sl(sequenceLock);
+        reader(static_cast<const Sequence&>(sequences[static_cast<size_t>(index)]));
+    }
     /** Moves every note-on with a linked note-off of the loop toward the grid by the amount (0-1); the
         note-offs and the order stay. Done in place by the block. */
     void quantizeSequenceNotes(int index, double grid, double amount);

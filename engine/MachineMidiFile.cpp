@@ -274,51 +274,60 @@ std::optional<std::size_t> findHeader(const std::uint8_t* data, std::size_t size
 } // namespace
 
 //==============================================================================
-juce::MemoryBlock MachineMidiFile::write(const std::vector<const MidiMessageSequence*>& tracks)
+void MachineMidiFile::Writer::addTrack(const MidiMessageSequence* track)
 {
-    juce::MemoryOutputStream out;
+    body.reset();
+    std::int64_t lastTick = 0;
+    int lastStatus = -1;
+    bool first = true;
+    if (track != nullptr)
+    {
+        for (const auto& e : *track)
+        {
+            const auto& m = e->message;
+            const int size = m.getRawDataSize();
+            if (size == 0 || isEndOfTrack(m))
+                continue;
+            // Ties go to the even tick, as the default rounding mode does.
+            const auto tick = static_cast<std::int64_t>(std::nearbyint(m.getTimeStamp()));
+            writeVariableLength(body, static_cast<std::uint32_t>(std::max<std::int64_t>(0, tick - lastTick)));
+            lastTick = tick;
+
+            const auto* bytes = m.getRawData();
+            const int status = bytes[0];
+            const bool running = !first && status == lastStatus && size > 1 && status < 0xF0;
+            body.write(running ? bytes + 1 : bytes, static_cast<size_t>(running ? size - 1 : size));
+            lastStatus = status;
+            first = false;
+        }
+    }
+    body.writeByte(0);
+    body.write(endOfTrack, sizeof(endOfTrack));
+
+    chunks.write("MTrk", 4);
+    writeBigEndian(chunks, static_cast<std::uint32_t>(body.getDataSize()), 4);
+    chunks.write(body.getData(), body.getDataSize());
+    ++numTracks;
+}
+
+juce::MemoryBlock MachineMidiFile::Writer::finish() const
+{
+    juce::MemoryOutputStream out(14 + chunks.getDataSize());
     out.write("MThd", 4);
     writeBigEndian(out, 6, 4);
     writeBigEndian(out, 1, 2);
-    writeBigEndian(out, static_cast<std::uint32_t>(tracks.size()), 2);
+    writeBigEndian(out, static_cast<std::uint32_t>(numTracks), 2);
     out.write(divisionBytes, 2);
-
-    juce::MemoryOutputStream body;
-    for (const auto* track : tracks)
-    {
-        body.reset();
-        std::int64_t lastTick = 0;
-        int lastStatus = -1;
-        bool first = true;
-        if (track != nullptr)
-        {
-            for (const auto& e : *track)
-            {
-                const auto& m = e->message;
-                const int size = m.getRawDataSize();
-                if (size == 0 || isEndOfTrack(m))
-                    continue;
-                // Ties go to the even tick, as the default rounding mode does.
-                const auto tick = static_cast<std::int64_t>(std::nearbyint(m.getTimeStamp()));
-                writeVariableLength(body, static_cast<std::uint32_t>(std::max<std::int64_t>(0, tick - lastTick)));
-                lastTick = tick;
-
-                const auto* bytes = m.getRawData();
-                const int status = bytes[0];
-                const bool running = !first && status == lastStatus && size > 1 && status < 0xF0;
-                body.write(running ? bytes + 1 : bytes, static_cast<size_t>(running ? size - 1 : size));
-                lastStatus = status;
-                first = false;
-            }
-        }
-        body.writeByte(0);
-        body.write(endOfTrack, sizeof(endOfTrack));
-
-        out.write("MTrk", 4);
-        writeBigEndian(out, static_cast<std::uint32_t>(body.getDataSize()), 4);
-        out.write(body.getData(), body.getDataSize());
-    }
+    out.write(chunks.getData(), chunks.getDataSize());
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock MachineMidiFile::write(const std::vector<const MidiMessageSequence*>& tracks)
+{
+    Writer writer;
+    for (const auto* track : tracks)
+        writer.addTrack(track);
+    return writer.finish();
 }
 
 std::optional<MachineMidiFile::Tracks> MachineMidiFile::read(const void* rawData, std::size_t numBytes)

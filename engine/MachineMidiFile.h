@@ -35,6 +35,21 @@ public:
 
     using Tracks = std::vector<MidiMessageSequence>;
 
+    /** Builds a file a track at a time, so a caller can write each list while it holds it. */
+    class Writer
+    {
+    public:
+        /** Appends the list as the next track; a null list is an empty track. */
+        void addTrack(const MidiMessageSequence* track);
+        /** The file of the tracks added so far. */
+        juce::MemoryBlock finish() const;
+
+    private:
+        juce::MemoryOutputStream chunks;
+        juce::MemoryOutputStream body;
+        int numTracks = 0;
+    };
+
     /** The file of these lists, one track each, in order. */
     static juce::MemoryBlock write(const std::vector<const MidiMessageSequence*>& tracks);
 

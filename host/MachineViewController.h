@@ -380,6 +380,7 @@ private:
         new list no longer holds, so none is left sounding. */
     void handOver(MachineAudioProcessor& processor, std::vector<MachineAudioProcessor::LoopReplacement>& loops,
                   bool clearAutomation = false);
+    void pasteClip(bool fillLoop);
     void restoreFromData(const juce::var& data, MachineAudioProcessor& processor, int singleIndex,
                          bool clearAllNotes);
 

@@ -31,12 +31,11 @@ int currentIndexOf(const MachineAudioProcessor& processor)
     return juce::jlimit(0, numSequences - 1, processor.currentSequence.load());
 }
 
-juce::var makeSnapshot(const std::vector<const MidiMessageSequence*>& notes,
-                       const std::vector<const MidiMessageSequence*>& controls)
+juce::var makeSnapshot(const MachineMidiFile::Writer& notes, const MachineMidiFile::Writer& controls)
 {
     auto data = std::make_unique<juce::DynamicObject>();
-    data->setProperty(audioKey, juce::var(MachineMidiFile::write(notes)));
-    data->setProperty(controlKey, juce::var(MachineMidiFile::write(controls)));
+    data->setProperty(audioKey, juce::var(notes.finish()));
+    data->setProperty(controlKey, juce::var(controls.finish()));
     return juce::var(data.release());
 }
 
@@ -207,36 +206,44 @@ void MachineViewController::sequenceCut()
 
 void MachineViewController::sequencePaste()
 {
-    if (auto* processor = audioProcessor())
-    {
-        const int index = currentIndexOf(*processor);
-        Replacements loops(1);
-        loops[0].index = index;
-        loops[0].notes.emplace();
-        loops[0].controls.emplace();
-        const float length = processor->copyLoop(index, *loops[0].notes, *loops[0].controls);
-        if (copyManager().pasteMidi(*loops[0].notes, processor->replaceMode.load(), length, &*loops[0].controls,
-                                    typeid(*this)))
-            handOver(*processor, loops);
-    }
+    pasteClip(false);
     updateHasAutomationData();
 }
 
 void MachineViewController::sequencePasteToFillLoop()
 {
-    if (auto* processor = audioProcessor())
-    {
-        const int index = currentIndexOf(*processor);
-        Replacements loops(1);
-        loops[0].index = index;
-        loops[0].notes.emplace();
-        loops[0].controls.emplace();
-        const float length = processor->copyLoop(index, *loops[0].notes, *loops[0].controls);
-        if (copyManager().pasteToFillLoopMidi(*loops[0].notes, processor->replaceMode.load(), length,
-                                              &*loops[0].controls, typeid(*this)))
-            handOver(*processor, loops);
-    }
+    pasteClip(true);
     updateHasAutomationData();
+}
+
+void MachineViewController::pasteClip(bool fillLoop)
+{
+    auto* processor = audioProcessor();
+    if (processor == nullptr || !hasSequenceClipboard())
+        return;
+    const int index = currentIndexOf(*processor);
+    const bool replace = processor->replaceMode.load();
+    Replacements loops(1);
+    loops[0].index = index;
+    auto& notes = loops[0].notes.emplace();
+    auto& controls = loops[0].controls.emplace();
+    // A replacing paste needs nothing of the loop's notes: only its control list is copied, which is short,
+    // so the lock the block also takes is held for less.
+    float length = 0.0f;
+    processor->readLoop(index,
+                        [&](const Sequence& loop)
+                        {
+                            length = loop.length;
+                            controls = loop.controls;
+                            if (!replace)
+                                notes = loop.notes;
+                        });
+    notes.updateMatchedPairs();
+    const bool pasted = fillLoop
+                            ? copyManager().pasteToFillLoopMidi(notes, replace, length, &controls, typeid(*this))
+                            : copyManager().pasteMidi(notes, replace, length, &controls, typeid(*this));
+    if (pasted)
+        handOver(*processor, loops);
 }
 
 bool MachineViewController::hasSequenceClipboard() const
@@ -299,13 +306,16 @@ void MachineViewController::updateHasAutomationData()
     if (processor == nullptr)
         return;
     const int index = currentIndexOf(*processor);
-    MidiMessageSequence notes, controls;
-    processor->copyLoop(index, notes, controls);
     Replacements loops(1);
     loops[0].index = index;
-    for (const auto& e : controls)
-        if (e->message.isController())
-            loops[0].automation.push_back(makeKey(e->message.getControllerNumber(), e->message.getChannel()));
+    processor->readLoop(index,
+                        [&loops](const Sequence& loop)
+                        {
+                            for (const auto& e : loop.controls)
+                                if (e->message.isController())
+                                    loops[0].automation.push_back(
+                                        makeKey(e->message.getControllerNumber(), e->message.getChannel()));
+                        });
     if (!loops[0].automation.empty())
         processor->replaceLoops(loops);
 }
@@ -324,9 +334,21 @@ juce::var MachineViewController::getDataForSequence(int index) const
     auto* processor = audioProcessor();
     if (processor == nullptr)
         return {};
-    MidiMessageSequence notes, controls;
-    processor->copyLoop(index, notes, controls);
-    return makeSnapshot({ &notes }, { &controls });
+    MachineMidiFile::Writer notes, controls;
+    bool found = false;
+    processor->readLoop(index,
+                        [&](const Sequence& loop)
+                        {
+                            notes.addTrack(&loop.notes);
+                            controls.addTrack(&loop.controls);
+                            found = true;
+                        });
+    if (!found)
+    {
+        notes.addTrack(nullptr);
+        controls.addTrack(nullptr);
+    }
+    return makeSnapshot(notes, controls);
 }
 
 juce::var MachineViewController::getDataForAllSequences() const
@@ -337,16 +359,16 @@ juce::var MachineViewController::getDataForAllSequences() const
 
 juce::var MachineViewController::getDataForAllSequencesForAudioProcessor(MachineAudioProcessor& processor) const
 {
-    const int count = sequencesInUse();
-    std::vector<MidiMessageSequence> notes(static_cast<size_t>(count)), controls(static_cast<size_t>(count));
-    std::vector<const MidiMessageSequence*> noteTracks, controlTracks;
-    for (int i = 0; i < count; ++i)
-    {
-        processor.copyLoop(i, notes[static_cast<size_t>(i)], controls[static_cast<size_t>(i)]);
-        noteTracks.push_back(&notes[static_cast<size_t>(i)]);
-        controlTracks.push_back(&controls[static_cast<size_t>(i)]);
-    }
-    return makeSnapshot(noteTracks, controlTracks);
+    // Each loop is written straight from the engine's lists while the lock is held: no copy of them is made.
+    MachineMidiFile::Writer notes, controls;
+    for (int i = 0; i < sequencesInUse(); ++i)
+        processor.readLoop(i,
+                           [&](const Sequence& loop)
+                           {
+                               notes.addTrack(&loop.notes);
+                               controls.addTrack(&loop.controls);
+                           });
+    return makeSnapshot(notes, controls);
 }
 
 void MachineViewController::restoreFromData(const juce::var& data, MachineAudioProcessor& processor,
