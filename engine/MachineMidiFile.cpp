@@ -213,7 +213,8 @@ MidiMessageSequence readTrack(const std::uint8_t* begin, const std::uint8_t* end
     // its note-off ends where it is struck again. updateMatchedPairs inserts into the list and rescans it,
     // which a hostile file of a few megabytes can make take minutes.
     constexpr int numKeys = 16 * 128;
-    const auto keyOf = [](const MidiBytes& m) { return (m.getChannel() - 1) * 128 + (m.getNoteNumber() & 0x7F); };
+    const auto keyOf = [](const MidiBytes& m)
+    { return (m.getChannel() - 1) * 128 + (m.getNoteNumber() & 0x7F); };
     std::vector<bool> open(numKeys, false);
     std::vector<ReadEvent> paired;
     paired.reserve(events.size());
@@ -228,7 +229,8 @@ MidiMessageSequence readTrack(const std::uint8_t* begin, const std::uint8_t* end
             {
                 const auto key = static_cast<size_t>(keyOf(m));
                 if (open[key])
-                    paired.push_back({ MidiMessage::noteOff(m.getChannel(), m.getNoteNumber(), std::uint8_t(0)), e.time });
+                    paired.push_back(
+                        { MidiMessage::noteOff(m.getChannel(), m.getNoteNumber(), std::uint8_t(0)), e.time });
                 open[key] = true;
             }
         }

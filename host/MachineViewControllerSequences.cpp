@@ -66,9 +66,8 @@ MidiMessageSequence controlsFrom(const MidiMessageSequence& track, bool keepOthe
     recorded automation); an extended note's first value is reset; everything else goes. */
 void filterReadNotes(MidiMessageSequence& notes, std::vector<std::int32_t>& automation)
 {
-    notes.removeEventsIf(
-        [](const MidiMessage& m)
-        { return !(m.isController() || m.isNoteOnOrOff() || m.isPitchWheel()); });
+    notes.removeEventsIf([](const MidiMessage& m)
+                         { return !(m.isController() || m.isNoteOnOrOff() || m.isPitchWheel()); });
     for (const auto& e : notes)
     {
         auto& m = e->message;
@@ -239,9 +238,9 @@ void MachineViewController::pasteClip(bool fillLoop)
                                 notes = loop.notes;
                         });
     notes.updateMatchedPairs();
-    const bool pasted = fillLoop
-                            ? copyManager().pasteToFillLoopMidi(notes, replace, length, &controls, typeid(*this))
-                            : copyManager().pasteMidi(notes, replace, length, &controls, typeid(*this));
+    const bool pasted =
+        fillLoop ? copyManager().pasteToFillLoopMidi(notes, replace, length, &controls, typeid(*this))
+                 : copyManager().pasteMidi(notes, replace, length, &controls, typeid(*this));
     if (pasted)
         handOver(*processor, loops);
 }
@@ -357,7 +356,8 @@ juce::var MachineViewController::getDataForAllSequences() const
     return processor != nullptr ? getDataForAllSequencesForAudioProcessor(*processor) : juce::var();
 }
 
-juce::var MachineViewController::getDataForAllSequencesForAudioProcessor(MachineAudioProcessor& processor) const
+juce::var
+MachineViewController::getDataForAllSequencesForAudioProcessor(MachineAudioProcessor& processor) const
 {
     // Each loop is written straight from the engine's lists while the lock is held: no copy of them is made.
     MachineMidiFile::Writer notes, controls;
@@ -391,7 +391,8 @@ void MachineViewController::restoreFromData(const juce::var& data, MachineAudioP
     if (auto tracks = tracksOf(data, audioKey))
         for (int t = 0; t < std::min(maxTracks, static_cast<int>(tracks->size())); ++t)
         {
-            auto& notes = loops[static_cast<size_t>(target(t))].notes.emplace(std::move((*tracks)[static_cast<size_t>(t)]));
+            auto& notes = loops[static_cast<size_t>(target(t))].notes.emplace(
+                std::move((*tracks)[static_cast<size_t>(t)]));
             // The end-of-track marker belongs to the file, not to a loop the engine plays.
             notes.removeEventsIf(isEndOfTrack);
             notes.updateMatchedPairs();
@@ -475,7 +476,8 @@ bool MachineViewController::writeMachineMidiToPath(const juce::File& folder, con
     const auto* notes = data[audioKey].getBinaryData();
     const auto* controls = data[controlKey].getBinaryData();
     const bool notesWritten = MachineMidiFile::writeFile(folder.getChildFile(name + ".mid"), *notes);
-    const bool controlsWritten = MachineMidiFile::writeFile(folder.getChildFile(name + "_initial.mid"), *controls);
+    const bool controlsWritten =
+        MachineMidiFile::writeFile(folder.getChildFile(name + "_initial.mid"), *controls);
     return notesWritten && controlsWritten;
 }
 

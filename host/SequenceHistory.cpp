@@ -36,8 +36,8 @@ void SequenceHistory::makeUndo(const juce::String& name, MachineViewController& 
     info->setProperty(surfacePositionKey, machine.surfacePosition());
     info->setProperty(sequenceKey, sequenceIndex);
 
-    auto entry = HistoryItem::itemWithName(name, machine, &SequenceHistory::undoEdit, &SequenceHistory::redoEdit,
-                                           true);
+    auto entry = HistoryItem::itemWithName(name, machine, &SequenceHistory::undoEdit,
+                                           &SequenceHistory::redoEdit, true);
     entry->setUserInfo(juce::var(info.release()));
     historyOr(history).pushHistoryItem(std::move(entry));
 }

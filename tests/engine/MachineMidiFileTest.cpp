@@ -25,7 +25,8 @@ std::string hex(const Bytes& bytes)
 {
     std::string out;
     for (auto b : bytes)
-        out += juce::String::toHexString(static_cast<int>(b)).paddedLeft('0', 2).toUpperCase().toStdString() + " ";
+        out += juce::String::toHexString(static_cast<int>(b)).paddedLeft('0', 2).toUpperCase().toStdString() +
+               " ";
     if (!out.empty())
         out.pop_back();
     return out;
@@ -95,8 +96,8 @@ Bytes fileWithChunks(int declaredTracks, const std::vector<Bytes>& chunks)
 
 Bytes trackChunk(const Bytes& events, std::int64_t claimedLength = -1)
 {
-    const auto length = static_cast<std::uint32_t>(claimedLength < 0 ? static_cast<std::int64_t>(events.size())
-                                                                     : claimedLength);
+    const auto length = static_cast<std::uint32_t>(
+        claimedLength < 0 ? static_cast<std::int64_t>(events.size()) : claimedLength);
     Bytes out = hexBytes("4D 54 72 6B");
     for (int i = 3; i >= 0; --i)
         out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
@@ -113,18 +114,18 @@ TEST(MachineMidiFileWriter, OneNoteIsWrittenByteForByte)
     track.addEvent(raw("90 3C 64", 0.0));
     track.addEvent(raw("80 3C 40", 480.0));
     track.updateMatchedPairs();
-    EXPECT_EQ(hex(fileOf({ &track })), "4D 54 68 64 00 00 00 06 00 01 00 01 E7 28 4D 54 72 6B 00 00 00 0D 00 90 "
-                                       "3C 64 83 60 80 3C 40 00 FF 2F 00");
+    EXPECT_EQ(hex(fileOf({ &track })),
+              "4D 54 68 64 00 00 00 06 00 01 00 01 E7 28 4D 54 72 6B 00 00 00 0D 00 90 "
+              "3C 64 83 60 80 3C 40 00 FF 2F 00");
 }
 
 TEST(MachineMidiFileWriter, EmptyTracksHoldOnlyTheEndOfTrackAndEveryTrackIsCounted)
 {
     MidiMessageSequence empty;
-    EXPECT_EQ(hex(fileOf({ &empty, &empty, &empty })),
-              "4D 54 68 64 00 00 00 06 00 01 00 03 E7 28 "
-              "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
-              "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
-              "4D 54 72 6B 00 00 00 04 00 FF 2F 00");
+    EXPECT_EQ(hex(fileOf({ &empty, &empty, &empty })), "4D 54 68 64 00 00 00 06 00 01 00 03 E7 28 "
+                                                       "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
+                                                       "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
+                                                       "4D 54 72 6B 00 00 00 04 00 FF 2F 00");
     EXPECT_EQ(hex(fileOf({})), "4D 54 68 64 00 00 00 06 00 01 00 00 E7 28");
 }
 
@@ -138,9 +139,13 @@ struct WriterCase
 TEST(MachineMidiFileWriter, RunningStatusDeltasAndRawSystemExclusive)
 {
     const std::vector<WriterCase> cases = {
-        { "same status at the same tick", { { "90 3C 64", 0 }, { "90 40 64", 0 } }, "00 90 3C 64 00 40 64 00 FF 2F 00" },
+        { "same status at the same tick",
+          { { "90 3C 64", 0 }, { "90 40 64", 0 } },
+          "00 90 3C 64 00 40 64 00 FF 2F 00" },
         { "another status", { { "90 3C 64", 0 }, { "80 3C 40", 0 } }, "00 90 3C 64 00 80 3C 40 00 FF 2F 00" },
-        { "another channel", { { "90 3C 64", 0 }, { "91 3C 64", 0 } }, "00 90 3C 64 00 91 3C 64 00 FF 2F 00" },
+        { "another channel",
+          { { "90 3C 64", 0 }, { "91 3C 64", 0 } },
+          "00 90 3C 64 00 91 3C 64 00 FF 2F 00" },
         { "two-byte messages run too", { { "C0 05", 0 }, { "C0 06", 10 } }, "00 C0 05 0A 06 00 FF 2F 00" },
         { "after a system-exclusive the status comes again",
           { { "90 3C 64", 0 }, { "F0 01 02 F7", 0 }, { "90 40 64", 0 } },
@@ -148,13 +153,17 @@ TEST(MachineMidiFileWriter, RunningStatusDeltasAndRawSystemExclusive)
         { "after a meta event the status comes again",
           { { "B0 07 64", 0 }, { "FF 51 03 07 A1 20", 0 }, { "B0 07 10", 0 } },
           "00 B0 07 64 00 FF 51 03 07 A1 20 00 B0 07 10 00 FF 2F 00" },
-        { "meta events never run", { { "FF 01 01 41", 0 }, { "FF 01 01 42", 0 } },
+        { "meta events never run",
+          { { "FF 01 01 41", 0 }, { "FF 01 01 42", 0 } },
           "00 FF 01 01 41 00 FF 01 01 42 00 FF 2F 00" },
-        { "ticks round half to even", { { "90 3C 64", 0.5 }, { "90 3D 64", 1.5 }, { "90 3E 64", 2.5 } },
+        { "ticks round half to even",
+          { { "90 3C 64", 0.5 }, { "90 3D 64", 1.5 }, { "90 3E 64", 2.5 } },
           "00 90 3C 64 02 3D 64 00 3E 64 00 FF 2F 00" },
-        { "long deltas are variable-length numbers", { { "90 3C 64", 16384 }, { "80 3C 40", 16384 + 127 } },
+        { "long deltas are variable-length numbers",
+          { { "90 3C 64", 16384 }, { "80 3C 40", 16384 + 127 } },
           "81 80 00 90 3C 64 7F 80 3C 40 00 FF 2F 00" },
-        { "an end of track in the list is not written twice", { { "90 3C 64", 0 }, { "FF 2F 00", 5 } },
+        { "an end of track in the list is not written twice",
+          { { "90 3C 64", 0 }, { "FF 2F 00", 5 } },
           "00 90 3C 64 00 FF 2F 00" },
     };
     for (const auto& c : cases)
@@ -180,7 +189,8 @@ TEST(MachineMidiFileWriter, EventsOutOfOrderGetADeltaOfZero)
 TEST(MachineMidiFileWriter, ExtendedMessagesWithEveryHighBitSetRoundTrip)
 {
     MidiMessageSequence track;
-    const auto note = MidiMessage::extendedNoteOn(16, 127, 1.0f, { 0xFFFFFFFFu, 0x80808080u, 0xFF80FF80u, 0x7F7F7F7Fu });
+    const auto note =
+        MidiMessage::extendedNoteOn(16, 127, 1.0f, { 0xFFFFFFFFu, 0x80808080u, 0xFF80FF80u, 0x7F7F7F7Fu });
     const auto controller = MidiMessage::extendedControllerEvent(16, 127, 0xFFFFFFFFu);
     const auto mixed = MidiMessage::extendedController(3, 74, 0, { 0x80, 0xFF, 0x00, 0x81 });
     track.addEvent(at(controller, 0));
@@ -223,7 +233,8 @@ TEST(MachineMidiFileReader, TracksAreOrderedWithNoteOffsFirstAndPairsLinked)
     EXPECT_EQ(track.getIndexOfMatchingKeyUp(2), 3);
 
     // A note struck again before its note-off ends where it is struck again.
-    const auto again = readBytes(fileWithChunks(1, { trackChunk(hexBytes("00 90 3C 64 10 90 3C 64 10 80 3C 40")) }));
+    const auto again =
+        readBytes(fileWithChunks(1, { trackChunk(hexBytes("00 90 3C 64 10 90 3C 64 10 80 3C 40")) }));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(eventsOf((*again)[0]),
               (std::vector<std::string>{ "0: 90 3C 64", "16: 80 3C 00", "16: 90 3C 64", "32: 80 3C 40" }));
@@ -261,8 +272,8 @@ struct HostileCase
 {
     const char* label;
     Bytes file;
-    int tracks;                      // -1: refused
-    std::vector<std::string> first;  // events of the first track
+    int tracks;                     // -1: refused
+    std::vector<std::string> first; // events of the first track
 };
 
 TEST(MachineMidiFileReader, HostileFilesAreRefusedOrReadToADefinedEnd)
@@ -278,29 +289,48 @@ TEST(MachineMidiFileReader, HostileFilesAreRefusedOrReadToADefinedEnd)
     const std::vector<HostileCase> cases = {
         { "under 17 bytes", hexBytes("4D 54 68 64 00 00 00 06 00 01 00 01 E7 28 4D 54"), -1, {} },
         { "no header", hexBytes("4D 54 72 6B 00 00 00 06 00 01 00 01 E7 28 4D 54 72 6B 00"), -1, {} },
-        { "header length past the end", [] {
+        { "header length past the end",
+          []
+          {
               auto b = hexBytes("4D 54 68 64 00 00 FF FF 00 01 00 01 E7 28 00 00 00 00");
               return b;
-          }(), -1, {} },
-        { "chunk length past the end", fileWithChunks(1, { trackChunk(withNote("10 80 3C 40"), 1000000) }), 1,
+          }(),
+          -1,
+          {} },
+        { "chunk length past the end",
+          fileWithChunks(1, { trackChunk(withNote("10 80 3C 40"), 1000000) }),
+          1,
           { "0: 90 3C 64", "16: 80 3C 40" } },
         { "chunk length with the top bit set", fileWithChunks(1, { trackChunk(note, 0x80000000) }), 0, {} },
         { "chunk length 0 ends the file", fileWithChunks(2, { trackChunk({}, 0), trackChunk(note) }), 0, {} },
-        { "system-exclusive without F7", fileWithChunks(1, { trackChunk(withNote("00 F0 01 02 03 04")) }), 1,
+        { "system-exclusive without F7",
+          fileWithChunks(1, { trackChunk(withNote("00 F0 01 02 03 04")) }),
+          1,
           { "0: 90 3C 64" } },
         { "a number at the end", fileWithChunks(1, { trackChunk(withNote("81 82")) }), 1, { "0: 90 3C 64" } },
-        { "a number of five bytes", fileWithChunks(1, { trackChunk(withNote("81 82 83 84 05 90 3C 64")) }), 1,
+        { "a number of five bytes",
+          fileWithChunks(1, { trackChunk(withNote("81 82 83 84 05 90 3C 64")) }),
+          1,
           { "0: 90 3C 64" } },
-        { "a running status at the end", fileWithChunks(1, { trackChunk(withNote("00 3E")) }), 1,
+        { "a running status at the end",
+          fileWithChunks(1, { trackChunk(withNote("00 3E")) }),
+          1,
           { "0: 90 3C 64" } },
-        { "running status before any status", fileWithChunks(1, { trackChunk(hexBytes("00 3C 64 00 90 3C 64")) }),
-          1, {} },
-        { "a meta event longer than its chunk", fileWithChunks(1, { trackChunk(withNote("00 FF 01 7F 41")) }), 1,
+        { "running status before any status",
+          fileWithChunks(1, { trackChunk(hexBytes("00 3C 64 00 90 3C 64")) }),
+          1,
+          {} },
+        { "a meta event longer than its chunk",
+          fileWithChunks(1, { trackChunk(withNote("00 FF 01 7F 41")) }),
+          1,
           { "0: 90 3C 64" } },
-        { "other chunks are skipped", fileWithChunks(1, { Bytes(hexBytes("58 59 5A 57 00 00 00 02 AA BB")),
-                                                          trackChunk(note) }),
-          1, { "0: 90 3C 64" } },
-        { "no more tracks than the header says", fileWithChunks(1, { trackChunk(note), trackChunk(note) }), 1,
+        { "other chunks are skipped",
+          fileWithChunks(1, { Bytes(hexBytes("58 59 5A 57 00 00 00 02 AA BB")), trackChunk(note) }),
+          1,
+          { "0: 90 3C 64" } },
+        { "no more tracks than the header says",
+          fileWithChunks(1, { trackChunk(note), trackChunk(note) }),
+          1,
           { "0: 90 3C 64" } },
     };
     for (const auto& c : cases)
@@ -378,15 +408,16 @@ TEST(MachineMidiFileReader, OnlyTheFirstTwoMegabytesAreRead)
 TEST(MachineMidiFileReader, WhatIsWrittenIsReadBack)
 {
     std::vector<MidiMessageSequence> lists(3);
-    lists[0].addNotePair(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0), at(MidiMessage::noteOff(1, 60), 240));
+    lists[0].addNotePair(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0),
+                         at(MidiMessage::noteOff(1, 60), 240));
     lists[0].addEvent(at(MidiMessage::pitchWheel(2, 9000), 120));
     lists[2].addEvent(at(MidiMessage::controllerEvent(5, 74, 33), 0));
     const auto file = fileOf({ &lists[0], &lists[1], &lists[2] });
     const auto tracks = readBytes(file);
     ASSERT_TRUE(tracks.has_value());
     ASSERT_EQ(tracks->size(), 3u);
-    EXPECT_EQ(eventsOf((*tracks)[0]), (std::vector<std::string>{ "0: 90 3C 64", "120: E1 28 46", "240: 80 3C 00",
-                                                                 "240: FF 2F 00" }));
+    EXPECT_EQ(eventsOf((*tracks)[0]),
+              (std::vector<std::string>{ "0: 90 3C 64", "120: E1 28 46", "240: 80 3C 00", "240: FF 2F 00" }));
     EXPECT_EQ(eventsOf((*tracks)[1]), (std::vector<std::string>{ "0: FF 2F 00" }));
     EXPECT_EQ(eventsOf((*tracks)[2]), (std::vector<std::string>{ "0: B4 4A 21", "0: FF 2F 00" }));
 }
@@ -408,8 +439,10 @@ TEST(MachineMidiFiles, AReaderOfItsOwnInPythonReadsTheWrittenFile)
     ASSERT_TRUE(script.existsAsFile()) << script.getFullPathName();
 
     std::vector<MidiMessageSequence> lists(3);
-    lists[0].addNotePair(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0), at(MidiMessage::noteOff(1, 60), 480));
-    lists[0].addNotePair(at(MidiMessage::noteOn(1, 64, std::uint8_t(90)), 0), at(MidiMessage::noteOff(1, 64), 480));
+    lists[0].addNotePair(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0),
+                         at(MidiMessage::noteOff(1, 60), 480));
+    lists[0].addNotePair(at(MidiMessage::noteOn(1, 64, std::uint8_t(90)), 0),
+                         at(MidiMessage::noteOff(1, 64), 480));
     lists[0].addEvent(at(MidiMessage::extendedNoteOn(2, 67, 0.5f, { 0xFFFFFFFFu, 1, 2, 3 }), 960.4));
     lists[0].addEvent(at(MidiMessage::noteOff(2, 67), 1440));
     lists[2].addEvent(at(MidiMessage::extendedControllerEvent(3, 7, 0x80FF80FFu), 0));
@@ -430,7 +463,8 @@ TEST(MachineMidiFiles, AReaderOfItsOwnInPythonReadsTheWrittenFile)
     }
 
     juce::ChildProcess python;
-    if (!python.start(juce::StringArray{ "python3", script.getFullPathName(), temporary.getFile().getFullPathName() }))
+    if (!python.start(
+            juce::StringArray{ "python3", script.getFullPathName(), temporary.getFile().getFullPathName() }))
         GTEST_SKIP() << "python3 could not be started";
     const auto output = python.readAllProcessOutput();
     EXPECT_EQ(python.getExitCode(), 0u) << output;

@@ -56,8 +56,12 @@ public:
 
 template <typename Panel, typename Processor> MachineClass classOf(const juce::String& name)
 {
-    return { name, [](int bufferSize)
-             { return MachineClass::Parts{ std::make_unique<Panel>(bufferSize), std::make_unique<Processor>() }; } };
+    return {
+        name,
+        [](int bufferSize) {
+            return MachineClass::Parts{ std::make_unique<Panel>(bufferSize), std::make_unique<Processor>() };
+        }
+    };
 }
 
 MidiMessage at(const juce::MidiMessage& m, double time)
@@ -93,11 +97,13 @@ protected:
     SequenceCommands()
     {
         registerMachineViewPictures(platform::ui::ImageLibrary::shared());
-        auto& transportPanel = root.addMachineOfClass(classOf<LoopPanel, Transport>("TransportViewController"));
+        auto& transportPanel =
+            root.addMachineOfClass(classOf<LoopPanel, Transport>("TransportViewController"));
         transport = static_cast<Transport*>(transportPanel.audioProcessor());
         transport->setNumSequences(4);
         root.setTransport(transport);
-        panel = &static_cast<LoopPanel&>(root.addMachineOfClass(classOf<LoopPanel, HearingMachine>("LoopPanel")));
+        panel =
+            &static_cast<LoopPanel&>(root.addMachineOfClass(classOf<LoopPanel, HearingMachine>("LoopPanel")));
         panel->machineView()->setSurfacePosition(5);
         panel->setCopyManager(&clipboard);
         machine = static_cast<HearingMachine*>(panel->audioProcessor());
@@ -145,8 +151,12 @@ TEST_F(SequenceCommands, QuantizeNotesAndTripletsGiveTheirGridAndAnswerTheirDivi
         float grid;
         int answer;
     };
-    for (const auto& c : std::vector<Case>{ { 4, true, 160.0f, 12 }, { 8, true, 80.0f, 24 }, { 4, false, 480.0f, 4 },
-                                            { 3, false, 640.0f, 3 }, { 32, true, 20.0f, 96 }, { 0, false, 1.0f, 0 },
+    for (const auto& c : std::vector<Case>{ { 4, true, 160.0f, 12 },
+                                            { 8, true, 80.0f, 24 },
+                                            { 4, false, 480.0f, 4 },
+                                            { 3, false, 640.0f, 3 },
+                                            { 32, true, 20.0f, 96 },
+                                            { 0, false, 1.0f, 0 },
                                             { 0, true, 1.0f, 0 } })
     {
         SCOPED_TRACE(std::to_string(c.note) + (c.triplet ? "T" : ""));
@@ -183,9 +193,9 @@ TEST_F(SequenceCommands, QuantizeMovesLinkedNoteOnsTowardTheGridAndLeavesNoteOff
     loop.notes.addEvent(at(MidiMessage::noteOn(1, 65, std::uint8_t(0)), 260));   // velocity 0
 
     panel->quantize(120.0, 0.5);
-    EXPECT_EQ(notesOf(0), (std::vector<std::string>{ "125: 90 3c 64 -> 300", "210: 90 3e 64 -> 400",
-                                                     "250: 90 40 64", "260: 90 41 0", "300: 80 3c 0",
-                                                     "400: 80 3e 0" }));
+    EXPECT_EQ(notesOf(0),
+              (std::vector<std::string>{ "125: 90 3c 64 -> 300", "210: 90 3e 64 -> 400", "250: 90 40 64",
+                                         "260: 90 41 0", "300: 80 3c 0", "400: 80 3e 0" }));
     panel->quantize(120.0, 1.0);
     EXPECT_EQ(notesOf(0).front(), "120: 90 3c 64 -> 300");
     EXPECT_EQ(notesOf(0)[1], "240: 90 3e 64 -> 400");
@@ -215,7 +225,8 @@ TEST_F(SequenceCommands, PasteToFillLaysTheClipEndToEndAndCutsTheLastCopy)
         if (e->message.isNoteOn())
             starts.push_back(juce::String(e->message.getTimeStamp()).toStdString() + " " +
                              std::to_string(e->message.getNoteNumber()));
-    EXPECT_EQ(starts, (std::vector<std::string>{ "0 60", "900 62", "960 60", "1860 62", "1920 60", "2820 62", "2880 60" }));
+    EXPECT_EQ(starts, (std::vector<std::string>{ "0 60", "900 62", "960 60", "1860 62", "1920 60", "2820 62",
+                                                 "2880 60" }));
     EXPECT_EQ(controlsOf(1), (std::vector<std::string>{ "0: b0 4a c" }));
     // Controllers of the pasted control list are flagged as automation of the loop.
     EXPECT_TRUE(machine->hasAutomation(1, 74, 1));
@@ -227,13 +238,15 @@ TEST_F(SequenceCommands, PasteToFillLaysTheClipEndToEndAndCutsTheLastCopy)
     addNote(merged.notes, 70, 50, 60);
     machine->replaceMode = false;
     panel->sequencePaste();
-    EXPECT_EQ(notesOf(2), (std::vector<std::string>{ "0: 90 3c 64 -> 100", "50: 90 46 64 -> 60", "60: 80 46 0",
-                                                     "100: 80 3c 0", "900: 90 3e 64 -> 1000" }));
+    EXPECT_EQ(notesOf(2),
+              (std::vector<std::string>{ "0: 90 3c 64 -> 100", "50: 90 46 64 -> 60", "60: 80 46 0",
+                                         "100: 80 3c 0", "900: 90 3e 64 -> 1000" }));
 }
 
 TEST_F(SequenceCommands, AClipOfAnotherClassChangesNothingButCutKeepsAnUndo)
 {
-    auto& other = static_cast<LoopPanel&>(root.addMachineOfClass(classOf<OtherLoopPanel, HearingMachine>("Other")));
+    auto& other =
+        static_cast<LoopPanel&>(root.addMachineOfClass(classOf<OtherLoopPanel, HearingMachine>("Other")));
     other.setCopyManager(&clipboard);
     fillLoop(0, 60);
     const auto before = notesOf(0);
@@ -290,8 +303,8 @@ TEST_F(SequenceCommands, ClearPitchWheelKeepsTheNotesAndUndoesBack)
     fillLoop(0, 60);
     const auto before = notesOf(0);
     panel->sequenceClearPitchForLoop();
-    EXPECT_EQ(notesOf(0), (std::vector<std::string>{ "0: 90 3c 64 -> 100", "100: 80 3c 0", "480: 90 40 64 -> 600",
-                                                     "600: 80 40 0" }));
+    EXPECT_EQ(notesOf(0), (std::vector<std::string>{ "0: 90 3c 64 -> 100", "100: 80 3c 0",
+                                                     "480: 90 40 64 -> 600", "600: 80 40 0" }));
     ASSERT_EQ(history().getItemCount(), 1);
     EXPECT_EQ(history().getItem(0)->displayName(), "CLEAR PITCH WHEEL");
     history().setCurrentItem(-1);
@@ -375,7 +388,14 @@ TEST_F(SequenceCommands, NotesTheClearedPlayingLoopStruckAreEndedWithStampedNote
     for (const auto& m : machine->sent)
     {
         EXPECT_EQ(m.getTimeStamp(), 4321.5);
-        sent.push_back(describe([&m] { MidiMessageSequence s; s.addEvent(m, -m.getTimeStamp()); return s; }()).front());
+        sent.push_back(describe(
+                           [&m]
+                           {
+                               MidiMessageSequence s;
+                               s.addEvent(m, -m.getTimeStamp());
+                               return s;
+                           }())
+                           .front());
     }
     EXPECT_EQ(sent, (std::vector<std::string>{ "0: 80 3c 0", "0: 80 40 0", "0: 82 3c 0" }));
 
@@ -402,7 +422,8 @@ TEST_F(SequenceCommands, ASnapshotOfTheLoopsInUseRestoresThemAndLeavesTheOthers)
     ASSERT_NE(data["control"].getBinaryData(), nullptr);
     EXPECT_EQ(MachineMidiFile::read(*data["audio"].getBinaryData())->size(), 4u);
 
-    auto& other = static_cast<LoopPanel&>(root.addMachineOfClass(classOf<LoopPanel, HearingMachine>("LoopPanel")));
+    auto& other =
+        static_cast<LoopPanel&>(root.addMachineOfClass(classOf<LoopPanel, HearingMachine>("LoopPanel")));
     auto& target = *other.audioProcessor();
     addNote(target.getSequence(4).notes, 20, 0, 10);
     other.setDataForAllSequences(data);
@@ -411,7 +432,8 @@ TEST_F(SequenceCommands, ASnapshotOfTheLoopsInUseRestoresThemAndLeavesTheOthers)
         EXPECT_EQ(describe(target.getSequence(i).notes), notesOf(i)) << i;
         EXPECT_EQ(describe(target.getSequence(i).controls), controlsOf(i)) << i;
     }
-    EXPECT_EQ(describe(target.getSequence(4).notes), (std::vector<std::string>{ "0: 90 14 64 -> 10", "10: 80 14 0" }));
+    EXPECT_EQ(describe(target.getSequence(4).notes),
+              (std::vector<std::string>{ "0: 90 14 64 -> 10", "10: 80 14 0" }));
     EXPECT_EQ(other.updates, 1);
 
     // One loop into another place; a snapshot without a key leaves that list.
@@ -466,9 +488,11 @@ TEST_F(SequenceCommands, TheFilePairOfThreeLoopsReadsBackIntoThoseThree)
     const auto notes = MachineMidiFile::readFile(files.folder.getChildFile("session/synth 1.mid"));
     ASSERT_TRUE(notes.has_value());
     EXPECT_EQ(notes->size(), 3u);
-    EXPECT_EQ(MachineMidiFile::readFile(files.folder.getChildFile("session/synth 1_initial.mid"))->size(), 3u);
+    EXPECT_EQ(MachineMidiFile::readFile(files.folder.getChildFile("session/synth 1_initial.mid"))->size(),
+              3u);
 
-    auto& other = static_cast<LoopPanel&>(root.addMachineOfClass(classOf<LoopPanel, HearingMachine>("LoopPanel")));
+    auto& other =
+        static_cast<LoopPanel&>(root.addMachineOfClass(classOf<LoopPanel, HearingMachine>("LoopPanel")));
     auto& target = *other.audioProcessor();
     for (int i = 0; i < 5; ++i)
         addNote(target.getSequence(i).notes, 20, 0, 10);
@@ -510,9 +534,19 @@ TEST_F(SequenceCommands, ReadingNotesKeepsNotesPitchWheelAndControllersAndResets
     EXPECT_EQ(read[0], "0: 90 3c 64 -> 100");
     EXPECT_EQ(read[1], "20: e0 28 46");
     EXPECT_EQ(read[2], "30: b1 b 40");
-    EXPECT_EQ(describe([&] { MidiMessageSequence s; s.addEvent(expectedNote, 40); s.addEvent(at(MidiMessage::noteOff(3, 62), 50)); s.updateMatchedPairs(); return s; }()).front(),
+    EXPECT_EQ(describe(
+                  [&]
+                  {
+                      MidiMessageSequence s;
+                      s.addEvent(expectedNote, 40);
+                      s.addEvent(at(MidiMessage::noteOff(3, 62), 50));
+                      s.updateMatchedPairs();
+                      return s;
+                  }())
+                  .front(),
               read[3]);
-    EXPECT_EQ(machine->getSequence(0).notes.getEventPointer(3)->message.getExtendedNoteData().values[1], 0xFFFFFFFFu);
+    EXPECT_EQ(machine->getSequence(0).notes.getEventPointer(3)->message.getExtendedNoteData().values[1],
+              0xFFFFFFFFu);
     EXPECT_TRUE(machine->hasAutomation(0, 11, 2));
     EXPECT_EQ(controlsOf(0).size(), 3u) << "controllers and other system-exclusive messages";
     EXPECT_EQ(controlsOf(0)[2], "0: f0 1 2 f7");
