@@ -34,6 +34,7 @@ FILES = {
     "huge-track-count.mid": header(0xFFFF) + chunk(NOTE + END),
     "truncated-extended-note.mid": header(1) + chunk(bytes.fromhex("00f03c642a01") + bytes(5)),
     "zero-tracks.mid": header(0) + b"\0\0\0",
+    "restruck-notes.mid": header(1) + chunk(NOTE + bytes.fromhex("003c64") * 3000),
 }
 
 for name, data in FILES.items():
