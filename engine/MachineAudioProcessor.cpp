@@ -1491,6 +1491,89 @@ void MachineAudioProcessor::quantizeAllSequences()
     editLoops(apply);
 }
 
+void MachineAudioProcessor::replaceLoops(std::vector<LoopReplacement>& replacements, bool clearAutomation)
+{
+    // Room for recording is made here, so the block only swaps.
+    for (auto& r : replacements)
+    {
+        if (r.notes)
+            r.notes->ensureStorageAllocated(r.notes->getNumEvents() + Sequence::notesRoom);
+        if (r.controls)
+            r.controls->ensureStorageAllocated(r.controls->getNumEvents() + Sequence::controlsRoom);
+    }
+
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this, &replacements, clearAutomation]
+    {
+        if (clearAutomation)
+            for (auto& sequence : controllerInNotes)
+                for (auto& controller : sequence)
+                    controller.fill(0);
+        for (auto& r : replacements)
+        {
+            if (!isValidSequenceIndex(r.index))
+                continue;
+            auto& sequence = sequences[static_cast<size_t>(r.index)];
+            if (r.notes)
+                sequence.notes.swapWith(*r.notes);
+            if (r.controls)
+                sequence.controls.swapWith(*r.controls);
+            for (const auto key : r.automation)
+            {
+                const int number = key & 0xFF;
+                const int channel = key >> 8;
+                if (number < numControllers && isValidChannel(channel))
+                    setControllerInNotes(r.index, number, channel, true);
+            }
+        }
+        return 0;
+    };
+    editLoops(apply);
+}
+
+float MachineAudioProcessor::copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls)
+{
+    notes.clear();
+    controls.clear();
+    if (!isValidSequenceIndex(index))
+        return 0.0f;
+    float length = 0.0f;
+    {
+        const juce::ScopedLock sl(sequenceLock);
+        const auto& sequence = sequences[static_cast<size_t>(index)];
+        notes = sequence.notes;
+        controls = sequence.controls;
+        length = sequence.length;
+    }
+    notes.updateMatchedPairs();
+    return length;
+}
+
+void MachineAudioProcessor::quantizeSequenceNotes(int index, double grid, double amount)
+{
+    if (!isValidSequenceIndex(index) || !(grid > 0.0))
+        return;
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this, index, grid, amount]
+    {
+        for (auto& e : sequences[static_cast<size_t>(index)].notes)
+        {
+            if (!e->message.isNoteOn() || e->noteOffObject == nullptr)
+                continue;
+            const double time = e->message.getTimeStamp();
+            e->message.setTimeStamp(time + (std::round(time / grid) * grid - time) * amount);
+        }
+        return 0;
+    };
+    editLoops(apply);
+}
+
+bool MachineAudioProcessor::hasAutomation(int sequenceIndex, int controllerNumber, int channel) const
+{
+    return isValidSequenceIndex(sequenceIndex) && controllerNumber >= 0 && controllerNumber < numControllers &&
+           isValidChannel(channel) && controllerInNotesAt(sequenceIndex, controllerNumber, channel);
+}
+
 //==============================================================================
 void MachineAudioProcessor::playStateChanged(bool playing)
 {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 namespace orvane
@@ -156,6 +158,39 @@ public:
     void clearPitchWheelEvents(int sequenceIndex);
     void quantizeAllSequences();
     void clearNoteTable();
+
+    /** New lists for one loop, handed to the block by replaceLoops. */
+    struct LoopReplacement
+    {
+        int index = 0;
+        /** The loop's new note list (pairs linked) or control list; a list left empty stays as it is. */
+        std::optional<MidiMessageSequence> notes;
+        std::optional<MidiMessageSequence> controls;
+        /** Automation flags to set, as makeKey(controller number, channel). */
+        std::vector<std::int32_t> automation;
+    };
+    /** Swaps every given list into its loop in one edit at a block boundary, so no block ever sees half of
+        it; the replaced lists come back in the replacements and are freed by the caller. With
+        clearAutomation every automation flag is cleared before the given ones are set. Indices outside the
+        loops are skipped. */
+    void replaceLoops(std::vector<LoopReplacement>& replacements, bool clearAutomation = false);
+    /** Copies of a loop's lists (note pairs linked), taken under the sequence lock: recording may change
+        the loop before and after, never during. Returns the loop's length (0 for an index outside). */
+    float copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls);
+    /** Calls reader with the loop under the sequence lock; the reader must be brief and keep nothing of it. */
+    template <typename Reader> void readLoop(int index, Reader&& reader)
+    {
+        if (index < 0 || index >= numSequences)
+            return;
+        const juce::ScopedLock sl(sequenceLock);
+        reader(static_cast<const Sequence&>(sequences[static_cast<size_t>(index)]));
+    }
+    /** Moves every note-on with a linked note-off of the loop toward the grid by the amount (0-1); the
+        note-offs and the order stay. Done in place by the block. */
+    void quantizeSequenceNotes(int index, double grid, double amount);
+    /** Whether the loop's notes carry recorded automation of the controller. Read while no block edits the
+        flags (tests, and the interface between edits). */
+    bool hasAutomation(int sequenceIndex, int controllerNumber, int channel) const;
 
     /** Held by the block while it plays and records; main-thread code that edits a loop's lists directly
         (the piano roll, the MIDI file reader) holds it too, briefly, and calls none of the sequence

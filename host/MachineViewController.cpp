@@ -217,7 +217,10 @@ void MachineViewController::setAudioProcessor(MachineAudioProcessor* processor)
         leavePanelList(*mAudioProcessor);
     mAudioProcessor = processor;
     if (processor != nullptr)
+    {
         joinPanelList(*processor);
+        setSequenceDefaults();
+    }
 }
 
 void MachineViewController::setGraph(juce::AudioProcessorGraph* newGraph,

@@ -5,6 +5,7 @@
 #include "engine/MachinePanelAttachment.h"
 #include "host/MidiLearnTargetDelegate.h"
 #include "host/OVDeviceManager.h"
+#include "host/SequenceProtocol.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
@@ -20,6 +21,7 @@
 namespace orvane
 {
 
+class CopyManager;
 class Knob;
 class MachineRouter;
 class MidiLearnMarker;
@@ -42,7 +44,8 @@ class orvaneViewController;
     processor, the transport, the graph and the root controller are only used. Message thread only. */
 class MachineViewController : public platform::ui::ViewController,
                               public MachinePanel,
-                              public MachineControlOwner
+                              public MachineControlOwner,
+                              public SequenceProtocol
 {
 public:
     /** Controls a message from the engine may address: number 0-127 on channels 1-16. */
@@ -212,6 +215,72 @@ public:
     /** The root note a sample file name ends in ("... C3.wav" gives 48), -1 when it ends otherwise. */
     static int rootNoteForFile(const juce::String& fileName);
 
+    // Sequence commands (MachineViewControllerSequences.cpp) -----------------------------------------------
+    // They act on the panel's processor and never edit a list the block may be using: each builds the new
+    // lists from copies and hands them over at a block boundary.
+
+    /** Record-quantize on a 1/16 grid; sent whenever the panel is given a processor. */
+    void setSequenceDefaults();
+    void setSequenceQuantizeNote(int note) { setSequenceQuantizeNote(note, false); }
+    void setSequenceQuantizeNote(int note, bool triplet) override;
+    int sequenceQuantizeNote() const override;
+    /** The piano roll's triplet switch; none in the base. */
+    bool tripletSelected() const override { return false; }
+    /** The panel keeps no quantize amount: recording quantizes fully. */
+    void setSequenceQuantizeAmount(float) override {}
+    float sequenceQuantizeAmount() const override { return 0.0f; }
+    void setSequenceOverdub(bool overdub) override;
+    bool isSequenceOverdub() const override;
+
+    void sequenceCopy() override;
+    void sequenceCut() override;
+    void sequencePaste() override;
+    void sequencePasteToFillLoop() override;
+    bool hasSequenceClipboard() const override;
+    /** Empties the current loop's notes, with an undo entry "CLEAR LOOP". */
+    void sequenceClear() override;
+    /** Removes the current loop's pitch-wheel events, with an undo entry "CLEAR PITCH WHEEL". */
+    void sequenceClearPitchForLoop() override;
+    /** Empties the notes of every loop, with an undo entry "CLEAR FOR TABLE" holding the loops in use. */
+    void sequenceClearForTable() override;
+    /** Flags every controller of the current loop's control list as recorded automation; never clears. */
+    void updateHasAutomationData();
+    void quantize(double grid, double amount) override;
+    virtual void sequenceLengthChanged() {}
+
+    /** The clipboard the commands use: the shared one unless another is set (tests). */
+    void setCopyManager(CopyManager* clipboard) { mCopyManager = clipboard; }
+    CopyManager& copyManager() const;
+
+    /** Loops in use: the transport's count, all of them without a transport. */
+    int sequencesInUse() const;
+
+    /** A snapshot of loops: {"audio": machine MIDI file of note lists, "control": one of control lists}. A
+        void var without a processor. */
+    juce::var getDataForSequence(int index) const;
+    juce::var getDataForAllSequences() const;
+    juce::var getDataForAllSequencesForAudioProcessor(MachineAudioProcessor& processor) const;
+    /** Restores one loop from the first track of a snapshot; a missing or unreadable key leaves its lists. */
+    void setDataForSequence(const juce::var& data, int index);
+    /** Restores loops 0 to n - 1 from an n-track snapshot (at most 64); later loops stay. */
+    void setDataForAllSequences(const juce::var& data);
+    void setDataForAllSequences(const juce::var& data, MachineAudioProcessor& processor);
+    /** Empties the notes of all 64 loops and restores the snapshot's loops, in one hand-over. */
+    void clearAndRestoreAllSequences(const juce::var& data);
+    /** Empties the notes of all 64 loops in one hand-over. */
+    void clearAllSequenceNotes();
+    /** Puts the list in place of a loop's notes, sorted and linked. */
+    void replaceSequenceNotes(int index, const MidiMessageSequence& notes);
+
+    /** Writes "<name>.mid" (note lists) and "<name>_initial.mid" (control lists) of the loops in use into
+        the folder; false when either could not be written. */
+    [[nodiscard]] bool writeMachineMidiToPath(const juce::File& folder, const juce::String& name) const;
+    [[nodiscard]] bool writeMachineMidiToPath(const juce::File& folder, const juce::String& name,
+                                              MachineAudioProcessor& processor) const;
+    /** Reads the file pair into the panel's processor (a missing or unreadable file leaves the lists it
+        would fill), then sends sequenceUpdated. */
+    void readMachineMidiForPath(const juce::File& folder, const juce::String& name);
+
     // MIDI learn (MachineViewControllerLearn.cpp) ----------------------------------------------------------
     /** A learned control is let go this long after the last message of a hardware movement. */
     static constexpr double midiLearnReleaseDelay = 0.5;
@@ -313,6 +382,15 @@ private:
     const ControlEntry* entryFor(const platform::ui::Control& control) const;
     bool isBypassSwitch(const platform::ui::Control& control) const;
 
+    /** Hands the loops' new lists over; note-offs go to the engine for the playing loop's notes that the
+        new list no longer holds, so none is left sounding. */
+    void handOver(MachineAudioProcessor& processor, std::vector<MachineAudioProcessor::LoopReplacement>& loops,
+                  bool clearAutomation = false);
+    void pasteClip(bool fillLoop);
+    void restoreFromData(const juce::var& data, MachineAudioProcessor& processor, int singleIndex,
+                         bool clearAllNotes);
+
+    CopyManager* mCopyManager = nullptr;
     MachineAudioProcessor* mAudioProcessor = nullptr;
     Transport* mTransport = nullptr;
     orvaneViewController* mOrvane = nullptr;
