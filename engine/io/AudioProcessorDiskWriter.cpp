@@ -35,7 +35,16 @@ void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, const juce::St
     auto stream = std::make_unique<juce::FileOutputStream>(juce::File(filePath), size_t(outputBufferBytes));
     // The stream opens an existing file at its end: an earlier file left at the path would put the header
     // after its bytes. The owner removes it first; an earlier file that survived is emptied here.
-    if (stream->openedOk() && stream->setPosition(0) && stream->truncate().wasOk())
+    if (!(stream->openedOk() && stream->setPosition(0) && stream->truncate().wasOk()))
+        stream.reset();
+    setup(expectedLengthSeconds, std::move(stream), framesPerBlock);
+}
+
+void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, std::unique_ptr<juce::OutputStream> stream,
+                                     int framesPerBlock)
+{
+    writer.reset();
+    if (stream != nullptr)
     {
         juce::StringPairArray fileMetadata(true);
         fileMetadata.addArray(metadata);
@@ -52,6 +61,7 @@ void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, const juce::St
     progress = 0.0f;
     finished = false;
     cancelled = false;
+    failed = false;
 }
 
 void AudioProcessorDiskWriter::stopWriting()
@@ -74,12 +84,12 @@ void AudioProcessorDiskWriter::run()
     juce::AudioBuffer<float> buffer(fileChannels, blockSize);
     buffer.clear();
 
-    // Without a file there is nothing to render into: end as a cancelled render, which the owner waits for
-    // like any other end.
+    // Without a file there is nothing to render into: a failed render, which the owner waits for like any
+    // other end and can tell the user about.
     if (writer == nullptr || processor == nullptr || transport == nullptr || blockSize <= 0)
     {
         writer.reset();
-        cancelled = true;
+        failed = true;
         return;
     }
 
@@ -104,13 +114,21 @@ void AudioProcessorDiskWriter::run()
         if (!transport->isPlaying() && tail < 0)
             break;
 
-        // Neither buffer is cleared between blocks: the graph's audio inputs get the previous block's output,
-        // and MIDI a processor leaves behind goes into the next block.
+        // Each block starts from silence and no MIDI, as the live player gives it: the graph's inputs must
+        // not hear the previous block's output again.
+        buffer.clear();
+        midi.clear();
         processor->processBlock(buffer, midi);
         for (int channel = 0; channel < fileChannels; ++channel)
             juce::FloatVectorOperations::clip(buffer.getWritePointer(channel), buffer.getReadPointer(channel),
                                               -1.0f, 1.0f, blockSize);
-        writer->writeFromAudioSampleBuffer(buffer, 0, blockSize);
+        if (!writer->writeFromAudioSampleBuffer(buffer, 0, blockSize))
+        {
+            std::fputs("AudioProcessorDiskWriter write failed\n", stderr);
+            writer.reset(); // completes the header over what was written
+            failed = true;
+            return;
+        }
 
         secondsWritten = secondsWritten + float(blockSize) * secondsPerFrame;
         if (lengthSeconds > 0.0f)
@@ -139,7 +157,11 @@ void AudioProcessorDiskWriter::run()
 void AudioProcessorDiskWriter::runOutAfterCancel(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     for (int frames = 0; frames < cancelRunOutFrames; frames += blockSize)
+    {
+        buffer.clear();
+        midi.clear();
         processor->processBlock(buffer, midi);
+    }
 }
 
 } // namespace orvane

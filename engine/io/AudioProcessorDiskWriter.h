@@ -16,7 +16,8 @@ class Transport;
     appends it to the file, until the transport has stopped and a tail of release has been rendered.
 
     Calling order, all on the owner's (main) thread: setProcessorAndTransport, assign metadata, setup, start;
-    then poll progress, finished and cancelled; cancel at any time; stopWriting once a flag is set; destroy.
+    then poll progress, finished, cancelled and failed; cancel at any time; stopWriting once a flag is set;
+    destroy.
     The owner stops the device output first: during a render this thread is the only one that runs the
     graph. The thread owns the file's writer from start until it sets a flag. One render per object. */
 class AudioProcessorDiskWriter : public juce::Thread
@@ -39,6 +40,8 @@ public:
     /** Opens the file and writes its header. The owner removes any earlier file at the path first. When the
         file cannot be opened there is no writer, and the render writes nothing. */
     void setup(float expectedLengthSeconds, const juce::String& filePath, int framesPerBlock);
+    /** The same onto a stream of the caller's; null gives no writer. */
+    void setup(float expectedLengthSeconds, std::unique_ptr<juce::OutputStream> stream, int framesPerBlock);
 
     void start() { startThread(); }
 
@@ -56,6 +59,9 @@ public:
     std::atomic<float> progress{ 0.0f };
     std::atomic<bool> finished{ false };
     std::atomic<bool> cancelled{ false };
+    /** Set instead of finished when the file could not be made or a write failed (a full disk): the render
+        stops there and the file holds what was written before. */
+    std::atomic<bool> failed{ false };
 
     float lengthSeconds = 0.0f;
     int blockSize = 0;

@@ -239,7 +239,7 @@ TEST_F(DiskWriterTest, ACancelKeepsEverythingWrittenUntilThenInACompleteFileAndR
     EXPECT_EQ(song.voice->blocks, 6 + (176400 + blockSize - 1) / blockSize);
 }
 
-TEST_F(DiskWriterTest, SamplesBeyondFullScaleAreClippedAndTheNextBlockFindsTheClippedOutput)
+TEST_F(DiskWriterTest, SamplesBeyondFullScaleAreClippedAndEachBlockStartsFromSilence)
 {
     /** Writes +-2 and remembers what each block found in the buffer on entry. */
     class Loud : public TestProcessor
@@ -265,8 +265,8 @@ TEST_F(DiskWriterTest, SamplesBeyondFullScaleAreClippedAndTheNextBlockFindsTheCl
     render(writer, loud, &transport, 1.0f, 4096);
 
     ASSERT_EQ(loud.entries.size(), 3u); // 11025 frames of tail: the block of the stop and two more
-    EXPECT_EQ(loud.entries[0], std::make_pair(0.0f, 0.0f));
-    EXPECT_EQ(loud.entries[1], std::make_pair(1.0f, -1.0f));
+    for (const auto& entry : loud.entries)
+        EXPECT_EQ(entry, std::make_pair(0.0f, 0.0f)); // never the last block's output again
 
     const auto rendered = readBack();
     ASSERT_GE(rendered.bytes.getSize(), 112u);
@@ -290,6 +290,34 @@ TEST_F(DiskWriterTest, AnEarlierFileAtThePathIsReplacedNotAppendedTo)
     EXPECT_EQ(rendered.bytes.getSize(), 104u + 4u * size_t(rendered.reader->lengthInSamples));
 }
 
+TEST_F(DiskWriterTest, AWriteThatFailsStopsTheRenderAndIsReportedAsFailed)
+{
+    /** A disk that fills up after a few blocks. */
+    class FillingStream : public juce::MemoryOutputStream
+    {
+    public:
+        bool write(const void* data, size_t size) override
+        {
+            if (getDataSize() + size > 104 + 4 * 2048)
+                return false;
+            return juce::MemoryOutputStream::write(data, size);
+        }
+    };
+
+    SongGraph song(512, 44100 * 4);
+    AudioProcessorDiskWriter writer;
+    writer.setProcessorAndTransport(&song.graph, song.transport);
+    writer.setup(4.0f, std::make_unique<FillingStream>(), 512);
+    ASSERT_TRUE(writer.hasWriter());
+    writer.start();
+    ASSERT_TRUE(writer.waitForThreadToExit(120000));
+    EXPECT_TRUE(writer.failed);
+    EXPECT_FALSE(writer.finished);
+    EXPECT_FALSE(writer.cancelled);
+    EXPECT_LE(song.voice->blocks, 5); // stopped at the failure, not rendered to the end
+    writer.stopWriting();
+}
+
 TEST_F(DiskWriterTest, AFileThatCannotBeOpenedGivesNoWriterAndARenderThatEndsWithoutWriting)
 {
     SongGraph song(256, 256);
@@ -303,8 +331,9 @@ TEST_F(DiskWriterTest, AFileThatCannotBeOpenedGivesNoWriterAndARenderThatEndsWit
     EXPECT_FALSE(writer.hasWriter());
     writer.start();
     ASSERT_TRUE(writer.waitForThreadToExit(120000));
-    EXPECT_TRUE(writer.cancelled);
+    EXPECT_TRUE(writer.failed);
     EXPECT_FALSE(writer.finished);
+    EXPECT_FALSE(writer.cancelled);
     EXPECT_EQ(song.voice->blocks, 0);
     EXPECT_FALSE(missing.exists());
     writer.stopWriting();

@@ -1,4 +1,7 @@
+// Writing and reading ten seconds of 44.1 kHz stereo through the WAV and AIFF formats.
+
 #include "engine/AiffAudioFormat.h"
+#include "engine/WavAudioFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +24,10 @@ juce::AudioBuffer<float> makeSignal()
     return signal;
 }
 
-juce::MemoryBlock writeFile(const juce::AudioBuffer<float>& signal, int bits)
+template <typename Format> juce::MemoryBlock writeFile(const juce::AudioBuffer<float>& signal, int bits)
 {
     juce::MemoryBlock file;
-    orvane::AiffAudioFormat format;
+    Format format;
     juce::StringPairArray metadata;
     metadata.set("beats", "8");
     std::unique_ptr<juce::AudioFormatWriter> writer(
@@ -36,24 +39,25 @@ juce::MemoryBlock writeFile(const juce::AudioBuffer<float>& signal, int bits)
 }
 
 /** Ten seconds of 44.1 kHz stereo written in 4096-frame blocks; "x realtime" is audio seconds per second. */
-void writeAiff(benchmark::State& state)
+template <typename Format> void writeFormat(benchmark::State& state)
 {
     const auto signal = makeSignal();
     const int bits = static_cast<int>(state.range(0));
     size_t bytes = 0;
     for (auto _ : state)
-        bytes = writeFile(signal, bits).getSize();
+        bytes = writeFile<Format>(signal, bits).getSize();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["x realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations() * seconds), benchmark::Counter::kIsRate);
 }
-BENCHMARK(writeAiff)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(writeFormat, orvane::AiffAudioFormat)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(writeFormat, orvane::WavAudioFormat)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 
 /** The same file read back as floats in 4096-frame blocks. */
-void readAiff(benchmark::State& state)
+template <typename Format> void readFormat(benchmark::State& state)
 {
-    const auto file = writeFile(makeSignal(), static_cast<int>(state.range(0)));
-    orvane::AiffAudioFormat format;
+    const auto file = writeFile<Format>(makeSignal(), static_cast<int>(state.range(0)));
+    Format format;
     std::unique_ptr<juce::AudioFormatReader> reader(
         format.createReaderFor(new juce::MemoryInputStream(file, false), true));
     juce::AudioBuffer<float> block(2, blockSize);
@@ -64,6 +68,7 @@ void readAiff(benchmark::State& state)
     state.counters["x realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations() * seconds), benchmark::Counter::kIsRate);
 }
-BENCHMARK(readAiff)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readFormat, orvane::AiffAudioFormat)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(readFormat, orvane::WavAudioFormat)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 
 } // namespace
