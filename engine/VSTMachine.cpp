@@ -1,5 +1,6 @@
 #include "engine/VSTMachine.h"
 
+#include "engine/ByteText.h"
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
 #include "engine/PresetPositionEvent.h"
@@ -89,20 +90,6 @@ float readFloat(const std::uint8_t* p)
     return value;
 }
 
-/** Text from a byte buffer of at most maxBytes: up to the first zero, bytes that are not UTF-8 become '?'. */
-juce::String textFrom(const char* bytes, size_t maxBytes)
-{
-    const size_t length = strnlen(bytes, maxBytes);
-    if (juce::CharPointer_UTF8::isValidString(bytes, int(length)))
-        return juce::String::fromUTF8(bytes, int(length));
-
-    std::string cleaned(bytes, length);
-    for (auto& c : cleaned)
-        if ((static_cast<unsigned char>(c) & 0x80) != 0)
-            c = '?';
-    return juce::String(cleaned);
-}
-
 void writeName(juce::MemoryOutputStream& out, const juce::String& name)
 {
     char bytes[stateNameBytes] = {};
@@ -113,7 +100,7 @@ void writeName(juce::MemoryOutputStream& out, const juce::String& name)
 
 juce::String readName(const std::uint8_t* p)
 {
-    return textFrom(reinterpret_cast<const char*>(p), stateNameBytes);
+    return textFromBytes(reinterpret_cast<const char*>(p), stateNameBytes);
 }
 
 /** Writes the total size into the second field once the file is complete. */
@@ -155,7 +142,7 @@ VSTMachine::VSTMachine(PluginFactory factory, InstrumentOperations operations)
         char effectName[nameBufferSize] = {};
         dispatch(Op::getEffectName, 0, 0, effectName);
         effectName[nameBufferSize - 1] = '\0';
-        setName(textFrom(effectName, sizeof(effectName)).trim());
+        setName(textFromBytes(effectName, sizeof(effectName)).trim());
 
         effect->hostReserved2 = reinterpret_cast<intptr_t>(this);
         initialise();
@@ -787,7 +774,7 @@ const juce::String VSTMachine::getParameterName(int index)
     char text[parameterNameBufferSize] = {};
     dispatch(Op::getParameterName, index, 0, text);
     text[parameterNameBufferSize - 1] = '\0';
-    return textFrom(text, sizeof(text));
+    return textFromBytes(text, sizeof(text));
 }
 
 float VSTMachine::readParameter(int index)
@@ -816,7 +803,7 @@ const juce::String VSTMachine::getParameterText(int index)
     char text[parameterNameBufferSize] = {};
     dispatch(Op::getParameterDisplay, index, 0, text);
     text[parameterNameBufferSize - 1] = '\0';
-    return textFrom(text, sizeof(text));
+    return textFromBytes(text, sizeof(text));
 }
 
 void VSTMachine::setParameter(int index, float newValue)
@@ -871,7 +858,7 @@ juce::String VSTMachine::getCurrentProgramName()
         char text[nameBufferSize] = {};
         dispatch(Op::getProgramName, 0, 0, text);
         text[nameBufferSize - 1] = '\0';
-        name = textFrom(text, sizeof(text)).trim();
+        name = textFromBytes(text, sizeof(text)).trim();
     }
 
     const int index = getCurrentProgram();
@@ -895,7 +882,7 @@ const juce::String VSTMachine::getProgramName(int index)
         if (dispatch(Op::getProgramNameIndexed, juce::jlimit(0, programCount(), index), -1, text) != 0)
         {
             text[nameBufferSize - 1] = '\0';
-            return textFrom(text, sizeof(text)).trim();
+            return textFromBytes(text, sizeof(text)).trim();
         }
     }
     return storedProgramNames[index];
@@ -925,7 +912,7 @@ const juce::String VSTMachine::getInputChannelName(int channelIndex) const
     if (!pinProperties(true, channelIndex, properties))
         return {};
     properties.label[sizeof(properties.label) - 1] = '\0';
-    return textFrom(properties.label, sizeof(properties.label));
+    return textFromBytes(properties.label, sizeof(properties.label));
 }
 
 const juce::String VSTMachine::getOutputChannelName(int channelIndex) const
@@ -934,7 +921,7 @@ const juce::String VSTMachine::getOutputChannelName(int channelIndex) const
     if (!pinProperties(false, channelIndex, properties))
         return {};
     properties.label[sizeof(properties.label) - 1] = '\0';
-    return textFrom(properties.label, sizeof(properties.label));
+    return textFromBytes(properties.label, sizeof(properties.label));
 }
 
 bool VSTMachine::isInputChannelStereoPair(int index) const
@@ -1188,7 +1175,7 @@ bool VSTMachine::queryProgramName(int programNumber, juce::StringArray& tokens)
         return false;
 
     text[programNameQueryBufferSize - 1] = '\0';
-    tokens = juce::StringArray::fromTokens(textFrom(text, sizeof(text)).trim(), "/", "");
+    tokens = juce::StringArray::fromTokens(textFromBytes(text, sizeof(text)).trim(), "/", "");
     return true;
 }
 
@@ -1212,7 +1199,7 @@ bool VSTMachine::queryProgramNameAt(int bank, int subBank, int preset, juce::Str
     if (!instrument.programNameAt(*pluginObject, bank, subBank, preset, text))
         return false;
     text[programNameQueryBufferSize - 1] = '\0';
-    tokens = juce::StringArray::fromTokens(textFrom(text, sizeof(text)).trim(), "/", "");
+    tokens = juce::StringArray::fromTokens(textFromBytes(text, sizeof(text)).trim(), "/", "");
     return true;
 }
 

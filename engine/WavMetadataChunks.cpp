@@ -1,5 +1,6 @@
 #include "engine/WavMetadataChunks.h"
 
+#include "engine/ByteText.h"
 #include "platform/SafeXml.h"
 
 #include <algorithm>
@@ -127,26 +128,11 @@ juce::MemoryBlock atLeast(const juce::MemoryBlock& body, size_t minimumSize)
     return copy;
 }
 
-/** UTF-8 text up to maxBytes or the first zero byte; bytes that are not UTF-8 become '?'. */
-juce::String textFrom(const char* bytes, size_t maxBytes)
-{
-    const auto* end = static_cast<const char*>(std::memchr(bytes, 0, maxBytes));
-    const size_t length = end != nullptr ? size_t(end - bytes) : maxBytes;
-    if (juce::CharPointer_UTF8::isValidString(bytes, int(length)))
-        return juce::String::fromUTF8(bytes, int(length));
-
-    std::string cleaned(bytes, length);
-    for (auto& c : cleaned)
-        if ((static_cast<unsigned char>(c) & 0x80) != 0)
-            c = '?';
-    return juce::String(cleaned);
-}
-
 juce::String textAt(const juce::MemoryBlock& body, size_t offset, size_t maxBytes)
 {
     if (offset >= body.getSize())
         return {};
-    return textFrom(bytesOf(body) + offset, std::min(maxBytes, body.getSize() - offset));
+    return textFromBytes(bytesOf(body) + offset, std::min(maxBytes, body.getSize() - offset));
 }
 
 juce::String unsignedText(uint32_t value)

@@ -26,15 +26,6 @@ constexpr const char* ignoredPicture = "popover-btn-off";
 constexpr float listGap = 8.0f;
 constexpr float startHeight = 300.0f;
 
-template <typename ViewType, typename... Args>
-ViewType& make(std::vector<std::unique_ptr<View>>& owner, View& parent, Args&&... args)
-{
-    auto owned = std::make_unique<ViewType>(std::forward<Args>(args)...);
-    auto& made = *owned;
-    parent.addSubview(made);
-    owner.push_back(std::move(owned));
-    return made;
-}
 } // namespace
 
 StartMidiLearnViewController::StartMidiLearnViewController(MidiManager& midiHub) : hub(midiHub)
@@ -50,8 +41,8 @@ StartMidiLearnViewController::~StartMidiLearnViewController()
     actions.clear();
 }
 
-std::unique_ptr<StartMidiLearnViewController> StartMidiLearnViewController::startMidiLearn(MidiManager& hub,
-                                                                                          const juce::String& appName)
+std::unique_ptr<StartMidiLearnViewController>
+StartMidiLearnViewController::startMidiLearn(MidiManager& hub, const juce::String& appName)
 {
     auto controller = std::make_unique<StartMidiLearnViewController>(hub);
     controller->setAppName(appName);
@@ -78,35 +69,36 @@ void StartMidiLearnViewController::loadView()
     auto root = std::make_unique<View>(Rect(0, 0, width, startHeight));
     auto& page = *root;
 
-    mMidiLearnBlurb = &make<Label>(parts, page, Rect(20, 4, 300, 60));
+    mMidiLearnBlurb = &platform::ui::addOwnedSubview<Label>(parts, page, Rect(20, 4, 300, 60));
     mMidiLearnBlurb->setNumberOfLines(4);
     mMidiLearnBlurb->setFont(platform::ui::Fonts::system(11.0f));
     mMidiLearnBlurb->setTextColour(platform::ui::Style::text);
 
-    mMidiLearnSourcesLabel = &make<Label>(parts, page, Rect(20, 66, 300, 14));
+    mMidiLearnSourcesLabel = &platform::ui::addOwnedSubview<Label>(parts, page, Rect(20, 66, 300, 14));
     mMidiLearnSourcesLabel->setText("MIDI SOURCES");
     mMidiLearnSourcesLabel->setFont(platform::ui::Fonts::boldSystem(11.0f));
     mMidiLearnSourcesLabel->setTextColour(platform::ui::Style::accent);
-    mMidiLearnSourcesTextLabel = &make<Label>(parts, page, Rect(20, 81, 300, 14));
+    mMidiLearnSourcesTextLabel = &platform::ui::addOwnedSubview<Label>(parts, page, Rect(20, 81, 300, 14));
     mMidiLearnSourcesTextLabel->setText("Switch a source off to ignore it.");
     mMidiLearnSourcesTextLabel->setFont(platform::ui::Fonts::system(10.0f));
     mMidiLearnSourcesTextLabel->setTextColour(platform::ui::Style::dimText);
 
-    mMidiLearnButton = &make<Button>(parts, page, Button::Type::roundedRect, Rect(20, 100, 140, 40));
+    mMidiLearnButton = &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect,
+                                                              Rect(20, 100, 140, 40));
     mMidiLearnButton->setTitle("MIDI Learn");
     mMidiLearnButton->setComponentID("start-midi-learn");
     actions.push_back(mMidiLearnButton->addTarget([this](Control&, Control::Event) { midiLearnPressed(); },
                                                   Control::touchUpInside));
 
-    mMidiChannelSelector = &make<Button>(parts, page, Button::Type::custom, Rect(180, 100, 140, 40));
+    mMidiChannelSelector =
+        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::custom, Rect(180, 100, 140, 40));
     mMidiChannelSelector->setTitle("OMNI");
-    actions.push_back(mMidiChannelSelector->addTarget([this](Control&, Control::Event)
-                                                      { midiChannelSelectorChanged(); },
-                                                      Control::touchUpInside));
+    actions.push_back(mMidiChannelSelector->addTarget(
+        [this](Control&, Control::Event) { midiChannelSelectorChanged(); }, Control::touchUpInside));
 
     const auto listTop = mMidiLearnButton->frame().getBottom() + listGap;
-    mMidiDevicesScrollView =
-        &make<platform::ui::ScrollView>(parts, page, Rect(0, listTop, width, startHeight - listTop));
+    mMidiDevicesScrollView = &platform::ui::addOwnedSubview<platform::ui::ScrollView>(
+        parts, page, Rect(0, listTop, width, startHeight - listTop));
     setView(std::move(root));
 }
 
@@ -157,12 +149,14 @@ void StartMidiLearnViewController::refreshSourceList()
     {
         auto row = std::make_unique<View>(Rect(x, rowSpacing * float(r), pageWidth - 2.0f * x, rowHeight));
         row->setBackgroundColour(juce::Colours::transparentBlack);
-        auto& button = make<Button>(itemParts, *row, Button::Type::custom, Rect(0, 0, switchWidth, rowHeight));
+        auto& button = platform::ui::addOwnedSubview<Button>(itemParts, *row, Button::Type::custom,
+                                                             Rect(0, 0, switchWidth, rowHeight));
         button.setTag(r + 1);
         showSwitchState(button, !ignored.contains(names[r]));
-        itemActions.push_back(button.addTarget([this, tag = r + 1](Control&, Control::Event) { ignoreDevice(tag); },
-                                               Control::touchUpInside));
-        auto& label = make<Label>(itemParts, *row, Rect(labelGap, 0, pageWidth - switchWidth, rowHeight));
+        itemActions.push_back(button.addTarget(
+            [this, tag = r + 1](Control&, Control::Event) { ignoreDevice(tag); }, Control::touchUpInside));
+        auto& label = platform::ui::addOwnedSubview<Label>(
+            itemParts, *row, Rect(labelGap, 0, pageWidth - switchWidth, rowHeight));
         label.setText(names[r]);
         label.setTextColour(mMidiLearnBlurb->textColour());
         label.setFont(mMidiLearnBlurb->font());

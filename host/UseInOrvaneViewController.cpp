@@ -22,15 +22,6 @@ namespace
 constexpr float hostPopoverMargin = 20.0f;
 constexpr float hostButtonHeight = 40.0f;
 
-template <typename ViewType, typename... Args>
-ViewType& makeHostPart(std::vector<std::unique_ptr<View>>& owner, View& parent, Args&&... args)
-{
-    auto owned = std::make_unique<ViewType>(std::forward<Args>(args)...);
-    auto& made = *owned;
-    parent.addSubview(made);
-    owner.push_back(std::move(owned));
-    return made;
-}
 } // namespace
 
 UseInOrvaneViewController::UseInOrvaneViewController(LinkOpener& linkOpener) : opener(linkOpener)
@@ -82,19 +73,19 @@ void UseInOrvaneViewController::loadView()
     page.setBackgroundColour(juce::Colours::transparentBlack);
     const float inner = width - 2.0f * hostPopoverMargin;
 
-    mTitleLabel = &makeHostPart<Label>(parts, page, Rect(hostPopoverMargin, 12, inner, 24));
+    mTitleLabel = &platform::ui::addOwnedSubview<Label>(parts, page, Rect(hostPopoverMargin, 12, inner, 24));
     mTitleLabel->setText(plainTitle);
     mTitleLabel->setFont(platform::ui::Fonts::boldSystem(platform::ui::Style::titleSize));
     mTitleLabel->setTextColour(platform::ui::Style::text);
     mTitleLabel->setAdjustsFontSizeToFitWidth(true);
 
-    mBlurbLabel = &makeHostPart<Label>(
+    mBlurbLabel = &platform::ui::addOwnedSubview<Label>(
         parts, page, Rect(hostPopoverMargin, 42, inner, height - 42 - hostButtonHeight - 24));
     mBlurbLabel->setFont(platform::ui::Fonts::system(platform::ui::Style::bodySize));
     mBlurbLabel->setTextColour(platform::ui::Style::dimText);
     mBlurbLabel->setNumberOfLines(0);
 
-    mUseInOrvaneButton = &makeHostPart<Button>(
+    mUseInOrvaneButton = &platform::ui::addOwnedSubview<Button>(
         parts, page, Button::Type::roundedRect,
         Rect(hostPopoverMargin, height - hostButtonHeight - 16, inner, hostButtonHeight));
     mUseInOrvaneButton->setTitle(plainButtonTitle);

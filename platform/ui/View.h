@@ -249,4 +249,15 @@ private:
     const View* lastWindow = nullptr; // identity only, never followed: a dying window clears itself from its views
 };
 
+/** Makes a view, adds it to the parent and keeps it in the owner's list, which outlives the parent's use. */
+template <typename ViewType, typename... Args>
+ViewType& addOwnedSubview(std::vector<std::unique_ptr<View>>& owner, View& parent, Args&&... args)
+{
+    auto owned = std::make_unique<ViewType>(std::forward<Args>(args)...);
+    auto& made = *owned;
+    parent.addSubview(made);
+    owner.push_back(std::move(owned));
+    return made;
+}
+
 } // namespace platform::ui

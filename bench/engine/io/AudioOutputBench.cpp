@@ -1,5 +1,6 @@
 #include "engine/io/AudioOutput.h"
 #include "engine/io/AudioProcessorPlayer.h"
+#include "tests/support/PlainAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,29 +10,15 @@ namespace
 {
 
 /** A processor that does next to nothing, so the figure is the output's and the player's own cost. */
-class PassThrough final : public juce::AudioProcessor
+class PassThrough final : public testsupport::PlainAudioProcessor
 {
 public:
     const juce::String getName() const override { return "pass"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain(0.5f);
     }
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 // One device cycle through the output and the player; cycles above the system block go in pieces.

@@ -2,6 +2,7 @@
 
 #include "engine/Transport.h"
 #include "engine/WavAudioFormat.h"
+#include "tests/support/PlainAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,11 @@ namespace
 
 using IONode = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
-/** A test processor: what each block sees on entry, then a signal of its own. */
-class TestProcessor : public juce::AudioProcessor
+/** A test processor without MIDI. */
+class TestProcessor : public testsupport::PlainAudioProcessor
 {
 public:
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 /** The song's voice: a known ramp while the transport plays, a steady release level after it stops. It

@@ -1,6 +1,7 @@
 #include "engine/io/AudioProcessorPlayer.h"
 #include "engine/EngineConstants.h"
 #include "platform/Clock.h"
+#include "tests/support/PlainAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace
 {
 
 /** Doubles its inputs into its outputs and remembers how it was prepared and what it was given. */
-class DoublingProcessor final : public juce::AudioProcessor
+class DoublingProcessor final : public testsupport::PlainAudioProcessor
 {
 public:
     const juce::String getName() const override { return "doubling"; }
@@ -33,19 +34,6 @@ public:
         buffer.applyGain(2.0f);
     }
     using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     int prepares = 0;
     int releases = 0;
