@@ -79,6 +79,8 @@ public:
     void forgetInput(const juce::PositionableAudioSource* input);
 
     void wake() noexcept { notify(); }
+    /** Whether the thread of its own runs (it stops when its shutdown timer expires). */
+    bool isRunning() const { return isThreadRunning(); }
 
     /** One walk over the sources, from the last registered to the first, each read under the list lock.
         Returns whether any source read something. Reads nothing while paused. */
