@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace juce
 {
@@ -88,6 +89,7 @@ public:
 
 private:
     void run() override;
+    void stopReading();
     void shutdownTimeExpired();
 
     const Drive drive;
@@ -95,6 +97,7 @@ private:
     juce::CriticalSection listLock;
     juce::Array<BufferingAudioSource*> sources;
     std::atomic<bool> paused{ false };
+    std::mutex exitLock;
 
     JUCE_DECLARE_NON_COPYABLE(SharedBufferingAudioSourceThread)
 };
