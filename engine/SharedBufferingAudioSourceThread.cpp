@@ -158,6 +158,13 @@ void SharedBufferingAudioSourceThread::setPaused(bool shouldPause)
     wake();
 }
 
+void SharedBufferingAudioSourceThread::resumeSharedInstance()
+{
+    const juce::ScopedLock sl(instanceLock());
+    if (sharedInstance != nullptr)
+        sharedInstance->setPaused(false);
+}
+
 void SharedBufferingAudioSourceThread::forgetInput(const juce::PositionableAudioSource* input)
 {
     // Every read runs under the list lock and looks the input up afresh, so once the lock is ours no read of

@@ -74,6 +74,8 @@ public:
         never read one input at once. */
     void setPaused(bool shouldPause);
     bool isPaused() const noexcept { return paused.load(); }
+    /** Un-pauses the shared instance if there is one; any thread (the offline render's end). */
+    static void resumeSharedInstance();
 
     /** Returns once no read of the input is in progress; later reads use only the inputs the sources hold
         then. A sound calls this before it deletes the input its voices played, after they let go of it. */

@@ -1,5 +1,6 @@
 #include "engine/io/AudioProcessorDiskWriter.h"
 
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "engine/WavAudioFormat.h"
 
@@ -77,6 +78,14 @@ void AudioProcessorDiskWriter::restartTransport()
     transport->play(0.0);
 }
 
+void AudioProcessorDiskWriter::endRender(std::atomic<bool>& flag)
+{
+    writer.reset(); // completes the header over what was written
+    // The mixdown paused the read-ahead thread for its synchronous reads; live voices need it back.
+    SharedBufferingAudioSourceThread::resumeSharedInstance();
+    flag = true;
+}
+
 void AudioProcessorDiskWriter::run()
 {
     std::fputs("AudioProcessorDiskWriter run() started\n", stderr);
@@ -88,8 +97,7 @@ void AudioProcessorDiskWriter::run()
     // other end and can tell the user about.
     if (writer == nullptr || processor == nullptr || transport == nullptr || blockSize <= 0)
     {
-        writer.reset();
-        failed = true;
+        endRender(failed);
         return;
     }
 
@@ -97,8 +105,7 @@ void AudioProcessorDiskWriter::run()
 
     if (threadShouldExit())
     {
-        writer.reset();
-        cancelled = true;
+        endRender(cancelled);
         return;
     }
 
@@ -125,8 +132,7 @@ void AudioProcessorDiskWriter::run()
         if (!writer->writeFromAudioSampleBuffer(buffer, 0, blockSize))
         {
             std::fputs("AudioProcessorDiskWriter write failed\n", stderr);
-            writer.reset(); // completes the header over what was written
-            failed = true;
+            endRender(failed);
             return;
         }
 
@@ -141,8 +147,7 @@ void AudioProcessorDiskWriter::run()
         {
             runOutAfterCancel(buffer, midi);
             std::fputs("AudioProcessorDiskWriter cancelled\n", stderr);
-            writer.reset(); // completes the file's header
-            cancelled = true;
+            endRender(cancelled);
             return;
         }
     }
@@ -150,8 +155,7 @@ void AudioProcessorDiskWriter::run()
     std::fprintf(stderr, "AudioProcessorDiskWriter progress %f tail %d length %f\n", double(progress.load()),
                  tail, double(lengthSeconds));
     std::fputs("AudioProcessorDiskWriter finished\n", stderr);
-    writer.reset();
-    finished = true;
+    endRender(finished);
 }
 
 void AudioProcessorDiskWriter::runOutAfterCancel(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

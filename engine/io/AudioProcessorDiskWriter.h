@@ -70,6 +70,8 @@ public:
 
 private:
     void run() override;
+    /** Completes the file, gives the read-ahead thread back to live voices and sets the flag. */
+    void endRender(std::atomic<bool>& flag);
     void runOutAfterCancel(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void restartTransport();
 

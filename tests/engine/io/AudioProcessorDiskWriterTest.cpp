@@ -1,5 +1,6 @@
 #include "engine/io/AudioProcessorDiskWriter.h"
 
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "engine/WavAudioFormat.h"
 #include "tests/support/PlainAudioProcessor.h"
@@ -275,6 +276,25 @@ TEST_F(DiskWriterTest, AnEarlierFileAtThePathIsReplacedNotAppendedTo)
     const auto rendered = readBack();
     ASSERT_NE(rendered.reader, nullptr);
     EXPECT_EQ(rendered.bytes.getSize(), 104u + 4u * size_t(rendered.reader->lengthInSamples));
+}
+
+TEST_F(DiskWriterTest, EveryEndOfARenderGivesTheReadAheadThreadBackToLiveVoices)
+{
+    // The mixdown pauses the read-ahead thread so that its voices read on the render's thread.
+    auto* readAhead = SharedBufferingAudioSourceThread::getInstance();
+    for (const bool cancel : { false, true })
+    {
+        readAhead->setPaused(true);
+        SongGraph song(512, 44100);
+        if (cancel)
+            song.voice->cancelInBlock = 3;
+        AudioProcessorDiskWriter writer;
+        song.voice->onCancel = [&writer] { writer.cancel(); };
+        render(writer, song.graph, song.transport, 1.0f, 512);
+        EXPECT_EQ(bool(writer.cancelled), cancel);
+        EXPECT_FALSE(readAhead->isPaused()) << (cancel ? "after a cancel" : "after the end");
+    }
+    EXPECT_TRUE(SharedBufferingAudioSourceThread::deleteInstanceIfIdle());
 }
 
 TEST_F(DiskWriterTest, AWriteThatFailsStopsTheRenderAndIsReportedAsFailed)
