@@ -3,6 +3,7 @@
 #include "engine/ArpPattern.h"
 #include "engine/GainFadeFileReader.h"
 #include "engine/SamplerFormats.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +87,9 @@ kSamplerSound::kSamplerSound(const juce::String& path, const juce::BigInteger& n
 
 kSamplerSound::~kSamplerSound()
 {
+    // The voices have let go of the cue source, but the read-ahead thread may still be reading it.
+    if (cuePointSource != nullptr && SharedBufferingAudioSourceThread::hasInstance())
+        SharedBufferingAudioSourceThread::getInstance()->forgetInput(cuePointSource.get());
     cuePointSource.reset();
     readerSource.reset();
 }
