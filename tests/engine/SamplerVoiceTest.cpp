@@ -2,6 +2,7 @@
 #include "engine/kSamplerVoice.h"
 #include "tests/engine/BufferingFixture.h"
 #include "tests/engine/SamplerTestFiles.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/synth/Fourier.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,42 @@ TEST_F(SamplerVoiceTest, ANoteStartsEverySoundThatTakesItAndANoteOffStopsTheOlde
     EXPECT_FALSE(newer->isStopped());
     render(16, note(60, false, 5)); // another channel: nothing
     EXPECT_FALSE(newer->isStopped());
+}
+
+TEST_F(SamplerVoiceTest, NotesAndRendersAllocateNothing)
+{
+    juce::StringPairArray metadata = loop(1000, 30000);
+    metadata.set("beats", "4");
+    for (int i = 0; i < 4; ++i)
+        metadata.set("transient" + juce::String(i), juce::String(i * 11025));
+    auto plain = makeSound(44100, samplertest::sine(441.0), loop(1000, 30000), 60, 1);
+    plain->setParameter(11, 1);
+    plain->pitchShift = 7.0f;
+    plain->lpFilter = 0.5f;
+    plain->fxRingEnabled = 1.0f;
+    plain->fxDistEnabled = true;
+    plain->drive = 0.5f;
+    auto sliced = makeSound(44100, samplertest::sine(441.0), metadata);
+    sliced->setParameter(11, 1);
+    sliced->midiNotes.clear();
+    sliced->midiNotes.setBit(61);
+    plain->midiNotes.clear();
+    plain->midiNotes.setBit(60);
+
+    juce::AudioBuffer<float> out(2, 2048);
+    juce::MidiBuffer notes;
+    notes.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    notes.addEvent(juce::MidiMessage::noteOn(1, 61, 1.0f), 0);
+    notes.addEvent(juce::MidiMessage::controllerEvent(1, 7, 20), 1);
+    const juce::MidiBuffer none;
+    {
+        const testsupport::AllocationCounter counter;
+        synth.renderNextBlock(out, notes, 0, 2048);
+        for (int block = 0; block < 20; ++block)
+            synth.renderNextBlock(out, none, 0, 2048);
+        EXPECT_EQ(counter.count(), 0);
+    }
+    EXPECT_TRUE(voice(1).isSliced() || voice(0).isSliced());
 }
 
 } // namespace
