@@ -5,12 +5,8 @@ namespace orvane
 
 Synthesiser::~Synthesiser()
 {
-    {
-        const juce::ScopedLock sl(lock);
-        voices.clear();
-        sounds.clear();
-    }
-    SynthesiserSound::releasePendingSounds();
+    clearVoices();
+    clearSounds();
 }
 
 SynthesiserVoice* Synthesiser::addVoice(SynthesiserVoice* newVoice)
@@ -22,10 +18,13 @@ SynthesiserVoice* Synthesiser::addVoice(SynthesiserVoice* newVoice)
 
 void Synthesiser::clearVoices()
 {
+    juce::OwnedArray<SynthesiserVoice> removed;
     {
         const juce::ScopedLock sl(lock);
-        voices.clear();
+        removed.swapWith(voices);
     }
+    // Deleted outside the lock: a voice may wait for its read-ahead source's read in progress.
+    removed.clear();
     SynthesiserSound::releasePendingSounds();
 }
 
@@ -141,6 +140,8 @@ void Synthesiser::startVoice(SynthesiserVoice* voice, SynthesiserSound* sound, i
         return;
     if (voice->currentlyPlayingSound != nullptr)
         voice->stopNote(false);
+    // A voice that ignored the stop (held) still lets go of its sound here, never deleting it on this thread.
+    SynthesiserSound::releaseFromAudioThread(voice->currentlyPlayingSound);
     voice->currentlyPlayingNote = midiNoteNumber;
     voice->currentChannel = midiChannel;
     voice->noteOnCounter = ++lastNoteOnCounter;
