@@ -48,7 +48,6 @@ struct SoundHold
 };
 
 constexpr int shortSliceFade = 256;
-constexpr int longSliceFade = 88200;
 } // namespace
 
 kSamplerVoice::kSamplerVoice(int readAheadFrames, SharedBufferingAudioSourceThread* thread)
@@ -200,6 +199,7 @@ void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, Synthesise
     {
         lastSlice = -1;
         sliceFramesDone = 0;
+        players = {};
         if (syncedToSong && sound->tempo > 0.0f)
         {
             setTickPosition(tickPosition);
@@ -660,33 +660,116 @@ void kSamplerVoice::renderSliceChunk(kSamplerSound& sound, int slice, juce::Audi
     if (frames <= 0)
         return;
     const juce::int64 sliceStart = sound.getCuePointSource()->getCuePointPosition(slice);
-    const juce::int64 sliceStop = sliceEnd(sound, slice);
+    const int length = int(juce::jlimit<juce::int64>(1, maxReadFrames * 64, sliceEnd(sound, slice) - sliceStart));
+    int fade = 1024;
+    const bool shortSlice = length < 2 * fade;
+    if (!shortSlice && length < 4 * fade)
+        fade /= 2;
+    const int segmentFade = shortSlice ? juce::jmax(1, length / 2) : fade;
+
+    destination.clear(destStart, frames);
     if (slice != lastSlice)
     {
         lastSlice = slice;
         sliceFramesDone = 0;
-        sliceReadPosition = sliceStart;
+        players[0] = { 0, length, sliceStart, false, true, length, false };
+        players[1] = {};
+        playersStarted = 1;
+        nextPlayer = 1;
     }
-    // One player reads the slice on from where the last chunk stopped; past its end in the file it fades out.
-    readRange(sound, sliceReadPosition, frames, destStart, destination);
+
+    // Pieces no longer than a fade: a player hands over at most once per piece.
+    for (int q = 0; q < frames;)
+    {
+        const int m = shortSlice ? frames - q : juce::jmin(frames - q, fade);
+        if (!shortSlice)
+            for (auto& player : players)
+            {
+                if (!player.isPlaying() || player.handedOver || player.toGo - fade >= m - player.startOffset)
+                    continue;
+                auto& next = players[size_t(nextPlayer)];
+                if (next.isPlaying())
+                    continue;
+                const int half = length / 2;
+                next = { player.startOffset + juce::jmax(0, player.toGo - fade), half, sliceStart + half,
+                         (playersStarted & 1) != 0, false, half, false };
+                ++playersStarted;
+                nextPlayer ^= 1;
+                player.handedOver = true;
+                break;
+            }
+        for (auto& player : players)
+        {
+            if (!player.isPlaying())
+                continue;
+            if (player.startOffset >= m)
+            {
+                player.startOffset -= m;
+                continue;
+            }
+            const int count = juce::jmin(player.toGo, m - player.startOffset);
+            readSliceSegment(sound, player, sliceStart, segmentFade, count, destination, destStart + q + player.startOffset);
+            player.toGo -= count;
+            if (player.toGo <= 0)
+                player = {};
+            else
+                player.startOffset = 0;
+        }
+        q += m;
+    }
+
+    // The slice fades in from its start and out to nothing at its end in output time.
     for (int k = 0; k < frames; ++k)
     {
         const int done = sliceFramesDone + k;
         const int toGo = framesLeftInSlice - k;
         float gain = 1.0f;
-        if (done < shortSliceFade && slice != 0)
+        if (done < shortSliceFade)
             gain *= float(done) / float(shortSliceFade);
         if (toGo <= shortSliceFade)
             gain *= float(juce::jmax(0, toGo - 1)) / float(shortSliceFade);
-        const juce::int64 past = sliceReadPosition + k - sliceStop;
-        if (past >= 0)
-            gain *= juce::jmax(0.0f, 1.0f - float(past) / float(longSliceFade));
         if (gain != 1.0f)
             for (int c = 0; c < 2; ++c)
                 destination.setSample(c, destStart + k, destination.getSample(c, destStart + k) * gain);
     }
-    sliceReadPosition += frames;
     sliceFramesDone += frames;
+}
+
+void kSamplerVoice::readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, int fade,
+                                     int frames, juce::AudioBuffer<float>& destination, int destStart)
+{
+    sliceBuffer.clear(0, frames);
+    if (!player.backwards)
+    {
+        readRange(sound, player.readPosition, frames, 0, sliceBuffer);
+        player.readPosition += frames;
+    }
+    else
+    {
+        // Frames before the slice start stay silent.
+        const juce::int64 from = juce::jmax(sliceStart, player.readPosition - frames + 1);
+        const int available = int(juce::jmax<juce::int64>(0, player.readPosition - from + 1));
+        if (available > 0)
+        {
+            readRange(sound, from, available, 0, reverseBuffer);
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < available; ++k)
+                    sliceBuffer.setSample(c, k, reverseBuffer.getSample(c, available - 1 - k));
+        }
+        player.readPosition -= frames;
+    }
+    for (int k = 0; k < frames; ++k)
+    {
+        const int done = player.segmentLength - player.toGo + k;
+        const int left = player.segmentLength - done;
+        float gain = 1.0f;
+        if (!player.noFadeIn && done < fade)
+            gain *= float(done) / float(fade);
+        if (left <= fade)
+            gain *= float(juce::jmax(0, left - 1)) / float(fade);
+        for (int c = 0; c < 2; ++c)
+            destination.addSample(c, destStart + k, sliceBuffer.getSample(c, k) * gain);
+    }
 }
 
 } // namespace orvane

@@ -115,10 +115,32 @@ private:
     std::array<RingModulator, 2> ringModulators;
     juce::AudioBuffer<float> sliceBuffer{ 2, maxReadFrames };
 
-    /** The slice last rendered, so the next chunk of the same slice goes on where this one ended. */
+    /** One reader of a slice: a slice played slower than its own tempo is filled by two of them taking
+        turns, each crossfading into the other from the slice's middle, alternately backwards and forwards. */
+    struct SlicePlayer
+    {
+        /** Frame of the current piece where the player starts; -1 when idle. */
+        int startOffset = -1;
+        int segmentLength = 0;
+        juce::int64 readPosition = 0;
+        bool backwards = false;
+        bool noFadeIn = false;
+        int toGo = 0;
+        bool handedOver = false;
+
+        bool isPlaying() const noexcept { return startOffset >= 0; }
+    };
+
+    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, int fade, int frames,
+                          juce::AudioBuffer<float>& destination, int destStart);
+
+    std::array<SlicePlayer, 2> players;
+    int nextPlayer = 1;
+    int playersStarted = 0;
+    /** The slice the players were set up for, and the frames rendered of it. */
     int lastSlice = -1;
-    juce::int64 sliceReadPosition = 0;
     int sliceFramesDone = 0;
+    juce::AudioBuffer<float> reverseBuffer{ 2, maxReadFrames };
 
     JUCE_DECLARE_NON_COPYABLE(kSamplerVoice)
 };

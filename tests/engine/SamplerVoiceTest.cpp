@@ -344,6 +344,48 @@ TEST_F(SamplerVoiceTest, ALoopAtAnotherTempoIsSlicedAndKeepsPlaying)
     EXPECT_NE(voice().getCurrentlyPlayingSound(), nullptr);
 }
 
+TEST_F(SamplerVoiceTest, ASliceStretchedToASlowerTempoRepeatsItsOwnSoundNotTheNextSlices)
+{
+    // Four slices of half a second, each its own pitch: 441, 882, 1323 and 1764 Hz; 120 BPM.
+    juce::StringPairArray metadata;
+    metadata.set("beats", "4");
+    for (int i = 0; i < 4; ++i)
+        metadata.set("transient" + juce::String(i), juce::String(i * 22050));
+    auto sound = makeSound(88200, [](int frame, int) {
+        const double hz = 441.0 * (frame / 22050 + 1);
+        return float(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * frame / 44100.0));
+    }, metadata);
+    sound->setParameter(11, 1);
+    juce::AudioBuffer<float> out(2, 24576);
+    out.clear();
+    juce::MidiBuffer midi = note(60);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 0); // 100 BPM: the first slice lasts 26460 frames
+    for (int block = 0; block < 24; ++block)
+    {
+        synth.renderNextBlock(out, block == 0 ? midi : juce::MidiBuffer(), block * 1024, 1024);
+        if (block == 0)
+            ASSERT_TRUE(voice().isSliced());
+    }
+    EXPECT_EQ(voice().getCurrentSlice(), 0);
+
+    // The last 8192 frames reach past the slice's own 22050 frames, still inside its time.
+    std::vector<std::complex<double>> data(static_cast<size_t>(8192));
+    for (int i = 0; i < 8192; ++i)
+        data[size_t(i)] = out.getSample(0, 24576 - 8192 + i);
+    vrtx::testing::fft(data);
+    auto around = [&data](double hz) {
+        const int centre = int(hz * 8192 / 44100.0);
+        double peak = 0;
+        for (int k = centre - 3; k <= centre + 3; ++k)
+            peak = std::max(peak, std::abs(data[size_t(k)]));
+        return peak;
+    };
+    EXPECT_LT(around(882.0), 0.05 * around(441.0));
+    // No gap: every 256 frames past the slice's own length carry sound.
+    for (int from = 22050; from + 256 <= 24576 - 1024; from += 256)
+        EXPECT_GT(out.getMagnitude(0, from, 256), 0.05f) << from;
+}
+
 TEST_F(SamplerVoiceTest, ANoteStartsEverySoundThatTakesItAndANoteOffStopsTheOldestVoice)
 {
     auto first = makeSound(44100);
