@@ -169,18 +169,17 @@ void BufferingAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo&
     else if (source != nullptr && !source->isRangeMissing(position, n))
     {
         // A note start, a jump or a slow disk: the cue points preloaded this range.
-        const int filled = source->readCuePoints(position, info);
-        if (filled < n)
+        if (source->readCuePoints(position, info) == n)
         {
-            // The cue points were cleared in between.
-            info.buffer->clear(info.startSample + filled, n - filled);
-            ++misses;
+            ++cueReads;
+            nextPlayPos = position + n;
         }
         else
         {
-            ++cueReads;
+            // The cue list was busy or cleared in between: a miss like any other.
+            info.clearActiveBufferRegion();
+            ++misses;
         }
-        nextPlayPos = position + n;
     }
     else
     {

@@ -54,7 +54,14 @@ SharedBufferingAudioSourceThread::SharedBufferingAudioSourceThread(std::unique_p
 SharedBufferingAudioSourceThread::~SharedBufferingAudioSourceThread()
 {
     shutdownTimer->stop();
+    stopReading();
+}
+
+void SharedBufferingAudioSourceThread::stopReading()
+{
     stopThread(stopTimeoutMs);
+    // Pairs with the end of run(): the library's own hand-over at thread exit is invisible to race checkers.
+    const std::lock_guard<std::mutex> exited(exitLock);
 }
 
 SharedBufferingAudioSourceThread* SharedBufferingAudioSourceThread::getInstance()
@@ -136,7 +143,7 @@ void SharedBufferingAudioSourceThread::shutdownTimeExpired()
     }
     // An instance of its own just stops reading; a new source starts it again.
     if (getNumSources() == 0)
-        stopThread(stopTimeoutMs);
+        stopReading();
 }
 
 void SharedBufferingAudioSourceThread::setPaused(bool shouldPause)
@@ -184,6 +191,7 @@ void SharedBufferingAudioSourceThread::run()
     while (!threadShouldExit())
         if (!readPass())
             wait(idleWaitMs);
+    const std::lock_guard<std::mutex> exiting(exitLock);
 }
 
 } // namespace orvane

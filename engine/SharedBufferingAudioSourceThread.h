@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace juce
 {
@@ -79,6 +80,8 @@ public:
     void forgetInput(const juce::PositionableAudioSource* input);
 
     void wake() noexcept { notify(); }
+    /** Whether the thread of its own runs (it stops when its shutdown timer expires). */
+    bool isRunning() const { return isThreadRunning(); }
 
     /** One walk over the sources, from the last registered to the first, each read under the list lock.
         Returns whether any source read something. Reads nothing while paused. */
@@ -86,6 +89,7 @@ public:
 
 private:
     void run() override;
+    void stopReading();
     void shutdownTimeExpired();
 
     const Drive drive;
@@ -93,6 +97,7 @@ private:
     juce::CriticalSection listLock;
     juce::Array<BufferingAudioSource*> sources;
     std::atomic<bool> paused{ false };
+    std::mutex exitLock;
 
     JUCE_DECLARE_NON_COPYABLE(SharedBufferingAudioSourceThread)
 };
