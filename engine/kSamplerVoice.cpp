@@ -99,6 +99,9 @@ void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, Synthesise
     stopped = false;
     hold = false;
     bufferingSource->setSource(sound->getCuePointSource());
+    // A busy cue list (the sound is being changed) leaves the note unsliced.
+    sliceCount = juce::jmax(0, sound->getCuePointSource()->tryCopyCuePointPositions(slicePositions.data(),
+                                                                                       int(slicePositions.size())));
 
     amplitudeEnvelope = sound->adsr;
     filterEnvelope = sound->filteradsr;
@@ -203,8 +206,7 @@ void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, Synthesise
         if (syncedToSong && sound->tempo > 0.0f)
         {
             setTickPosition(tickPosition);
-            currentSlice = sound->getCuePointSource()->findCuePoint(
-                juce::int64(ticksToFrames(tickPosition, sound->tempo)));
+            currentSlice = findSlice(juce::int64(ticksToFrames(tickPosition, sound->tempo)), *sound);
             if (!isSliced() && playbackTempo > 0.0)
                 readPosition = ticksToFrames(tickPosition, playbackTempo);
         }
@@ -266,7 +268,7 @@ float kSamplerVoice::getPlaybackSpeed() const
 bool kSamplerVoice::isSliced() const
 {
     auto* sound = playingSound();
-    if (sound == nullptr || !sound->hasTransients || sound->getCuePointSource()->getCuePointCount() < 2)
+    if (sound == nullptr || !sound->hasTransients || sliceCount < 2)
         return false;
     return std::abs(double(sound->tempo) - playbackTempo) >= 0.05 || getPlaybackSpeed() != 1.0f;
 }
@@ -285,11 +287,10 @@ void kSamplerVoice::setTickPosition(double ticks)
     if (!isSliced() || sound->tempo <= 0.0f)
         return;
 
-    auto& cues = *sound->getCuePointSource();
-    const int i = cues.findCuePoint(juce::int64(ticksToFrames(tickPosition, sound->tempo)));
+    const int i = findSlice(juce::int64(ticksToFrames(tickPosition, sound->tempo)), *sound);
     if (i < 0 || i == currentSlice)
         return;
-    if (!sound->isGatedAndLooping() && i == 0 && currentSlice == cues.getCuePointCount() - 1)
+    if (!sound->isGatedAndLooping() && i == 0 && currentSlice == sliceCount - 1)
     {
         stopNote(false);
         return;
@@ -297,8 +298,20 @@ void kSamplerVoice::setTickPosition(double ticks)
     if (i < currentSlice)
         return;
     currentSlice = i;
-    readPosition = unwrappedPosition = double(cues.getCuePointPosition(i));
+    readPosition = unwrappedPosition = double(slicePositions[size_t(i)]);
     bufferingSource->setNextReadPosition(juce::int64(readPosition));
+}
+
+int kSamplerVoice::findSlice(juce::int64 position, const kSamplerSound& sound) const
+{
+    for (int i = 0; i < sliceCount; ++i)
+    {
+        if (position == slicePositions[size_t(i)])
+            return i;
+        if (position < slicePositions[size_t(i)])
+            return i == 0 ? 0 : i - 1;
+    }
+    return sliceCount > 0 && position < juce::int64(sound.fileLength) ? sliceCount - 1 : 0;
 }
 
 int kSamplerVoice::outputChannelFor(int channel, int outputChannels) const
@@ -512,8 +525,7 @@ void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>
     }
     else
     {
-        auto& cues = *sound.getCuePointSource();
-        const int i = cues.findCuePoint(juce::int64(ticksToFrames(tickPosition, sound.tempo)));
+        const int i = findSlice(juce::int64(ticksToFrames(tickPosition, sound.tempo)), sound);
         const double sliceLimit = double(sliceEnd(sound, i));
         if (s > 0.0f && readPosition < startPosition)
             unwrappedPosition = readPosition;
@@ -589,19 +601,17 @@ void kSamplerVoice::readRange(kSamplerSound& sound, juce::int64 position, int fr
 
 juce::int64 kSamplerVoice::sliceEnd(kSamplerSound& sound, int slice) const
 {
-    auto& cues = *sound.getCuePointSource();
-    const int count = cues.getCuePointCount();
+    const int count = sliceCount;
     const juce::int64 rangeEnd = juce::int64(sound.sampleStart) + juce::int64(sound.sampleLength);
     if (count <= 1 || slice + 1 >= count)
         return rangeEnd;
-    return cues.getCuePointPosition(slice + 1);
+    return slicePositions[size_t(slice + 1)];
 }
 
 juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position, int frames, int destStart,
                                       juce::AudioBuffer<float>& destination, float speed)
 {
-    auto& cues = *sound.getCuePointSource();
-    const int count = cues.getCuePointCount();
+    const int count = sliceCount;
     if (count == 0 || sound.tempo <= 0.0f)
     {
         destination.clear(destStart, frames);
@@ -615,7 +625,7 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
     while (wanted > 0)
     {
         const int next = (currentSlice + 1) % count;
-        double boundary = framesToTicks(double(cues.getCuePointPosition(next)), sound.tempo);
+        double boundary = framesToTicks(double(slicePositions[size_t(next)]), sound.tempo);
         if (next == 0 || count == 1 || tickPosition > boundary)
             boundary = rangeEndTicks;
         const int left = int(speed * float(int(ticksToFrames(boundary - tickPosition, playbackTempo))));
@@ -636,7 +646,7 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
                 return position;
             }
             currentSlice = next;
-            readPosition = unwrappedPosition = double(cues.getCuePointPosition(next));
+            readPosition = unwrappedPosition = double(slicePositions[size_t(next)]);
             bufferingSource->setNextReadPosition(juce::int64(readPosition));
             tickPosition = framesToTicks(readPosition, sound.tempo);
             // Slices too short to take a frame at this tempo: once round them all is enough.
@@ -659,7 +669,7 @@ void kSamplerVoice::renderSliceChunk(kSamplerSound& sound, int slice, juce::Audi
 {
     if (frames <= 0)
         return;
-    const juce::int64 sliceStart = sound.getCuePointSource()->getCuePointPosition(slice);
+    const juce::int64 sliceStart = slicePositions[size_t(slice)];
     const int length = int(juce::jlimit<juce::int64>(1, maxReadFrames * 64, sliceEnd(sound, slice) - sliceStart));
     int fade = 1024;
     const bool shortSlice = length < 2 * fade;

@@ -134,6 +134,11 @@ private:
     void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, int fade, int frames,
                           juce::AudioBuffer<float>& destination, int destStart);
 
+    /** The sound's cue positions, copied at note start so that slicing never waits on the cue list. */
+    int findSlice(juce::int64 position, const kSamplerSound& sound) const;
+    std::array<juce::int64, 512> slicePositions{};
+    int sliceCount = 0;
+
     std::array<SlicePlayer, 2> players;
     int nextPlayer = 1;
     int playersStarted = 0;
