@@ -115,6 +115,20 @@ int CuePointAudioSource::findCuePoint(juce::int64 position) const
     return count > 0 && position < getTotalLength() ? count - 1 : 0;
 }
 
+int CuePointAudioSource::tryCopyCuePointPositions(juce::int64* destination, int capacity) const
+{
+    const juce::ScopedTryLock sl(cueLock);
+    if (!sl.isLocked())
+    {
+        const_cast<std::atomic<int>&>(busyAnswers)++;
+        return -1;
+    }
+    const int count = juce::jmin(capacity, cuePoints.size());
+    for (int i = 0; i < count; ++i)
+        destination[i] = cuePoints.getUnchecked(i)->position;
+    return count;
+}
+
 int CuePointAudioSource::readCuePoints(juce::int64 position, const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedTryLock sl(cueLock);

@@ -50,6 +50,9 @@ public:
     /** The index of the cue point at or before a file position: 0 before the first; past the last, the last
         when the position lies inside the file, else 0. 0 for an empty list. */
     int findCuePoint(juce::int64 position) const;
+    /** Copies up to capacity cue positions, in order, without waiting: -1 when the list is busy (counted as a
+        busy answer), else the number copied. For the audio thread. */
+    int tryCopyCuePointPositions(juce::int64* destination, int capacity) const;
 
     void prepareToPlay(int, double) override {}
     void releaseResources() override {}

@@ -100,6 +100,9 @@ LDistortion::~LDistortion() = default;
 
 void LDistortion::setDrive(float newDrive)
 {
+    // The drive is the pole radius of the shared pre-filter: at 1 or more every instance's filter would blow
+    // up, and sampler sounds bring drives from their own settings.
+    newDrive = juce::jlimit(0.0f, maxDrive, newDrive);
     sharedState().buildCoefficients(newDrive);
     drive = newDrive;
 }

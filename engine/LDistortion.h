@@ -37,6 +37,8 @@ public:
     static constexpr int numSaturatorPasses = 4;
     /** The drive the shared coefficients are first built for. */
     static constexpr float initialSharedDrive = 0.95f;
+    /** setDrive keeps the drive within 0 .. maxDrive, where the pre-filter stays stable. */
+    static constexpr float maxDrive = 0.99f;
 
     /** The cubic curve b - b^3 / 3 over b = -1 .. 63/64, with the last entry repeated. */
     static const std::array<float, softClipTableSize>& softClipTable();
@@ -48,7 +50,8 @@ public:
     LDistortion();
     ~LDistortion() override;
 
-    /** Rebuilds the shared pre-filter for this drive (every instance hears it) and keeps it as this one's. */
+    /** Rebuilds the shared pre-filter for this drive, clamped to 0 .. maxDrive (every instance hears it), and
+        keeps it as this one's. */
     void setDrive(float newDrive);
     void setMode(int newMode) { mode = newMode; }
     void setBypassed(bool shouldBeBypassed) { isBypassed = shouldBeBypassed; }

@@ -1,5 +1,7 @@
 #include "tests/engine/CueFixture.h"
 
+#include <array>
+
 namespace orvane
 {
 namespace
@@ -63,6 +65,18 @@ TEST_F(CueFixture, AReadNeverWritesPastTheDestination)
     source.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, 60, 80)); // 40 frames too many
     expectRamp(out, -60, 60, 40);
     EXPECT_EQ(source.readCuePoints(0, juce::AudioSourceChannelInfo(&out, 90, 50)), 10);
+}
+
+TEST_F(CueFixture, PositionsAreCopiedInOrderUpToTheRoomGiven)
+{
+    for (const juce::int64 position : { 5000, 0, 1000 })
+        source.addCuePoint(position, 16);
+    std::array<juce::int64, 4> positions{ -1, -1, -1, -1 };
+    EXPECT_EQ(source.tryCopyCuePointPositions(positions.data(), 4), 3);
+    EXPECT_EQ(positions, (std::array<juce::int64, 4>{ 0, 1000, 5000, -1 }));
+    positions.fill(-1);
+    EXPECT_EQ(source.tryCopyCuePointPositions(positions.data(), 2), 2);
+    EXPECT_EQ(positions, (std::array<juce::int64, 4>{ 0, 1000, -1, -1 }));
 }
 
 } // namespace

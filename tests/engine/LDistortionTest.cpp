@@ -132,6 +132,37 @@ TEST(LDistortionFilteredClip, ConstantInputSettlesAtAboutNineTimesThenClips)
     EXPECT_FLOAT_EQ(loud.back(), 0.707f);
 }
 
+TEST(LDistortionSharedFilter, DrivesOfOneAndMoreKeepThePreFilterStable)
+{
+    struct Case
+    {
+        float asked, kept;
+    };
+    for (const auto& c : { Case{ 1.0f, 0.99f }, Case{ 1.5f, 0.99f }, Case{ 40.0f, 0.99f }, Case{ -0.5f, 0.0f },
+                           Case{ 0.5f, 0.5f } })
+    {
+        LDistortion stage;
+        stage.setDrive(c.asked);
+        EXPECT_FLOAT_EQ(stage.drive, c.kept) << c.asked;
+        // Poles at radius sqrt(a2): inside the unit circle.
+        EXPECT_LT(LDistortion::filterCoefficients()[4], 1.0f) << c.asked;
+
+        stage.setMode(LDistortion::filteredHardClipMode);
+        std::vector<float> impulse(1024, 0.0f);
+        impulse[0] = 1.0f;
+        std::vector<float> tail;
+        for (int block = 0; block < 40; ++block)
+        {
+            tail = processed(stage, impulse);
+            impulse.assign(1024, 0.0f);
+        }
+        for (const float x : tail)
+            ASSERT_LT(std::abs(x), 1.0e-3f) << c.asked;
+    }
+    LDistortion restore;
+    restore.setDrive(LDistortion::initialSharedDrive);
+}
+
 TEST(LDistortionBypass, LeavesSamplesUntouchedIncludingTheGain)
 {
     for (int mode = 0; mode < 5; ++mode)

@@ -1,0 +1,12 @@
+#include "engine/SynthesiserVoice.h"
+
+namespace orvane
+{
+
+void SynthesiserVoice::clearCurrentNote()
+{
+    currentlyPlayingNote = -1;
+    SynthesiserSound::releaseFromAudioThread(currentlyPlayingSound);
+}
+
+} // namespace orvane
