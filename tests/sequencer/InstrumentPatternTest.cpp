@@ -1,11 +1,14 @@
 #include "sequencer/InstrumentPattern.h"
 
 #include "engine/Transport.h"
+#include "platform/Clock.h"
 #include "sequencer/InstrumentPatternDelegate.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -444,6 +447,62 @@ TEST_F(InstrumentPatternTest, TriggersThePlayingLoopNoLongerStrikesAreReleased)
     ASSERT_EQ(machine.sent.size(), 1u);
     EXPECT_TRUE(machine.sent[0].isNoteOff());
     EXPECT_EQ(machine.sent[0].getNoteNumber(), noteStart);
+}
+
+TEST(InstrumentPatternWhileBlocksRun, LoopsAndArpPatternsAreReplacedBetweenBlocks)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ManualClock time;
+    platform::ScopedClock scopedClock{ time };
+    Transport transport;
+    ListeningMachine machine;
+    transport.setNumSequences(4);
+    machine.setTransport(&transport);
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, systemBlockSize);
+    machine.prepareToPlay(engineSampleRate, 256);
+    InstrumentPattern model(4, &machine, &transport, noteStart);
+    for (int p = 0; p < 4; ++p)
+        for (int column = 0; column < 16; column += 2)
+            model.setState(true, p + column % 5, column, p);
+    transport.setLoopWrite(false);
+    transport.play(0.0);
+
+    std::atomic<bool> stop{ false };
+    std::atomic<long> blocks{ 0 };
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> transportBuffer(2, 256), buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                midi.clear();
+                transport.processBlock(transportBuffer, midi);
+                machine.processBlock(buffer, midi);
+                ++blocks;
+            }
+        });
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+
+    for (int round = 0; round < 4; ++round)
+    {
+        model.setInterval(2);
+        model.setNextPattern(round % 4);
+        for (int p = 0; p < 4; ++p)
+            model.patternToArp(p);
+        model.setInterval(1);
+    }
+    stop = true;
+    audio.join();
+    transport.stop();
+
+    EXPECT_GT(machine.getNumLoopEditsByBlock(), 0);
+    // The last pattern asked for was 3, written at half a bar; back at a bar the triggers on bar lines stay.
+    for (int s : { 0, 3, 63 })
+        EXPECT_EQ(notesOf(machine.getSequence(s).notes), triggers(noteStart + 3, 3840, 32)) << s;
+    EXPECT_EQ(machine.getInputArp().getPattern(2)->length, 3840.0f);
+    EXPECT_EQ(machine.getInputArp().getPattern(2)->events.getNumEvents(), 16);
 }
 
 } // namespace
