@@ -97,7 +97,7 @@ InstrumentPattern::InstrumentPattern(int numPatterns, MachineAudioProcessor* pro
 {
     if (mAudioProcessor != nullptr)
     {
-        auto& arp = mAudioProcessor->getInputArp();
+        auto& arp = mAudioProcessor->getBlockArp();
         mFirstArpPattern = arp.getNumPatterns();
         for (int i = 0; i < mNumPatterns; ++i)
         {
@@ -294,7 +294,7 @@ void InstrumentPattern::patternToArp(int pattern)
 {
     if (!isValidPattern(pattern) || mAudioProcessor == nullptr)
         return;
-    auto& arp = mAudioProcessor->getInputArp();
+    auto& arp = mAudioProcessor->getBlockArp();
     const int target = mFirstArpPattern + pattern;
     if (target >= arp.getNumPatterns())
         return;

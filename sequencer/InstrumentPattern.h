@@ -12,10 +12,10 @@ namespace orvane
 class Transport;
 class InstrumentPatternDelegate;
 
-/** Step patterns for a machine whose sound comes from its processor's input arpeggiator: up to 32 patterns,
-    each 16 tracks (notes 36 to 51) by 16 columns of 240 ticks, plus controller lanes. Pattern p is mirrored
-    into one arpeggiator pattern, and the machine's loops choose patterns by trigger notes: the note
-    patternNoteStart + p, struck once per pattern length.
+/** Step patterns for a machine whose sound comes from the arpeggiator that hears its loops (the block
+    arpeggiator): up to 32 patterns, each 16 tracks (notes 36 to 51) by 16 columns of 240 ticks, plus
+    controller lanes. Pattern p is mirrored into one arpeggiator pattern, and the loops choose patterns by
+    trigger notes: the note patternNoteStart + p, struck once per pattern length.
 
     Main thread only. The pattern lists are the model's own. The loops are never edited in place: each edit
     copies the loop's notes, changes the copy and hands it to the processor, which swaps it in between
@@ -37,7 +37,7 @@ public:
     /** Trigger notes written into a loop, one per pattern length. */
     static constexpr int triggersPerLoop = 64;
 
-    /** Appends numPatterns arpeggiator patterns (at most 32) to the processor's input arpeggiator. */
+    /** Appends numPatterns arpeggiator patterns (at most 32) to the processor's block arpeggiator. */
     InstrumentPattern(int numPatterns, MachineAudioProcessor* processor, Transport* transport,
                       int patternNoteStart);
 

@@ -23,7 +23,18 @@ constexpr int noteStart = 60;
 struct ListeningMachine final : MachineAudioProcessor
 {
     void postMessageToEngine(const MidiMessage& message) override { sent.push_back(message); }
+    /** Keeps the note-ons that reach the sound, at samples counted from the first block. */
+    void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOn())
+                heardNoteOns.emplace_back(samplesBefore + metadata.samplePosition,
+                                          metadata.getMessage().getNoteNumber());
+        samplesBefore += buffer.getNumSamples();
+    }
     std::vector<MidiMessage> sent;
+    std::vector<std::pair<long, int>> heardNoteOns;
+    long samplesBefore = 0;
 };
 
 struct RecordingDelegate final : InstrumentPatternDelegate
@@ -237,7 +248,7 @@ TEST_F(InstrumentPatternTest, UpdatingAControlStepChangesOnlyThatStep)
 
 TEST_F(InstrumentPatternTest, EachPatternGetsALongPlayArpPatternStartedByItsTriggerNote)
 {
-    const auto& arp = machine.getInputArp();
+    const auto& arp = machine.getBlockArp();
     ASSERT_EQ(arp.getNumPatterns(), 4);
     for (int p = 0; p < 4; ++p)
     {
@@ -257,7 +268,7 @@ TEST_F(InstrumentPatternTest, APatternIsMirroredWithItsTimesDividedByTheInterval
     model.setState(true, 0, 3, 1);
     model.fillWithControlEvents(2, 7, 100, 1);
     model.patternToArp(1);
-    const auto* mirrored = machine.getInputArp().getPattern(1);
+    const auto* mirrored = machine.getBlockArp().getPattern(1);
     EXPECT_EQ(mirrored->length, 3840.0f);
     auto events = eventsOf(*mirrored);
     EXPECT_EQ(events.size(), 18u);
@@ -265,10 +276,10 @@ TEST_F(InstrumentPatternTest, APatternIsMirroredWithItsTimesDividedByTheInterval
     EXPECT_TRUE(contains(events, { 780, 0x80, 36, 0 }));
     EXPECT_TRUE(contains(events, { 0, 0xB1, 7, 100 }));
     EXPECT_TRUE(contains(events, { 3600, 0xB1, 7, 100 }));
-    EXPECT_TRUE(machine.getInputArp().getPattern(0)->events.isEmpty()) << "other patterns stay";
+    EXPECT_TRUE(machine.getBlockArp().getPattern(0)->events.isEmpty()) << "other patterns stay";
 
     model.setInterval(2); // mirrors every pattern again
-    mirrored = machine.getInputArp().getPattern(1);
+    mirrored = machine.getBlockArp().getPattern(1);
     EXPECT_EQ(mirrored->length, 1920.0f);
     events = eventsOf(*mirrored);
     EXPECT_TRUE(contains(events, { 360, 0x90, 36, 127 }));
@@ -283,12 +294,12 @@ TEST_F(InstrumentPatternTest, PatternsTheArpHeldBeforeComeFirstAndStay)
     ListeningMachine other;
     juce::BigInteger keys;
     keys.setBit(10);
-    other.getInputArp().addPattern(
+    other.getBlockArp().addPattern(
         std::make_unique<ArpPattern>(keys, 10, juce::MidiBuffer(), 100.0f, true, false));
     InstrumentPattern second(2, &other, &transport, 40);
     second.setState(true, 0, 0, 0);
     second.patternToArp(0);
-    const auto& arp = other.getInputArp();
+    const auto& arp = other.getBlockArp();
     ASSERT_EQ(arp.getNumPatterns(), 3);
     EXPECT_EQ(arp.getPattern(0)->length, 100.0f);
     EXPECT_TRUE(arp.getPattern(0)->events.isEmpty());
@@ -449,6 +460,43 @@ TEST_F(InstrumentPatternTest, TriggersThePlayingLoopNoLongerStrikesAreReleased)
     EXPECT_EQ(machine.sent[0].getNoteNumber(), noteStart);
 }
 
+TEST(InstrumentPatternPlaying, TheLoopsTriggerNoteStartsTheMirroredPattern)
+{
+    platform::ManualClock time;
+    platform::ScopedClock scopedClock{ time };
+    Transport transport;
+    ListeningMachine machine;
+    machine.setTransport(&transport);
+    constexpr int blockSize = 256;
+    transport.setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
+    transport.prepareToPlay(engineSampleRate, blockSize);
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, blockSize);
+    InstrumentPattern model(2, &machine, &transport, noteStart);
+    model.reset();
+    model.setState(true, 4, 2, 0); // note 40 at tick 480
+    model.patternToArp(0);
+    transport.play(0.0);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    // Tick 480 is a quarter note: half a second at 120 beats per minute.
+    for (int block = 0; block < 40000 / blockSize; ++block)
+    {
+        midi.clear();
+        transport.processBlock(buffer, midi);
+        midi.clear();
+        machine.processBlock(buffer, midi);
+    }
+    std::vector<std::pair<long, int>> patternNotes;
+    for (const auto& heard : machine.heardNoteOns)
+        if (heard.second != noteStart)
+            patternNotes.push_back(heard);
+    ASSERT_EQ(patternNotes.size(), 1u);
+    EXPECT_EQ(patternNotes[0].second, 40);
+    EXPECT_NEAR(static_cast<double>(patternNotes[0].first), engineSampleRate / 2, blockSize);
+}
+
 TEST(InstrumentPatternWhileBlocksRun, LoopsAndArpPatternsAreReplacedBetweenBlocks)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -501,8 +549,8 @@ TEST(InstrumentPatternWhileBlocksRun, LoopsAndArpPatternsAreReplacedBetweenBlock
     // The last pattern asked for was 3, written at half a bar; back at a bar the triggers on bar lines stay.
     for (int s : { 0, 3, 63 })
         EXPECT_EQ(notesOf(machine.getSequence(s).notes), triggers(noteStart + 3, 3840, 32)) << s;
-    EXPECT_EQ(machine.getInputArp().getPattern(2)->length, 3840.0f);
-    EXPECT_EQ(machine.getInputArp().getPattern(2)->events.getNumEvents(), 16);
+    EXPECT_EQ(machine.getBlockArp().getPattern(2)->length, 3840.0f);
+    EXPECT_EQ(machine.getBlockArp().getPattern(2)->events.getNumEvents(), 16);
 }
 
 } // namespace
