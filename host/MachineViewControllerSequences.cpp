@@ -6,12 +6,11 @@
 #include "engine/MidiBytes.h"
 #include "engine/Transport.h"
 #include "host/CopyManager.h"
+#include "host/SequenceCommands.h"
 #include "host/SequenceHistory.h"
 #include "platform/Clock.h"
 
 #include <iostream>
-#include <set>
-#include <typeindex>
 
 namespace orvane
 {
@@ -21,45 +20,11 @@ namespace
 constexpr int quantizeWholeNote = 1920;
 /** A third of the straight grid, as a float. */
 constexpr float tripletFactor = 0.33333334f;
-constexpr const char* audioKey = "audio";
-constexpr const char* controlKey = "control";
-
-using Replacements = std::vector<MachineAudioProcessor::LoopReplacement>;
+using Replacements = SequenceCommands::Replacements;
 
 int currentIndexOf(const MachineAudioProcessor& processor)
 {
-    return juce::jlimit(0, numSequences - 1, processor.currentSequence.load());
-}
-
-juce::var makeSnapshot(const MachineMidiFile::Writer& notes, const MachineMidiFile::Writer& controls)
-{
-    auto data = std::make_unique<juce::DynamicObject>();
-    data->setProperty(audioKey, juce::var(notes.finish()));
-    data->setProperty(controlKey, juce::var(controls.finish()));
-    return juce::var(data.release());
-}
-
-std::optional<MachineMidiFile::Tracks> tracksOf(const juce::var& data, const char* key)
-{
-    if (const auto* block = data[key].getBinaryData())
-        return MachineMidiFile::read(*block);
-    return std::nullopt;
-}
-
-bool isEndOfTrack(const MidiMessage& m)
-{
-    return m.isMetaEvent() && m.isEndOfTrackMetaEvent();
-}
-
-/** A control list: the track's controllers, plain or extended, at their own times. */
-MidiMessageSequence controlsFrom(const MidiMessageSequence& track, bool keepOtherSysEx)
-{
-    MidiMessageSequence controls;
-    for (const auto& e : track)
-        if (e->message.isController() || (keepOtherSysEx && e->message.isSysEx()))
-            controls.addEvent(e->message);
-    controls.updateMatchedPairs();
-    return controls;
+    return SequenceCommands::currentIndexOf(processor);
 }
 
 /** A loop's notes read from a file: notes, pitch wheel and controllers stay (controllers are flagged as
@@ -153,48 +118,13 @@ int MachineViewController::sequencesInUse() const
 void MachineViewController::handOver(MachineAudioProcessor& processor, Replacements& loops,
                                      bool clearAutomation)
 {
-    // A note of the playing loop whose note-off goes with the old list would hang: the notes the new list
-    // no longer strikes get a note-off once it is in place.
-    const auto* t = processor.getTransport();
-    const int playing = currentIndexOf(processor);
-    const bool isPlaying = t != nullptr && t->isPlaying();
-    std::set<std::int32_t> stillStruck;
-    const MidiMessageSequence* playingNew = nullptr;
-    for (const auto& loop : loops)
-        if (isPlaying && loop.index == playing && loop.notes)
-            playingNew = &*loop.notes;
-    if (playingNew != nullptr)
-        for (const auto& e : *playingNew)
-            if (e->message.isNoteOn())
-                stillStruck.insert(makeKey(e->message.getNoteNumber(), e->message.getChannel()));
-
-    processor.replaceLoops(loops, clearAutomation);
-    if (playingNew == nullptr)
-        return;
-
-    // After the swap the replacement holds the loop's old list.
-    std::set<std::int32_t> ended;
-    for (const auto& e : *playingNew)
-    {
-        const auto& m = e->message;
-        const auto key = makeKey(m.getNoteNumber(), m.getChannel());
-        if (!m.isNoteOn() || !isValidChannel(m.getChannel()) || stillStruck.count(key) != 0 ||
-            !ended.insert(key).second)
-            continue;
-        processor.postMessageToEngine(
-            MidiMessage(MidiMessage::noteOff(m.getChannel(), m.getNoteNumber()), platform::absoluteTime()));
-    }
+    SequenceCommands::handOver(processor, loops, clearAutomation);
 }
 
 void MachineViewController::sequenceCopy()
 {
-    auto* processor = audioProcessor();
-    if (processor == nullptr)
-        return;
-    const int index = currentIndexOf(*processor);
-    MidiMessageSequence notes, controls;
-    const float length = processor->copyLoop(index, notes, controls);
-    copyManager().copyMidi(notes, length, &controls, typeid(*this));
+    if (auto* processor = audioProcessor())
+        SequenceCommands::copyCurrentLoop(*processor, copyManager(), typeid(*this));
 }
 
 void MachineViewController::sequenceCut()
@@ -217,32 +147,8 @@ void MachineViewController::sequencePasteToFillLoop()
 
 void MachineViewController::pasteClip(bool fillLoop)
 {
-    auto* processor = audioProcessor();
-    if (processor == nullptr || !hasSequenceClipboard())
-        return;
-    const int index = currentIndexOf(*processor);
-    const bool replace = processor->replaceMode.load();
-    Replacements loops(1);
-    loops[0].index = index;
-    auto& notes = loops[0].notes.emplace();
-    auto& controls = loops[0].controls.emplace();
-    // A replacing paste needs nothing of the loop's notes: only its control list is copied, which is short,
-    // so the lock the block also takes is held for less.
-    float length = 0.0f;
-    processor->readLoop(index,
-                        [&](const Sequence& loop)
-                        {
-                            length = loop.length;
-                            controls = loop.controls;
-                            if (!replace)
-                                notes = loop.notes;
-                        });
-    notes.updateMatchedPairs();
-    const bool pasted =
-        fillLoop ? copyManager().pasteToFillLoopMidi(notes, replace, length, &controls, typeid(*this))
-                 : copyManager().pasteMidi(notes, replace, length, &controls, typeid(*this));
-    if (pasted)
-        handOver(*processor, loops);
+    if (auto* processor = audioProcessor())
+        (void) SequenceCommands::pasteIntoCurrentLoop(*processor, copyManager(), typeid(*this), fillLoop);
 }
 
 bool MachineViewController::hasSequenceClipboard() const
@@ -333,21 +239,7 @@ juce::var MachineViewController::getDataForSequence(int index) const
     auto* processor = audioProcessor();
     if (processor == nullptr)
         return {};
-    MachineMidiFile::Writer notes, controls;
-    bool found = false;
-    processor->readLoop(index,
-                        [&](const Sequence& loop)
-                        {
-                            notes.addTrack(&loop.notes);
-                            controls.addTrack(&loop.controls);
-                            found = true;
-                        });
-    if (!found)
-    {
-        notes.addTrack(nullptr);
-        controls.addTrack(nullptr);
-    }
-    return makeSnapshot(notes, controls);
+    return SequenceCommands::snapshotOfLoops(*processor, index, 1);
 }
 
 juce::var MachineViewController::getDataForAllSequences() const
@@ -359,52 +251,15 @@ juce::var MachineViewController::getDataForAllSequences() const
 juce::var
 MachineViewController::getDataForAllSequencesForAudioProcessor(MachineAudioProcessor& processor) const
 {
-    // Each loop is written straight from the engine's lists while the lock is held: no copy of them is made.
-    MachineMidiFile::Writer notes, controls;
-    for (int i = 0; i < sequencesInUse(); ++i)
-        processor.readLoop(i,
-                           [&](const Sequence& loop)
-                           {
-                               notes.addTrack(&loop.notes);
-                               controls.addTrack(&loop.controls);
-                           });
-    return makeSnapshot(notes, controls);
+    return SequenceCommands::snapshotOfLoops(processor, 0, sequencesInUse());
 }
 
 void MachineViewController::restoreFromData(const juce::var& data, MachineAudioProcessor& processor,
                                             int singleIndex, bool clearAllNotes)
 {
-    Replacements loops(static_cast<size_t>(numSequences));
-    for (int i = 0; i < numSequences; ++i)
-    {
-        loops[static_cast<size_t>(i)].index = i;
-        if (clearAllNotes)
-            loops[static_cast<size_t>(i)].notes.emplace();
-    }
-
-    // One track for a single loop, else track i for loop i; the reader gives no more tracks than loops.
-    const auto target = [singleIndex](int track) { return singleIndex >= 0 ? singleIndex : track; };
-    const int maxTracks = singleIndex >= 0 ? 1 : numSequences;
     if (singleIndex >= numSequences)
         return;
-
-    if (auto tracks = tracksOf(data, audioKey))
-        for (int t = 0; t < std::min(maxTracks, static_cast<int>(tracks->size())); ++t)
-        {
-            auto& notes = loops[static_cast<size_t>(target(t))].notes.emplace(
-                std::move((*tracks)[static_cast<size_t>(t)]));
-            // The end-of-track marker belongs to the file, not to a loop the engine plays.
-            notes.removeEventsIf(isEndOfTrack);
-            notes.updateMatchedPairs();
-        }
-    if (auto tracks = tracksOf(data, controlKey))
-        for (int t = 0; t < std::min(maxTracks, static_cast<int>(tracks->size())); ++t)
-            loops[static_cast<size_t>(target(t))].controls.emplace(
-                controlsFrom((*tracks)[static_cast<size_t>(t)], false));
-
-    loops.erase(std::remove_if(loops.begin(), loops.end(),
-                               [](const auto& loop) { return !loop.notes && !loop.controls; }),
-                loops.end());
+    auto loops = SequenceCommands::replacementsFromSnapshot(data, singleIndex, clearAllNotes);
     handOver(processor, loops);
     sequenceUpdated();
 }
@@ -473,8 +328,8 @@ bool MachineViewController::writeMachineMidiToPath(const juce::File& folder, con
 {
     std::cerr << name << " write\n";
     const auto data = getDataForAllSequencesForAudioProcessor(processor);
-    const auto* notes = data[audioKey].getBinaryData();
-    const auto* controls = data[controlKey].getBinaryData();
+    const auto* notes = data[SequenceCommands::audioKey].getBinaryData();
+    const auto* controls = data[SequenceCommands::controlKey].getBinaryData();
     const bool notesWritten = MachineMidiFile::writeFile(folder.getChildFile(name + ".mid"), *notes);
     const bool controlsWritten =
         MachineMidiFile::writeFile(folder.getChildFile(name + "_initial.mid"), *controls);
@@ -491,7 +346,7 @@ void MachineViewController::readMachineMidiForPath(const juce::File& folder, con
 
         if (auto tracks = MachineMidiFile::readFile(folder.getChildFile(name + "_initial.mid")))
             for (size_t t = 0; t < tracks->size(); ++t)
-                loops[t].controls.emplace(controlsFrom((*tracks)[t], true));
+                loops[t].controls.emplace(SequenceCommands::controlsFrom((*tracks)[t], true));
 
         if (auto tracks = MachineMidiFile::readFile(folder.getChildFile(name + ".mid")))
             for (size_t t = 0; t < tracks->size(); ++t)
