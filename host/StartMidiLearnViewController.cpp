@@ -25,7 +25,6 @@ constexpr const char* heardPicture = "popover-btn-on";
 constexpr const char* ignoredPicture = "popover-btn-off";
 constexpr float listGap = 8.0f;
 constexpr float startHeight = 300.0f;
-
 } // namespace
 
 StartMidiLearnViewController::StartMidiLearnViewController(MidiManager& midiHub) : hub(midiHub)

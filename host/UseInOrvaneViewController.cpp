@@ -21,7 +21,6 @@ namespace
 {
 constexpr float hostPopoverMargin = 20.0f;
 constexpr float hostButtonHeight = 40.0f;
-
 } // namespace
 
 UseInOrvaneViewController::UseInOrvaneViewController(LinkOpener& linkOpener) : opener(linkOpener)

@@ -12,6 +12,8 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 
+#include "tests/engine/BlocksOnAnotherThread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -627,23 +629,7 @@ TEST(SequenceCommandsWhileBlocksRun, EditsOfThePlayingLoopsEndAsWithoutBlocks)
     machine.replaceMode = true;
     transport.play(0.0);
 
-    std::atomic<bool> stop{ false };
-    std::atomic<long> blocks{ 0 };
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> transportBuffer(2, 256), buffer(2, 256);
-            juce::MidiBuffer midi;
-            while (!stop.load())
-            {
-                midi.clear();
-                transport.processBlock(transportBuffer, midi);
-                machine.processBlock(buffer, midi);
-                ++blocks;
-            }
-        });
-    while (blocks.load() < 4)
-        std::this_thread::yield();
+    BlocksOnAnotherThread blocks(transport, machine);
 
     for (int round = 0; round < 5; ++round)
     {
@@ -654,8 +640,7 @@ TEST(SequenceCommandsWhileBlocksRun, EditsOfThePlayingLoopsEndAsWithoutBlocks)
         panel.quantize(120.0, 0.5);
         panel.clearAndRestoreAllSequences(before);
     }
-    stop = true;
-    audio.join();
+    blocks.stop();
 
     // Blocks ran meanwhile and took edits; the loops are the snapshot again.
     EXPECT_GT(machine.getNumLoopEditsByBlock(), 0);

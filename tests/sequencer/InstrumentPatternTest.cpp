@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "sequencer/InstrumentPatternDelegate.h"
 
+#include "tests/engine/BlocksOnAnotherThread.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -515,23 +517,7 @@ TEST(InstrumentPatternWhileBlocksRun, LoopsAndArpPatternsAreReplacedBetweenBlock
     transport.setLoopWrite(false);
     transport.play(0.0);
 
-    std::atomic<bool> stop{ false };
-    std::atomic<long> blocks{ 0 };
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> transportBuffer(2, 256), buffer(2, 256);
-            juce::MidiBuffer midi;
-            while (!stop.load())
-            {
-                midi.clear();
-                transport.processBlock(transportBuffer, midi);
-                machine.processBlock(buffer, midi);
-                ++blocks;
-            }
-        });
-    while (blocks.load() < 4)
-        std::this_thread::yield();
+    BlocksOnAnotherThread blocks(transport, machine);
 
     for (int round = 0; round < 4; ++round)
     {
@@ -541,8 +527,7 @@ TEST(InstrumentPatternWhileBlocksRun, LoopsAndArpPatternsAreReplacedBetweenBlock
             model.patternToArp(p);
         model.setInterval(1);
     }
-    stop = true;
-    audio.join();
+    blocks.stop();
     transport.stop();
 
     EXPECT_GT(machine.getNumLoopEditsByBlock(), 0);
