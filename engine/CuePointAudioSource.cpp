@@ -44,7 +44,7 @@ void CuePointAudioSource::addCuePoint(juce::int64 position, int frames)
         return;
 
     {
-        const juce::ScopedLock sl(cueLock);
+        const ReadersTryLock::ScopedRead read(cueAccess);
         for (const auto* cue : cuePoints)
             if (cue->position == position)
                 return;
@@ -55,8 +55,8 @@ void CuePointAudioSource::addCuePoint(juce::int64 position, int frames)
     cue->buffer.clear();
     readFile(position, juce::AudioSourceChannelInfo(&cue->buffer, 0, frames));
 
-    // Growing the list moves it, so that happens under the lock too; the audio thread only tries it.
-    const juce::ScopedLock sl(cueLock);
+    // Growing the list moves it, so that happens as a change: readers already in finish first.
+    const ReadersTryLock::ScopedWrite write(cueAccess);
     int low = 0, high = cuePoints.size();
     while (low < high)
     {
@@ -76,7 +76,7 @@ void CuePointAudioSource::clearCuePoints()
 {
     juce::ReferenceCountedArray<CuePoint> released;
     {
-        const juce::ScopedLock sl(cueLock);
+        const ReadersTryLock::ScopedWrite write(cueAccess);
         released.swapWith(cuePoints);
     }
     // The chunks are freed here, outside the lock.
@@ -84,20 +84,20 @@ void CuePointAudioSource::clearCuePoints()
 
 int CuePointAudioSource::getCuePointCount() const
 {
-    const juce::ScopedLock sl(cueLock);
+    const ReadersTryLock::ScopedRead read(cueAccess);
     return cuePoints.size();
 }
 
 juce::int64 CuePointAudioSource::getCuePointPosition(int index) const
 {
-    const juce::ScopedLock sl(cueLock);
+    const ReadersTryLock::ScopedRead read(cueAccess);
     jassert(juce::isPositiveAndBelow(index, cuePoints.size()));
     return cuePoints[index] != nullptr ? cuePoints[index]->position : 0;
 }
 
 int CuePointAudioSource::findCuePoint(juce::int64 position) const
 {
-    const juce::ScopedTryLock sl(cueLock);
+    const ReadersTryLock::ScopedTryRead sl(cueAccess);
     if (!sl.isLocked())
     {
         const_cast<std::atomic<int>&>(busyAnswers)++;
@@ -117,7 +117,7 @@ int CuePointAudioSource::findCuePoint(juce::int64 position) const
 
 int CuePointAudioSource::tryCopyCuePointPositions(juce::int64* destination, int capacity) const
 {
-    const juce::ScopedTryLock sl(cueLock);
+    const ReadersTryLock::ScopedTryRead sl(cueAccess);
     if (!sl.isLocked())
     {
         const_cast<std::atomic<int>&>(busyAnswers)++;
@@ -131,7 +131,7 @@ int CuePointAudioSource::tryCopyCuePointPositions(juce::int64* destination, int 
 
 int CuePointAudioSource::readCuePoints(juce::int64 position, const juce::AudioSourceChannelInfo& info)
 {
-    const juce::ScopedTryLock sl(cueLock);
+    const ReadersTryLock::ScopedTryRead sl(cueAccess);
     if (!sl.isLocked())
     {
         ++busyAnswers;
@@ -163,7 +163,7 @@ int CuePointAudioSource::readCuePoints(juce::int64 position, const juce::AudioSo
 
 bool CuePointAudioSource::isRangeMissing(juce::int64 position, int numFrames)
 {
-    const juce::ScopedTryLock sl(cueLock);
+    const ReadersTryLock::ScopedTryRead sl(cueAccess);
     if (!sl.isLocked())
     {
         ++busyAnswers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PositionableAudioSource.h"
+#include "engine/ReadersTryLock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,11 +28,11 @@ public:
     that a voice starting there, or a read-ahead buffer that missed, is served from memory.
 
     Threads. Cue points are added and cleared on the main thread; the chunk is read from the file outside the
-    cue list's lock, which is held only to look up and to insert (chunks are freed outside it). readCuePoints,
-   isRangeMissing and findCuePoint may run on the audio thread: they only try the lock, and a held lock
-   answers as a miss (nothing served, range missing) rather than wait. Every seek-and-read of the file goes
-   through one lock of this source, so the main thread's preloads and the read-ahead thread's reads never
-   interleave; the audio thread never reads the file. */
+    cue list's guard, which changes hold only to insert or swap (chunks are freed outside it). Readers of the
+    list (the audio thread, the read-ahead thread) never exclude each other and never wait: readCuePoints,
+    isRangeMissing and findCuePoint only try, and a change under way answers as a miss (nothing served, range
+    missing). Every seek-and-read of the file goes through one lock of this source, so the main thread's
+    preloads and the read-ahead thread's reads never interleave; the audio thread never reads the file. */
 class CuePointAudioSource : public PositionableAudioSource
 {
 public:
@@ -78,7 +79,7 @@ private:
     std::atomic<juce::int64> readPosition{ 0 };
     juce::AudioFormatReaderSource* const source;
     juce::ReferenceCountedArray<CuePoint> cuePoints;
-    juce::CriticalSection cueLock;
+    mutable ReadersTryLock cueAccess;
     juce::CriticalSection fileLock;
     std::atomic<int> busyAnswers{ 0 };
 

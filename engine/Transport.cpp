@@ -1,7 +1,11 @@
 #include "engine/Transport.h"
 
 #include "engine/EngineMessage.h"
+#include "engine/Synthesiser.h"
+#include "engine/kSamplerSound.h"
+#include "engine/kSamplerVoice.h"
 #include "platform/Clock.h"
+#include "platform/StoragePaths.h"
 
 #include <cmath>
 
@@ -27,6 +31,40 @@ Transport::Transport()
     setTransport(this);
     setPlayConfigDetails(0, 2, engineSampleRate, systemBlockSize);
     MachineAudioProcessor::prepareToPlay(engineSampleRate, systemBlockSize);
+
+    // The metronome exists only when there is something to click with: no voice, no read-ahead thread.
+    const juce::File bundle(platform::StoragePaths::bundleFolder());
+    struct Click
+    {
+        const char* file;
+        int note;
+        float level;
+    };
+    for (const auto& click : { Click{ lowClickFile, lowClickNote, lowClickLevel },
+                               Click{ highClickFile, highClickNote, highClickLevel } })
+    {
+        const auto file = bundle.getChildFile(click.file);
+        if (!file.existsAsFile())
+            continue;
+        if (metronome == nullptr)
+        {
+            metronome = std::make_unique<Synthesiser>();
+            metronome->addVoice(new kSamplerVoice(metronomeReadAheadFrames));
+            metronome->setCurrentPlaybackSampleRate(engineSampleRate);
+        }
+        juce::BigInteger notes;
+        notes.setBit(click.note);
+        auto* sound = new kSamplerSound(file.getFullPathName(), notes, 1, click.note, 0, 0);
+        sound->level = click.level;
+        metronome->addSound(sound);
+    }
+}
+
+Transport::~Transport() = default;
+
+int Transport::getNumClickSounds() const
+{
+    return metronome != nullptr ? metronome->getNumSounds() : 0;
 }
 
 void Transport::forgetPostedTempo()
@@ -372,10 +410,11 @@ void Transport::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         addClickIfDue(midi);
     }
 
-    // The metronome voice renders the click notes here once the sampler exists; until then the clicks
-    // stay in the node's MIDI.
     for (int channel = 0; channel < juce::jmin(2, buffer.getNumChannels()); ++channel)
         buffer.clear(channel, 0, numSamples);
+    // Only while the click is on: switching it off also silences a click still sounding.
+    if (metronome != nullptr && click.load())
+        metronome->renderNextBlock(buffer, midi, 0, numSamples);
 
     MachineAudioProcessor::processBlock(buffer, midi);
     lastAdvanceTime = nowMilliseconds();

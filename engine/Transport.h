@@ -8,15 +8,20 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace orvane
 {
+
+class Synthesiser;
 
 /** The song clock: the play head of every machine processor, and itself a machine in the graph, added first
     so that its block runs before every other machine's. Each block it advances the song position by the
     tempo (with shuffle), wraps it at the end of the current sequence, cuts it at a pending switch, posts
     tempo and clock messages, and puts the metronome's click notes (75 on the bar, 74 on other beats) into
     its MIDI. Its own 64 sequences carry the song's tempo, time signature and length per sequence index.
+    While the click is on, its metronome (a one-voice sampler of "click_hi.wav" on 75 and "click_lo.wav" on
+    74, read from the bundle) plays those notes into its output; a click file that is missing stays silent.
 
     Threads: the transport bar and the offline renderer call the setters, play and stop on the main thread;
     every machine reads the getters and conversions from its block. Every field is a single atomic word, so
@@ -30,6 +35,17 @@ public:
     static constexpr int maxChainLength = 256;
 
     Transport();
+    ~Transport() override;
+
+    /** The bundle's click files; made at construction, a missing one left out. */
+    static constexpr const char* lowClickFile = "click_lo.wav";
+    static constexpr const char* highClickFile = "click_hi.wav";
+    static constexpr float lowClickLevel = 0.3f;
+    static constexpr float highClickLevel = 2.0f;
+    /** Frames of the metronome voice's read-ahead buffer. */
+    static constexpr int metronomeReadAheadFrames = 6144;
+    /** The metronome's sounds (0, 1 or 2). */
+    int getNumClickSounds() const;
 
     //==============================================================================
     // juce::AudioPlayHead, in quarter notes for whoever asks JUCE's way.
@@ -150,6 +166,8 @@ private:
     std::atomic<bool> forceBeat{ false };
     std::atomic<bool> wrapAround{ true };
     std::atomic<bool> click{ false };
+    /** Null when no click file was found; otherwise read by the audio thread only after construction. */
+    std::unique_ptr<Synthesiser> metronome;
     std::atomic<bool> looping{ true };
     std::atomic<bool> chainMode{ false };
     std::atomic<int> lastBeat{ ~4 };
