@@ -50,7 +50,13 @@ public:
     bool isControllerOfType(int number) const noexcept { return isController() && byteAt(1) == number; }
     int getControllerNumber() const noexcept { return byteAt(1); }
     int getControllerValue() const noexcept { return byteAt(2); }
+    /** Byte 2 of a plain or extended note message, 0 for others. */
+    int getVelocity() const noexcept { return isNoteOnOrOff() || isExtendedNoteOn() ? byteAt(2) : 0; }
+    float getFloatVelocity() const noexcept { return float(getVelocity()) * (1.0f / 127.0f); }
+    bool isAllNotesOff() const noexcept { return isPlainController() && byteAt(1) == 123; }
+    bool isAllSoundOff() const noexcept { return isPlainController() && byteAt(1) == 120; }
     bool isPitchWheel() const noexcept { return statusKind() == 0xE0; }
+    int getPitchWheelValue() const noexcept { return byteAt(1) | (byteAt(2) << 7); }
     bool isProgramChange() const noexcept { return statusKind() == 0xC0; }
 
     /** Only meaningful for an extended controller; any other message gives an all-zero record. */

@@ -94,16 +94,16 @@ void Synthesiser::renderNextBlock(juce::AudioBuffer<float>& outputBuffer, const 
         const int eventFrame = juce::jmax(metadata.samplePosition, startSample);
         const int framesBefore = eventFrame - startSample;
         renderVoices(outputBuffer, startSample, framesBefore);
-        handleMidiEvent(MidiMessage(metadata.getMessage()));
+        handleMidiEvent(MidiBytes(metadata));
         startSample += framesBefore;
         numSamples -= framesBefore;
         ++it;
     }
     for (; it != midiData.cend() && (*it).samplePosition < end; ++it)
-        handleMidiEvent(MidiMessage((*it).getMessage()));
+        handleMidiEvent(MidiBytes(*it));
 }
 
-void Synthesiser::handleMidiEvent(const MidiMessage& message)
+void Synthesiser::handleMidiEvent(const MidiBytes& message)
 {
     if (message.isNoteOn())
         noteOn(message.getChannel(), message.getNoteNumber(), message.getFloatVelocity(), message);
@@ -117,7 +117,7 @@ void Synthesiser::handleMidiEvent(const MidiMessage& message)
         handleController(message.getChannel(), message.getControllerNumber(), message.getControllerValue());
 }
 
-void Synthesiser::noteOn(int midiChannel, int midiNoteNumber, float velocity, const MidiMessage& trigger)
+void Synthesiser::noteOn(int midiChannel, int midiNoteNumber, float velocity, const MidiBytes& trigger)
 {
     const juce::ScopedLock sl(lock);
     for (auto* sound : sounds)
@@ -134,7 +134,7 @@ void Synthesiser::noteOn(int midiChannel, int midiNoteNumber, float velocity, co
 }
 
 void Synthesiser::startVoice(SynthesiserVoice* voice, SynthesiserSound* sound, int midiChannel, int midiNoteNumber,
-                             float velocity, const MidiMessage& trigger)
+                             float velocity, const MidiBytes& trigger)
 {
     if (voice == nullptr || sound == nullptr)
         return;

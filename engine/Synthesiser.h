@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MidiBytes.h"
+
 #include "engine/SynthesiserVoice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -40,7 +42,7 @@ public:
     void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, const juce::MidiBuffer& midiData, int startSample,
                          int numSamples);
 
-    virtual void noteOn(int midiChannel, int midiNoteNumber, float velocity, const MidiMessage& trigger);
+    virtual void noteOn(int midiChannel, int midiNoteNumber, float velocity, const MidiBytes& trigger);
     virtual void noteOff(int midiChannel, int midiNoteNumber, bool allowTailOff);
     virtual void allNotesOff(int midiChannel, bool allowTailOff);
     virtual void handlePitchWheel(int midiChannel, int wheelValue);
@@ -49,10 +51,10 @@ public:
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
 protected:
-    virtual void handleMidiEvent(const MidiMessage& message);
+    virtual void handleMidiEvent(const MidiBytes& message);
     virtual SynthesiserVoice* findFreeVoice(SynthesiserSound* soundToPlay, bool stealIfNoneAvailable) const;
     void startVoice(SynthesiserVoice* voice, SynthesiserSound* sound, int midiChannel, int midiNoteNumber,
-                    float velocity, const MidiMessage& trigger);
+                    float velocity, const MidiBytes& trigger);
 
     juce::OwnedArray<SynthesiserVoice> voices;
     juce::ReferenceCountedArray<SynthesiserSound> sounds;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MidiBytes.h"
+
 #include "engine/MidiMessage.h"
 #include "engine/SynthesiserSound.h"
 
@@ -28,7 +30,7 @@ public:
     virtual bool canPlaySound(SynthesiserSound* sound) = 0;
     /** The triggering message carries what a plain note number and velocity do not (extended note-ons). */
     virtual void startNote(int midiNoteNumber, float velocity, SynthesiserSound* sound, int currentPitchWheelPosition,
-                           const MidiMessage& trigger) = 0;
+                           const MidiBytes& trigger) = 0;
     virtual void stopNote(bool allowTailOff) = 0;
     /** True once the note has had its note-off. */
     virtual bool isStopped() const = 0;

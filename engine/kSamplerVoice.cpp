@@ -90,7 +90,7 @@ void kSamplerVoice::fastRelease()
 }
 
 void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, SynthesiserSound* synthSound, int,
-                              const MidiMessage& trigger)
+                              const MidiBytes& trigger)
 {
     auto* sound = dynamic_cast<kSamplerSound*>(synthSound);
     if (sound == nullptr || sound->getCuePointSource() == nullptr)

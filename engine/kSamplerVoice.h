@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MidiBytes.h"
+
 #include "engine/ADSR.h"
 #include "engine/Biquad.h"
 #include "engine/BufferingAudioSource.h"
@@ -43,7 +45,7 @@ public:
     void fastRelease() override;
     bool canPlaySound(SynthesiserSound* sound) override;
     void startNote(int midiNoteNumber, float velocity, SynthesiserSound* sound, int currentPitchWheelPosition,
-                   const MidiMessage& trigger) override;
+                   const MidiBytes& trigger) override;
     void stopNote(bool allowTailOff) override;
     bool isStopped() const override { return stopped; }
     void pitchWheelMoved(int) override {}
