@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -12,13 +13,21 @@ namespace orvane
 namespace samplertest
 {
 
-/** A folder of its own under the temp folder, removed with everything in it. */
+/** A folder of its own under the temp folder, removed with everything in it. Made in one step, so tests
+    running side by side never pick the same one. */
 struct TempFolder
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("sampler-test", "", false);
+    juce::File folder = makeFolder();
 
-    TempFolder() { folder.createDirectory(); }
+    static juce::File makeFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("sampler-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        return juce::File(::mkdtemp(pattern.data()) != nullptr ? juce::String(pattern) : juce::String());
+    }
+
     ~TempFolder() { folder.deleteRecursively(); }
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
