@@ -47,7 +47,12 @@ struct SoundHold
     SynthesiserSound::Ptr held;
 };
 
-constexpr int shortSliceFade = 256;
+/** Fade at a slice's start and at the end of its time. */
+constexpr int sliceEdgeFade = 256;
+/** Longest fade between two slice players, and of a player's segment. */
+constexpr int sliceFadeLength = 1024;
+/** A stretched slice dies away over this many frames once the chunk lies past the slice's end in the file. */
+constexpr int slicePastEndFade = 88200;
 } // namespace
 
 kSamplerVoice::kSamplerVoice(int readAheadFrames, SharedBufferingAudioSourceThread* thread)
@@ -200,9 +205,7 @@ void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, Synthesise
 
     if (sound->hasTransients)
     {
-        lastSlice = -1;
-        sliceFramesDone = 0;
-        players = {};
+        slices.reset();
         if (syncedToSong && sound->tempo > 0.0f)
         {
             setTickPosition(tickPosition);
@@ -424,8 +427,15 @@ void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>
         if (getCurrentlyPlayingSound() == nullptr)
             return;
         wrappedBack = s > 0.0f && returned < from;
-        readPosition += double(s) * n;
-        if (wrappedBack && sound.loopEnd > sound.loopStart)
+        if (sliced && s > 0.0f)
+        {
+            // The read buffer's frames run on from wherever the sliced reader jumped to: the position after
+            // this block is the same distance behind the read's end as it is without a jump.
+            readPosition = double(returned - count) + firstPosition + double(s) * n;
+        }
+        else
+            readPosition += double(s) * n;
+        if (!sliced && wrappedBack && sound.loopEnd > sound.loopStart)
         {
             // Wrap the exact position into the loop, not where the (rounded-up) read ended.
             const double loopLength = double(sound.loopEnd) - double(sound.loopStart);
@@ -622,6 +632,8 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
     int wanted = frames;
     int dest = destStart;
     int emptySlices = 0;
+    // The file position of the next chunk: it runs on past a stretched slice's end, and jumps with the slice.
+    juce::int64 filePosition = position;
     while (wanted > 0)
     {
         const int next = (currentSlice + 1) % count;
@@ -632,11 +644,12 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
         if (left < 0)
         {
             std::fputs("Odd condition hit\n", stderr);
-            destination.clear(destStart, frames);
+            destination.clear();
             return position;
         }
         const int m = juce::jmin(wanted, left);
-        renderSliceChunk(sound, currentSlice, destination, juce::int64(readPosition), m, dest, left);
+        renderSliceChunk(sound, currentSlice, destination, filePosition, m, dest, left);
+        filePosition += m;
         if (left <= wanted)
         {
             if (!sound.isGatedAndLooping() && next == 0)
@@ -647,7 +660,8 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
             }
             currentSlice = next;
             readPosition = unwrappedPosition = double(slicePositions[size_t(next)]);
-            bufferingSource->setNextReadPosition(juce::int64(readPosition));
+            filePosition = slicePositions[size_t(next)];
+            bufferingSource->setNextReadPosition(filePosition);
             tickPosition = framesToTicks(readPosition, sound.tempo);
             // Slices too short to take a frame at this tempo: once round them all is enough.
             if (m == 0 && ++emptySlices > count)
@@ -656,97 +670,156 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
                 break;
             }
         }
-        else
-            tickPosition += double(m) / framesPerTickAtOneBpm * playbackTempo;
+        else if (m > 0)
+        {
+            // m source frames took m / speed frames of output time: the slice's time is counted in output
+            // frames, whatever the pitch, so that its end fade runs on smoothly from one call to the next.
+            tickPosition += double(m) / double(speed) / framesPerTickAtOneBpm * playbackTempo;
+        }
         wanted -= m;
         dest += m;
     }
-    return juce::int64(readPosition);
+    return filePosition;
 }
 
 void kSamplerVoice::renderSliceChunk(kSamplerSound& sound, int slice, juce::AudioBuffer<float>& destination,
-                                     juce::int64, int frames, int destStart, int framesLeftInSlice)
+                                     juce::int64 filePosition, int frames, int destStart, int framesLeftInSlice)
 {
     if (frames <= 0)
         return;
+    auto& state = slices;
+
+    // A read that starts inside the frames the last chunk rendered of this slice takes them as they came out:
+    // rendering them again would move the players on twice.
+    if (slice == state.lastSliceHandled && filePosition <= state.lastFilePosition)
+    {
+        const int back = int(juce::jmin<juce::int64>(state.lastFilePosition - filePosition, 4));
+        if (back < state.historyFrames)
+        {
+            const int overlap = juce::jmin(back + 1, frames);
+            for (int k = 0; k < overlap; ++k)
+            {
+                const int ring = (state.historyIndex - 1 - back + k + 8) & 3;
+                for (int c = 0; c < 2; ++c)
+                    destination.setSample(c, destStart + k, state.history[size_t(c)][size_t(ring)]);
+            }
+            frames -= overlap;
+            destStart += overlap;
+            filePosition += overlap;
+            framesLeftInSlice -= overlap;
+            if (frames == 0)
+                return;
+        }
+    }
+
+    // Only frames of this slice that run on to the next chunk may serve a later overlap.
+    if (slice != state.lastSliceHandled || filePosition != state.lastFilePosition + 1)
+        state.historyFrames = 0;
+    state.lastSliceHandled = slice;
+    destination.clear(destStart, frames);
+
     const juce::int64 sliceStart = slicePositions[size_t(slice)];
-    const int length = int(juce::jlimit<juce::int64>(1, maxReadFrames * 64, sliceEnd(sound, slice) - sliceStart));
-    int fade = 1024;
+    const juce::int64 sliceStop = sliceEnd(sound, slice);
+    const int length = int(juce::jlimit<juce::int64>(1, maxReadFrames * 64, sliceStop - sliceStart));
+    int fade = sliceFadeLength;
     const bool shortSlice = length < 2 * fade;
     if (!shortSlice && length < 4 * fade)
         fade /= 2;
-    const int segmentFade = shortSlice ? juce::jmax(1, length / 2) : fade;
+    const int segmentFade = shortSlice ? juce::jmax(1, length / 2) : sliceFadeLength;
 
-    destination.clear(destStart, frames);
-    if (slice != lastSlice)
+    auto& players = state.players;
+    if (slice != state.setUpSlice || filePosition == sliceStart)
     {
-        lastSlice = slice;
-        sliceFramesDone = 0;
-        players[0] = { 0, length, sliceStart, false, true, length, false };
+        // The note's first chunk starts where the note does; later ones at the slice's start.
+        const juce::int64 from = state.setUpSlice < 0 ? filePosition : sliceStart;
+        state.setUpSlice = slice;
+        players[0] = { 0, length, from, false, true, length, false };
         players[1] = {};
-        playersStarted = 1;
-        nextPlayer = 1;
+        state.playersStarted = 1;
+        state.nextPlayer = 1;
     }
 
-    // Pieces no longer than a fade: a player hands over at most once per piece.
+    // Walk the chunk from event to event (a player starting, handing over or ending), so that every
+    // hand-over lands on its frame and finds the other player free.
+    const int half = length / 2;
     for (int q = 0; q < frames;)
     {
-        const int m = shortSlice ? frames - q : juce::jmin(frames - q, fade);
         if (!shortSlice)
             for (auto& player : players)
             {
-                if (!player.isPlaying() || player.handedOver || player.toGo - fade >= m - player.startOffset)
+                if (!player.isPlaying() || player.handedOver
+                    || juce::jmax(q, player.startOffset) + player.toGo - fade > q)
                     continue;
-                auto& next = players[size_t(nextPlayer)];
+                auto& next = players[size_t(state.nextPlayer)];
                 if (next.isPlaying())
                     continue;
-                const int half = length / 2;
-                next = { player.startOffset + juce::jmax(0, player.toGo - fade), half, sliceStart + half,
-                         (playersStarted & 1) != 0, false, half, false };
-                ++playersStarted;
-                nextPlayer ^= 1;
+                next = { q, half, sliceStart + half, (state.playersStarted & 1) != 0, false, half, false };
+                ++state.playersStarted;
+                state.nextPlayer ^= 1;
                 player.handedOver = true;
-                break;
             }
-        for (auto& player : players)
+        int until = frames;
+        for (const auto& player : players)
         {
             if (!player.isPlaying())
                 continue;
-            if (player.startOffset >= m)
-            {
-                player.startOffset -= m;
+            const int from = juce::jmax(q, player.startOffset);
+            if (from > q)
+                until = juce::jmin(until, from);
+            else
+                until = juce::jmin(until, q + player.toGo);
+            if (!shortSlice && !player.handedOver && from + player.toGo - fade > q)
+                until = juce::jmin(until, from + player.toGo - fade);
+        }
+        for (auto& player : players)
+        {
+            if (!player.isPlaying() || player.startOffset > q)
                 continue;
-            }
-            const int count = juce::jmin(player.toGo, m - player.startOffset);
-            readSliceSegment(sound, player, sliceStart, segmentFade, count, destination, destStart + q + player.startOffset);
+            const int count = juce::jmin(player.toGo, until - q);
+            readSliceSegment(sound, player, sliceStart, sliceStop, segmentFade, count, destination, destStart + q);
             player.toGo -= count;
             if (player.toGo <= 0)
                 player = {};
-            else
-                player.startOffset = 0;
         }
-        q += m;
+        q = until;
     }
+    for (auto& player : players)
+        if (player.isPlaying())
+            player.startOffset = juce::jmax(0, player.startOffset - frames);
 
-    // The slice fades in from its start and out to nothing at its end in output time.
+    // The slice fades in from its start and out to nothing at the end of its time; a chunk past the slice's
+    // end in the file (the slice stretched) dies away slowly.
     for (int k = 0; k < frames; ++k)
     {
-        const int done = sliceFramesDone + k;
+        const juce::int64 position = filePosition + k;
+        const juce::int64 offset = position - sliceStart;
         const int toGo = framesLeftInSlice - k;
         float gain = 1.0f;
-        if (done < shortSliceFade)
-            gain *= float(done) / float(shortSliceFade);
-        if (toGo <= shortSliceFade)
-            gain *= float(juce::jmax(0, toGo - 1)) / float(shortSliceFade);
+        if (offset >= 0 && offset < sliceEdgeFade)
+            gain *= float(offset) / float(sliceEdgeFade);
+        if (toGo <= sliceEdgeFade)
+            gain *= float(juce::jmax(0, toGo - 1)) / float(sliceEdgeFade);
+        if (position >= sliceStop)
+            gain *= juce::jmax(0.0f, 1.0f - float(position - sliceStop) / float(slicePastEndFade));
         if (gain != 1.0f)
             for (int c = 0; c < 2; ++c)
                 destination.setSample(c, destStart + k, destination.getSample(c, destStart + k) * gain);
     }
-    sliceFramesDone += frames;
+
+    const int kept = juce::jmin(frames, 4);
+    for (int k = frames - kept; k < frames; ++k)
+    {
+        for (int c = 0; c < 2; ++c)
+            state.history[size_t(c)][size_t(state.historyIndex)] = destination.getSample(c, destStart + k);
+        state.historyIndex = (state.historyIndex + 1) & 3;
+    }
+    state.historyFrames = juce::jmin(4, state.historyFrames + kept);
+    state.lastFilePosition = filePosition + frames - 1;
 }
 
-void kSamplerVoice::readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, int fade,
-                                     int frames, juce::AudioBuffer<float>& destination, int destStart)
+void kSamplerVoice::readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart,
+                                     juce::int64 sliceStop, int fade, int frames,
+                                     juce::AudioBuffer<float>& destination, int destStart)
 {
     sliceBuffer.clear(0, frames);
     if (!player.backwards)
@@ -756,21 +829,23 @@ void kSamplerVoice::readSliceSegment(kSamplerSound& sound, SlicePlayer& player, 
     }
     else
     {
-        // Frames before the slice start stay silent.
-        const juce::int64 from = juce::jmax(sliceStart, player.readPosition - frames + 1);
-        const int available = int(juce::jmax<juce::int64>(0, player.readPosition - from + 1));
+        // The mirror of a forward read from the middle: it turns at the slice's end and meets the next
+        // forward player at the middle, one frame apart each time, so neither turn repeats a frame.
+        const juce::int64 from = sliceStop - player.framesDone() - frames - 1;
+        const juce::int64 first = juce::jmax(from, sliceStart);
+        const int available = int(juce::jmax<juce::int64>(0, from + frames - first));
         if (available > 0)
         {
-            readRange(sound, from, available, 0, reverseBuffer);
+            readRange(sound, first, available, 0, reverseBuffer);
             for (int c = 0; c < 2; ++c)
                 for (int k = 0; k < available; ++k)
                     sliceBuffer.setSample(c, k, reverseBuffer.getSample(c, available - 1 - k));
         }
-        player.readPosition -= frames;
+        // Frames before the slice start stay silent (they come last when reading backwards).
     }
     for (int k = 0; k < frames; ++k)
     {
-        const int done = player.segmentLength - player.toGo + k;
+        const int done = player.framesDone() + k;
         const int left = player.segmentLength - done;
         float gain = 1.0f;
         if (!player.noFadeIn && done < fade)

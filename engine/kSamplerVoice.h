@@ -118,12 +118,14 @@ private:
     juce::AudioBuffer<float> sliceBuffer{ 2, maxReadFrames };
 
     /** One reader of a slice: a slice played slower than its own tempo is filled by two of them taking
-        turns, each crossfading into the other from the slice's middle, alternately backwards and forwards. */
+        turns, each crossfading into the other, ping-ponging over the slice's second half: the first extra
+        player runs backwards from the slice's end, the next forwards from its middle, and so on. */
     struct SlicePlayer
     {
         /** Frame of the current piece where the player starts; -1 when idle. */
         int startOffset = -1;
         int segmentLength = 0;
+        /** Next file frame of a forward player; unused backwards (the position mirrors the frames done). */
         juce::int64 readPosition = 0;
         bool backwards = false;
         bool noFadeIn = false;
@@ -131,22 +133,39 @@ private:
         bool handedOver = false;
 
         bool isPlaying() const noexcept { return startOffset >= 0; }
+        int framesDone() const noexcept { return segmentLength - toGo; }
     };
 
-    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, int fade, int frames,
-                          juce::AudioBuffer<float>& destination, int destStart);
+    /** The slice players and what the last slice chunk left behind. */
+    struct SliceState
+    {
+        std::array<SlicePlayer, 2> players;
+        int nextPlayer = 1;
+        int playersStarted = 0;
+        /** The last output frames of each channel, newest at ring index - 1, with the file position of the
+            newest: a pitched read re-reads a frame or two of the previous one, and the players must not
+            render those again. */
+        std::array<std::array<float, 4>, 2> history{};
+        int historyIndex = 0;
+        /** How many of the kept frames belong to the last slice handled. */
+        int historyFrames = 0;
+        juce::int64 lastFilePosition = -1;
+        int lastSliceHandled = -1;
+        /** The slice the players were set up for. */
+        int setUpSlice = -1;
+
+        void reset() noexcept { *this = SliceState(); }
+    };
+
+    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, juce::int64 sliceEnd,
+                          int fade, int frames, juce::AudioBuffer<float>& destination, int destStart);
 
     /** The sound's cue positions, copied at note start so that slicing never waits on the cue list. */
     int findSlice(juce::int64 position, const kSamplerSound& sound) const;
     std::array<juce::int64, 512> slicePositions{};
     int sliceCount = 0;
 
-    std::array<SlicePlayer, 2> players;
-    int nextPlayer = 1;
-    int playersStarted = 0;
-    /** The slice the players were set up for, and the frames rendered of it. */
-    int lastSlice = -1;
-    int sliceFramesDone = 0;
+    SliceState slices;
     juce::AudioBuffer<float> reverseBuffer{ 2, maxReadFrames };
 
     JUCE_DECLARE_NON_COPYABLE(kSamplerVoice)
