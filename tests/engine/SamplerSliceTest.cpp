@@ -216,5 +216,31 @@ TEST_F(SamplerSliceTest, AStretchedSliceDiesAwayOver88200FramesPastItsEnd)
     EXPECT_EQ(out.getMagnitude(0, length + 88200, 120000 - length - 88200), 0.0f);
 }
 
+TEST_F(SamplerSliceTest, PlayersFadeOverAThousandFramesHowEverSoonTheyHandOver)
+{
+    // A constant file played at half its tempo: the output is the sum of the players' gains. A slice of 4410
+    // frames hands over 1024 frames before a player's end, so the fades meet; one of 3000 hands over 512
+    // before, while each player still fades over 1024, so the sum dips; one of 1500 has a single player
+    // fading over its second half, and silence after it.
+    struct Case
+    {
+        int length;
+        int fromSliceEnd;
+        float gain;
+    };
+    for (const auto& c : { Case{ 4410, -700, 1023.0f / 1024.0f }, Case{ 3000, -1000, 999.0f / 1024.0f },
+                           Case{ 3000, -700, 699.0f / 1024.0f }, Case{ 3000, -200, (199.0f + 312.0f) / 1024.0f },
+                           Case{ 1500, -375, 374.0f / 750.0f }, Case{ 1500, 100, 0.0f } })
+    {
+        auto sound = makeSlicedSound(4 * c.length, { 0, c.length, 2 * c.length, 3 * c.length }, 4,
+                                     [](int, int) { return 0.5f; });
+        const auto out = playSliced(sound->tempo / 2.0, c.length + 512, 512);
+        EXPECT_NEAR(out.getSample(0, c.length + c.fromSliceEnd) / 0.5f, c.gain, 0.002f)
+            << c.length << " " << c.fromSliceEnd;
+        synth.allNotesOff(0, false);
+        synth.clearSounds();
+    }
+}
+
 } // namespace samplerslicetest
 } // namespace orvane
