@@ -2,7 +2,9 @@
 // on disk through the shared read-ahead thread, one 512-frame block per iteration, paced at real time so the
 // thread reads as it would in the application. Counters: "load", the share of one core the render takes of a
 // block's time; "voicesIn50pc", how many voices fit in half a core at that cost per voice; "misses", blocks
-// played as silence because neither the read-ahead buffer nor the cue points held them.
+// played as silence because neither the read-ahead buffer nor the cue points held them. The sliced runs play a
+// loop with a transient on every beat at 120 BPM against a playback tempo of 100 BPM, so every slice is
+// stretched and two slice players take turns in it.
 #include "engine/Synthesiser.h"
 #include "engine/WavAudioFormat.h"
 #include "engine/kSamplerVoice.h"
@@ -46,7 +48,22 @@ struct BenchFiles
             writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
             files.add(file);
         }
+        // Twenty beats in ten seconds (120 BPM), a transient on each.
+        juce::StringPairArray metadata;
+        metadata.set("beats", "20");
+        for (int beat = 0; beat < 20; ++beat)
+            metadata.set("transient" + juce::String(beat), juce::String(beat * 22050));
+        slicedFile = folder.getChildFile("sliced.wav");
+        juce::AudioBuffer<float> audio(2, fileSeconds * 44100);
+        for (int f = 0; f < audio.getNumSamples(); ++f)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample(c, f, 0.3f * std::sin(float(f) * (0.02f + 0.003f * float(c))));
+        WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(slicedFile.createOutputStream().release(), 44100.0, 2, 16, metadata, 0));
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
     }
+    juce::File slicedFile;
     ~BenchFiles() { folder.deleteRecursively(); }
 };
 
@@ -56,20 +73,26 @@ BenchFiles& benchFiles()
     return made;
 }
 
-void streamingVoices(benchmark::State& state, float transpose)
+void streamingVoices(benchmark::State& state, float transpose, bool sliced)
 {
     const int voiceCount = int(state.range(0));
     Synthesiser synth;
     synth.setNoteStealingEnabled(false);
     for (int i = 0; i < voiceCount; ++i)
-        synth.addVoice(new kSamplerVoice(20480));
+    {
+        auto* voice = new kSamplerVoice(20480);
+        if (sliced)
+            voice->playbackTempo = 100.0; // as the pad machine sets the transport's tempo
+        synth.addVoice(voice);
+    }
 
     juce::MidiBuffer notes;
     for (int i = 0; i < voiceCount; ++i)
     {
         juce::BigInteger key;
         key.setBit(i);
-        kSamplerSound::Ptr sound = new kSamplerSound(benchFiles().files[i % fileCount].getFullPathName(), key, 1, i, 0, 1);
+        const auto& file = sliced ? benchFiles().slicedFile : benchFiles().files[i % fileCount];
+        kSamplerSound::Ptr sound = new kSamplerSound(file.getFullPathName(), key, 1, i, 0, sliced ? 0 : 1);
         sound->transpose = transpose;
         sound->setParameter(11, 1); // gated
         sound->setLooping(true);
@@ -95,16 +118,24 @@ void streamingVoices(benchmark::State& state, float transpose)
         std::this_thread::sleep_until(start + blockDuration);
     }
 
-    int misses = 0;
+    int misses = 0, slicing = 0;
     for (int i = 0; i < synth.getNumVoices(); ++i)
-        misses += dynamic_cast<kSamplerVoice*>(synth.getVoice(i))->getBufferingSource().getNumMisses();
+    {
+        auto* voice = dynamic_cast<kSamplerVoice*>(synth.getVoice(i));
+        misses += voice->getBufferingSource().getNumMisses();
+        slicing += voice->isSliced() ? 1 : 0;
+    }
+    if (sliced)
+        state.counters["slicing"] = slicing;
     const double load = busy / double(state.iterations()) / blockDuration.count();
     state.counters["load"] = load;
     state.counters["voicesIn50pc"] = load > 0.0 ? double(voiceCount) * 0.5 / load : 0.0;
     state.counters["misses"] = misses;
 }
 
-BENCHMARK_CAPTURE(streamingVoices, speed1, 0.0f)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
-BENCHMARK_CAPTURE(streamingVoices, plus7semitones, 7.0f)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, speed1, 0.0f, false)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, plus7semitones, 7.0f, false)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, slicedAt100Of120Bpm, 0.0f, true)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, slicedAt100Of120BpmPlus7, 7.0f, true)->Arg(16)->UseManualTime()->Iterations(400);
 
 } // namespace
