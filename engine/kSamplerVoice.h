@@ -122,7 +122,7 @@ private:
         player runs backwards from the slice's end, the next forwards from its middle, and so on. */
     struct SlicePlayer
     {
-        /** Frame of the current piece where the player starts; -1 when idle. */
+        /** Frame of the current chunk where the player starts; -1 when idle. */
         int startOffset = -1;
         int segmentLength = 0;
         /** Next file frame of a forward player; unused backwards (the position mirrors the frames done). */
@@ -157,7 +157,7 @@ private:
         void reset() noexcept { *this = SliceState(); }
     };
 
-    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, juce::int64 sliceEnd,
+    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, juce::int64 sliceStop,
                           int fade, int frames, juce::AudioBuffer<float>& destination, int destStart);
 
     /** The sound's cue positions, copied at note start so that slicing never waits on the cue list. */
