@@ -226,9 +226,11 @@ void GridLockMachine::gateAndWrite(juce::AudioBuffer<float>& buffer, int start, 
         sources.fill(silence.getReadPointer(0));
         sources[0] = buffer.getReadPointer(0, start);
         sources[1] = recordStereo.load() && channels > 1 ? buffer.getReadPointer(1, start) : sources[0];
-        if (!writer->write(sources.data(), numSamples))
+        // A full FIFO means the writer's thread fell behind: the frames are lost, and counted as such.
+        if (writer->write(sources.data(), numSamples))
+            recordedFrames += static_cast<std::uint32_t>(numSamples);
+        else
             droppedRecordFrames += static_cast<std::uint64_t>(numSamples);
-        recordedFrames += static_cast<std::uint32_t>(numSamples);
     }
 }
 

@@ -108,7 +108,7 @@ public:
     void setMonitorInput(bool monitor) noexcept { monitorInput = monitor; }
     bool isMonitorInput() const noexcept { return monitorInput.load(); }
 
-    /** Frames handed to the writer since the gate opened; 0 before it opens. */
+    /** Frames the writer took since the gate opened; 0 before it opens and after the writer is let go. */
     std::uint32_t getRecordedFrames() const noexcept { return recordedFrames.load(); }
     /** Frames the writer's FIFO had no room for, since construction. */
     std::uint64_t getDroppedRecordFrames() const noexcept { return droppedRecordFrames.load(); }
