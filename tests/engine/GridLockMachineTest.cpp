@@ -7,6 +7,7 @@
 #include "tests/engine/BufferingFixture.h"
 #include "tests/engine/EngineRig.h"
 #include "tests/engine/SamplerTestFiles.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,53 @@ TEST_F(GridLockMachineTest, MixInputKeepsTheInputUnderThePadsElseThePadsReplaceI
         EXPECT_NEAR(out.getSample(0, 200), padAlone + (mix ? 0.125f : 0.0f), 1e-5f);
         EXPECT_NEAR(out.getSample(1, 200), padAlone + (mix ? 0.125f : 0.0f), 1e-5f);
     }
+}
+
+//==============================================================================
+TEST_F(GridLockMachineTest, ABlockTakesNothingFromTheHeap)
+{
+    for (int note : { 111, 121, 122 })
+        addPad(note);
+    juce::MidiBuffer events;
+    events.addEvent(juce::MidiMessage::noteOn(1, 5, 1.0f), 0);
+    juce::BigInteger keys;
+    keys.setBit(121);
+    auto& arp = machine->getPadArp();
+    arp.addPattern(std::make_unique<ArpPattern>(keys, 121, events, 3840.0f, false, false));
+    juce::MidiBuffer arpOutput;
+    arpOutput.ensureSize(1024);
+    arp.process(noteOns({ { 121, 0 } }), 0.0f, 120.0f, 512, arpOutput, false);
+    ASSERT_EQ(arp.getNumRunningInstances(), 1);
+
+    machine->setMonitorInput(true);
+    machine->setRecording(true);
+    const auto strikes = noteOns({ { 121, 0 }, { 111, 10 }, { 111, 700 }, { 122, 900 } });
+    juce::MidiBuffer blockMidi;
+    blockMidi.ensureSize(1024);
+    juce::AudioBuffer<float> buffer(GridLockMachine::numOutputChannels, 1024);
+    // The message queue to the panels is drained between blocks, as the interface's pump does.
+    juce::MidiBuffer drained;
+    drained.ensureSize(4096);
+    {
+        const testsupport::AllocationCounter counter;
+        for (int block = 0; block < 6; ++block)
+        {
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, 1024);
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, 1024);
+            blockMidi.clear();
+            if (block % 2 == 0)
+                blockMidi.addEvents(strikes, 0, 1024, 0);
+            machine->processAudio(buffer, blockMidi);
+            if (block == 3)
+                machine->sequenceChanged(0, 1, true);
+            drained.clear();
+            machine->getEngineToInterfaceQueue().removeNextBlockOfMessages(drained, 1024);
+        }
+        machine->playStateChanged(false);
+        machine->processAudio(buffer, blockMidi);
+        EXPECT_EQ(counter.count(), 0);
+    }
+    EXPECT_EQ(arp.getNumRunningInstances(), 0);
 }
 
 } // namespace gridlockmachinetest
