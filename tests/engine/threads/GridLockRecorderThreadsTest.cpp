@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 namespace orvane
 {
@@ -19,6 +20,30 @@ namespace gridlockrecorderthreadstest
 constexpr int recorderBlock = 1024;
 /** The gate opens and closes over 0.01 s. */
 constexpr int gateFrames = 441;
+
+/** The writer's thread. Its end is handed to the test's thread through a lock, since the library's own
+    hand-over at thread exit is invisible to race checkers. */
+class GridLockRecorderWriterThread : public juce::TimeSliceThread
+{
+public:
+    GridLockRecorderWriterThread() : juce::TimeSliceThread("recorder test writer") {}
+    ~GridLockRecorderWriterThread() override { finish(); }
+
+    void run() override
+    {
+        const std::lock_guard<std::mutex> running(exitLock);
+        juce::TimeSliceThread::run();
+    }
+
+    void finish()
+    {
+        stopThread(-1);
+        const std::lock_guard<std::mutex> exited(exitLock);
+    }
+
+private:
+    std::mutex exitLock;
+};
 
 /** The machine with its recorder on, its writer writing a WAV file on a thread of its own. Every block runs
     with the input mixed into the output, so the output shows what the recorder did to the input. */
@@ -30,7 +55,7 @@ struct GridLockRecorderThreadsTest : ::testing::Test
                                                 SharedBufferingAudioSourceThread::Drive::byHand };
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{ clock };
-    juce::TimeSliceThread writerThread{ "recorder test writer" };
+    GridLockRecorderWriterThread writerThread;
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
     juce::File recorded = temp.file("recorded.wav");
     GridLockMachine machine{ &readAhead };
@@ -50,7 +75,7 @@ struct GridLockRecorderThreadsTest : ::testing::Test
     {
         machine.unregisterPanel(&log);
         writer.reset();
-        writerThread.stopThread(1000);
+        writerThread.finish();
     }
 
     void startWriter(int channels = 2, int fifoFrames = 32768)
