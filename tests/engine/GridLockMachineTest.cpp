@@ -52,8 +52,9 @@ struct GridLockMachineTest : ::testing::Test
     /** A one-shot pad on the note: full level at once, held until its file ends. */
     kSamplerSound::Ptr addPad(int noteNumber, float value = padValue)
     {
-        const auto file = temp.file("pad" + juce::String(noteNumber) + ".wav");
-        EXPECT_TRUE(samplertest::writeWav(file, padFileFrames, [value](int, int) { return value; }));
+        const auto file = temp.file("pad" + juce::String(noteNumber) + "-" + juce::String(value) + ".wav");
+        if (!file.existsAsFile())
+            EXPECT_TRUE(samplertest::writeWav(file, padFileFrames, [value](int, int) { return value; }));
         juce::BigInteger notes;
         notes.setBit(noteNumber);
         kSamplerSound::Ptr sound = new kSamplerSound(file.getFullPathName(), notes, 1, 60, 0, 0);
@@ -108,32 +109,40 @@ struct GridLockMachineTest : ::testing::Test
 TEST_F(GridLockMachineTest, APadStruckTwiceInOneBlockFadesTheFirstStrikeOverFiftyMilliseconds)
 {
     addPad(111);
-    // The second strike at frame 300; the first has played 300 frames at full level by then.
-    auto out = runPads(noteOns({ { 111, 0 }, { 111, 300 } }));
+    const float one = runPads(noteOns({ { 111, 0 } }), 256).getSample(0, 200);
+    ASSERT_GT(one, 0.1f);
+    const float step = one / (GridLockMachine::chokeReleaseSeconds * 44100.0f);
 
-    auto playing = voicesOn(111);
-    ASSERT_EQ(playing.size(), 2u);
-    std::sort(playing.begin(), playing.end(),
-              [](auto* a, auto* b) { return a->getNoteOnCounter() < b->getNoteOnCounter(); });
-    EXPECT_EQ(playing[0]->getAmplitudeEnvelope().getState(), ADSR::release);
-    EXPECT_FLOAT_EQ(playing[0]->getAmplitudeEnvelope().getReleaseTime(), GridLockMachine::chokeReleaseSeconds);
-    EXPECT_NE(playing[1]->getAmplitudeEnvelope().getState(), ADSR::release);
+    // The second strike later in the block, and at the very frame of the first.
+    for (int second : { 300, 0 })
+    {
+        SCOPED_TRACE(second);
+        machine->getSynthesiser().allNotesOff(0, false);
+        auto out = runPads(noteOns({ { 111, 0 }, { 111, second } }));
 
-    // Before the second strike one voice at full level; right after it the first voice is fading, so the
-    // sum stays under two voices' worth and falls by one voice over 2205 frames.
-    const float one = out.getSample(0, 100);
-    EXPECT_GT(one, 0.1f);
-    EXPECT_LT(out.getSample(0, 301), 2.0f * one);
-    const float step = one / (0.05f * 44100.0f);
-    EXPECT_NEAR(out.getSample(0, 400) - out.getSample(0, 401), step, step * 0.05f);
+        auto playing = voicesOn(111);
+        ASSERT_EQ(playing.size(), 2u);
+        std::sort(playing.begin(), playing.end(),
+                  [](auto* a, auto* b) { return a->getNoteOnCounter() < b->getNoteOnCounter(); });
+        EXPECT_EQ(playing[0]->getAmplitudeEnvelope().getState(), ADSR::release);
+        EXPECT_FLOAT_EQ(playing[0]->getAmplitudeEnvelope().getReleaseTime(), GridLockMachine::chokeReleaseSeconds);
+        EXPECT_NE(playing[1]->getAmplitudeEnvelope().getState(), ADSR::release);
 
-    // 2205 frames after the second strike only the second voice sounds.
-    runPadsSilently(1024);
-    out = runPadsSilently(1024);
-    EXPECT_NEAR(out.getSample(0, 1023), one, 1e-4f);
-    // A voice lets go of its sound in the block after its envelope ends.
-    runPadsSilently(64);
-    EXPECT_EQ(voicesOn(111).size(), 1u);
+        // Before the second strike one voice at full level; from it on the first voice falls by a 50 ms slope
+        // under the second one's steady level.
+        if (second > 0)
+            EXPECT_NEAR(out.getSample(0, second - 1), one, 1e-5f);
+        EXPECT_LT(out.getSample(0, second + 1), 2.0f * one);
+        EXPECT_NEAR(out.getSample(0, second + 100) - out.getSample(0, second + 101), step, step * 0.05f);
+
+        // 2205 frames after the second strike only the second voice sounds.
+        runPadsSilently(1024);
+        out = runPadsSilently(1024);
+        EXPECT_NEAR(out.getSample(0, 1023), one, 1e-4f);
+        // A voice lets go of its sound in the block after its envelope ends.
+        runPadsSilently(64);
+        EXPECT_EQ(voicesOn(111).size(), 1u);
+    }
 }
 
 TEST_F(GridLockMachineTest, AStrikeFadesItsChokePartnerOnItsChannelOnly)
