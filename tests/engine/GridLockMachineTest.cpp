@@ -387,6 +387,18 @@ TEST_F(GridLockMachineTest, MixInputKeepsTheInputUnderThePadsElseThePadsReplaceI
     }
 }
 
+TEST_F(GridLockMachineTest, AnArmedRecorderGatesABlockLongerThanItsGateBufferInPieces)
+{
+    machine->setMixInput(true);
+    machine->setRecording(true);
+    const int frames = 3 * GridLockMachine::recordEnvelopeFrames;
+    const auto out = runPads({}, frames, [](int, int) { return 1.5f; });
+    EXPECT_EQ(out.getSample(0, 0), 0.0f);
+    EXPECT_NEAR(out.getSample(0, 220), 1.5f * 220.0f / 441.0f, 1e-5f);
+    for (int f = 441; f < frames; ++f)
+        ASSERT_EQ(out.getSample(0, f), GridLockMachine::recordLimit) << f;
+}
+
 //==============================================================================
 TEST_F(GridLockMachineTest, ABlockTakesNothingFromTheHeap)
 {
