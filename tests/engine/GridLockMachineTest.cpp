@@ -233,7 +233,7 @@ TEST_F(GridLockMachineTest, ChokeNoteFromOutsideTakesTheArpeggiatorOnlyWhenAsked
 /** A transport and the pad machine, run block by block as the graph runs them. */
 struct GridLockTransportRig
 {
-    explicit GridLockTransportRig(GridLockMachine& m) : machine(m)
+    GridLockTransportRig(GridLockMachine& m, platform::ManualClock& c) : machine(m), clock(c)
     {
         Transport::forgetPostedTempo();
         machine.setTransport(&transport);
@@ -245,6 +245,7 @@ struct GridLockTransportRig
 
     void runBlock()
     {
+        clock.advance(512 / engineSampleRate);
         transportMidi.clear();
         transport.processBlock(transportBuffer, transportMidi);
         machineBuffer.clear();
@@ -253,6 +254,7 @@ struct GridLockTransportRig
     }
 
     GridLockMachine& machine;
+    platform::ManualClock& clock;
     Transport transport;
     juce::AudioBuffer<float> transportBuffer, machineBuffer;
     juce::MidiBuffer transportMidi, machineMidi;
@@ -260,7 +262,7 @@ struct GridLockTransportRig
 
 TEST_F(GridLockMachineTest, StoppingTheTransportFadesEveryVoiceOverAQuarterSecond)
 {
-    GridLockTransportRig rig(*machine);
+    GridLockTransportRig rig(*machine, clock);
     for (int note : { 111, 112, 113 })
         addPad(note);
     auto gated = addPad(114);
@@ -296,9 +298,25 @@ TEST_F(GridLockMachineTest, StoppingTheTransportFadesEveryVoiceOverAQuarterSecon
     EXPECT_EQ(rig.machineBuffer.getMagnitude(0, 512), 0.0f);
 }
 
+TEST_F(GridLockMachineTest, ANoteQueuedByTheInterfacePlaysItsPadInTheNextBlock)
+{
+    GridLockTransportRig rig(*machine, clock);
+    addPad(111);
+    rig.runBlock();
+    EXPECT_EQ(rig.machineBuffer.getMagnitude(0, 512), 0.0f);
+
+    auto note = MidiMessage::noteOn(1, 111, 1.0f);
+    note.setTimeStamp(platform::absoluteTime());
+    machine->postMessageToEngine(note);
+    rig.runBlock();
+    EXPECT_EQ(voicesOn(111).size(), 1u);
+    EXPECT_GT(rig.machineBuffer.getMagnitude(0, 512), 0.1f);
+    EXPECT_GT(rig.machineBuffer.getMagnitude(1, 512), 0.1f);
+}
+
 TEST_F(GridLockMachineTest, EachBlockHandsTheVoicesTheTempoAndSyncedVoicesTheBlockStart)
 {
-    GridLockTransportRig rig(*machine);
+    GridLockTransportRig rig(*machine, clock);
     rig.transport.setTempo(97.0f);
     machine->getVoice(3).syncedToSong = true;
     rig.transport.play(960.0);
