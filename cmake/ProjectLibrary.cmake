@@ -1,3 +1,12 @@
+# JUCE's headers took most of a project source's compile time: they are parsed once, here, and every project
+# library reuses that precompiled copy.
+add_library(ivs_library_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/Precompiled.cpp)
+target_link_libraries(ivs_library_pch PRIVATE ivs_juce)
+target_compile_options(ivs_library_pch PRIVATE -Wall -Wextra)
+target_precompile_headers(ivs_library_pch PRIVATE
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_formats/juce_audio_formats.h>)
+
 # ivs_add_library(<name> SOURCES ... [DEPS ...])
 # One static library per code folder. Headers are included from the repository root ("engine/Transport.h").
 function(ivs_add_library name)
@@ -9,6 +18,7 @@ function(ivs_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
+    target_precompile_headers(${name} REUSE_FROM ivs_library_pch)
 endfunction()
 
 # ivs_add_test(<name> [UNITY] SOURCES ... DEPS ...)
@@ -22,6 +32,7 @@ function(ivs_add_test name)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ivs_test_support GTest::gtest GTest::gmock)
+    target_precompile_headers(${name} REUSE_FROM ivs_test_support)
     target_compile_options(${name} PRIVATE -Wall -Wextra)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "IVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
