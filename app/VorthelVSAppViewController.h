@@ -30,9 +30,9 @@ class MidiLearnViewController;
 class MidiManager;
 
 /** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
-    synthesizer played through the shared audio output, the synthesizer panel alone on screen (the master
-    output panel runs unseen), external MIDI to the synthesizer panel, its default controller map, and learn
-    mode with the map stored in the user defaults.
+    synthesizer played through the shared audio output (the transport's metronome straight to the output),
+    the synthesizer panel alone on screen (the master output panel runs unseen), external MIDI to the
+    synthesizer panel, its default controller map, and learn mode with the map stored in the user defaults.
 
     The inter-app host is a JACK client's peers here: there is no routing service, no host to switch to and
     no host icon, so the host button does nothing and a host shows the generic icon. Main thread, apart from
