@@ -361,6 +361,16 @@ void VorthelVSAppViewController::hostPressed()
         audioOutput->gotoHost();
 }
 
+bool VorthelVSAppViewController::startMetronome()
+{
+    auto* clock = transport();
+    if (clock == nullptr)
+        return false;
+    clock->setClickOn(true);
+    clock->play(0.0);
+    return true;
+}
+
 float VorthelVSAppViewController::masterLevel() const
 {
     if (mMaster == nullptr)

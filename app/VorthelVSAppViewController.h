@@ -93,6 +93,10 @@ public:
     /** A label has no disabled look of its own: a disabled time label is faded as a disabled button is. */
     static constexpr float disabledLabelAlpha = 0.4f;
 
+    /** Plays the transport from the start with its click on, at its tempo (the application's "--metronome").
+        False before the view has loaded: there is no transport yet. */
+    [[nodiscard]] bool startMetronome();
+
     /** The master output panel's left and right meters, the louder one. */
     float masterLevel() const;
 
