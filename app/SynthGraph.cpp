@@ -25,7 +25,7 @@ SynthGraph::SynthGraph()
 
     const auto input = machineGraph.addAudioInputNode();
     const auto output = machineGraph.addAudioOutputNode();
-    graph.addNode(std::move(transportProcessor));
+    const auto transportNode = graph.addNode(std::move(transportProcessor));
     const auto masterNode = graph.addNode(std::move(masterProcessor));
     const auto synthNode = graph.addNode(std::move(synthProcessor));
 
@@ -34,6 +34,8 @@ SynthGraph::SynthGraph()
         graph.addConnection({ { input->nodeID, channel }, { synthNode->nodeID, channel } });
         graph.addConnection({ { synthNode->nodeID, channel }, { masterNode->nodeID, channel } });
         graph.addConnection({ { masterNode->nodeID, channel }, { output->nodeID, channel } });
+        // The metronome plays into the transport's own output, which goes to the device past the master.
+        graph.addConnection({ { transportNode->nodeID, channel }, { output->nodeID, channel } });
         synthMachine->setChannelConnected(0, channel, true);
         master->setChannelConnected(1, channel, true);
     }

@@ -18,7 +18,8 @@ namespace orvane
 
 /** The stand-alone synthesizer's audio side: the transport, the master output and the synthesizer machine on
     one processor graph, in that order (the transport's block runs first), played by the engine's player.
-    The synthesizer's output goes through the master to the graph's output. The instrument uses the
+    The synthesizer's output goes through the master to the graph's output; the transport's (its metronome)
+    goes to the graph's output directly. The instrument uses the
     process-wide preset store (factory banks come in from the bundle the first time).
 
     Built and edited on the main thread; the player renders it on the audio thread. */

@@ -104,6 +104,12 @@ void VorthelVSAppViewController::viewDidLoad()
     transportProcessor->setTransport(transportProcessor);
     transportPanel.setTransport(transportProcessor);
     graph().setPlayHead(transportProcessor);
+    // The metronome plays into the transport's own output, which goes to the device directly, past the
+    // master.
+    const auto clickOutput = machineGraphAndPlayer().addAudioOutputNode();
+    const auto transportNode = transportPanel.node()->nodeID;
+    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
+        graph().addConnection({ { transportNode, channel }, { clickOutput->nodeID, channel } });
 
     auto& master = addMachineOfClass({ masterOutputClassName, [this](int bufferSize)
                                        {
@@ -353,6 +359,16 @@ void VorthelVSAppViewController::hostPressed()
 {
     if (audioOutput != nullptr)
         audioOutput->gotoHost();
+}
+
+bool VorthelVSAppViewController::startMetronome()
+{
+    auto* clock = transport();
+    if (clock == nullptr)
+        return false;
+    clock->setClickOn(true);
+    clock->play(0.0);
+    return true;
 }
 
 float VorthelVSAppViewController::masterLevel() const

@@ -30,9 +30,9 @@ class MidiLearnViewController;
 class MidiManager;
 
 /** The stand-alone synthesizer's root controller: the fixed graph of transport, master output and
-    synthesizer played through the shared audio output, the synthesizer panel alone on screen (the master
-    output panel runs unseen), external MIDI to the synthesizer panel, its default controller map, and learn
-    mode with the map stored in the user defaults.
+    synthesizer played through the shared audio output (the transport's metronome straight to the output),
+    the synthesizer panel alone on screen (the master output panel runs unseen), external MIDI to the
+    synthesizer panel, its default controller map, and learn mode with the map stored in the user defaults.
 
     The inter-app host is a JACK client's peers here: there is no routing service, no host to switch to and
     no host icon, so the host button does nothing and a host shows the generic icon. Main thread, apart from
@@ -92,6 +92,10 @@ public:
     static constexpr double timeLabelInterval = 0.05;
     /** A label has no disabled look of its own: a disabled time label is faded as a disabled button is. */
     static constexpr float disabledLabelAlpha = 0.4f;
+
+    /** Plays the transport from the start with its click on, at its tempo (the application's "--metronome").
+        False before the view has loaded: there is no transport yet. */
+    [[nodiscard]] bool startMetronome();
 
     /** The master output panel's left and right meters, the louder one. */
     float masterLevel() const;

@@ -4,6 +4,7 @@
 #include "app/KDev.h"
 #include "app/UncaughtExceptionReport.h"
 #include "app/VorthelVSAppViewController.h"
+#include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiLearnPictures.h"
@@ -137,6 +138,16 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
 
     watchMasterMeter();
     playTouchScript();
+    startMetronomeIfAsked();
+}
+
+void iVorthelVSAppDelegate::startMetronomeIfAsked()
+{
+    if (!getCommandLineParameterArray().contains("--metronome") || !mViewController->startMetronome())
+        return;
+    const auto* transport = mViewController->transport();
+    status("metronome playing at " + juce::String(transport->getTempo(), 0) + " BPM, " +
+           juce::String(transport->getNumClickSounds()) + " click sounds");
 }
 
 void iVorthelVSAppDelegate::playTouchScript()

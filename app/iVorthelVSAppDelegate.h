@@ -26,7 +26,7 @@ class VorthelVSAppViewController;
 
     With "--status" it reports on standard output what a watching test needs: the window shown, the first
     painted frame and how long after the start it came, becoming active and resigning, the master meter
-    moving, the end. */
+    moving, the metronome starting, the end. */
 class iVorthelVSAppDelegate final : public juce::JUCEApplication, public ApplicationWindow::LifeCycle
 {
 public:
@@ -67,6 +67,8 @@ private:
     void watchMasterMeter();
     /** Plays the touches of "--touch-script FILE" on the window: how the window tests touch the panel. */
     void playTouchScript();
+    /** With "--metronome", plays the transport with its click on. */
+    void startMetronomeIfAsked();
 
     NullAnalyticsClient analytics;
     NullPushHandler push;

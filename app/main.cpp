@@ -1,8 +1,9 @@
 // ivorthelvs: the stand-alone synthesizer. Usage: ivorthelvs [--status] [--screenshot FILE [--show about]]
-// [--touch-script FILE]
+// [--touch-script FILE] [--metronome]
 // --screenshot paints the window's picture into a PNG without a display and ends; with --show about, the
 // about screen is open in it.
 // --touch-script plays timed touches on the window (see platform::ui::TouchScript::parse).
+// --metronome plays the transport from the start with its click on, at its tempo (120 BPM).
 #include "app/NoMidiClient.h"
 #include "app/VorthelVSAppViewController.h"
 #include "app/iVorthelVSAppDelegate.h"
@@ -25,7 +26,7 @@ namespace
 double processStartMilliseconds = 0.0;
 
 constexpr const char* usage =
-    "usage: ivorthelvs [--status] [--screenshot FILE [--show about]] [--touch-script FILE]";
+    "usage: ivorthelvs [--status] [--screenshot FILE [--show about]] [--touch-script FILE] [--metronome]";
 
 /** Paints the application's screen into a PNG without a window, a device or the user's settings; with
     showAbout, the about screen over it. */

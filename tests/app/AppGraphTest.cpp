@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace orvane
@@ -70,20 +71,34 @@ TEST_F(AppGraph, TransportMasterAndSynthesizerAreWiredInputToSynthToMasterToOutp
         links.insert({ c.source.nodeID.uid, c.source.channelIndex, c.destination.nodeID.uid, c.destination.channelIndex });
     const auto synth = root.controller()->node()->nodeID.uid;
     const auto master = root.masterOutput()->node()->nodeID.uid;
-    juce::uint32 input = 0, output = 0;
+    const auto transport = root.transportViewController()->node()->nodeID.uid;
+    juce::uint32 input = 0;
+    std::set<juce::uint32> outputs;
     for (auto* node : root.graph().getNodes())
         if (auto* io = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*>(node->getProcessor()))
-            (io->getType() == juce::AudioProcessorGraph::AudioGraphIOProcessor::audioInputNode ? input : output) =
-                node->nodeID.uid;
+        {
+            if (io->getType() == juce::AudioProcessorGraph::AudioGraphIOProcessor::audioInputNode)
+                input = node->nodeID.uid;
+            else
+                outputs.insert(node->nodeID.uid);
+        }
     ASSERT_NE(input, 0u);
-    ASSERT_NE(output, 0u);
+    ASSERT_FALSE(outputs.empty());
+    // The mix reaches the device through the master; the metronome in the transport's output goes there
+    // directly.
+    const auto reachesAnOutput = [&](juce::uint32 source, int channel)
+    {
+        return std::count_if(outputs.begin(), outputs.end(), [&](juce::uint32 output)
+                             { return links.count({ source, channel, output, channel }) > 0; });
+    };
     for (int channel = 0; channel < 2; ++channel)
     {
         EXPECT_EQ(links.count({ input, channel, synth, channel }), 1u);
         EXPECT_EQ(links.count({ synth, channel, master, channel }), 1u);
-        EXPECT_EQ(links.count({ master, channel, output, channel }), 1u);
+        EXPECT_EQ(reachesAnOutput(master, channel), 1);
+        EXPECT_EQ(reachesAnOutput(transport, channel), 1) << "the transport's channel " << channel;
     }
-    EXPECT_EQ(links.size(), 6u);
+    EXPECT_EQ(links.size(), 8u);
 }
 
 TEST_F(AppGraph, AKeyboardNoteSoundsAndMovesTheMasterMetersThroughThePump)

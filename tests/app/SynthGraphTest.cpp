@@ -1,4 +1,5 @@
 #include "app/SynthGraph.h"
+#include "tests/app/AppClicks.h"
 #include "tests/app/AppTestStore.h"
 
 #include "platform/Clock.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvane
 {
@@ -100,6 +102,40 @@ TEST_F(SynthGraphTest, TheTransportRunsFirstAndTheMachinesFollowIt)
     renderBlocks(10);
     EXPECT_NEAR(graph.getTransport().getCurrentBlockRange().start, 9 * 512 * 8.0 * 120.0 / 44100.0, 1e-6);
     EXPECT_EQ(graph.getSynthMachine().getTransport(), &graph.getTransport());
+}
+
+/** The graph made with the click files in its bundle. */
+class SynthGraphClicks : public ::testing::Test
+{
+protected:
+    platform::ScopedStoragePaths storage{ storeRoot().getFullPathName().toStdString() };
+    appclicks::ScopedClickFiles clickFiles;
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    SynthGraph graph;
+};
+
+TEST_F(SynthGraphClicks, TheMetronomeReachesTheGraphsOutputOnEveryBeat)
+{
+    auto& transport = graph.getTransport();
+    ASSERT_EQ(transport.getNumClickSounds(), 2);
+    transport.setClickOn(true);
+    transport.play(0.0);
+    constexpr int beats = 5;
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer(2, graphBlockSize);
+    while (int(left.size()) < beats * appclicks::framesPerBeat)
+    {
+        clock.advance(graphBlockSize / engineSampleRate);
+        buffer.clear();
+        graph.renderCycle(buffer);
+        left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + graphBlockSize);
+        for (int i = 0; i < graphBlockSize; ++i)
+            ASSERT_EQ(buffer.getSample(1, i), buffer.getSample(0, i))
+                << "frame " << left.size() - graphBlockSize + size_t(i);
+    }
+    const auto clicks = appclicks::findClicks(left, 0, beats * appclicks::framesPerBeat);
+    appclicks::expectClicksOnTheBeats(clicks, 0, beats);
 }
 
 } // namespace
