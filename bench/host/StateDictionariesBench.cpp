@@ -114,17 +114,18 @@ void BM_LoadEightMachinesOf64Loops(benchmark::State& state)
     for (auto _ : state)
         machines.load(text);
     state.counters["plistBytes"] = double(text.getNumBytesAsUTF8());
-    state.counters["lastLoopNotes"] = machines.processors.back()->getSequence(loopsPerMachine - 1).notes.getNumEvents();
+    state.counters["lastLoopNotes"] =
+        machines.processors.back()->getSequence(loopsPerMachine - 1).notes.getNumEvents();
 }
 BENCHMARK(BM_LoadEightMachinesOf64Loops)->Unit(benchmark::kMillisecond);
 
 struct SamplerSounds
 {
     samplertest::TempFolder temp;
-    ElementPaths paths{ [this](const juce::String& fullPath) {
-                           return "/" + juce::File(fullPath).getRelativePathFrom(temp.folder);
-                       },
-                        [this](const juce::String& element) { return temp.folder.getChildFile(element.substring(1)); } };
+    ElementPaths paths{ [this](const juce::String& fullPath)
+                        { return "/" + juce::File(fullPath).getRelativePathFrom(temp.folder); },
+                        [this](const juce::String& element)
+                        { return temp.folder.getChildFile(element.substring(1)); } };
     Synthesiser synth;
 
     SamplerSounds()
@@ -135,7 +136,8 @@ struct SamplerSounds
             (void)samplertest::writeWav(file, 44100, samplertest::sine(110.0 * (1 + i % 4)));
             juce::BigInteger notes;
             notes.setBit(36 + i);
-            synth.addSound(SynthesiserSound::Ptr(new kSamplerSound(file.getFullPathName(), notes, 1, 36 + i, 0, 0)));
+            synth.addSound(
+                SynthesiserSound::Ptr(new kSamplerSound(file.getFullPathName(), notes, 1, 36 + i, 0, 0)));
         }
     }
 };
@@ -146,8 +148,8 @@ void BM_SaveASynthesizerOf16Sounds(benchmark::State& state)
     for (auto _ : state)
     {
         juce::String text;
-        (void)platform::PropertyList::toXmlText(MachineStateDictionaries::saveSynthesizer(sounds.synth, sounds.paths),
-                                                text);
+        (void)platform::PropertyList::toXmlText(
+            MachineStateDictionaries::saveSynthesizer(sounds.synth, sounds.paths), text);
         benchmark::DoNotOptimize(text.length());
     }
 }
@@ -157,8 +159,8 @@ void BM_LoadASynthesizerOf16Sounds(benchmark::State& state)
 {
     SamplerSounds sounds;
     juce::String text;
-    (void)platform::PropertyList::toXmlText(MachineStateDictionaries::saveSynthesizer(sounds.synth, sounds.paths),
-                                            text);
+    (void)platform::PropertyList::toXmlText(
+        MachineStateDictionaries::saveSynthesizer(sounds.synth, sounds.paths), text);
     int loadedSounds = 0;
     for (auto _ : state)
     {

@@ -44,25 +44,26 @@ struct OtherSound final : SynthesiserSound
 
 /** A Documents folder with two sample files, and the element paths the preset store would give for it:
     "/<name>" for a file directly inside. Remembers the full paths it was asked to name. */
-struct SoundFiles : ::testing::Test
+struct SamplerSoundDictionary : ::testing::Test
 {
     samplertest::TempFolder temp;
     juce::File documents = temp.file("Documents");
     juce::File kick = documents.getChildFile("Kick.wav");
     juce::File snare = documents.getChildFile("snare.wav");
     juce::StringArray asked;
-    ElementPaths paths{ [this](const juce::String& fullPath) {
-                           asked.add(fullPath);
-                           const juce::File file(fullPath);
-                           return file.getParentDirectory() == documents ? "/" + file.getFileName()
-                                                                         : juce::String();
-                       },
+    ElementPaths paths{ [this](const juce::String& fullPath)
+                        {
+                            asked.add(fullPath);
+                            const juce::File file(fullPath);
+                            return file.getParentDirectory() == documents ? "/" + file.getFileName()
+                                                                          : juce::String();
+                        },
                         [this](const juce::String& element) {
                             return element.startsWith("/") ? documents.getChildFile(element.substring(1))
                                                            : juce::File();
                         } };
 
-    SoundFiles()
+    SamplerSoundDictionary()
     {
         (void)documents.createDirectory();
         EXPECT_TRUE(samplertest::writeWav(kick, fileFrames, samplertest::rampValue));
@@ -148,7 +149,8 @@ const std::vector<SoundField>& storedFields()
         { "adsr.release", [](const kSamplerSound& s) { return double(s.adsr.getReleaseRate()); } },
         { "adsr.sustain", [](const kSamplerSound& s) { return double(s.adsr.getSustainLevel()); } },
         { "filteradsr.attack", [](const kSamplerSound& s) { return double(s.filteradsr.getAttackRate()); } },
-        { "filteradsr.sustain", [](const kSamplerSound& s) { return double(s.filteradsr.getSustainLevel()); } },
+        { "filteradsr.sustain",
+          [](const kSamplerSound& s) { return double(s.filteradsr.getSustainLevel()); } },
         { "filterEnvEnabled", [](const kSamplerSound& s) { return double(s.filterEnvEnabled); } },
         { "filterType", [](const kSamplerSound& s) { return double(s.filterType); } },
         { "lpFilter", [](const kSamplerSound& s) { return double(s.lpFilter); } },
@@ -175,17 +177,39 @@ void expectSameFields(const kSamplerSound& expected, const kSamplerSound& actual
 //==================================================================================================
 // Round trips
 
-TEST_F(SoundFiles, EveryKeyOfASoundRoundTripsIntoANewSoundAndIntoAGivenOne)
+TEST_F(SamplerSoundDictionary, EveryKeyOfASoundRoundTripsIntoANewSoundAndIntoAGivenOne)
 {
     const auto sound = changedSound();
     const auto saved = MachineStateDictionaries::savekSound(*sound, paths);
-    EXPECT_EQ(keysOf(saved),
-              (std::set<juce::String>{ "type", "audioPath", "midiNotesHex", "rootNote", "reverse", "gate", "length",
-                                       "gain", "balance", "mute", "muteGroup", "controlChannel",
-                                       "leftOutputChannel", "rightOutputChannel", "pitchShift", "sampleStart",
-                                       "sampleLength", "adsr", "filteradsr", "filterType", "lpFilter",
-                                       "filterResonance", "filterEnvMax", "fxDistEnabled", "fxDistMode",
-                                       "fxDistPreGain", "fxDistPostGain", "fxRingEnabled", "fxRingFreq" }));
+    EXPECT_EQ(keysOf(saved), (std::set<juce::String>{ "type",
+                                                      "audioPath",
+                                                      "midiNotesHex",
+                                                      "rootNote",
+                                                      "reverse",
+                                                      "gate",
+                                                      "length",
+                                                      "gain",
+                                                      "balance",
+                                                      "mute",
+                                                      "muteGroup",
+                                                      "controlChannel",
+                                                      "leftOutputChannel",
+                                                      "rightOutputChannel",
+                                                      "pitchShift",
+                                                      "sampleStart",
+                                                      "sampleLength",
+                                                      "adsr",
+                                                      "filteradsr",
+                                                      "filterType",
+                                                      "lpFilter",
+                                                      "filterResonance",
+                                                      "filterEnvMax",
+                                                      "fxDistEnabled",
+                                                      "fxDistMode",
+                                                      "fxDistPreGain",
+                                                      "fxDistPostGain",
+                                                      "fxRingEnabled",
+                                                      "fxRingFreq" }));
     EXPECT_EQ(saved["type"].toString(), "kSound");
     EXPECT_EQ(saved["audioPath"].toString(), "/Kick.wav");
     EXPECT_EQ(saved["midiNotesHex"].toString(), "80000000000000000000003000000000");
@@ -194,8 +218,9 @@ TEST_F(SoundFiles, EveryKeyOfASoundRoundTripsIntoANewSoundAndIntoAGivenOne)
     for (const char* real : { "gain", "balance", "pitchShift", "lpFilter", "filterResonance", "filterEnvMax",
                               "fxDistPreGain", "fxDistPostGain", "fxRingEnabled", "fxRingFreq" })
         EXPECT_TRUE(saved[real].isDouble()) << real;
-    for (const char* integer : { "rootNote", "length", "muteGroup", "controlChannel", "leftOutputChannel",
-                                 "rightOutputChannel", "sampleStart", "sampleLength", "filterType", "fxDistMode" })
+    for (const char* integer :
+         { "rootNote", "length", "muteGroup", "controlChannel", "leftOutputChannel", "rightOutputChannel",
+           "sampleStart", "sampleLength", "filterType", "fxDistMode" })
         EXPECT_TRUE(saved[integer].isInt() || saved[integer].isInt64()) << integer;
     for (const char* truth : { "reverse", "gate", "mute", "fxDistEnabled" })
         EXPECT_TRUE(saved[truth].isBool()) << truth;
@@ -216,7 +241,7 @@ TEST_F(SoundFiles, EveryKeyOfASoundRoundTripsIntoANewSoundAndIntoAGivenOne)
     expectSameFields(*sound, *given);
 }
 
-TEST_F(SoundFiles, ASynthesizerKeepsItsSamplerSoundsInOrderAndLoadingAppends)
+TEST_F(SamplerSoundDictionary, ASynthesizerKeepsItsSamplerSoundsInOrderAndLoadingAppends)
 {
     Synthesiser synth;
     synth.addSound(SynthesiserSound::Ptr(soundOn(kick, 36).get()));
@@ -240,7 +265,7 @@ TEST_F(SoundFiles, ASynthesizerKeepsItsSamplerSoundsInOrderAndLoadingAppends)
     EXPECT_TRUE(second->appliesToNote(38));
 }
 
-TEST_F(SoundFiles, AnOutputChannelOnTheSynthesizerSendsEverySoundToTheFirstPair)
+TEST_F(SamplerSoundDictionary, AnOutputChannelOnTheSynthesizerSendsEverySoundToTheFirstPair)
 {
     auto routed = soundOn(kick);
     routed->leftOutputChannel = 6;
@@ -265,7 +290,7 @@ TEST_F(SoundFiles, AnOutputChannelOnTheSynthesizerSendsEverySoundToTheFirstPair)
 //==================================================================================================
 // Defaults and missing keys
 
-TEST_F(SoundFiles, ThePadDefaultsAreANewSoundsOwnSaveTheEnvelopeAndTheNotes)
+TEST_F(SamplerSoundDictionary, ThePadDefaultsAreANewSoundsOwnSaveTheEnvelopeAndTheNotes)
 {
     const auto defaults = MachineStateDictionaries::savePathWithDefaults(kick.getFullPathName(), 36, paths);
     EXPECT_EQ(int(defaults["rootNote"]), 36);
@@ -303,7 +328,7 @@ TEST_F(SoundFiles, ThePadDefaultsAreANewSoundsOwnSaveTheEnvelopeAndTheNotes)
     EXPECT_FLOAT_EQ(loaded->adsr.getAttackRate(), 1.0f);
 }
 
-TEST_F(SoundFiles, MissingKeysReadAsZeroOrLeaveTheSoundAsTheFormSays)
+TEST_F(SamplerSoundDictionary, MissingKeysReadAsZeroOrLeaveTheSoundAsTheFormSays)
 {
     // A new sound from its file and root note only: notes from the root, right output 1, gain 0.
     const auto bare = MachineStateDictionaries::loadkSound(
@@ -341,13 +366,14 @@ TEST_F(SoundFiles, MissingKeysReadAsZeroOrLeaveTheSoundAsTheFormSays)
     EXPECT_EQ(given->length, 0);
     EXPECT_EQ(given->leftOutputChannel, 0);
     EXPECT_EQ(given->rightOutputChannel, 1);
-    for (const char* kept : { "muteGroup", "balance", "mute", "filterType", "lpFilter", "filterResonance",
-                              "filterEnvMax", "fxDistEnabled", "fxDistMode", "fxDistPreGain", "fxDistPostGain",
-                              "fxRingEnabled", "fxRingFreq", "sampleStart", "sampleLength" })
+    for (const char* kept :
+         { "muteGroup", "balance", "mute", "filterType", "lpFilter", "filterResonance", "filterEnvMax",
+           "fxDistEnabled", "fxDistMode", "fxDistPreGain", "fxDistPostGain", "fxRingEnabled", "fxRingFreq",
+           "sampleStart", "sampleLength" })
         EXPECT_EQ(MachineStateDictionaries::savekSound(*given, paths)[kept], before[kept]) << kept;
 }
 
-TEST_F(SoundFiles, TheFilterEnvelopeIsStoredOnlyWhileOnAndOlderDictionariesDeriveTheEnvelopes)
+TEST_F(SamplerSoundDictionary, TheFilterEnvelopeIsStoredOnlyWhileOnAndOlderDictionariesDeriveTheEnvelopes)
 {
     auto sound = soundOn(kick);
     EXPECT_FALSE(MachineStateDictionaries::savekSound(*sound, paths).hasProperty("filteradsr"));
@@ -385,7 +411,7 @@ TEST_F(SoundFiles, TheFilterEnvelopeIsStoredOnlyWhileOnAndOlderDictionariesDeriv
     }
 }
 
-TEST_F(SoundFiles, AStoredSampleRangeIsClampedToTheFileAndBecomesTheLoop)
+TEST_F(SamplerSoundDictionary, AStoredSampleRangeIsClampedToTheFileAndBecomesTheLoop)
 {
     struct Case
     {
@@ -417,7 +443,7 @@ TEST_F(SoundFiles, AStoredSampleRangeIsClampedToTheFileAndBecomesTheLoop)
 //==================================================================================================
 // Files and paths
 
-TEST_F(SoundFiles, APrivatePrefixIsDroppedBeforeTheFileIsNamed)
+TEST_F(SamplerSoundDictionary, APrivatePrefixIsDroppedBeforeTheFileIsNamed)
 {
     const auto docs = documents.getFullPathName();
     struct Case
@@ -441,7 +467,7 @@ TEST_F(SoundFiles, APrivatePrefixIsDroppedBeforeTheFileIsNamed)
     EXPECT_EQ(MachineStateDictionaries::savekSound(privateKick, paths)["audioPath"].toString(), "/Kick.wav");
 }
 
-TEST_F(SoundFiles, ANameInTheWrongCaseIsTriedInLowerCaseAndSaysSo)
+TEST_F(SamplerSoundDictionary, ANameInTheWrongCaseIsTriedInLowerCaseAndSaysSo)
 {
     struct Case
     {
@@ -470,7 +496,7 @@ TEST_F(SoundFiles, ANameInTheWrongCaseIsTriedInLowerCaseAndSaysSo)
     }
 }
 
-TEST_F(SoundFiles, EntriesOfAnotherTypeAndSoundsWithoutFilesAreLeftOut)
+TEST_F(SamplerSoundDictionary, EntriesOfAnotherTypeAndSoundsWithoutFilesAreLeftOut)
 {
     const auto good = MachineStateDictionaries::savekSound(*soundOn(kick), paths);
     auto missing = platform::PropertyList::deepCopy(good);
@@ -483,7 +509,8 @@ TEST_F(SoundFiles, EntriesOfAnotherTypeAndSoundsWithoutFilesAreLeftOut)
     notAudio.getDynamicObject()->setProperty("audioPath", "/notes.txt");
     (void)documents.getChildFile("notes.txt").replaceWithText("not a sound");
 
-    juce::Array<juce::var> sounds{ missing, otherType, noType, notAudio, juce::var(5), juce::var("kSound"), good };
+    juce::Array<juce::var> sounds{ missing,      otherType,           noType, notAudio,
+                                   juce::var(5), juce::var("kSound"), good };
     Synthesiser synth;
     MachineStateDictionaries::loadIntoSynthesizer(dictionaryOf({ { "sounds", sounds } }), synth, paths);
     ASSERT_EQ(synth.getNumSounds(), 1);
@@ -500,7 +527,7 @@ TEST_F(SoundFiles, EntriesOfAnotherTypeAndSoundsWithoutFilesAreLeftOut)
 //==================================================================================================
 // Values that cannot be trusted
 
-TEST_F(SoundFiles, HostileValuesAreIgnoredAndTheSoundKeepsWhatItHad)
+TEST_F(SamplerSoundDictionary, HostileValuesAreIgnoredAndTheSoundKeepsWhatItHad)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -566,7 +593,7 @@ TEST_F(SoundFiles, HostileValuesAreIgnoredAndTheSoundKeepsWhatItHad)
     EXPECT_NEAR(envelope.getReleaseRate(), 0.5f / (0.5f * 44100.0f), 1e-9f);
 }
 
-TEST_F(SoundFiles, ANewSoundFromHostileNotesAnswersNoNoteAndKeepsAPlayableRoot)
+TEST_F(SamplerSoundDictionary, ANewSoundFromHostileNotesAnswersNoNoteAndKeepsAPlayableRoot)
 {
     struct Case
     {
@@ -593,14 +620,15 @@ TEST_F(SoundFiles, ANewSoundFromHostileNotesAnswersNoNoteAndKeepsAPlayableRoot)
         EXPECT_EQ(sound->rootNote, c.rootNote) << juce::JSON::toString(dictionary, true);
     }
     for (const auto& path : { juce::var(), juce::var(3), juce::var(""), juce::var(kick.getFullPathName()) })
-        EXPECT_EQ(MachineStateDictionaries::loadkSound(dictionaryOf({ { "audioPath", path } }), paths), nullptr)
+        EXPECT_EQ(MachineStateDictionaries::loadkSound(dictionaryOf({ { "audioPath", path } }), paths),
+                  nullptr)
             << path.toString();
 }
 
 //==================================================================================================
 // Another reader
 
-TEST_F(SoundFiles, ASynthesizerDictionaryReadsBackInAnotherPlistReader)
+TEST_F(SamplerSoundDictionary, ASynthesizerDictionaryReadsBackInAnotherPlistReader)
 {
     if (std::system("python3 -c 'import plistlib' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3 is not installed";
@@ -634,8 +662,7 @@ TEST_F(SoundFiles, ASynthesizerDictionaryReadsBackInAnotherPlistReader)
                         "assert type(p['gain']) is float and type(p['fxRingEnabled']) is float\n";
     const auto py = temp.file("check.py");
     ASSERT_TRUE(py.replaceWithText(script));
-    const auto command =
-        "python3 " + py.getFullPathName().quoted() + " " + file.getFullPathName().quoted();
+    const auto command = "python3 " + py.getFullPathName().quoted() + " " + file.getFullPathName().quoted();
     EXPECT_EQ(std::system(command.toRawUTF8()), 0);
 }
 

@@ -37,19 +37,21 @@ struct OtherSound final : SynthesiserSound
 };
 
 /** The real preset store on folders of its own, with sample files in Documents and in the bundle. */
-struct StoredSounds : ::testing::Test
+struct MachineObjectSounds : ::testing::Test
 {
     samplertest::TempFolder temp;
-    ContentManager store{ { temp.file("bundle"), temp.file("Documents"), temp.file("Support"), temp.file("Caches"),
-                            {} } };
-    ElementPaths paths{ [this](const juce::String& fullPath) { return store.elementNameFromFullPath(fullPath); },
+    ContentManager store{
+        { temp.file("bundle"), temp.file("Documents"), temp.file("Support"), temp.file("Caches"), {} }
+    };
+    ElementPaths paths{ [this](const juce::String& fullPath)
+                        { return store.elementNameFromFullPath(fullPath); },
                         [this](const juce::String& element) { return store.fullPathForElement(element); } };
     juce::File kick = temp.file("Documents/Kick.wav");
     juce::File snare = temp.file("Documents/snare.wav");
     juce::File hat = temp.file("bundle/samples/Hat.wav");
     juce::File outside = temp.file("outside.wav");
 
-    StoredSounds()
+    MachineObjectSounds()
     {
         for (const auto& file : { kick, snare, hat, outside })
         {
@@ -71,7 +73,7 @@ struct StoredSounds : ::testing::Test
 //==================================================================================================
 // Through the preset store
 
-TEST_F(StoredSounds, SoundsAreStoredUnderTheStoresNamesAndFoundAgainInsideItsRoots)
+TEST_F(MachineObjectSounds, SoundsAreStoredUnderTheStoresNamesAndFoundAgainInsideItsRoots)
 {
     struct Case
     {
@@ -88,7 +90,8 @@ TEST_F(StoredSounds, SoundsAreStoredUnderTheStoresNamesAndFoundAgainInsideItsRoo
         EXPECT_EQ(loaded->audioPath, c.file.getFullPathName());
         EXPECT_EQ(loaded->rootNote, 40);
 
-        const auto older = MachineObject::loadkSound(MachineObject::savekSound(*soundOn(c.file, 41), paths), paths);
+        const auto older =
+            MachineObject::loadkSound(MachineObject::savekSound(*soundOn(c.file, 41), paths), paths);
         ASSERT_NE(older, nullptr) << c.element;
         EXPECT_EQ(older->audioPath, c.file.getFullPathName());
     }
@@ -106,7 +109,7 @@ TEST_F(StoredSounds, SoundsAreStoredUnderTheStoresNamesAndFoundAgainInsideItsRoo
 //==================================================================================================
 // The older form
 
-TEST_F(StoredSounds, TheOlderFormStoresFewerKeysAndTheSecondGainAndPitch)
+TEST_F(MachineObjectSounds, TheOlderFormStoresFewerKeysAndTheSecondGainAndPitch)
 {
     auto sound = soundOn(kick, 36);
     sound->level = 0.7f;
@@ -120,9 +123,10 @@ TEST_F(StoredSounds, TheOlderFormStoresFewerKeysAndTheSecondGainAndPitch)
     sound->rightOutputChannel = 3;
     sound->filterEnvEnabled = true;
     const auto saved = MachineObject::savekSound(*sound, paths);
-    EXPECT_EQ(keysOf(saved), (std::set<juce::String>{ "type", "reverse", "adsr", "pitchShift", "leftOutputChannel",
-                                                      "rightOutputChannel", "midiNotesHex", "audioPath", "rootNote",
-                                                      "gate", "length", "gain" }));
+    EXPECT_EQ(keysOf(saved),
+              (std::set<juce::String>{ "type", "reverse", "adsr", "pitchShift", "leftOutputChannel",
+                                       "rightOutputChannel", "midiNotesHex", "audioPath", "rootNote", "gate",
+                                       "length", "gain" }));
     EXPECT_FLOAT_EQ(float(saved["gain"]), 0.7f);
     EXPECT_FLOAT_EQ(float(saved["pitchShift"]), 2.0f);
     EXPECT_EQ(saved["midiNotesHex"].toString(), "1000000000");
@@ -142,7 +146,7 @@ TEST_F(StoredSounds, TheOlderFormStoresFewerKeysAndTheSecondGainAndPitch)
     EXPECT_FALSE(loaded->filterEnvEnabled);
 }
 
-TEST_F(StoredSounds, TheOlderLoaderDerivesEnvelopesAndNeitherRetriesNorFallsBackToTheRoot)
+TEST_F(MachineObjectSounds, TheOlderLoaderDerivesEnvelopesAndNeitherRetriesNorFallsBackToTheRoot)
 {
     // A stored envelope gives way to the one gate and length make.
     const auto loaded = MachineObject::loadkSound(
@@ -169,7 +173,7 @@ TEST_F(StoredSounds, TheOlderLoaderDerivesEnvelopesAndNeitherRetriesNorFallsBack
     EXPECT_EQ(MachineObject::savekSound(aliased, paths)["audioPath"].toString(), "");
 }
 
-TEST_F(StoredSounds, TheOlderSynthesizerFormKeepsStoredOutputsAndSkipsOtherSounds)
+TEST_F(MachineObjectSounds, TheOlderSynthesizerFormKeepsStoredOutputsAndSkipsOtherSounds)
 {
     Synthesiser synth;
     auto routed = soundOn(kick, 36);
