@@ -1,7 +1,9 @@
 #include "host/MachineStateDictionaries.h"
 
 #include "engine/Synthesiser.h"
+#include "engine/kSamplerVoice.h"
 #include "platform/PropertyList.h"
+#include "tests/engine/BufferingFixture.h"
 #include "tests/engine/SamplerTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -623,6 +625,114 @@ TEST_F(SamplerSoundDictionary, ANewSoundFromHostileNotesAnswersNoNoteAndKeepsAPl
         EXPECT_EQ(MachineStateDictionaries::loadkSound(dictionaryOf({ { "audioPath", path } }), paths),
                   nullptr)
             << path.toString();
+}
+
+TEST_F(SamplerSoundDictionary, SettingsAtEitherEndOfWhatIsTakenPlayWithoutHarm)
+{
+    // Each setting at the lowest, then the highest value a reader takes, on a sound that otherwise plays at
+    // full level from its first frame: a note on it sounds, and every sample it plays is finite.
+    const auto audible = dictionaryOf(
+        { { "attackRate", 1 }, { "decayRate", 0 }, { "releaseRate", 0.1 }, { "sustainLevel", 1 } });
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, juce::var>> entries;
+        bool sounds; // filters at their ends may well silence it
+    };
+    const Case cases[] = {
+        { "lowest",
+          { { "rootNote", 0 },
+            { "length", 0 },
+            { "gain", -1.0e6 },
+            { "balance", 0 },
+            { "controlChannel", 1 },
+            { "pitchShift", -128 },
+            { "filterType", 0 },
+            { "lpFilter", 0 },
+            { "filterResonance", 1.0e-3 },
+            { "filterEnvMax", 0 },
+            { "fxDistEnabled", true },
+            { "fxDistMode", 0 },
+            { "fxDistPreGain", -1.0e6 },
+            { "fxDistPostGain", -1.0e6 },
+            { "fxRingEnabled", 1 },
+            { "fxRingFreq", 0 },
+            { "filteradsr", dictionaryOf({ { "attackRate", -1.0e6 }, { "sustainLevel", -1.0e6 } }) } },
+          false },
+        { "highest",
+          { { "rootNote", 127 },
+            { "length", 127 },
+            { "gain", 1.0e6 },
+            { "balance", 1 },
+            { "controlChannel", 16 },
+            { "pitchShift", 128 },
+            { "filterType", 1 },
+            { "lpFilter", 1.0e6 },
+            { "filterResonance", 1.0e6 },
+            { "filterEnvMax", 1.0e6 },
+            { "fxDistEnabled", true },
+            { "fxDistMode", 4 },
+            { "fxDistPreGain", 1.0e6 },
+            { "fxDistPostGain", 1.0e6 },
+            { "fxRingEnabled", 1 },
+            { "fxRingFreq", 1.0e6 },
+            { "filteradsr", dictionaryOf({ { "attackRate", 1.0e6 }, { "sustainLevel", 1 } }) } },
+          false },
+        { "high pass at the lowest",
+          { { "filterType", 1 }, { "lpFilter", 0 }, { "filterResonance", 1.0e-3 } },
+          true },
+        { "outputs past the buffer", { { "leftOutputChannel", 255 }, { "rightOutputChannel", -2 } }, true },
+        { "outputs before it", { { "leftOutputChannel", -2 }, { "rightOutputChannel", 255 } }, true },
+        { "a range past the file", { { "sampleStart", 3000 }, { "sampleLength", 4294967295.0 } }, true },
+    };
+    for (const auto& c : cases)
+    {
+        ManualShutdownTimer* timer = new ManualShutdownTimer;
+        SharedBufferingAudioSourceThread readAhead{ std::unique_ptr<ManualShutdownTimer>(timer),
+                                                    SharedBufferingAudioSourceThread::Drive::byHand };
+        readAhead.setPaused(true); // reads go straight to the file
+        Synthesiser synth;
+        synth.setCurrentPlaybackSampleRate(44100.0);
+        synth.addVoice(new kSamplerVoice(6144, &readAhead));
+
+        auto dictionary = dictionaryOf({ { "audioPath", "/Kick.wav" },
+                                         { "midiNotesHex", "ffffffffffffffffffffffffffffffff" },
+                                         { "gain", 1.0 },
+                                         { "controlChannel", 1 },
+                                         { "rightOutputChannel", 1 },
+                                         { "fxDistMode", 3 },
+                                         { "adsr", audible } });
+        for (const auto& [key, value] : c.entries)
+            dictionary.getDynamicObject()->setProperty(key, value);
+        const auto sound = MachineStateDictionaries::loadkSound(dictionary, paths);
+        ASSERT_NE(sound, nullptr) << c.name;
+        synth.addSound(SynthesiserSound::Ptr(sound.get()));
+
+        juce::AudioBuffer<float> out(4, 512);
+        float loudest = 0.0f;
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(sound->controlChannel, 60, 1.0f), 0);
+            if (block == 4)
+                midi.addEvent(juce::MidiMessage::noteOff(sound->controlChannel, 60), 0);
+            out.clear();
+            synth.renderNextBlock(out, midi, 0, out.getNumSamples());
+            for (int channel = 0; channel < out.getNumChannels(); ++channel)
+                for (int frame = 0; frame < out.getNumSamples(); ++frame)
+                    ASSERT_TRUE(std::isfinite(out.getSample(channel, frame)))
+                        << c.name << ": block " << block << ", channel " << channel << ", frame " << frame;
+            loudest = std::max(loudest, out.getMagnitude(0, out.getNumSamples()));
+        }
+        if (c.sounds)
+        {
+            EXPECT_GT(loudest, 0.0f) << c.name;
+        }
+        synth.clearVoices();
+        synth.clearSounds();
+        SynthesiserSound::releasePendingSounds();
+    }
 }
 
 //==================================================================================================
