@@ -53,6 +53,8 @@ public:
     /** The dictionary of a new sound on a file, answering only the pad's note and rooted there. Its envelope
         (attack 1, the rest 0) is not a new sound's own. */
     static juce::var savePathWithDefaults(const juce::String& fullPath, int padNumber, const ElementPaths& paths);
+    /** Every setting; the filter envelope only while it is on. A path that begins with "/private" is named
+        without it. */
     static juce::var savekSound(const kSamplerSound& sound, const ElementPaths& paths);
     /** Changes the given sound in place (its notes and file stay) and returns it; without one, creates a
         sound on the stored file, or none when no readable file is found under the stored name nor under
