@@ -1,8 +1,13 @@
 #include "host/MachineStateDictionaries.h"
 
+#include "engine/LDistortion.h"
+#include "engine/Synthesiser.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace orvane
 {
@@ -26,6 +31,39 @@ float floatOf(const juce::var& dictionary, const char* key)
 {
     const auto& value = dictionary[key];
     return value.isVoid() ? 0.0f : static_cast<float>(value);
+}
+
+/** Larger magnitudes are beyond any setting a sound or an envelope takes, and are ignored. */
+constexpr double largestSetting = 1.0e6;
+/** Any finite number: truth values. */
+constexpr double anyNumber = std::numeric_limits<double>::max();
+constexpr double largestUnsigned = double(std::numeric_limits<std::uint32_t>::max());
+/** Controllers route a sound up to output pair 127; -1 and -2 are the voice's own defaults. */
+constexpr double highestOutputChannel = 2 * 127 + 1;
+
+MachineStateDictionaries::StoredNumber numberIn(const juce::var& dictionary, const char* key, double lowest,
+                                                double highest)
+{
+    using Stored = MachineStateDictionaries::StoredNumber;
+    if (!dictionary.hasProperty(key))
+        return {};
+    const auto& value = dictionary[key];
+    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+        return { Stored::State::unusable, 0.0 };
+    const double number = static_cast<double>(value);
+    if (!std::isfinite(number) || number < lowest || number > highest)
+        return { Stored::State::unusable, 0.0 };
+    return { Stored::State::usable, number };
+}
+
+/** Applies a stored number to an envelope setting: missing reads as 0, an unusable value leaves it. */
+template <typename Apply>
+void applyEnvelopeSetting(const juce::var& dictionary, const char* key, double lowest, double highest,
+                          Apply&& apply)
+{
+    const auto stored = numberIn(dictionary, key, lowest, highest);
+    if (stored.isMissing() || stored.isUsable())
+        apply(float(stored.value));
 }
 
 bool boolOf(const juce::var& dictionary, const char* key)
@@ -53,13 +91,18 @@ juce::var MachineStateDictionaries::saveADSR(const ADSR& envelope)
 
 void MachineStateDictionaries::loadADSR(const juce::var& dictionary, ADSR& envelope)
 {
-    envelope.setSustainLevel(floatOf(dictionary, "sustainLevel"));
-    const float releaseTime = floatOf(dictionary, "releaseRate");
+    // A level above full would play the sample louder than it is; below 0 it reads as 0.
+    applyEnvelopeSetting(dictionary, "sustainLevel", -largestSetting, 1.0,
+                         [&](float level) { envelope.setSustainLevel(level); });
     // A time of 0 or less ends the release at once.
-    envelope.setReleaseRate(releaseTime > 0.0f ? envelope.getSustainLevel() / (releaseTime * ADSR::frameRate)
-                                               : 100.0f);
-    envelope.setAttackRate(floatOf(dictionary, "attackRate"));
-    envelope.setDecayRate(floatOf(dictionary, "decayRate"));
+    applyEnvelopeSetting(dictionary, "releaseRate", -largestSetting, largestSetting, [&](float releaseTime) {
+        envelope.setReleaseRate(releaseTime > 0.0f ? envelope.getSustainLevel() / (releaseTime * ADSR::frameRate)
+                                                   : 100.0f);
+    });
+    applyEnvelopeSetting(dictionary, "attackRate", -largestSetting, largestSetting,
+                         [&](float rate) { envelope.setAttackRate(rate); });
+    applyEnvelopeSetting(dictionary, "decayRate", -largestSetting, largestSetting,
+                         [&](float rate) { envelope.setDecayRate(rate); });
 }
 
 //==================================================================================================
@@ -227,6 +270,331 @@ void MachineStateDictionaries::loadIntoArp(const juce::var& dictionary, Arp& arp
             loadIntoArpPattern(stored, *pattern);
             arp.addPattern(std::move(pattern));
         }
+}
+
+//==================================================================================================
+// Sampler sounds
+
+namespace
+{
+
+struct SoundSetting
+{
+    const char* key;
+    double lowest;
+    double highest;
+};
+
+/** What each stored sound setting may hold to be taken. */
+constexpr SoundSetting soundSettings[] = {
+    { "rootNote", 0, 127 },
+    { "reverse", -anyNumber, anyNumber },
+    { "gate", -anyNumber, anyNumber },
+    { "length", 0, 127 },
+    { "gain", -largestSetting, largestSetting },
+    { "balance", 0, 1 },
+    { "mute", -anyNumber, anyNumber },
+    { "muteGroup", 0, largestUnsigned },
+    { "controlChannel", 1, 16 },
+    { "leftOutputChannel", -2, highestOutputChannel },
+    { "rightOutputChannel", -2, highestOutputChannel },
+    { "pitchShift", -128, 128 },
+    { "sampleStart", 0, largestUnsigned },
+    { "sampleLength", 0, largestUnsigned },
+    { "filterType", 0, 1 },
+    { "lpFilter", 0, largestSetting },
+    // A filter Q at or near 0 sends the filter to infinity.
+    { "filterResonance", 1.0e-3, largestSetting },
+    { "filterEnvMax", 0, largestSetting },
+    { "fxDistEnabled", -anyNumber, anyNumber },
+    { "fxDistMode", LDistortion::hardClipMode, LDistortion::saturatorMode },
+    { "fxDistPreGain", -largestSetting, largestSetting },
+    { "fxDistPostGain", -largestSetting, largestSetting },
+    { "fxRingEnabled", -anyNumber, anyNumber },
+    { "fxRingFreq", 0, largestSetting },
+};
+
+using StoredNumber = MachineStateDictionaries::StoredNumber;
+
+/** The root note of a sound made without one. */
+constexpr int newSoundRootNote = 60;
+
+/** Missing reads as 0 (or NO); an unusable value leaves the field. */
+template <typename Field>
+void applyAlways(const juce::var& dictionary, const char* key, Field& field)
+{
+    const auto stored = MachineStateDictionaries::storedSoundSetting(dictionary, key);
+    if (stored.isMissing() || stored.isUsable())
+    {
+        if constexpr (std::is_same_v<Field, bool>)
+            field = stored.value != 0.0;
+        else
+            field = static_cast<Field>(stored.value);
+    }
+}
+
+/** Only a usable value changes the field. */
+template <typename Field>
+void applyWhenPresent(const juce::var& dictionary, const char* key, Field& field)
+{
+    if (MachineStateDictionaries::storedSoundSetting(dictionary, key).isUsable())
+        applyAlways(dictionary, key, field);
+}
+
+/** A truth value kept in an int or float field as 1 or 0. */
+template <typename Field>
+void applyTruth(const juce::var& dictionary, const char* key, Field& field, bool whenMissing)
+{
+    const auto stored = MachineStateDictionaries::storedSoundSetting(dictionary, key);
+    if (stored.isUsable())
+        field = static_cast<Field>(stored.value != 0.0 ? 1 : 0);
+    else if (stored.isMissing() && whenMissing)
+        field = static_cast<Field>(0);
+}
+
+/** An envelope entry is taken only when it is a dictionary. */
+bool hasDictionary(const juce::var& dictionary, const char* key)
+{
+    return dictionary[key].getDynamicObject() != nullptr;
+}
+
+} // namespace
+
+MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedSoundSetting(const juce::var& dictionary,
+                                                                                    const char* key)
+{
+    for (const auto& setting : soundSettings)
+        if (std::strcmp(setting.key, key) == 0)
+            return numberIn(dictionary, key, setting.lowest, setting.highest);
+    jassertfalse; // every key read has a row
+    return { StoredNumber::State::unusable, 0.0 };
+}
+
+juce::BigInteger MachineStateDictionaries::storedNoteSet(const juce::var& dictionary, bool rootNoteAlone)
+{
+    if (dictionary.hasProperty("midiNotesHex"))
+        return noteSetFromText(dictionary["midiNotesHex"].isString() ? dictionary["midiNotesHex"].toString()
+                                                                       : juce::String(),
+                               16);
+    if (dictionary.hasProperty("midiNotes"))
+        return noteSetFromText(dictionary["midiNotes"].isString() ? dictionary["midiNotes"].toString()
+                                                                    : juce::String(),
+                               10);
+    juce::BigInteger notes;
+    if (rootNoteAlone)
+        if (const auto root = storedSoundSetting(dictionary, "rootNote"); root.isUsable())
+            notes.setBit(int(root.value));
+    return notes;
+}
+
+int MachineStateDictionaries::storedRootNote(const juce::var& dictionary)
+{
+    const auto root = storedSoundSetting(dictionary, "rootNote");
+    return root.isMissing() ? 0 : root.isUsable() ? int(root.value) : newSoundRootNote;
+}
+
+juce::var MachineStateDictionaries::savePathWithDefaults(const juce::String& fullPath, int padNumber,
+                                                         const ElementPaths& paths)
+{
+    juce::BigInteger notes;
+    if (juce::isPositiveAndBelow(padNumber, noteSetBits))
+        notes.setBit(padNumber);
+
+    auto envelope = newDictionary();
+    objectOf(envelope).setProperty("attackRate", 1);
+    objectOf(envelope).setProperty("decayRate", 0);
+    objectOf(envelope).setProperty("releaseRate", 0);
+    objectOf(envelope).setProperty("sustainLevel", 0);
+
+    auto dictionary = newDictionary();
+    auto& d = objectOf(dictionary);
+    d.setProperty("type", "kSound");
+    d.setProperty("audioPath", paths.nameFor(fullPath));
+    d.setProperty("midiNotesHex", noteSetText(notes, 16));
+    d.setProperty("rootNote", padNumber);
+    d.setProperty("reverse", false);
+    d.setProperty("gate", false);
+    d.setProperty("length", 127);
+    d.setProperty("gain", 1.0);
+    d.setProperty("balance", 0.5);
+    d.setProperty("mute", false);
+    d.setProperty("muteGroup", 0);
+    d.setProperty("controlChannel", 1);
+    d.setProperty("leftOutputChannel", 0);
+    d.setProperty("rightOutputChannel", 1);
+    d.setProperty("pitchShift", 0.0);
+    d.setProperty("sampleStart", 0);
+    d.setProperty("adsr", envelope);
+    d.setProperty("filterType", 0);
+    d.setProperty("lpFilter", 1.0);
+    d.setProperty("filterResonance", double(0.85f));
+    d.setProperty("filterEnvMax", 18000.0);
+    d.setProperty("fxDistEnabled", false);
+    d.setProperty("fxDistMode", 3);
+    d.setProperty("fxDistPreGain", double(0.95f));
+    d.setProperty("fxDistPostGain", 0.75);
+    d.setProperty("fxRingEnabled", 0.0);
+    d.setProperty("fxRingFreq", 400.0);
+    return dictionary;
+}
+
+juce::var MachineStateDictionaries::savekSound(const kSamplerSound& sound, const ElementPaths& paths)
+{
+    // The system may hand back a file's path behind its "/private" alias; stored names never carry it.
+    auto path = sound.audioPath;
+    if (path.startsWith("/private"))
+        path = path.replace("/private", "");
+
+    auto dictionary = newDictionary();
+    auto& d = objectOf(dictionary);
+    d.setProperty("type", "kSound");
+    d.setProperty("audioPath", paths.nameFor(path));
+    d.setProperty("midiNotesHex", noteSetText(sound.midiNotes, 16));
+    d.setProperty("rootNote", int(sound.rootNote));
+    d.setProperty("reverse", sound.reverse);
+    d.setProperty("gate", sound.gate != 0);
+    d.setProperty("length", int(sound.length));
+    d.setProperty("gain", double(sound.gain));
+    d.setProperty("balance", double(sound.balance));
+    d.setProperty("mute", sound.mute);
+    d.setProperty("muteGroup", juce::int64(sound.muteGroup));
+    d.setProperty("controlChannel", int(sound.controlChannel));
+    d.setProperty("leftOutputChannel", int(sound.leftOutputChannel));
+    d.setProperty("rightOutputChannel", int(sound.rightOutputChannel));
+    d.setProperty("pitchShift", double(sound.pitchShift));
+    d.setProperty("sampleStart", juce::int64(sound.sampleStart));
+    d.setProperty("sampleLength", juce::int64(sound.sampleLength));
+    d.setProperty("adsr", saveADSR(sound.adsr));
+    if (sound.filterEnvEnabled)
+        d.setProperty("filteradsr", saveADSR(sound.filteradsr));
+    d.setProperty("filterType", int(sound.filterType));
+    d.setProperty("lpFilter", double(sound.lpFilter));
+    d.setProperty("filterResonance", double(sound.filterResonance));
+    d.setProperty("filterEnvMax", double(sound.filterEnvMax));
+    d.setProperty("fxDistEnabled", sound.fxDistEnabled);
+    d.setProperty("fxDistMode", int(sound.fxDistMode));
+    d.setProperty("fxDistPreGain", double(sound.fxDistPreGain));
+    d.setProperty("fxDistPostGain", double(sound.fxDistPostGain));
+    d.setProperty("fxRingEnabled", double(sound.fxRingEnabled));
+    d.setProperty("fxRingFreq", double(sound.fxRingFreq));
+    return dictionary;
+}
+
+kSamplerSound::Ptr MachineStateDictionaries::loadkSound(kSamplerSound* given, const juce::var& dictionary,
+                                                        const ElementPaths& paths)
+{
+    kSamplerSound::Ptr sound(given);
+    if (sound == nullptr)
+    {
+        const auto& stored = dictionary["audioPath"];
+        if (!stored.isString() || stored.toString().isEmpty())
+            return nullptr;
+        const auto element = stored.toString();
+        auto file = paths.fileFor(element);
+        if (!file.existsAsFile())
+        {
+            // Names stored on a file system that ignores case may differ from the file's in case only.
+            file = paths.fileFor(element.toLowerCase());
+            if (!file.existsAsFile())
+                return nullptr;
+            std::fputs("lower case found\n", stderr);
+        }
+        sound = new kSamplerSound(file.getFullPathName(), storedNoteSet(dictionary, true), 1,
+                                  storedRootNote(dictionary), 0, 0);
+        // A file no reader opens gives a sound no synthesiser may hold.
+        if (sound->fileMissing)
+            return nullptr;
+    }
+    auto& s = *sound;
+
+    applyAlways(dictionary, "reverse", s.reverse);
+    applyAlways(dictionary, "gain", s.gain);
+    applyAlways(dictionary, "controlChannel", s.controlChannel);
+    applyTruth(dictionary, "gate", s.gate, true);
+    applyAlways(dictionary, "length", s.length);
+    applyAlways(dictionary, "pitchShift", s.pitchShift);
+    applyAlways(dictionary, "leftOutputChannel", s.leftOutputChannel);
+    if (const auto right = storedSoundSetting(dictionary, "rightOutputChannel"); right.isMissing())
+        s.rightOutputChannel = 1;
+    else if (right.isUsable())
+        s.rightOutputChannel = std::int32_t(right.value);
+
+    const auto start = storedSoundSetting(dictionary, "sampleStart");
+    const auto length = storedSoundSetting(dictionary, "sampleLength");
+    if (start.isUsable())
+        s.sampleStart = std::uint32_t(start.value);
+    if (length.isUsable())
+        s.sampleLength = std::uint32_t(length.value);
+    if (start.isUsable() || length.isUsable())
+        s.setSampleRange(s.sampleStart, s.sampleLength);
+
+    applyWhenPresent(dictionary, "muteGroup", s.muteGroup);
+    if (hasDictionary(dictionary, "adsr"))
+        loadADSR(dictionary["adsr"], s.adsr);
+    applyWhenPresent(dictionary, "balance", s.balance);
+    applyWhenPresent(dictionary, "mute", s.mute);
+    applyWhenPresent(dictionary, "filterType", s.filterType);
+    applyWhenPresent(dictionary, "lpFilter", s.lpFilter);
+    applyWhenPresent(dictionary, "filterResonance", s.filterResonance);
+    applyWhenPresent(dictionary, "filterEnvMax", s.filterEnvMax);
+
+    if (hasDictionary(dictionary, "filteradsr"))
+    {
+        loadADSR(dictionary["filteradsr"], s.filteradsr);
+        s.filterEnvEnabled = true;
+    }
+    else if (!dictionary.hasProperty("fxDistMode"))
+        s.updateEnvelopes(); // a dictionary from before the effect settings
+
+    applyWhenPresent(dictionary, "fxDistEnabled", s.fxDistEnabled);
+    applyWhenPresent(dictionary, "fxDistMode", s.fxDistMode);
+    applyWhenPresent(dictionary, "fxDistPreGain", s.fxDistPreGain);
+    applyWhenPresent(dictionary, "fxDistPostGain", s.fxDistPostGain);
+    applyTruth(dictionary, "fxRingEnabled", s.fxRingEnabled, false);
+    applyWhenPresent(dictionary, "fxRingFreq", s.fxRingFreq);
+    return sound;
+}
+
+kSamplerSound::Ptr MachineStateDictionaries::loadkSound(const juce::var& dictionary, const ElementPaths& paths)
+{
+    return loadkSound(nullptr, dictionary, paths);
+}
+
+juce::var MachineStateDictionaries::saveSynthesizer(const Synthesiser& synth, const ElementPaths& paths)
+{
+    juce::Array<juce::var> sounds;
+    for (int i = 0; i < synth.getNumSounds(); ++i)
+    {
+        const SynthesiserSound::Ptr held(synth.getSound(i));
+        if (const auto* sound = dynamic_cast<const kSamplerSound*>(held.get()))
+            sounds.add(savekSound(*sound, paths));
+    }
+    auto dictionary = newDictionary();
+    objectOf(dictionary).setProperty("sounds", sounds);
+    return dictionary;
+}
+
+void MachineStateDictionaries::loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth,
+                                                   const ElementPaths& paths)
+{
+    const auto* entries = dictionary["sounds"].getArray();
+    if (entries == nullptr)
+        return;
+    const bool toFirstOutputs = dictionary.hasProperty("leftOutputChannel");
+    for (const auto& entry : *entries)
+    {
+        if (!(entry["type"].isString() && entry["type"].toString() == "kSound"))
+            continue;
+        auto sound = loadkSound(entry, paths);
+        if (sound == nullptr)
+            continue;
+        if (toFirstOutputs)
+        {
+            sound->leftOutputChannel = 0;
+            sound->rightOutputChannel = 1;
+        }
+        synth.addSound(SynthesiserSound::Ptr(sound.get()));
+    }
 }
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "surface/MachineObject.h"
 
+#include "engine/Synthesiser.h"
 #include "engine/Transport.h"
 #include "host/CopyManager.h"
 #include "host/MachineStateDictionaries.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Button.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace orvane
 {
@@ -382,6 +384,91 @@ juce::var MachineObject::saveArp(const Arp& arp)
 void MachineObject::loadIntoArp(const juce::var& dictionary, Arp& arp)
 {
     MachineStateDictionaries::loadIntoArp(dictionary, arp);
+}
+
+juce::var MachineObject::savekSound(const kSamplerSound& sound, const ElementPaths& paths)
+{
+    juce::var dictionary(new juce::DynamicObject());
+    auto& d = *dictionary.getDynamicObject();
+    d.setProperty("type", "kSound");
+    d.setProperty("reverse", sound.reverse);
+    d.setProperty("adsr", saveADSR(sound.adsr));
+    d.setProperty("pitchShift", double(sound.basePitch));
+    d.setProperty("leftOutputChannel", int(sound.leftOutputChannel));
+    d.setProperty("rightOutputChannel", int(sound.rightOutputChannel));
+    d.setProperty("midiNotesHex", MachineStateDictionaries::noteSetText(sound.midiNotes, 16));
+    d.setProperty("audioPath", paths.nameFor(sound.audioPath));
+    d.setProperty("rootNote", int(sound.rootNote));
+    d.setProperty("gate", sound.gate != 0);
+    d.setProperty("length", int(sound.length));
+    d.setProperty("gain", double(sound.level));
+    return dictionary;
+}
+
+kSamplerSound::Ptr MachineObject::loadkSound(const juce::var& dictionary, const ElementPaths& paths)
+{
+    const auto& stored = dictionary["audioPath"];
+    if (!stored.isString() || stored.toString().isEmpty())
+        return nullptr;
+    const auto file = paths.fileFor(stored.toString());
+    if (!file.existsAsFile())
+        return nullptr;
+
+    auto setting = [&](const char* key) { return MachineStateDictionaries::storedSoundSetting(dictionary, key); };
+    // Missing reads as 0; a value the field cannot take leaves what the sound has.
+    auto apply = [&](const char* key, auto& field) {
+        if (const auto value = setting(key); !value.isMissing() && !value.isUsable())
+            return;
+        else if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>)
+            field = value.value != 0.0;
+        else
+            field = static_cast<std::decay_t<decltype(field)>>(value.value);
+    };
+
+    kSamplerSound::Ptr sound(new kSamplerSound(file.getFullPathName(),
+                                               MachineStateDictionaries::storedNoteSet(dictionary, false), 1,
+                                               MachineStateDictionaries::storedRootNote(dictionary), 0, 0));
+    if (sound->fileMissing)
+        return nullptr;
+    auto& s = *sound;
+    apply("reverse", s.reverse);
+    apply("gain", s.level);
+    if (const auto gate = setting("gate"); gate.isMissing() || gate.isUsable())
+        s.gate = gate.value != 0.0 ? 1 : 0;
+    apply("length", s.length);
+    if (dictionary["adsr"].getDynamicObject() != nullptr)
+        loadADSR(dictionary["adsr"], s.adsr);
+    apply("pitchShift", s.basePitch);
+    apply("leftOutputChannel", s.leftOutputChannel);
+    if (const auto right = setting("rightOutputChannel"); right.isMissing())
+        s.rightOutputChannel = 1;
+    else if (right.isUsable())
+        s.rightOutputChannel = std::int32_t(right.value);
+    s.updateEnvelopes();
+    return sound;
+}
+
+juce::var MachineObject::saveSynthesizer(const Synthesiser& synth, const ElementPaths& paths)
+{
+    juce::Array<juce::var> sounds;
+    for (int i = 0; i < synth.getNumSounds(); ++i)
+    {
+        const SynthesiserSound::Ptr held(synth.getSound(i));
+        if (const auto* sound = dynamic_cast<const kSamplerSound*>(held.get()))
+            sounds.add(savekSound(*sound, paths));
+    }
+    juce::var dictionary(new juce::DynamicObject());
+    dictionary.getDynamicObject()->setProperty("sounds", sounds);
+    return dictionary;
+}
+
+void MachineObject::loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth, const ElementPaths& paths)
+{
+    if (const auto* entries = dictionary["sounds"].getArray())
+        for (const auto& entry : *entries)
+            if (entry["type"].isString() && entry["type"].toString() == "kSound")
+                if (auto sound = loadkSound(entry, paths))
+                    synth.addSound(SynthesiserSound::Ptr(sound.get()));
 }
 
 //==================================================================================================

@@ -4,6 +4,8 @@
 #include "engine/Arp.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MachinePanelAttachment.h"
+#include "engine/kSamplerSound.h"
+#include "host/ElementPaths.h"
 #include "host/OVDeviceManager.h"
 #include "host/SequenceProtocol.h"
 #include "platform/ui/Control.h"
@@ -20,6 +22,7 @@ namespace orvane
 
 class CopyManager;
 class OVMachinePortView;
+class Synthesiser;
 class Transport;
 
 /** A machine without a panel: it owns what a machine panel holds on the engine side (a processor and its
@@ -168,6 +171,18 @@ public:
     static juce::var saveArp(const Arp& arp);
     /** Appends the stored patterns. */
     static void loadIntoArp(const juce::var& dictionary, Arp& arp);
+
+    /** The older sound form: fewer keys, "gain" and "pitchShift" taken from the sound's second gain factor
+        and pitch term, and the path stored as the preset store names it. */
+    static juce::var savekSound(const kSamplerSound& sound, const ElementPaths& paths);
+    /** Always a new sound, on the file found under the stored name (no second try in lower case), with its
+        envelopes derived from gate and length; none when no readable file is there. */
+    static kSamplerSound::Ptr loadkSound(const juce::var& dictionary, const ElementPaths& paths);
+    /** Every sampler sound of the synthesiser in the older form. */
+    static juce::var saveSynthesizer(const Synthesiser& synth, const ElementPaths& paths);
+    /** Appends the stored sampler sounds that load, under the synthesiser's lock; their outputs stay as
+        stored. */
+    static void loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth, const ElementPaths& paths);
 
     // Hooks, empty here
     // ----------------------------------------------------------------------------------------
