@@ -44,16 +44,9 @@ constexpr double highestOutputChannel = 2 * 127 + 1;
 MachineStateDictionaries::StoredNumber numberIn(const juce::var& dictionary, const char* key, double lowest,
                                                 double highest)
 {
-    using Stored = MachineStateDictionaries::StoredNumber;
     if (!dictionary.hasProperty(key))
         return {};
-    const auto& value = dictionary[key];
-    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
-        return { Stored::State::unusable, 0.0 };
-    const double number = static_cast<double>(value);
-    if (!std::isfinite(number) || number < lowest || number > highest)
-        return { Stored::State::unusable, 0.0 };
-    return { Stored::State::usable, number };
+    return MachineStateDictionaries::storedNumber(dictionary[key], lowest, highest);
 }
 
 /** Applies a stored number to an envelope setting: missing reads as 0, an unusable value leaves it. */
@@ -359,6 +352,17 @@ bool hasDictionary(const juce::var& dictionary, const char* key)
 }
 
 } // namespace
+
+MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedNumber(const juce::var& value, double lowest,
+                                                                              double highest)
+{
+    if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+        return { StoredNumber::State::unusable, 0.0 };
+    const double number = static_cast<double>(value);
+    if (!std::isfinite(number) || number < lowest || number > highest)
+        return { StoredNumber::State::unusable, 0.0 };
+    return { StoredNumber::State::usable, number };
+}
 
 MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedSoundSetting(const juce::var& dictionary,
                                                                                     const char* key)

@@ -91,6 +91,8 @@ public:
         bool isMissing() const { return state == State::missing; }
         bool isUsable() const { return state == State::usable; }
     };
+    /** A stored value read as a number between lowest and highest. */
+    static StoredNumber storedNumber(const juce::var& value, double lowest, double highest);
     /** A number under a key of the sound dictionary, checked against what that sound field takes. */
     static StoredNumber storedSoundSetting(const juce::var& dictionary, const char* key);
 

@@ -3,9 +3,11 @@
 #include "engine/MachineMidiFile.h"
 #include "engine/Transport.h"
 #include "host/CopyManager.h"
+#include "host/MachineStateDictionaries.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace orvane
@@ -13,6 +15,9 @@ namespace orvane
 
 namespace
 {
+
+/** Longer grids than eight bars of ticks mean nothing to a loop. */
+constexpr double largestQuantizeGrid = 8 * 4 * 480.0;
 
 juce::var makeSnapshot(const MachineMidiFile::Writer& notes, const MachineMidiFile::Writer& controls)
 {
@@ -199,15 +204,21 @@ void SequenceCommands::writeSequenceSettings(juce::DynamicObject& dict,
 
 void SequenceCommands::applySequenceSettings(const juce::var& dict, MachineAudioProcessor& processor)
 {
-    if (dict.hasProperty("quantize_note"))
-        processor.quantizeNoteSetting = static_cast<float>(dict["quantize_note"]);
-    if (dict.hasProperty("quantize_amount"))
-        processor.quantizeStrength = static_cast<float>(dict["quantize_amount"]);
+    // A value that is no number, not finite or beyond its field is ignored: the notes' times are moved by
+    // these, and a stored 1e12 would not even convert to a layer count.
+    using Stored = MachineStateDictionaries;
+    if (const auto grid = Stored::storedNumber(dict["quantize_note"], 0.0, largestQuantizeGrid); grid.isUsable())
+        processor.quantizeNoteSetting = static_cast<float>(grid.value);
+    if (const auto amount = Stored::storedNumber(dict["quantize_amount"], 0.0, 1.0); amount.isUsable())
+        processor.quantizeStrength = static_cast<float>(amount.value);
     if (dict.hasProperty("overdub_enabled"))
         processor.replaceMode = static_cast<bool>(dict["overdub_enabled"]);
     if (const auto* layers = dict["currentLayers"].getArray())
         for (int s = 0; s < juce::jmin(layers->size(), numSequences); ++s)
-            processor.setLayerCount(s, static_cast<int>(layers->getReference(s)) & 0xff);
+            if (const auto count = Stored::storedNumber(layers->getReference(s), std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max());
+                count.isUsable())
+                processor.setLayerCount(s, static_cast<int>(count.value) & 0xff);
 }
 
 } // namespace orvane

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 
 namespace orvane
@@ -265,6 +267,30 @@ TEST_F(PanelSettings, StoredSettingsApplyAndLayersStopAfterSixtyFour)
 
     panel.setDict(dictionaryOf({})); // nothing stored: nothing changes
     EXPECT_TRUE(processor.replaceMode.load());
+}
+
+TEST_F(PanelSettings, SettingsThatAreNoUsableNumberLeaveTheMachineAsItWas)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    for (const juce::var& hostile : { juce::var(1.0e12), juce::var(-1.0e12), juce::var(infinity),
+                                      juce::var(notANumber), juce::var("7"), juce::var(juce::Array<juce::var>()) })
+    {
+        processor.setLayerCount(0, 5);
+        processor.quantizeNoteSetting = 120.0f;
+        processor.quantizeStrength = 0.25f;
+        panel.setDict(dictionaryOf({ { "currentLayers", juce::Array<juce::var>{ hostile, 9.0 } },
+                                     { "quantize_note", hostile },
+                                     { "quantize_amount", hostile } }));
+        SCOPED_TRACE(hostile.toString());
+        EXPECT_EQ(processor.getLayerCount(0), 5);
+        EXPECT_EQ(processor.getLayerCount(1), 9); // the next entry still applies
+        EXPECT_FLOAT_EQ(processor.quantizeNoteSetting.load(), 120.0f);
+        EXPECT_FLOAT_EQ(processor.quantizeStrength.load(), 0.25f);
+    }
+    // An amount past the whole distance would throw notes beyond their grid point.
+    panel.setDict(dictionaryOf({ { "quantize_amount", 2.0 } }));
+    EXPECT_FLOAT_EQ(processor.quantizeStrength.load(), 0.25f);
 }
 
 TEST_F(PanelSettings, TheFormsReadBackInAnotherPlistReader)
