@@ -85,7 +85,12 @@ bool kSamplerVoice::canPlaySound(SynthesiserSound* sound)
 
 void kSamplerVoice::fastRelease()
 {
-    amplitudeEnvelope.setReleaseTime(0.01f);
+    releaseOver(0.01f);
+}
+
+void kSamplerVoice::releaseOver(float seconds)
+{
+    amplitudeEnvelope.setReleaseTime(seconds);
     amplitudeEnvelope.noteOff();
 }
 

@@ -43,6 +43,8 @@ public:
     ~kSamplerVoice() override;
 
     void fastRelease() override;
+    /** Puts the amplitude envelope into release from its present level, reaching silence after seconds. */
+    void releaseOver(float seconds);
     bool canPlaySound(SynthesiserSound* sound) override;
     void startNote(int midiNoteNumber, float velocity, SynthesiserSound* sound, int currentPitchWheelPosition,
                    const MidiBytes& trigger) override;
