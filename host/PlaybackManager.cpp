@@ -21,54 +21,52 @@ namespace orvane
 
 namespace
 {
-using Connection = juce::AudioProcessorGraph::Connection;
-
 /** Sampler sounds are made for channel 1, without a gain fade. */
-constexpr int soundChannel = PlaybackManager::previewChannel;
-constexpr int noGainFade = 0;
-constexpr int ignoreTransients = 1;
-constexpr int keepTransients = 0;
+constexpr int previewSoundChannel = PlaybackManager::previewChannel;
+constexpr int previewNoGainFade = 0;
+constexpr int previewIgnoresTransients = 1;
+constexpr int sliceKeepsTransients = 0;
 
 /** Settings of a one-shot preview sound: gated (11) for the whole file (10), never looping (9). */
-constexpr int gateParameter = 11;
-constexpr int lengthParameter = 10;
-constexpr int loopParameter = 9;
+constexpr int previewGateParameter = 11;
+constexpr int previewLengthParameter = 10;
+constexpr int previewLoopParameter = 9;
 
-juce::BigInteger noteSet(int note)
+juce::BigInteger previewNoteSet(int note)
 {
     juce::BigInteger notes;
     notes.setBit(note);
     return notes;
 }
 
-kSamplerSound* samplerSoundAt(const Synthesiser& synth, int index)
+kSamplerSound* previewSoundAt(const Synthesiser& synth, int index)
 {
     return dynamic_cast<kSamplerSound*>(synth.getSound(index));
 }
 
-int firstSoundOnNote(const Synthesiser& synth, int note)
+int previewFirstSoundOnNote(const Synthesiser& synth, int note)
 {
     for (int i = 0; i < synth.getNumSounds(); ++i)
-        if (auto* sound = samplerSoundAt(synth, i); sound != nullptr && sound->rootNote == note)
+        if (auto* sound = previewSoundAt(synth, i); sound != nullptr && sound->rootNote == note)
             return i;
     return -1;
 }
 
 /** Takes the first sound on the note out of the list; the sound is kept alive in `removed`, so that it is
     freed after the caller lets go of the synthesiser's lock. */
-void removeFirstSoundOnNote(Synthesiser& synth, int note, std::vector<SynthesiserSound::Ptr>& removed)
+void previewRemoveFirstSoundOnNote(Synthesiser& synth, int note, std::vector<SynthesiserSound::Ptr>& removed)
 {
-    const int index = firstSoundOnNote(synth, note);
+    const int index = previewFirstSoundOnNote(synth, note);
     if (index < 0)
         return;
     removed.emplace_back(synth.getSound(index));
-    if (auto* sound = samplerSoundAt(synth, index))
+    if (auto* sound = previewSoundAt(synth, index))
         sound->slicePattern = nullptr; // its pattern may go with it
     synth.removeSound(index);
 }
 
 /** Every note-on number of the pattern, in order. */
-std::vector<int> noteOnsOf(const ArpPattern& pattern)
+std::vector<int> previewNoteOnsOf(const ArpPattern& pattern)
 {
     std::vector<int> notes;
     for (const auto event : pattern.events)
@@ -82,7 +80,7 @@ std::vector<int> noteOnsOf(const ArpPattern& pattern)
 
 /** Ticks at 480 per quarter note from ticks at the file's division, whole ticks, within the buffer's range.
  */
-int patternTick(double fileTicks, int division)
+int previewPatternTick(double fileTicks, int division)
 {
     const double ticks =
         std::floor(fileTicks / double(division) * double(PlaybackManager::ticksPerQuarterNote));
@@ -153,8 +151,8 @@ void PlaybackManager::connectToMaster(orvaneViewController& root)
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        mGraph->addConnection(
-            Connection{ { mNode->nodeID, channel }, { masterNode->nodeID, left + channel } });
+        mGraph->addConnection(juce::AudioProcessorGraph::Connection{
+            { mNode->nodeID, channel }, { masterNode->nodeID, left + channel } });
         mGridlock->setChannelConnected(orvaneViewController::sendingSide, channel, true);
         if (masterProcessor != nullptr)
             masterProcessor->setChannelConnected(orvaneViewController::receivingSide, left + channel, true);
@@ -210,13 +208,13 @@ void PlaybackManager::previewWav(const juce::String& path, int padNote)
     synth.clearSounds();
 
     // The file is opened before the lock is taken.
-    kSamplerSound::Ptr sound =
-        new kSamplerSound(path, noteSet(padNote), soundChannel, padNote, noGainFade, ignoreTransients);
+    kSamplerSound::Ptr sound = new kSamplerSound(path, previewNoteSet(padNote), previewSoundChannel, padNote,
+                                                 previewNoGainFade, previewIgnoresTransients);
     if (sound->fileMissing)
         return;
-    sound->setParameter(gateParameter, 1);
-    sound->setParameter(lengthParameter, 1);
-    sound->setParameter(loopParameter, 0);
+    sound->setParameter(previewGateParameter, 1);
+    sound->setParameter(previewLengthParameter, 1);
+    sound->setParameter(previewLoopParameter, 0);
     sound->adsr.setAttackTime(0.0f);
     sound->adsr.setDecayRate(0.0f);
     sound->adsr.setSustainLevel(1.0f);
@@ -252,7 +250,7 @@ void PlaybackManager::stop()
         for (int i = 0; i < synth.getNumSounds(); ++i)
         {
             removed.emplace_back(synth.getSound(i));
-            if (auto* sound = samplerSoundAt(synth, i))
+            if (auto* sound = previewSoundAt(synth, i))
                 sound->slicePattern = nullptr;
         }
         synth.clearSounds();
@@ -287,7 +285,7 @@ void PlaybackManager::loadSlicesIntoPad(const juce::String& midiPath, int padNot
         for (int i = 0; i < synth.getNumSounds(); ++i)
         {
             removed.emplace_back(synth.getSound(i));
-            if (auto* sound = samplerSoundAt(synth, i))
+            if (auto* sound = previewSoundAt(synth, i))
                 sound->slicePattern = nullptr;
         }
         synth.clearSounds();
@@ -301,10 +299,11 @@ void PlaybackManager::loadSlicesIntoPad(const juce::String& midiPath, int padNot
     const auto sliceFiles = findSliceFiles(midiFile);
     std::vector<kSamplerSound::Ptr> slices;
     for (int note = 0; note < sliceFiles.size(); ++note)
-        slices.emplace_back(new kSamplerSound(sliceFiles[note].getFullPathName(), noteSet(note), soundChannel,
-                                              note, noGainFade, keepTransients));
+        slices.emplace_back(new kSamplerSound(sliceFiles[note].getFullPathName(), previewNoteSet(note),
+                                              previewSoundChannel, note, previewNoGainFade,
+                                              sliceKeepsTransients));
 
-    auto pattern = std::make_unique<ArpPattern>(noteSet(padNote), padNote,
+    auto pattern = std::make_unique<ArpPattern>(previewNoteSet(padNote), padNote,
                                                 readSliceEvents(midiFile, int(sliceFiles.size())),
                                                 patternLength, false, false);
     {
@@ -332,7 +331,7 @@ void PlaybackManager::clearPad(int padNote)
     std::vector<SynthesiserSound::Ptr> removed;
     {
         const juce::ScopedLock sl(synth.getLock());
-        removeFirstSoundOnNote(synth, padNote, removed);
+        previewRemoveFirstSoundOnNote(synth, padNote, removed);
         for (int p = 0; p < arp.getNumPatterns();)
         {
             const auto* pattern = arp.getPattern(p);
@@ -341,11 +340,11 @@ void PlaybackManager::clearPad(int padNote)
                 ++p;
                 continue;
             }
-            for (const int note : noteOnsOf(*pattern))
-                removeFirstSoundOnNote(synth, note, removed);
+            for (const int note : previewNoteOnsOf(*pattern))
+                previewRemoveFirstSoundOnNote(synth, note, removed);
             // No sound may point at a pattern that is gone.
             for (int i = 0; i < synth.getNumSounds(); ++i)
-                if (auto* sound = samplerSoundAt(synth, i);
+                if (auto* sound = previewSoundAt(synth, i);
                     sound != nullptr && sound->slicePattern == pattern)
                     sound->slicePattern = nullptr;
             arp.removePattern(p);
@@ -362,7 +361,7 @@ int PlaybackManager::soundIndexForPad(int note) const
         return -1;
     auto& synth = mGridlock->getSynthesiser();
     const juce::ScopedLock sl(synth.getLock());
-    return firstSoundOnNote(synth, note);
+    return previewFirstSoundOnNote(synth, note);
 }
 
 std::vector<kSamplerSound*> PlaybackManager::soundsForPad(int padNote) const
@@ -381,13 +380,13 @@ std::vector<kSamplerSound*> PlaybackManager::soundsForPad(int padNote, const Arp
     const auto addSoundsOnNote = [&](int note)
     {
         for (int i = 0; i < synth.getNumSounds(); ++i)
-            if (auto* sound = samplerSoundAt(synth, i); sound != nullptr && sound->rootNote == note)
+            if (auto* sound = previewSoundAt(synth, i); sound != nullptr && sound->rootNote == note)
                 result.push_back(sound);
     };
     const auto addSoundsOfPattern = [&](const ArpPattern& pattern)
     {
         if (pattern.rootNote == padNote)
-            for (const int note : noteOnsOf(pattern))
+            for (const int note : previewNoteOnsOf(pattern))
                 addSoundsOnNote(note);
     };
 
@@ -406,8 +405,8 @@ juce::String PlaybackManager::pathForNote(int note) const
         return {};
     auto& synth = mGridlock->getSynthesiser();
     const juce::ScopedLock sl(synth.getLock());
-    const int index = firstSoundOnNote(synth, note);
-    return index < 0 ? juce::String() : samplerSoundAt(synth, index)->audioPath;
+    const int index = previewFirstSoundOnNote(synth, note);
+    return index < 0 ? juce::String() : previewSoundAt(synth, index)->audioPath;
 }
 
 int PlaybackManager::noteForPath(const juce::String& path) const
@@ -417,7 +416,7 @@ int PlaybackManager::noteForPath(const juce::String& path) const
     auto& synth = mGridlock->getSynthesiser();
     const juce::ScopedLock sl(synth.getLock());
     for (int i = 0; i < synth.getNumSounds(); ++i)
-        if (auto* sound = samplerSoundAt(synth, i); sound != nullptr && sound->audioPath == path)
+        if (auto* sound = previewSoundAt(synth, i); sound != nullptr && sound->audioPath == path)
             return sound->rootNote;
     return -1;
 }
@@ -507,8 +506,8 @@ juce::MidiBuffer PlaybackManager::readSliceEvents(const juce::File& midiFile, in
         on.setNoteNumber(slice);
         auto off = note.off != nullptr ? *note.off : juce::MidiMessage::noteOff(note.on->getChannel(), slice);
         off.setNoteNumber(slice);
-        events.addEvent(on, patternTick(on.getTimeStamp(), division));
-        events.addEvent(off, patternTick(note.offTime, division));
+        events.addEvent(on, previewPatternTick(on.getTimeStamp(), division));
+        events.addEvent(off, previewPatternTick(note.offTime, division));
         ++slice;
     }
     return events;
