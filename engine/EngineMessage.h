@@ -15,10 +15,12 @@ struct EngineMessage
     /** F8: a sixteenth-note boundary passed, or the song position moved. */
     static MidiMessage clock() { return MidiMessage::midiClock(); }
 
-    /** Machine control commands: 2 play, 1 stop, 10 a loop pass without a sequence change. */
+    /** Machine control commands: 2 play, 1 stop, 10 a loop pass without a sequence change, 7 record exit. */
     static MidiMessage play() { return machineControl(2); }
     static MidiMessage stop() { return machineControl(1); }
     static MidiMessage loopPass() { return machineControl(10); }
+    /** Command 7: the pad machine's recorder has let go of its writer, which its owner may now delete. */
+    static MidiMessage recordExit() { return machineControl(7); }
 
     /** F2 with the index of the sequence now playing as a 14-bit song position. */
     static MidiMessage sequencePosition(int sequenceIndex)

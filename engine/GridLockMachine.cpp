@@ -12,9 +12,9 @@ namespace orvane
 
 namespace
 {
-/** Channel-prefix meta event for channel 1: new input levels are ready. */
+/** Channel-prefix meta event for channel 1 (the master meter's message): new input levels are ready. */
 constexpr std::uint8_t gridLockLevelsBytes[] = { 0xFF, 0x20, 0x01, 0x00 };
-/** Machine control command 7, record exit: the recorder has let go of its writer. */
+/** EngineMessage::recordExit, as bytes: posting them takes nothing from the heap. */
 constexpr std::uint8_t gridLockRecordExitBytes[] = { 0xF0, 0x7F, 0x00, 0x06, 0x07, 0xF7 };
 
 /** RMS of every fourth frame of the first numSamples (numSamples / 4 values); 0 when there are none. */
@@ -111,7 +111,7 @@ void GridLockMachine::chokeNote(int noteNumber, int channel, bool fromArp)
     {
         const auto lastSent = getPadArp().releaseNote(noteNumber);
         const MidiBytes sent(lastSent);
-        if (sent.isNoteOn() && !sent.isExtended())
+        if (sent.isNoteOn() && sent.getChannel() >= 1 && sent.getChannel() <= numMidiChannels)
             keyboardState.processNextMidiEvent(juce::MidiMessage::noteOff(sent.getChannel(), sent.getNoteNumber()));
     }
     releaseVoicesPlaying(noteNumber, channel, chokeReleaseSeconds);
@@ -226,9 +226,11 @@ void GridLockMachine::gateAndWrite(juce::AudioBuffer<float>& buffer, int start, 
         sources.fill(silence.getReadPointer(0));
         sources[0] = buffer.getReadPointer(0, start);
         sources[1] = recordStereo.load() && channels > 1 ? buffer.getReadPointer(1, start) : sources[0];
-        if (!writer->write(sources.data(), numSamples))
+        // A full FIFO means the writer's thread fell behind: the frames are lost, and counted as such.
+        if (writer->write(sources.data(), numSamples))
+            recordedFrames += static_cast<std::uint32_t>(numSamples);
+        else
             droppedRecordFrames += static_cast<std::uint64_t>(numSamples);
-        recordedFrames += static_cast<std::uint32_t>(numSamples);
     }
 }
 

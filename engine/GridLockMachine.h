@@ -63,7 +63,9 @@ public:
     static constexpr int recordEnvelopeFrames = 1024;
     static constexpr int maxRecordChannels = 8;
 
-    /** No thread means the shared read-ahead thread (tests hand in their own). */
+    /** No thread means the shared read-ahead thread. Tests hand in their own; a sound only waits for the
+        shared thread's read in progress when it is deleted, so with another thread the sounds must outlive
+        the voices' reads (keep them until the machine is gone, or keep that thread paused). */
     explicit GridLockMachine(SharedBufferingAudioSourceThread* readAheadThread = nullptr);
     ~GridLockMachine() override;
 
@@ -81,6 +83,8 @@ public:
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void playStateChanged(bool playing) override;
     void sequenceChanged(int oldIndex, int newIndex, bool reset) override;
+    /** The block: the transport's tempo and position to the voices, the input meter, the recorder, then the
+        pads over the whole block (replacing the input unless it is mixed in). */
     void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     /** Releases every voice playing the note on the channel over chokeReleaseSeconds. With fromArp the
@@ -108,13 +112,14 @@ public:
     void setMonitorInput(bool monitor) noexcept { monitorInput = monitor; }
     bool isMonitorInput() const noexcept { return monitorInput.load(); }
 
-    /** Frames handed to the writer since the gate opened; 0 before it opens. */
+    /** Frames the writer took since the gate opened; 0 before it opens and after the writer is let go. */
     std::uint32_t getRecordedFrames() const noexcept { return recordedFrames.load(); }
     /** Frames the writer's FIFO had no room for, since construction. */
     std::uint64_t getDroppedRecordFrames() const noexcept { return droppedRecordFrames.load(); }
     /** RMS of the last measured block's input, from every fourth frame. */
     float getInputLevelLeft() const noexcept { return inputLevelLeft.load(); }
     float getInputLevelRight() const noexcept { return inputLevelRight.load(); }
+    /** The recorder's gate; the block changes it, so read it only where no block runs. */
     const ADSR& getRecordEnvelope() const noexcept { return recordEnvelope; }
 
 private:
