@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstddef>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -35,13 +34,8 @@ public:
     static constexpr int numPadNotes = 16;
     /** Pad sounds listen on this channel, and previews play on it. */
     static constexpr int previewChannel = 1;
-    /** One slice per MIDI note at most. */
-    static constexpr int maxSlices = 128;
-    static constexpr int ticksPerQuarterNote = 480;
     /** Two 4/4 bars. */
     static constexpr float patternLength = 3840.0f;
-    /** Loops are small; a bigger file is not read at all. */
-    static constexpr std::int64_t maxMidiFileSize = 1 << 20;
     static constexpr float previewReleaseSeconds = 0.1f;
     static constexpr int previewVelocity = 127;
 
@@ -91,18 +85,6 @@ public:
     GridLockMachine* sampler() const noexcept { return mGridlock; }
     Transport* transport() const noexcept { return mTransport.get(); }
     juce::AudioProcessorGraph::Node::Ptr node() const { return mNode; }
-
-    //==============================================================================
-    // Slices, for loadSlicesIntoPad (no sampler needed).
-    /** Files of the MIDI file's folder whose names begin with its name without extension and end with "wav",
-        sorted by name, at most maxSlices. */
-    static juce::Array<juce::File> findSliceFiles(const juce::File& midiFile);
-    /** The pattern events of the file's second track: the j-th note-on that has a note-off (matched by note
-        and channel; a repeated note-on ends the earlier one) and that note-off play note j, for j below
-        numSlices, at (file ticks / ticks per quarter note) x 480 in whole ticks. Empty for a missing file,
-       one above maxMidiFileSize, one JUCE cannot read, one timed in SMPTE frames or with a division of 0, and
-        one without a second track. */
-    static juce::MidiBuffer readSliceEvents(const juce::File& midiFile, int numSlices);
 
 private:
     /** Takes the pad sampler's next note and puts it at the back. */

@@ -1,4 +1,5 @@
 #include "host/PlaybackManager.h"
+#include "host/SliceLoopFile.h"
 
 #include "engine/Arp.h"
 #include "engine/ArpPattern.h"
@@ -23,6 +24,7 @@ namespace playbackmanagertest
 {
 
 using orvane::PlaybackManager;
+using orvane::SliceLoopFile;
 using orvane::samplertest::TempFolder;
 
 /** One note of a MIDI track, in the file's ticks; offTick below 0 leaves it without a note-off. */
@@ -107,7 +109,7 @@ TEST(PreviewSliceFiles, NameBeginsWithTheLoopsNameAndEndsWithWavSortedByName)
     ASSERT_TRUE(temp.file("Loop folder.wav").createDirectory());
 
     juce::StringArray names;
-    for (const auto& file : PlaybackManager::findSliceFiles(temp.file("Loop.mid")))
+    for (const auto& file : SliceLoopFile::findSlices(temp.file("Loop.mid")))
         names.add(file.getFileName());
 
     // "Loopy.wav" does begin with "Loop"; the upper-case "WAV" does not end with "wav"; folders are not
@@ -118,11 +120,11 @@ TEST(PreviewSliceFiles, NameBeginsWithTheLoopsNameAndEndsWithWavSortedByName)
 TEST(PreviewSliceFiles, AtMostOneSliceForEachMidiNote)
 {
     TempFolder temp;
-    for (int i = 0; i < PlaybackManager::maxSlices + 3; ++i)
+    for (int i = 0; i < SliceLoopFile::maxSlices + 3; ++i)
         ASSERT_TRUE(temp.file("Beat " + juce::String(i).paddedLeft('0', 3) + ".wav").replaceWithText("x"));
 
-    const auto slices = PlaybackManager::findSliceFiles(temp.file("Beat.mid"));
-    ASSERT_EQ(slices.size(), PlaybackManager::maxSlices);
+    const auto slices = SliceLoopFile::findSlices(temp.file("Beat.mid"));
+    ASSERT_EQ(slices.size(), SliceLoopFile::maxSlices);
     EXPECT_EQ(slices.getFirst().getFileName(), "Beat 000.wav");
     EXPECT_EQ(slices.getLast().getFileName(), "Beat 127.wav");
 }
@@ -189,7 +191,7 @@ TEST(PreviewSliceEvents, SecondTrackNotesBecomeSlicesAtFourHundredEightyTicksPer
         TempFolder temp;
         const auto file = temp.file("Loop.mid");
         ASSERT_TRUE(writeMidi(file, c.division, { juce::MidiMessageSequence(), trackOf(c.notes) })) << c.name;
-        EXPECT_EQ(eventsOf(PlaybackManager::readSliceEvents(file, c.numSlices)), c.expected) << c.name;
+        EXPECT_EQ(eventsOf(SliceLoopFile::readPattern(file, c.numSlices)), c.expected) << c.name;
     }
 }
 
@@ -224,7 +226,7 @@ TEST(PreviewSliceEvents, FilesWithoutAUsableSecondTrackGiveNoEvents)
               if (!writeMidi(f, 96, { juce::MidiMessageSequence(), notes }))
                   return false;
               juce::FileOutputStream out(f);
-              std::vector<char> padding(size_t(PlaybackManager::maxMidiFileSize), 0);
+              std::vector<char> padding(size_t(SliceLoopFile::maxFileSize), 0);
               return out.write(padding.data(), padding.size());
           } },
     };
@@ -234,7 +236,7 @@ TEST(PreviewSliceEvents, FilesWithoutAUsableSecondTrackGiveNoEvents)
         TempFolder temp;
         const auto file = temp.file("Loop.mid");
         ASSERT_TRUE(c.write(file)) << c.name;
-        EXPECT_TRUE(PlaybackManager::readSliceEvents(file, 2).isEmpty()) << c.name;
+        EXPECT_TRUE(SliceLoopFile::readPattern(file, 2).isEmpty()) << c.name;
     }
 }
 
@@ -252,8 +254,45 @@ TEST(PreviewSliceEvents, SmpteTimingAndDivisionZeroAreRefused)
         ASSERT_TRUE(check.readFrom(in));
         ASSERT_EQ(check.getTimeFormat(), division);
 
-        EXPECT_TRUE(PlaybackManager::readSliceEvents(file, 2).isEmpty()) << division;
+        EXPECT_TRUE(SliceLoopFile::readPattern(file, 2).isEmpty()) << division;
     }
+}
+
+juce::File playbackManagerTestSources()
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    return fromTestRun != nullptr
+               ? juce::File(fromTestRun)
+               : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+TEST(PreviewSliceEvents, TheCorpusOfDamagedFilesGivesOnlySliceNotes)
+{
+    constexpr int numSlices = 4;
+    int seen = 0;
+    int withEvents = 0;
+    for (const auto* folder : { "tests/fuzz/midifiles", "tests/fuzz/sliceloops" })
+    {
+        const auto corpus = playbackManagerTestSources().getChildFile(folder);
+        ASSERT_TRUE(corpus.isDirectory()) << corpus.getFullPathName();
+        for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.mid"))
+        {
+            SCOPED_TRACE(file.getFileName());
+            const auto events = SliceLoopFile::readPattern(file, numSlices);
+            EXPECT_LE(events.getNumEvents(), 2 * numSlices);
+            for (const auto metadata : events)
+            {
+                EXPECT_GE(metadata.samplePosition, 0);
+                EXPECT_TRUE(metadata.getMessage().isNoteOnOrOff());
+                EXPECT_LT(metadata.getMessage().getNoteNumber(), numSlices);
+            }
+            withEvents += events.isEmpty() ? 0 : 1;
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 12);
+    // The seeds at 96 and 480 ticks per quarter note; the SMPTE and division-0 seeds give nothing.
+    EXPECT_GE(withEvents, 2);
 }
 
 //==============================================================================
@@ -446,6 +485,34 @@ TEST_F(PreviewerFixture, AOneShotPreviewSoundsThroughTheMasterAndEnds)
     // 3000 frames and a 0.1 s release: well within eight blocks of 1024.
     EXPECT_GE(blocksUntilSilent(8), 1);
     EXPECT_FALSE(previewer.isPlaying());
+}
+
+TEST_F(PreviewerFixture, AFileWithALoopRangePlaysOnlyThatRange)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringPairArray metadata;
+        std::uint32_t start;
+        std::uint32_t length;
+    };
+    juce::StringPairArray loop;
+    loop.set("NumSampleLoops", "1");
+    loop.set("Loop0Start", "1000");
+    loop.set("Loop0End", "3000");
+    const Case cases[] = { { "plain.wav", {}, 0, 8000 }, { "looped.wav", loop, 1000, 2000 } };
+    for (const auto& c : cases)
+    {
+        const auto file = temp.file(c.name);
+        ASSERT_TRUE(orvane::samplertest::writeWav(file, 8000, orvane::samplertest::sine(440.0), c.metadata));
+        previewer.play(file.getFullPathName());
+        ASSERT_EQ(synth().getNumSounds(), 1) << c.name;
+        auto* sound = dynamic_cast<orvane::kSamplerSound*>(synth().getSound(0));
+        EXPECT_EQ(sound->sampleStart, c.start) << c.name;
+        EXPECT_EQ(sound->sampleLength, c.length) << c.name;
+        // Played once, never looped.
+        EXPECT_FALSE(sound->looping) << c.name;
+    }
 }
 
 TEST_F(PreviewerFixture, StopSilencesAtOnceAndRemovesEverySound)
