@@ -80,7 +80,8 @@ juce::MidiBuffer SliceLoopFile::readPattern(const void* data, std::size_t numByt
     for (int i = 0; i < track.getNumEvents(); ++i)
     {
         const auto& message = track.getEventPointer(i)->message;
-        if (!message.isNoteOnOrOff())
+        // A damaged file can give a note byte with its top bit set.
+        if (!message.isNoteOnOrOff() || !juce::isPositiveAndBelow(message.getNoteNumber(), 128))
             continue;
         auto& slot = open[size_t((message.getChannel() - 1) * 128 + message.getNoteNumber())];
         if (message.isNoteOff())
