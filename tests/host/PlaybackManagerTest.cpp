@@ -577,6 +577,25 @@ TEST_F(PreviewerFixture, ALoopLoadsTheSlicesBesideItAndTheirPattern)
     EXPECT_GT(renderBlocks(2), 0.1f);
 }
 
+TEST_F(PreviewerFixture, ALoopPlaysItsSlicesInItsRhythm)
+{
+    // Two short slices a quarter note apart: at the transport's 120 BPM the second starts at frame 22050.
+    for (const auto* name : { "Beat 1.wav", "Beat 2.wav" })
+        ASSERT_TRUE(writeShortWav(temp.file(name), 2000));
+    const auto midi = temp.file("Beat.mid");
+    ASSERT_TRUE(
+        writeMidi(midi, 96, { juce::MidiMessageSequence(), trackOf({ { 36, 0, 24 }, { 38, 96, 120 } }) }));
+    ASSERT_FLOAT_EQ(previewer.transport()->getTempo(), 120.0f);
+    previewer.play(midi.getFullPathName());
+
+    std::vector<int> loudBlocks;
+    for (int block = 0; block < 26; ++block)
+        if (renderBlocks(1) > 0.1f)
+            loudBlocks.push_back(block);
+    // Frames 0-2047 and 22050-24099, in blocks of 1024.
+    EXPECT_EQ(loudBlocks, (std::vector<int>{ 0, 1, 21, 22, 23 }));
+}
+
 TEST_F(PreviewerFixture, ARefusedLoopStillLoadsItsSlices)
 {
     ASSERT_TRUE(writeShortWav(temp.file("Loop 1.wav")));
