@@ -64,6 +64,18 @@ void previewRemoveFirstSoundOnNote(Synthesiser& synth, int note, std::vector<Syn
     synth.removeSound(index);
 }
 
+/** Empties the sound list, keeping the sounds alive in `removed` as previewRemoveFirstSoundOnNote does. */
+void previewRemoveAllSounds(Synthesiser& synth, std::vector<SynthesiserSound::Ptr>& removed)
+{
+    for (int i = 0; i < synth.getNumSounds(); ++i)
+    {
+        removed.emplace_back(synth.getSound(i));
+        if (auto* sound = previewSoundAt(synth, i))
+            sound->slicePattern = nullptr;
+    }
+    synth.clearSounds();
+}
+
 /** Every note-on number of the pattern, in order. */
 std::vector<int> previewNoteOnsOf(const ArpPattern& pattern)
 {
@@ -195,8 +207,13 @@ void PlaybackManager::play(const juce::String& path)
 void PlaybackManager::previewWav(const juce::String& path, int padNote)
 {
     auto& synth = mGridlock->getSynthesiser();
-    synth.noteOff(previewChannel, padNote, true);
-    synth.clearSounds();
+    std::vector<SynthesiserSound::Ptr> removed;
+    {
+        const juce::ScopedLock sl(synth.getLock());
+        synth.noteOff(previewChannel, padNote, true);
+        previewRemoveAllSounds(synth, removed);
+    }
+    removed.clear();
 
     // The file is opened before the lock is taken.
     kSamplerSound::Ptr sound = new kSamplerSound(path, previewNoteSet(padNote), previewSoundChannel, padNote,
@@ -238,13 +255,7 @@ void PlaybackManager::stop()
     {
         const juce::ScopedLock sl(synth.getLock());
         synth.allNotesOff(previewChannel, false);
-        for (int i = 0; i < synth.getNumSounds(); ++i)
-        {
-            removed.emplace_back(synth.getSound(i));
-            if (auto* sound = previewSoundAt(synth, i))
-                sound->slicePattern = nullptr;
-        }
-        synth.clearSounds();
+        previewRemoveAllSounds(synth, removed);
     }
     removed.clear();
     SynthesiserSound::releasePendingSounds();
@@ -273,13 +284,7 @@ void PlaybackManager::loadSlicesIntoPad(const juce::String& midiPath, int padNot
     std::vector<SynthesiserSound::Ptr> removed;
     {
         const juce::ScopedLock sl(synth.getLock());
-        for (int i = 0; i < synth.getNumSounds(); ++i)
-        {
-            removed.emplace_back(synth.getSound(i));
-            if (auto* sound = previewSoundAt(synth, i))
-                sound->slicePattern = nullptr;
-        }
-        synth.clearSounds();
+        previewRemoveAllSounds(synth, removed);
     }
     arp.stopAll();
     arp.clearPatterns();
