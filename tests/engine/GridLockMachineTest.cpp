@@ -52,8 +52,9 @@ struct GridLockMachineTest : ::testing::Test
     /** A one-shot pad on the note: full level at once, held until its file ends. */
     kSamplerSound::Ptr addPad(int noteNumber, float value = padValue)
     {
-        const auto file = temp.file("pad" + juce::String(noteNumber) + ".wav");
-        EXPECT_TRUE(samplertest::writeWav(file, padFileFrames, [value](int, int) { return value; }));
+        const auto file = temp.file("pad" + juce::String(noteNumber) + "-" + juce::String(value) + ".wav");
+        if (!file.existsAsFile())
+            EXPECT_TRUE(samplertest::writeWav(file, padFileFrames, [value](int, int) { return value; }));
         juce::BigInteger notes;
         notes.setBit(noteNumber);
         kSamplerSound::Ptr sound = new kSamplerSound(file.getFullPathName(), notes, 1, 60, 0, 0);
@@ -108,32 +109,40 @@ struct GridLockMachineTest : ::testing::Test
 TEST_F(GridLockMachineTest, APadStruckTwiceInOneBlockFadesTheFirstStrikeOverFiftyMilliseconds)
 {
     addPad(111);
-    // The second strike at frame 300; the first has played 300 frames at full level by then.
-    auto out = runPads(noteOns({ { 111, 0 }, { 111, 300 } }));
+    const float one = runPads(noteOns({ { 111, 0 } }), 256).getSample(0, 200);
+    ASSERT_GT(one, 0.1f);
+    const float step = one / (GridLockMachine::chokeReleaseSeconds * 44100.0f);
 
-    auto playing = voicesOn(111);
-    ASSERT_EQ(playing.size(), 2u);
-    std::sort(playing.begin(), playing.end(),
-              [](auto* a, auto* b) { return a->getNoteOnCounter() < b->getNoteOnCounter(); });
-    EXPECT_EQ(playing[0]->getAmplitudeEnvelope().getState(), ADSR::release);
-    EXPECT_FLOAT_EQ(playing[0]->getAmplitudeEnvelope().getReleaseTime(), GridLockMachine::chokeReleaseSeconds);
-    EXPECT_NE(playing[1]->getAmplitudeEnvelope().getState(), ADSR::release);
+    // The second strike later in the block, and at the very frame of the first.
+    for (int second : { 300, 0 })
+    {
+        SCOPED_TRACE(second);
+        machine->getSynthesiser().allNotesOff(0, false);
+        auto out = runPads(noteOns({ { 111, 0 }, { 111, second } }));
 
-    // Before the second strike one voice at full level; right after it the first voice is fading, so the
-    // sum stays under two voices' worth and falls by one voice over 2205 frames.
-    const float one = out.getSample(0, 100);
-    EXPECT_GT(one, 0.1f);
-    EXPECT_LT(out.getSample(0, 301), 2.0f * one);
-    const float step = one / (0.05f * 44100.0f);
-    EXPECT_NEAR(out.getSample(0, 400) - out.getSample(0, 401), step, step * 0.05f);
+        auto playing = voicesOn(111);
+        ASSERT_EQ(playing.size(), 2u);
+        std::sort(playing.begin(), playing.end(),
+                  [](auto* a, auto* b) { return a->getNoteOnCounter() < b->getNoteOnCounter(); });
+        EXPECT_EQ(playing[0]->getAmplitudeEnvelope().getState(), ADSR::release);
+        EXPECT_FLOAT_EQ(playing[0]->getAmplitudeEnvelope().getReleaseTime(), GridLockMachine::chokeReleaseSeconds);
+        EXPECT_NE(playing[1]->getAmplitudeEnvelope().getState(), ADSR::release);
 
-    // 2205 frames after the second strike only the second voice sounds.
-    runPadsSilently(1024);
-    out = runPadsSilently(1024);
-    EXPECT_NEAR(out.getSample(0, 1023), one, 1e-4f);
-    // A voice lets go of its sound in the block after its envelope ends.
-    runPadsSilently(64);
-    EXPECT_EQ(voicesOn(111).size(), 1u);
+        // Before the second strike one voice at full level; from it on the first voice falls by a 50 ms slope
+        // under the second one's steady level.
+        if (second > 0)
+            EXPECT_NEAR(out.getSample(0, second - 1), one, 1e-5f);
+        EXPECT_LT(out.getSample(0, second + 1), 2.0f * one);
+        EXPECT_NEAR(out.getSample(0, second + 100) - out.getSample(0, second + 101), step, step * 0.05f);
+
+        // 2205 frames after the second strike only the second voice sounds.
+        runPadsSilently(1024);
+        out = runPadsSilently(1024);
+        EXPECT_NEAR(out.getSample(0, 1023), one, 1e-4f);
+        // A voice lets go of its sound in the block after its envelope ends.
+        runPadsSilently(64);
+        EXPECT_EQ(voicesOn(111).size(), 1u);
+    }
 }
 
 TEST_F(GridLockMachineTest, AStrikeFadesItsChokePartnerOnItsChannelOnly)
@@ -224,7 +233,7 @@ TEST_F(GridLockMachineTest, ChokeNoteFromOutsideTakesTheArpeggiatorOnlyWhenAsked
 /** A transport and the pad machine, run block by block as the graph runs them. */
 struct GridLockTransportRig
 {
-    explicit GridLockTransportRig(GridLockMachine& m) : machine(m)
+    GridLockTransportRig(GridLockMachine& m, platform::ManualClock& c) : machine(m), clock(c)
     {
         Transport::forgetPostedTempo();
         machine.setTransport(&transport);
@@ -236,6 +245,7 @@ struct GridLockTransportRig
 
     void runBlock()
     {
+        clock.advance(512 / engineSampleRate);
         transportMidi.clear();
         transport.processBlock(transportBuffer, transportMidi);
         machineBuffer.clear();
@@ -244,6 +254,7 @@ struct GridLockTransportRig
     }
 
     GridLockMachine& machine;
+    platform::ManualClock& clock;
     Transport transport;
     juce::AudioBuffer<float> transportBuffer, machineBuffer;
     juce::MidiBuffer transportMidi, machineMidi;
@@ -251,7 +262,7 @@ struct GridLockTransportRig
 
 TEST_F(GridLockMachineTest, StoppingTheTransportFadesEveryVoiceOverAQuarterSecond)
 {
-    GridLockTransportRig rig(*machine);
+    GridLockTransportRig rig(*machine, clock);
     for (int note : { 111, 112, 113 })
         addPad(note);
     auto gated = addPad(114);
@@ -287,9 +298,25 @@ TEST_F(GridLockMachineTest, StoppingTheTransportFadesEveryVoiceOverAQuarterSecon
     EXPECT_EQ(rig.machineBuffer.getMagnitude(0, 512), 0.0f);
 }
 
+TEST_F(GridLockMachineTest, ANoteQueuedByTheInterfacePlaysItsPadInTheNextBlock)
+{
+    GridLockTransportRig rig(*machine, clock);
+    addPad(111);
+    rig.runBlock();
+    EXPECT_EQ(rig.machineBuffer.getMagnitude(0, 512), 0.0f);
+
+    auto note = MidiMessage::noteOn(1, 111, 1.0f);
+    note.setTimeStamp(platform::absoluteTime());
+    machine->postMessageToEngine(note);
+    rig.runBlock();
+    EXPECT_EQ(voicesOn(111).size(), 1u);
+    EXPECT_GT(rig.machineBuffer.getMagnitude(0, 512), 0.1f);
+    EXPECT_GT(rig.machineBuffer.getMagnitude(1, 512), 0.1f);
+}
+
 TEST_F(GridLockMachineTest, EachBlockHandsTheVoicesTheTempoAndSyncedVoicesTheBlockStart)
 {
-    GridLockTransportRig rig(*machine);
+    GridLockTransportRig rig(*machine, clock);
     rig.transport.setTempo(97.0f);
     machine->getVoice(3).syncedToSong = true;
     rig.transport.play(960.0);
@@ -376,6 +403,18 @@ TEST_F(GridLockMachineTest, MixInputKeepsTheInputUnderThePadsElseThePadsReplaceI
         EXPECT_NEAR(out.getSample(0, 200), padAlone + (mix ? 0.125f : 0.0f), 1e-5f);
         EXPECT_NEAR(out.getSample(1, 200), padAlone + (mix ? 0.125f : 0.0f), 1e-5f);
     }
+}
+
+TEST_F(GridLockMachineTest, AnArmedRecorderGatesABlockLongerThanItsGateBufferInPieces)
+{
+    machine->setMixInput(true);
+    machine->setRecording(true);
+    const int frames = 3 * GridLockMachine::recordEnvelopeFrames;
+    const auto out = runPads({}, frames, [](int, int) { return 1.5f; });
+    EXPECT_EQ(out.getSample(0, 0), 0.0f);
+    EXPECT_NEAR(out.getSample(0, 220), 1.5f * 220.0f / 441.0f, 1e-5f);
+    for (int f = 441; f < frames; ++f)
+        ASSERT_EQ(out.getSample(0, f), GridLockMachine::recordLimit) << f;
 }
 
 //==============================================================================
