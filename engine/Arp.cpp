@@ -204,6 +204,26 @@ void Arp::setPatterns(std::vector<std::unique_ptr<ArpPattern>> newPatterns)
     // newPatterns now holds the old patterns, freed here outside the lock.
 }
 
+void Arp::removePattern(int index)
+{
+    std::unique_ptr<ArpPattern> removed;
+    {
+        const juce::ScopedLock sl(lock);
+        if (!juce::isPositiveAndBelow(index, patterns.size()))
+            return;
+        removed = std::move(patterns[static_cast<size_t>(index)]);
+        patterns.erase(patterns.begin() + index);
+        for (auto& instance : pool)
+            if (instance.getPattern() == removed.get())
+            {
+                instance.stop();
+                instance.clearResumePoint();
+                removeFromRunning(&instance);
+            }
+    }
+    // Freed here outside the lock.
+}
+
 int Arp::getNumPatterns() const
 {
     return static_cast<int>(patterns.size());

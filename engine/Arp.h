@@ -71,6 +71,10 @@ public:
 
     void clearPatterns() { setPatterns({}); }
 
+    /** Deletes the pattern at that index (nothing for an index outside the list). The instances playing it
+        stop without note-offs; the others play on. */
+    void removePattern(int index);
+
     int getNumPatterns() const;
 
     /** The pattern at that index, or null. Read-only: a pattern the arpeggiator holds may be playing. */

@@ -6,6 +6,7 @@ namespace orvane
 void SynthesiserVoice::clearCurrentNote()
 {
     currentlyPlayingNote = -1;
+    currentChannel = 0;
     SynthesiserSound::releaseFromAudioThread(currentlyPlayingSound);
 }
 

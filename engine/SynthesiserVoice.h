@@ -43,7 +43,7 @@ public:
 
     int getCurrentlyPlayingNote() const noexcept { return currentlyPlayingNote; }
     SynthesiserSound* getCurrentlyPlayingSound() const noexcept { return currentlyPlayingSound.get(); }
-    /** MIDI channel 1-16 of the current note. */
+    /** MIDI channel 1-16 of the current note; 0 while the voice is free. */
     int getCurrentChannel() const noexcept { return currentChannel; }
     bool isPlayingChannel(int midiChannel) const noexcept { return currentChannel == midiChannel; }
     std::uint32_t getNoteOnCounter() const noexcept { return noteOnCounter; }

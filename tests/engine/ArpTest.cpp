@@ -679,6 +679,34 @@ TEST_F(ArpFixture, ReplacingPatternsStopsTheOldOnes)
     EXPECT_EQ(arp.getPattern(0), nullptr);
 }
 
+TEST_F(ArpFixture, RemovingOnePatternStopsOnlyItsInstances)
+{
+    arp.addPattern(makePattern({ 60 }, { { 0, MidiMessage::noteOn(1, 70, std::uint8_t(100)) } }, true));
+    arp.addPattern(makePattern({ 62 }, { { 0, MidiMessage::noteOn(1, 72, std::uint8_t(100)) } }, true));
+    press(60);
+    press(62);
+    ASSERT_EQ(arp.getNumRunningInstances(), 2);
+
+    for (const int outside : { -1, 2 })
+        arp.removePattern(outside);
+    EXPECT_EQ(arp.getNumPatterns(), 2);
+
+    arp.removePattern(0);
+    EXPECT_EQ(arp.getNumPatterns(), 1);
+    EXPECT_EQ(arp.getNumRunningInstances(), 1);
+    ASSERT_NE(arp.getPattern(0), nullptr);
+    EXPECT_TRUE(arp.getPattern(0)->startsOn(62));
+
+    // The survivor plays its next pass; the removed key starts nothing any more.
+    heard.clear();
+    runBlocks(blocksUntilTick(patternLength));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].message.getNoteNumber(), 72);
+    heard.clear();
+    press(60);
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(ArpFixture, ResetKeepsInstancesPlayingInStep)
 {
     arp.addPattern(makeExamplePattern());

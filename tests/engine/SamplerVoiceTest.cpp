@@ -199,6 +199,27 @@ TEST_F(SamplerVoiceTest, StopWithoutTailSilencesAtOnce)
     EXPECT_EQ(render(512).getMagnitude(0, 512), 0.0f);
 }
 
+TEST_F(SamplerVoiceTest, AFreedVoicePlaysOnNoChannel)
+{
+    // Stopped without a tail, and a one-shot that has played to its end.
+    makeSound(8192);
+    render(512, note(60, true, 1));
+    ASSERT_TRUE(voice().isPlayingChannel(1));
+    voice().stopNote(false);
+    EXPECT_FALSE(voice().isPlayingChannel(1));
+    EXPECT_EQ(voice().getCurrentChannel(), 0);
+
+    synth.clearSounds();
+    makeSound(600);
+    render(512, note(60, true, 2));
+    ASSERT_TRUE(voice().isPlayingChannel(2));
+    // The voice finds its end at the start of the render after the one that passed it.
+    render(512);
+    render(512);
+    EXPECT_EQ(voice().getCurrentlyPlayingSound(), nullptr);
+    EXPECT_FALSE(voice().isPlayingChannel(2));
+}
+
 TEST_F(SamplerVoiceTest, AHeldLoopWrapsAtItsEnd)
 {
     auto sound = makeSound(8192, rampValue, loop(1000, 3000));
