@@ -162,17 +162,24 @@ void Arp::stopAllFromBlock() noexcept
 
 MidiMessage Arp::releaseNote(int noteNumber)
 {
+    std::array<std::uint8_t, ArpInstance::maxStoredMessageSize> lastSent{};
+    const int size = releaseNote(noteNumber, lastSent);
+    return MidiMessage(lastSent.data(), size);
+}
+
+int Arp::releaseNote(int noteNumber, std::array<std::uint8_t, ArpInstance::maxStoredMessageSize>& lastSent)
+{
     const juce::ScopedLock sl(lock);
     const auto found = std::find_if(running.begin(), running.end(),
                                     [&](const ArpInstance* instance)
                                     { return instance->getTrigger().noteNumber == noteNumber; });
     if (found == running.end())
-        return ArpInstance().getLastSent();
+        return ArpInstance::copyPlaceholder(lastSent);
 
     auto* instance = *found;
     instance->stop();
     removeFromRunning(instance);
-    return instance->getLastSent();
+    return instance->copyLastSent(lastSent);
 }
 
 void Arp::reset()

@@ -52,6 +52,10 @@ public:
         message it sent: the one-byte placeholder 0xF4 when it sent nothing or none was running. */
     MidiMessage releaseNote(int noteNumber);
 
+    /** The same for the block: the last message's bytes go into lastSent and their count is returned, so an
+        extended note takes nothing from the heap. */
+    int releaseNote(int noteNumber, std::array<std::uint8_t, ArpInstance::maxStoredMessageSize>& lastSent);
+
     /** Forgets every instance's read position in its pattern. */
     void reset();
 

@@ -264,4 +264,16 @@ MidiMessage ArpInstance::getLastSent() const
     return MidiMessage(lastSent.data(), lastSentSize, lastSentTime);
 }
 
+int ArpInstance::copyLastSent(std::array<std::uint8_t, maxStoredMessageSize>& destination) const noexcept
+{
+    destination = lastSent;
+    return lastSentSize;
+}
+
+int ArpInstance::copyPlaceholder(std::array<std::uint8_t, maxStoredMessageSize>& destination) noexcept
+{
+    destination[0] = placeholderByte;
+    return 1;
+}
+
 } // namespace orvane

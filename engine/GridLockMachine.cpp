@@ -109,8 +109,8 @@ void GridLockMachine::chokeNote(int noteNumber, int channel, bool fromArp)
 {
     if (fromArp)
     {
-        const auto lastSent = getPadArp().releaseNote(noteNumber);
-        const MidiBytes sent(lastSent);
+        std::array<std::uint8_t, ArpInstance::maxStoredMessageSize> lastSent;
+        const MidiBytes sent(lastSent.data(), getPadArp().releaseNote(noteNumber, lastSent));
         if (sent.isNoteOn() && sent.getChannel() >= 1 && sent.getChannel() <= numMidiChannels)
             keyboardState.processNextMidiEvent(juce::MidiMessage::noteOff(sent.getChannel(), sent.getNoteNumber()));
     }

@@ -54,7 +54,9 @@ struct GridLockMachineTest : ::testing::Test
     {
         const auto file = temp.file("pad" + juce::String(noteNumber) + "-" + juce::String(value) + ".wav");
         if (!file.existsAsFile())
+        {
             EXPECT_TRUE(samplertest::writeWav(file, padFileFrames, [value](int, int) { return value; }));
+        }
         juce::BigInteger notes;
         notes.setBit(noteNumber);
         kSamplerSound::Ptr sound = new kSamplerSound(file.getFullPathName(), notes, 1, 60, 0, 0);
@@ -131,7 +133,9 @@ TEST_F(GridLockMachineTest, APadStruckTwiceInOneBlockFadesTheFirstStrikeOverFift
         // Before the second strike one voice at full level; from it on the first voice falls by a 50 ms slope
         // under the second one's steady level.
         if (second > 0)
+        {
             EXPECT_NEAR(out.getSample(0, second - 1), one, 1e-5f);
+        }
         EXPECT_LT(out.getSample(0, second + 1), 2.0f * one);
         EXPECT_NEAR(out.getSample(0, second + 100) - out.getSample(0, second + 101), step, step * 0.05f);
 
@@ -175,7 +179,9 @@ TEST_F(GridLockMachineTest, AStrikeFadesItsChokePartnerOnItsChannelOnly)
         const auto& envelope = ringing[0]->getAmplitudeEnvelope();
         EXPECT_EQ(envelope.getState() == ADSR::release, c.fades);
         if (c.fades)
+        {
             EXPECT_FLOAT_EQ(envelope.getReleaseTime(), GridLockMachine::chokeReleaseSeconds);
+        }
     }
 }
 
@@ -418,12 +424,23 @@ TEST_F(GridLockMachineTest, AnArmedRecorderGatesABlockLongerThanItsGateBufferInP
 }
 
 //==============================================================================
-TEST_F(GridLockMachineTest, ABlockTakesNothingFromTheHeap)
+class GridLockHeapTest : public GridLockMachineTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// With an extended note as the choked pattern's last message too: its 25 bytes must not come from the heap.
+INSTANTIATE_TEST_SUITE_P(PatternNotes, GridLockHeapTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "extended" : "plain"; });
+
+TEST_P(GridLockHeapTest, ABlockTakesNothingFromTheHeap)
 {
     for (int note : { 111, 121, 122 })
         addPad(note);
     juce::MidiBuffer events;
-    events.addEvent(juce::MidiMessage::noteOn(1, 5, 1.0f), 0);
+    if (GetParam())
+        events.addEvent(MidiMessage::extendedNoteOn(1, 5, 1.0f, { 1, 2, 3, 4 }), 0);
+    else
+        events.addEvent(juce::MidiMessage::noteOn(1, 5, 1.0f), 0);
     juce::BigInteger keys;
     keys.setBit(121);
     auto& arp = machine->getPadArp();

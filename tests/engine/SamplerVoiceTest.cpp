@@ -385,7 +385,9 @@ TEST_F(SamplerVoiceTest, ASliceStretchedToASlowerTempoRepeatsItsOwnSoundNotTheNe
     {
         synth.renderNextBlock(out, block == 0 ? midi : juce::MidiBuffer(), block * 1024, 1024);
         if (block == 0)
+        {
             ASSERT_TRUE(voice().isSliced());
+        }
     }
     EXPECT_EQ(voice().getCurrentSlice(), 0);
 
