@@ -26,6 +26,17 @@ start_jack_session() {
     jack_pid=$!
 }
 
+# end_session [PID...]: the EXIT trap of a session (trap 'end_session "$rec_pid"' EXIT, so the pids are read
+# when it runs): stops the given helpers, the application ($app_pid) and the server.
+end_session() {
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    done
+    [ -n "${app_pid:-}" ] && kill -9 "$app_pid" 2> /dev/null || true
+    kill "$jack_pid" 2> /dev/null || true
+    wait 2> /dev/null || true
+}
+
 # After the caller's cleanup trap is set: waits for the server, or fails with its log.
 wait_for_jack() {
     if ! jack_wait -w -t 10 > /dev/null 2>&1; then

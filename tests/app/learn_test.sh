@@ -24,14 +24,7 @@ inner() {
     rec_pid=""
     app_pid=""
     knob_pid=""
-    cleanup() {
-        [ -n "$rec_pid" ] && kill "$rec_pid" 2> /dev/null || true
-        [ -n "$knob_pid" ] && kill "$knob_pid" 2> /dev/null || true
-        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
-        kill "$jack_pid" 2> /dev/null || true
-        wait 2> /dev/null || true
-    }
-    trap cleanup EXIT
+    trap 'end_session "$rec_pid" "$knob_pid"' EXIT
     wait_for_jack
 
     # The start popover and the learn banner open during the script, so their buttons are given in window

@@ -19,13 +19,7 @@ inner() {
     start_jack_session ivs-metronome-test 512
     rec_pid=""
     app_pid=""
-    cleanup() {
-        [ -n "$rec_pid" ] && kill "$rec_pid" 2> /dev/null || true
-        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
-        kill "$jack_pid" 2> /dev/null || true
-        wait 2> /dev/null || true
-    }
-    trap cleanup EXIT
+    trap 'end_session "$rec_pid"' EXIT
     wait_for_jack
 
     "$app" --status --metronome > "$work/app.log" 2> "$work/app.err" 9>&- &

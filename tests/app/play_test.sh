@@ -21,13 +21,7 @@ inner() {
     start_jack_session ivs-play-test 512
     rec_pid=""
     app_pid=""
-    cleanup() {
-        [ -n "$rec_pid" ] && kill "$rec_pid" 2> /dev/null || true
-        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
-        kill "$jack_pid" 2> /dev/null || true
-        wait 2> /dev/null || true
-    }
-    trap cleanup EXIT
+    trap 'end_session "$rec_pid"' EXIT
     wait_for_jack
 
     # Fingers 1-3 hold the chord while finger 0 turns the knob and presses the button; the preset change

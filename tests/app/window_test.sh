@@ -20,14 +20,7 @@ inner() {
     seq_pid=""
     app_pid=""
     other_pid=""
-    cleanup() {
-        [ -n "$seq_pid" ] && kill "$seq_pid" 2> /dev/null || true
-        [ -n "$other_pid" ] && kill "$other_pid" 2> /dev/null || true
-        [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null || true
-        kill "$jack_pid" 2> /dev/null || true
-        wait 2> /dev/null || true
-    }
-    trap cleanup EXIT
+    trap 'end_session "$seq_pid" "$other_pid"' EXIT
     wait_for_jack
 
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &

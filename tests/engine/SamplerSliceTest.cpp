@@ -1,7 +1,4 @@
-#include "engine/Synthesiser.h"
-#include "engine/kSamplerVoice.h"
-#include "tests/engine/BufferingFixture.h"
-#include "tests/engine/SamplerTestFiles.h"
+#include "tests/engine/PausedSampler.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +25,9 @@ int frameOfSliceRamp(float value)
 /** A looped sound with transient markers at the given frames: it plays slice by slice, and a playback tempo
     other than its own stretches or squeezes each slice. Renders go straight to the file (the read-ahead
     thread stays paused), so they are the same whatever the timing. */
-struct SamplerSliceTest : ::testing::Test
+struct SamplerSliceTest : ::testing::Test, samplertest::PausedSampler
 {
-    samplertest::TempFolder temp;
-    ManualShutdownTimer* timer = new ManualShutdownTimer;
-    SharedBufferingAudioSourceThread readAhead{ std::unique_ptr<ManualShutdownTimer>(timer),
-                                                SharedBufferingAudioSourceThread::Drive::byHand };
-    Synthesiser synth;
-    int fileCount = 0;
-
-    SamplerSliceTest()
-    {
-        readAhead.setPaused(true);
-        synth.addVoice(new kSamplerVoice(20480, &readAhead));
-    }
-
-    ~SamplerSliceTest() override
-    {
-        synth.clearVoices();
-        synth.clearSounds();
-        SynthesiserSound::releasePendingSounds();
-    }
+    SamplerSliceTest() : PausedSampler(1, 20480) {}
 
     kSamplerVoice& slicedVoice() { return *dynamic_cast<kSamplerVoice*>(synth.getVoice(0)); }
 

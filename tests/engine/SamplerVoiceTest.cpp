@@ -1,7 +1,4 @@
-#include "engine/Synthesiser.h"
-#include "engine/kSamplerVoice.h"
-#include "tests/engine/BufferingFixture.h"
-#include "tests/engine/SamplerTestFiles.h"
+#include "tests/engine/PausedSampler.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/synth/Fourier.h"
 
@@ -16,30 +13,10 @@ namespace
 
 using samplertest::rampValue;
 
-/** A synthesiser of sampler voices over files in a temp folder. The read-ahead thread stays paused, so every
-    read goes straight to the file and a render is the same whatever the timing. */
-struct SamplerVoiceTest : ::testing::Test
+/** Two sampler voices over files in a temp folder, reading straight from the files. */
+struct SamplerVoiceTest : ::testing::Test, samplertest::PausedSampler
 {
-    samplertest::TempFolder temp;
-    ManualShutdownTimer* timer = new ManualShutdownTimer;
-    SharedBufferingAudioSourceThread readAhead{ std::unique_ptr<ManualShutdownTimer>(timer),
-                                                SharedBufferingAudioSourceThread::Drive::byHand };
-    Synthesiser synth;
-    int fileCount = 0;
-
-    SamplerVoiceTest()
-    {
-        readAhead.setPaused(true);
-        for (int i = 0; i < 2; ++i)
-            synth.addVoice(new kSamplerVoice(6144, &readAhead));
-    }
-
-    ~SamplerVoiceTest() override
-    {
-        synth.clearVoices();
-        synth.clearSounds();
-        SynthesiserSound::releasePendingSounds();
-    }
+    SamplerVoiceTest() : PausedSampler(2, 6144) {}
 
     kSamplerVoice& voice(int index = 0) { return *dynamic_cast<kSamplerVoice*>(synth.getVoice(index)); }
 

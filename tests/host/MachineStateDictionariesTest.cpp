@@ -4,6 +4,7 @@
 #include "engine/MachineAudioProcessor.h"
 #include "engine/Transport.h"
 #include "platform/PropertyList.h"
+#include "tests/support/DictionaryForms.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ namespace orvane
 namespace
 {
 
-juce::var dictionaryOf(std::initializer_list<std::pair<const char*, juce::var>> entries)
-{
-    juce::var d(new juce::DynamicObject());
-    for (const auto& [key, value] : entries)
-        d.getDynamicObject()->setProperty(key, value);
-    return d;
-}
+using testsupport::dictionaryOf;
 
 std::vector<std::pair<int, std::vector<std::uint8_t>>> eventsOf(const juce::MidiBuffer& buffer)
 {

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 #include "tests/engine/BufferingFixture.h"
 #include "tests/engine/SamplerTestFiles.h"
+#include "tests/support/DictionaryForms.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,8 @@ namespace samplersounddictionarytest
 
 constexpr int fileFrames = 4000;
 
-juce::var dictionaryOf(std::initializer_list<std::pair<const char*, juce::var>> entries)
-{
-    juce::var d(new juce::DynamicObject());
-    for (const auto& [key, value] : entries)
-        d.getDynamicObject()->setProperty(key, value);
-    return d;
-}
-
-std::set<juce::String> keysOf(const juce::var& dictionary)
-{
-    std::set<juce::String> keys;
-    for (const auto& property : dictionary.getDynamicObject()->getProperties())
-        keys.insert(property.name.toString());
-    return keys;
-}
+using testsupport::dictionaryOf;
+using testsupport::keysOf;
 
 /** A sound that is not a sampler sound. */
 struct OtherSound final : SynthesiserSound

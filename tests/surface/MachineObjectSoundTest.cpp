@@ -4,6 +4,7 @@
 #include "host/MachineStateDictionaries.h"
 #include "sessions/ContentManager.h"
 #include "tests/engine/SamplerTestFiles.h"
+#include "tests/support/DictionaryForms.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,8 @@ namespace orvane
 namespace machineobjectsoundtest
 {
 
-juce::var dictionaryOf(std::initializer_list<std::pair<const char*, juce::var>> entries)
-{
-    juce::var d(new juce::DynamicObject());
-    for (const auto& [key, value] : entries)
-        d.getDynamicObject()->setProperty(key, value);
-    return d;
-}
-
-std::set<juce::String> keysOf(const juce::var& dictionary)
-{
-    std::set<juce::String> keys;
-    for (const auto& property : dictionary.getDynamicObject()->getProperties())
-        keys.insert(property.name.toString());
-    return keys;
-}
+using testsupport::dictionaryOf;
+using testsupport::keysOf;
 
 struct OtherSound final : SynthesiserSound
 {
