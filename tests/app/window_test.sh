@@ -62,9 +62,24 @@ inner() {
     last_focus_line() { grep -E "^ivorthelvs: (active|resigned active)$" "$work/app.log" | tail -1; }
     # Each wait ends as soon as its line comes; the long limits are for a busy machine.
     wait_for_focus_line() {
-        for _ in $(seq 1 200); do
+        for _ in $(seq 1 "${2:-200}"); do
             [ "$(last_focus_line)" = "ivorthelvs: $1" ] && return 0
             sleep 0.1
+        done
+        return 1
+    }
+    # focus_step TARGET FROM LINE: gives TARGET the focus until the application says LINE. JUCE reads the
+    # focus as it is when it handles a focus event, not as the event says, so a change that comes before
+    # the application has handled the one before goes unseen (there is no window manager to space them
+    # out): such a try is made again from FROM, after a pause for the application to catch up.
+    focus_step() {
+        xdotool windowfocus "$1"
+        for _ in 1 2 3 4; do
+            wait_for_focus_line "$3" 60 && return 0
+            echo "focus: no \"$3\" yet, trying again" >&2
+            xdotool windowfocus "$2"
+            sleep 1
+            xdotool windowfocus "$1"
         done
         return 1
     }
@@ -77,12 +92,9 @@ inner() {
         sleep 0.1
     done
     [ -n "$other" ] || fail "no second window to take the focus"
-    xdotool windowfocus "$window"
-    wait_for_focus_line "active" || fail "the focused window did not make the application active"
-    xdotool windowfocus "$other"
-    wait_for_focus_line "resigned active" || fail "losing the focus did not make the application resign"
-    xdotool windowfocus "$window"
-    wait_for_focus_line "active" || fail "the focus coming back did not make the application active"
+    focus_step "$window" "$other" "active" || fail "the focused window did not make the application active"
+    focus_step "$other" "$window" "resigned active" || fail "losing the focus did not make the application resign"
+    focus_step "$window" "$other" "active" || fail "the focus coming back did not make the application active"
     kill "$other_pid" && wait "$other_pid" 2> /dev/null || true
     other_pid=""
 
