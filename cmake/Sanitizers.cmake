@@ -8,6 +8,10 @@ if(IVS_SANITIZE)
     set(IVS_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${IVS_SANITIZER_FLAGS})
     add_link_options(${IVS_SANITIZER_FLAGS})
+    # In the test sources themselves, the null, alignment and dynamic-type checks on every member access
+    # took a third of their compile time. The code under test keeps every check, and a null access in a
+    # test still stops it under AddressSanitizer.
+    set(IVS_TEST_SOURCE_SANITIZER_FLAGS -fno-sanitize=null,alignment,vptr)
 endif()
 
 # ThreadSanitizer for the engine's two-thread tests: the hand-over between the main thread's settings and
