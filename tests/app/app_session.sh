@@ -2,6 +2,10 @@
 # Sourced by the application's window tests: the tools they need, the work folder as the program's settings,
 # and a private JACK server on the dummy driver.
 
+# The system's python3 (with the packages scripts/setup installs), not one a virtual environment puts first.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+
 require_tools() {
     for tool in "$@"; do
         if ! command -v "$tool" > /dev/null; then

@@ -10,8 +10,6 @@ app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 measure="$here/../tools/audio/measure.py"
 sender="$here/../tools/midi/send_controllers.py"
-python=python3
-[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"

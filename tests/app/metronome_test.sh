@@ -7,8 +7,6 @@ set -euo pipefail
 app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 clicks="$here/../tools/audio/clicks.py"
-python=python3
-[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"

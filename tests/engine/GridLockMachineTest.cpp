@@ -4,9 +4,8 @@
 #include "engine/Transport.h"
 #include "engine/kSamplerVoice.h"
 #include "platform/Clock.h"
-#include "tests/engine/BufferingFixture.h"
 #include "tests/engine/EngineRig.h"
-#include "tests/engine/SamplerTestFiles.h"
+#include "tests/engine/PausedSampler.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +22,8 @@ constexpr int padFileFrames = 44100;
 
 /** The pad machine over files in a temp folder, its read-ahead thread paused so that every read goes
     straight to the file and a render is the same whatever the timing. */
-struct GridLockMachineTest : ::testing::Test
+struct GridLockMachineTest : ::testing::Test, samplertest::PausedReadAhead
 {
-    samplertest::TempFolder temp;
-    ManualShutdownTimer* timer = new ManualShutdownTimer;
-    SharedBufferingAudioSourceThread readAhead{ std::unique_ptr<ManualShutdownTimer>(timer),
-                                                SharedBufferingAudioSourceThread::Drive::byHand };
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{ clock };
     std::unique_ptr<GridLockMachine> machine;
@@ -36,7 +31,6 @@ struct GridLockMachineTest : ::testing::Test
 
     GridLockMachineTest()
     {
-        readAhead.setPaused(true);
         machine = std::make_unique<GridLockMachine>(&readAhead);
         machine->prepareToPlay(engineSampleRate, systemBlockSize);
         machine->registerPanel(&log);

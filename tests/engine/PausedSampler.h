@@ -10,20 +10,26 @@ namespace orvane
 namespace samplertest
 {
 
-/** A synthesiser of sampler voices over files in a temp folder. The read-ahead thread stays paused, so every
-    read goes straight to the file and a render is the same whatever the timing. */
-struct PausedSampler
+/** A temp folder for sound files and a read-ahead thread of its own that stays paused, so every read goes
+    straight to the file and a render is the same whatever the timing. */
+struct PausedReadAhead
 {
     TempFolder temp;
     ManualShutdownTimer* timer = new ManualShutdownTimer;
     SharedBufferingAudioSourceThread readAhead{ std::unique_ptr<ManualShutdownTimer>(timer),
                                                 SharedBufferingAudioSourceThread::Drive::byHand };
+
+    PausedReadAhead() { readAhead.setPaused(true); }
+};
+
+/** A synthesiser of sampler voices reading through a paused read-ahead thread. */
+struct PausedSampler : PausedReadAhead
+{
     Synthesiser synth;
     int fileCount = 0;
 
     PausedSampler(int voices, int readAheadFrames)
     {
-        readAhead.setPaused(true);
         for (int i = 0; i < voices; ++i)
             synth.addVoice(new kSamplerVoice(readAheadFrames, &readAhead));
     }

@@ -3,9 +3,8 @@
 
 #include "engine/GridLockMachine.h"
 #include "engine/WavAudioFormat.h"
-#include "tests/engine/BufferingFixture.h"
 #include "tests/engine/EngineRig.h"
-#include "tests/engine/SamplerTestFiles.h"
+#include "tests/engine/PausedSampler.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +46,8 @@ private:
 
 /** The machine with its recorder on, its writer writing a WAV file on a thread of its own. Every block runs
     with the input mixed into the output, so the output shows what the recorder did to the input. */
-struct GridLockRecorderThreadsTest : ::testing::Test
+struct GridLockRecorderThreadsTest : ::testing::Test, samplertest::PausedReadAhead
 {
-    samplertest::TempFolder temp;
-    ManualShutdownTimer* timer = new ManualShutdownTimer;
-    SharedBufferingAudioSourceThread readAhead{ std::unique_ptr<ManualShutdownTimer>(timer),
-                                                SharedBufferingAudioSourceThread::Drive::byHand };
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{ clock };
     GridLockRecorderWriterThread writerThread;
@@ -64,7 +59,6 @@ struct GridLockRecorderThreadsTest : ::testing::Test
 
     GridLockRecorderThreadsTest()
     {
-        readAhead.setPaused(true);
         writerThread.startThread();
         machine.prepareToPlay(engineSampleRate, recorderBlock);
         machine.registerPanel(&log);
