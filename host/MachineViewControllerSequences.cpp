@@ -162,14 +162,8 @@ void MachineViewController::sequenceClear()
     if (processor == nullptr)
         return;
     const int index = currentIndexOf(*processor);
-    auto before = std::make_unique<MidiMessageSequence>();
-    MidiMessageSequence controls;
-    processor->copyLoop(index, *before, controls);
-
-    Replacements loops(1);
-    loops[0].index = index;
-    loops[0].notes.emplace();
-    handOver(*processor, loops);
+    auto before = std::make_unique<MidiMessageSequence>(SequenceCommands::notesOfLoop(*processor, index));
+    SequenceCommands::replaceLoopNotes(*processor, index, {});
 
     SequenceHistory::makeUndo("CLEAR LOOP", *this, std::move(before), std::make_unique<MidiMessageSequence>(),
                               index);
@@ -181,18 +175,9 @@ void MachineViewController::sequenceClearPitchForLoop()
     if (processor == nullptr)
         return;
     const int index = currentIndexOf(*processor);
-    auto before = std::make_unique<MidiMessageSequence>();
-    MidiMessageSequence controls;
-    processor->copyLoop(index, *before, controls);
-
-    auto after = std::make_unique<MidiMessageSequence>(*before);
-    after->removeEventsIf([](const MidiMessage& m) { return m.isPitchWheel(); });
-    after->updateMatchedPairs();
-    Replacements loops(1);
-    loops[0].index = index;
-    loops[0].notes.emplace(*after);
-    loops[0].notes->updateMatchedPairs();
-    handOver(*processor, loops);
+    auto before = std::make_unique<MidiMessageSequence>(SequenceCommands::notesOfLoop(*processor, index));
+    auto after = std::make_unique<MidiMessageSequence>(SequenceCommands::withoutPitchWheel(*before));
+    SequenceCommands::replaceLoopNotes(*processor, index, *after);
 
     SequenceHistory::makeUndo("CLEAR PITCH WHEEL", *this, std::move(before), std::move(after), index);
 }

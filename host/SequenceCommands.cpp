@@ -46,6 +46,30 @@ int SequenceCommands::currentIndexOf(const MachineAudioProcessor& processor)
     return juce::jlimit(0, numSequences - 1, processor.currentSequence.load());
 }
 
+MidiMessageSequence SequenceCommands::notesOfLoop(MachineAudioProcessor& processor, int index)
+{
+    MidiMessageSequence notes, controls;
+    processor.copyLoop(index, notes, controls);
+    return notes;
+}
+
+MidiMessageSequence SequenceCommands::withoutPitchWheel(const MidiMessageSequence& notes)
+{
+    MidiMessageSequence result(notes);
+    result.removeEventsIf([](const MidiMessage& m) { return m.isPitchWheel(); });
+    result.updateMatchedPairs();
+    return result;
+}
+
+void SequenceCommands::replaceLoopNotes(MachineAudioProcessor& processor, int index, const MidiMessageSequence& notes)
+{
+    Replacements loops(1);
+    loops[0].index = index;
+    loops[0].notes.emplace(notes);
+    loops[0].notes->updateMatchedPairs();
+    handOver(processor, loops);
+}
+
 void SequenceCommands::handOver(MachineAudioProcessor& processor, Replacements& loops, bool clearAutomation)
 {
     // A note of the playing loop whose note-off goes with the old list would hang: the notes the new list

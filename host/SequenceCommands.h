@@ -34,6 +34,13 @@ public:
         list no longer holds, so none is left sounding. */
     static void handOver(MachineAudioProcessor& processor, Replacements& loops, bool clearAutomation = false);
 
+    /** A copy of a loop's notes. */
+    static MidiMessageSequence notesOfLoop(MachineAudioProcessor& processor, int index);
+    /** The same notes without their pitch-wheel messages, note pairs linked again. */
+    static MidiMessageSequence withoutPitchWheel(const MidiMessageSequence& notes);
+    /** Hands a loop a new note list (a copy of notes, its pairs linked); its controls stay. */
+    static void replaceLoopNotes(MachineAudioProcessor& processor, int index, const MidiMessageSequence& notes);
+
     /** A snapshot of count loops from first; a loop outside the processor's is an empty track. */
     static juce::var snapshotOfLoops(MachineAudioProcessor& processor, int first, int count);
 

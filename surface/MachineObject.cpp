@@ -235,14 +235,9 @@ void MachineObject::sequenceClearPitchForLoop()
     if (mAudioProcessor == nullptr)
         return;
     const int index = SequenceCommands::currentIndexOf(*mAudioProcessor);
-    SequenceCommands::Replacements loops(1);
-    loops[0].index = index;
-    auto& notes = loops[0].notes.emplace();
-    MidiMessageSequence controls;
-    mAudioProcessor->copyLoop(index, notes, controls);
-    notes.removeEventsIf([](const MidiMessage& m) { return m.isPitchWheel(); });
-    notes.updateMatchedPairs();
-    SequenceCommands::handOver(*mAudioProcessor, loops);
+    SequenceCommands::replaceLoopNotes(
+        *mAudioProcessor, index,
+        SequenceCommands::withoutPitchWheel(SequenceCommands::notesOfLoop(*mAudioProcessor, index)));
 }
 
 void MachineObject::sequenceClearForTable()
