@@ -4,6 +4,7 @@
 #include "app/KDev.h"
 #include "app/UncaughtExceptionReport.h"
 #include "app/VorthelVSAppViewController.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MachineViewPictures.h"
@@ -228,6 +229,8 @@ void iVorthelVSAppDelegate::shutdown()
     mWindow.reset();
     firstFrameWatcher.reset();
     audioOutput.reset();
+    // With the graph gone no sound streams: the read-ahead thread ends now, not on its idle timer.
+    SharedBufferingAudioSourceThread::deleteInstanceIfIdle();
     platform::ui::ToolkitClock::get().stopPumping();
     const auto written = platform::UserDefaults::standard().synchronize();
     status(written.wasOk() ? "user defaults written to " + platform::UserDefaults::standard().getFile().getFullPathName()

@@ -7,6 +7,7 @@
 #include "app/NoMidiClient.h"
 #include "app/VorthelVSAppViewController.h"
 #include "app/iVorthelVSAppDelegate.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "host/MidiManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainThreadQueue.h"
@@ -38,16 +39,21 @@ int writeScreenshot(const juce::File& file, bool showAbout)
     platform::UserDefaults defaults(scratchDefaults.getFile());
     platform::ManualMainThreadQueue mainThread;
     orvane::MidiManager hub(std::make_unique<orvane::NoMidiClient>(), mainThread, platform::bundleName);
-    platform::ui::RootContent content;
-    content.setBounds(0, 0, 1024, 768);
-    orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
-    content.rootView().addSubview(root.view());
-    auto* panel = dynamic_cast<orvane::VorthelVSController*>(root.controller());
-    if (showAbout && panel != nullptr)
-        panel->aboutPressed();
-    platform::ui::ToolkitClock::get().pump();
-    platform::ui::Animator::finishAll();
-    const auto image = content.rootView().snapshot(1.0f);
+    juce::Image image;
+    {
+        platform::ui::RootContent content;
+        content.setBounds(0, 0, 1024, 768);
+        orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
+        content.rootView().addSubview(root.view());
+        auto* panel = dynamic_cast<orvane::VorthelVSController*>(root.controller());
+        if (showAbout && panel != nullptr)
+            panel->aboutPressed();
+        platform::ui::ToolkitClock::get().pump();
+        platform::ui::Animator::finishAll();
+        image = content.rootView().snapshot(1.0f);
+    }
+    // The metronome's read-ahead thread would end on its idle timer, long after this program has.
+    orvane::SharedBufferingAudioSourceThread::deleteInstanceIfIdle();
     file.deleteFile();
     {
         juce::FileOutputStream out(file);
