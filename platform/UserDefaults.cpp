@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace platform
 {
@@ -19,54 +17,6 @@ namespace
 const char* const storeFileName = "UserDefaults.plist";
 const char* const unreadableSuffix = ".unreadable";
 } // namespace
-
-juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    return writeFileAtomically(target, utf8.data(), utf8.size());
-}
-
-juce::Result writeFileAtomically(const juce::File& target, const void* bytes, size_t size)
-{
-    const auto folder = target.getParentDirectory();
-    if (auto r = folder.createDirectory(); r.failed())
-        return juce::Result::fail("cannot make folder " + folder.getFullPathName() + ": " +
-                                  r.getErrorMessage());
-
-    const auto temporary = folder.getNonexistentChildFile("." + target.getFileName() + ".tmp", "", false);
-    const auto path = temporary.getFullPathName();
-    const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return juce::Result::fail("cannot create " + path);
-
-    const auto* data = static_cast<const char*>(bytes);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0)
-    {
-        const auto written = ::write(fd, data, left);
-        if (written <= 0)
-        {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok)
-    {
-        ::unlink(path.toRawUTF8());
-        return juce::Result::fail("cannot write " + path);
-    }
-    if (::rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        ::unlink(path.toRawUTF8());
-        return juce::Result::fail("cannot replace " + target.getFullPathName());
-    }
-    return juce::Result::ok();
-}
 
 UserDefaults::UserDefaults(juce::File storeFile) : file(std::move(storeFile))
 {

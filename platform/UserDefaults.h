@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileOps.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -71,11 +73,5 @@ private:
     /** Set while the file on disk holds something that was not read. */
     bool keepFileAside = false;
 };
-
-/** Writes text to a file so the old file stays whole until the new one is complete: a temporary file in the
-    same folder, every write, flush and close checked, then renamed over the target. */
-juce::Result writeFileAtomically(const juce::File& target, const juce::String& text);
-/** The same for bytes. */
-juce::Result writeFileAtomically(const juce::File& target, const void* data, size_t size);
 
 } // namespace platform

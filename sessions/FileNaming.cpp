@@ -116,4 +116,9 @@ juce::Result FileNaming::checkName(const juce::String& name, const juce::String&
     return juce::Result::ok();
 }
 
+juce::File FileNaming::childFile(const juce::File& folder, const juce::String& name)
+{
+    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
 } // namespace orvane

@@ -36,6 +36,10 @@ public:
         a user can act on. */
     static juce::Result checkName(const juce::String& name, const juce::String& suffix = {});
 
+    /** The entry of a folder with exactly this name. Unlike juce::File::getChildFile, a name beginning with
+        "~" stays a name (never a home folder) and nothing in it is interpreted: check the name first. */
+    static juce::File childFile(const juce::File& folder, const juce::String& name);
+
     FileNaming() = delete;
 };
 

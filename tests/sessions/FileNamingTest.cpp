@@ -88,5 +88,17 @@ TEST(FileNaming, DocumentsRelativePaths)
     EXPECT_EQ(FileNaming::stringAbsoluteToRelativeDocumentsPath("/home/ann/Music/a.wav"), "");
 }
 
+// juce::File::getChildFile takes a name beginning with "~" for a home folder.
+TEST(FileNaming, AChildNamedWithATildeOrBlanksStaysInsideItsFolderUnderExactlyThatName)
+{
+    const juce::File folder("/data/Sessions");
+    for (const juce::String name : { "~nobody", "~", "~root", "Take ", " Take" })
+    {
+        const auto child = FileNaming::childFile(folder, name);
+        EXPECT_EQ(child.getParentDirectory(), folder) << name;
+        EXPECT_EQ(child.getFileName(), name) << name;
+    }
+}
+
 } // namespace
 } // namespace orvane

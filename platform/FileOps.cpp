@@ -1,0 +1,301 @@
+#include "platform/FileOps.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+
+namespace
+{
+
+std::atomic<FileFaultHook> faultHook{ nullptr };
+
+/** True when an installed hook fails this call; errno is then set as the disk would set it. */
+bool injectedFailure(FileCall call, juce::int64 bytes = 0)
+{
+    const auto hook = faultHook.load();
+    if (hook == nullptr || !hook(call, bytes))
+        return false;
+    errno = call == FileCall::write ? ENOSPC : EIO;
+    return true;
+}
+
+juce::String reason()
+{
+    return juce::String(std::strerror(errno));
+}
+
+juce::String pathOf(const juce::File& file)
+{
+    return file.getFullPathName();
+}
+
+int openFile(const juce::String& path, int flags, mode_t mode = 0644)
+{
+    if (injectedFailure(FileCall::open))
+        return -1;
+    return ::open(path.toRawUTF8(), flags | O_CLOEXEC, mode);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        if (injectedFailure(FileCall::write, static_cast<juce::int64>(size)))
+            return false;
+        const auto written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool syncAndClose(int fd)
+{
+    const bool synced = !injectedFailure(FileCall::sync) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced)
+        errno = savedErrno;
+    return synced && closed;
+}
+
+bool renamePath(const juce::String& from, const juce::String& to)
+{
+    if (injectedFailure(FileCall::rename))
+        return false;
+    return ::rename(from.toRawUTF8(), to.toRawUTF8()) == 0;
+}
+
+/** A fresh hidden name beside the target for the bytes on their way in. */
+juce::File temporaryBeside(const juce::File& target)
+{
+    return target.getParentDirectory().getNonexistentChildFile("." + target.getFileName() + ".tmp", "",
+                                                               false);
+}
+
+/** Fills a new temporary file beside the target through `fill`, checks it to its close, renames it over
+    the target; the temporary file is removed on any failure. */
+template <typename Fill> juce::Result writeThroughTemporary(const juce::File& target, Fill&& fill)
+{
+    const auto folder = target.getParentDirectory();
+    if (auto r = FileOps::createFolder(folder); r.failed())
+        return r;
+    const auto temporary = temporaryBeside(target);
+    const auto path = pathOf(temporary);
+    const int fd = openFile(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0)
+        return juce::Result::fail("cannot create " + path + " (" + reason() + ")");
+    auto filled = fill(fd);
+    if (filled.wasOk() && !syncAndClose(fd))
+        filled = juce::Result::fail("cannot write " + path + " (" + reason() + ")");
+    else if (filled.failed())
+        ::close(fd);
+    if (filled.failed())
+    {
+        ::unlink(path.toRawUTF8());
+        return filled;
+    }
+    if (!renamePath(path, pathOf(target)))
+    {
+        const auto why = reason();
+        ::unlink(path.toRawUTF8());
+        return juce::Result::fail("cannot replace " + pathOf(target) + " (" + why + ")");
+    }
+    return juce::Result::ok();
+}
+
+} // namespace
+
+void FileOps::setFaultHook(FileFaultHook hook)
+{
+    faultHook.store(hook);
+}
+
+juce::Result FileOps::writeAtomically(const juce::File& target, const void* data, size_t size)
+{
+    return writeThroughTemporary(target,
+                                 [&](int fd)
+                                 {
+                                     if (!writeAll(fd, static_cast<const char*>(data), size))
+                                         return juce::Result::fail("cannot write " + pathOf(target) + " (" +
+                                                                   reason() + ")");
+                                     return juce::Result::ok();
+                                 });
+}
+
+juce::Result FileOps::writeAtomically(const juce::File& target, const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    return writeAtomically(target, utf8.data(), utf8.size());
+}
+
+juce::Result FileOps::copyFile(const juce::File& from, const juce::File& to)
+{
+    const auto source = pathOf(from);
+    const int in = openFile(source, O_RDONLY);
+    if (in < 0)
+        return juce::Result::fail("cannot open " + source + " (" + reason() + ")");
+    struct stat info
+    {
+    };
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(in);
+        return juce::Result::fail(source + " is not a file that can be copied");
+    }
+
+    auto result = writeThroughTemporary(
+        to,
+        [&](int out)
+        {
+            std::vector<char> buffer(1 << 16);
+            juce::int64 copied = 0;
+            for (;;)
+            {
+                const auto got = ::read(in, buffer.data(), buffer.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return juce::Result::fail("cannot read " + source + " (" + reason() + ")");
+                if (got == 0)
+                    break;
+                if (!writeAll(out, buffer.data(), static_cast<size_t>(got)))
+                    return juce::Result::fail("cannot write " + pathOf(to) + " (" + reason() + ")");
+                copied += got;
+            }
+            // A source that changed under the copy is no copy.
+            if (copied != static_cast<juce::int64>(info.st_size))
+                return juce::Result::fail("the copy of " + source + " came out at the wrong size");
+            return juce::Result::ok();
+        });
+    ::close(in);
+    return result;
+}
+
+juce::Result FileOps::copyFolder(const juce::File& from, const juce::File& to)
+{
+    namespace fs = std::filesystem;
+    if (auto r = createFolder(to); r.failed())
+        return r;
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(pathOf(from).toStdString(), error), end; !error && it != end;
+         it.increment(error))
+        entries.push_back(*it);
+    if (error)
+        return juce::Result::fail("cannot read " + pathOf(from) + " (" + juce::String(error.message()) + ")");
+
+    for (const auto& entry : entries)
+    {
+        const juce::String name(entry.path().filename().string());
+        const auto source = from.getChildFile(name);
+        const auto target = to.getChildFile(name);
+        const auto status = entry.symlink_status(error);
+        if (error)
+            return juce::Result::fail("cannot read " + pathOf(source));
+        if (fs::is_directory(status))
+        {
+            if (auto r = copyFolder(source, target); r.failed())
+                return r;
+        }
+        else if (fs::is_regular_file(status))
+        {
+            if (auto r = copyFile(source, target); r.failed())
+                return r;
+        }
+        // Links, sockets and devices are nothing a store keeps.
+    }
+    return juce::Result::ok();
+}
+
+juce::Result FileOps::move(const juce::File& from, const juce::File& to)
+{
+    if (!renamePath(pathOf(from), pathOf(to)))
+        return juce::Result::fail("cannot move " + pathOf(from) + " to " + pathOf(to) + " (" + reason() +
+                                  ")");
+    return juce::Result::ok();
+}
+
+juce::Result FileOps::createFolder(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+    if (folder.exists())
+        return juce::Result::fail(pathOf(folder) + " is in the way of a folder");
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder)
+        if (auto r = createFolder(parent); r.failed())
+            return r;
+    if (injectedFailure(FileCall::createFolder) ||
+        (::mkdir(pathOf(folder).toRawUTF8(), 0755) != 0 && errno != EEXIST))
+        return juce::Result::fail("cannot make the folder " + pathOf(folder) + " (" + reason() + ")");
+    return juce::Result::ok();
+}
+
+juce::Result FileOps::deleteFile(const juce::File& file)
+{
+    if (injectedFailure(FileCall::deleteFile) || (::unlink(pathOf(file).toRawUTF8()) != 0 && errno != ENOENT))
+        return juce::Result::fail("cannot remove " + pathOf(file) + " (" + reason() + ")");
+    return juce::Result::ok();
+}
+
+juce::Result FileOps::deleteFolder(const juce::File& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto status = fs::symlink_status(pathOf(folder).toStdString(), error);
+    if (error || !fs::exists(status))
+        return juce::Result::ok();
+    if (!fs::is_directory(status))
+        return deleteFile(folder);
+
+    std::vector<juce::String> names;
+    for (fs::directory_iterator it(pathOf(folder).toStdString(), error), end; !error && it != end;
+         it.increment(error))
+        names.emplace_back(it->path().filename().string());
+    if (error)
+        return juce::Result::fail("cannot read " + pathOf(folder) + " (" + juce::String(error.message()) +
+                                  ")");
+    for (const auto& name : names)
+        if (auto r = deleteFolder(folder.getChildFile(name)); r.failed())
+            return r;
+    if (injectedFailure(FileCall::deleteFolder) ||
+        (::rmdir(pathOf(folder).toRawUTF8()) != 0 && errno != ENOENT))
+        return juce::Result::fail("cannot remove the folder " + pathOf(folder) + " (" + reason() + ")");
+    return juce::Result::ok();
+}
+
+juce::Result FileOps::syncFolder(const juce::File& folder)
+{
+    const int fd = openFile(pathOf(folder), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return juce::Result::fail("cannot open the folder " + pathOf(folder) + " (" + reason() + ")");
+    if (!syncAndClose(fd))
+        return juce::Result::fail("cannot make " + pathOf(folder) + " safe on the disk (" + reason() + ")");
+    return juce::Result::ok();
+}
+
+juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
+{
+    return FileOps::writeAtomically(target, text);
+}
+
+juce::Result writeFileAtomically(const juce::File& target, const void* data, size_t size)
+{
+    return FileOps::writeAtomically(target, data, size);
+}
+
+} // namespace platform

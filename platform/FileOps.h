@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace platform
+{
+
+/** The calls the checked file operations make on the disk. */
+enum class FileCall
+{
+    open,
+    write,
+    sync,
+    rename,
+    createFolder,
+    deleteFile,
+    deleteFolder
+};
+
+/** Asked before each file call; true makes that call fail as the disk would. A write's size comes with it
+    (0 for the other calls), so a full disk can be played. Tests install one to fail or end the process at
+    any call; the program never does. */
+using FileFaultHook = bool (*)(FileCall call, juce::int64 bytes);
+
+/** The file operations of the stores built on folders (sessions, content, backups): each checks every
+    call, its close and its size, and answers why it failed in words a user can act on. They go to the
+    system directly (no copy fallback for a move, no silent partial copy), so each store can reason about
+    what a failure or a crash leaves behind. */
+class FileOps
+{
+public:
+    /** Only for tests; pass nullptr to remove. */
+    static void setFaultHook(FileFaultHook hook);
+
+    /** Writes the bytes to a temporary file in the target's folder, checked to the close and synced, then
+        renamed over the target: the old file stays whole until the new one is complete. */
+    [[nodiscard]] static juce::Result writeAtomically(const juce::File& target, const void* data,
+                                                      size_t size);
+    [[nodiscard]] static juce::Result writeAtomically(const juce::File& target, const juce::String& text);
+
+    /** Copies a file through a temporary file beside the target, checked to its close and against the
+        source's size, then renamed into place. */
+    [[nodiscard]] static juce::Result copyFile(const juce::File& from, const juce::File& to);
+    /** Copies everything inside a folder into a folder that is made (or may exist empty). On a failure
+        what was copied so far stays: the caller removes it. Links are not followed. */
+    [[nodiscard]] static juce::Result copyFolder(const juce::File& from, const juce::File& to);
+
+    /** One rename: it happens whole or not at all. A file replaces a file; a folder replaces only an empty
+        folder. */
+    [[nodiscard]] static juce::Result move(const juce::File& from, const juce::File& to);
+
+    /** Makes the folder and any missing parents; an existing folder is fine. */
+    [[nodiscard]] static juce::Result createFolder(const juce::File& folder);
+    /** A missing file counts as deleted. */
+    [[nodiscard]] static juce::Result deleteFile(const juce::File& file);
+    /** Removes a folder with everything inside; a missing folder counts as deleted. */
+    [[nodiscard]] static juce::Result deleteFolder(const juce::File& folder);
+    /** Makes the folder's entries (creations, renames, removals) safe on the disk. */
+    [[nodiscard]] static juce::Result syncFolder(const juce::File& folder);
+
+    FileOps() = delete;
+};
+
+/** Writes text to a file so the old file stays whole until the new one is complete
+ * (FileOps::writeAtomically). */
+[[nodiscard]] juce::Result writeFileAtomically(const juce::File& target, const juce::String& text);
+/** The same for bytes. */
+[[nodiscard]] juce::Result writeFileAtomically(const juce::File& target, const void* data, size_t size);
+
+} // namespace platform
