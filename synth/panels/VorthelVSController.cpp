@@ -1011,20 +1011,37 @@ void VorthelVSController::dismissPresetSaver(VorthelVSPresetSaver& saver)
 
 void VorthelVSController::presetSaverDidCancel(VorthelVSPresetSaver&) {}
 
-void VorthelVSController::deletePresetBank(int bank, int subBank, int preset)
+vrtx::vrtxPresetManager* VorthelVSController::presetStore() const
 {
     auto* machine = synthMachine();
     auto* instrument = machine != nullptr ? dynamic_cast<vrtx::VorthelV*>(machine->getSynth()) : nullptr;
-    auto* store = instrument != nullptr ? vrtx::vrtxPresetManager::of(*instrument) : nullptr;
-    if (store == nullptr)
+    return instrument != nullptr ? vrtx::vrtxPresetManager::of(*instrument) : nullptr;
+}
+
+void VorthelVSController::deletePresetBank(int bank, int subBank, int preset)
+{
+    auto* machine = synthMachine();
+    auto* store = presetStore();
+    if (machine == nullptr || store == nullptr)
         return;
-    if (store->deletePreset(bank, subBank, preset) != 0)
+    const auto presetName = nameAt(machine->getPresetNames(bank, subBank), preset);
+    if (const int result = store->deletePreset(bank, subBank, preset); result != 0)
+    {
+        showPresetAlert("Not deleted", "The preset \"" + presetName + "\" could not be deleted (error " +
+                                           juce::String(result) + "). Your presets were left as they were.");
         return;
-    // Empty sub-banks and banks are not kept.
-    if (machine->getPresetNames(bank, subBank).isEmpty() && store->deleteSubBank(bank, subBank) != 0)
-        return;
-    if (machine->getSubBankNames(bank).isEmpty())
-        (void) store->deleteBank(bank);
+    }
+    // Empty sub-banks and banks are not kept; one that will not go only shows empty.
+    int result = 0;
+    if (machine->getPresetNames(bank, subBank).isEmpty())
+        result = store->deleteSubBank(bank, subBank);
+    if (result == 0 && machine->getSubBankNames(bank).isEmpty())
+        result = store->deleteBank(bank);
+    if (result != 0)
+        showPresetAlert("Deleted, not tidied", "The preset \"" + presetName +
+                                                   "\" was deleted, but its empty category could not be "
+                                                   "removed (error " +
+                                                   juce::String(result) + ").");
 }
 
 juce::File VorthelVSController::bankTransferFolder()
@@ -1034,33 +1051,52 @@ juce::File VorthelVSController::bankTransferFolder()
 
 void VorthelVSController::importCustomPresets()
 {
-    auto* machine = synthMachine();
-    if (machine == nullptr)
+    auto* store = presetStore();
+    auto* exchange = store != nullptr ? store->getBankExchange() : nullptr;
+    if (exchange == nullptr)
         return;
     auto files = bankTransferFolder().findChildFiles(juce::File::findFiles, true, bankFileWildcard);
     files.sort();
-    juce::StringArray notImported, notRemoved;
+    std::vector<std::string> waiting;
     for (const auto& file : files)
+        if (file.getFileName() != userBankFileName)
+            waiting.push_back(file.getFullPathName().toStdString());
+
+    juce::StringArray notImported, notRemoved, added, factoryMissing;
+    for (const auto& outcome : exchange->importWaitingFiles(waiting))
     {
-        if (file.getFileName() == userBankFileName)
-            continue;
-        // Imported from where it lies; the store replaces the user's bank only once the new one is stored,
-        // so a damaged file changes nothing, and it stays for the user to see.
-        if (machine->importBankFile(file.getFullPathName()).failed())
-            notImported.add(file.getFileName());
-        else if (!file.deleteFile())
-            notRemoved.add(file.getFileName());
+        const auto name = juce::File(outcome.path).getFileName();
+        if (outcome.result != 0)
+            notImported.add(name);
+        else if (!outcome.removed)
+            notRemoved.add(name);
+        if (outcome.result == 0 && outcome.bank != vrtx::vrtxBankExchange::userBankName)
+            added.add(name + " as \"" + juce::String(outcome.bank) + "\"");
     }
+    for (const auto& path : store->takeAutoloadFailures())
+        factoryMissing.add(juce::File(path).getFileName());
+
     juce::String message;
+    const auto line = [&message](const juce::String& text)
+    { message << (message.isEmpty() ? "" : "\n") << text; };
+    if (!added.isEmpty())
+        line("Several bank files were waiting, so each was added as a bank of its own: " +
+             added.joinIntoString(", ") + ". MyPresets was left as it was.");
     if (!notImported.isEmpty())
-        message << "The bank file " << notImported.joinIntoString(", ")
-                << " could not be read: it is damaged or not a bank file. Your presets were left as they "
-                   "were, and the file stays in the documents folder.";
+        line("The bank file " + notImported.joinIntoString(", ") +
+             " could not be imported: it is damaged or not a bank file, or the disk is full. Your presets "
+             "were left as they were, and the file stays in the documents folder.");
     if (!notRemoved.isEmpty())
-        message << (message.isEmpty() ? "" : "\n") << "The bank file " << notRemoved.joinIntoString(", ")
-                << " was imported but could not be removed: remove it, or it replaces your presets again.";
+        line("The bank file " + notRemoved.joinIntoString(", ") +
+             " was imported but could not be removed: remove it, or it is imported again.");
+    if (!factoryMissing.isEmpty())
+        line("The factory bank file " + factoryMissing.joinIntoString(", ") +
+             " could not be imported: its presets are missing until it can be.");
     if (message.isNotEmpty())
-        showPresetAlert("Import failed", message);
+        showPresetAlert(notImported.isEmpty() && notRemoved.isEmpty() && factoryMissing.isEmpty()
+                            ? "Banks added"
+                            : "Import failed",
+                        message);
 }
 
 void VorthelVSController::showPresetAlert(const juce::String& title, const juce::String& message)

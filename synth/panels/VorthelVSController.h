@@ -29,6 +29,11 @@ class Popover;
 class View;
 } // namespace platform::ui
 
+namespace vrtx
+{
+class vrtxPresetManager;
+} // namespace vrtx
+
 namespace orvane
 {
 
@@ -94,6 +99,8 @@ public:
 
     /** The synthesizer machine (the panel's processor), nullptr before setGraph. */
     VorthelVMachine* synthMachine() const;
+    /** The instrument's preset store; nullptr without one. */
+    vrtx::vrtxPresetManager* presetStore() const;
 
     // Life cycle ------------------------------------------------------------------------------------------
     /** Stops the motion poll and clears the instrument's hooks before the base lets go of the machine. */
@@ -224,7 +231,8 @@ public:
         through the saver's popover (overwrite or a new name). */
     void savePresetPressed(platform::ui::Button& sender);
     PresetPositions currentProgramPositions() const override;
-    /** Deletes the preset, then its sub-bank when that is left empty, then the bank when that is. */
+    /** Deletes the preset, then its sub-bank when that is left empty, then the bank when that is; a
+        failure is told in an alert. */
     void deletePresetBank(int bank, int subBank, int preset) override;
 
     /** The folder the user exchanges bank files through: the documents folder. */
@@ -232,9 +240,11 @@ public:
     /** The user's bank as a file there, written at every save and never imported. */
     static constexpr const char* userBankFileName = "MyPresets.vortbank";
     static constexpr const char* bankFileWildcard = "*.vortbank";
-    /** Each bank file of the documents folder (sub-folders included, in path order) replaces the user's
-        bank and is removed; a file that cannot be imported stays, the user's bank stays as it was, and an
-        alert names the file. */
+    /** Brings in the bank files of the documents folder (sub-folders included, in path order): a lone one
+        replaces the user's bank, several are added as banks of their own (vrtxBankExchange::
+        importWaitingFiles); each is removed once its presets are stored. A file that cannot be imported
+        stays, and an alert names it, as it names the banks added and the factory banks the autoload
+        could not bring in. */
     void importCustomPresets();
 
     // The saver's delegate.

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "synth/panels/VorthelVSKeyboardTextField.h"
+#include "synth/presets/PresetNameRules.h"
 
 namespace orvane
 {
@@ -24,14 +25,6 @@ namespace saverNaming
 {
 /** Trailing digits counted as the name's number; more stay part of the name, so the number fits an int. */
 constexpr int longestNumber = 9;
-
-bool isSevenBitAscii(const juce::String& text)
-{
-    for (auto p = text.toRawUTF8(); *p != 0; ++p)
-        if (static_cast<unsigned char>(*p) >= 128)
-            return false;
-    return true;
-}
 } // namespace saverNaming
 
 VorthelVSPresetSaver::VorthelVSPresetSaver(VorthelVSPanelServices& parent, MachineAudioProcessor& machine)
@@ -169,12 +162,14 @@ void VorthelVSPresetSaver::keyboardTextFieldDidFinishDismiss(KeyboardTextField& 
     const auto subBank = done->selectedSubbank();
     const auto name = done->text().trim();
     auto* source = machine();
+    // The rules a bank file's names are read with, too.
+    const auto fault = vrtx::PresetNameRules::check(name.toStdString());
     // Taken first: a name that exists can be nothing else wrong.
     if (source != nullptr && source->userPresetExists(subBank, name))
         refuse(nameTakenMessage);
-    else if (!saverNaming::isSevenBitAscii(name))
+    else if (fault == vrtx::PresetNameRules::Fault::invalidCharacters)
         refuse(invalidCharactersMessage);
-    else if (name.isEmpty())
+    else if (fault == vrtx::PresetNameRules::Fault::empty)
         refuse(emptyNameMessage);
     else if (mDelegate != nullptr)
         mDelegate->presetSaverDidSavePreset(*this, name, subBank);

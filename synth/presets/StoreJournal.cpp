@@ -14,7 +14,11 @@ namespace vrtx
 
 namespace
 {
-constexpr const char* header = "store-journal 1";
+constexpr const char* header = "store-journal 2";
+// Journals of the first format carry no rollback: they are finished as they always were.
+constexpr const char* firstHeader = "store-journal 1";
+constexpr const char* finishWord = "finish";
+constexpr const char* rollBackWord = "roll-back";
 constexpr const char* emptyText = "-";
 constexpr const char* movingPrefix = ".moving-";
 constexpr const char* removedPrefix = ".removed-";
@@ -156,7 +160,18 @@ int runMoves(const vrtxFileSettings& settings, StoreJournal::Change& change, int
     return 0;
 }
 
-/** After the moves: the file (when asked), the children that left, the journal. */
+/** The children that left, hidden once the change is made: what will not go away now is hidden clutter,
+    cleared when the name is used again. */
+void dropLeftovers(const vrtxFileSettings& settings, const StoreJournal::Change& change)
+{
+    auto io = vrtxCCPFileIO::create(settings);
+    for (const auto& m : change.moves)
+        if (StoreJournal::isHidden(m.to))
+            io->deleteFolder(StoreFiles::join(settings, change.parent, m.to).c_str());
+}
+
+/** After the moves of an undoing or a first-format journal: the file (when asked), the leftovers, the
+    journal. Such a journal that stays behind finds nothing left to do when it is taken up again. */
 int finish(const vrtxFileSettings& settings, const StoreJournal::Change& change, bool writeTheFile)
 {
     // The file belongs to a child that is there; a write must not make up a folder that is gone.
@@ -166,17 +181,12 @@ int finish(const vrtxFileSettings& settings, const StoreJournal::Change& change,
                 settings, StoreFiles::join(settings, change.parent, change.filePath), change.fileBytes);
             result != 0)
             return result;
-    auto io = vrtxCCPFileIO::create(settings);
-    // The change is made once the moves are; what will not go away now is hidden clutter, cleared when the
-    // name is used again, and a journal that stays behind finds nothing left to do.
-    for (const auto& m : change.moves)
-        if (StoreJournal::isHidden(m.to))
-            io->deleteFolder(StoreFiles::join(settings, change.parent, m.to).c_str());
-    io->deleteFile(journalPath(settings).c_str());
+    dropLeftovers(settings, change);
+    vrtxCCPFileIO::create(settings)->deleteFile(journalPath(settings).c_str());
     return 0;
 }
 
-/** Runs a change whose journal is already written. */
+/** Runs an undoing or a first-format change whose journal is already written. */
 int run(const vrtxFileSettings& settings, StoreJournal::Change& change, bool writeTheFile, int& failedPhase)
 {
     if (const int result = runMoves(settings, change, failedPhase); result != 0)
@@ -187,6 +197,33 @@ int run(const vrtxFileSettings& settings, StoreJournal::Change& change, bool wri
         return result;
     }
     return 0;
+}
+
+/** Back the way a change came, from the phase it failed in (or that its journal notes), written down first
+    like any change, in place of the change's own journal. When the undoing cannot be written down, nothing
+    moves and the change's journal stays, for the next start to roll it back from there. */
+int rollBack(const vrtxFileSettings& settings, const StoreJournal::Change& change, int failedPhase)
+{
+    StoreJournal::Change undo;
+    undo.parent = change.parent;
+    undo.recovery = StoreJournal::Recovery::finish;
+    if (!change.filePath.empty())
+    {
+        undo.filePath = change.fileBefore;
+        undo.fileBytes = change.fileOldBytes;
+    }
+    for (const auto& m : change.moves)
+    {
+        if (failedPhase == 1)
+            undo.moves.push_back({ std::string(), m.temporary, m.from });
+        else
+            undo.moves.push_back({ m.to, m.temporary, m.from });
+    }
+    undo.phase = failedPhase == 1 ? 2 : 1;
+    if (const int result = writeJournal(settings, undo); result != 0)
+        return result;
+    int undoFailedPhase = 0;
+    return run(settings, undo, true, undoFailedPhase);
 }
 } // namespace
 
@@ -206,8 +243,10 @@ std::string StoreJournal::encode(const Change& change)
     std::ostringstream text;
     text << header << '\n';
     text << "phase " << change.phase << '\n';
+    text << "recovery " << (change.recovery == Recovery::rollBack ? rollBackWord : finishWord) << '\n';
     text << "parent " << toHex(change.parent) << '\n';
     text << "file " << toHex(change.filePath) << ' ' << toHex(change.fileBytes) << '\n';
+    text << "before " << toHex(change.fileBefore) << ' ' << toHex(change.fileOldBytes) << '\n';
     for (const auto& m : change.moves)
         text << "move " << toHex(m.from) << ' ' << toHex(m.temporary) << ' ' << toHex(m.to) << '\n';
     text << "end\n";
@@ -218,17 +257,28 @@ bool StoreJournal::decode(const std::string& text, Change& change)
 {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != header)
+    if (!std::getline(in, line) || (line != header && line != firstHeader))
         return false;
+    const bool firstFormat = line == firstHeader;
     Change read;
     std::string word;
     std::string a, b, c;
     if (!(in >> word >> read.phase) || word != "phase" || (read.phase != 1 && read.phase != 2))
         return false;
+    if (!firstFormat)
+    {
+        if (!(in >> word >> a) || word != "recovery" || (a != finishWord && a != rollBackWord))
+            return false;
+        read.recovery = a == rollBackWord ? Recovery::rollBack : Recovery::finish;
+    }
     if (!(in >> word >> a) || word != "parent" || !fromHex(a, read.parent) || !isPlainPath(read.parent))
         return false;
     if (!(in >> word >> a >> b) || word != "file" || !fromHex(a, read.filePath) ||
         !fromHex(b, read.fileBytes) || (!read.filePath.empty() && !isPlainPath(read.filePath)))
+        return false;
+    if (!firstFormat &&
+        (!(in >> word >> a >> b) || word != "before" || !fromHex(a, read.fileBefore) ||
+         !fromHex(b, read.fileOldBytes) || (!read.fileBefore.empty() && !isPlainPath(read.fileBefore))))
         return false;
     while (in >> word)
     {
@@ -252,6 +302,12 @@ int StoreJournal::apply(const vrtxFileSettings& settings, Change change, const s
                         const std::string& fileOldBytes)
 {
     change.phase = 1;
+    change.recovery = Recovery::rollBack;
+    if (!change.filePath.empty())
+    {
+        change.fileBefore = fileBefore;
+        change.fileOldBytes = fileOldBytes;
+    }
     if (const int result = writeJournal(settings, change); result != 0)
         return result;
     auto io = vrtxCCPFileIO::create(settings);
@@ -260,33 +316,27 @@ int StoreJournal::apply(const vrtxFileSettings& settings, Change change, const s
                 settings, StoreFiles::join(settings, change.parent, fileBefore), change.fileBytes);
             result != 0)
         {
-            // Nothing moved yet; without its journal nothing ever will.
+            // Nothing moved yet; a journal that will not go rolls back nothing but the file's old bytes.
             io->deleteFile(journalPath(settings).c_str());
             return result;
         }
 
     int failedPhase = 0;
-    const int result = run(settings, change, false, failedPhase);
-    if (result == 0 || failedPhase == 3)
-        return 0;
-
-    // Back the way the moves came, written down first like any change.
-    Change undo;
-    undo.parent = change.parent;
-    undo.filePath = change.filePath.empty() ? std::string() : fileBefore;
-    undo.fileBytes = fileOldBytes;
-    for (const auto& m : change.moves)
+    int result = runMoves(settings, change, failedPhase);
+    // The change is made when its journal is gone: one that stays would be rolled back at the next start,
+    // so the answer has to be a failure, and the moves are undone now.
+    if (result == 0)
     {
-        if (failedPhase == 1)
-            undo.moves.push_back({ std::string(), m.temporary, m.from });
-        else
-            undo.moves.push_back({ m.to, m.temporary, m.from });
+        result = io->deleteFile(journalPath(settings).c_str());
+        failedPhase = 2;
     }
-    undo.phase = failedPhase == 1 ? 2 : 1;
+    if (result == 0)
+    {
+        dropLeftovers(settings, change);
+        return 0;
+    }
     // When this fails as well, the journal on disk still tells where every folder is.
-    int undoFailedPhase = 0;
-    if (writeJournal(settings, undo) == 0)
-        run(settings, undo, true, undoFailedPhase);
+    (void)rollBack(settings, change, failedPhase);
     return result;
 }
 
@@ -327,6 +377,12 @@ int StoreJournal::recover(const vrtxFileSettings& settings)
                      unreadableName);
         vrtxCCPFileIO::create(settings)->rename(settings.storeRoot.c_str(), fileName, unreadableName);
         return 0;
+    }
+    if (change.recovery == Recovery::rollBack)
+    {
+        std::fprintf(stderr, "Preset store: undoing a change that did not complete in %s\n",
+                     change.parent.c_str());
+        return rollBack(settings, change, change.phase);
     }
     std::fprintf(stderr, "Preset store: finishing a change that was interrupted in %s\n",
                  change.parent.c_str());

@@ -19,6 +19,7 @@ vrtxBankAutoLoader::~vrtxBankAutoLoader()
 
 void vrtxBankAutoLoader::run()
 {
+    failed.clear();
     const vrtxFileSettings* settings = support.getFileSettings();
     if (settings == nullptr)
         return;
@@ -29,8 +30,12 @@ void vrtxBankAutoLoader::run()
             continue;
         auto file = vrtxCCPFileIO::create(*settings);
         if (file->openAbsolute(path.c_str(), "rb") != 0)
+        {
+            failed.push_back(path);
             continue;
-        support.importBankFile(file.get());
+        }
+        if (!support.importBankFile(file.get()))
+            failed.push_back(path);
         file->close();
     }
 }

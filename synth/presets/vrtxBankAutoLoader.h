@@ -24,9 +24,13 @@ public:
 
     void run() override;
 
+    /** The files of the last run that could not be opened or imported, in order. */
+    const std::vector<std::string>& failedFiles() const { return failed; }
+
 private:
     vrtxIAutoloaderSupport& support;
     const std::vector<std::string>& files;
+    std::vector<std::string> failed;
 
     JUCE_DECLARE_NON_COPYABLE(vrtxBankAutoLoader)
 };

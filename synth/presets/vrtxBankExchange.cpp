@@ -1,6 +1,7 @@
 #include "synth/presets/vrtxBankExchange.h"
 
 #include "synth/PresetSelection.h"
+#include "synth/presets/PresetNameRules.h"
 #include "synth/presets/StoreFiles.h"
 #include "synth/presets/vrtxBankFile.h"
 #include "synth/presets/vrtxCIOSFileIO.h"
@@ -42,15 +43,48 @@ vrtxBankExchange::vrtxBankExchange(vrtxPresetTree& treeToUse, const vrtxFileSett
 
 int vrtxBankExchange::importBank(vrtxCCPFileIO* file)
 {
-    return importAs(file, false);
+    return importAs(file, false, std::string());
 }
 
 int vrtxBankExchange::importUserBank(vrtxCCPFileIO* file)
 {
-    return importAs(file, true);
+    return importAs(file, true, std::string());
 }
 
-int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank)
+int vrtxBankExchange::importBankNamed(vrtxCCPFileIO* file, const std::string& name)
+{
+    const bool usable = PresetNameRules::isAcceptable(name) && name != userBankName;
+    return importAs(file, false, usable ? name : std::string());
+}
+
+std::vector<vrtxBankExchange::WaitingFile>
+vrtxBankExchange::importWaitingFiles(const std::vector<std::string>& paths)
+{
+    std::vector<WaitingFile> outcomes;
+    const bool alone = paths.size() == 1;
+    for (const auto& path : paths)
+    {
+        WaitingFile outcome;
+        outcome.path = path;
+        auto file = vrtxCCPFileIO::create(settings);
+        outcome.result = file->openAbsolute(path.c_str(), "rb");
+        if (outcome.result == 0)
+        {
+            outcome.result = alone ? importUserBank(file.get())
+                                   : importBankNamed(file.get(), vrtxIAutoloaderSupport::bankNameOf(path));
+            file->close();
+        }
+        if (outcome.result == 0)
+        {
+            outcome.bank = alone ? std::string(userBankName) : lastImportedName;
+            outcome.removed = vrtxCCPFileIO::create(settings)->deleteFile(path.c_str()) == 0;
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
+}
+
+int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank, const std::string& requestedName)
 {
     if (file == nullptr)
         return vrtxBankFile::notABankFile;
@@ -63,7 +97,8 @@ int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank)
     const bool allBankWasSelected =
         selection != nullptr && selection->currentBank == tree.getNumBanksWithoutAll();
     const std::string name =
-        asUserBank ? std::string(userBankName) : uniqueBankName(tree, bank->getNameText());
+        asUserBank ? std::string(userBankName)
+                   : uniqueBankName(tree, requestedName.empty() ? bank->getNameText() : requestedName);
 
     // The new bank is written whole under a hidden name first; it joins the store, and an old user bank
     // leaves it, in the tree's one journaled step, so a failure or a crash anywhere keeps the old bank.
@@ -81,6 +116,7 @@ int vrtxBankExchange::importAs(vrtxCCPFileIO* file, bool asUserBank)
         refindSelection(allBankWasSelected);
         return result;
     }
+    lastImportedName = name;
     tree.notifyBankListChanged();
     refindSelection(allBankWasSelected);
     return 0;
@@ -132,8 +168,7 @@ bool vrtxBankExchange::isBankLoaded(const char* name)
 
 bool vrtxBankExchange::importBankFile(vrtxCCPFileIO* file)
 {
-    importBank(file);
-    return true;
+    return importBank(file) == 0;
 }
 
 std::string vrtxBankExchange::getAutoloadFolder()

@@ -3,6 +3,7 @@
 #include "synth/presets/vrtxIAutoloaderSupport.h"
 
 #include <string>
+#include <vector>
 
 namespace vrtx
 {
@@ -40,6 +41,28 @@ public:
     /** Imports a bank file as the user bank "MyPresets": the existing one is replaced only once the new
         one is stored. 0, or the failure's code (the old user bank stays then). */
     int importUserBank(vrtxCCPFileIO* file);
+    /** Imports a bank file as a new user bank named name (made unique as importBank does); the name in the
+        file when name breaks PresetNameRules or is "MyPresets". */
+    int importBankNamed(vrtxCCPFileIO* file, const std::string& name);
+
+    /** What became of one bank file waiting for the user. */
+    struct WaitingFile
+    {
+        std::string path;
+        /** The bank its presets are in now: "MyPresets", or one of its own; empty when not imported. */
+        std::string bank;
+        /** The import's answer (the open's, when the file could not be opened). */
+        int result = 0;
+        /** The file is gone; only ever once its presets are stored. */
+        bool removed = false;
+    };
+
+    /** Brings in the bank files waiting for the user (absolute paths, in this order). A lone file replaces
+        the user bank "MyPresets", as the user asked by putting it there. Of several, each becomes a bank of
+        its own named after its file, so that none replaces what another brought in: one that fails to come
+        in now would otherwise replace the others' presets when it comes in alone later. A file is removed
+        only once its bank is stored; one that cannot be imported stays where it is. */
+    std::vector<WaitingFile> importWaitingFiles(const std::vector<std::string>& paths);
     /** Writes stored bank <bankPosition> into a file opened for writing: exportSucceeded, or exportFailed
         for a null file, a position without a folder (the "All" bank) or a failed read or write. A failed
         export discards the file's write, so whatever the file held before stays; the caller's close() then
@@ -48,17 +71,20 @@ public:
 
     // vrtxIAutoloaderSupport
     bool isBankLoaded(const char* name) override;
+    /** True when the bank came in. */
     bool importBankFile(vrtxCCPFileIO* file) override;
     std::string getAutoloadFolder() override;
     const vrtxFileSettings* getFileSettings() override;
 
 private:
-    int importAs(vrtxCCPFileIO* file, bool asUserBank);
+    int importAs(vrtxCCPFileIO* file, bool asUserBank, const std::string& requestedName);
     void refindSelection(bool allBankWasSelected);
 
     vrtxPresetTree& tree;
     const vrtxFileSettings& settings;
     PresetSelection* selection;
+    /** The name the last successful import stored its bank under. */
+    std::string lastImportedName;
 };
 
 } // namespace vrtx

@@ -1,5 +1,6 @@
 #include "synth/presets/vrtxBankFile.h"
 
+#include "synth/presets/PresetNameRules.h"
 #include "synth/presets/StoreFiles.h"
 #include "synth/presets/vrtxBank.h"
 #include "synth/presets/vrtxCCPFileIO.h"
@@ -44,10 +45,15 @@ int readTagged(vrtxChunkIO& codec, const char* tag)
     return codec.isMatched() ? 0 : vrtxBankFile::notABankFile;
 }
 
-int readText(vrtxChunkIO& codec, const char* tag, char* buffer, int capacity)
+/** A bank's, sub-bank's or preset's name, held to the rules of a typed name: a file cannot bring in what
+    the user could not type. */
+int readName(vrtxChunkIO& codec, const char* tag, char* buffer, int capacity)
 {
     if (const int result = readTagged(codec, tag); result != 0)
         return result;
+    if (!PresetNameRules::isAcceptable(
+            std::string(codec.getValueBytes(), static_cast<std::size_t>(codec.getLength()))))
+        return vrtxBankFile::badName;
     return codec.getString(buffer, capacity);
 }
 
@@ -156,13 +162,14 @@ int vrtxBankFile::readBankFile(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFi
     if (const int result = codec.attach(file); result != 0)
         return result;
 
-    // The leading chunk's tag is not checked: files written under another tag are still banks.
     if (const int result = codec.readChunk(settings.chunkTag.c_str()); result != 0)
         return result;
+    if (!codec.isMatched())
+        return notABankFile;
     const int versionBytes = std::min(codec.getLength(), static_cast<int>(vrtxBank::versionLength));
     std::memcpy(bank.version, codec.getValueBytes(), static_cast<std::size_t>(versionBytes));
 
-    if (const int result = readText(codec, bankTag, bank.textBuffer, vrtxBank::textBufferSize); result != 0)
+    if (const int result = readName(codec, bankTag, bank.textBuffer, vrtxBank::textBufferSize); result != 0)
         return result;
     bank.setName(bank.textBuffer);
 
@@ -175,7 +182,7 @@ int vrtxBankFile::readBankFile(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFi
     for (int s = 0; s < subBankCount; ++s)
     {
         auto subBank = std::make_unique<vrtxSubBank>(&settings);
-        if (const int result = readText(codec, subBankTag, bank.textBuffer, vrtxBank::textBufferSize);
+        if (const int result = readName(codec, subBankTag, bank.textBuffer, vrtxBank::textBufferSize);
             result != 0)
             return result;
         subBank->setName(bank.textBuffer);
@@ -188,7 +195,7 @@ int vrtxBankFile::readBankFile(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFi
         for (int p = 0; p < presetCount; ++p)
         {
             auto preset = std::make_unique<vrtxPreset>();
-            if (const int result = readText(codec, presetTag, bank.textBuffer, vrtxBank::textBufferSize);
+            if (const int result = readName(codec, presetTag, bank.textBuffer, vrtxBank::textBufferSize);
                 result != 0)
                 return result;
             preset->setName(bank.textBuffer);

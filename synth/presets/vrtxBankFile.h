@@ -21,9 +21,11 @@ class vrtxBankFile
 {
 public:
     // Failure codes (the file interface's and the chunk codec's pass through as well).
-    static constexpr int notABankFile = -1; ///< no file object, or a chunk with an unexpected tag
+    static constexpr int notABankFile = -1; ///< no file object, or a chunk with an unexpected tag (the
+                                            ///< leading one included)
     static constexpr int storeFailed = -1;  ///< a file of the store could not be written
     static constexpr int badCount = -5;     ///< no sub-banks, no presets, or a negative parameter count
+    static constexpr int badName = -9;      ///< a name the user could not type (PresetNameRules)
 
     static constexpr const char* bankTag = "BANK";
     static constexpr const char* subBankCountTag = "NBSB";
@@ -40,8 +42,10 @@ public:
     static constexpr const char* parameterFile = "Parametres";
 
     /** Reads a whole bank file into an empty bank record (version, name, sub-banks, presets and their
-        parameter pairs). Writes nothing; on failure the record's lists may be partly filled and the record
-        is to be dropped. A name or value of 256 characters or more arrives empty. */
+        parameter pairs). The leading chunk carries the settings' chunk tag, every other the tag of its
+        place, and every name follows PresetNameRules; anything else refuses the whole file. Writes nothing;
+       on failure the record's lists may be partly filled and the record is to be dropped. A name or value of
+       256 characters or more arrives empty. */
     static int readBankFile(vrtxBank& bank, vrtxCCPFileIO* file, const vrtxFileSettings& settings);
 
     /** Writes a read bank into the store folder as <storeRoot>/<folderName> under bankName: sub-bank and

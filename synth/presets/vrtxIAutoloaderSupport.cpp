@@ -40,7 +40,7 @@ std::vector<std::string> vrtxIAutoloaderSupport::findBankFiles()
     return files;
 }
 
-void vrtxIAutoloaderSupport::autoloadBanks()
+std::vector<std::string> vrtxIAutoloaderSupport::autoloadBanks()
 {
     const std::vector<std::string> files = findBankFiles();
     int unknown = 0;
@@ -48,9 +48,10 @@ void vrtxIAutoloaderSupport::autoloadBanks()
         if (!isBankLoaded(bankNameOf(file).c_str()))
             ++unknown;
     if (unknown == 0)
-        return;
+        return {};
     vrtxBankAutoLoader loader(*this, files);
     loader.run();
+    return loader.failedFiles();
 }
 
 } // namespace vrtx

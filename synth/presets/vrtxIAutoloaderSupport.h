@@ -19,14 +19,15 @@ public:
 
     /** True when the store holds a bank of exactly that name. */
     virtual bool isBankLoaded(const char* name) = 0;
-    /** Imports an open bank file; answers true once the file was handled, whatever the import did. */
+    /** Imports an open bank file; true when its bank came in. */
     virtual bool importBankFile(vrtxCCPFileIO* file) = 0;
     /** Absolute path of the folder of factory bank files. */
     virtual std::string getAutoloadFolder() = 0;
     virtual const vrtxFileSettings* getFileSettings() = 0;
 
-    /** Imports the factory bank files not yet present as banks; a missing folder imports nothing. */
-    virtual void autoloadBanks();
+    /** Imports the factory bank files not yet present as banks; a missing folder imports nothing. Answers
+        the files that could not be opened or imported, for the user to be told. */
+    virtual std::vector<std::string> autoloadBanks();
 
     /** The files of the autoload folder with the bank-file extension (a missing dot is added), not looking
         into sub-folders, in the order the system lists them. */

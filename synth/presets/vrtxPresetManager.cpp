@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace vrtx
 {
@@ -161,7 +162,13 @@ void vrtxPresetManager::attach(VorthelV& newInstrument)
     // Every new instrument looks for factory banks; those already stored are not imported again.
     static std::mutex autoloadMutex;
     const std::lock_guard<std::mutex> autoloading(autoloadMutex);
-    bankExchange->autoloadBanks();
+    const auto failed = bankExchange->autoloadBanks();
+    autoloadFailures.insert(autoloadFailures.end(), failed.begin(), failed.end());
+}
+
+std::vector<std::string> vrtxPresetManager::takeAutoloadFailures()
+{
+    return std::exchange(autoloadFailures, {});
 }
 
 void vrtxPresetManager::detach(VorthelV& leaving)

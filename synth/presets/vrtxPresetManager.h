@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vrtx
 {
@@ -93,6 +94,9 @@ public:
     vrtxPresetTree& getTree() { return tree; }
     /** The bank-file entry points; null until an instrument has joined. */
     vrtxBankExchange* getBankExchange() { return bankExchange.get(); }
+    /** The factory bank files the autoloads could not bring in, since the last call: the panel tells the
+        user. Main thread. */
+    std::vector<std::string> takeAutoloadFailures();
     vrtxControlManager& getControlManager() { return controls; }
 
     // ---- PresetStoreAccess -------------------------------------------------------------------------------
@@ -178,6 +182,7 @@ private:
     /** Made when the instrument joins: its process lock is what a load raises. */
     std::unique_ptr<vrtxPresetLoader> loader;
     std::unique_ptr<vrtxBankExchange> bankExchange;
+    std::vector<std::string> autoloadFailures;
     std::atomic<bool> adjustAfterLoad{ false };
     std::atomic<int> lastLoadResult{ 0 };
 

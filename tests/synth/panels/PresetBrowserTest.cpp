@@ -17,7 +17,9 @@
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/panels/VorthelVSPresetBrowserBackgroundView.h"
 #include "synth/panels/VorthelVSPresetSaver.h"
+#include "synth/presets/vrtxCIOSFileIO.h"
 #include "synth/presets/vrtxFileSettings.h"
+#include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/BlackTableViewCell.h"
 
 #include <map>
@@ -365,6 +367,40 @@ TEST_F(PresetScreens, DeletingAPresetTakesItsSubBankAndBankWhenTheyAreLeftEmpty)
         << "the empty bank goes";
 }
 
+/** The platform file layer with every folder move failing, as on a disk gone read-only part-way. */
+class MovesFail : public vrtx::vrtxCIOSFileIO
+{
+public:
+    using vrtxCIOSFileIO::vrtxCIOSFileIO;
+    static std::unique_ptr<vrtx::vrtxCCPFileIO> make(const vrtx::vrtxFileSettings& settings)
+    {
+        return std::make_unique<MovesFail>(settings);
+    }
+    int rename(const char*, const char*, const char*) override { return operationFailed; }
+};
+
+TEST_F(PresetScreens, ADeleteTheStoreRefusesIsToldAndChangesNothing)
+{
+    save("Pads", "Second");
+    const auto before = userPresets();
+    const int bank = machine->indexOfUserBank();
+    const int second = machine->getPresetNames(bank, 0).indexOf("Second");
+    ASSERT_GE(second, 0);
+    {
+        const vrtx::ScopedFileIOFactory failing(&MovesFail::make);
+        panel->deletePresetBank(bank, 0, second);
+    }
+    EXPECT_EQ(userPresets(), before);
+    auto* alert = panel->presetAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Not deleted");
+    EXPECT_TRUE(alert->message().contains("\"Second\"")) << alert->message();
+    alert->dismissWithButton(0);
+    panel->deletePresetBank(bank, 0, second);
+    EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine" }));
+    EXPECT_EQ(panel->presetAlert(), nullptr);
+}
+
 // The saver
 // ---------------------------------------------------------------------------------------------------
 
@@ -525,6 +561,8 @@ TEST_F(PresetSaving, ANameIsCheckedForBeingTakenThenForItsCharactersThenForBeing
           nullptr },
         { "Leads", juce::String::fromUTF8("Caf\xc3\xa9"), true,
           VorthelVSPresetSaver::invalidCharactersMessage, nullptr },
+        { "Leads", "..", true, VorthelVSPresetSaver::invalidCharactersMessage, nullptr },
+        { "Leads", ".", true, VorthelVSPresetSaver::invalidCharactersMessage, nullptr },
         { "Pads", "   ", true, VorthelVSPresetSaver::emptyNameMessage, nullptr },
         { "Pads", "", true, VorthelVSPresetSaver::emptyNameMessage, nullptr },
         { "Leads", "Mine", true, nullptr, "Leads/Mine" }, // taken in another category only
@@ -678,6 +716,43 @@ TEST_F(PresetScreens, ABankFileInTheDocumentsFolderReplacesTheUserBankAndIsRemov
     EXPECT_EQ(panel->presetAlert(), nullptr);
     EXPECT_TRUE(panel->presetBrowserPopover()->isVisible());
     EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "MyPresets", "All" }));
+}
+
+TEST_F(PresetScreens, SeveralBankFilesEachBecomeABankOfTheirOwnAndTheUserIsTold)
+{
+    save("Leads", "Solo");
+    landOn(machine->indexOfUserBank(), 0, 0);
+    const auto gig = documents().getChildFile("Gig.vortbank");
+    const auto studio = documents().getChildFile("More").getChildFile("Studio.vortbank");
+    ASSERT_TRUE(studio.getParentDirectory().createDirectory());
+    ASSERT_TRUE(machine->exportBankFile(gig.getFullPathName()).wasOk());
+    ASSERT_TRUE(gig.copyFileTo(studio));
+    panel->deletePresetBank(machine->indexOfUserBank(), 0, 0); // Leads/Solo
+    ASSERT_EQ(userPresets(), juce::StringArray({ "Pads/Mine" }));
+
+    panel->loadPresetPressed();
+    EXPECT_EQ(machine->getBankNames(),
+              juce::StringArray({ "Beta", "Delta", "Gig", "MyPresets", "Studio", "All" }));
+    EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine" })) << "the user's bank stays";
+    for (const auto* name : { "Gig", "Studio" })
+    {
+        const int bank = machine->getBankNames().indexOf(name);
+        EXPECT_EQ(machine->getSubBankNames(bank), juce::StringArray({ "Leads", "Pads" })) << name;
+    }
+    EXPECT_FALSE(gig.exists());
+    EXPECT_FALSE(studio.exists());
+    auto* alert = panel->presetAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Banks added");
+    EXPECT_TRUE(alert->message().contains("Gig.vortbank as \"Gig\"")) << alert->message();
+    EXPECT_TRUE(alert->message().contains("Studio.vortbank as \"Studio\"")) << alert->message();
+    alert->dismissWithButton(0);
+
+    // Back to the shared store's banks.
+    auto* store = vrtx::vrtxPresetManager::of(machine->instrument());
+    ASSERT_NE(store, nullptr);
+    for (const auto* name : { "Studio", "Gig" })
+        ASSERT_EQ(store->deleteBank(machine->getBankNames().indexOf(name)), 0) << name;
 }
 
 TEST_F(PresetScreens, ADamagedBankFileLeavesTheUserBankAndTheFileAsTheyWereAndTheUserIsTold)

@@ -128,6 +128,37 @@ TEST_F(BankAutoloadTest, ABadFactoryFileIsSkippedAndTheOthersImport)
     EXPECT_EQ(banks, (std::vector<std::string>{ "Classic", "Classic/Main", "Classic/Main/Init" }));
 }
 
+// The user is told of a factory bank that did not come in: the autoload answers every file it could not
+// import, a damaged one and one the disk could not take, and none that came in or was there already.
+TEST_F(BankAutoloadTest, TheFilesThatCouldNotComeInAreAnswered)
+{
+    addFactoryFile("Broken.vortbank", bankFile("Broken").substr(0, 30));
+    addFactoryFile("Classic.vortbank", bankFile("Classic"));
+    addFactoryFile("Zither.vortbank", bankFile("Zither"));
+    std::vector<std::string> failed;
+    {
+        vrtxPresetTree tree(settings);
+        vrtxBankExchange exchange(tree, settings, nullptr);
+        // Classic comes in; the disk gives up before Zither (the files are found in no fixed order).
+        FileFaults::failingCall = FileCall::folderSync;
+        FileFaults::failingOccurrence = 2;
+        failed = exchange.autoloadBanks();
+        std::sort(failed.begin(), failed.end());
+    }
+    std::vector<std::string> names;
+    for (const auto& path : failed)
+        names.push_back(fs::path(path).filename().string());
+    EXPECT_EQ(names.front(), "Broken.vortbank");
+    EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+
+    FileFaults::reset();
+    vrtxPresetTree tree(settings);
+    vrtxBankExchange exchange(tree, settings, nullptr);
+    failed = exchange.autoloadBanks();
+    ASSERT_EQ(failed.size(), 1u) << "only the damaged file is left";
+    EXPECT_EQ(fs::path(failed.front()).filename(), "Broken.vortbank");
+}
+
 TEST_F(BankAutoloadTest, WithoutAFactoryFolderNothingHappens)
 {
     int imports = -1;

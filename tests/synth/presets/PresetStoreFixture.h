@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -61,7 +62,13 @@ struct FileFaults
     /** Off: a commit skips the sync to the disk, which only a power cut (never a test) would tell. */
     static inline bool syncToDisk = true;
     static inline long long killAtCall = 0; // 1 for the first call of any kind; 0: never
+    /** Every call of any kind fails from this one on, as on a disk that stopped working (1 for the
+        first); 0: none. */
+    static inline long long failFromCall = 0;
     static inline long long callsMade = 0;
+    /** Bytes that reached files, and that count after each write: where a disk filling up can stop. */
+    static inline long long bytesWritten = 0;
+    static inline std::vector<long long> writeEnds;
     /** Syncs that reached the disk: one file's, and a whole file system's. */
     static inline int fileSyncs = 0;
     static inline int folderSyncs = 0;
@@ -78,7 +85,10 @@ struct FileFaults
         for (auto& count : occurrences)
             count = 0;
         killAtCall = 0;
+        failFromCall = 0;
         callsMade = 0;
+        bytesWritten = 0;
+        writeEnds.clear();
         syncToDisk = true;
         fileSyncs = 0;
         folderSyncs = 0;
@@ -88,9 +98,14 @@ struct FileFaults
         flushed, no destructors), when it is the call to die at. */
     static bool fails(FileCall call)
     {
-        if (killAtCall > 0 && ++callsMade == killAtCall)
+        // Counted from the moment a kill or a failing disk is armed.
+        if (killAtCall > 0 || failFromCall > 0)
+            ++callsMade;
+        if (killAtCall > 0 && callsMade == killAtCall)
             ::_exit(killedExitCode);
         const int occurrence = ++occurrences[static_cast<int>(call)];
+        if (failFromCall > 0 && callsMade >= failFromCall)
+            return true;
         return call == failingCall &&
                (keepFailing ? occurrence >= failingOccurrence : occurrence == failingOccurrence);
     }
@@ -166,11 +181,16 @@ public:
 protected:
     std::size_t writeToFile(std::FILE* file, const void* data, std::size_t size) override
     {
-        if (FileFaults::bytesLeftOnDisk < 0)
-            return vrtxCIOSFileIO::writeToFile(file, data, size);
-        const auto allowed = std::min<long long>(FileFaults::bytesLeftOnDisk, static_cast<long long>(size));
-        FileFaults::bytesLeftOnDisk -= allowed;
-        return vrtxCIOSFileIO::writeToFile(file, data, static_cast<std::size_t>(allowed));
+        auto allowed = static_cast<long long>(size);
+        if (FileFaults::bytesLeftOnDisk >= 0)
+        {
+            allowed = std::min(FileFaults::bytesLeftOnDisk, allowed);
+            FileFaults::bytesLeftOnDisk -= allowed;
+        }
+        const auto written = vrtxCIOSFileIO::writeToFile(file, data, static_cast<std::size_t>(allowed));
+        FileFaults::bytesWritten += static_cast<long long>(written);
+        FileFaults::writeEnds.push_back(FileFaults::bytesWritten);
+        return written;
     }
 
     bool finishFile(std::FILE* file) override

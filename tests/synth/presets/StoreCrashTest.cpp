@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -56,6 +57,30 @@ protected:
     }
 
     std::string incoming() const { return (root / "in.vortbank").string(); }
+
+    /** Two bank files waiting for the user, copies of the incoming one. */
+    std::vector<std::string> waitingFiles() const
+    {
+        return { (root / "documents" / "Gig.vortbank").string(),
+                 (root / "documents" / "Studio.vortbank").string() };
+    }
+    void putWaitingFiles() const
+    {
+        fs::create_directories(root / "documents");
+        for (const auto& path : waitingFiles())
+            fs::copy_file(incoming(), path, fs::copy_options::overwrite_existing);
+    }
+
+    /** A file is gone only once its bank is stored. */
+    void expectNoFileLostItsPresets(const Lines& store) const
+    {
+        for (const auto& path : waitingFiles())
+        {
+            const auto bank = fs::path(path).stem().string();
+            const bool stored = std::find(store.begin(), store.end(), bank) != store.end();
+            EXPECT_TRUE(fs::exists(path) || stored) << path << " is gone, and its bank is not stored";
+        }
+    }
 
     void resetStore() const
     {
@@ -257,9 +282,10 @@ TEST_F(StoreCrashTest, AKillAtAnyFileCallOfAnyChangeLosesNoPreset)
     }
 }
 
-// Finishing an interrupted change is as safe as the change: a crash at any file call of the start-up that
-// finishes it leaves the store as before or as after the change, for the next start to take up. Tried on the
-// user import, killed early (the journal just written) and late (the moves nearly done).
+// Taking up an interrupted change is as safe as the change: a crash at any file call of the start-up that
+// rolls it back leaves the store as before or as after the change, for the next start to take up, and once
+// taken up the change is undone: it never answered success. Tried on the user import, killed early (the
+// journal just written) and late (the moves nearly done).
 TEST_F(StoreCrashTest, AKillWhileFinishingAnInterruptedChangeLosesNoPresetEither)
 {
     const auto userImport = operations().back();
@@ -325,12 +351,203 @@ TEST_F(StoreCrashTest, AKillWhileFinishingAnInterruptedChangeLosesNoPresetEither
             EXPECT_TRUE(after == before || after == expected) << ::testing::PrintToString(after);
             if (finished)
             {
-                EXPECT_EQ(after, expected) << "the journal was past its commit";
+                EXPECT_EQ(after, before) << "a change that never answered is rolled back";
                 break;
             }
             if (HasFailure())
                 return;
         }
+    }
+}
+
+// A disk that stops working part-way, every call of any kind failing from some call on: a move failing
+// together with the write of its undoing's journal, a delete whose journal cannot be rewritten. Whatever the
+// change answered, the lists show it now and the restarted store holds exactly that.
+TEST_F(StoreCrashTest, EveryCallFailingFromAnyPointOnLeavesTheRestartedStoreAsTheAnswerSaid)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE(operation.name);
+        resetStore();
+        const Lines before = afterRestart();
+        const Lines expected = expectedAfter(operation);
+        for (long long firstFailing = 1;; ++firstFailing)
+        {
+            SCOPED_TRACE("every call fails from the " + std::to_string(firstFailing) + "th on");
+            resetStore();
+            int result = 0;
+            bool reached = false;
+            {
+                vrtxPresetTree tree(settings);
+                vrtxBankExchange exchange(tree, settings, nullptr);
+                FileFaults::callsMade = 0;
+                FileFaults::failFromCall = firstFailing;
+                result = operation.run(tree, exchange);
+                reached = FileFaults::callsMade >= firstFailing;
+                FileFaults::reset();
+                FileFaults::syncToDisk = false;
+                EXPECT_EQ(describe(tree), result == 0 ? expected : before);
+            }
+            EXPECT_EQ(afterRestart(), result == 0 ? expected : before) << "answered " << result;
+            EXPECT_FALSE(exists("save/.journal"));
+            if (!reached || HasFailure())
+                break;
+        }
+    }
+}
+
+// A disk that fills up, stopping at every write of every change (the disk full when a write ends, and one
+// byte into the next): a failure answers "write failed" and the restarted store is as before; a success
+// is there after the restart.
+TEST_F(StoreCrashTest, AFullDiskAtAnyWriteLeavesTheRestartedStoreAsTheAnswerSaid)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE(operation.name);
+        resetStore();
+        const Lines before = afterRestart();
+        const Lines expected = expectedAfter(operation);
+        std::vector<long long> stops{ 0 };
+        {
+            vrtxPresetTree tree(settings);
+            vrtxBankExchange exchange(tree, settings, nullptr);
+            FileFaults::writeEnds.clear();
+            FileFaults::bytesWritten = 0;
+            ASSERT_EQ(operation.run(tree, exchange), 0);
+            stops.insert(stops.end(), FileFaults::writeEnds.begin(), FileFaults::writeEnds.end());
+            FileFaults::reset();
+            FileFaults::syncToDisk = false;
+        }
+        int fullDiskAnswers = 0;
+        for (const long long stop : stops)
+            for (const long long room : { stop, stop + 1 })
+            {
+                SCOPED_TRACE(std::to_string(room) + " bytes free");
+                resetStore();
+                int result = 0;
+                {
+                    vrtxPresetTree tree(settings);
+                    vrtxBankExchange exchange(tree, settings, nullptr);
+                    FileFaults::bytesLeftOnDisk = room;
+                    result = operation.run(tree, exchange);
+                    FileFaults::reset();
+                    FileFaults::syncToDisk = false;
+                    EXPECT_EQ(describe(tree), result == 0 ? expected : before);
+                }
+                if (result == vrtxCCPFileIO::writeFailed)
+                    ++fullDiskAnswers;
+                EXPECT_EQ(afterRestart(), result == 0 ? expected : before) << "answered " << result;
+                if (HasFailure())
+                    return;
+            }
+        EXPECT_GT(fullDiskAnswers, 0);
+    }
+}
+
+// Two bank files waiting: each becomes a bank of its own named after its file and is removed, and the user
+// bank stays; a lone file replaces the user bank.
+TEST_F(StoreCrashTest, SeveralWaitingBankFilesEachBecomeABankOfTheirOwnAndALoneOneReplacesTheUserBank)
+{
+    resetStore();
+    putWaitingFiles();
+    const Lines before = afterRestart();
+    {
+        vrtxPresetTree tree(settings);
+        vrtxBankExchange exchange(tree, settings, nullptr);
+        const auto outcomes = exchange.importWaitingFiles(waitingFiles());
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_EQ(outcomes[0].bank, "Gig");
+        EXPECT_EQ(outcomes[1].bank, "Studio");
+        for (const auto& outcome : outcomes)
+        {
+            EXPECT_EQ(outcome.result, 0);
+            EXPECT_TRUE(outcome.removed);
+            EXPECT_FALSE(fs::exists(outcome.path));
+        }
+    }
+    const Lines after = afterRestart();
+    for (const auto* line : { "Gig/Bass/Round", "Studio/Keys/Tine", "MyPresets/Mine/Lead" })
+        EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line;
+    EXPECT_EQ(after.size(), before.size() + 2 * 6);
+
+    putWaitingFiles();
+    fs::remove(waitingFiles().back());
+    {
+        vrtxPresetTree tree(settings);
+        vrtxBankExchange exchange(tree, settings, nullptr);
+        const auto outcomes = exchange.importWaitingFiles({ waitingFiles().front() });
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].bank, "MyPresets");
+        EXPECT_TRUE(outcomes[0].removed);
+    }
+    const Lines replaced = afterRestart();
+    EXPECT_NE(std::find(replaced.begin(), replaced.end(), "MyPresets/Keys/Bell"), replaced.end());
+    EXPECT_EQ(std::find(replaced.begin(), replaced.end(), "MyPresets/Mine/Lead"), replaced.end());
+}
+
+// The two-file import killed at any file call, or on a disk that stops working at any call: no file is ever
+// gone without its bank in the restarted store, and what the import answered is what the restart finds.
+TEST_F(StoreCrashTest, TwoWaitingBankFilesAreNeverLostToAKillOrAFailingDisk)
+{
+    resetStore();
+    const Lines before = afterRestart();
+    bool completed = false;
+    for (long long killAt = 1; !completed; ++killAt)
+    {
+        SCOPED_TRACE("killed at file call " + std::to_string(killAt));
+        resetStore();
+        putWaitingFiles();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            vrtxPresetTree tree(settings);
+            vrtxBankExchange exchange(tree, settings, nullptr);
+            FileFaults::killAtCall = killAt;
+            FileFaults::callsMade = 0;
+            (void)exchange.importWaitingFiles(waitingFiles());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        completed = WEXITSTATUS(status) == 0;
+        const Lines after = afterRestart();
+        expectNoFileLostItsPresets(after);
+        // The user's bank and every other stays; each file adds one bank of 6 lines, or nothing.
+        for (const auto& line : before)
+            EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line;
+        EXPECT_EQ((after.size() - before.size()) % 6, 0u) << ::testing::PrintToString(after);
+        if (HasFailure())
+            return;
+    }
+
+    for (long long firstFailing = 1;; ++firstFailing)
+    {
+        SCOPED_TRACE("every call fails from the " + std::to_string(firstFailing) + "th on");
+        resetStore();
+        putWaitingFiles();
+        std::vector<vrtxBankExchange::WaitingFile> outcomes;
+        {
+            vrtxPresetTree tree(settings);
+            vrtxBankExchange exchange(tree, settings, nullptr);
+            FileFaults::callsMade = 0;
+            FileFaults::failFromCall = firstFailing;
+            outcomes = exchange.importWaitingFiles(waitingFiles());
+            FileFaults::reset();
+            FileFaults::syncToDisk = false;
+        }
+        const Lines after = afterRestart();
+        expectNoFileLostItsPresets(after);
+        for (const auto& outcome : outcomes)
+        {
+            const auto bank = fs::path(outcome.path).stem().string();
+            const bool stored = std::find(after.begin(), after.end(), bank) != after.end();
+            EXPECT_EQ(stored, outcome.result == 0) << outcome.path << " answered " << outcome.result;
+            EXPECT_EQ(fs::exists(outcome.path), !outcome.removed) << outcome.path;
+        }
+        if (HasFailure() || (outcomes.size() == 2 && outcomes[0].removed && outcomes[1].removed))
+            break;
     }
 }
 
@@ -341,8 +558,11 @@ TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
     StoreJournal::Change change;
     change.parent = "save/P1/B0";
     change.phase = 2;
+    change.recovery = StoreJournal::Recovery::rollBack;
     change.filePath = "I2/NomInstrument";
     change.fileBytes = std::string("two\nlines \xff\0", 12);
+    change.fileBefore = "I0/NomInstrument";
+    change.fileOldBytes = std::string("old\0", 4);
     change.moves = { StoreJournal::move(".new-I", "I0"),
                      StoreJournal::move("I0", "I1"),
                      StoreJournal::moveOut("I3"),
@@ -351,6 +571,8 @@ TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
     ASSERT_TRUE(StoreJournal::decode(StoreJournal::encode(change), read));
     EXPECT_EQ(StoreJournal::encode(read), StoreJournal::encode(change));
     EXPECT_EQ(read.fileBytes, change.fileBytes);
+    EXPECT_EQ(read.fileOldBytes, change.fileOldBytes);
+    EXPECT_EQ(read.recovery, StoreJournal::Recovery::rollBack);
     ASSERT_EQ(read.moves.size(), 4u);
     EXPECT_EQ(read.moves[2].to, ".removed-I3");
     EXPECT_EQ(read.moves[3].from, "");
@@ -358,7 +580,7 @@ TEST(StoreJournalFormat, AnyNamesAndBytesComeBackAsWritten)
 
 // Every journal of the corpus is read without a crash at start-up. One that cannot be read, or that would
 // move anything outside the store's own folders, changes nothing and is kept aside for a look; a good one is
-// finished and removed.
+// taken up and removed: a change of the first format is finished, one of today's is rolled back.
 TEST_F(StoreCrashTest, CorpusJournalsAreReadWithoutACrashAndBadOnesChangeNothing)
 {
     const std::map<std::string, Lines> finished = {
@@ -366,6 +588,10 @@ TEST_F(StoreCrashTest, CorpusJournalsAreReadWithoutACrashAndBadOnesChangeNothing
         { "good-swap-second-phase.journal", { "A", "A/S", "A/S/x", "A/S/y" } },
         { "good-rename.journal", { "A", "A/S", "A/S/renamed", "A/S/y" } },
         { "good-rename-of-a-missing-child.journal", { "A", "A/S", "A/S/x", "A/S/y" } },
+        // The second phase done: the children are where the swap put them, and go back.
+        { "good-rollback-swap-second-phase.journal", { "A", "A/S", "A/S/y", "A/S/x" } },
+        { "good-rollback-swap.journal", { "A", "A/S", "A/S/x", "A/S/y" } },
+        { "good-rollback-rename.journal", { "A", "A/S", "A/S/old", "A/S/y" } },
     };
     const fs::path corpus = sourceFolder() / "tests/fuzz/presets/journal";
     ASSERT_TRUE(fs::is_directory(corpus)) << corpus;

@@ -10,7 +10,8 @@ clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
     tests/fuzz/presets/banks/BankFileFuzzer.cpp platform/StoragePaths.cpp \
     synth/presets/StoreFiles.cpp synth/presets/StoreJournal.cpp synth/presets/TextNumbers.cpp \
     synth/presets/vrtxBank.cpp \
-    synth/presets/vrtxBankFile.cpp synth/presets/vrtxCCPFileIO.cpp synth/presets/vrtxCIOSFileIO.cpp \
+    synth/presets/PresetNameRules.cpp synth/presets/vrtxBankFile.cpp synth/presets/vrtxCCPFileIO.cpp \
+    synth/presets/vrtxCIOSFileIO.cpp \
     synth/presets/vrtxChunkIO.cpp synth/presets/vrtxFileSettings.cpp synth/presets/vrtxPreset.cpp \
     synth/presets/vrtxPresetParameter.cpp synth/presets/vrtxSubBank.cpp \
     -o "$out/bank_file_fuzzer"
