@@ -615,6 +615,8 @@ juce::Result ContentManager::importAllUserContent()
     if (auto r = replaceWithCopy(backup, folders.appSupport, importSuffix); r.failed())
         return juce::Result::fail("The backup could not be taken; nothing was changed. " +
                                   r.getErrorMessage());
+    // The user's presets are the backup's now.
+    mPresets.clear();
     return juce::Result::ok();
 }
 

@@ -346,6 +346,14 @@ TEST_F(ContentBackup, ExportAndImportCopyEverythingHiddenEntriesToo)
     EXPECT_EQ(root.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 4);
 }
 
+TEST_F(ContentBackup, TheUserPresetsListedAfterAnImportAreTheBackups)
+{
+    ContentManager store(folders);
+    EXPECT_EQ(store.userPresetsForMachine("X"), juce::StringArray({ "p" }));
+    ASSERT_TRUE(store.importAllUserContent().wasOk());
+    EXPECT_EQ(store.userPresetsForMachine("X"), juce::StringArray({ "q" }));
+}
+
 // A disk that fills during the copy: the answer is a failure and the data and the earlier backup are
 // whole, now and after a restart.
 TEST_F(ContentBackup, AFullDiskFailsTheCopyAndKeepsTheDataAndTheEarlierBackup)
