@@ -458,6 +458,34 @@ TEST_F(ContentBackup, ASwapStoppedBetweenItsRenamesIsPutBackAtTheNextStart)
     }
 }
 
+// A journal is read only for names beside the folder it is about, made from its name.
+TEST_F(ContentBackup, AJournalNamingAnythingElseMovesNothing)
+{
+    for (const char* journal :
+         { R"({"target": "Data", "staged": "Data.importing", "aside": "Bundle"})",
+           R"({"target": "Data", "staged": "../Bundle", "aside": "Data.previous"})",
+           R"({"target": "Documents", "staged": "Data.importing", "aside": "Data.previous"})",
+           R"({"target": "Data", "staged": "Data.same", "aside": "Data.same"})", "not json" })
+    {
+        SCOPED_TRACE(journal);
+        layFixture();
+        put("Bundle/kept.txt", "k");
+        put("Data.same/kept.txt", "k");
+        // As if stopped between the renames.
+        ASSERT_TRUE(file("Data").moveFileTo(file("Data.previous")));
+        put(".Data.swap", journal);
+        auto expected = everything();
+        expected.removeString(".Data.swap=" + juce::String(journal));
+        expected.removeString("Data.previous/");
+        for (auto& entry : expected)
+            if (entry.startsWith("Data.previous/"))
+                entry = entry.replaceFirstOccurrenceOf("Data.previous/", "Data/");
+        expected.add("Data/");
+        expected.sort(false);
+        EXPECT_EQ(afterRestart(), expected);
+    }
+}
+
 /** The data and the backup before and after an operation that succeeds, from a run without faults. */
 struct Outcomes
 {
