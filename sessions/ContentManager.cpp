@@ -1,5 +1,6 @@
 #include "sessions/ContentManager.h"
 
+#include "platform/FileOps.h"
 #include "platform/PropertyList.h"
 #include "platform/SafeXml.h"
 #include "platform/StoragePaths.h"
@@ -7,7 +8,10 @@
 #include "sessions/FileNaming.h"
 #include "sessions/SessionManager.h"
 
+#include <filesystem>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace orvane
 {
@@ -40,33 +44,267 @@ juce::File insideRoot(const juce::File& root, const juce::String& relative)
     return file.isAChildOf(root) ? file : juce::File();
 }
 
-juce::Result copyFolder(const juce::File& from, const juce::File& to)
+namespace fs = std::filesystem;
+
+/** The names in a folder as the system spells them, or a failure when it cannot be read. */
+juce::Result listFolder(const juce::File& folder,
+                        std::vector<std::pair<juce::String, fs::file_status>>& entries)
 {
-    if (auto r = to.createDirectory(); r.failed())
-        return r;
-    for (const auto& entry : from.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+    std::error_code error;
+    for (fs::directory_iterator it(folder.getFullPathName().toStdString(), error), end; !error && it != end;
+         it.increment(error))
     {
-        const auto target = to.getChildFile(entry.getFileName());
-        const bool copied = entry.isDirectory() ? entry.copyDirectoryTo(target) : entry.copyFileTo(target);
-        if (!copied)
-            return juce::Result::fail("\"" + entry.getFileName() + "\" could not be copied.");
+        const auto status = it->symlink_status(error);
+        if (error)
+            break;
+        entries.emplace_back(juce::String(it->path().filename().string()), status);
     }
+    if (error)
+        return juce::Result::fail("\"" + folder.getFullPathName() + "\" cannot be read (" +
+                                  juce::String(error.message()) + ").");
     return juce::Result::ok();
 }
 
-/** Puts a fully copied folder in place of another in two renames; the old one is removed only after. */
-juce::Result swapIn(const juce::File& staged, const juce::File& target)
+/** Copies what a folder holds, each file checked to its close and size and each folder made safe on the
+    disk. A link or anything else that is neither file nor folder cannot be carried over as it is, so it
+    fails the copy rather than going missing from it. */
+juce::Result copyTree(const juce::File& from, const juce::File& to)
 {
-    const auto previous = target.getSiblingFile(target.getFileName() + ".previous");
-    (void)previous.deleteRecursively();
-    if (target.exists() && !target.moveFileTo(previous))
-        return juce::Result::fail("\"" + target.getFullPathName() + "\" could not be moved aside.");
-    if (!staged.moveFileTo(target))
+    if (!from.isDirectory())
+        return juce::Result::fail("\"" + from.getFullPathName() + "\" is missing.");
+    if (auto r = platform::FileOps::createFolder(to); r.failed())
+        return r;
+    std::vector<std::pair<juce::String, fs::file_status>> entries;
+    if (auto r = listFolder(from, entries); r.failed())
+        return r;
+    for (const auto& [name, status] : entries)
     {
-        (void)previous.moveFileTo(target);
-        return juce::Result::fail("\"" + target.getFullPathName() + "\" could not be replaced.");
+        const auto source = FileNaming::childFile(from, name);
+        const auto target = FileNaming::childFile(to, name);
+        auto r = fs::is_directory(status)      ? copyTree(source, target)
+                 : fs::is_regular_file(status) ? platform::FileOps::copyFile(source, target)
+                                               : juce::Result::fail("\"" + source.getFullPathName() +
+                                                                    "\" is not a file and cannot be copied.");
+        if (r.failed())
+            return r;
     }
-    (void)previous.deleteRecursively();
+    return platform::FileOps::syncFolder(to);
+}
+
+/** Removes a folder with everything in it. Each entry is named exactly, so one whose name begins with "~"
+    is removed where it lies and never taken for a home folder. */
+juce::Result removeTree(const juce::File& folder)
+{
+    std::error_code error;
+    const auto status = fs::symlink_status(folder.getFullPathName().toStdString(), error);
+    if (error || !fs::exists(status))
+        return juce::Result::ok();
+    if (!fs::is_directory(status))
+        return platform::FileOps::deleteFile(folder);
+    std::vector<std::pair<juce::String, fs::file_status>> entries;
+    if (auto r = listFolder(folder, entries); r.failed())
+        return r;
+    for (const auto& entry : entries)
+        if (auto r = removeTree(FileNaming::childFile(folder, entry.first)); r.failed())
+            return r;
+    // Empty now, so nothing below it is named again.
+    return platform::FileOps::deleteFolder(folder);
+}
+
+bool holdsSomething(const juce::File& entry)
+{
+    std::error_code error;
+    const auto status = fs::symlink_status(entry.getFullPathName().toStdString(), error);
+    if (error)
+        return false;
+    if (fs::is_regular_file(status))
+        return entry.getSize() > 0;
+    if (!fs::is_directory(status))
+        return false;
+    std::vector<std::pair<juce::String, fs::file_status>> entries;
+    if (listFolder(entry, entries).failed())
+        return false;
+    for (const auto& child : entries)
+        if (holdsSomething(FileNaming::childFile(entry, child.first)))
+            return true;
+    return false;
+}
+
+/** The parts of the user's content: each top-level folder (sessions, machines and their presets, loops)
+    with a file somewhere in it. Hidden entries (a lock, a journal) come and go with the program, and
+    top-level files (an order, a setting) hold no work of the user's, so neither is a part. */
+juce::StringArray partsOf(const juce::File& folder)
+{
+    juce::StringArray parts;
+    std::vector<std::pair<juce::String, fs::file_status>> entries;
+    if (listFolder(folder, entries).failed())
+        return parts;
+    for (const auto& entry : entries)
+        if (!entry.first.startsWith(".") && fs::is_directory(entry.second) &&
+            holdsSomething(FileNaming::childFile(folder, entry.first)))
+            parts.add(entry.first);
+    parts.sort(false);
+    return parts;
+}
+
+//==================================================================================================
+// A folder put in place of another in two renames, journaled so that a restart finishes or undoes it.
+//
+// The journal, beside the target, names the staged copy and the name the old folder goes aside to. It is
+// written before the copy begins and removed once nothing is left to do. A restart reads what is on the
+// disk: the old folder still in place means the change never happened (the staged copy goes); the old
+// folder aside with the new one not yet in place means it is put back; both renames done means only the
+// old folder is left to remove.
+
+juce::File journalFor(const juce::File& target)
+{
+    return FileNaming::childFile(target.getParentDirectory(), "." + target.getFileName() + ".swap");
+}
+
+/** A name beside the target that nothing has yet, so nothing there is ever removed unseen. */
+juce::File freshSibling(const juce::File& target, const juce::String& suffix)
+{
+    const auto folder = target.getParentDirectory();
+    const auto base = target.getFileName() + suffix;
+    auto file = FileNaming::childFile(folder, base);
+    for (int n = 2; file.exists() || fs::is_symlink(fs::symlink_status(file.getFullPathName().toStdString()));
+         ++n)
+        file = FileNaming::childFile(folder, base + " " + juce::String(n));
+    return file;
+}
+
+// The staged copies of a backup and of a restore.
+constexpr const char* exportSuffix = ".writing";
+constexpr const char* importSuffix = ".importing";
+
+struct Swap
+{
+    juce::File staged, target, aside;
+};
+
+juce::Result writeJournal(const Swap& swap)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("target", swap.target.getFileName());
+    entry->setProperty("staged", swap.staged.getFileName());
+    entry->setProperty("aside", swap.aside.getFileName());
+    return platform::FileOps::writeAtomically(journalFor(swap.target),
+                                              juce::JSON::toString(juce::var(entry)));
+}
+
+/** The swap a journal names, or none for a journal that is not one of ours. Its names must be plain names
+    beside the target, made from the target's name, so a damaged journal never names anything else. */
+bool readJournal(const juce::File& target, Swap& swap)
+{
+    const auto text = journalFor(target).loadFileAsString();
+    const auto entry = juce::JSON::parse(text);
+    const auto folder = target.getParentDirectory();
+    const auto prefix = target.getFileName() + ".";
+    const auto plain = [&](const juce::var& name)
+    {
+        const auto s = name.toString();
+        return name.isString() && FileNaming::checkName(s).wasOk() && s.startsWith(prefix);
+    };
+    if (entry["target"].toString() != target.getFileName() || !plain(entry["staged"]) ||
+        !plain(entry["aside"]) || entry["staged"] == entry["aside"])
+        return false;
+    swap = { FileNaming::childFile(folder, entry["staged"].toString()), target,
+             FileNaming::childFile(folder, entry["aside"].toString()) };
+    return true;
+}
+
+/** Finishes or undoes a swap that a crash or a failing disk left unfinished. */
+juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
+{
+    const auto journal = journalFor(target);
+    // A journal whose writing was cut short leaves its temporary file beside it.
+    std::vector<std::pair<juce::String, fs::file_status>> entries;
+    if (auto r = listFolder(target.getParentDirectory(), entries); r.failed())
+        return target.getParentDirectory().exists() ? r : juce::Result::ok();
+    for (const auto& entry : entries)
+        if (entry.first.startsWith("." + journal.getFileName() + ".tmp"))
+            if (auto r = platform::FileOps::deleteFile(
+                    FileNaming::childFile(target.getParentDirectory(), entry.first));
+                r.failed())
+                return r;
+
+    Swap swap;
+    if (!journal.existsAsFile() || !readJournal(target, swap))
+    {
+        if (journal.existsAsFile())
+            if (auto r = platform::FileOps::deleteFile(journal); r.failed())
+                return r;
+        // An earlier version swapped unjournaled, and a crash between its renames left no folder in place:
+        // the old one comes back, and the complete copy that was to replace it goes.
+        const auto sibling = [&](const char* suffix)
+        { return FileNaming::childFile(target.getParentDirectory(), target.getFileName() + suffix); };
+        if (!target.exists() && sibling(".previous").isDirectory())
+        {
+            if (auto r = platform::FileOps::move(sibling(".previous"), target); r.failed())
+                return r;
+            return removeTree(sibling(stagedSuffix));
+        }
+        return juce::Result::ok();
+    }
+
+    if (!swap.target.exists() && swap.aside.exists())
+    {
+        // Stopped between the renames: the old folder comes back.
+        if (auto r = platform::FileOps::move(swap.aside, swap.target); r.failed())
+            return r;
+    }
+    else if (swap.target.exists() && swap.aside.exists() && !swap.staged.exists())
+    {
+        // Both renames done: only the old folder is left to remove.
+        if (auto r = platform::FileOps::syncFolder(target.getParentDirectory()); r.failed())
+            return r;
+        if (auto r = removeTree(swap.aside); r.failed())
+            return r;
+    }
+    // A staged folder is a copy whose source is still whole.
+    if (auto r = removeTree(swap.staged); r.failed())
+        return r;
+    if (auto r = platform::FileOps::syncFolder(target.getParentDirectory()); r.failed())
+        return r;
+    return platform::FileOps::deleteFile(journal);
+}
+
+/** Copies a folder into a staged one beside the target and puts it in place of the target. A failure
+    leaves the target as it was (a restart tidies what a failing disk kept us from removing); once the
+    second rename is done the answer is success, and removing the old folder is left to a restart if the
+    disk refuses it now. */
+juce::Result replaceWithCopy(const juce::File& source, const juce::File& target, const char* stagedSuffix)
+{
+    const auto folder = target.getParentDirectory();
+    if (auto r = platform::FileOps::createFolder(folder); r.failed())
+        return r;
+    const Swap swap{ freshSibling(target, stagedSuffix), target, freshSibling(target, ".previous") };
+    if (auto r = writeJournal(swap); r.failed())
+        return r;
+    const auto undo = [&](const juce::Result& why)
+    {
+        if (removeTree(swap.staged).wasOk() && platform::FileOps::syncFolder(folder).wasOk())
+            (void)platform::FileOps::deleteFile(journalFor(target));
+        return why;
+    };
+    if (auto r = platform::FileOps::syncFolder(folder); r.failed())
+        return undo(r);
+    if (auto r = copyTree(source, swap.staged); r.failed())
+        return undo(r);
+    if (auto r = platform::FileOps::syncFolder(folder); r.failed())
+        return undo(r);
+    if (target.exists())
+        if (auto r = platform::FileOps::move(target, swap.aside); r.failed())
+            return undo(r);
+    if (auto r = platform::FileOps::move(swap.staged, target); r.failed())
+    {
+        if (swap.aside.exists() && platform::FileOps::move(swap.aside, target).failed())
+            return r; // the journal stays: a restart puts the old folder back
+        return undo(r);
+    }
+    if (platform::FileOps::syncFolder(folder).wasOk() && removeTree(swap.aside).wasOk() &&
+        platform::FileOps::syncFolder(folder).wasOk())
+        (void)platform::FileOps::deleteFile(journalFor(target));
     return juce::Result::ok();
 }
 
@@ -96,6 +334,8 @@ ContentManager& ContentManager::sharedContentManager()
 
 ContentManager::ContentManager(Folders f) : folders(std::move(f))
 {
+    // A failure here is answered again by the next export or import, which settles first.
+    (void)settleUnfinishedBackups();
 }
 
 //==================================================================================================
@@ -103,12 +343,14 @@ ContentManager::ContentManager(Folders f) : folders(std::move(f))
 
 juce::File ContentManager::factoryPresetPath(const juce::String& className) const
 {
-    return folders.bundle.getChildFile("Factory/Machines").getChildFile(className).getChildFile("Presets");
+    return FileNaming::childFile(folders.bundle.getChildFile("Factory/Machines"), className)
+        .getChildFile("Presets");
 }
 
 juce::File ContentManager::userPresetPath(const juce::String& className) const
 {
-    return folders.appSupport.getChildFile("Machines").getChildFile(className).getChildFile("Presets");
+    return FileNaming::childFile(folders.appSupport.getChildFile("Machines"), className)
+        .getChildFile("Presets");
 }
 
 juce::StringArray ContentManager::presetListForPath(const juce::File& folder)
@@ -153,7 +395,8 @@ juce::String ContentManager::getRandomPreset(const juce::String& className, cons
 juce::File ContentManager::presetFile(const juce::String& name, const juce::String& className,
                                       bool factory) const
 {
-    return (factory ? factoryPresetPath(className) : userPresetPath(className)).getChildFile(name + ".plist");
+    return FileNaming::childFile(factory ? factoryPresetPath(className) : userPresetPath(className),
+                                 name + ".plist");
 }
 
 juce::Result ContentManager::savePreset(const juce::var& preset, const juce::String& className,
@@ -180,8 +423,8 @@ juce::Result ContentManager::deletePresetForMachine(const juce::String& classNam
         return juce::Result::fail("There is no such preset.");
     const auto name = names[index];
     const auto file = presetFile(name, className, false);
-    if (file.exists() && !file.deleteFile())
-        return juce::Result::fail("The preset \"" + name + "\" could not be deleted.");
+    if (auto r = platform::FileOps::deleteFile(file); r.failed())
+        return juce::Result::fail("The preset \"" + name + "\" could not be deleted: " + r.getErrorMessage());
     names.remove(index);
     return juce::Result::ok();
 }
@@ -321,34 +564,60 @@ juce::File ContentManager::deepSearchBundlePathForElement(const juce::String& pa
 //==================================================================================================
 // Backup
 
+juce::File ContentManager::backupFolder() const
+{
+    return FileNaming::childFile(folders.documents, backupFolderName);
+}
+
+juce::Result ContentManager::settleUnfinishedBackups()
+{
+    for (const auto& [target, stagedSuffix] :
+         { std::pair(backupFolder(), exportSuffix), std::pair(folders.appSupport, importSuffix) })
+        if (auto r = settleSwap(target, stagedSuffix); r.failed())
+            return juce::Result::fail("An earlier copy of your content was left unfinished and cannot be "
+                                      "tidied now: " +
+                                      r.getErrorMessage());
+    return juce::Result::ok();
+}
+
 juce::Result ContentManager::exportAllUserContent()
 {
-    const auto backup = folders.documents.getChildFile(backupFolderName);
-    const auto staged = backup.getSiblingFile(juce::String(backupFolderName) + ".writing");
-    (void)staged.deleteRecursively();
-    if (auto r = copyFolder(folders.appSupport, staged); r.failed())
-    {
-        (void)staged.deleteRecursively();
+    if (auto r = settleUnfinishedBackups(); r.failed())
+        return r;
+    if (auto r = replaceWithCopy(folders.appSupport, backupFolder(), exportSuffix); r.failed())
         return juce::Result::fail("The backup could not be written; the earlier one is kept. " +
                                   r.getErrorMessage());
-    }
-    return swapIn(staged, backup);
+    return juce::Result::ok();
 }
 
 juce::Result ContentManager::importAllUserContent()
 {
-    const auto backup = folders.documents.getChildFile(backupFolderName);
+    if (auto r = settleUnfinishedBackups(); r.failed())
+        return r;
+    const auto backup = backupFolder();
     if (!backup.isDirectory())
         return juce::Result::fail("There is no backup in \"" + backup.getFullPathName() + "\".");
-    const auto staged = folders.appSupport.getSiblingFile(folders.appSupport.getFileName() + ".importing");
-    (void)staged.deleteRecursively();
-    if (auto r = copyFolder(backup, staged); r.failed())
-    {
-        (void)staged.deleteRecursively();
-        return juce::Result::fail("The backup could not be read; nothing was changed. " +
+
+    // Taking the backup replaces everything, so it must hold every part the user has now.
+    const auto offered = partsOf(backup);
+    if (offered.isEmpty())
+        return juce::Result::fail("The backup in \"" + backup.getFullPathName() +
+                                  "\" is empty; nothing was changed.");
+    juce::StringArray missing;
+    for (const auto& part : partsOf(folders.appSupport))
+        if (!offered.contains(part))
+            missing.add("\"" + part + "\"");
+    if (!missing.isEmpty())
+        return juce::Result::fail("The backup in \"" + backup.getFullPathName() + "\" has no " +
+                                  missing.joinIntoString(", ") +
+                                  ", which you have now; nothing was changed.");
+
+    if (auto r = replaceWithCopy(backup, folders.appSupport, importSuffix); r.failed())
+        return juce::Result::fail("The backup could not be taken; nothing was changed. " +
                                   r.getErrorMessage());
-    }
-    return swapIn(staged, folders.appSupport);
+    // The user's presets are the backup's now.
+    mPresets.clear();
+    return juce::Result::ok();
 }
 
 } // namespace orvane

@@ -91,13 +91,18 @@ public:
 
     /** Copies the application's data to "dev" in Documents; an earlier backup stays until the copy is
         complete. */
-    juce::Result exportAllUserContent();
-    /** Replaces the application's data with the backup in "dev", only once all of it is copied. */
-    juce::Result importAllUserContent();
+    [[nodiscard]] juce::Result exportAllUserContent();
+    /** Replaces the application's data with the backup in "dev", only once all of it is copied, and only
+        when the backup holds every part (top-level folder with a file in it) the data holds now. */
+    [[nodiscard]] juce::Result importAllUserContent();
+    /** Finishes or undoes a backup or restore that a crash or a failing disk left half done, so the data
+        and the backup are each as before or as after it. Done at construction and before each backup. */
+    [[nodiscard]] juce::Result settleUnfinishedBackups();
 
     static constexpr const char* backupFolderName = "dev";
 
 private:
+    juce::File backupFolder() const;
     juce::StringArray& cachedList(const juce::String& key, const juce::File& folder);
     static juce::var loadContext(const juce::String& name, bool factory);
     juce::File presetFile(const juce::String& name, const juce::String& className, bool factory) const;

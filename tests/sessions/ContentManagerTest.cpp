@@ -1,8 +1,11 @@
 #include "sessions/ContentManager.h"
 
 #include "platform/PropertyList.h"
+#include "tests/support/FileFaultSweep.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -212,6 +215,346 @@ TEST_F(PresetStore, ABackupRoundTripsAndAFailedImportChangesNothing)
     EXPECT_FALSE(store->importAllUserContent().wasOk());
     EXPECT_TRUE(folders.appSupport.getChildFile("Sessions/Song/session.plist").existsAsFile());
 }
+
+// A name beginning with "~" is a name like any other, never a home folder.
+TEST_F(PresetStore, PresetsNamedWithATildeStayInTheirFolder)
+{
+    // Whatever escapes lands in the working folder: make that one we watch.
+    const auto elsewhere = root.getChildFile("Elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(elsewhere.setAsCurrentWorkingDirectory());
+
+    ASSERT_TRUE(store->savePreset(presetWith("a", 7), "Drums", "~ghost").wasOk());
+    ASSERT_TRUE(store->savePreset(presetWith("a", 8), "~ghost", "Lead").wasOk());
+    (void)previousWorkingFolder.setAsCurrentWorkingDirectory();
+
+    namespace fs = std::filesystem;
+    const auto machines = folders.appSupport.getFullPathName().toStdString() + "/Machines";
+    EXPECT_TRUE(fs::is_regular_file(machines + "/Drums/Presets/~ghost.plist"));
+    EXPECT_TRUE(fs::is_regular_file(machines + "/~ghost/Presets/Lead.plist"));
+    EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+
+    RecordingPanel panel;
+    store->loadPresetNamed("~ghost", panel, "Drums", false);
+    ASSERT_EQ(panel.presets.size(), 1);
+    EXPECT_EQ(int(panel.presets[0]["a"]), 7);
+    EXPECT_EQ(store->userPresetsForMachine("~ghost"), juce::StringArray({ "Lead" }));
+    ASSERT_TRUE(store->deletePresetForMachine("Drums", 0).wasOk());
+    EXPECT_FALSE(fs::exists(machines + "/Drums/Presets/~ghost.plist"));
+}
+
+TEST_F(PresetStore, ADeleteTheDiskRefusesIsAnsweredAndTheNameStaysListed)
+{
+    ASSERT_TRUE(store->savePreset(presetWith("a", 1), "Drums", "Lead").wasOk());
+    {
+        testsupport::FileFaults faults;
+        testsupport::FileFaults::failFromCall = 1;
+        const auto result = store->deletePresetForMachine("Drums", 0);
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains("Lead"));
+    }
+    EXPECT_EQ(store->userPresetsForMachine("Drums"), juce::StringArray({ "Lead" }));
+    EXPECT_TRUE(store->userPresetPath("Drums").getChildFile("Lead.plist").existsAsFile());
+}
+
+//==================================================================================================
+// Backup
+
+using testsupport::Answer;
+
+/** The data folder and an earlier backup that differs from it, in a folder of their own. */
+class ContentBackup : public ::testing::Test
+{
+protected:
+    ContentBackup()
+    {
+        folders.bundle = file("Bundle");
+        folders.documents = file("Documents");
+        folders.appSupport = file("Data");
+        folders.caches = file("Caches");
+        folders.openSessionFolder = [] { return juce::File(); };
+        layFixture();
+    }
+    ~ContentBackup() override { root.deleteRecursively(); }
+
+    juce::File file(const juce::String& relative) const { return root.getChildFile(relative); }
+    void put(const juce::String& relative, const juce::String& text) const
+    {
+        (void)file(relative).getParentDirectory().createDirectory();
+        ASSERT_TRUE(file(relative).replaceWithText(text));
+    }
+
+    void layFixture()
+    {
+        (void)root.deleteRecursively();
+        for (const char* folder : { "Bundle", "Documents", "Caches" })
+            (void)file(folder).createDirectory();
+        put("Data/Sessions/Song/session.plist", "mine");
+        put("Data/Machines/X/Presets/p.plist", juce::String::repeatedString("p", 4000));
+        put("Data/.hidden", "h");
+        put("Documents/dev/Sessions/Older/session.plist", "older");
+        put("Documents/dev/Machines/X/Presets/q.plist", juce::String::repeatedString("q", 4000));
+        put("Documents/dev/Loops/a.wav", "loop");
+    }
+
+    /** Every entry below a folder, hidden ones too, sorted, as "path=content" or "path/". */
+    static juce::StringArray tree(const juce::File& folder)
+    {
+        namespace fs = std::filesystem;
+        juce::StringArray entries;
+        std::error_code error;
+        const fs::path base(folder.getFullPathName().toStdString());
+        for (fs::recursive_directory_iterator it(base, error), end; !error && it != end; it.increment(error))
+        {
+            const juce::String path(fs::relative(it->path(), base).string());
+            if (it->is_directory())
+                entries.add(path + "/");
+            else
+                entries.add(path + "=" + juce::File(juce::String(it->path().string())).loadFileAsString());
+        }
+        entries.sort(false);
+        return entries;
+    }
+    juce::StringArray everything() const { return tree(root); }
+
+    /** What a restarted program finds. */
+    juce::StringArray afterRestart()
+    {
+        ContentManager restarted(folders);
+        return everything();
+    }
+
+    juce::Result exportNow() { return ContentManager(folders).exportAllUserContent(); }
+    juce::Result importNow() { return ContentManager(folders).importAllUserContent(); }
+
+    const juce::File root = juce::File::createTempFile("backup");
+    ContentManager::Folders folders;
+};
+
+TEST_F(ContentBackup, ExportAndImportCopyEverythingHiddenEntriesToo)
+{
+    const auto data = tree(file("Data"));
+    ASSERT_TRUE(exportNow().wasOk());
+    EXPECT_EQ(tree(file("Documents/dev")), data);
+    put("Data/Sessions/Song/session.plist", "changed");
+    put("Data/extra.txt", "x");
+    ASSERT_TRUE(importNow().wasOk());
+    EXPECT_EQ(tree(file("Data")), data);
+    // Nothing is left beside them.
+    EXPECT_EQ(file("Documents").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ(root.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 4);
+}
+
+TEST_F(ContentBackup, TheUserPresetsListedAfterAnImportAreTheBackups)
+{
+    ContentManager store(folders);
+    EXPECT_EQ(store.userPresetsForMachine("X"), juce::StringArray({ "p" }));
+    ASSERT_TRUE(store.importAllUserContent().wasOk());
+    EXPECT_EQ(store.userPresetsForMachine("X"), juce::StringArray({ "q" }));
+}
+
+// A disk that fills during the copy: the answer is a failure and the data and the earlier backup are
+// whole, now and after a restart.
+TEST_F(ContentBackup, AFullDiskFailsTheCopyAndKeepsTheDataAndTheEarlierBackup)
+{
+    for (const bool exporting : { true, false })
+        for (const long long bytesLeft : { 0LL, 100LL, 2000LL, 4000LL })
+        {
+            SCOPED_TRACE(std::string(exporting ? "export, " : "import, ") + std::to_string(bytesLeft) +
+                         " bytes left");
+            layFixture();
+            const auto before = everything();
+            {
+                testsupport::FileFaults faults;
+                testsupport::FileFaults::bytesLeftOnDisk = bytesLeft;
+                const auto result = exporting ? exportNow() : importNow();
+                EXPECT_TRUE(result.failed());
+                EXPECT_FALSE(result.getErrorMessage().isEmpty());
+            }
+            EXPECT_EQ(everything(), before);
+            EXPECT_EQ(afterRestart(), before);
+        }
+}
+
+TEST_F(ContentBackup, ABackupLackingAPartTheUserHasIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> lay;
+        const char* missing; // nullptr: taken
+    };
+    const Case cases[] = {
+        { "empty", [] {}, "empty" },
+        { "only hidden", [this] { put("Documents/dev/.hidden", "h"); }, "empty" },
+        { "no sessions", [this] { put("Documents/dev/Machines/X/Presets/q.plist", "q"); }, "\"Sessions\"" },
+        { "empty machines",
+          [this]
+          {
+              put("Documents/dev/Sessions/Older/session.plist", "older");
+              (void)file("Documents/dev/Machines/X/Presets").createDirectory();
+          },
+          "\"Machines\"" },
+        { "every part and one more",
+          [this]
+          {
+              put("Documents/dev/Sessions/Older/session.plist", "older");
+              put("Documents/dev/Machines/X/Presets/q.plist", "q");
+              put("Documents/dev/Loops/a.wav", "loop");
+          },
+          nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        layFixture();
+        // An empty folder and a hidden entry hold no part of the user's that a backup must have.
+        (void)file("Data/Loops").createDirectory();
+        ASSERT_TRUE(file("Documents/dev").deleteRecursively());
+        ASSERT_TRUE(file("Documents/dev").createDirectory());
+        c.lay();
+        const auto before = everything();
+        const auto backup = tree(file("Documents/dev"));
+        const auto result = importNow();
+        if (c.missing == nullptr)
+        {
+            EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ(tree(file("Data")), backup);
+            continue;
+        }
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains(c.missing)) << result.getErrorMessage();
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// What an earlier version left when it was stopped between its two renames: the folder moved aside and the
+// complete copy not yet in its place. The next start puts the folder back, and a backup after that keeps
+// the data and the backup both.
+TEST_F(ContentBackup, ASwapStoppedBetweenItsRenamesIsPutBackAtTheNextStart)
+{
+    for (const bool exporting : { true, false })
+    {
+        SCOPED_TRACE(exporting ? "export" : "import");
+        layFixture();
+        const auto data = tree(file("Data"));
+        const auto backup = tree(file("Documents/dev"));
+        const auto target = file(exporting ? "Documents/dev" : "Data");
+        const auto source = file(exporting ? "Data" : "Documents/dev");
+        ASSERT_TRUE(target.moveFileTo(target.getSiblingFile(target.getFileName() + ".previous")));
+        ASSERT_TRUE(source.copyDirectoryTo(
+            target.getSiblingFile(target.getFileName() + (exporting ? ".writing" : ".importing"))));
+
+        ContentManager restarted(folders);
+        EXPECT_EQ(tree(file("Data")), data);
+        EXPECT_EQ(tree(file("Documents/dev")), backup);
+        EXPECT_EQ(file("Documents").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ(root.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 4);
+
+        ASSERT_TRUE(restarted.exportAllUserContent().wasOk());
+        EXPECT_EQ(tree(file("Data")), data);
+        EXPECT_EQ(tree(file("Documents/dev")), data);
+    }
+}
+
+// A journal is read only for names beside the folder it is about, made from its name.
+TEST_F(ContentBackup, AJournalNamingAnythingElseMovesNothing)
+{
+    for (const char* journal :
+         { R"({"target": "Data", "staged": "Data.importing", "aside": "Bundle"})",
+           R"({"target": "Data", "staged": "../Bundle", "aside": "Data.previous"})",
+           R"({"target": "Documents", "staged": "Data.importing", "aside": "Data.previous"})",
+           R"({"target": "Data", "staged": "Data.same", "aside": "Data.same"})", "not json" })
+    {
+        SCOPED_TRACE(journal);
+        layFixture();
+        put("Bundle/kept.txt", "k");
+        put("Data.same/kept.txt", "k");
+        // As if stopped between the renames.
+        ASSERT_TRUE(file("Data").moveFileTo(file("Data.previous")));
+        put(".Data.swap", journal);
+        auto expected = everything();
+        expected.removeString(".Data.swap=" + juce::String(journal));
+        expected.removeString("Data.previous/");
+        for (auto& entry : expected)
+            if (entry.startsWith("Data.previous/"))
+                entry = entry.replaceFirstOccurrenceOf("Data.previous/", "Data/");
+        expected.add("Data/");
+        expected.sort(false);
+        EXPECT_EQ(afterRestart(), expected);
+    }
+}
+
+/** The data and the backup before and after an operation that succeeds, from a run without faults. */
+struct Outcomes
+{
+    juce::StringArray before, after;
+};
+
+class ContentBackupSweep : public ContentBackup, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool exporting() const { return GetParam(); }
+    bool operate() { return (exporting() ? exportNow() : importNow()).wasOk(); }
+    /** The folder the operation replaces. */
+    juce::File target() const { return file(exporting() ? "Documents/dev" : "Data"); }
+
+    Outcomes outcomes()
+    {
+        layFixture();
+        Outcomes o;
+        o.before = everything();
+        const auto source = tree(file(exporting() ? "Data" : "Documents/dev"));
+        EXPECT_TRUE(operate());
+        EXPECT_EQ(tree(target()), source);
+        o.after = everything();
+        EXPECT_NE(o.before, o.after);
+        return o;
+    }
+
+    void expectAsAnswered(Answer answer, const Outcomes& o)
+    {
+        SCOPED_TRACE(testsupport::nameOf(answer));
+        const auto now = afterRestart();
+        if (answer == Answer::succeeded)
+            EXPECT_EQ(now, o.after);
+        else if (answer == Answer::failed)
+            EXPECT_EQ(now, o.before);
+        else
+            EXPECT_TRUE(now == o.before || now == o.after) << now.joinIntoString("\n");
+        // A second run after any of them completes.
+        EXPECT_TRUE(operate());
+        EXPECT_EQ(everything(), o.after);
+    }
+};
+
+TEST_P(ContentBackupSweep, AKillAtAnyFileCallLeavesBeforeOrAfterAtTheNextStart)
+{
+    const auto o = outcomes();
+    int stoppedBetweenRenames = 0;
+    const int runs = testsupport::sweepKills([&] { layFixture(); }, [&] { return operate(); },
+                                             [&](long long, Answer answer)
+                                             {
+                                                 if (!target().exists())
+                                                     ++stoppedBetweenRenames;
+                                                 expectAsAnswered(answer, o);
+                                             });
+    EXPECT_GE(runs, 20);
+    EXPECT_GE(stoppedBetweenRenames, 1);
+}
+
+TEST_P(ContentBackupSweep, ADiskFailingFromAnyFileCallLeavesWhatTheAnswerSaid)
+{
+    const auto o = outcomes();
+    const int runs =
+        testsupport::sweepFailures([&] { layFixture(); }, [&] { return operate(); },
+                                   [&](long long, Answer answer) { expectAsAnswered(answer, o); });
+    EXPECT_GE(runs, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportAndImport, ContentBackupSweep, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Export" : "Import"; });
 
 } // namespace
 } // namespace orvane
