@@ -119,6 +119,29 @@ template <typename Fill> juce::Result writeThroughTemporary(const juce::File& ta
 
 } // namespace
 
+juce::File FileOps::child(const juce::File& folder, const juce::String& name)
+{
+    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
+juce::Result FileOps::listFolder(const juce::File& folder, std::vector<Entry>& entries)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(pathOf(folder).toStdString(), error), end; !error && it != end;
+         it.increment(error))
+    {
+        const auto status = it->symlink_status(error);
+        if (error)
+            break;
+        entries.emplace_back(juce::String(it->path().filename().string()), status);
+    }
+    if (error)
+        return juce::Result::fail("cannot read " + pathOf(folder) + " (" + juce::String(error.message()) +
+                                  ")");
+    return juce::Result::ok();
+}
+
 void FileOps::setFaultHook(FileFaultHook hook)
 {
     faultHook.store(hook);
@@ -188,37 +211,25 @@ juce::Result FileOps::copyFile(const juce::File& from, const juce::File& to)
 juce::Result FileOps::copyFolder(const juce::File& from, const juce::File& to)
 {
     namespace fs = std::filesystem;
+    if (!from.isDirectory())
+        return juce::Result::fail(pathOf(from) + " is missing");
     if (auto r = createFolder(to); r.failed())
         return r;
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(pathOf(from).toStdString(), error), end; !error && it != end;
-         it.increment(error))
-        entries.push_back(*it);
-    if (error)
-        return juce::Result::fail("cannot read " + pathOf(from) + " (" + juce::String(error.message()) + ")");
-
-    for (const auto& entry : entries)
+    std::vector<Entry> entries;
+    if (auto r = listFolder(from, entries); r.failed())
+        return r;
+    for (const auto& [name, status] : entries)
     {
-        const juce::String name(entry.path().filename().string());
-        const auto source = from.getChildFile(name);
-        const auto target = to.getChildFile(name);
-        const auto status = entry.symlink_status(error);
-        if (error)
-            return juce::Result::fail("cannot read " + pathOf(source));
-        if (fs::is_directory(status))
-        {
-            if (auto r = copyFolder(source, target); r.failed())
-                return r;
-        }
-        else if (fs::is_regular_file(status))
-        {
-            if (auto r = copyFile(source, target); r.failed())
-                return r;
-        }
-        // Links, sockets and devices are nothing a store keeps.
+        const auto source = child(from, name);
+        const auto target = child(to, name);
+        auto r = fs::is_directory(status) ? copyFolder(source, target)
+                 : fs::is_regular_file(status)
+                     ? copyFile(source, target)
+                     : juce::Result::fail(pathOf(source) + " is not a file and cannot be copied");
+        if (r.failed())
+            return r;
     }
-    return juce::Result::ok();
+    return syncFolder(to);
 }
 
 juce::Result FileOps::move(const juce::File& from, const juce::File& to)
@@ -262,15 +273,11 @@ juce::Result FileOps::deleteFolder(const juce::File& folder)
     if (!fs::is_directory(status))
         return deleteFile(folder);
 
-    std::vector<juce::String> names;
-    for (fs::directory_iterator it(pathOf(folder).toStdString(), error), end; !error && it != end;
-         it.increment(error))
-        names.emplace_back(it->path().filename().string());
-    if (error)
-        return juce::Result::fail("cannot read " + pathOf(folder) + " (" + juce::String(error.message()) +
-                                  ")");
-    for (const auto& name : names)
-        if (auto r = deleteFolder(folder.getChildFile(name)); r.failed())
+    std::vector<Entry> entries;
+    if (auto r = listFolder(folder, entries); r.failed())
+        return r;
+    for (const auto& entry : entries)
+        if (auto r = deleteFolder(child(folder, entry.first)); r.failed())
             return r;
     if (injectedFailure(FileCall::deleteFolder) ||
         (::rmdir(pathOf(folder).toRawUTF8()) != 0 && errno != ENOENT))

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace platform
 {
@@ -31,6 +34,15 @@ using FileFaultHook = bool (*)(FileCall call, juce::int64 bytes);
 class FileOps
 {
 public:
+    /** The entry of a folder with exactly this name. Unlike juce::File::getChildFile, a name beginning with
+        "~" stays a name (never a home folder) and nothing in it is interpreted. */
+    static juce::File child(const juce::File& folder, const juce::String& name);
+
+    /** A folder's entry: its name as the system spells it, and what it is (a link is a link). */
+    using Entry = std::pair<juce::String, std::filesystem::file_status>;
+    /** The entries directly inside a folder, or a failure when it cannot be read. */
+    [[nodiscard]] static juce::Result listFolder(const juce::File& folder, std::vector<Entry>& entries);
+
     /** Only for tests; pass nullptr to remove. */
     static void setFaultHook(FileFaultHook hook);
 
@@ -43,8 +55,10 @@ public:
     /** Copies a file through a temporary file beside the target, checked to its close and against the
         source's size, then renamed into place. */
     [[nodiscard]] static juce::Result copyFile(const juce::File& from, const juce::File& to);
-    /** Copies everything inside a folder into a folder that is made (or may exist empty). On a failure
-        what was copied so far stays: the caller removes it. Links are not followed. */
+    /** Copies everything inside a folder into a folder that is made (or may exist empty), each folder made
+        safe on the disk once filled. A link or anything else that is neither file nor folder cannot be
+        carried over as it is, so it fails the copy rather than going missing from it. On a failure what
+        was copied so far stays: the caller removes it. */
     [[nodiscard]] static juce::Result copyFolder(const juce::File& from, const juce::File& to);
 
     /** One rename: it happens whole or not at all. A file replaces a file; a folder replaces only an empty
@@ -55,7 +69,8 @@ public:
     [[nodiscard]] static juce::Result createFolder(const juce::File& folder);
     /** A missing file counts as deleted. */
     [[nodiscard]] static juce::Result deleteFile(const juce::File& file);
-    /** Removes a folder with everything inside; a missing folder counts as deleted. */
+    /** Removes a folder with everything inside; a missing folder counts as deleted. Links inside are
+        removed, never followed. */
     [[nodiscard]] static juce::Result deleteFolder(const juce::File& folder);
     /** Makes the folder's entries (creations, renames, removals) safe on the disk. */
     [[nodiscard]] static juce::Result syncFolder(const juce::File& folder);

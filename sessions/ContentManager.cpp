@@ -46,71 +46,6 @@ juce::File insideRoot(const juce::File& root, const juce::String& relative)
 
 namespace fs = std::filesystem;
 
-/** The names in a folder as the system spells them, or a failure when it cannot be read. */
-juce::Result listFolder(const juce::File& folder,
-                        std::vector<std::pair<juce::String, fs::file_status>>& entries)
-{
-    std::error_code error;
-    for (fs::directory_iterator it(folder.getFullPathName().toStdString(), error), end; !error && it != end;
-         it.increment(error))
-    {
-        const auto status = it->symlink_status(error);
-        if (error)
-            break;
-        entries.emplace_back(juce::String(it->path().filename().string()), status);
-    }
-    if (error)
-        return juce::Result::fail("\"" + folder.getFullPathName() + "\" cannot be read (" +
-                                  juce::String(error.message()) + ").");
-    return juce::Result::ok();
-}
-
-/** Copies what a folder holds, each file checked to its close and size and each folder made safe on the
-    disk. A link or anything else that is neither file nor folder cannot be carried over as it is, so it
-    fails the copy rather than going missing from it. */
-juce::Result copyTree(const juce::File& from, const juce::File& to)
-{
-    if (!from.isDirectory())
-        return juce::Result::fail("\"" + from.getFullPathName() + "\" is missing.");
-    if (auto r = platform::FileOps::createFolder(to); r.failed())
-        return r;
-    std::vector<std::pair<juce::String, fs::file_status>> entries;
-    if (auto r = listFolder(from, entries); r.failed())
-        return r;
-    for (const auto& [name, status] : entries)
-    {
-        const auto source = FileNaming::childFile(from, name);
-        const auto target = FileNaming::childFile(to, name);
-        auto r = fs::is_directory(status)      ? copyTree(source, target)
-                 : fs::is_regular_file(status) ? platform::FileOps::copyFile(source, target)
-                                               : juce::Result::fail("\"" + source.getFullPathName() +
-                                                                    "\" is not a file and cannot be copied.");
-        if (r.failed())
-            return r;
-    }
-    return platform::FileOps::syncFolder(to);
-}
-
-/** Removes a folder with everything in it. Each entry is named exactly, so one whose name begins with "~"
-    is removed where it lies and never taken for a home folder. */
-juce::Result removeTree(const juce::File& folder)
-{
-    std::error_code error;
-    const auto status = fs::symlink_status(folder.getFullPathName().toStdString(), error);
-    if (error || !fs::exists(status))
-        return juce::Result::ok();
-    if (!fs::is_directory(status))
-        return platform::FileOps::deleteFile(folder);
-    std::vector<std::pair<juce::String, fs::file_status>> entries;
-    if (auto r = listFolder(folder, entries); r.failed())
-        return r;
-    for (const auto& entry : entries)
-        if (auto r = removeTree(FileNaming::childFile(folder, entry.first)); r.failed())
-            return r;
-    // Empty now, so nothing below it is named again.
-    return platform::FileOps::deleteFolder(folder);
-}
-
 bool holdsSomething(const juce::File& entry)
 {
     std::error_code error;
@@ -121,8 +56,8 @@ bool holdsSomething(const juce::File& entry)
         return entry.getSize() > 0;
     if (!fs::is_directory(status))
         return false;
-    std::vector<std::pair<juce::String, fs::file_status>> entries;
-    if (listFolder(entry, entries).failed())
+    std::vector<platform::FileOps::Entry> entries;
+    if (platform::FileOps::listFolder(entry, entries).failed())
         return false;
     for (const auto& child : entries)
         if (holdsSomething(FileNaming::childFile(entry, child.first)))
@@ -136,8 +71,8 @@ bool holdsSomething(const juce::File& entry)
 juce::StringArray partsOf(const juce::File& folder)
 {
     juce::StringArray parts;
-    std::vector<std::pair<juce::String, fs::file_status>> entries;
-    if (listFolder(folder, entries).failed())
+    std::vector<platform::FileOps::Entry> entries;
+    if (platform::FileOps::listFolder(folder, entries).failed())
         return parts;
     for (const auto& entry : entries)
         if (!entry.first.startsWith(".") && fs::is_directory(entry.second) &&
@@ -218,8 +153,8 @@ juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
 {
     const auto journal = journalFor(target);
     // A journal whose writing was cut short leaves its temporary file beside it.
-    std::vector<std::pair<juce::String, fs::file_status>> entries;
-    if (auto r = listFolder(target.getParentDirectory(), entries); r.failed())
+    std::vector<platform::FileOps::Entry> entries;
+    if (auto r = platform::FileOps::listFolder(target.getParentDirectory(), entries); r.failed())
         return target.getParentDirectory().exists() ? r : juce::Result::ok();
     for (const auto& entry : entries)
         if (entry.first.startsWith("." + journal.getFileName() + ".tmp"))
@@ -242,7 +177,7 @@ juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
         {
             if (auto r = platform::FileOps::move(sibling(".previous"), target); r.failed())
                 return r;
-            return removeTree(sibling(stagedSuffix));
+            return platform::FileOps::deleteFolder(sibling(stagedSuffix));
         }
         return juce::Result::ok();
     }
@@ -258,11 +193,11 @@ juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
         // Both renames done: only the old folder is left to remove.
         if (auto r = platform::FileOps::syncFolder(target.getParentDirectory()); r.failed())
             return r;
-        if (auto r = removeTree(swap.aside); r.failed())
+        if (auto r = platform::FileOps::deleteFolder(swap.aside); r.failed())
             return r;
     }
     // A staged folder is a copy whose source is still whole.
-    if (auto r = removeTree(swap.staged); r.failed())
+    if (auto r = platform::FileOps::deleteFolder(swap.staged); r.failed())
         return r;
     if (auto r = platform::FileOps::syncFolder(target.getParentDirectory()); r.failed())
         return r;
@@ -283,13 +218,14 @@ juce::Result replaceWithCopy(const juce::File& source, const juce::File& target,
         return r;
     const auto undo = [&](const juce::Result& why)
     {
-        if (removeTree(swap.staged).wasOk() && platform::FileOps::syncFolder(folder).wasOk())
+        if (platform::FileOps::deleteFolder(swap.staged).wasOk() &&
+            platform::FileOps::syncFolder(folder).wasOk())
             (void)platform::FileOps::deleteFile(journalFor(target));
         return why;
     };
     if (auto r = platform::FileOps::syncFolder(folder); r.failed())
         return undo(r);
-    if (auto r = copyTree(source, swap.staged); r.failed())
+    if (auto r = platform::FileOps::copyFolder(source, swap.staged); r.failed())
         return undo(r);
     if (auto r = platform::FileOps::syncFolder(folder); r.failed())
         return undo(r);
@@ -302,8 +238,8 @@ juce::Result replaceWithCopy(const juce::File& source, const juce::File& target,
             return r; // the journal stays: a restart puts the old folder back
         return undo(r);
     }
-    if (platform::FileOps::syncFolder(folder).wasOk() && removeTree(swap.aside).wasOk() &&
-        platform::FileOps::syncFolder(folder).wasOk())
+    if (platform::FileOps::syncFolder(folder).wasOk() &&
+        platform::FileOps::deleteFolder(swap.aside).wasOk() && platform::FileOps::syncFolder(folder).wasOk())
         (void)platform::FileOps::deleteFile(journalFor(target));
     return juce::Result::ok();
 }

@@ -1,5 +1,6 @@
 #include "sessions/FileNaming.h"
 
+#include "platform/FileOps.h"
 #include "platform/StoragePaths.h"
 
 namespace orvane
@@ -118,7 +119,7 @@ juce::Result FileNaming::checkName(const juce::String& name, const juce::String&
 
 juce::File FileNaming::childFile(const juce::File& folder, const juce::String& name)
 {
-    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name);
+    return platform::FileOps::child(folder, name);
 }
 
 } // namespace orvane

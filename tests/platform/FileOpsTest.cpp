@@ -118,6 +118,27 @@ TEST_F(FileOpsTest, DeletingAFolderLeavesWhatALinkInsidePointsTo)
     EXPECT_EQ(file("kept/precious.txt").loadFileAsString(), "p");
 }
 
+// juce::File::getChildFile takes a name beginning with "~" for a home folder: a walk that named entries
+// that way copied from, and deleted in, somebody's home.
+TEST_F(FileOpsTest, EntriesNamedWithATildeAreCopiedAndDeletedWhereTheyLie)
+{
+    put("from/~/a.txt", "a");
+    put("from/~root/b.txt", "b");
+    ASSERT_TRUE(FileOps::copyFolder(file("from"), file("to")).wasOk());
+    EXPECT_EQ(FileOps::child(file("to"), "~root").getChildFile("b.txt").loadFileAsString(), "b");
+    EXPECT_EQ(FileOps::child(file("to"), "~").getChildFile("a.txt").loadFileAsString(), "a");
+    EXPECT_TRUE(FileOps::deleteFolder(file("to")).wasOk());
+    EXPECT_TRUE(FileOps::deleteFolder(file("from")).wasOk());
+    EXPECT_EQ(tree(), juce::StringArray());
+}
+
+TEST_F(FileOpsTest, AFolderHoldingALinkIsNotCopiedAsIfTheLinkWereNotThere)
+{
+    put("from/a.txt", "a");
+    ASSERT_EQ(::symlink("a.txt", file("from/link").getFullPathName().toRawUTF8()), 0);
+    EXPECT_TRUE(FileOps::copyFolder(file("from"), file("to")).failed());
+}
+
 TEST_F(FileOpsTest, AMoveIsOneRenameThatFailsWithoutTouchingEither)
 {
     put("a/x.txt", "x");
