@@ -328,6 +328,19 @@ TEST_F(SessionStore, ANameEndingInABlankKeepsItsOwnLoopsAfterACrash)
     EXPECT_EQ(names(), juce::StringArray({ "Take ", "Take" }));
 }
 
+// Earlier versions wrote the note as the session folder's path alone: it is read exactly too.
+TEST_F(SessionStore, LoopsParkedByAnEarlierVersionGoBackToTheirSession)
+{
+    makeUserFolders({ "Take", "Take " });
+    write(folders.parking.getChildFile(SessionManager::parkingOwnerFileName),
+          folders.sessions.getFullPathName() + "/Take ");
+    write(folders.parking.getChildFile("loop1.wav"), "Take-blank's");
+    open();
+    EXPECT_EQ(folders.sessions.getChildFile("Take ").getChildFile("loop1.wav").loadFileAsString(),
+              "Take-blank's");
+    EXPECT_FALSE(folders.sessions.getChildFile("Take/loop1.wav").exists());
+}
+
 // A name beginning with "~" is a folder of that name in the Sessions folder, never a home folder.
 TEST_F(SessionStore, NamesBeginningWithATildeStayInTheSessionsFolder)
 {
