@@ -1,5 +1,6 @@
 #include "sessions/SessionManager.h"
 
+#include "platform/FileOps.h"
 #include "platform/PropertyList.h"
 #include "platform/SafeXml.h"
 #include "platform/StoragePaths.h"
@@ -8,8 +9,9 @@
 #include "sessions/SessionNames.h"
 
 #include <algorithm>
-#include <iostream>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace orvane
 {
@@ -18,11 +20,24 @@ namespace
 {
 
 constexpr const char* loopPattern = "loop*.wav";
+/** Hidden names in the Sessions folder: a session being built, and one being deleted. */
+constexpr const char* stagingPrefix = ".new session";
+constexpr const char* deletingPrefix = ".deleted session";
+/** Keys of the parking note. */
+constexpr const char* noteOwnerKey = "session";
+constexpr const char* noteRenamingToKey = "renamingTo";
 
-/** Folders directly inside a folder, by name, so that the listing does not depend on the file system. */
+bool isHidden(const juce::File& file)
+{
+    return file.getFileName().startsWithChar('.');
+}
+
+/** Folders directly inside a folder, by name, so that the listing does not depend on the file system;
+    hidden ones are never sessions. */
 juce::Array<juce::File> subfoldersOf(const juce::File& folder)
 {
     auto found = folder.findChildFiles(juce::File::findDirectories, false, "*");
+    found.removeIf([](const juce::File& f) { return isHidden(f); });
     std::sort(found.begin(), found.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
     return found;
@@ -35,14 +50,58 @@ juce::Array<juce::File> loopsIn(const juce::File& folder)
     return folder.findChildFiles(juce::File::findFiles, false, loopPattern);
 }
 
-/** Moves every loop file of one folder into another, replacing files of the same name. */
+/** Moves every loop file of one folder into another, replacing files of the same name; each move is one
+    rename, so a crash leaves every loop whole on one side or the other. */
 juce::Result moveLoops(const juce::File& from, const juce::File& to)
 {
     for (const auto& loop : loopsIn(from))
-        if (!loop.moveFileTo(to.getChildFile(loop.getFileName())))
+        if (auto r = platform::FileOps::move(loop, FileNaming::childFile(to, loop.getFileName())); r.failed())
             return juce::Result::fail("The recorded loop \"" + loop.getFileName() +
-                                      "\" could not be moved to " + to.getFullPathName() + ".");
+                                      "\" could not be moved to " + to.getFullPathName() + ": " +
+                                      r.getErrorMessage());
     return juce::Result::ok();
+}
+
+juce::Result copyLoops(const juce::File& from, const juce::File& to)
+{
+    for (const auto& loop : loopsIn(from))
+        if (auto r = platform::FileOps::copyFile(loop, FileNaming::childFile(to, loop.getFileName()));
+            r.failed())
+            return juce::Result::fail("The recorded loop \"" + loop.getFileName() +
+                                      "\" could not be copied: " + r.getErrorMessage());
+    return juce::Result::ok();
+}
+
+/** A session name is a folder name that must come back exactly as typed from the folder, the order file
+    and the parking note; a hidden name would never be listed. */
+juce::Result checkSessionName(const juce::String& name)
+{
+    if (auto r = FileNaming::checkName(name); r.failed())
+        return r;
+    if (name.startsWithChar('.'))
+        return juce::Result::fail("A session name cannot begin with \".\".");
+    return juce::Result::ok();
+}
+
+/** True when both name the same folder on the disk (a rename that changes only the case, where the disk
+    ignores case). */
+bool sameEntry(const juce::File& a, const juce::File& b)
+{
+    struct stat infoA
+    {
+    };
+    struct stat infoB
+    {
+    };
+    return ::stat(a.getFullPathName().toRawUTF8(), &infoA) == 0 &&
+           ::stat(b.getFullPathName().toRawUTF8(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+           infoA.st_ino == infoB.st_ino;
+}
+
+/** A path read back from the note: only an absolute one, taken exactly (never "~"-expanded). */
+juce::File notedFolder(const juce::String& path)
+{
+    return path.startsWithChar('/') ? juce::File(path) : juce::File();
 }
 
 } // namespace
@@ -69,14 +128,22 @@ SessionManager::SessionManager(Folders f, platform::UserDefaults& d) : folders(s
 {
     mMySessionsList.reserve(10);
     mFactorySessionsList.reserve(10);
+    removeLeftovers();
     recoverParkedLoops();
     refresh();
 }
 
 SessionManager::~SessionManager()
 {
-    if (folders.sessions.isDirectory())
+    // Only a save that failed is tried again: a store that changed nothing leaves the file as it is.
+    if (orderNeedsSaving && folders.sessions.isDirectory())
         (void)saveOrder();
+}
+
+void SessionManager::saveOrderOrRemember()
+{
+    // The order is only the sorting of the list: a session missing from it is still listed, last.
+    orderNeedsSaving = saveOrder().failed();
 }
 
 bool SessionManager::fail(const juce::String& why)
@@ -149,16 +216,15 @@ void SessionManager::refresh()
         // Sessions the order does not know yet go last; names of vanished folders stay in the file until
         // the next save.
         for (auto& session : scratch)
-        {
             mMySessionsList.push_back(session);
-            (void)saveOrder();
-        }
+        if (!scratch.empty())
+            saveOrderOrRemember();
     }
     else
     {
         mMySessionsList = scratch;
         if (folders.sessions.isDirectory())
-            (void)saveOrder();
+            saveOrderOrRemember();
     }
 
     for (const auto* factoryFolder : { &folders.demos, &folders.templates })
@@ -171,13 +237,17 @@ std::optional<juce::StringArray> SessionManager::loadOrder() const
     const auto file = folders.sessions.getChildFile(orderFileName);
     if (!file.existsAsFile())
         return std::nullopt;
+    if (file.getSize() == 0)
+        return juce::StringArray();
     juce::String text;
     platform::XmlLimits limits;
     limits.maxBytes = platform::PropertyList::maxBytes;
     if (platform::SafeXml::readText(file, text, limits).failed())
         return std::nullopt;
+    // One damaged entry costs only itself: the others keep their places.
     juce::var value;
-    if (platform::PropertyList::parse(text, value).failed() || !value.isArray())
+    juce::StringArray dropped;
+    if (platform::PropertyList::parseKeepingWhatIsReadable(text, value, dropped).failed() || !value.isArray())
         return std::nullopt;
     juce::StringArray names;
     for (const auto& item : *value.getArray())
@@ -259,63 +329,103 @@ SessionPtr SessionManager::lastSelectedSession() const
 //==================================================================================================
 // Folder operations
 
+juce::File SessionManager::newHiddenEntry(const juce::String& prefix) const
+{
+    return folders.sessions.getNonexistentChildFile(prefix, "", false);
+}
+
+SessionPtr SessionManager::publishSession(const juce::File& staging, const juce::File& target,
+                                          const juce::String& name)
+{
+    // One rename makes the complete copy a session; until then it is hidden and removed at the next start.
+    if (auto r = platform::FileOps::move(staging, target); r.failed())
+    {
+        (void)platform::FileOps::deleteFolder(staging);
+        return failedSession("The session \"" + name +
+                             "\" could not be put in place: " + r.getErrorMessage());
+    }
+    return sessionForFolder(target);
+}
+
 SessionPtr SessionManager::createSessionWithName(const juce::String& name, bool screenShot)
 {
-    if (auto check = FileNaming::checkName(name); check.failed())
+    if (auto check = checkSessionName(name); check.failed())
         return failedSession(check.getErrorMessage());
 
     const auto unique = getUniqueName(name);
-    if (auto check = FileNaming::checkName(unique); check.failed())
+    if (auto check = checkSessionName(unique); check.failed())
         return failedSession(check.getErrorMessage());
-    const auto folder = folders.sessions.getChildFile(unique);
+    const auto folder = FileNaming::childFile(folders.sessions, unique);
     if (folder.exists())
         return failedSession("A file named \"" + unique + "\" is in the way in " +
                              folders.sessions.getFullPathName() + ".");
-    if (auto r = folder.createDirectory(); r.failed())
-        return failedSession("The session folder could not be made: " + r.getErrorMessage());
+    if (auto r = settleParkingNote(); r.failed())
+        return failedSession("The note of the recorded loops could not be written: " + r.getErrorMessage());
+    if (auto r = platform::FileOps::createFolder(folders.sessions); r.failed())
+        return failedSession("The Sessions folder could not be made: " + r.getErrorMessage());
 
+    const auto staging = newHiddenEntry(stagingPrefix);
+    if (auto r = platform::FileOps::createFolder(staging); r.failed())
+        return failedSession("The session folder could not be made: " + r.getErrorMessage());
     const juce::String picture = screenShot ? "screenshot" : "autosave";
     for (const auto& [resource, target] :
          { std::pair{ picture + ".png", juce::String("screenshot.png") },
            std::pair{ picture + "@2x.png", juce::String("screenshot@2x.png") } })
     {
         const auto source = folders.resources.getChildFile(resource);
-        if (source.existsAsFile())
-            (void)source.copyFileTo(folder.getChildFile(target));
+        if (!source.existsAsFile())
+            continue;
+        if (auto r = platform::FileOps::copyFile(source, staging.getChildFile(target)); r.failed())
+        {
+            (void)platform::FileOps::deleteFolder(staging);
+            return failedSession("The session \"" + unique + "\" could not be made: " + r.getErrorMessage());
+        }
     }
 
-    auto session = sessionForFolder(folder);
+    auto session = publishSession(staging, folder, unique);
+    if (session == nullptr)
+        return nullptr;
     mMySessionsList.insert(mMySessionsList.begin(), session);
-    (void)saveOrder();
+    saveOrderOrRemember();
     rememberLastSelected(session->name());
     return session;
 }
 
-SessionPtr SessionManager::copyFactorySession(const OVSession& factorySession)
+SessionPtr SessionManager::copySession(const OVSession& source)
 {
-    const auto unique = getUniqueName(factorySession.name());
-    const auto target = folders.sessions.getChildFile(unique);
+    const auto unique = getUniqueName(source.name());
+    if (auto check = checkSessionName(unique); check.failed())
+        return failedSession(check.getErrorMessage());
+    const auto target = FileNaming::childFile(folders.sessions, unique);
     if (target.exists())
         return failedSession("A file named \"" + unique + "\" is in the way in " +
                              folders.sessions.getFullPathName() + ".");
-    if (auto r = folders.sessions.createDirectory(); r.failed())
+    if (auto r = settleParkingNote(); r.failed())
+        return failedSession("The note of the recorded loops could not be written: " + r.getErrorMessage());
+    if (auto r = platform::FileOps::createFolder(folders.sessions); r.failed())
         return failedSession("The Sessions folder could not be made: " + r.getErrorMessage());
-    if (!factorySession.folder().copyDirectoryTo(target))
-    {
-        // Only the new, partial copy goes; the factory session is read-only anyway.
-        (void)target.deleteRecursively();
-        return failedSession("The session \"" + factorySession.name() + "\" could not be copied.");
-    }
 
-    for (const auto& loop : loopsIn(folders.parking))
+    const auto staging = newHiddenEntry(stagingPrefix);
+    auto copied = platform::FileOps::copyFolder(source.folder(), staging);
+    // The open session's loops are parked: they are part of it, and only its own go into the copy.
+    if (copied.wasOk() && parkingOwner() == source.folder())
+        copied = copyLoops(folders.parking, staging);
+    if (copied.failed())
     {
-        std::cerr << loop.getFullPathName() << " to " << target.getFullPathName() << "\n";
-        (void)loop.copyFileTo(target.getChildFile(loop.getFileName()));
+        (void)platform::FileOps::deleteFolder(staging);
+        return failedSession("The session \"" + source.name() +
+                             "\" could not be copied: " + copied.getErrorMessage());
     }
+    return publishSession(staging, target, unique);
+}
 
-    auto session = sessionForFolder(target);
+SessionPtr SessionManager::createSessionFromFactorySession(const OVSession& factorySession)
+{
+    auto session = copySession(factorySession);
+    if (session == nullptr)
+        return nullptr;
     mMySessionsList.insert(mMySessionsList.begin(), session);
-    (void)saveOrder();
+    saveOrderOrRemember();
     if (eventSink)
     {
         juce::StringPairArray parameters;
@@ -325,73 +435,100 @@ SessionPtr SessionManager::copyFactorySession(const OVSession& factorySession)
     return session;
 }
 
-SessionPtr SessionManager::createSessionFromFactorySession(const OVSession& factorySession)
-{
-    return copyFactorySession(factorySession);
-}
-
 SessionPtr SessionManager::duplicateSession(const OVSession& session)
 {
     if (session.isFactory())
-        return copyFactorySession(session);
+        return createSessionFromFactorySession(session);
 
-    const auto unique = getUniqueName(session.name());
-    if (auto check = FileNaming::checkName(unique); check.failed())
-        return failedSession(check.getErrorMessage());
-    const auto target = folders.sessions.getChildFile(unique);
-    if (target.exists())
-        return failedSession("A file named \"" + unique + "\" is in the way in " +
-                             folders.sessions.getFullPathName() + ".");
-    if (!session.folder().copyDirectoryTo(target))
-    {
-        (void)target.deleteRecursively();
-        return failedSession("The session \"" + session.name() + "\" could not be copied.");
-    }
-
-    auto copy = sessionForFolder(target);
+    auto copy = copySession(session);
+    if (copy == nullptr)
+        return nullptr;
     auto source = std::find_if(mMySessionsList.begin(), mMySessionsList.end(),
                                [&](const SessionPtr& s) { return s.get() == &session; });
     mMySessionsList.insert(source == mMySessionsList.end() ? source : source + 1, copy);
-    (void)saveOrder();
+    saveOrderOrRemember();
     return copy;
 }
 
 bool SessionManager::deleteSession(const OVSession& session)
 {
     const auto folder = session.folder();
-    if (session.isFactory() || !folder.isAChildOf(folders.sessions))
+    if (session.isFactory() || folder.getParentDirectory() != folders.sessions)
         return fail("\"" + session.name() + "\" is a factory session and cannot be deleted.");
-    if (!folder.deleteRecursively())
-        return fail("The session \"" + session.name() + "\" could not be deleted.");
+
+    // Loops parked for it go with it, so that no later session of the same name receives them.
+    if (parkingOwner() == folder)
+        if (auto r = returnParkedLoopsTo(folder); r.failed())
+            return fail("The session \"" + session.name() +
+                        "\" could not be deleted: " + r.getErrorMessage());
+
+    // Hidden first, in one rename: a crash while its files go never leaves half a session listed.
+    const auto aside = newHiddenEntry(deletingPrefix);
+    if (auto r = platform::FileOps::move(folder, aside); r.failed())
+        return fail("The session \"" + session.name() + "\" could not be deleted: " + r.getErrorMessage());
+    (void)platform::FileOps::deleteFolder(aside); // what stays is removed at the next start
 
     mMySessionsList.erase(std::remove_if(mMySessionsList.begin(), mMySessionsList.end(),
                                          [&](const SessionPtr& s) { return s.get() == &session; }),
                           mMySessionsList.end());
-    (void)saveOrder();
+    saveOrderOrRemember();
     return true;
 }
 
 bool SessionManager::setSessionName(const juce::String& newName, OVSession& session)
 {
-    if (auto check = FileNaming::checkName(newName); check.failed())
+    if (auto check = checkSessionName(newName); check.failed())
         return fail(check.getErrorMessage());
-    if (!isNameUnique(newName))
-        return fail("A session named \"" + newName + "\" exists already.");
     if (session.isFactory())
         return fail("\"" + session.name() + "\" is a factory session and cannot be renamed.");
-
     const auto oldName = session.name();
-    const auto target = folders.sessions.getChildFile(newName);
-    if (target.exists() || !session.folder().moveFileTo(target))
-        return fail("The session \"" + oldName + "\" could not be renamed.");
+    if (newName == oldName)
+        return true;
 
-    session.setDict(getInfoForSessionAtPath(target.getFullPathName()));
-    (void)saveOrder();
+    juce::StringArray others;
+    for (const auto& s : mMySessionsList)
+        if (s.get() != &session)
+            others.add(s->name());
+    if (!FileNaming::isUniqueName(newName, others))
+        return fail("A session named \"" + newName + "\" exists already.");
+
+    const auto from = session.folder();
+    const auto to = FileNaming::childFile(folders.sessions, newName);
+    const bool onlyTheCase = newName.equalsIgnoreCase(oldName) && sameEntry(from, to);
+    if (to.exists() && !onlyTheCase)
+        return fail("A file named \"" + newName + "\" is in the way in " +
+                    folders.sessions.getFullPathName() + ".");
+    if (auto r = settleParkingNote(); r.failed())
+        return fail("The note of the recorded loops could not be written: " + r.getErrorMessage());
+
+    // The open session's loops are parked under a note naming its folder: the note names both folders
+    // while the folder moves, so a crash at any point leaves them a way home.
+    const bool open = parkingOwner() == from;
+    if (open)
+        if (auto r = writeParkingNote(from, to); r.failed())
+            return fail("The session \"" + oldName + "\" could not be renamed: " + r.getErrorMessage());
+    if (auto r = platform::FileOps::move(from, to); r.failed())
+    {
+        if (open)
+            (void)writeParkingNote(from); // either way the note finds the folder where it is
+        return fail("The session \"" + oldName + "\" could not be renamed: " + r.getErrorMessage());
+    }
+    if (open)
+        if (auto r = writeParkingNote(to); r.failed())
+        {
+            // A note left naming both could later find a new session of the old name: undo the move. When
+            // the folder cannot go back, it is renamed, and the note still finds it under the new name.
+            if (platform::FileOps::move(to, from).wasOk())
+            {
+                (void)writeParkingNote(from);
+                return fail("The session \"" + oldName + "\" could not be renamed: " + r.getErrorMessage());
+            }
+        }
+
+    session.setDict(getInfoForSessionAtPath(to.getFullPathName()));
+    saveOrderOrRemember();
     if (defaults.stringForKey(kLastSelectedSessionName) == oldName)
         rememberLastSelected(newName);
-    if (parkingOwner() == juce::File(folders.sessions.getChildFile(oldName)))
-        (void)platform::writeFileAtomically(folders.parking.getChildFile(parkingOwnerFileName),
-                                            target.getFullPathName());
     return true;
 }
 
@@ -401,7 +538,7 @@ SessionPtr SessionManager::saveSession(SessionPtr session)
         return nullptr;
     if (session->isFactory())
     {
-        session = copyFactorySession(*session);
+        session = createSessionFromFactorySession(*session);
         if (session == nullptr)
             return nullptr;
     }
@@ -411,23 +548,31 @@ SessionPtr SessionManager::saveSession(SessionPtr session)
     return session;
 }
 
-void SessionManager::loadSession(SessionPtr session)
+bool SessionManager::loadSession(SessionPtr session)
 {
     if (session == nullptr)
-        return;
+        return true;
     rememberLastSelected(session->name());
-    if (auto r = parkLoopsOf(session->folder()); r.failed())
-        fail(r.getErrorMessage());
+    const auto parked = parkLoopsOf(session->folder());
     if (mDelegate != nullptr)
         mDelegate->loadSession(*session);
+    return parked.wasOk() || fail(parked.getErrorMessage());
 }
 
-void SessionManager::closeCurrentSession()
+bool SessionManager::closeCurrentSession()
 {
     if (mCurrentSession == nullptr)
-        return;
-    if (auto r = returnParkedLoopsTo(mCurrentSession->folder()); r.failed())
-        fail(r.getErrorMessage());
+        return true;
+    // The note says whose the loops are; without one they were recorded for the open session.
+    const auto owner = parkingOwner();
+    const auto home = owner != juce::File() ? owner : mCurrentSession->folder();
+    if (!home.isDirectory())
+        return loopsIn(folders.parking).isEmpty() ||
+               fail("The recorded loops stay in " + folders.parking.getFullPathName() + ": their session \"" +
+                    home.getFileName() + "\" is gone.");
+    if (auto r = returnParkedLoopsTo(home); r.failed())
+        return fail(r.getErrorMessage());
+    return true;
 }
 
 void SessionManager::zipSessionWithProgressView(platform::ui::View* progressView)
@@ -445,18 +590,62 @@ void SessionManager::unzipSessionWithPath(const juce::String& archivePath)
 //==================================================================================================
 // Loop parking
 
-juce::File SessionManager::parkingOwner() const
+std::optional<SessionManager::ParkingNote> SessionManager::readParkingNote() const
 {
     const auto note = folders.parking.getChildFile(parkingOwnerFileName);
     if (!note.existsAsFile())
+        return std::nullopt;
+    // Taken exactly as written: a name may end in a blank.
+    const auto text = note.loadFileAsString();
+    ParkingNote parked;
+    juce::var value;
+    if (text.startsWithChar('<') && platform::PropertyList::parse(text, value).wasOk())
+    {
+        parked.owner = notedFolder(value[noteOwnerKey].toString());
+        parked.renamingTo = notedFolder(value[noteRenamingToKey].toString());
+    }
+    else
+    {
+        parked.owner = notedFolder(text); // a note of earlier versions: the path alone
+    }
+    return parked;
+}
+
+juce::Result SessionManager::writeParkingNote(const juce::File& owner, const juce::File& renamingTo)
+{
+    auto* note = new juce::DynamicObject();
+    juce::var value(note);
+    note->setProperty(noteOwnerKey, owner.getFullPathName());
+    if (renamingTo != juce::File())
+        note->setProperty(noteRenamingToKey, renamingTo.getFullPathName());
+    juce::String text;
+    if (auto r = platform::PropertyList::toXmlText(value, text); r.failed())
+        return r;
+    return platform::FileOps::writeAtomically(folders.parking.getChildFile(parkingOwnerFileName), text);
+}
+
+juce::File SessionManager::parkingOwner() const
+{
+    const auto note = readParkingNote();
+    if (!note.has_value())
         return {};
-    const auto path = note.loadFileAsString().trim();
-    return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+    // Mid-rename the folder is under one name or the other, never both.
+    if (note->renamingTo != juce::File() && !note->owner.isDirectory() && note->renamingTo.isDirectory())
+        return note->renamingTo;
+    return note->owner;
+}
+
+juce::Result SessionManager::settleParkingNote()
+{
+    const auto note = readParkingNote();
+    if (!note.has_value() || note->renamingTo == juce::File())
+        return juce::Result::ok();
+    return writeParkingNote(parkingOwner());
 }
 
 juce::Result SessionManager::parkLoopsOf(const juce::File& sessionFolder)
 {
-    if (auto r = folders.parking.createDirectory(); r.failed())
+    if (auto r = platform::FileOps::createFolder(folders.parking); r.failed())
         return juce::Result::fail("The folder for recorded loops could not be made: " + r.getErrorMessage());
 
     // Loops still parked for another session go home first, so two sessions' loops never mix.
@@ -473,37 +662,58 @@ juce::Result SessionManager::parkLoopsOf(const juce::File& sessionFolder)
             // Their session is gone: keep them aside rather than let them be replaced.
             const auto aside = folders.parking.getNonexistentChildFile(
                 "Unclaimed " + juce::Time::getCurrentTime().formatted("%Y-%m-%d %H-%M-%S"), "", false);
-            if (auto r = aside.createDirectory(); r.failed())
+            if (auto r = platform::FileOps::createFolder(aside); r.failed())
                 return r;
             if (auto r = moveLoops(folders.parking, aside); r.failed())
                 return r;
         }
     }
 
-    if (auto r = platform::writeFileAtomically(folders.parking.getChildFile(parkingOwnerFileName),
-                                               sessionFolder.getFullPathName());
-        r.failed())
+    if (auto r = writeParkingNote(sessionFolder); r.failed())
         return r;
     return moveLoops(sessionFolder, folders.parking);
 }
 
 juce::Result SessionManager::returnParkedLoopsTo(const juce::File& sessionFolder)
 {
-    if (auto r = folders.parking.createDirectory(); r.failed())
-        return r;
     if (auto r = moveLoops(folders.parking, sessionFolder); r.failed())
         return r;
-    (void)folders.parking.getChildFile(parkingOwnerFileName).deleteFile();
-    return juce::Result::ok();
+    return platform::FileOps::deleteFile(folders.parking.getChildFile(parkingOwnerFileName));
+}
+
+void SessionManager::removeLeftovers()
+{
+    // Hidden leftovers of a crash: a session not yet in place, one on its way out, and the temporary
+    // files of the order and the note (they never replaced anything).
+    const std::pair<const juce::File*, juce::StringArray> leftovers[] = {
+        { &folders.sessions, { stagingPrefix, deletingPrefix, juce::String(".") + orderFileName + ".tmp" } },
+        { &folders.parking, { juce::String(".") + parkingOwnerFileName + ".tmp" } },
+    };
+    for (const auto& [folder, prefixes] : leftovers)
+        for (const auto& entry : folder->findChildFiles(juce::File::findFilesAndDirectories, false, ".*",
+                                                        juce::File::FollowSymlinks::no))
+            for (const auto& prefix : prefixes)
+                if (entry.getFileName().startsWith(prefix))
+                {
+                    (void)platform::FileOps::deleteFolder(entry);
+                    break;
+                }
 }
 
 void SessionManager::recoverParkedLoops()
 {
-    const auto owner = parkingOwner();
-    if (!owner.isDirectory() || loopsIn(folders.parking).isEmpty())
+    // Nothing is open yet: whatever is parked goes back to the session it was parked for.
+    if (!readParkingNote().has_value())
         return;
-    if (moveLoops(folders.parking, owner).wasOk())
-        (void)folders.parking.getChildFile(parkingOwnerFileName).deleteFile();
+    const auto owner = parkingOwner();
+    if (!loopsIn(folders.parking).isEmpty())
+    {
+        if (!owner.isDirectory())
+            return; // kept, with the note, until a session is opened: then they go aside
+        if (moveLoops(folders.parking, owner).failed())
+            return;
+    }
+    (void)platform::FileOps::deleteFile(folders.parking.getChildFile(parkingOwnerFileName));
 }
 
 } // namespace orvane

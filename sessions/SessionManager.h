@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform
@@ -22,12 +23,19 @@ using SessionPtr = std::shared_ptr<OVSession>;
     folder holds is read and written by the delegate.
 
     Sessions are folders in the Sessions folder, listed in the user's order kept in "mysessions.plist".
-    Recorded loops ("loop*.wav") of the open session are parked in a folder beside it while the session is
-    open; a note in that folder says whose they are, so loops parked when the program stopped unexpectedly
-    go back to their session at the next start.
+    A session's name is its folder's name, exactly: never trimmed or expanded. Hidden entries of the
+    Sessions folder are never sessions: copies are built under a hidden name and renamed into place, and a
+    deleted session is first renamed to a hidden name, so a crash leaves no half-made or half-deleted
+    session in the list; the leftovers are removed at the next start.
 
-    Failures come back as results (null, false) and getLastError() says why in words for the user; nothing
-    of the user's earlier data is removed by a failing operation. Main thread. */
+    Recorded loops ("loop*.wav") of the open session are parked in a folder beside it while the session is
+    open; a note in that folder says whose they are (and, while the open session is renamed, its old and
+    new folder), so loops parked when the program stopped unexpectedly go back to their session at the
+    next start.
+
+    Every file call goes through platform::FileOps. Failures come back as results (null, false) and
+    getLastError() says why in words for the user; a failing operation changes nothing the user had, and
+    after any answer a restart finds the sessions the answer said. Main thread. */
 class SessionManager
 {
 public:
@@ -78,8 +86,11 @@ public:
     bool deleteSession(const OVSession& session);
     bool setSessionName(const juce::String& newName, OVSession& session);
     SessionPtr saveSession(SessionPtr session);
-    void loadSession(SessionPtr session);
-    void closeCurrentSession();
+    /** Parks the session's loops and has the delegate load it; the delegate is asked even when the loops
+        could not be parked (they then stay in the session's folder). False when they could not. */
+    [[nodiscard]] bool loadSession(SessionPtr session);
+    /** Gives the parked loops back to the session they were parked for. */
+    [[nodiscard]] bool closeCurrentSession();
     void zipSessionWithProgressView(platform::ui::View* progressView);
     void unzipSessionWithPath(const juce::String& archivePath);
 
@@ -100,15 +111,31 @@ public:
     const juce::String& getLastError() const { return lastError; }
 
 private:
+    /** What the parking note says: the owner, and while the owner is being renamed, its new folder. */
+    struct ParkingNote
+    {
+        juce::File owner;
+        juce::File renamingTo;
+    };
+
     std::vector<SessionPtr> listSessionFolders(const juce::File& folder) const;
     SessionPtr sessionForFolder(const juce::File& folder) const;
-    SessionPtr copyFactorySession(const OVSession& factorySession);
+    SessionPtr copySession(const OVSession& source);
+    /** Moves a complete hidden folder into place as a new session, or removes it. */
+    SessionPtr publishSession(const juce::File& staging, const juce::File& target, const juce::String& name);
+    juce::File newHiddenEntry(const juce::String& prefix) const;
     void rememberLastSelected(const juce::String& name);
     bool fail(const juce::String& why);
     SessionPtr failedSession(const juce::String& why);
+    void saveOrderOrRemember();
+    void removeLeftovers();
     void recoverParkedLoops();
     juce::Result parkLoopsOf(const juce::File& sessionFolder);
     juce::Result returnParkedLoopsTo(const juce::File& sessionFolder);
+    std::optional<ParkingNote> readParkingNote() const;
+    juce::Result writeParkingNote(const juce::File& owner, const juce::File& renamingTo = {});
+    /** Rewrites a note left naming a rename as naming only where the folder is now. */
+    juce::Result settleParkingNote();
     juce::File parkingOwner() const;
 
     Folders folders;
@@ -118,6 +145,7 @@ private:
     SessionPtr mCurrentSession;
     SessionManagerDelegate* mDelegate = nullptr;
     juce::String lastError;
+    bool orderNeedsSaving = false; // a save of the order failed; tried again on the way out
 
     JUCE_DECLARE_NON_COPYABLE(SessionManager)
 };

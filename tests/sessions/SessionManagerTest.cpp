@@ -141,7 +141,7 @@ TEST_F(SessionStore, NamesThatWouldLeaveTheSessionsFolderAreRefused)
 {
     makeUserFolders({ "Song" });
     open();
-    for (const char* name : { "", ".", "..", "../Escaped", "a/b" })
+    for (const char* name : { "", ".", "..", "../Escaped", "a/b", ".hidden" })
     {
         EXPECT_EQ(store->createSessionWithName(name), nullptr) << name;
         EXPECT_FALSE(store->getLastError().isEmpty()) << name;
@@ -223,7 +223,7 @@ TEST_F(SessionStore, SavingAFactorySessionSavesACopy)
     EXPECT_FALSE(saved->isFactory());
     EXPECT_EQ(recorder.saved, juce::StringArray({ "Demo" }));
     EXPECT_TRUE(folders.sessions.getChildFile("Demo").isDirectory());
-    store->loadSession(saved);
+    EXPECT_TRUE(store->loadSession(saved));
     EXPECT_EQ(recorder.loaded, juce::StringArray({ "Demo" }));
 }
 
@@ -234,14 +234,14 @@ TEST_F(SessionStore, LoopsAreParkedWhileTheSessionIsOpenAndGoBackOnClose)
     write(folders.sessions.getChildFile("Song/notaloop.wav"), "keep");
     open();
     auto song = named("Song");
-    store->loadSession(song);
+    EXPECT_TRUE(store->loadSession(song));
     store->setCurrentSession(song);
     EXPECT_TRUE(folders.parking.getChildFile("loop1.wav").existsAsFile());
     EXPECT_FALSE(song->folder().getChildFile("loop1.wav").exists());
     EXPECT_TRUE(song->folder().getChildFile("notaloop.wav").existsAsFile());
 
     write(folders.parking.getChildFile("loop2.wav"), "two"); // recorded meanwhile
-    store->closeCurrentSession();
+    EXPECT_TRUE(store->closeCurrentSession());
     EXPECT_EQ(song->folder().getChildFile("loop1.wav").loadFileAsString(), "one");
     EXPECT_EQ(song->folder().getChildFile("loop2.wav").loadFileAsString(), "two");
     EXPECT_TRUE(loopsIn(folders.parking).isEmpty());
@@ -251,7 +251,7 @@ TEST_F(SessionStore, LoopsParkedWhenTheProgramStoppedGoBackToTheirSessionAtTheNe
 {
     makeUserFolders({ "Song" });
     write(folders.sessions.getChildFile("Song/loop1.wav"), "one");
-    open().loadSession(named("Song"));
+    EXPECT_TRUE(open().loadSession(named("Song")));
     write(folders.parking.getChildFile("loop2.wav"), "two");
     store.reset(); // no close: the program stopped
 
@@ -268,32 +268,153 @@ TEST_F(SessionStore, OpeningAnotherSessionNeverMixesOrLosesParkedLoops)
     write(folders.sessions.getChildFile("A/loop1.wav"), "A's");
     write(folders.sessions.getChildFile("B/loop1.wav"), "B's");
     open();
-    store->loadSession(named("A"));
-    store->loadSession(named("B")); // no close in between
+    EXPECT_TRUE(store->loadSession(named("A")));
+    EXPECT_TRUE(store->loadSession(named("B"))); // no close in between
     EXPECT_EQ(folders.sessions.getChildFile("A/loop1.wav").loadFileAsString(), "A's");
     EXPECT_EQ(folders.parking.getChildFile("loop1.wav").loadFileAsString(), "B's");
 
     // Loops whose session was deleted meanwhile are kept aside.
     ASSERT_TRUE(folders.sessions.getChildFile("B").deleteRecursively());
     store->refresh();
-    store->loadSession(named("A"));
+    EXPECT_TRUE(store->loadSession(named("A")));
     const auto aside = folders.parking.findChildFiles(juce::File::findDirectories, false, "Unclaimed*");
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(aside[0].getChildFile("loop1.wav").loadFileAsString(), "B's");
     EXPECT_EQ(folders.parking.getChildFile("loop1.wav").loadFileAsString(), "A's");
 }
 
-TEST_F(SessionStore, AFactoryCopyTakesTheParkedLoopsAndLeavesThemParked)
+// The open session's loops are parked: a copy of it takes them, a copy of anything else never does.
+TEST_F(SessionStore, ACopyTakesTheParkedLoopsOfItsOwnSessionOnly)
 {
     makeUserFolders({ "Song" });
     write(folders.sessions.getChildFile("Song/loop1.wav"), "one");
     write(folders.templates.getChildFile("Empty/session.plist"));
     open();
-    store->loadSession(named("Song"));
-    auto copy = store->createSessionFromFactorySession(*named("Empty"));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->folder().getChildFile("loop1.wav").loadFileAsString(), "one");
+    EXPECT_TRUE(store->loadSession(named("Song")));
+    store->setCurrentSession(named("Song"));
+
+    auto fromFactory = store->createSessionFromFactorySession(*named("Empty"));
+    ASSERT_NE(fromFactory, nullptr);
+    EXPECT_FALSE(fromFactory->folder().getChildFile("loop1.wav").exists());
+
+    auto duplicate = store->duplicateSession(*named("Song"));
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(duplicate->folder().getChildFile("loop1.wav").loadFileAsString(), "one");
     EXPECT_TRUE(folders.parking.getChildFile("loop1.wav").existsAsFile());
+
+    store.reset();
+    open();
+    EXPECT_EQ(folders.sessions.getChildFile("Song/loop1.wav").loadFileAsString(), "one");
+    EXPECT_FALSE(folders.sessions.getChildFile("Empty/loop1.wav").exists());
+}
+
+// "Take " and "Take" are two sessions: the note of the parked loops names the one exactly.
+TEST_F(SessionStore, ANameEndingInABlankKeepsItsOwnLoopsAfterACrash)
+{
+    makeUserFolders({ "Take" });
+    write(folders.sessions.getChildFile("Take/loop1.wav"), "Take's");
+    open();
+    auto spaced = store->createSessionWithName("Take ");
+    ASSERT_NE(spaced, nullptr);
+    EXPECT_EQ(spaced->name(), "Take ");
+    write(spaced->folder().getChildFile("loop1.wav"), "Take-blank's");
+    EXPECT_TRUE(store->loadSession(spaced));
+    store.reset(); // no close: the program stopped
+
+    open();
+    EXPECT_EQ(folders.sessions.getChildFile("Take/loop1.wav").loadFileAsString(), "Take's");
+    EXPECT_EQ(folders.sessions.getChildFile("Take ").getChildFile("loop1.wav").loadFileAsString(),
+              "Take-blank's");
+    EXPECT_EQ(names(), juce::StringArray({ "Take ", "Take" }));
+}
+
+// Earlier versions wrote the note as the session folder's path alone: it is read exactly too.
+TEST_F(SessionStore, LoopsParkedByAnEarlierVersionGoBackToTheirSession)
+{
+    makeUserFolders({ "Take", "Take " });
+    write(folders.parking.getChildFile(SessionManager::parkingOwnerFileName),
+          folders.sessions.getFullPathName() + "/Take ");
+    write(folders.parking.getChildFile("loop1.wav"), "Take-blank's");
+    open();
+    EXPECT_EQ(folders.sessions.getChildFile("Take ").getChildFile("loop1.wav").loadFileAsString(),
+              "Take-blank's");
+    EXPECT_FALSE(folders.sessions.getChildFile("Take/loop1.wav").exists());
+}
+
+// A name beginning with "~" is a folder of that name in the Sessions folder, never a home folder.
+TEST_F(SessionStore, NamesBeginningWithATildeStayInTheSessionsFolder)
+{
+    makeUserFolders({ "Song" });
+    open();
+    for (const char* name : { "~root", "~" })
+    {
+        auto session = store->createSessionWithName(name);
+        ASSERT_NE(session, nullptr) << name << ": " << store->getLastError();
+        EXPECT_EQ(session->folder().getParentDirectory(), folders.sessions) << name;
+        EXPECT_TRUE(session->folder().isDirectory()) << name;
+    }
+    ASSERT_TRUE(store->setSessionName("~root2", *named("Song"))) << store->getLastError();
+    EXPECT_TRUE(juce::File(folders.sessions.getFullPathName() + "/~root2/session.plist").existsAsFile());
+
+    store.reset();
+    open();
+    auto listed = names();
+    listed.sort(false);
+    EXPECT_EQ(listed, juce::StringArray({ "~", "~root", "~root2" }));
+}
+
+TEST_F(SessionStore, ARenameThatChangesOnlyTheCaseIsAllowed)
+{
+    makeUserFolders({ "Song" });
+    write(folders.sessions.getChildFile("Song/loop1.wav"), "one");
+    open();
+    EXPECT_TRUE(store->loadSession(named("Song")));
+    ASSERT_TRUE(store->setSessionName("song", *named("Song"))) << store->getLastError();
+    EXPECT_EQ(names(), juce::StringArray({ "song" }));
+    store.reset();
+    open();
+    EXPECT_EQ(names(), juce::StringArray({ "song" }));
+    EXPECT_EQ(folders.sessions.getChildFile("song/loop1.wav").loadFileAsString(), "one");
+}
+
+// Loops parked for a deleted session go with it: a new session of the same name starts empty.
+TEST_F(SessionStore, DeletingTheOpenSessionTakesItsParkedLoopsWithIt)
+{
+    makeUserFolders({ "A" });
+    write(folders.sessions.getChildFile("A/loop1.wav"), "old A's");
+    open();
+    auto a = named("A");
+    EXPECT_TRUE(store->loadSession(a));
+    store->setCurrentSession(a);
+    ASSERT_TRUE(store->deleteSession(*a));
+    auto fresh = store->createSessionWithName("A");
+    ASSERT_NE(fresh, nullptr);
+    store.reset();
+
+    open();
+    EXPECT_FALSE(folders.sessions.getChildFile("A/loop1.wav").exists());
+    EXPECT_TRUE(loopsIn(folders.parking).isEmpty());
+    EXPECT_TRUE(folders.parking.findChildFiles(juce::File::findDirectories, false).isEmpty());
+}
+
+// One bad entry costs only itself; an empty file is an empty list.
+TEST_F(SessionStore, AnOrderFileKeepsItsReadableEntries)
+{
+    makeUserFolders({ "A", "B", "C" });
+    const auto order = folders.sessions.getChildFile(SessionManager::orderFileName);
+    write(order, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                 "<string>C</string><real>nan</real><string>A</string></array></plist>");
+    open();
+    EXPECT_EQ(names(), juce::StringArray({ "C", "A", "B" }));
+    store.reset();
+    open();
+    EXPECT_EQ(names(), juce::StringArray({ "C", "A", "B" }));
+
+    write(order, "");
+    ASSERT_EQ(order.getSize(), 0);
+    const auto empty = store->loadOrder();
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->isEmpty());
 }
 
 TEST_F(SessionStore, AFailedCreateOrCopyChangesNothingAndSaysWhy)
