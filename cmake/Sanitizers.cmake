@@ -4,6 +4,16 @@ if(IVS_SANITIZE AND IVS_TSAN)
     message(FATAL_ERROR "IVS_SANITIZE and IVS_TSAN exclude each other: configure two build folders")
 endif()
 
+# The fuzz build: every library instrumented for the fuzzer's coverage and under ASan and UBSan; each target
+# links libFuzzer itself (tests/fuzz/CMakeLists.txt).
+if(IVS_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "IVS_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    set(IVS_SANITIZE ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(IVS_SANITIZE)
     set(IVS_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${IVS_SANITIZER_FLAGS})

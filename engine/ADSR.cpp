@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvane
 {
@@ -16,8 +17,9 @@ namespace
 /** Frames a stage may take: the whole rest, or the frames its ramp needs to arrive, none when under one. */
 int stageFrames(double needed, int remaining)
 {
+    // Written so that a NaN gives none.
     const double k = std::min(needed, static_cast<double>(remaining));
-    return k < 1.0 ? 0 : static_cast<int>(k);
+    return k >= 1.0 ? static_cast<int>(k) : 0;
 }
 
 void applyGain(float* values, int count, float gain)
@@ -115,7 +117,10 @@ void ADSR::noteOff()
 {
     target = 0.0f;
     state = release;
-    releaseStep = level / (releaseTime * frameRate);
+    // A release of no time (a stored sustain and release of 0) takes no frame of its own: what is left
+    // fades over the rest of the render. Dividing would give 0/0 from a level of 0.
+    const float releaseFrames = releaseTime * frameRate;
+    releaseStep = releaseFrames > 0.0f ? level / releaseFrames : std::numeric_limits<float>::infinity();
 }
 
 void ADSR::render(float* buffer, int numFrames, float gain)

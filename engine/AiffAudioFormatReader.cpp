@@ -3,7 +3,6 @@
 #include "engine/AiffChunks.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace orvane
 {
@@ -175,15 +174,10 @@ void AiffAudioFormatReader::parse()
             aiff::parseBascChunk(readBody(in, present, aiff::bascChunkSize), metadataValues);
             break;
         case fourCC("trns"):
-            std::fprintf(stderr, "readtrns %d\n", static_cast<int>(length));
             if (length > aiff::trnsHeaderSize)
-            {
                 aiff::parseTrnsChunk(readBody(in, present, present), metadataValues);
-                std::fprintf(stderr, "found trns\n");
-            }
             break;
         case fourCC("FLLR"):
-            std::fprintf(stderr, "foundfiller %d\n", static_cast<int>(length));
             break;
         default:
             // An AIFC file's own chunks after the sound data end the scan.

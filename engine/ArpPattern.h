@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 namespace orvane
 {
 
@@ -19,6 +21,10 @@ public:
     /** A pattern that takes the trigger's velocity, plays at the song's speed and keeps its own notes. */
     ArpPattern(const juce::BigInteger& keys, int rootNote, const juce::MidiBuffer& events, float length,
                bool repeats, bool longPlay);
+
+    /** False for a message the engine has no place for: a channel message, or a system-exclusive one (the
+        extended notes and controllers among them), that carries a data byte above 127. */
+    static bool isPlayableMessage(const std::uint8_t* data, int size) noexcept;
 
     /** True when the note number is one of the pattern's keys. */
     bool startsOn(int noteNumber) const noexcept { return keys[noteNumber]; }

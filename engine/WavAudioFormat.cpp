@@ -170,6 +170,7 @@ void WavAudioFormatReader::parse()
     }
 
     wav::MetadataChunkReader chunkReader(metadataValues);
+    bool foundData = false;
 
     const auto readBody = [&in, totalLength](uint32_t length, size_t minimumSize)
     {
@@ -200,12 +201,17 @@ void WavAudioFormatReader::parse()
         else if (id == dataId)
         {
             dataChunkStart = bodyStart;
+            foundData = true;
             if (isRF64)
+            {
                 // The 32-bit length of an RF64 data chunk is a placeholder: the real one is in "ds64".
+                // Like a plain chunk's, a length past the whole file is taken as empty.
+                if (dataLength > totalLength)
+                    dataLength = 0;
                 chunkEnd = bodyStart + dataLength + (dataLength & 1);
+            }
             else
                 dataLength = juce::int64(length);
-            lengthInSamples = bytesPerFrame > 0 ? dataLength / bytesPerFrame : 0;
         }
         else if (wav::MetadataChunkReader::handles(id))
         {
@@ -219,6 +225,9 @@ void WavAudioFormatReader::parse()
             break;
     }
 
+    // The format chunk may come after the samples: the length in frames waits for the whole scan.
+    if (foundData)
+        lengthInSamples = bytesPerFrame > 0 ? dataLength / bytesPerFrame : 0;
     chunkReader.finish();
 }
 

@@ -3,11 +3,13 @@
 #include "engine/LDistortion.h"
 #include "engine/Synthesiser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace orvane
 {
@@ -65,6 +67,42 @@ bool boolOf(const juce::var& dictionary, const char* key)
     return !value.isVoid() && static_cast<bool>(value);
 }
 
+/** Builds the buffer that adding each event in turn would build (by stamp, ties in the order given), in time
+    that grows with the events alone: an added event searches the buffer from its start, so a stored list of
+    many events took time growing with their square. Each event is still added by the library itself, to a
+    buffer of its own, and its record moved to the end of the result. The bytes must outlive the builder. */
+class MidiBufferBuilder
+{
+public:
+    explicit MidiBufferBuilder(size_t expectedEvents) { pending.reserve(expectedEvents); }
+
+    void add(const void* bytes, int size, int position) { pending.push_back({ position, bytes, size }); }
+
+    juce::MidiBuffer build()
+    {
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Pending& a, const Pending& b) { return a.position < b.position; });
+        juce::MidiBuffer result;
+        juce::MidiBuffer single;
+        for (const auto& event : pending)
+        {
+            single.clear();
+            single.addEvent(event.bytes, event.size, event.position);
+            result.data.addArray(single.data);
+        }
+        return result;
+    }
+
+private:
+    struct Pending
+    {
+        int position;
+        const void* bytes;
+        int size;
+    };
+    std::vector<Pending> pending;
+};
+
 } // namespace
 
 //==================================================================================================
@@ -117,19 +155,21 @@ juce::var MachineStateDictionaries::saveMidiBuffer(const juce::MidiBuffer& buffe
 
 juce::MidiBuffer MachineStateDictionaries::loadMidiBuffer(const juce::var& eventList)
 {
-    juce::MidiBuffer buffer;
-    if (const auto* events = eventList.getArray())
-        for (const auto& event : *events)
-        {
-            const auto* bytes = event["message"].getBinaryData();
-            if (bytes == nullptr || bytes->getSize() == 0)
-                continue;
-            const double stamp = floatOf(event, "timeStamp");
-            if (!std::isfinite(stamp) || std::abs(stamp) > double(std::numeric_limits<int>::max()))
-                continue;
-            buffer.addEvent(bytes->getData(), static_cast<int>(bytes->getSize()), static_cast<int>(stamp));
-        }
-    return buffer;
+    const auto* events = eventList.getArray();
+    if (events == nullptr)
+        return {};
+    MidiBufferBuilder buffer(size_t(events->size()));
+    for (const auto& event : *events)
+    {
+        const auto* bytes = event["message"].getBinaryData();
+        if (bytes == nullptr || bytes->getSize() == 0)
+            continue;
+        const double stamp = floatOf(event, "timeStamp");
+        if (!std::isfinite(stamp) || std::abs(stamp) > double(std::numeric_limits<int>::max()))
+            continue;
+        buffer.add(bytes->getData(), static_cast<int>(bytes->getSize()), static_cast<int>(stamp));
+    }
+    return buffer.build();
 }
 
 juce::MemoryBlock MachineStateDictionaries::rawMidiBufferBytes(const juce::MidiBuffer& buffer)
@@ -152,6 +192,7 @@ juce::MidiBuffer MachineStateDictionaries::midiBufferFromRawBytes(const juce::Me
     const auto* data = static_cast<const std::uint8_t*>(bytes.getData());
     const size_t size = bytes.getSize();
     size_t at = 0;
+    size_t records = 0;
     bool tiles = true;
     while (at < size)
     {
@@ -167,13 +208,14 @@ juce::MidiBuffer MachineStateDictionaries::midiBufferFromRawBytes(const juce::Me
             break;
         }
         at += recordHeaderBytes + messageBytes;
+        ++records;
     }
     if (accepted != nullptr)
         *accepted = tiles;
 
-    juce::MidiBuffer buffer;
     if (!tiles)
-        return buffer;
+        return {};
+    MidiBufferBuilder buffer(records);
     for (at = 0; at < size;)
     {
         std::int32_t position = 0;
@@ -181,10 +223,10 @@ juce::MidiBuffer MachineStateDictionaries::midiBufferFromRawBytes(const juce::Me
         position =
             static_cast<std::int32_t>(juce::ByteOrder::swapIfBigEndian(static_cast<std::uint32_t>(position)));
         const int messageBytes = int(data[at + 4]) | (int(data[at + 5]) << 8);
-        buffer.addEvent(data + at + recordHeaderBytes, messageBytes, position);
+        buffer.add(data + at + recordHeaderBytes, messageBytes, position);
         at += recordHeaderBytes + size_t(messageBytes);
     }
-    return buffer;
+    return buffer.build();
 }
 
 //==================================================================================================
@@ -235,10 +277,19 @@ void MachineStateDictionaries::loadIntoArpPattern(const juce::var& dictionary, A
     else if (const auto* raw = dictionary["sequence"].getBinaryData())
         events = midiBufferFromRawBytes(*raw);
 
+    // Only messages the engine can play: a data byte above 127 would reach it as a note or a value it has
+    // no place for.
+    MidiBufferBuilder playable(size_t(events.getNumEvents()));
+    for (const auto event : events)
+        if (ArpPattern::isPlayableMessage(event.data, event.numBytes))
+            playable.add(event.data, event.numBytes, event.samplePosition);
+
     pattern.keys = noteSetFromText(dictionary["notes"].toString(), 10);
-    pattern.rootNote = static_cast<int>(dictionary["rootNote"]);
+    // A root note outside the notes would move the pattern's notes past any int; it reads as a missing one.
+    const auto root = numberIn(dictionary, "rootNote", 0, noteSetBits - 1);
+    pattern.rootNote = root.isUsable() ? int(root.value) : 0;
     pattern.length = floatOf(dictionary, "length");
-    pattern.events = events;
+    pattern.events = playable.build();
     pattern.repeats = boolOf(dictionary, "repeats");
     pattern.longPlay = boolOf(dictionary, "longPlay");
 }
@@ -313,8 +364,7 @@ using StoredNumber = MachineStateDictionaries::StoredNumber;
 constexpr int newSoundRootNote = 60;
 
 /** Missing reads as 0 (or NO); an unusable value leaves the field. */
-template <typename Field>
-void applyAlways(const juce::var& dictionary, const char* key, Field& field)
+template <typename Field> void applyAlways(const juce::var& dictionary, const char* key, Field& field)
 {
     const auto stored = MachineStateDictionaries::storedSoundSetting(dictionary, key);
     if (stored.isMissing() || stored.isUsable())
@@ -327,8 +377,7 @@ void applyAlways(const juce::var& dictionary, const char* key, Field& field)
 }
 
 /** Only a usable value changes the field. */
-template <typename Field>
-void applyWhenPresent(const juce::var& dictionary, const char* key, Field& field)
+template <typename Field> void applyWhenPresent(const juce::var& dictionary, const char* key, Field& field)
 {
     if (MachineStateDictionaries::storedSoundSetting(dictionary, key).isUsable())
         applyAlways(dictionary, key, field);
@@ -353,8 +402,8 @@ bool hasDictionary(const juce::var& dictionary, const char* key)
 
 } // namespace
 
-MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedNumber(const juce::var& value, double lowest,
-                                                                              double highest)
+MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedNumber(const juce::var& value,
+                                                                              double lowest, double highest)
 {
     if (!(value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
         return { StoredNumber::State::unusable, 0.0 };
@@ -364,8 +413,8 @@ MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedNumber(co
     return { StoredNumber::State::usable, number };
 }
 
-MachineStateDictionaries::StoredNumber MachineStateDictionaries::storedSoundSetting(const juce::var& dictionary,
-                                                                                    const char* key)
+MachineStateDictionaries::StoredNumber
+MachineStateDictionaries::storedSoundSetting(const juce::var& dictionary, const char* key)
 {
     for (const auto& setting : soundSettings)
         if (std::strcmp(setting.key, key) == 0)
@@ -378,12 +427,11 @@ juce::BigInteger MachineStateDictionaries::storedNoteSet(const juce::var& dictio
 {
     if (dictionary.hasProperty("midiNotesHex"))
         return noteSetFromText(dictionary["midiNotesHex"].isString() ? dictionary["midiNotesHex"].toString()
-                                                                       : juce::String(),
+                                                                     : juce::String(),
                                16);
     if (dictionary.hasProperty("midiNotes"))
-        return noteSetFromText(dictionary["midiNotes"].isString() ? dictionary["midiNotes"].toString()
-                                                                    : juce::String(),
-                               10);
+        return noteSetFromText(
+            dictionary["midiNotes"].isString() ? dictionary["midiNotes"].toString() : juce::String(), 10);
     juce::BigInteger notes;
     if (rootNoteAlone)
         if (const auto root = storedSoundSetting(dictionary, "rootNote"); root.isUsable())
@@ -559,7 +607,8 @@ kSamplerSound::Ptr MachineStateDictionaries::loadkSound(kSamplerSound* given, co
     return sound;
 }
 
-kSamplerSound::Ptr MachineStateDictionaries::loadkSound(const juce::var& dictionary, const ElementPaths& paths)
+kSamplerSound::Ptr MachineStateDictionaries::loadkSound(const juce::var& dictionary,
+                                                        const ElementPaths& paths)
 {
     return loadkSound(nullptr, dictionary, paths);
 }

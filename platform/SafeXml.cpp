@@ -210,6 +210,8 @@ juce::Result SafeXml::checkStructure(const char* utf8, std::size_t size, const L
     if (size > limits.maxBytes)
         return juce::Result::fail("document larger than " + juce::String(limits.maxBytes) + " bytes");
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    if (size == 0)
+        return juce::Result::ok();
     if (!isValidUtf8(bytes, bytes + size) || std::memchr(utf8, 0, size) != nullptr)
         return juce::Result::fail("not UTF-8 text");
 
@@ -319,8 +321,14 @@ juce::Result SafeXml::readText(const juce::File& file, juce::String& text, const
     if (!file.loadFileAsData(bytes))
         return juce::Result::fail("cannot read " + file.getFullPathName());
 
-    const auto* data = static_cast<const unsigned char*>(bytes.getData());
     const auto size = bytes.getSize();
+    // An empty file holds no block at all: it is an empty text.
+    if (size == 0)
+    {
+        text = {};
+        return juce::Result::ok();
+    }
+    const auto* data = static_cast<const unsigned char*>(bytes.getData());
     // UTF-16 with its byte-order mark is converted by the library; anything else must be UTF-8 already,
     // rather than be mended into some other text.
     const bool utf16 =

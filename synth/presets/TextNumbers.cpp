@@ -19,6 +19,15 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether the number in [begin, end) has an exponent below zero (it then stands for something tiny).
+bool hasNegativeExponent(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end; ++p)
+        if (*p == 'e' || *p == 'E')
+            return p + 1 < end && p[1] == '-';
+    return false;
+}
+
 // Reads blanks, sign and digits; false on overflow. digitsSeen tells whether any digit came.
 bool readInteger(const char* text, int& value, bool& digitsSeen)
 {
@@ -83,10 +92,16 @@ float TextNumbers::parseFloat(const char* text)
         return 0.0f;
     if (result.ec == std::errc::result_out_of_range)
     {
-        // Too large or too small for a float: let the wider type decide which, as atof would.
+        // Too large or too small for a float: the wider type tells which, and beyond it the sign of the
+        // exponent does. Too large is infinity, as atof gives; converting it would be undefined.
         double wide = 0.0;
         const auto wideResult = std::from_chars(text, end, wide, std::chars_format::general);
-        value = wideResult.ec == std::errc() ? static_cast<float>(wide) : 0.0f;
+        if (wideResult.ec == std::errc())
+            value = wide > static_cast<double>(std::numeric_limits<float>::max())
+                        ? std::numeric_limits<float>::infinity()
+                        : static_cast<float>(wide);
+        else
+            value = hasNegativeExponent(text, wideResult.ptr) ? 0.0f : std::numeric_limits<float>::infinity();
     }
     return negative ? -value : value;
 }

@@ -14,7 +14,8 @@ public:
     /** Like parseLeadingInt, but false when there are no digits. */
     static bool scanInt(const char* text, int& value);
 
-    /** Like C atof in the C locale ("." as the decimal separator): the longest leading number, else 0. */
+    /** Like C atof in the C locale ("." as the decimal separator): the longest leading number, else 0.
+        "nan", "inf" and numbers too large for a float give a NaN or an infinity, which the caller refuses. */
     static float parseFloat(const char* text);
 };
 

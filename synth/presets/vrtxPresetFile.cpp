@@ -7,6 +7,7 @@
 #include "synth/presets/vrtxPreset.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -128,7 +129,8 @@ bool vrtxPresetFile::storeParameterByName(const char* keyword, uint32_t word, Pr
                                           const HostHooks* hooks)
 {
     const ParameterName* entry = vrtxParameterNames::findByKeyword(keyword);
-    if (entry == nullptr)
+    // Every word stored here is a float: a NaN or an infinity from a damaged file would reach the sound.
+    if (entry == nullptr || !std::isfinite(bitsToFloat(word)))
         return false;
     if (entry->id == overdriveId || entry->id == overdrivePostId)
     {

@@ -65,14 +65,16 @@ public:
         unknown words are passed over. Attribute lines of the header go to the preset (when not null).
         Answers 0 when the parse ran to the end of the data; otherwise the code that ended it (a number that
         could not be read, an attribute the preset refused); what was stored until then stays. A packed
-        value whose numbers are out of range is refused and the word keeps its value. */
+        value whose numbers are out of range, and a NaN or infinite value, are refused and the word keeps its
+        value. */
     static int read(vrtxCCPFileIO& file, ProgramRecord& record, vrtxPreset* preset, const HostHooks* hooks);
 
     // One parameter at a time; the bank files and the reader and writer above share these.
     /** Keyword and value of id 0 to 208; false for ids outside that range. */
     static bool describeParameter(int id, const ProgramRecord& record, const HostHooks* hooks,
                                   Description& description);
-    /** Stores the word where the keyword lives; false (nothing changed) for an unknown keyword. */
+    /** Stores the word where the keyword lives; false (nothing changed) for an unknown keyword or a word
+        that is not a finite float (the parameter keeps the value it had). */
     static bool storeParameterByName(const char* keyword, uint32_t word, ProgramRecord& record,
                                      const HostHooks* hooks);
     /** Stores a matrix line selector; false (nothing changed) unless the keyword is MATRIX_LINE_n. */

@@ -838,6 +838,18 @@ TEST(AiffMetadata, TransientEntriesAreCountedFromTheChunkLength)
     EXPECT_FALSE(none.containsKey("MetaDataSource")) << "no key read, so no source either";
 }
 
+TEST(AiffReading, ReadingAFileWithTransientAndFillerChunksPrintsNothing)
+{
+    // The writer puts both chunks in every file it writes with metadata.
+    const auto file = writeAiff(mapOf({ { "transient0", "10" } }), 1, 16, testSignal(1, 8, 16));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const auto read = metadataOf(file);
+    const auto printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read["transient0"], "10");
+    EXPECT_EQ(printed, "");
+}
+
 TEST(AiffMetadata, TextsThatAreNotUtf8ReadAsOneCharacterAByte)
 {
     // An older single-byte label keeps its letters instead of turning into nothing.

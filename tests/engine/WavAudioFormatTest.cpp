@@ -348,6 +348,33 @@ TEST(WavReading, AnRf64FileTakesItsDataLengthFromDs64AndReadsChunksAfterTheData)
     EXPECT_EQ(readAll(*reader)[0][2], 0x05060000);
 }
 
+TEST(WavReading, Rf64DataLengthsPastTheWholeFileReadAsEmpty)
+{
+    const std::string samples = le16(1) + le16(2);
+    for (const uint64_t claimed : { uint64_t(INT64_MAX), uint64_t(INT64_MAX) - 1, uint64_t(1) << 62 })
+    {
+        SCOPED_TRACE(claimed);
+        const std::string ds64 = le64(0) + le64(claimed) + le64(0) + le32(0);
+        const auto file = "RF64" + le32(0xffffffff) + "WAVE" + chunk("ds64", ds64) +
+                          chunk("fmt ", formatBody(1, 1, 8000, 16)) + "data" + le32(0xffffffff) + samples;
+        const auto reader = openWav(block(file));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, 0);
+    }
+}
+
+TEST(WavReading, AFormatChunkAfterTheDataStillGivesTheLength)
+{
+    const std::string samples = le16(0x0102) + le16(0x0304) + le16(0x0506) + le16(0x0708);
+    const auto reader =
+        openWav(block(riff(chunk("data", samples) + chunk("fmt ", formatBody(1, 2, 8000, 16)))));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->lengthInSamples, 2);
+    const auto read = readAll(*reader);
+    EXPECT_EQ(read[0][1], 0x05060000);
+    EXPECT_EQ(read[1][1], 0x07080000);
+}
+
 TEST(WavReading, ChunkLengthsPastTheEndReadAsEmptyAndAnUnknownEmptyChunkEndsTheScan)
 {
     // The data chunk claims more than the whole file: it is taken as empty.

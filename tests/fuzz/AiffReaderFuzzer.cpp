@@ -1,6 +1,6 @@
 // libFuzzer target for the AIFF reader: opens the input as a file, reads every frame it offers and a few
-// beyond, and walks the metadata it reports. Built and run by tests/fuzz/aiff/build_fuzzer.sh (clang); the
-// corpus in tests/fuzz/aiff/ is also replayed by the ordinary tests under the sanitizers.
+// beyond, and walks the metadata it reports. Listed with its corpus in tests/fuzz/CMakeLists.txt: run by
+// scripts/fuzz (clang), and its corpus replayed through it by the ordinary tests under the sanitizers.
 
 #include "engine/AiffAudioFormat.h"
 

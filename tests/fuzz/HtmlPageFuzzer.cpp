@@ -1,6 +1,6 @@
 // libFuzzer target for the help pages' HTML reader: the parser, the character references, the link check and
-// the layout of what was read, all fed the same page. Built and run by tests/fuzz/pages/build_fuzzer.sh
-// (clang); the corpus in tests/fuzz/pages/ is also replayed by the ordinary tests under the sanitizers.
+// the layout of what was read, all fed the same page. Listed with its corpus in tests/fuzz/CMakeLists.txt:
+// run by scripts/fuzz (clang), and its corpus replayed through it by the ordinary tests under the sanitizers.
 
 #include "platform/ui/PageView.h"
 

@@ -1,6 +1,6 @@
 // libFuzzer target for the machine MIDI file reader: whatever it reads must write out again as a file it
-// reads. Built and run by tests/fuzz/midifiles/build_fuzzer.sh (clang); the corpus in tests/fuzz/midifiles/
-// is also replayed by the ordinary engine tests under the sanitizers.
+// reads. Listed with its corpus in tests/fuzz/CMakeLists.txt: run by scripts/fuzz (clang), and its corpus
+// replayed through it by the ordinary tests under the sanitizers.
 
 #include "engine/MachineMidiFile.h"
 

@@ -1,7 +1,7 @@
 // libFuzzer target for the readers of the preset store: the text readers of the file interface, the
-// chunk codec and the index loader, all fed the same input file. Built and run by
-// tests/fuzz/presets/build_fuzzer.sh (clang); the corpus in tests/fuzz/presets/ is also replayed by the
-// ordinary tests under the sanitizers.
+// chunk codec and the index loader, all fed the same input file. Listed with its corpus in
+// tests/fuzz/CMakeLists.txt: run by scripts/fuzz (clang), and its corpus replayed through it by the ordinary
+// tests under the sanitizers.
 
 #include "platform/StoragePaths.h"
 #include "synth/presets/vrtxCCPFileIO.h"
@@ -36,6 +36,13 @@ struct Setup
                                              (root / "Bundle").string());
         input = (root / "input.dat").string();
         tree = std::make_unique<vrtx::vrtxPresetTree>(settings);
+    }
+
+    // The replay test runs each harness in an ordinary process: nothing of it stays behind.
+    ~Setup()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     }
 
     fs::path root;

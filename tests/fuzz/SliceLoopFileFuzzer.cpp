@@ -1,7 +1,7 @@
 // libFuzzer target for the sliced loop's pattern reader: whatever the bytes, the pattern holds at most a
-// note-on and a note-off per slice, on slice notes only, at ticks that are not negative. Built and run by
-// tests/fuzz/sliceloops/build_fuzzer.sh (clang); the MIDI corpus it starts from is also replayed by the
-// ordinary host tests under the sanitizers.
+// note-on and a note-off per slice, on slice notes only, at ticks that are not negative. Listed with its
+// corpus in tests/fuzz/CMakeLists.txt: run by scripts/fuzz (clang), and its corpus replayed through it by the
+// ordinary tests under the sanitizers.
 
 #include "host/SliceLoopFile.h"
 

@@ -1,4 +1,6 @@
-// libFuzzer target: WavPack streams through the WavPack format and its reader, metadata and samples.
+// libFuzzer target: WavPack streams through the WavPack format and its reader, metadata and samples. Listed
+// with its corpus in tests/fuzz/CMakeLists.txt: run by scripts/fuzz (clang), and its corpus replayed through
+// it by the ordinary tests under the sanitizers.
 #include "engine/AudioFormatReader.h"
 #include "engine/WavPackFormat.h"
 

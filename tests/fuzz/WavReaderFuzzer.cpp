@@ -1,6 +1,6 @@
 // libFuzzer target for the WAV reader: opens the input as a file, reads samples at both ends and 16-bit
-// frames, and writes its metadata into a new file that is read again. Built and run by
-// tests/fuzz/wav/build_fuzzer.sh (clang); the corpus in tests/fuzz/wav/ is also replayed by the ordinary
+// frames, and writes its metadata into a new file that is read again. Listed with its corpus in
+// tests/fuzz/CMakeLists.txt: run by scripts/fuzz (clang), and its corpus replayed through it by the ordinary
 // tests under the sanitizers.
 
 #include "tests/engine/WavTestSupport.h"

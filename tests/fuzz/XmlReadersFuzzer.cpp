@@ -1,7 +1,7 @@
 // libFuzzer target for the readers of outside XML: the safe reader's scan and parse, the property-list
 // reader of the user defaults (strict and keeping what is readable), the control-map loader and the device
-// catalogue, all fed the same document. Built and run by tests/fuzz/xml/build_fuzzer.sh (clang); the corpus in tests/fuzz/xml/ is
-// also replayed by the ordinary tests under the sanitizers.
+// catalogue, all fed the same document. Listed with its corpus in tests/fuzz/CMakeLists.txt: run by
+// scripts/fuzz (clang), and its corpus replayed through it by the ordinary tests under the sanitizers.
 
 #include "host/OVDeviceManager.h"
 #include "platform/PropertyList.h"

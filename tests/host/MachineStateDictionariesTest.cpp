@@ -2,6 +2,7 @@
 #include "host/MachineViewController.h"
 
 #include "engine/MachineAudioProcessor.h"
+#include "engine/MidiMessage.h"
 #include "engine/Transport.h"
 #include "platform/PropertyList.h"
 #include "tests/support/DictionaryForms.h"
@@ -85,6 +86,31 @@ TEST(EnvelopeDictionary, OddValuesLoadAsTheirSafeReadings)
     EXPECT_EQ(ending.getState(), ADSR::off);
 }
 
+TEST(EnvelopeDictionary, AnEnvelopeStoredAllZeroReleasesToSilence)
+{
+    // Sustain 0 and release 0 make a release of no time, from a level of 0: once a division of 0 by 0.
+    for (const double attack : { 0.0, 0.5 })
+    {
+        SCOPED_TRACE(attack);
+        ADSR envelope;
+        MachineStateDictionaries::loadADSR(dictionaryOf({ { "attackRate", attack },
+                                                          { "decayRate", 0 },
+                                                          { "sustainLevel", 0 },
+                                                          { "releaseRate", 0 } }),
+                                           envelope);
+        envelope.noteOn();
+        std::vector<float> out(64, -1.0f);
+        envelope.render(out.data(), 64, 1.0f);
+        envelope.noteOff();
+        std::fill(out.begin(), out.end(), -1.0f);
+        envelope.render(out.data(), 64, 1.0f);
+        EXPECT_EQ(envelope.getState(), ADSR::off);
+        EXPECT_EQ(envelope.getLevel(), 0.0f);
+        for (const float value : out)
+            ASSERT_TRUE(value >= 0.0f && value <= 1.0f) << value;
+    }
+}
+
 //==================================================================================================
 // MIDI buffers
 
@@ -135,6 +161,59 @@ TEST(MidiBufferForms, EventsWithoutBytesOrWithImpossibleStampsAreLeftOut)
     const auto buffer = MachineStateDictionaries::loadMidiBuffer(events);
     ASSERT_EQ(buffer.getNumEvents(), 1);
     EXPECT_EQ(buffer.getFirstEventTime(), 7);
+}
+
+TEST(MidiBufferForms, EventsOutOfOrderAreSortedByStampKeepingTheOrderOfEqualStamps)
+{
+    juce::Array<juce::var> events;
+    const std::pair<int, std::uint8_t> stored[] = { { 30, 1 }, { 10, 2 }, { 30, 3 }, { -5, 4 }, { 10, 5 } };
+    juce::MemoryOutputStream raw;
+    for (const auto& [stamp, note] : stored)
+    {
+        const std::uint8_t message[] = { 0x90, note, 64 };
+        events.add(dictionaryOf(
+            { { "message", juce::var(juce::MemoryBlock(message, 3)) }, { "timeStamp", stamp } }));
+        raw.writeInt(stamp);
+        raw.writeShort(3);
+        raw.write(message, 3);
+    }
+    const std::vector<std::pair<int, int>> expected = {
+        { -5, 4 }, { 10, 2 }, { 10, 5 }, { 30, 1 }, { 30, 3 }
+    };
+    for (const auto& buffer : { MachineStateDictionaries::loadMidiBuffer(events),
+                                MachineStateDictionaries::midiBufferFromRawBytes(raw.getMemoryBlock()) })
+    {
+        std::vector<std::pair<int, int>> read;
+        for (const auto m : buffer)
+            read.push_back({ m.samplePosition, m.data[1] });
+        EXPECT_EQ(read, expected);
+    }
+}
+
+TEST(MidiBufferForms, AMillionEventsLoadInTimeGrowingWithTheirNumber)
+{
+    // Each event once searched the buffer from its start: this many would never finish.
+    constexpr int count = 1000000;
+    juce::MemoryOutputStream raw;
+    juce::Array<juce::var> events;
+    events.ensureStorageAllocated(count);
+    const juce::var message(juce::MemoryBlock("\x90\x3c\x40", 3));
+    for (int i = 0; i < count; ++i)
+    {
+        raw.writeInt(i / 2);
+        raw.writeShort(3);
+        raw.write("\x90\x3c\x40", 3);
+        auto event = std::make_unique<juce::DynamicObject>();
+        event->setProperty("message", message);
+        event->setProperty("timeStamp", i / 2);
+        events.add(juce::var(event.release()));
+    }
+    for (const auto& buffer : { MachineStateDictionaries::midiBufferFromRawBytes(raw.getMemoryBlock()),
+                                MachineStateDictionaries::loadMidiBuffer(events) })
+    {
+        ASSERT_EQ(buffer.getNumEvents(), count);
+        EXPECT_EQ(buffer.getLastEventTime(), (count - 1) / 2);
+    }
 }
 
 //==================================================================================================
@@ -196,6 +275,79 @@ TEST(ArpDictionary, NoteSetsAreReadOnlyWhenTheyAreNumbersOfAtMost128Notes)
     juce::BigInteger pad;
     pad.setBit(36);
     EXPECT_EQ(MachineStateDictionaries::noteSetText(pad, 16), "1000000000");
+}
+
+TEST(ArpDictionary, ARootNoteOutsideTheNotesReadsAsNone)
+{
+    struct Case
+    {
+        juce::var stored;
+        int rootNote;
+    };
+    const Case cases[] = {
+        { 64, 64 },         { 127, 127 },
+        { 0, 0 },           { 128, 0 },
+        { -1, 0 },          { 1e308, 0 },
+        { -1e308, 0 },      { "60", 0 },
+        { juce::var(), 0 }, { std::numeric_limits<double>::quiet_NaN(), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored.toString());
+        auto stored = MachineStateDictionaries::saveArpPattern(ArpPattern());
+        stored.getDynamicObject()->setProperty("rootNote", c.stored);
+        ArpPattern loaded;
+        loaded.rootNote = 99;
+        MachineStateDictionaries::loadIntoArpPattern(stored, loaded);
+        EXPECT_EQ(loaded.rootNote, c.rootNote);
+    }
+}
+
+TEST(ArpDictionary, MessagesWithADataByteAbove127AreLeftOut)
+{
+    const auto bytes = [](std::initializer_list<std::uint8_t> b) { return std::vector<std::uint8_t>(b); };
+    const auto extendedNote = [](int note, float velocity)
+    {
+        const auto m = MidiMessage::extendedNoteOn(1, note, velocity, { 1, 2, 3, 4 });
+        return std::vector<std::uint8_t>(m.getRawData(), m.getRawData() + m.getRawDataSize());
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> message;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "note-on", bytes({ 0x90, 60, 100 }), true },
+        { "note-on of note 200", bytes({ 0x90, 200, 100 }), false },
+        { "note-on of velocity 255", bytes({ 0x90, 60, 255 }), false },
+        { "note-off of velocity 128", bytes({ 0x80, 60, 128 }), false },
+        { "controller value 144", bytes({ 0xB0, 7, 144 }), false },
+        { "program change 130", bytes({ 0xC0, 130 }), false },
+        { "extended note", extendedNote(60, 0.5f), true },
+        { "extended note 200", extendedNote(200, 0.5f), false },
+        { "extended note of velocity 2", extendedNote(60, 2.0f), false },
+        { "song position", bytes({ 0xF2, 1, 2 }), true },
+    };
+    for (const bool raw : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (raw ? " (raw bytes)" : " (event list)"));
+            ArpPattern pattern;
+            pattern.events.addEvent(c.message.data(), int(c.message.size()), 5);
+            pattern.events.addEvent(juce::MidiMessage::noteOff(1, 60), 10);
+            auto stored = MachineStateDictionaries::saveArpPattern(pattern);
+            if (!raw)
+                stored.getDynamicObject()->setProperty(
+                    "seq", MachineStateDictionaries::saveMidiBuffer(pattern.events));
+            ArpPattern loaded;
+            MachineStateDictionaries::loadIntoArpPattern(stored, loaded);
+            ASSERT_EQ(loaded.events.getNumEvents(), c.kept ? 2 : 1);
+            if (c.kept)
+            {
+                EXPECT_EQ(eventsOf(loaded.events), eventsOf(pattern.events));
+            }
+        }
 }
 
 TEST(ArpDictionary, LoadingAnArpAppendsToItsPatterns)
@@ -268,8 +420,9 @@ TEST_F(PanelSettings, SettingsThatAreNoUsableNumberLeaveTheMachineAsItWas)
 {
     const double infinity = std::numeric_limits<double>::infinity();
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
-    for (const juce::var& hostile : { juce::var(1.0e12), juce::var(-1.0e12), juce::var(infinity),
-                                      juce::var(notANumber), juce::var("7"), juce::var(juce::Array<juce::var>()) })
+    for (const juce::var& hostile :
+         { juce::var(1.0e12), juce::var(-1.0e12), juce::var(infinity), juce::var(notANumber), juce::var("7"),
+           juce::var(juce::Array<juce::var>()) })
     {
         processor.setLayerCount(0, 5);
         processor.quantizeNoteSetting = 120.0f;

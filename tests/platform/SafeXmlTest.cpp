@@ -155,6 +155,25 @@ TEST(SafeXml, AFileIsRefusedForItsSizeBeforeItIsRead)
     folder.deleteRecursively();
 }
 
+TEST(SafeXml, AnEmptyFileIsAnEmptyTextAndNoDocument)
+{
+    const auto folder = juce::File::createTempFile("safexml");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto empty = folder.getChildFile("mysessions.plist");
+    ASSERT_TRUE(empty.create().wasOk());
+
+    juce::String text("untouched");
+    const auto read = SafeXml::readText(empty, text);
+    EXPECT_TRUE(read.wasOk()) << read.getErrorMessage();
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(SafeXml::checkFile(empty).wasOk());
+    EXPECT_TRUE(SafeXml::checkStructure(nullptr, 0, {}).wasOk());
+    juce::String error;
+    EXPECT_EQ(SafeXml::parseFile(empty, error), nullptr);
+    EXPECT_NE(error, "");
+    folder.deleteRecursively();
+}
+
 TEST(SafeXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
 {
     const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
@@ -177,10 +196,13 @@ TEST(SafeXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
         }
         else if (file.hasFileExtension("plist"))
         {
+            // Through the checked file reader, as the stores read them.
+            juce::String text;
             juce::var value("untouched");
             juce::StringArray dropped;
-            const auto read =
-                PropertyList::parseKeepingWhatIsReadable(file.loadFileAsString(), value, dropped);
+            auto read = SafeXml::readText(file, text);
+            if (read.wasOk())
+                read = PropertyList::parseKeepingWhatIsReadable(text, value, dropped);
             EXPECT_EQ(read.failed(), bad) << read.getErrorMessage();
             if (bad)
             {

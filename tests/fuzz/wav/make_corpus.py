@@ -101,6 +101,7 @@ FILES = {
     "xml-deep.wav": riff(fmt(), chunk("axml", b"<a>" * 20000), DATA),
     "xml-entities.wav": riff(fmt(), chunk("axml", b'<!DOCTYPE a [<!ENTITY x "xxxxxxxx">]><a>&x;&x;</a>'), DATA),
     "rf64-huge-data-length.wav": rf64(struct.pack("<QQQI", 0, 1 << 62, 0, 0), fmt(), data_header(0xFFFFFFFF) + SAMPLES),
+    "rf64-largest-data-length.wav": rf64(struct.pack("<QQQI", 0, (1 << 63) - 1, 0, 0), fmt(), data_header(0xFFFFFFFF) + SAMPLES),
     "rf64-negative-data-length.wav": rf64(struct.pack("<QQQI", 0, 1 << 63, 0, 0), fmt(), data_header(0xFFFFFFFF) + SAMPLES),
     "rf64-without-ds64.wav": b"RF64\xff\xff\xff\xffWAVE" + fmt() + DATA,
     "many-small-chunks.wav": riff(fmt(), *[chunk("pad ", b"ab") for _ in range(2000)], DATA),

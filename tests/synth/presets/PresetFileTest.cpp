@@ -366,6 +366,10 @@ const std::string packedSpill = "CUTOFF_FILTER 2000\nCUTOFF_FILTER 87\nCUTOFF_FI
 const std::string packedThreeLines =
     packedLines("CUTOFF_FILTER", vrtxPackedParameterCodec::instance().encodePackedValue(0x3F4CCCCDu), 3);
 const std::string packedThenFloat = packedCutoff + "WIDTH_OSC1 0.5\n";
+const std::string packedNan =
+    packedLines("CUTOFF_FILTER", vrtxPackedParameterCodec::instance().encodePackedValue(0x7FC00000u));
+const std::string packedInfinity =
+    packedLines("CUTOFF_FILTER", vrtxPackedParameterCodec::instance().encodePackedValue(0xFF800000u));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PresetFileReadTest,
@@ -395,6 +399,21 @@ INSTANTIATE_TEST_SUITE_P(
                   packedThenFloat.c_str(),
                   { { 17, 0x3F4CCCCDu }, { 0, bitsOf(0.5f) } } },
         ReadCase{ "AnEmptyFileChangesNothing", "", {} },
+        // Numbers that are no numbers, or too large for a float, keep the value the parameter had.
+        ReadCase{ "NotANumberIsRefused",
+                  "WIDTH_OSC1 nan\nWIDTH_OSC2 -NaN\nWIDTH_OSC_TABLE1 0.5\n",
+                  { { 5, bitsOf(0.5f) } } },
+        ReadCase{ "InfinitiesAreRefused",
+                  "WIDTH_OSC1 inf\nWIDTH_OSC2 -infinity\nWIDTH_OSC_TABLE1 0.5\n",
+                  { { 5, bitsOf(0.5f) } } },
+        ReadCase{ "NumbersTooLargeForAFloatAreRefused",
+                  "WIDTH_OSC1 1e39\nWIDTH_OSC2 -3.5e38\nSYNTH_MODE 1e400\nWIDTH_OSC_TABLE1 0.5\n",
+                  { { 5, bitsOf(0.5f) } } },
+        ReadCase{ "NumbersTooSmallForAFloatReadAsZero",
+                  "WIDTH_OSC1 1e-400\nWIDTH_OSC2 -1e-50\n",
+                  { { 0, bitsOf(0.0f) }, { 2, bitsOf(-0.0f) } } },
+        ReadCase{ "APackedNotANumberIsRefused", packedNan.c_str(), {} },
+        ReadCase{ "APackedInfinityIsRefused", packedInfinity.c_str(), {} },
         ReadCase{ "AMissingNumberEndsTheParse", "MATRIX_LINE_1 \nWIDTH_OSC1 0.5\n", {} },
         ReadCase{ "AnIntegerMayFollowOnTheNextLine", "MATRIX_LINE_3\n5\n", { { 200, 5u } } }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
 // libFuzzer target for the bank file reader: each input is read as a bank file and, when it is accepted,
-// stored as a new bank folder and removed again. Built and run by build_fuzzer.sh in this folder (clang);
-// the corpus beside it is also replayed by the ordinary tests under the sanitizers.
+// stored as a new bank folder and removed again. Listed with its corpus in tests/fuzz/CMakeLists.txt: run by
+// scripts/fuzz (clang), and its corpus replayed through it by the ordinary tests under the sanitizers.
 
 #include "platform/StoragePaths.h"
 #include "synth/presets/vrtxBank.h"
@@ -31,6 +31,13 @@ struct Setup
         platform::StoragePaths::setOverrides((root / "Caches").string(), (root / "Documents").string(),
                                              (root / "Bundle").string());
         input = (root / "input.vortbank").string();
+    }
+
+    // The replay test runs each harness in an ordinary process: nothing of it stays behind.
+    ~Setup()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     }
 
     fs::path root;

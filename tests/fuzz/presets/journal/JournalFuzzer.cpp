@@ -1,7 +1,7 @@
 // libFuzzer target for the store journal: each input is decoded; a journal that is accepted must come back
 // the same through encode and decode, and is then finished on a small store, which is laid out anew each
-// time. Built and run by build_fuzzer.sh in this folder (clang); the corpus beside it is also replayed by the
-// ordinary tests under the sanitizers.
+// time. Listed with its corpus in tests/fuzz/CMakeLists.txt: run by scripts/fuzz (clang), and its corpus
+// replayed through it by the ordinary tests under the sanitizers.
 
 #include "platform/StoragePaths.h"
 #include "synth/presets/StoreJournal.h"
@@ -35,6 +35,13 @@ struct Setup
     {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    // The replay test runs each harness in an ordinary process: nothing of it stays behind.
+    ~Setup()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     }
 
     fs::path root;
