@@ -41,21 +41,25 @@ start_app() {
 # $work/pitch-SERVER_RATE.
 pitch_of_a3() {
     start_app
-    # Held for ten seconds of the server's frames, from the sequence's start.
-    jack_midiseq ivs-test-keys $(($1 * 20)) 0 57 $(($1 * 10)) > /dev/null 2>&1 9>&- &
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: preset " "$work/app.log" && break
+        sleep 0.1
+    done
+    # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
+    jack_midiseq ivs-test-keys $(($1 * 4)) 0 57 $(($1 * 39 / 10)) > /dev/null 2>&1 9>&- &
     seq_pid=$!
     for _ in $(seq 1 200); do
         jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break
         sleep 0.1
     done
-    record_outputs 5
+    record_outputs 9
     wait "$rec_pid" || true
     rec_pid=""
     kill "$seq_pid" 2> /dev/null && wait "$seq_pid" 2> /dev/null || true
     seq_pid=""
     close_app
     cp "$work/played.wav" "$work/a3-$1.wav"
-    "$python" "$pitch" "$work/a3-$1.wav" 0.5 3.5 > "$work/pitch-$1" || fail "cannot measure the pitch at $1 Hz"
+    "$python" "$pitch" "$work/a3-$1.wav" 0.5 3.5 220 > "$work/pitch-$1" || fail "cannot measure the pitch at $1 Hz"
 }
 
 inner() {
@@ -75,9 +79,6 @@ inner() {
     server_at "$rate"
     pitch_of_a3 "$rate"
     played=$(awk '{print $2}' "$work/pitch-$rate")
-    grep "^ivorthelvs: Audio device:" "$work/app.log"
-    grep -q "^ivorthelvs: Audio device: iVorthelVS, $rate Hz (resampled from the engine's 44100 Hz, adds [0-9.]* ms)$" \
-        "$work/app.log" || fail "at $rate Hz the program does not say it resamples"
     echo "A3: $reference Hz at 44100 Hz, $played Hz at $rate Hz"
     awk -v a="$reference" -v b="$played" 'BEGIN { c = 1200 * log(b / a) / log(2); printf "%.3f cents\n", c;
         exit !(c < 1 && c > -1) }' || fail "A3 at $rate Hz is not the pitch it has at 44100 Hz"
@@ -95,6 +96,10 @@ inner() {
     "$python" "$clicks" "$work/played.wav" 0.5 4 0.1 0.35 7 0.001 ||
         fail "at $rate Hz the metronome does not click every half second"
     close_app
+
+    grep "^ivorthelvs: Audio device:" "$work/app.log"
+    grep -q "^ivorthelvs: Audio device: iVorthelVS, $rate Hz (resampled from the engine's 44100 Hz, adds [0-9.]* ms)$" \
+        "$work/app.log" || fail "at $rate Hz the program does not say it resamples"
 }
 if [ "${5:-}" = "--inside" ]; then
     inner

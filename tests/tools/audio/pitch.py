@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Measures the pitch of a held note in a recording: from START to END seconds after the sound begins, the
-strongest spectral peak between 50 Hz and 2 kHz, placed between the bins of a finely padded spectrum.
+strongest spectral peak within a quarter tone of NEAR Hz (the note's fundamental: a pad's partials and
+detuned voices can outweigh it elsewhere), placed between the bins of a finely padded spectrum.
 Prints "pitch F Hz". Two recordings of one note and one sound give the same figure whatever their rate.
-Usage: pitch.py FILE.wav START END"""
+Usage: pitch.py FILE.wav START END NEAR"""
 import os
 import sys
 
@@ -14,12 +15,13 @@ from measure import onset, read  # noqa: E402
 PADDING = 16
 
 
-def peak_frequency(samples, rate):
+def peak_frequency(samples, rate, near):
     windowed = samples * np.hanning(len(samples))
     size = PADDING * len(samples)
     magnitude = np.abs(np.fft.rfft(windowed, size))
     freqs = np.fft.rfftfreq(size, 1.0 / rate)
-    band = np.flatnonzero((freqs > 50.0) & (freqs < 2000.0))
+    quarter_tone = 2 ** (1 / 24)
+    band = np.flatnonzero((freqs > near / quarter_tone) & (freqs < near * quarter_tone))
     k = band[np.argmax(magnitude[band])]
     a, b, c = np.log(magnitude[k - 1:k + 2] + 1e-30)
     shift = 0.5 * (a - c) / (a - 2 * b + c)
@@ -27,7 +29,7 @@ def peak_frequency(samples, rate):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__.splitlines()[-1])
     rate, samples = read(sys.argv[1])
     start = onset(samples, rate)
@@ -37,7 +39,7 @@ def main():
     end = start + int(float(sys.argv[3]) * rate)
     if end > len(samples):
         sys.exit(f"the recording ends {(end - len(samples)) / rate:.2f} s too early")
-    print(f"pitch {peak_frequency(samples[begin:end], rate):.4f} Hz")
+    print(f"pitch {peak_frequency(samples[begin:end], rate, float(sys.argv[4])):.4f} Hz")
 
 
 if __name__ == "__main__":
