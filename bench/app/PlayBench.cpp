@@ -8,12 +8,12 @@
 #include "engine/EngineConstants.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MidiManager.h"
-#include "synth/VorthelV.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
+#include "synth/VorthelV.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PianoKeyboard.h"
 

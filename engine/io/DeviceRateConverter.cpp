@@ -77,8 +77,8 @@ bool DeviceRateConverter::prepare(double deviceRate)
 DeviceRateConverter::StatePointer DeviceRateConverter::makeState()
 {
     int error = 0;
-    return StatePointer(src_callback_new(&DeviceRateConverter::supplyEngineFrames, converterType, numChannels,
-                                         &error, this));
+    return StatePointer(
+        src_callback_new(&DeviceRateConverter::supplyEngineFrames, converterType, numChannels, &error, this));
 }
 
 double DeviceRateConverter::measureLatencySeconds()
@@ -137,7 +137,8 @@ void DeviceRateConverter::process(float* const* outputs, int numFrames, Source& 
     for (int done = 0; done < numFrames;)
     {
         const int frames = std::min(deviceChunkFrames, numFrames - done);
-        const long made = std::max(0L, src_callback_read(state.get(), ratio, frames, deviceInterleaved.data()));
+        const long made =
+            std::max(0L, src_callback_read(state.get(), ratio, frames, deviceInterleaved.data()));
         for (long frame = 0; frame < made; ++frame)
         {
             outputs[0][done + frame] = deviceInterleaved[static_cast<size_t>(frame * numChannels)];

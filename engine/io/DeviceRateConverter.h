@@ -69,7 +69,7 @@ private:
     using StatePointer = std::unique_ptr<SRC_STATE_tag, StateDeleter>;
 
     static long supplyEngineFrames(void* self, float** data);
-    [[nodiscard]] StatePointer makeState() ;
+    [[nodiscard]] StatePointer makeState();
     double measureLatencySeconds();
 
     StatePointer state;

@@ -3,8 +3,8 @@
 #include "tests/app/AppTestStore.h"
 
 #include "engine/io/AudioOutput.h"
-#include "platform/AudioNullDevice.h"
 #include "host/MidiManager.h"
+#include "platform/AudioNullDevice.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
@@ -129,7 +129,8 @@ TEST_F(InterAppControls, ThePanelNamesTheAudioDeviceAndItsRateOrSaysThatNothingP
     devices.sampleRate = 48000.0;
     output.createOutput(false);
     root.refresh();
-    EXPECT_TRUE(panel->audioDevice.startsWith("Audio device: fake, 48000 Hz (resampled from the engine's 44100 Hz"))
+    EXPECT_TRUE(
+        panel->audioDevice.startsWith("Audio device: fake, 48000 Hz (resampled from the engine's 44100 Hz"))
         << panel->audioDevice;
 
     output.setDeviceFactory(

@@ -88,9 +88,9 @@ void deviceRateConversion(benchmark::State& state)
         benchmark::DoNotOptimize(left.data());
     }
     state.SetItemsProcessed(state.iterations() * cycles * frames);
-    state.counters["core"] = benchmark::Counter(static_cast<double>(state.iterations()) * cycles * frames /
-                                                    deviceRate,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * cycles * frames / deviceRate,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["latency_ms"] = converter.addedLatencySeconds() * 1000.0;
 }
 BENCHMARK(deviceRateConversion)->Arg(48000)->Arg(88200)->Arg(96000)->Unit(benchmark::kMillisecond);

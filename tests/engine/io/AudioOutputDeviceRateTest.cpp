@@ -17,7 +17,7 @@ using test::FakeDeviceFactory;
 constexpr double pi = 3.14159265358979323846;
 constexpr double a3 = 220.0;
 
-/** Stands in for the engine's player: an A3 sine at the engine's rate, whatever block sizes it is asked for. */
+/** Stands in for the engine's player: an A3 sine at the engine's rate, whatever blocks it is asked for. */
 class SineEngine final : public juce::AudioIODeviceCallback
 {
 public:
@@ -26,7 +26,8 @@ public:
     {
         for (int i = 0; i < numFrames; ++i)
         {
-            const auto value = static_cast<float>(0.5 * std::sin(2.0 * pi * a3 * frames++ / engineSampleRate));
+            const auto value =
+                static_cast<float>(0.5 * std::sin(2.0 * pi * a3 * frames++ / engineSampleRate));
             for (int channel = 0; channel < numOutputs; ++channel)
                 outputs[channel][i] = value;
         }
@@ -127,9 +128,9 @@ TEST_P(AudioOutputDeviceRate, TheDeviceItsRateAndTheAddedLatencyAreNamed)
     else
     {
         EXPECT_GT(output.addedLatencySeconds(), 0.0);
-        EXPECT_EQ(output.describeDevice(), "Audio device: fake, " + rate +
-                                               " (resampled from the engine's 44100 Hz, adds " +
-                                               juce::String(output.addedLatencySeconds() * 1000.0, 1) + " ms)");
+        EXPECT_EQ(output.describeDevice(),
+                  "Audio device: fake, " + rate + " (resampled from the engine's 44100 Hz, adds " +
+                      juce::String(output.addedLatencySeconds() * 1000.0, 1) + " ms)");
     }
 }
 

@@ -25,7 +25,8 @@ public:
     {
         for (int i = 0; i < numFrames; ++i)
         {
-            const auto value = static_cast<float>(0.5 * std::sin(step * static_cast<double>(framesRendered++)));
+            const auto value =
+                static_cast<float>(0.5 * std::sin(step * static_cast<double>(framesRendered++)));
             outputs[0][i] = value;
             outputs[1][i] = 0.5f * value;
         }
@@ -150,7 +151,8 @@ TEST_P(DeviceRateConversion, AddsLessThanFourMillisecondsOfLatency)
     EXPECT_LT(converter.addedLatencySeconds(), 0.004);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceRates, DeviceRateConversion, ::testing::Values(22050.0, 48000.0, 88200.0, 96000.0),
+INSTANTIATE_TEST_SUITE_P(DeviceRates, DeviceRateConversion,
+                         ::testing::Values(22050.0, 48000.0, 88200.0, 96000.0),
                          [](const ::testing::TestParamInfo<double>& info)
                          { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
 

@@ -535,7 +535,8 @@ TEST_F(Screen, TopBarPopoversToggleAndCloseEachOther)
 TEST_F(Screen, TheIOPopoverNamesWhatPlaysTheSound)
 {
     const juce::String silent = "No audio device: the instrument is silent";
-    const juce::String jack = "Audio device: iVorthelVS, 48000 Hz (resampled from the engine's 44100 Hz, adds 1.9 ms)";
+    const juce::String jack =
+        "Audio device: iVorthelVS, 48000 Hz (resampled from the engine's 44100 Hz, adds 1.9 ms)";
     panel->setAudioDeviceText(silent);
     tap(*panel->interAppInfo());
     ASSERT_TRUE(panel->interAppPopover()->isVisible());
