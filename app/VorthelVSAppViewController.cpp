@@ -162,6 +162,7 @@ void VorthelVSAppViewController::viewDidLoad()
                 [this, pressed = interAppButtons[i].second](Control&, Control::Event) { (this->*pressed)(); },
                 Control::touchUpInside);
 
+    showAudioDevice();
     if (audioOutput != nullptr && audioOutput->interAppConnected())
         interAppConnected();
     else
@@ -256,6 +257,14 @@ void VorthelVSAppViewController::refresh()
 {
     if (mController != nullptr)
         setHostButtonImage(mController->interAppHost(), hostIcon());
+    showAudioDevice();
+}
+
+void VorthelVSAppViewController::showAudioDevice()
+{
+    if (mController != nullptr)
+        mController->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
+                                                               : juce::String(AudioOutput::noDeviceText));
 }
 
 void VorthelVSAppViewController::interAppConnected()

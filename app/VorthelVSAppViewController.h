@@ -119,6 +119,9 @@ protected:
     void viewDidLoad() override;
 
 private:
+    /** The panel names the audio device in use, or says that nothing plays. */
+    void showAudioDevice();
+
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;
     MidiManager& hub;

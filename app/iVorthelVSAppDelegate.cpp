@@ -130,6 +130,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     mWindow->rootContent().addAndMakeVisible(*firstFrameWatcher);
     mWindow->setVisible(true);
     status("window shown, output " + audioOutput->getDeviceName());
+    status(audioOutput->describeDevice());
     // Launched is active; the window tells of later changes.
     applicationDidBecomeActive();
 

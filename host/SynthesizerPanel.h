@@ -59,6 +59,10 @@ public:
     virtual platform::ui::Button* interAppInfo() const { return nullptr; }
     virtual platform::ui::ImageView* interAppHostImage() const { return nullptr; }
 
+    /** One line saying what plays the sound (the audio device and its rate, or that nothing does), for a
+        panel that shows it. */
+    virtual void setAudioDeviceText(const juce::String& /*text*/) {}
+
     /** The label that names the preset playing; null in a panel without one. */
     virtual platform::ui::Label* presetLabel() const { return nullptr; }
 

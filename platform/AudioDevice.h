@@ -65,6 +65,12 @@ public:
     /** What the device is, for a status line ("null device", an ALSA card, the JACK client's name). */
     virtual juce::String getName() const = 0;
 
+    /** The rate the device runs its cycles at, in frames per second. */
+    virtual double getSampleRate() const = 0;
+
+    /** False for a device whose outputs go nowhere (the null device). */
+    virtual bool isHeard() const { return true; }
+
     /** Inter-app side; a device that is not published answers with these defaults. */
     virtual bool isInterAppConnected() const { return false; }
     virtual bool queryHostTransport(HostTransportState&) const { return false; }

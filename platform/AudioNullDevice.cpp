@@ -31,10 +31,10 @@ private:
 };
 
 AudioNullDevice::AudioNullDevice(AudioDeviceCallback& callbackToUse, int numInputs, int numOutputs,
-                                 Threading threadingToUse, double sampleRate, int framesPerCycle)
-    : callback(callbackToUse), threading(threadingToUse), numFrames(std::max(1, framesPerCycle)),
-      pacer(sampleRate, numFrames), inputs(std::max(0, numInputs), numFrames),
-      outputs(std::max(0, numOutputs), numFrames)
+                                 Threading threadingToUse, double rate, int framesPerCycle)
+    : callback(callbackToUse), threading(threadingToUse), sampleRate(rate),
+      numFrames(std::max(1, framesPerCycle)), pacer(rate, numFrames),
+      inputs(std::max(0, numInputs), numFrames), outputs(std::max(0, numOutputs), numFrames)
 {
     inputs.clear();
 }

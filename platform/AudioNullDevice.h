@@ -39,6 +39,8 @@ public:
     void stop() override;
     bool isRunning() const override { return running.load(); }
     juce::String getName() const override { return "null device"; }
+    double getSampleRate() const override { return sampleRate; }
+    bool isHeard() const override { return false; }
 
     /** Runs the cycles due by the clock's time; returns how many ran. Called by the device's thread, or by
         the owner of a manual device. */
@@ -53,6 +55,7 @@ private:
 
     AudioDeviceCallback& callback;
     const Threading threading;
+    const double sampleRate;
     const int numFrames;
     AudioCyclePacer pacer;
     juce::AudioBuffer<float> inputs;

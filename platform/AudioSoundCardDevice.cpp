@@ -54,6 +54,13 @@ juce::String AudioSoundCardDevice::getName() const
     return {};
 }
 
+double AudioSoundCardDevice::getSampleRate() const
+{
+    if (auto* device = manager.getCurrentAudioDevice())
+        return device->getCurrentSampleRate();
+    return preferredSampleRate;
+}
+
 void AudioSoundCardDevice::audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs,
                                                             float* const* outputs, int numOutputs,
                                                             int numFrames,

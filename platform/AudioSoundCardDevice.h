@@ -26,6 +26,7 @@ public:
     void stop() override;
     bool isRunning() const override { return running; }
     juce::String getName() const override;
+    double getSampleRate() const override;
 
 private:
     explicit AudioSoundCardDevice(AudioDeviceCallback& callback);

@@ -45,7 +45,7 @@ public:
     bool queryHostTransport(HostTransportState& state) const override;
     void sendRemoteControlEvent(RemoteControlEvent event) override;
 
-    double getSampleRate() const;
+    double getSampleRate() const override;
 
 private:
     struct MidiEvent

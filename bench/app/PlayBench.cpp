@@ -1,17 +1,19 @@
 // Playing the panel: the frame time of the main page while the keyboard is played and the engine echoes a
-// thousand controller values a second, and the time from a key touch to the note's first sample.
+// thousand controller values a second, and the time from a key touch to the note's first sample on a device
+// at the engine's rate and at others (where the conversion's latency counts too).
 #include "app/NoMidiClient.h"
 #include "app/SynthesizerMachine.h"
 #include "app/VorthelVSAppViewController.h"
 #include "app/iVorthelVSAppDelegate.h"
 #include "engine/EngineConstants.h"
+#include "engine/io/AudioOutput.h"
 #include "host/MidiManager.h"
-#include "synth/VorthelV.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
+#include "synth/VorthelV.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PianoKeyboard.h"
 
@@ -24,11 +26,31 @@ namespace
 
 using namespace orvane;
 
-/** The application's screen and graph without a device: blocks are rendered by hand on a manual clock. */
+/** A device that runs no cycles of its own: the benchmark drives the output. */
+class DrivenDevice final : public platform::AudioDevice
+{
+public:
+    explicit DrivenDevice(double rate) : sampleRate(rate) {}
+    bool start() override { return true; }
+    void stop() override {}
+    bool isRunning() const override { return true; }
+    juce::String getName() const override { return "driven"; }
+    double getSampleRate() const override { return sampleRate; }
+
+private:
+    double sampleRate;
+};
+
+/** The application's screen and graph on the audio output, with a device at the given rate whose cycles
+    are run by hand on a manual clock. */
 struct Instrument
 {
-    Instrument()
+    explicit Instrument(double rate = engineSampleRate) : deviceRate(rate)
     {
+        output.setDeviceFactory([rate](const AudioOutput::DeviceRequest&, platform::AudioDeviceCallback&)
+                                { return std::make_unique<DrivenDevice>(rate); });
+        output.setMainThreadPoster([](std::function<void()>) {});
+        output.createOutput(false);
         iVorthelVSAppDelegate::registerPictures();
         content.setBounds(0, 0, 1024, 768);
         content.rootView().addSubview(root.view());
@@ -40,8 +62,8 @@ struct Instrument
     void render()
     {
         buffer.clear();
-        root.machineGraphAndPlayer().renderCycle(buffer);
-        clock.advance(blockSize / engineSampleRate);
+        output.audioDeviceCycle(nullptr, 0, buffer.getArrayOfWritePointers(), 2, blockSize);
+        clock.advance(blockSize / deviceRate);
     }
 
     /** The first frame of the last block whose level passes the threshold, -1 when none does. */
@@ -75,6 +97,7 @@ struct Instrument
     }
 
     static constexpr int blockSize = 512;
+    const double deviceRate;
     juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::ManualToolkitClock clock;
     platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
@@ -85,6 +108,7 @@ struct Instrument
     MidiManager hub{ std::make_unique<NoMidiClient>(), mainThread, "iVorthelVS" };
     platform::ui::RootContent content;
     VorthelVSAppViewController root{ hub, defaults, mainThread, nullptr };
+    AudioOutput output{ &root.machineGraphAndPlayer().getPlayer() };
     juce::AudioBuffer<float> buffer{ 2, blockSize };
 };
 
@@ -122,10 +146,12 @@ BENCHMARK(mainPageFrameWhilePlayed)->Name("MainPageFrameWhilePlayed")->Unit(benc
 /** A finger lands on middle C somewhere inside a block period; blocks are rendered until the note is heard.
     Goal: within one audio block (512 frames, 11.6 ms). The interface-to-engine queue puts a message stamped
     with the time at the last sample of the next block, so a touch waits for the rest of its period and then
-    for a whole block: between one and two blocks. */
+    for a whole block: between one and two blocks. The argument is the device's rate: away from 44,100 Hz
+    the engine runs ahead of the device by the conversion's latency, which the touch waits for too. */
 void keyTouchToFirstSample(benchmark::State& state)
 {
-    Instrument instrument;
+    Instrument instrument(static_cast<double>(state.range(0)));
+    const double periodSeconds = Instrument::blockSize / instrument.deviceRate;
     // The default patch: its sound starts at once, where a pad's slow attack would hide when it began.
     auto* machine = dynamic_cast<VorthelVMachine*>(instrument.root.controller()->audioProcessor());
     instrumentOf(*machine).resetProgramToDefault();
@@ -140,13 +166,13 @@ void keyTouchToFirstSample(benchmark::State& state)
     {
         // The touch lands a varying fraction into the block period after the last block.
         const double fraction = (touchesMade % 8) / 8.0;
-        instrument.clock.advance(fraction * Instrument::blockSize / engineSampleRate);
+        instrument.clock.advance(fraction * periodSeconds);
         // A tail of the last note may still sound: the new one is heard where the level jumps over it.
         const float before = instrument.buffer.getMagnitude(0, Instrument::blockSize);
         const float threshold = std::max(1.0e-5f, 4.0f * before);
         touches.fingerDown(0, key);
         // The device asks for the next block at the end of the period the touch landed in.
-        instrument.clock.advance((1.0 - fraction) * Instrument::blockSize / engineSampleRate);
+        instrument.clock.advance((1.0 - fraction) * periodSeconds);
         int frames = -1;
         for (int block = 0; block < 20 && frames < 0; ++block)
         {
@@ -168,8 +194,16 @@ void keyTouchToFirstSample(benchmark::State& state)
     }
     state.counters["frames_mean"] = totalFrames / std::max(1, touchesMade);
     state.counters["frames_worst"] = worstFrames;
-    state.counters["ms_mean"] = 1000.0 * totalFrames / std::max(1, touchesMade) / engineSampleRate;
+    state.counters["ms_mean"] = 1000.0 * totalFrames / std::max(1, touchesMade) / instrument.deviceRate;
+    state.counters["ms_worst"] = 1000.0 * worstFrames / instrument.deviceRate;
+    state.counters["conversion_ms"] = 1000.0 * instrument.output.addedLatencySeconds();
 }
-BENCHMARK(keyTouchToFirstSample)->Name("KeyTouchToFirstSample")->Iterations(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(keyTouchToFirstSample)
+    ->Name("KeyTouchToFirstSample")
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Arg(96000)
+    ->Iterations(16)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -125,6 +125,10 @@ void AudioOutput::createOutput(bool publish, bool withInput)
     request.name = name;
     outputUnit = deviceFactory(request, *this);
     unitForNotices = outputUnit.get();
+    // The unit is opened stopped: no cycle runs while the converter is set up for its rate.
+    const double deviceRate = outputUnit != nullptr ? outputUnit->getSampleRate() : engineSampleRate;
+    if (!rateConverter.prepare(deviceRate))
+        std::cerr << "cannot convert the engine's rate to the device's " << deviceRate << " Hz" << std::endl;
 
     lastCycleTime = 0.0;
 
@@ -165,6 +169,23 @@ void AudioOutput::stop()
 juce::String AudioOutput::getDeviceName() const
 {
     return outputUnit != nullptr ? outputUnit->getName() : juce::String();
+}
+
+bool AudioOutput::isHeard() const
+{
+    return outputUnit != nullptr && outputUnit->isHeard();
+}
+
+juce::String AudioOutput::describeDevice() const
+{
+    if (!isHeard())
+        return noDeviceText;
+    const auto hertz = [](double rate) { return juce::String(juce::roundToInt(rate)) + " Hz"; };
+    auto text = "Audio device: " + getDeviceName() + ", " + hertz(getDeviceSampleRate());
+    if (rateConverter.isConverting())
+        text << " (resampled from the engine's " << hertz(engineSampleRate) << ", adds "
+             << juce::String(addedLatencySeconds() * 1000.0, 1) << " ms)";
+    return text;
 }
 
 //==============================================================================
@@ -213,7 +234,8 @@ double AudioOutput::getCurrentSample()
 
 juce::String AudioOutput::currentTimeString()
 {
-    return formatTime(getCurrentSample(), sampleRate, true);
+    // The host counts its position in the device's frames.
+    return formatTime(getCurrentSample(), getDeviceSampleRate(), true);
 }
 
 juce::String AudioOutput::formatTime(double samples, double rate, bool withMilliseconds)
@@ -306,8 +328,7 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
     const double cycleStart = platform::absoluteTime();
     lastCycleTime = cycleStart;
 
-    auto* const engine = callback.load();
-    if (engine == nullptr)
+    if (callback.load() == nullptr)
     {
         for (int channel = 0; channel < numEngineChannels; ++channel)
             std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
@@ -317,6 +338,29 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
     if (numFrames <= 0)
         return;
 
+    if (rateConverter.isConverting())
+        rateConverter.process(outputs, numFrames, *this);
+    else
+        renderAtEngineRate(outputs, numFrames);
+
+    const float used = static_cast<float>((platform::absoluteTime() - cycleStart) /
+                                          (numFrames / rateConverter.getDeviceRate()));
+    cpuFraction = used;
+
+    if (cycleCount.load() % cpuMinMaxInterval == 0)
+    {
+        const float lowest = cpuMinimum.load();
+        if (lowest == 0.0f || used < lowest)
+            cpuMinimum = used;
+        if (used > cpuMaximum.load())
+            cpuMaximum = used;
+        cycleCount = 0;
+    }
+    cycleCount = cycleCount.load() + 1;
+}
+
+void AudioOutput::renderAtEngineRate(float* const* outputs, int numFrames)
+{
     const float* inputs[numEngineChannels] = {};
     // The input buffers only count while input is on and this cycle's input has been rendered into them.
     if (inputEnabled.load() && inputFrames >= numFrames && inputBuffers.getNumSamples() >= numFrames)
@@ -336,21 +380,17 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
     }
 
     callEngine(inputs, outputs, numFrames);
+}
 
-    const float used =
-        static_cast<float>((platform::absoluteTime() - cycleStart) / (numFrames * secondsPerFrame));
-    cpuFraction = used;
-
-    if (cycleCount.load() % cpuMinMaxInterval == 0)
+void AudioOutput::renderEngineFrames(float* const* outputs, int numFrames)
+{
+    const float* inputs[numEngineChannels] = {};
+    for (int channel = 0; channel < numEngineChannels; ++channel)
     {
-        const float lowest = cpuMinimum.load();
-        if (lowest == 0.0f || used < lowest)
-            cpuMinimum = used;
-        if (used > cpuMaximum.load())
-            cpuMaximum = used;
-        cycleCount = 0;
+        std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
+        inputs[channel] = outputs[channel];
     }
-    cycleCount = cycleCount.load() + 1;
+    callEngine(inputs, outputs, numFrames);
 }
 
 void AudioOutput::callEngine(const float* const* inputs, float* const* outputs, int numFrames)
@@ -398,7 +438,9 @@ void AudioOutput::interAppMidiReceived(std::uint8_t status, std::uint8_t data1, 
     if (unit != nullptr && platform::absoluteTime() - lastCycleTime.load() > stalledUnitSeconds)
         unit->start();
 
-    const MidiMessage message(juce::MidiMessage(status, data1, data2, static_cast<double>(sampleOffset)));
+    // The offset counts the device's frames; the engine counts its own.
+    const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
+    const MidiMessage message(juce::MidiMessage(status, data1, data2, static_cast<double>(engineOffset)));
     if (auto* receiver = delegate.load())
         receiver->interAppMidiReceived(message);
 }

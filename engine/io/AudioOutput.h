@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/io/AudioOutputDelegate.h"
+#include "engine/io/DeviceRateConverter.h"
 #include "platform/AudioDevice.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -21,12 +22,15 @@ namespace orvane
     The unit is the published inter-app client when publishing and a JACK server runs, else the sound card,
     else a null device that keeps the engine running in real time without sound.
 
+    The engine always renders at 44,100 Hz. A unit at another rate gets its frames through a resampler
+    (DeviceRateConverter), which adds a little latency; the device's input does not reach the engine then.
+
     Threads. The main thread creates, re-creates, starts and stops the unit and sets the callback and the
     delegate. The device's audio thread runs the cycles; the fields it writes (last cycle size and time, CPU
     figures) are atomics the interface reads without a lock. The device's MIDI thread delivers inter-app MIDI
     and the connection and transport notices; the delegate hears of those on the main thread, except MIDI,
     which it gets on the MIDI thread. */
-class AudioOutput final : public platform::AudioDeviceCallback
+class AudioOutput final : public platform::AudioDeviceCallback, private DeviceRateConverter::Source
 {
 public:
     /** Type, subtype, manufacturer, flags and flags mask of the published unit. */
@@ -111,6 +115,17 @@ public:
 
     /** The name of the unit in use, for a status line; empty before createOutput. */
     juce::String getDeviceName() const;
+    /** The rate the unit runs at (the engine's before createOutput). */
+    double getDeviceSampleRate() const noexcept { return rateConverter.getDeviceRate(); }
+    /** The latency the conversion to the unit's rate adds, in seconds; 0 when the unit runs at the engine's
+        rate. */
+    double addedLatencySeconds() const noexcept { return rateConverter.addedLatencySeconds(); }
+    /** Whether what the engine plays is heard: false with the null device, or before createOutput. */
+    bool isHeard() const;
+    /** One line saying what plays the sound, at which rate, or that nothing does. */
+    juce::String describeDevice() const;
+
+    static constexpr const char* noDeviceText = "No audio device: the instrument is silent";
 
     //==============================================================================
     // Platform services without a counterpart here: the audio session and the routing service.
@@ -177,6 +192,10 @@ private:
     void becomeSharedInstance();
     void runOnMainThread(void (AudioOutputDelegate::*notice)());
     void callEngine(const float* const* inputs, float* const* outputs, int numFrames);
+    /** The engine into outputs at its own rate, hearing the device's input when it has this cycle's. */
+    void renderAtEngineRate(float* const* outputs, int numFrames);
+    /** DeviceRateConverter::Source: engine frames for the converter, with silent inputs. */
+    void renderEngineFrames(float* const* outputs, int numFrames) override;
 
     // Audio thread's fields, read by the interface.
     std::atomic<int> lastFrames{ 0 };
@@ -190,6 +209,8 @@ private:
     /** Two one-channel buffers: the device's mono input and its copy. */
     juce::AudioBuffer<float> inputBuffers;
     int inputFrames = 0;
+
+    DeviceRateConverter rateConverter;
 
     std::unique_ptr<platform::AudioDevice> outputUnit;
     /** The same unit, for the device's notice thread: cleared before the unit is closed (closing waits for

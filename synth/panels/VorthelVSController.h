@@ -350,6 +350,10 @@ public:
     platform::ui::Popover* startMidiLearnPopover() const;
     platform::ui::Popover* interAppPopover() const;
     platform::ui::Popover* useInOrvanePopover() const;
+    /** What plays the sound, shown in the I/O popover. */
+    void setAudioDeviceText(const juce::String& text) override;
+    /** The I/O popover's words; nullptr before it first opens. */
+    platform::ui::Label* audioDeviceLabel() const;
     /** Where the about and host-ready screens send links: the system's opener unless one is set. */
     void setLinkOpener(LinkOpener& opener) { linkOpener = &opener; }
     platform::ui::Label* presetLabel() const override { return mPresetLabel; }
@@ -473,6 +477,7 @@ private:
     };
     std::unique_ptr<Screen, ScreenDeleter> screen;
     std::unique_ptr<Engine, EngineDeleter> engine;
+    juce::String audioDeviceText;
 };
 
 } // namespace orvane

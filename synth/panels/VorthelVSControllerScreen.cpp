@@ -148,6 +148,14 @@ public:
         setPreferredContentSize(size);
     }
 
+    /** Words shown in place of the title (the title again when empty). */
+    void setText(const juce::String& newText)
+    {
+        text = newText;
+        caption.setText(text.isEmpty() ? title() : text);
+    }
+    platform::ui::Label& captionLabel() { return caption; }
+
 protected:
     void loadView() override
     {
@@ -157,7 +165,7 @@ protected:
         page->setBackgroundColour(shown == Shown::overWindow ? Style::panel
                                                              : juce::Colours::transparentBlack);
         caption.setFrame(page->bounds().reduced(16.0f));
-        caption.setText(title());
+        caption.setText(text.isEmpty() ? title() : text);
         caption.setFont(Fonts::named(captionFontName, Style::labelSize));
         caption.setTextColour(Style::dimText);
         caption.setAlignment(TextAlignment::centre);
@@ -177,6 +185,7 @@ protected:
 
 private:
     Shown shown;
+    juce::String text;
     Label caption;
     Button done{ Button::Type::roundedRect };
     Control::TargetAttachment doneAction;
@@ -999,6 +1008,7 @@ void VorthelVSController::interAppPressed(Button& sender)
     {
         s.interApp =
             std::make_unique<LaterPage>("Inter-app audio", platform::ui::ContentSize{ 320.0f, 200.0f });
+        s.interApp->setText(audioDeviceText);
         auto popover = std::make_unique<Popover>(*s.interApp);
         popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
@@ -1006,6 +1016,18 @@ void VorthelVSController::interAppPressed(Button& sender)
         s.popovers[s.interApp.get()] = std::move(popover);
     }
     togglePopoverBelow(*this, *s.interAppPopover, sender);
+}
+
+void VorthelVSController::setAudioDeviceText(const juce::String& text)
+{
+    audioDeviceText = text;
+    if (screen != nullptr && screen->interApp != nullptr)
+        screen->interApp->setText(text);
+}
+
+platform::ui::Label* VorthelVSController::audioDeviceLabel() const
+{
+    return screen != nullptr && screen->interApp != nullptr ? &screen->interApp->captionLabel() : nullptr;
 }
 
 void VorthelVSController::orvaneReadyPressed(Button& sender)

@@ -4,6 +4,7 @@
 
 #include "engine/io/AudioOutput.h"
 #include "host/MidiManager.h"
+#include "platform/AudioNullDevice.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
@@ -50,8 +51,10 @@ public:
     Button* interAppHost() const override { return &host; }
     Button* interAppInfo() const override { return &info; }
     platform::ui::ImageView* interAppHostImage() const override { return &hostImage; }
+    void setAudioDeviceText(const juce::String& text) override { audioDevice = text; }
 
     mutable Button record, play, host, info;
+    juce::String audioDevice;
     mutable platform::ui::Label timeLabel;
     mutable platform::ui::ImageView hostImage;
 };
@@ -118,6 +121,28 @@ protected:
                                     } };
     TransportPanel* panel = nullptr;
 };
+
+TEST_F(InterAppControls, ThePanelNamesTheAudioDeviceAndItsRateOrSaysThatNothingPlays)
+{
+    EXPECT_EQ(panel->audioDevice, "Audio device: fake, 44100 Hz");
+
+    devices.sampleRate = 48000.0;
+    output.createOutput(false);
+    root.refresh();
+    EXPECT_TRUE(
+        panel->audioDevice.startsWith("Audio device: fake, 48000 Hz (resampled from the engine's 44100 Hz"))
+        << panel->audioDevice;
+
+    output.setDeviceFactory(
+        [](const AudioOutput::DeviceRequest&, platform::AudioDeviceCallback& callback)
+        {
+            return std::make_unique<platform::AudioNullDevice>(callback, 0, 2,
+                                                               platform::AudioNullDevice::Threading::manual);
+        });
+    output.createOutput(false);
+    root.refresh();
+    EXPECT_EQ(panel->audioDevice, "No audio device: the instrument is silent");
+}
 
 TEST_F(InterAppControls, WithoutAHostTheControlsAreOffAndTheHostButtonShowsNone)
 {

@@ -76,6 +76,7 @@ public:
     }
     bool isRunning() const override { return running; }
     juce::String getName() const override { return "fake"; }
+    double getSampleRate() const override { return sampleRate; }
 
     bool isInterAppConnected() const override { return connected; }
     bool queryHostTransport(platform::HostTransportState& state) const override
@@ -86,6 +87,7 @@ public:
     void sendRemoteControlEvent(platform::RemoteControlEvent event) override { events.push_back(event); }
 
     bool startSucceeds = true;
+    double sampleRate = 44100.0;
     bool running = false;
     int starts = 0;
     int stops = 0;
@@ -99,6 +101,8 @@ struct FakeDeviceFactory
 {
     std::vector<AudioOutput::DeviceRequest> requests;
     FakeDevice* latest = nullptr;
+    /** The rate every device made runs at. */
+    double sampleRate = 44100.0;
 
     AudioOutput::DeviceFactory make()
     {
@@ -106,6 +110,7 @@ struct FakeDeviceFactory
         {
             requests.push_back(request);
             auto device = std::make_unique<FakeDevice>();
+            device->sampleRate = sampleRate;
             latest = device.get();
             return std::unique_ptr<platform::AudioDevice>(std::move(device));
         };

@@ -532,6 +532,22 @@ TEST_F(Screen, TopBarPopoversToggleAndCloseEachOther)
     EXPECT_FALSE(panel->interAppPopover()->isVisible());
 }
 
+TEST_F(Screen, TheIOPopoverNamesWhatPlaysTheSound)
+{
+    const juce::String silent = "No audio device: the instrument is silent";
+    const juce::String jack =
+        "Audio device: iVorthelVS, 48000 Hz (resampled from the engine's 44100 Hz, adds 1.9 ms)";
+    panel->setAudioDeviceText(silent);
+    tap(*panel->interAppInfo());
+    ASSERT_TRUE(panel->interAppPopover()->isVisible());
+    ASSERT_NE(panel->audioDeviceLabel(), nullptr);
+    EXPECT_EQ(panel->audioDeviceLabel()->text(), silent);
+
+    // A new device while the popover is open: it says so at once.
+    panel->setAudioDeviceText(jack);
+    EXPECT_EQ(panel->audioDeviceLabel()->text(), jack);
+}
+
 TEST_F(Screen, AboutClosesThePopoversAndShowsItsPageOverThePanel)
 {
     tap(*panel->scaleOptionButton());

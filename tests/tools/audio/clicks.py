@@ -3,8 +3,9 @@
 at least a tenth of a second of silence (a click already sounding when the recording starts is left out).
 Prints "click T s peak P" for each, then checks that consecutive clicks lie INTERVAL seconds apart (within a
 few milliseconds), that every click is either a bar's (peak above HIGH) or a beat's (peak between LOW and
-HIGH), and that the bar's clicks come every BEATS clicks. Exits non-zero with the reason when not.
-Usage: clicks.py FILE.wav INTERVAL BEATS LOW HIGH MIN_CLICKS"""
+HIGH), and that the bar's clicks come every BEATS clicks. TOLERANCE (seconds) is how far an interval may
+stray, a few milliseconds unless given. Exits non-zero with the reason when not.
+Usage: clicks.py FILE.wav INTERVAL BEATS LOW HIGH MIN_CLICKS [TOLERANCE]"""
 import os
 import sys
 
@@ -30,8 +31,9 @@ def find_clicks(samples, rate):
 
 
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) not in (7, 8):
         sys.exit(__doc__.splitlines()[-1])
+    tolerance = float(sys.argv[7]) if len(sys.argv) == 8 else TOLERANCE
     path = sys.argv[1]
     interval, low, high = float(sys.argv[2]), float(sys.argv[4]), float(sys.argv[5])
     beats, least = int(sys.argv[3]), int(sys.argv[6])
@@ -42,8 +44,8 @@ def main():
     if len(clicks) < least:
         sys.exit(f"{len(clicks)} clicks, expected at least {least}")
     for (a, _), (b, _) in zip(clicks, clicks[1:]):
-        if abs(b - a - interval) > TOLERANCE:
-            sys.exit(f"clicks at {a:.4f} s and {b:.4f} s are not {interval} s apart")
+        if abs(b - a - interval) > tolerance:
+            sys.exit(f"clicks at {a:.4f} s and {b:.4f} s are not {interval} s apart (within {tolerance} s)")
     bars = [i for i, (_, peak) in enumerate(clicks) if peak > high]
     for time, peak in clicks:
         if not (peak > high or low < peak < high):

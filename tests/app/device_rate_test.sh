@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The application on a JACK server at another rate than its engine's 44100 Hz, on a virtual display with
+# private servers (dummy driver). A MIDI A3 is played into it and recorded, first with the server at
+# 44100 Hz, then at RATE; then the metronome is recorded at RATE. Checks: at RATE the program says it
+# resamples and what that adds, the note sounds at the pitch it has at 44100 Hz within a cent, and the clicks
+# come every half second (120 BPM) within a millisecond.
+# Usage: device_rate_test.sh APP CLOSE_TOOL WORK_DIR RATE
+set -euo pipefail
+app=$1 close_tool=$2 work=$3 rate=$4
+here=$(cd "$(dirname "$0")" && pwd)
+pitch="$here/../tools/audio/pitch.py"
+clicks="$here/../tools/audio/clicks.py"
+period=512
+
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp jack_midiseq jack_connect
+
+# server_at RATE: the session's server again, at another rate.
+server_at() {
+    kill "$jack_pid" 2> /dev/null || true
+    wait "$jack_pid" 2> /dev/null || true
+    jackd --no-realtime -d dummy -r "$1" -p "$period" > "$work/jackd.log" 2>&1 9>&- &
+    jack_pid=$!
+    wait_for_jack
+}
+
+# start_app ARGS...: the application with --status, until its window is shown.
+start_app() {
+    "$app" --status "$@" > "$work/app.log" 2> "$work/app.err" 9>&- &
+    app_pid=$!
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: window shown" "$work/app.log" && return 0
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before showing its window"
+        sleep 0.1
+    done
+    fail "no window after 30 s"
+}
+
+# pitch_of_a3 SERVER_RATE: plays A3 (note 57) into the application for a few seconds; its pitch goes into
+# $work/pitch-SERVER_RATE.
+pitch_of_a3() {
+    start_app
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: preset " "$work/app.log" && break
+        sleep 0.1
+    done
+    # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
+    jack_midiseq ivs-test-keys $(($1 * 4)) 0 57 $(($1 * 39 / 10)) > /dev/null 2>&1 9>&- &
+    seq_pid=$!
+    for _ in $(seq 1 200); do
+        jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break
+        sleep 0.1
+    done
+    record_outputs 9
+    wait "$rec_pid" || true
+    rec_pid=""
+    kill "$seq_pid" 2> /dev/null && wait "$seq_pid" 2> /dev/null || true
+    seq_pid=""
+    close_app
+    cp "$work/played.wav" "$work/a3-$1.wav"
+    "$python" "$pitch" "$work/a3-$1.wav" 0.5 3.5 220 > "$work/pitch-$1" || fail "cannot measure the pitch at $1 Hz"
+}
+
+inner() {
+    set -euo pipefail
+    start_jack_session ivs-rate-test "$period"
+    rec_pid=""
+    app_pid=""
+    seq_pid=""
+    trap 'end_session "$rec_pid" "$seq_pid"' EXIT
+    wait_for_jack
+
+    pitch_of_a3 44100
+    reference=$(awk '{print $2}' "$work/pitch-44100")
+    grep -q "^ivorthelvs: Audio device: iVorthelVS, 44100 Hz$" "$work/app.log" ||
+        fail "at 44100 Hz the program should play without resampling"
+
+    server_at "$rate"
+    pitch_of_a3 "$rate"
+    played=$(awk '{print $2}' "$work/pitch-$rate")
+    echo "A3: $reference Hz at 44100 Hz, $played Hz at $rate Hz"
+    awk -v a="$reference" -v b="$played" 'BEGIN { c = 1200 * log(b / a) / log(2); printf "%.3f cents\n", c;
+        exit !(c < 1 && c > -1) }' || fail "A3 at $rate Hz is not the pitch it has at 44100 Hz"
+
+    start_app --metronome
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: metronome playing" "$work/app.log" && break
+        sleep 0.1
+    done
+    grep -q "^ivorthelvs: metronome playing at 120 BPM, 2 click sounds" "$work/app.log" ||
+        fail "the metronome did not start with both click files"
+    record_outputs 4
+    wait "$rec_pid" || true
+    rec_pid=""
+    "$python" "$clicks" "$work/played.wav" 0.5 4 0.1 0.35 7 0.001 ||
+        fail "at $rate Hz the metronome does not click every half second"
+    close_app
+
+    grep "^ivorthelvs: Audio device:" "$work/app.log"
+    grep -q "^ivorthelvs: Audio device: iVorthelVS, $rate Hz (resampled from the engine's 44100 Hz, adds [0-9.]* ms)$" \
+        "$work/app.log" || fail "at $rate Hz the program does not say it resamples"
+}
+if [ "${5:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" "$rate" --inside
+fi

@@ -1,0 +1,160 @@
+#include "engine/io/AudioOutput.h"
+#include "platform/AudioNullDevice.h"
+#include "tests/engine/io/IoTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace orvane
+{
+namespace
+{
+
+using test::FakeDeviceFactory;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double a3 = 220.0;
+
+/** Stands in for the engine's player: an A3 sine at the engine's rate, whatever blocks it is asked for. */
+class SineEngine final : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
+                                          int numFrames, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto value =
+                static_cast<float>(0.5 * std::sin(2.0 * pi * a3 * frames++ / engineSampleRate));
+            for (int channel = 0; channel < numOutputs; ++channel)
+                outputs[channel][i] = value;
+        }
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    long long frames = 0;
+};
+
+/** Rising zero crossings, placed between samples, over the span from the first to the last. */
+double measuredFrequency(const std::vector<float>& samples, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = static_cast<size_t>(rate / 10.0); i + 1 < samples.size(); ++i)
+        if (samples[i] < 0.0f && samples[i + 1] >= 0.0f)
+        {
+            const double at = static_cast<double>(i) + samples[i] / (samples[i] - samples[i + 1]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
+}
+
+struct RecordingDelegate final : AudioOutputDelegate
+{
+    void interAppMidiReceived(const MidiMessage& message) override { midi.push_back(message); }
+    std::vector<MidiMessage> midi;
+};
+
+class AudioOutputDeviceRate : public ::testing::TestWithParam<double>
+{
+protected:
+    AudioOutputDeviceRate()
+    {
+        devices.sampleRate = GetParam();
+        output.setDeviceFactory(devices.make());
+        output.setMainThreadPoster([](std::function<void()>) {});
+        output.createOutput(true);
+    }
+
+    /** Seconds of device cycles of 512 frames, the left channel. */
+    std::vector<float> play(double seconds)
+    {
+        const int total = static_cast<int>(GetParam() * seconds);
+        std::vector<float> left(static_cast<size_t>(total)), right(left.size());
+        for (int done = 0; done < total; done += 512)
+        {
+            float* const outputs[] = { left.data() + done, right.data() + done };
+            output.audioDeviceCycle(nullptr, 0, outputs, 2, std::min(512, total - done));
+        }
+        return left;
+    }
+
+    SineEngine engine;
+    AudioOutput output{ &engine };
+    FakeDeviceFactory devices;
+};
+
+TEST_P(AudioOutputDeviceRate, TheEnginesToneKeepsItsPitchOnTheDevice)
+{
+    const auto played = play(2.0);
+    EXPECT_NEAR(1200.0 * std::log2(measuredFrequency(played, GetParam()) / a3), 0.0, 0.01);
+}
+
+TEST_P(AudioOutputDeviceRate, InterAppMidiIsPlacedInTheEnginesFrames)
+{
+    RecordingDelegate delegate;
+    output.setDelegate(&delegate);
+    // Ten milliseconds into the device's cycle.
+    output.interAppMidiReceived(0x90, 57, 100, static_cast<int>(GetParam() / 100.0));
+    ASSERT_EQ(delegate.midi.size(), 1u);
+    EXPECT_EQ(delegate.midi[0].getTimeStamp(), 441.0);
+}
+
+TEST_P(AudioOutputDeviceRate, TheHostsPositionIsReadAtTheDevicesRate)
+{
+    devices.latest->connected = true;
+    devices.latest->transport = { true, false, GetParam() * 61.5 };
+    output.interAppConnectionChanged(true);
+    EXPECT_EQ(output.currentTimeString(), "01:01.500");
+}
+
+TEST_P(AudioOutputDeviceRate, TheDeviceItsRateAndTheAddedLatencyAreNamed)
+{
+    EXPECT_EQ(output.getDeviceSampleRate(), GetParam());
+    EXPECT_TRUE(output.isHeard());
+    const auto rate = juce::String(static_cast<int>(GetParam())) + " Hz";
+    if (GetParam() == engineSampleRate)
+    {
+        EXPECT_EQ(output.addedLatencySeconds(), 0.0);
+        EXPECT_EQ(output.describeDevice(), "Audio device: fake, 44100 Hz");
+    }
+    else
+    {
+        EXPECT_GT(output.addedLatencySeconds(), 0.0);
+        EXPECT_EQ(output.describeDevice(),
+                  "Audio device: fake, " + rate + " (resampled from the engine's 44100 Hz, adds " +
+                      juce::String(output.addedLatencySeconds() * 1000.0, 1) + " ms)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceRates, AudioOutputDeviceRate, ::testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const ::testing::TestParamInfo<double>& info)
+                         { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
+
+TEST(AudioOutputWithoutADevice, SaysTheInstrumentIsSilent)
+{
+    SineEngine engine;
+    AudioOutput output(&engine);
+    EXPECT_FALSE(output.isHeard());
+    EXPECT_EQ(output.describeDevice(), "No audio device: the instrument is silent");
+
+    output.setDeviceFactory(
+        [](const AudioOutput::DeviceRequest&, platform::AudioDeviceCallback& callback)
+        {
+            return std::make_unique<platform::AudioNullDevice>(callback, 0, 2,
+                                                               platform::AudioNullDevice::Threading::manual);
+        });
+    output.createOutput(false);
+    EXPECT_FALSE(output.isHeard());
+    EXPECT_EQ(output.describeDevice(), "No audio device: the instrument is silent");
+}
+
+} // namespace
+} // namespace orvane
