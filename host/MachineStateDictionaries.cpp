@@ -29,10 +29,19 @@ juce::var newDictionary()
     return juce::var(new juce::DynamicObject());
 }
 
-float floatOf(const juce::var& dictionary, const char* key)
+double doubleOf(const juce::var& dictionary, const char* key)
 {
     const auto& value = dictionary[key];
-    return value.isVoid() ? 0.0f : static_cast<float>(value);
+    return value.isVoid() ? 0.0 : static_cast<double>(value);
+}
+
+/** A stored number a float cannot hold (damage, never a saved value) reads as a missing one. */
+float floatOf(const juce::var& dictionary, const char* key)
+{
+    const double number = doubleOf(dictionary, key);
+    return std::isfinite(number) && std::abs(number) <= double(std::numeric_limits<float>::max())
+               ? static_cast<float>(number)
+               : 0.0f;
 }
 
 /** Larger magnitudes are beyond any setting a sound or an envelope takes, and are ignored. */
@@ -126,10 +135,13 @@ void MachineStateDictionaries::loadADSR(const juce::var& dictionary, ADSR& envel
     applyEnvelopeSetting(dictionary, "sustainLevel", -largestSetting, 1.0,
                          [&](float level) { envelope.setSustainLevel(level); });
     // A time of 0 or less ends the release at once.
-    applyEnvelopeSetting(dictionary, "releaseRate", -largestSetting, largestSetting, [&](float releaseTime) {
-        envelope.setReleaseRate(releaseTime > 0.0f ? envelope.getSustainLevel() / (releaseTime * ADSR::frameRate)
-                                                   : 100.0f);
-    });
+    applyEnvelopeSetting(dictionary, "releaseRate", -largestSetting, largestSetting,
+                         [&](float releaseTime)
+                         {
+                             envelope.setReleaseRate(releaseTime > 0.0f ? envelope.getSustainLevel() /
+                                                                              (releaseTime * ADSR::frameRate)
+                                                                        : 100.0f);
+                         });
     applyEnvelopeSetting(dictionary, "attackRate", -largestSetting, largestSetting,
                          [&](float rate) { envelope.setAttackRate(rate); });
     applyEnvelopeSetting(dictionary, "decayRate", -largestSetting, largestSetting,
@@ -164,7 +176,7 @@ juce::MidiBuffer MachineStateDictionaries::loadMidiBuffer(const juce::var& event
         const auto* bytes = event["message"].getBinaryData();
         if (bytes == nullptr || bytes->getSize() == 0)
             continue;
-        const double stamp = floatOf(event, "timeStamp");
+        const double stamp = doubleOf(event, "timeStamp");
         if (!std::isfinite(stamp) || std::abs(stamp) > double(std::numeric_limits<int>::max()))
             continue;
         buffer.add(bytes->getData(), static_cast<int>(bytes->getSize()), static_cast<int>(stamp));

@@ -303,6 +303,30 @@ TEST(ArpDictionary, ARootNoteOutsideTheNotesReadsAsNone)
     }
 }
 
+TEST(ArpDictionary, ALengthNoFloatHoldsReadsAsNone)
+{
+    struct Case
+    {
+        juce::var stored;
+        float length;
+    };
+    const Case cases[] = {
+        { 96, 96.0f },         { 0.5, 0.5f },  { 1e308, 0.0f },
+        { -1e308, 0.0f },      { 1e39, 0.0f }, { std::numeric_limits<double>::quiet_NaN(), 0.0f },
+        { juce::var(), 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored.toString());
+        auto stored = MachineStateDictionaries::saveArpPattern(ArpPattern());
+        stored.getDynamicObject()->setProperty("length", c.stored);
+        ArpPattern loaded;
+        loaded.length = 7.0f;
+        MachineStateDictionaries::loadIntoArpPattern(stored, loaded);
+        EXPECT_EQ(loaded.length, c.length);
+    }
+}
+
 TEST(ArpDictionary, MessagesWithADataByteAbove127AreLeftOut)
 {
     const auto bytes = [](std::initializer_list<std::uint8_t> b) { return std::vector<std::uint8_t>(b); };
