@@ -755,17 +755,14 @@ void VorthelV::overdriveValueChanged(int id, float value)
     Hook<ValueChangedFunction>& hook = id == ParameterDispatch::kDriveId
                                            ? hostHooks.overdriveValueChanged
                                            : hostHooks.overdrivePostValueChanged;
-    if (ValueChangedFunction function = hook.function.load())
-        function(value, hook.context.load());
+    hook.call(value);
 }
 
 float VorthelV::overdriveValue(int id)
 {
     Hook<ValueFunction>& hook =
         id == ParameterDispatch::kDriveId ? hostHooks.overdriveValue : hostHooks.overdrivePostValue;
-    if (ValueFunction function = hook.function.load())
-        return function(hook.context.load());
-    return 0.0f;
+    return hook.callOr(0.0f);
 }
 
 // ---- Programs ------------------------------------------------------------------------------------------
