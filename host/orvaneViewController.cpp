@@ -1,6 +1,7 @@
 #include "host/orvaneViewController.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
@@ -35,6 +36,11 @@ orvaneViewController::orvaneViewController(OVDeviceManager& deviceCatalogue) : c
     // The pump runs before any machine exists, so the first pass after one joins already has a time.
     messagePump.start();
     catalogue.setMachineRoster(this);
+}
+
+orvaneViewController::ReadAheadEnding::~ReadAheadEnding()
+{
+    SharedBufferingAudioSourceThread::deleteInstanceIfIdle();
 }
 
 orvaneViewController::~orvaneViewController()
