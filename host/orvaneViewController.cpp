@@ -1,8 +1,8 @@
 #include "host/orvaneViewController.h"
 
 #include "engine/EngineConstants.h"
-#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/MachineAudioProcessor.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/MidiLearnViewController.h"
