@@ -101,10 +101,12 @@ LDistortion::~LDistortion() = default;
 void LDistortion::setDrive(float newDrive)
 {
     // The drive is the pole radius of the shared pre-filter: at 1 or more every instance's filter would blow
-    // up, and sampler sounds bring drives from their own settings.
-    newDrive = juce::jlimit(0.0f, maxDrive, newDrive);
-    sharedState().buildCoefficients(newDrive);
-    drive = newDrive;
+    // up, and sampler sounds bring drives from their own settings. The stages that only multiply by it take
+    // it as it comes.
+    const float filterDrive = juce::jlimit(0.0f, maxDrive, newDrive);
+    sharedState().buildCoefficients(filterDrive);
+    drive.given = newDrive;
+    drive.filtered = filterDrive;
 }
 
 void LDistortion::reset()
@@ -136,7 +138,7 @@ void LDistortion::processBlock(float* samples, int count)
     if (currentMode == filteredHardClipMode || currentMode == saturatorMode)
         runPreFilter(samples, count);
     else
-        VectorOps::scaledCopy(samples, 1, drive, samples, 1, length);
+        VectorOps::scaledCopy(samples, 1, drive.factor(), samples, 1, length);
 
     switch (currentMode)
     {
@@ -194,9 +196,10 @@ void LDistortion::runSaturator(float* samples, int count)
 {
     const auto length = static_cast<VectorOps::Length>(count);
 
+    const float factor = drive.factor();
     for (auto& pass : passStates)
     {
-        VectorOps::scaledCopy(samples, 1, drive, samples, 1, length);
+        VectorOps::scaledCopy(samples, 1, factor, samples, 1, length);
 
         float previousInput = pass.previousInput;
         for (int n = 0; n < count; ++n)

@@ -37,7 +37,7 @@ public:
     static constexpr int numSaturatorPasses = 4;
     /** The drive the shared coefficients are first built for. */
     static constexpr float initialSharedDrive = 0.95f;
-    /** setDrive keeps the drive within 0 .. maxDrive, where the pre-filter stays stable. */
+    /** setDrive builds the pre-filter for a drive within 0 .. maxDrive, where it stays stable. */
     static constexpr float maxDrive = 0.99f;
 
     /** The cubic curve b - b^3 / 3 over b = -1 .. 63/64, with the last entry repeated. */
@@ -51,7 +51,7 @@ public:
     ~LDistortion() override;
 
     /** Rebuilds the shared pre-filter for this drive, clamped to 0 .. maxDrive (every instance hears it), and
-        keeps it as this one's. */
+        keeps it as this one's: the multiplying stages take it as given. */
     void setDrive(float newDrive);
     void setMode(int newMode) { mode = newMode; }
     void setBypassed(bool shouldBeBypassed) { isBypassed = shouldBeBypassed; }
@@ -66,8 +66,30 @@ public:
     /** Clears the filter, DC-blocker and resonator histories; the saturator passes keep their state. */
     void reset() override;
 
+    /** This instance's drive. The hard clip, soft clip and fold-back stages and the saturator's passes
+        multiply by it as it was given (factor()); read as a number it is the drive the pre-filter was built
+        for, which setDrive keeps below 1. Writing it directly sets both and leaves the shared coefficients
+        alone. */
+    class Drive
+    {
+    public:
+        explicit Drive(float value = 1.0f) noexcept : given(value), filtered(value) {}
+        Drive& operator=(float newDrive) noexcept
+        {
+            given = filtered = newDrive;
+            return *this;
+        }
+        operator float() const noexcept { return filtered; }
+        float factor() const noexcept { return given; }
+
+    private:
+        friend class LDistortion;
+        float given;
+        float filtered;
+    };
+
     /** Writable directly: the sampler voice sets these without touching the shared coefficients. */
-    float drive = 1.0f;
+    Drive drive;
     float outputGain = 1.0f;
 
     /** The saturator's resonator bank: angle (radians per sample), radius and gain of each resonator.

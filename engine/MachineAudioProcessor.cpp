@@ -21,7 +21,7 @@ constexpr int engineToInterfaceCapacity = 8192;
 // Room for the input of a block kept while an edit holds the loops.
 constexpr int deferredInputBytes = 4096;
 constexpr int scratchChannels = 32;
-// Samples the shared scratch buffer is built for. A bypassed block resizes it to its own length without
+// Samples the bypass scratch buffer is built for. A bypassed block resizes it to its own length without
 // giving the memory back, so every block up to this length can use it.
 constexpr int scratchCapacity = 2 * systemBlockSize;
 constexpr int allNotesOffController = 123;
@@ -58,17 +58,13 @@ MachineAudioProcessor::MachineAudioProcessor() : engineToInterface(engineToInter
 
 MachineAudioProcessor::~MachineAudioProcessor() = default;
 
-juce::AudioBuffer<float>& MachineAudioProcessor::sharedScratchBuffer()
+juce::AudioBuffer<float>& MachineAudioProcessor::bypassScratchBuffer()
 {
     // Sized by setSize, as the bypassed block resizes it: JUCE's constructor reserves a few bytes less than
     // setSize wants for the same size, and the first full-length block would reallocate.
-    static juce::AudioBuffer<float> buffer = []
-    {
-        juce::AudioBuffer<float> b;
-        b.setSize(scratchChannels, scratchCapacity);
-        return b;
-    }();
-    return buffer;
+    if (bypassScratch.getNumChannels() == 0)
+        bypassScratch.setSize(scratchChannels, scratchCapacity);
+    return bypassScratch;
 }
 
 void MachineAudioProcessor::prepareToPlay(double, int)
@@ -82,7 +78,7 @@ void MachineAudioProcessor::prepareToPlay(double, int)
             sequences[static_cast<size_t>(i)].length = t->getSequence(i).length;
     }
 
-    sharedScratchBuffer();
+    bypassScratchBuffer();
 }
 
 void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -711,7 +707,7 @@ void MachineAudioProcessor::handOutBlock(int numSamples)
 
 void MachineAudioProcessor::renderAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int numSamples)
 {
-    auto& scratch = sharedScratchBuffer();
+    auto& scratch = bypassScratchBuffer();
     if (!bypassed.load() || numSamples > scratchCapacity)
     {
         processAudio(buffer, blockOutput);

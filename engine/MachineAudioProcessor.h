@@ -278,9 +278,10 @@ public:
     std::atomic<bool> bypassed{ false };
 
 protected:
-    /** The shared scratch buffer of the bypass path: every machine's block runs on the one audio thread, one
-        after another, so one buffer serves them all. Built by the first prepareToPlay. */
-    static juce::AudioBuffer<float>& sharedScratchBuffer();
+    /** The bypass path's scratch buffer, this processor's own: processors of one graph may render on
+        different threads at once. Built by prepareToPlay (or by the first bypassed block, when nothing
+        prepared the processor). */
+    juce::AudioBuffer<float>& bypassScratchBuffer();
 
     bool controllerInNotesAt(int sequenceIndex, int controllerNumber, int channel) const;
     void setControllerInNotes(int sequenceIndex, int controllerNumber, int channel, bool present);
@@ -296,6 +297,7 @@ protected:
     juce::MidiBuffer pendingNoteOffs;
     juce::MidiBuffer blockArpOutput;
     juce::MidiBuffer scratchMidi;
+    juce::AudioBuffer<float> bypassScratch;
     juce::MidiBuffer interfaceInput;
     juce::MidiBuffer blockOutput;
     juce::MidiBuffer scratchMidi2;

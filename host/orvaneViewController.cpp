@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/MachineAudioProcessor.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/MidiLearnViewController.h"
@@ -35,6 +36,11 @@ orvaneViewController::orvaneViewController(OVDeviceManager& deviceCatalogue) : c
     // The pump runs before any machine exists, so the first pass after one joins already has a time.
     messagePump.start();
     catalogue.setMachineRoster(this);
+}
+
+orvaneViewController::ReadAheadEnding::~ReadAheadEnding()
+{
+    SharedBufferingAudioSourceThread::deleteInstanceIfIdle();
 }
 
 orvaneViewController::~orvaneViewController()

@@ -217,6 +217,14 @@ private:
     /** From the hub's begin notice to its end notice: a repeated notice changes nothing. */
     bool learning = false;
 
+    /** Goes after the graph: with no machine left to stream, the process-wide read-ahead thread ends with
+        this controller instead of on its idle timer, whose message-thread timer would outlive the message
+        loop it was started on (and with it every queue of that loop's timers). */
+    struct ReadAheadEnding
+    {
+        ~ReadAheadEnding();
+    } readAheadEnding;
+
     // The graph outlives the panels (they leave their processors' lists) and the pump (it leaves their
     // collectors).
     MachineGraph machineGraph;

@@ -378,13 +378,7 @@ template <bool accumulate> int VorthelV::renderChangeFade(float* left, float* ri
 
 void VorthelV::landWaitingPreset()
 {
-    try
-    {
-        presetStore->landWaitingPreset(*this);
-    }
-    catch (...)
-    {
-    }
+    presetStore->landWaitingPreset(*this);
 }
 
 void VorthelV::keepRefusedNotes(int done)
@@ -420,13 +414,7 @@ void VorthelV::takeHostTempo()
 
 void VorthelV::flushControlValues()
 {
-    try
-    {
-        presetStore->flushPendingValues(*this);
-    }
-    catch (...)
-    {
-    }
+    presetStore->flushPendingValues(*this);
 }
 
 // ---- MIDI intake ---------------------------------------------------------------------------------------
@@ -529,14 +517,7 @@ void VorthelV::queueNote(int note, int velocity, int channel, int frame)
 
 void VorthelV::handleControllerEvent(int number, int value, int channel, int frame)
 {
-    bool consumed = false;
-    try
-    {
-        consumed = presetStore->handleNrpnController(number, value);
-    }
-    catch (...)
-    {
-    }
+    const bool consumed = presetStore->handleNrpnController(number, value);
     if (consumed)
         return;
 
@@ -577,15 +558,9 @@ void VorthelV::handleController(int number, int value)
 
     const float v = float(value) * kMidiValueScale;
     const int type = number < kNrpnOffset ? kControllerType : kNrpnType;
-    try
-    {
-        if (presetStore->isLearning())
-            presetStore->learnController(type, number, v);
-        presetStore->handleController(type, number, v);
-    }
-    catch (...)
-    {
-    }
+    if (presetStore->isLearning())
+        presetStore->learnController(type, number, v);
+    presetStore->handleController(type, number, v);
 }
 
 void VorthelV::selectFromController(int id, int64_t position, int count)
@@ -755,17 +730,14 @@ void VorthelV::overdriveValueChanged(int id, float value)
     Hook<ValueChangedFunction>& hook = id == ParameterDispatch::kDriveId
                                            ? hostHooks.overdriveValueChanged
                                            : hostHooks.overdrivePostValueChanged;
-    if (ValueChangedFunction function = hook.function.load())
-        function(value, hook.context.load());
+    hook.call(value);
 }
 
 float VorthelV::overdriveValue(int id)
 {
     Hook<ValueFunction>& hook =
         id == ParameterDispatch::kDriveId ? hostHooks.overdriveValue : hostHooks.overdrivePostValue;
-    if (ValueFunction function = hook.function.load())
-        return function(hook.context.load());
-    return 0.0f;
+    return hook.callOr(0.0f);
 }
 
 // ---- Programs ------------------------------------------------------------------------------------------
@@ -828,14 +800,7 @@ void VorthelV::getProgramName(char* name)
 
 int32_t VorthelV::getChunk(void** data, bool)
 {
-    int mapId = -1;
-    try
-    {
-        mapId = presetStore->getCurrentMapId();
-    }
-    catch (...)
-    {
-    }
+    const int mapId = presetStore->getCurrentMapId();
     const std::unique_lock<std::recursive_mutex> parameters = takeParameters();
     if (mapId >= 0 && parameters.owns_lock())
         program.setControlMapIndex(mapId);
@@ -857,13 +822,7 @@ int32_t VorthelV::setChunk(void* data, int32_t byteSize, bool)
         program.loadChunk(data, std::size_t(byteSize));
         applyProgramPath();
     }
-    try
-    {
-        presetStore->selectMap(program.getControlMapIndex());
-    }
-    catch (...)
-    {
-    }
+    presetStore->selectMap(program.getControlMapIndex());
     return 0;
 }
 
@@ -1032,82 +991,37 @@ bool VorthelV::isHostLogic()
 
 int VorthelV::selectLearnParameter(int32_t id)
 {
-    try
-    {
-        return presetStore->selectParameter(id);
-    }
-    catch (...)
-    {
-        return -1;
-    }
+    return presetStore->selectParameter(id);
 }
 
 void VorthelV::assignController(int type, int number, int id)
 {
-    try
-    {
-        presetStore->assign(type, number, id);
-    }
-    catch (...)
-    {
-    }
+    presetStore->assign(type, number, id);
 }
 
 void VorthelV::clearControllerAssignment(int id)
 {
-    try
-    {
-        presetStore->clearAssignment(id);
-    }
-    catch (...)
-    {
-    }
+    presetStore->clearAssignment(id);
 }
 
 void VorthelV::setControllerRangeLow(float value)
 {
-    try
-    {
-        presetStore->setRangeLow(value);
-    }
-    catch (...)
-    {
-    }
+    presetStore->setRangeLow(value);
 }
 
 float VorthelV::getControllerRangeLow(int id)
 {
-    try
-    {
-        return presetStore->getRangeLow(id);
-    }
-    catch (...)
-    {
-        return 0.0f;
-    }
+    return presetStore->getRangeLow(id);
 }
 
 void VorthelV::setControllerRangeHigh(float value)
 {
-    try
-    {
-        presetStore->setRangeHigh(value);
-    }
-    catch (...)
-    {
-    }
+    presetStore->setRangeHigh(value);
 }
 
 float VorthelV::getControllerRangeHigh(int id)
 {
-    try
-    {
-        return presetStore->getRangeHigh(id);
-    }
-    catch (...)
-    {
-        return 0.0f;
-    }
+    return presetStore->getRangeHigh(id);
 }
 
 bool VorthelV::isLearning()
@@ -1193,13 +1107,7 @@ int VorthelV::getNumPresets(int bank, int subBank)
 
 void VorthelV::loadCurrentPreset()
 {
-    try
-    {
-        presetStore->loadCurrentPreset(*this);
-    }
-    catch (...)
-    {
-    }
+    presetStore->loadCurrentPreset(*this);
 }
 
 // ---- Factory -------------------------------------------------------------------------------------------

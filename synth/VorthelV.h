@@ -9,6 +9,7 @@
 #include "synth/PresetStoreAccess.h"
 #include "synth/ProcessLockImpl.h"
 #include "synth/ProgramRecord.h"
+#include "synth/PublishedPointer.h"
 #include "synth/SynthCore.h"
 #include "synth/VstInstInterface.h"
 
@@ -94,19 +95,50 @@ public:
     static constexpr int kLoadedProgramAccepted = 3;
 
     /** Functions the host panel lends the instrument, each with the context passed back on every call.
-        Set and cleared on the main thread at any time; a caller takes the function once and skips it
-        when it is unset. */
-    template <typename Function> struct Hook
+        Set and cleared on the main thread at any time (the machine binds them first, the panel takes them
+        over); any thread calls them. Function and context are one binding, replaced whole, so a caller never
+        pairs one binding's function with another's context. */
+    template <typename Function> class Hook
     {
-        std::atomic<Function> function{ nullptr };
-        std::atomic<void*> context{ nullptr };
-
-        void set(Function f, void* c)
+    public:
+        void set(Function function, void* context)
         {
-            context.store(c);
-            function.store(f);
+            binding.publish(function != nullptr
+                                ? std::make_unique<const Binding>(Binding{ function, context })
+                                : nullptr);
         }
-        void clear() { function.store(nullptr); }
+        void clear() { binding.publish(nullptr); }
+        bool isSet() const { return static_cast<bool>(binding.read()); }
+
+        /** Calls the function with the arguments and its context; false when the hook is unset. */
+        template <typename... Args> bool call(Args... args) const
+        {
+            const Binding taken = current();
+            if (taken.function == nullptr)
+                return false;
+            taken.function(args..., taken.context);
+            return true;
+        }
+        /** What the function answers, or the fallback when the hook is unset. */
+        template <typename Result, typename... Args> Result callOr(Result fallback, Args... args) const
+        {
+            const Binding taken = current();
+            return taken.function != nullptr ? taken.function(args..., taken.context) : fallback;
+        }
+
+    private:
+        struct Binding
+        {
+            Function function = nullptr;
+            void* context = nullptr;
+        };
+        Binding current() const
+        {
+            const auto reader = binding.read();
+            return reader ? *reader : Binding{};
+        }
+
+        PublishedPointer<Binding> binding;
     };
     using ValueChangedFunction = void (*)(float value, void* context);
     using ValueFunction = float (*)(void* context);

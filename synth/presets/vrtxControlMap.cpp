@@ -4,6 +4,7 @@
 #include "synth/presets/PendingControlValues.h"
 #include "synth/presets/vrtxControlLocks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -94,16 +95,23 @@ void vrtxControlMap::pushAssignment(int type, int number, int parameter, float v
 
 void vrtxControlMap::applyController(PendingControlValues* pending, int type, int number, float value)
 {
-    std::unique_lock<RecursivePriorityMutex> lock(vrtxControlLocks::mapLock(), std::try_to_lock);
-    if (!lock.owns_lock())
+    const auto entries = snapshot.read();
+    if (!entries || pending == nullptr)
         return;
-    const auto range = assignments.equal_range({ type, number });
-    for (auto it = range.first; it != range.second; ++it)
-    {
-        const float scaled = it->second.lerp(value);
-        if (pending != nullptr)
-            pending->setTarget(it->second.parameter, scaled);
-    }
+    const ControlKey key{ type, number };
+    auto it = std::lower_bound(entries->begin(), entries->end(), key,
+                               [](const SnapshotEntry& e, const ControlKey& k) { return e.control < k; });
+    for (; it != entries->end() && it->control == key; ++it)
+        pending->setTarget(it->entry.parameter, it->entry.lerp(value));
+}
+
+void vrtxControlMap::publishSnapshot()
+{
+    auto next = std::make_unique<Snapshot>();
+    next->reserve(assignments.size());
+    for (const auto& [key, entry] : assignments)
+        next->push_back({ key, entry });
+    snapshot.publish(std::move(next));
 }
 
 void vrtxControlMap::processAssignments(PendingControlValues* pending)
@@ -131,6 +139,7 @@ void vrtxControlMap::assign(int type, int number, int parameter)
     // A multimap puts an equal key after the entries already there.
     const auto entry = assignments.insert({ key, ControlEntry{ parameter, 0.0f, 1.0f } });
     bindings[parameter] = Binding{ key, entry };
+    publishSnapshot();
 }
 
 void vrtxControlMap::removeAssignment(int type, int number, int parameter)
@@ -144,13 +153,17 @@ void vrtxControlMap::removeAssignment(int type, int number, int parameter)
         {
             assignments.erase(bound->second.entry);
             bindings.erase(bound);
+            publishSnapshot();
         }
         return;
     }
     const auto range = assignments.equal_range(key);
+    if (range.first == range.second)
+        return;
     for (auto it = range.first; it != range.second; ++it)
         bindings.erase(it->second.parameter);
     assignments.erase(range.first, range.second);
+    publishSnapshot();
 }
 
 void vrtxControlMap::clearParameter(int parameter)
@@ -204,14 +217,20 @@ void vrtxControlMap::setRangeMin(int type, int number, int parameter, float valu
 {
     const MapLock lock(vrtxControlLocks::mapLock());
     if (auto* entry = entryFor(type, number, parameter))
+    {
         entry->min = value;
+        publishSnapshot();
+    }
 }
 
 void vrtxControlMap::setRangeMax(int type, int number, int parameter, float value)
 {
     const MapLock lock(vrtxControlLocks::mapLock());
     if (auto* entry = entryFor(type, number, parameter))
+    {
         entry->max = value;
+        publishSnapshot();
+    }
 }
 
 float vrtxControlMap::getRangeMin(int type, int number, int parameter) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/PublishedPointer.h"
 #include "synth/presets/CircularFifo.h"
 #include "synth/presets/ControlMapInterface.h"
 #include "synth/presets/SaveableInterface.h"
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace vrtx
 {
@@ -18,8 +20,9 @@ namespace vrtx
     control may drive several parameters; a parameter is driven by at most one control. Each entry maps the
     control's value 0..1 linearly onto its own [min, max].
 
-    Every operation that reads or changes entries takes the shared map lock; applyController() only tries it
-    (audio thread). getControllerOf() and getTypeOf() read without it. */
+    Every operation that reads or changes entries takes the shared map lock, and each change publishes a
+    copy of the entries that applyController() (audio thread) reads without any lock, so a controller value
+    is never lost to an edit under way. getControllerOf() and getTypeOf() read without the lock. */
 class vrtxControlMap : public ControlMapInterface, public SaveableInterface
 {
 public:
@@ -89,6 +92,17 @@ public:
     void addFromXml(const juce::XmlElement& root);
 
 private:
+    /** The entries in map order, as the audio thread reads them. */
+    struct SnapshotEntry
+    {
+        ControlKey control;
+        ControlEntry entry;
+    };
+    using Snapshot = std::vector<SnapshotEntry>;
+
+    /** Publishes the entries as they now stand; under the map lock, after every change. */
+    void publishSnapshot();
+
     ControlEntry* entryFor(int type, int number, int parameter);
     const ControlEntry* entryFor(int type, int number, int parameter) const;
 
@@ -105,6 +119,7 @@ private:
     int id;
     juce::String name;
     CircularFifo<AssignmentRequest, queueSize> queue;
+    PublishedPointer<Snapshot> snapshot;
 };
 
 } // namespace vrtx

@@ -90,15 +90,12 @@ int writeHeaderLine(vrtxCCPFileIO& file, const char* format, const char* name)
 
 template <typename Function> void callValueChanged(const VorthelV::Hook<Function>& hook, float value)
 {
-    if (const Function function = hook.function.load())
-        function(value, hook.context.load());
+    hook.call(value);
 }
 
 template <typename Function> float callValue(const VorthelV::Hook<Function>& hook, float fallback)
 {
-    if (const Function function = hook.function.load())
-        return function(hook.context.load());
-    return fallback;
+    return hook.callOr(fallback);
 }
 } // namespace
 

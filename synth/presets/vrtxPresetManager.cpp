@@ -36,8 +36,7 @@ float positionWord(int index, int count)
 
 template <typename Function, typename... Args> void callHook(VorthelV::Hook<Function>& hook, Args... args)
 {
-    if (Function function = hook.function.load())
-        function(args..., hook.context.load());
+    hook.call(args...);
 }
 
 vrtxSubBank* subBankAt(const vrtxPresetTree& tree, int bank, int subBank)

@@ -3,6 +3,7 @@
 #include "tests/app/AppTestStore.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "host/MidiManager.h"
 #include "platform/Clock.h"
@@ -105,6 +106,20 @@ TEST_F(AppMetronome, HeardOnlyWhileTheTransportPlaysWithTheClickOn)
     for (auto& click : clicks)
         click.frame -= playedFrom;
     appclicks::expectClicksOnTheBeats(clicks, 6, 4);
+}
+
+TEST_F(AppMetronome, AnApplicationGoneLeavesNoReadAheadThreadForTheNextOne)
+{
+    {
+        VorthelVSAppViewController first{ hub, defaults, mainThread, nullptr };
+        first.view();
+        ASSERT_EQ(first.transport()->getNumClickSounds(), 2);
+        // The clicks stream through the process-wide read-ahead thread.
+        ASSERT_TRUE(SharedBufferingAudioSourceThread::hasInstance());
+    }
+    // Its idle timer would otherwise run on past the message loop it was started on, into the next
+    // application's timers.
+    EXPECT_FALSE(SharedBufferingAudioSourceThread::hasInstance());
 }
 
 } // namespace

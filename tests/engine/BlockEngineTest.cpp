@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace orvane
 {
 namespace
@@ -203,6 +205,58 @@ TEST(BlockOutput, BypassHoldsWhateverTheBlockSizes)
         EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f) << numSamples << " samples";
         EXPECT_FLOAT_EQ(buffer.getSample(1, numSamples - 1), 0.25f) << numSamples << " samples";
     }
+}
+
+/** A bypassed machine whose block lets another machine render in the middle of its hook, as a second
+    rendering thread would. */
+class InterruptedMachine : public testing::ListeningMachine
+{
+public:
+    void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        if (during)
+            during();
+        inputAfterTheOther = buffer.getSample(0, 0);
+        ListeningMachine::processAudio(buffer, midi);
+    }
+
+    std::function<void()> during;
+    float inputAfterTheOther = 0.0f;
+};
+
+TEST(BlockOutput, TwoBypassedMachinesRenderingAtOnceKeepTheirOwnInput)
+{
+    EngineRig rig;
+    InterruptedMachine first;
+    testing::ListeningMachine second;
+    for (MachineAudioProcessor* m :
+         { static_cast<MachineAudioProcessor*>(&first), static_cast<MachineAudioProcessor*>(&second) })
+    {
+        m->setTransport(&rig.transport);
+        m->setPlayConfigDetails(2, 2, engineSampleRate, systemBlockSize);
+        m->prepareToPlay(engineSampleRate, rig.numSamples);
+        m->bypassed = true;
+    }
+    second.outputLevel = 0.75f;
+
+    const auto filled = [&rig](float level)
+    {
+        juce::AudioBuffer<float> buffer(2, rig.numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), level, rig.numSamples);
+        return buffer;
+    };
+    auto firstBuffer = filled(0.25f);
+    auto secondBuffer = filled(0.5f);
+    juce::MidiBuffer firstMidi, secondMidi;
+    first.during = [&] { second.processBlock(secondBuffer, secondMidi); };
+    rig.clock.advance(rig.numSamples / engineSampleRate);
+    first.processBlock(firstBuffer, firstMidi);
+
+    EXPECT_EQ(second.hookCalls, 1);
+    EXPECT_FLOAT_EQ(first.inputAfterTheOther, 0.25f) << "the other machine's block wrote into this one's";
+    EXPECT_FLOAT_EQ(firstBuffer.getSample(0, 0), 0.25f);
+    EXPECT_FLOAT_EQ(secondBuffer.getSample(1, rig.numSamples - 1), 0.5f);
 }
 
 //==============================================================================

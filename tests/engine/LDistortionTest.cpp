@@ -163,6 +163,25 @@ TEST(LDistortionSharedFilter, DrivesOfOneAndMoreKeepThePreFilterStable)
     restore.setDrive(LDistortion::initialSharedDrive);
 }
 
+TEST(LDistortionSharedFilter, StagesThatMultiplyTakeTheDriveAsGiven)
+{
+    // Only the pre-filter needs a drive below 1; the other stages hear the drive they were set to.
+    for (const auto& c :
+         { ModeCase{ LDistortion::foldBackMode, 2.0f, 0.5f, 0.5f, 0.207f },
+           ModeCase{ LDistortion::hardClipMode, 2.0f, 1.0f, 0.2f, 0.4f },
+           ModeCase{ LDistortion::softClipMode, 1.5f, 1.0f, 0.5f, 0.75f - 0.421875f / 3.0f } })
+    {
+        LDistortion stage;
+        stage.setMode(c.mode);
+        stage.setDrive(c.drive);
+        stage.outputGain = c.gain;
+        EXPECT_NEAR(processOne(stage, c.input), c.expected, 1e-4) << c.mode;
+        EXPECT_LT(LDistortion::filterCoefficients()[4], 1.0f) << c.mode;
+    }
+    LDistortion restore;
+    restore.setDrive(LDistortion::initialSharedDrive);
+}
+
 TEST(LDistortionBypass, LeavesSamplesUntouchedIncludingTheGain)
 {
     for (int mode = 0; mode < 5; ++mode)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -167,7 +168,14 @@ public:
     void assign(int, int, int) override {}
     void clearAssignment(int) override {}
     void setRangeLow(float) override {}
-    float getRangeLow(int) override { throw 1; }
+    /** Set: the store's range read fails as a throwing store would. */
+    bool rangeReadFails = false;
+    float getRangeLow(int) override
+    {
+        if (rangeReadFails)
+            throw std::runtime_error("range read failed");
+        return 0.25f;
+    }
     void setRangeHigh(float) override {}
     float getRangeHigh(int) override { return 0.5f; }
 };
@@ -1039,10 +1047,12 @@ TEST_F(VorthelVTest, HostHooksHoldTheOverdriveValues)
     EXPECT_EQ(plugin->getParameter(194), 0.0f);
 }
 
-TEST_F(VorthelVTest, ControlFrontEndFailuresAreSwallowed)
+TEST_F(VorthelVTest, ControllerRangesComeFromTheStoreAndItsFailuresAreNotHidden)
 {
-    EXPECT_EQ(plugin->getControllerRangeLow(3), 0.0f);
+    EXPECT_FLOAT_EQ(plugin->getControllerRangeLow(3), 0.25f);
     EXPECT_FLOAT_EQ(plugin->getControllerRangeHigh(3), 0.5f);
+    store->rangeReadFails = true;
+    EXPECT_THROW(plugin->getControllerRangeLow(3), std::runtime_error) << "not answered as a range of 0";
 }
 
 TEST_F(VorthelVTest, HostIdentityQueries)

@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/Label.h"
+#include "ui/controls/FingerCountPan.h"
 #include "ui/controls/GlintOS.h"
 #include "ui/controls/kSlider.h"
 
@@ -15,7 +16,6 @@ namespace orvane
 using platform::ui::Control;
 using platform::ui::GestureRecognizer;
 using platform::ui::Label;
-using platform::ui::PanRecognizer;
 using platform::ui::View;
 
 namespace
@@ -104,13 +104,9 @@ void PrecisionFaderViewController::viewDidLoad()
 
     setValue(mSlider->value());
 
-    auto& single = editor.addGestureRecognizer<PanRecognizer>();
-    single.minimumNumberOfTouches = 1;
-    single.maximumNumberOfTouches = 1;
+    auto& single = editor.addGestureRecognizer<FingerCountPan>(1);
     single.addTarget([this](GestureRecognizer& g) { singlePan(g); });
-    auto& twoFingers = editor.addGestureRecognizer<PanRecognizer>();
-    twoFingers.minimumNumberOfTouches = 2;
-    twoFingers.maximumNumberOfTouches = 2;
+    auto& twoFingers = editor.addGestureRecognizer<FingerCountPan>(2);
     twoFingers.addTarget([this](GestureRecognizer& g) { doublePan(g); });
 
     const auto details = mFaderDetails->frame();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/ImageLibrary.h"
+#include "ui/controls/FingerCountPan.h"
 #include "ui/controls/Geometry.h"
 #include "ui/controls/Knob.h"
 #include "ui/controls/PrecisionKnobStyles.h"
@@ -20,29 +21,6 @@ namespace
 {
 bool activeFlag = true;
 bool setGlobalButtonFlag = true;
-
-/** A pan of exactly so many fingers: one that more fingers land on before it has begun gives way, so a
-    two-finger slide is never taken for a one-finger one. */
-class FingerCountPan : public PanRecognizer
-{
-public:
-    explicit FingerCountPan(int fingers)
-    {
-        minimumNumberOfTouches = fingers;
-        maximumNumberOfTouches = fingers;
-    }
-
-protected:
-    void touchesBegan(const platform::ui::TouchSet& touches) override
-    {
-        if (state() == State::possible && numberOfTouches() > maximumNumberOfTouches)
-        {
-            setState(State::failed);
-            return;
-        }
-        PanRecognizer::touchesBegan(touches);
-    }
-};
 
 juce::AffineTransform scaled(float factor)
 {

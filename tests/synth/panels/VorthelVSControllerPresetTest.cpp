@@ -196,8 +196,7 @@ TEST_F(SynthPanelPresets, HooksCalledOnAnotherThreadRunTheirWorkOnTheMainThread)
         [&hooks]
         {
             for (auto* hook : { &hooks.programDoneChanging, &hooks.refreshBanksPatches })
-                if (auto* function = hook->function.load())
-                    function(hook->context.load());
+                hook->call();
         });
     loader.join();
     // Nothing ran on the loader's thread.
@@ -208,9 +207,7 @@ TEST_F(SynthPanelPresets, HooksCalledOnAnotherThreadRunTheirWorkOnTheMainThread)
     EXPECT_EQ(synth.presetBrowser()->refreshCount(), 1);
 
     // On the main thread they run at once.
-    const auto refresh = hooks.refreshBanksPatches.function.load();
-    ASSERT_NE(refresh, nullptr);
-    refresh(hooks.refreshBanksPatches.context.load());
+    ASSERT_TRUE(hooks.refreshBanksPatches.call());
     EXPECT_EQ(synth.presetBrowser()->refreshCount(), 2);
     EXPECT_EQ(mainThread.pendingCount(), 0);
 }
@@ -230,8 +227,7 @@ TEST_F(SynthPanelPresets, AHookOnTheAudioThreadOnlyMarksItsWorkForTheMainThreads
             instrument.processEvents(&none);
             const testsupport::AllocationCounter counter;
             for (auto* hook : { &hooks.programDoneChanging, &hooks.refreshBanksPatches })
-                if (auto* function = hook->function.load())
-                    function(hook->context.load());
+                hook->call();
             allocations = counter.count();
         });
     audio.join();
@@ -248,9 +244,7 @@ TEST_F(SynthPanelPresets, WorkPostedByAHookForAPanelThatWentDoesNothing)
 {
     loaded();
     auto& hooks = machine->instrument().hostHooks;
-    auto* function = hooks.programDoneChanging.function.load();
-    auto* context = hooks.programDoneChanging.context.load();
-    std::thread([=] { function(context); }).join();
+    std::thread([&hooks] { hooks.programDoneChanging.call(); }).join();
     panel.reset();
     EXPECT_EQ(mainThread.runPending(), 1);
     EXPECT_FALSE(defaults.hasKey(VorthelVSController::bankNameKey));
@@ -260,21 +254,21 @@ TEST_F(SynthPanelPresets, TheOverdriveHooksReachTheMachinesStagesAndAllHooksGoWi
 {
     auto& synth = loaded();
     auto& hooks = machine->instrument().hostHooks;
-    hooks.overdriveValueChanged.function.load()(0.7f, hooks.overdriveValueChanged.context.load());
-    hooks.overdrivePostValueChanged.function.load()(0.3f, hooks.overdrivePostValueChanged.context.load());
+    hooks.overdriveValueChanged.call(0.7f);
+    hooks.overdrivePostValueChanged.call(0.3f);
     EXPECT_FLOAT_EQ(machine->getDistortionDrive(), 0.7f);
     EXPECT_FLOAT_EQ(machine->getDistortionOutputGain(), 0.3f);
-    EXPECT_FLOAT_EQ(hooks.overdriveValue.function.load()(hooks.overdriveValue.context.load()), 0.7f);
-    EXPECT_FLOAT_EQ(hooks.overdrivePostValue.function.load()(hooks.overdrivePostValue.context.load()), 0.3f);
+    EXPECT_FLOAT_EQ(hooks.overdriveValue.callOr(-1.0f), 0.7f);
+    EXPECT_FLOAT_EQ(hooks.overdrivePostValue.callOr(-1.0f), 0.3f);
 
     // The host removes machines as machines.
     static_cast<MachineViewController&>(synth).removeFromTable();
-    EXPECT_EQ(hooks.overdriveValueChanged.function.load(), nullptr);
-    EXPECT_EQ(hooks.overdriveValue.function.load(), nullptr);
-    EXPECT_EQ(hooks.overdrivePostValueChanged.function.load(), nullptr);
-    EXPECT_EQ(hooks.overdrivePostValue.function.load(), nullptr);
-    EXPECT_EQ(hooks.refreshBanksPatches.function.load(), nullptr);
-    EXPECT_EQ(hooks.programDoneChanging.function.load(), nullptr);
+    EXPECT_FALSE(hooks.overdriveValueChanged.isSet());
+    EXPECT_FALSE(hooks.overdriveValue.isSet());
+    EXPECT_FALSE(hooks.overdrivePostValueChanged.isSet());
+    EXPECT_FALSE(hooks.overdrivePostValue.isSet());
+    EXPECT_FALSE(hooks.refreshBanksPatches.isSet());
+    EXPECT_FALSE(hooks.programDoneChanging.isSet());
 }
 
 TEST_F(SynthPanelPresets, AFactoryPresetLandingClearsTheMotionRoutesAndAUserPresetKeepsThem)

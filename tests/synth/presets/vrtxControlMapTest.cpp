@@ -163,19 +163,24 @@ TEST(ControlMap, LearnQueueHoldsSixteenAndAppliesThemInOrder)
     EXPECT_FLOAT_EQ(pending.valueOf(100).target, 0.5f);
 }
 
-TEST(ControlMap, BusyMapLockSkipsTheValue)
+TEST(ControlMap, AValueGetsThroughWhileAnEditHoldsTheMapLock)
 {
     vrtxControlMap map;
     map.assign(cc, 7, 63);
+    map.setRangeMax(cc, 7, 63, 0.5f);
     auto pending = pendingFor(map);
     {
         BusyLock busy(vrtxControlLocks::mapLock());
         map.applyController(&pending, cc, 7, 1.0f);
+        EXPECT_TRUE(pending.valueOf(63).changed)
+            << "the audio thread does not wait for the edit, nor drop it";
+        EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f)
+            << "read from the entries as the last edit left them";
     }
-    EXPECT_FALSE(pending.valueOf(63).changed);
-    map.applyController(&pending, cc, 7, 1.0f);
-    EXPECT_TRUE(pending.valueOf(63).changed)
-        << "nothing was queued for later, but the next value gets through";
+    map.removeAssignment(cc, 7, 63);
+    pending.insert(63);
+    map.applyController(&pending, cc, 7, 0.2f);
+    EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f) << "a removed entry drives nothing";
 }
 
 TEST(ControlMapXml, SaveWritesTheLayoutAndLoadRestoresIt)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -211,6 +212,25 @@ TEST_F(FaderEditorTest, TwoFingersSnapToZeroDecibelsEveryTenPoints)
     play(staggered);
     EXPECT_EQ(events, (Events{ Control::touchDown, Control::valueChanged, Control::touchUpInside }));
     EXPECT_EQ(fader.value(), 89.0f / 127.0f);
+}
+
+TEST_F(FaderEditorTest, ASecondFingerLandingLateStillMakesATwoFingerSlide)
+{
+    open();
+    fader.setValueNoEvent(0.2f);
+    // The first finger lands, the second a moment later; then both rise together, 4 points at a time.
+    TouchScript script;
+    script.down(0, { 300, 400 }).wait(0.03).down(1, { 500, 400 }).wait(0.02);
+    for (float y = 396; y >= 360; y -= 4)
+        script.move(0, { 300, y }).move(1, { 500, y }).wait(0.02);
+    script.up(0, { 300, 360 }).up(1, { 500, 360 });
+    play(script);
+    EXPECT_EQ(fader.value(), 89.0f / 127.0f);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), Control::touchDown);
+    EXPECT_EQ(std::count(events.begin(), events.end(), static_cast<unsigned>(Control::touchDown)), 1)
+        << "one pan, not two";
+    EXPECT_EQ(events.back(), Control::touchUpInside);
 }
 
 TEST_F(FaderEditorTest, ACancelledPanReleasesTheFader)
