@@ -83,6 +83,25 @@ record_outputs() {
     rec_pid=$!
 }
 
+# record_clicks SECONDS CLICKS_ARGS...: records the outputs and checks them with clicks.py. A recording during
+# which the server missed cycles (a loaded machine: its log says "XRun") has lost whole blocks, which moves
+# every later click; it is made again, up to five times. Answers clicks.py's verdict on the last one.
+record_clicks() {
+    local seconds=$1 attempt mark xruns
+    shift
+    for attempt in 1 2 3 4 5; do
+        mark=$(wc -l < "$work/jackd.log")
+        record_outputs "$seconds"
+        wait "$rec_pid" || true
+        rec_pid=""
+        "$python" "$clicks" "$work/played.wav" "$@" && return 0
+        xruns=$(tail -n +"$((mark + 1))" "$work/jackd.log" | grep -c "XRun" || true)
+        [ "$xruns" -gt 0 ] || return 1
+        echo "recording $attempt lost cycles to the machine's load ($xruns xruns): recording again" >&2
+    done
+    return 1
+}
+
 # Waits up to 30 s for the end of the touch script.
 wait_for_touch_script_end() {
     for _ in $(seq 1 300); do

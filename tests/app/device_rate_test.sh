@@ -90,11 +90,7 @@ inner() {
     done
     grep -q "^ivorthelvs: metronome playing at 120 BPM, 2 click sounds" "$work/app.log" ||
         fail "the metronome did not start with both click files"
-    record_outputs 4
-    wait "$rec_pid" || true
-    rec_pid=""
-    "$python" "$clicks" "$work/played.wav" 0.5 4 0.1 0.35 7 0.001 ||
-        fail "at $rate Hz the metronome does not click every half second"
+    record_clicks 4 0.5 4 0.1 0.35 7 0.001 || fail "at $rate Hz the metronome does not click every half second"
     close_app
 
     grep "^ivorthelvs: Audio device:" "$work/app.log"

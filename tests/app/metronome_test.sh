@@ -30,12 +30,8 @@ inner() {
     grep -q "^ivorthelvs: metronome playing at 120 BPM, 2 click sounds" "$work/app.log" ||
         fail "the metronome did not start with both click files"
 
-    record_outputs 4
-    wait "$rec_pid" || true
-    rec_pid=""
-
     # Beats half a second apart; the bar's click peaks near 0.5, a beat's near 0.2.
-    "$python" "$clicks" "$work/played.wav" 0.5 4 0.1 0.35 7 || fail "the recording does not click the beat"
+    record_clicks 4 0.5 4 0.1 0.35 7 || fail "the recording does not click the beat"
 
     close_app
 }
