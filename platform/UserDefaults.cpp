@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -66,6 +67,23 @@ juce::Result writeFileAtomically(const juce::File& target, const void* bytes, si
         return juce::Result::fail("cannot replace " + target.getFullPathName());
     }
     return juce::Result::ok();
+}
+
+juce::Result writeRegularFileAtomically(const juce::File& target, const void* bytes, size_t size)
+{
+    const auto path = target.getFullPathName();
+    struct stat info
+    {
+    };
+    // lstat: a link is replaced itself by a rename, not the file it points at, so it counts as "not a file".
+    if (::lstat(path.toRawUTF8(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        const auto* what = S_ISDIR(info.st_mode)   ? "a folder"
+                           : S_ISLNK(info.st_mode) ? "a link"
+                                                   : "something that is not a file";
+        return juce::Result::fail(path + " is " + what + "; it was left as it was");
+    }
+    return writeFileAtomically(target, bytes, size);
 }
 
 UserDefaults::UserDefaults(juce::File storeFile) : file(std::move(storeFile))

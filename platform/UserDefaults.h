@@ -78,4 +78,8 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
 /** The same for bytes. */
 juce::Result writeFileAtomically(const juce::File& target, const void* data, size_t size);
 
+/** The same for a file the user named (a screenshot, say): only a regular file is replaced. Anything else
+    there (a folder, a link, a device, a pipe) is refused with a reason and left as it was. */
+juce::Result writeRegularFileAtomically(const juce::File& target, const void* data, size_t size);
+
 } // namespace platform
