@@ -104,16 +104,31 @@ wait_for_touch_script_end() {
     done
 }
 
-# Asks the window to close ($close_tool) and checks the application ends cleanly within 15 s.
+# request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The
+# toolkit reads X events when the display's socket has data: a request the X library has already taken into
+# its queue during another call waits there until the next event, so the request is made again every 3 s.
+request_close() {
+    local try
+    for try in 1 2 3 4 5; do
+        if [ "$try" -eq 1 ]; then
+            "$close_tool" "$1"
+        else
+            "$close_tool" "$1" 2> /dev/null || true # the window may be gone while the program ends
+        fi
+        for _ in $(seq 1 30); do
+            kill -0 "$2" 2> /dev/null || return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
+# Asks the window to close and checks the application ($app_pid) ends cleanly within 15 s.
 close_app() {
     local window status=0
     window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
-    [ -n "$window" ] && "$close_tool" "$window"
-    for _ in $(seq 1 150); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2> /dev/null && fail "still running 15 s after the close request"
+    [ -n "$window" ] || fail "no window to close"
+    request_close "$window" "$app_pid" || fail "still running 15 s after the close request"
     wait "$app_pid" || status=$?
     app_pid=""
     [ "$status" -eq 0 ] || fail "the application exited with status $status"

@@ -44,12 +44,7 @@ inner() {
     done
     [ -n "$alert" ] || fail "no alert from the second copy after 30 s"
     grep -q "already running" "$work/second.err" || fail "the second copy said nothing on standard error"
-    "$close_tool" "$alert"
-    for _ in $(seq 1 150); do
-        kill -0 "$second_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$second_pid" 2> /dev/null && fail "the second copy still runs 15 s after its alert closed"
+    request_close "$alert" "$second_pid" || fail "the second copy still runs 15 s after its alert was closed"
     status=0
     wait "$second_pid" || status=$?
     second_pid=""
@@ -64,6 +59,12 @@ inner() {
 
     kill -9 "$app_pid"
     wait "$app_pid" 2> /dev/null || true
+    # The X server takes the killed copy's window down on its own time; the close below must find the new one.
+    for _ in $(seq 1 150); do
+        [ -z "$(xdotool search --name "^iVorthelVS$" 2> /dev/null || true)" ] && break
+        sleep 0.1
+    done
+    [ -z "$(xdotool search --name "^iVorthelVS$" 2> /dev/null || true)" ] || fail "the killed copy's window stays"
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
     wait_for_first_frame
