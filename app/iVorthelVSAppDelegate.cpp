@@ -170,8 +170,7 @@ void iVorthelVSAppDelegate::refuseToStart()
     setApplicationReturnValue(1);
     const juce::String message =
         getApplicationName() + " is already running with the same settings and data (" +
-        platform::InstanceLock::standardLockFile().getParentDirectory().getFullPathName() +
-        "). Use that window, or close it before starting again.";
+        platform::StoragePaths::dataFolder() + "). Use that window, or close it before starting again.";
     std::cerr << statusPrefix << message << std::endl;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {

@@ -52,7 +52,7 @@ InstanceLock::~InstanceLock()
 
 juce::File InstanceLock::standardLockFile()
 {
-    return juce::File(StoragePaths::dataFolder()).getChildFile("instance.lock");
+    return juce::File(StoragePaths::dataFolder() + ".lock");
 }
 
 } // namespace platform

@@ -31,7 +31,9 @@ public:
     /** Why the lock is unavailable; empty otherwise. */
     const juce::String& problem() const noexcept { return reason; }
 
-    /** The application's lock: "<data folder>/instance.lock". */
+    /** The application's lock, beside its data folder rather than in it ("<data folder>.lock"): the content
+        backup copies that folder and swaps it whole, which would carry a copy of the file away from the
+        lock. */
     static juce::File standardLockFile();
 
 private:

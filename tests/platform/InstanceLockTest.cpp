@@ -1,5 +1,7 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/StoragePaths.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -89,6 +91,16 @@ TEST_F(InstanceLockTest, AFileThatCannotBeMadeIsReportedNotHeld)
     const InstanceLock lock(lockFile);
     EXPECT_EQ(lock.state(), InstanceLock::State::unavailable);
     EXPECT_TRUE(lock.problem().contains(lockFile.getFullPathName())) << lock.problem();
+}
+
+TEST(InstanceLock, TheApplicationsLockLiesBesideItsDataFolderNotInIt)
+{
+    const ScopedStoragePaths paths("/tmp/instance-root");
+    const juce::File data(StoragePaths::dataFolder());
+    const auto lock = InstanceLock::standardLockFile();
+    EXPECT_FALSE(lock.isAChildOf(data)) << "a backup swaps the data folder whole";
+    EXPECT_EQ(lock.getParentDirectory(), data.getParentDirectory());
+    EXPECT_EQ(lock.getFileName(), data.getFileName() + ".lock");
 }
 
 } // namespace
