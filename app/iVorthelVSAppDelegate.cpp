@@ -15,13 +15,13 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
-#include "synth/panels/SynthPanelPictures.h"
-#include "ui/controls/ControlPictures.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "synth/panels/SynthPanelPictures.h"
+#include "ui/controls/ControlPictures.h"
 
 #include <iostream>
 
@@ -63,7 +63,9 @@ constexpr float audibleLevel = 0.01f;
 constexpr int meterWatchIntervalMs = 50;
 } // namespace
 
-iVorthelVSAppDelegate::iVorthelVSAppDelegate(double startMs) : startMilliseconds(startMs) {}
+iVorthelVSAppDelegate::iVorthelVSAppDelegate(double startMs) : startMilliseconds(startMs)
+{
+}
 
 iVorthelVSAppDelegate::~iVorthelVSAppDelegate() = default;
 
@@ -96,11 +98,31 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
 {
     reportsStatus = getCommandLineParameterArray().contains("--status");
 
+    // Before anything reads or writes the settings or the stores.
+    instanceLock = std::make_unique<platform::InstanceLock>(platform::InstanceLock::standardLockFile());
+    if (instanceLock->state() == platform::InstanceLock::State::heldElsewhere)
+    {
+        refuseToStart();
+        return;
+    }
+    // A disk that cannot hold the lock file should not keep the user from playing.
+    if (instanceLock->state() == platform::InstanceLock::State::unavailable)
+        std::cerr << statusPrefix << "nothing keeps a second copy away: " << instanceLock->problem()
+                  << std::endl;
+    // Ended from outside, the program ends as its close button ends it, from the message loop.
+    quitSignals = std::make_unique<platform::QuitSignals>(
+        [this](int signal)
+        {
+            status("quitting on signal " + juce::String(signal));
+            juce::JUCEApplicationBase::quit();
+        });
+
     analytics.startSession({}); // no key: the analytics client sends nothing
     push.registerForDevicePush();
 
     audioOutput = std::make_unique<AudioOutput>(
-        AudioOutput::ComponentDescription{ AudioOutput::fourCharCode("auri"), AudioOutput::fourCharCode("vrtx"),
+        AudioOutput::ComponentDescription{ AudioOutput::fourCharCode("auri"),
+                                           AudioOutput::fourCharCode("vrtx"),
                                            AudioOutput::fourCharCode("mrvx"), 0, 0 },
         platform::bundleName, nullptr);
     audioOutput->createOutput(true);
@@ -114,8 +136,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     registerPictures();
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
     mViewController = std::make_unique<VorthelVSAppViewController>(
-        MidiManager::sharedInstance(), platform::UserDefaults::standard(), platform::MainThreadQueue::messageManager(),
-        audioOutput.get());
+        MidiManager::sharedInstance(), platform::UserDefaults::standard(),
+        platform::MainThreadQueue::messageManager(), audioOutput.get());
     mWindow->rootView().addSubview(mViewController->view());
 
     firstFrameWatcher = std::make_unique<FirstFrameWatcher>(
@@ -136,11 +158,32 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
 
     const auto documents = juce::File(platform::StoragePaths::documentsFolder());
     for (const auto& item : documents.findChildFiles(juce::File::findFilesAndDirectories, false, ".*"))
-        (void) markAsDoNotBackup(item);
+        (void)markAsDoNotBackup(item);
 
     watchMasterMeter();
     playTouchScript();
     startMetronomeIfAsked();
+}
+
+void iVorthelVSAppDelegate::refuseToStart()
+{
+    refusedToStart = true;
+    setApplicationReturnValue(1);
+    const juce::String message =
+        getApplicationName() + " is already running with the same settings and data (" +
+        platform::StoragePaths::dataFolder() + "). Use that window, or close it before starting again.";
+    std::cerr << statusPrefix << message << std::endl;
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        quit();
+        return;
+    }
+    juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                     .withIconType(juce::MessageBoxIconType::WarningIcon)
+                                     .withTitle(getApplicationName() + " is already running")
+                                     .withMessage(message)
+                                     .withButton("Quit"),
+                                 [](int) { juce::JUCEApplicationBase::quit(); });
 }
 
 void iVorthelVSAppDelegate::startMetronomeIfAsked()
@@ -180,17 +223,18 @@ void iVorthelVSAppDelegate::playTouchScript()
         return root.getLocalPoint(view, view->getLocalBounds().toFloat().getCentre());
     };
     platform::ui::TouchScript script;
-    const auto read = file.existsAsFile() ? platform::ui::TouchScript::parse(file.loadFileAsString(), resolve, script)
-                                          : juce::Result::fail("cannot read " + file.getFullPathName());
+    const auto read = file.existsAsFile()
+                          ? platform::ui::TouchScript::parse(file.loadFileAsString(), resolve, script)
+                          : juce::Result::fail("cannot read " + file.getFullPathName());
     if (read.failed())
     {
         std::cerr << statusPrefix << "touch script: " << read.getErrorMessage() << std::endl;
         return;
     }
     status("touch script started, " + juce::String(script.duration(), 2) + " s");
-    touchPlayer = std::make_unique<platform::ui::TouchScriptPlayer>(std::move(script),
-                                                                    mWindow->rootContent().touchDispatcher(),
-                                                                    [this] { status("touch script finished"); });
+    touchPlayer = std::make_unique<platform::ui::TouchScriptPlayer>(
+        std::move(script), mWindow->rootContent().touchDispatcher(),
+        [this] { status("touch script finished"); });
 }
 
 void iVorthelVSAppDelegate::watchMasterMeter()
@@ -221,6 +265,9 @@ void iVorthelVSAppDelegate::watchMasterMeter()
 
 void iVorthelVSAppDelegate::shutdown()
 {
+    // A refused copy started nothing and must write nothing.
+    if (refusedToStart)
+        return;
     meterWatch.reset();
     touchPlayer.reset();
     if (audioOutput != nullptr)
@@ -234,9 +281,13 @@ void iVorthelVSAppDelegate::shutdown()
     SharedBufferingAudioSourceThread::deleteInstanceIfIdle();
     platform::ui::ToolkitClock::get().stopPumping();
     const auto written = platform::UserDefaults::standard().synchronize();
-    status(written.wasOk() ? "user defaults written to " + platform::UserDefaults::standard().getFile().getFullPathName()
-                           : "user defaults not written: " + written.getErrorMessage());
+    status(written.wasOk()
+               ? "user defaults written to " + platform::UserDefaults::standard().getFile().getFullPathName()
+               : "user defaults not written: " + written.getErrorMessage());
     status("closed");
+    // Until here a signal waits unheard, so it cannot cut the ending short; from here a signal takes the
+    // system's default way.
+    quitSignals.reset();
 }
 
 void iVorthelVSAppDelegate::applicationDidBecomeActive()

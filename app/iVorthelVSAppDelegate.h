@@ -3,6 +3,8 @@
 #include "app/AnalyticsClient.h"
 #include "app/ApplicationWindow.h"
 #include "app/PushHandler.h"
+#include "platform/InstanceLock.h"
+#include "platform/QuitSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +24,10 @@ class VorthelVSAppViewController;
 /** The application: brings up, in order, the analytics session, push registration, the shared audio output,
     the build summary, the crash report and the window with the stand-alone root controller; afterwards it
     only passes life-cycle events on. No session is loaded at start and nothing is saved at exit beyond what
-    the user defaults already hold.
+    the user defaults already hold. SIGTERM and SIGINT end it the way the close button does.
+
+    Only one copy runs on a data folder: a second one says so (on standard error, and in an alert where
+    there is a display), touches nothing and ends with status 1.
 
     With "--status" it reports on standard output what a watching test needs: the window shown, the first
     painted frame and how long after the start it came, becoming active and resigning, the master meter
@@ -69,7 +74,12 @@ private:
     void playTouchScript();
     /** With "--metronome", plays the transport with its click on. */
     void startMetronomeIfAsked();
+    /** Another copy holds the data folder: says so and quits, having touched nothing. */
+    void refuseToStart();
 
+    std::unique_ptr<platform::InstanceLock> instanceLock;
+    bool refusedToStart = false;
+    std::unique_ptr<platform::QuitSignals> quitSignals;
     NullAnalyticsClient analytics;
     NullPushHandler push;
     std::unique_ptr<AudioOutput> audioOutput;

@@ -13,6 +13,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/PngFile.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
 #include "synth/panels/VorthelVSController.h"
@@ -54,22 +55,13 @@ int writeScreenshot(const juce::File& file, bool showAbout)
     }
     // The metronome's read-ahead thread would end on its idle timer, long after this program has.
     orvane::SharedBufferingAudioSourceThread::deleteInstanceIfIdle();
-    file.deleteFile();
+    if (const auto written = platform::ui::writePngFile(file, image); written.failed())
     {
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        if (out.openedOk() && png.writeImageToStream(image, out))
-        {
-            out.flush();
-            if (!out.getStatus().failed())
-            {
-                std::cout << "ivorthelvs: screenshot written to " << file.getFullPathName() << std::endl;
-                return 0;
-            }
-        }
+        std::cerr << "ivorthelvs: cannot write the screenshot: " << written.getErrorMessage() << std::endl;
+        return 1;
     }
-    std::cerr << "ivorthelvs: cannot write " << file.getFullPathName() << std::endl;
-    return 1;
+    std::cout << "ivorthelvs: screenshot written to " << file.getFullPathName() << std::endl;
+    return 0;
 }
 
 juce::JUCEApplicationBase* createApplication()
@@ -84,7 +76,7 @@ int main(int argc, char* argv[])
     processStartMilliseconds = juce::Time::getMillisecondCounterHiRes();
     // JUCE unloads the X library when its windowing goes, before exit; what the library still holds then
     // would look leaked to the leak checker. Keeping it loaded costs nothing.
-    (void) ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    (void)::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(argv[i]);

@@ -305,4 +305,21 @@ juce::Result writeFileAtomically(const juce::File& target, const void* data, siz
     return FileOps::writeAtomically(target, data, size);
 }
 
+juce::Result writeRegularFileAtomically(const juce::File& target, const void* data, size_t size)
+{
+    const auto path = pathOf(target);
+    struct stat info
+    {
+    };
+    // lstat: a link is replaced itself by a rename, not the file it points at, so it counts as "not a file".
+    if (::lstat(path.toRawUTF8(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        const auto* what = S_ISDIR(info.st_mode)   ? "a folder"
+                           : S_ISLNK(info.st_mode) ? "a link"
+                                                   : "something that is not a file";
+        return juce::Result::fail(path + " is " + what + "; it was left as it was");
+    }
+    return writeFileAtomically(target, data, size);
+}
+
 } // namespace platform

@@ -15,16 +15,18 @@ require_tools() {
     done
 }
 
-# start_jack_session NAME PERIOD [RATE]: the work folder ($work) becomes the program's settings, cache and documents;
+# start_jack_session NAME PERIOD [RATE]: the work folder ($work) becomes the program's settings, data, cache
+# and documents;
 # the JACK tests' lock is taken (JACK names a client's socket after the client alone, whatever its server, so
 # tests whose clients share a name, the application's or jack_wait's, must not run side by side); a JACK
 # server of this test's own starts. Sets jack_pid; children must be started with 9>&- so the lock goes with
 # this shell. The server runs at RATE frames a second, 44100 unless given.
 start_jack_session() {
-    rm -rf "$work" && mkdir -p "$work/config" "$work/cache" "$work/documents"
+    rm -rf "$work" && mkdir -p "$work/config" "$work/data" "$work/cache" "$work/documents"
     exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
     flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
-    export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DOCUMENTS_DIR="$work/documents"
+    export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+    export XDG_DOCUMENTS_DIR="$work/documents"
     export JACK_DEFAULT_SERVER="$1-$$" JACK_NO_AUDIO_RESERVATION=1
     jackd --no-realtime -d dummy -r "${3:-44100}" -p "$2" > "$work/jackd.log" 2>&1 9>&- &
     jack_pid=$!
@@ -60,6 +62,16 @@ fail() {
         [ -f "$log" ] && echo "--- $(basename "$log")" >&2 && cat "$log" >&2
     done
     exit 1
+}
+
+# Waits up to 30 s for the application ($app_pid) to paint its first frame.
+wait_for_first_frame() {
+    for _ in $(seq 1 300); do
+        grep -q "^ivorthelvs: first frame painted" "$work/app.log" && return 0
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before showing its window"
+        sleep 0.1
+    done
+    fail "no window after 30 s"
 }
 
 # Waits up to 30 s for the application ($app_pid) to start the touch script it was given.
@@ -111,16 +123,31 @@ wait_for_touch_script_end() {
     done
 }
 
-# Asks the window to close ($close_tool) and checks the application ends cleanly within 15 s.
+# request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The
+# toolkit reads X events when the display's socket has data: a request the X library has already taken into
+# its queue during another call waits there until the next event, so the request is made again every 3 s.
+request_close() {
+    local try
+    for try in 1 2 3 4 5; do
+        if [ "$try" -eq 1 ]; then
+            "$close_tool" "$1"
+        else
+            "$close_tool" "$1" 2> /dev/null || true # the window may be gone while the program ends
+        fi
+        for _ in $(seq 1 30); do
+            kill -0 "$2" 2> /dev/null || return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
+# Asks the window to close and checks the application ($app_pid) ends cleanly within 15 s.
 close_app() {
     local window status=0
     window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
-    [ -n "$window" ] && "$close_tool" "$window"
-    for _ in $(seq 1 150); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2> /dev/null && fail "still running 15 s after the close request"
+    [ -n "$window" ] || fail "no window to close"
+    request_close "$window" "$app_pid" || fail "still running 15 s after the close request"
     wait "$app_pid" || status=$?
     app_pid=""
     [ "$status" -eq 0 ] || fail "the application exited with status $status"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sys/stat.h>
@@ -386,6 +387,102 @@ TEST(AtomicWrite, ReplacesTheFileWhole)
     EXPECT_TRUE(writeFileAtomically(target.getChildFile("x"), "no").failed());
     folder.deleteRecursively();
 }
+
+// What a file the user names may find at its place; only a regular file is replaced.
+struct TargetCase
+{
+    const char* what;
+    std::function<void(const juce::File& target)> make;
+    bool replaced;
+};
+
+class RegularFileWrite : public ::testing::TestWithParam<TargetCase>
+{
+protected:
+    ~RegularFileWrite() override { folder.deleteRecursively(); }
+    const juce::File folder = juce::File::createTempFile("regular");
+};
+
+/** Every name in the folder with what it is: a link or a pipe would be replaced by a file, a folder emptied.
+ */
+juce::StringArray describe(const juce::File& folder)
+{
+    juce::StringArray lines;
+    for (const auto& entry : juce::RangedDirectoryIterator(
+             folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+    {
+        const auto& file = entry.getFile();
+        struct stat info
+        {
+        };
+        ::lstat(file.getFullPathName().toRawUTF8(), &info);
+        lines.add(file.getRelativePathFrom(folder) + " " +
+                  juce::String(static_cast<int>(info.st_mode & S_IFMT)) + " " +
+                  (S_ISREG(info.st_mode) ? file.loadFileAsString() : juce::String()));
+    }
+    lines.sort(false);
+    return lines;
+}
+
+TEST_P(RegularFileWrite, ReplacesOnlyARegularFile)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto target = folder.getChildFile("shot.png");
+    c.make(target);
+    const auto before = describe(folder);
+
+    const auto result = writeRegularFileAtomically(target, "new", 3);
+
+    if (c.replaced)
+    {
+        ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE(target.existsAsFile() && !target.isSymbolicLink());
+        EXPECT_EQ(target.loadFileAsString(), "new");
+    }
+    else
+    {
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains(target.getFullPathName())) << result.getErrorMessage();
+        EXPECT_EQ(describe(folder), before) << "what was there is left as it was";
+    }
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, ".*.tmp*").isEmpty())
+        << "no temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicWrite, RegularFileWrite,
+    ::testing::Values(
+        TargetCase{ "missing", [](const juce::File&) {}, true },
+        TargetCase{ "file", [](const juce::File& t) { ASSERT_TRUE(t.replaceWithText("old")); }, true },
+        TargetCase{ "empty folder", [](const juce::File& t) { ASSERT_TRUE(t.createDirectory().wasOk()); },
+                    false },
+        TargetCase{ "folder with a file",
+                    [](const juce::File& t)
+                    {
+                        ASSERT_TRUE(t.createDirectory().wasOk());
+                        ASSERT_TRUE(t.getChildFile("keep.txt").replaceWithText("keep"));
+                    },
+                    false },
+        TargetCase{ "link to a file",
+                    [](const juce::File& t)
+                    {
+                        const auto pointed = t.getSiblingFile("pointed.txt");
+                        ASSERT_TRUE(pointed.replaceWithText("pointed"));
+                        ASSERT_EQ(
+                            ::symlink(pointed.getFullPathName().toRawUTF8(), t.getFullPathName().toRawUTF8()),
+                            0);
+                    },
+                    false },
+        TargetCase{ "pipe",
+                    [](const juce::File& t)
+                    { ASSERT_EQ(::mkfifo(t.getFullPathName().toRawUTF8(), 0600), 0); },
+                    false }),
+    [](const auto& info)
+    {
+        auto name = juce::String(info.param.what).replaceCharacter(' ', '_');
+        return name.toStdString();
+    });
 
 } // namespace
 } // namespace platform

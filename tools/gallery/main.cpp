@@ -16,6 +16,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/PngFile.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/RootWindow.h"
@@ -411,9 +412,8 @@ public:
         addSubview(*widgets);
         pageButton.setFrame({ 874, 16, 130, 36 });
         addSubview(pageButton);
-        pageAttachment =
-            pageButton.addTarget([this](Control&, Control::Event) { showPage((page + 1) % pageCount); },
-                                 Control::touchUpInside);
+        pageAttachment = pageButton.addTarget(
+            [this](Control&, Control::Event) { showPage((page + 1) % pageCount); }, Control::touchUpInside);
         showPage(0);
     }
 
@@ -475,18 +475,9 @@ int writeScreenshot(const juce::File& file, const juce::String& show)
     ToolkitClock::get().pump();
     Animator::finishAll();
     const auto image = content.rootView().snapshot(1.0f);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    if (!out.openedOk() || !png.writeImageToStream(image, out))
+    if (const auto written = writePngFile(file, image); written.failed())
     {
-        std::cerr << "ivs-gallery: cannot write " << file.getFullPathName() << std::endl;
-        return 1;
-    }
-    out.flush();
-    if (out.getStatus().failed())
-    {
-        std::cerr << "ivs-gallery: cannot write " << file.getFullPathName() << std::endl;
+        std::cerr << "ivs-gallery: cannot write the screenshot: " << written.getErrorMessage() << std::endl;
         return 1;
     }
     report("screenshot written to " + file.getFullPathName());
