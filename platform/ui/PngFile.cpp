@@ -1,6 +1,6 @@
 #include "platform/ui/PngFile.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/FileOps.h"
 
 namespace platform::ui
 {
