@@ -1,6 +1,7 @@
 #include "engine/io/AudioOutput.h"
 #include "platform/AudioNullDevice.h"
 #include "tests/engine/io/IoTestDoubles.h"
+#include "tests/engine/io/ToneFrequency.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace orvane
 {
 namespace
 {
+
+using test::measuredFrequency;
 
 using test::FakeDeviceFactory;
 
@@ -37,24 +40,6 @@ public:
 
     long long frames = 0;
 };
-
-/** Rising zero crossings, placed between samples, over the span from the first to the last. */
-double measuredFrequency(const std::vector<float>& samples, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = static_cast<size_t>(rate / 10.0); i + 1 < samples.size(); ++i)
-        if (samples[i] < 0.0f && samples[i + 1] >= 0.0f)
-        {
-            const double at = static_cast<double>(i) + samples[i] / (samples[i] - samples[i + 1]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
-}
 
 struct RecordingDelegate final : AudioOutputDelegate
 {

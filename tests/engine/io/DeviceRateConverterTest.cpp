@@ -1,4 +1,5 @@
 #include "engine/io/DeviceRateConverter.h"
+#include "tests/engine/io/ToneFrequency.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ namespace orvane
 {
 namespace
 {
+
+using test::measuredFrequency;
 
 constexpr double pi = 3.14159265358979323846;
 /** A3, the note the rate tests play. */
@@ -50,27 +53,6 @@ std::vector<std::vector<float>> convert(DeviceRateConverter& converter, DeviceRa
         done += frames;
     }
     return channels;
-}
-
-/** The frequency of a steady tone: rising zero crossings, placed between samples, counted over the span from
-    the first to the last (the converter's first tenth of a second left out). */
-double measuredFrequency(const std::vector<float>& samples, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = static_cast<size_t>(rate / 10.0); i + 1 < samples.size(); ++i)
-    {
-        if (samples[i] < 0.0f && samples[i + 1] >= 0.0f)
-        {
-            const double at = static_cast<double>(i) + samples[i] / (samples[i] - samples[i + 1]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    }
-    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
 }
 
 double cents(double frequency, double reference)
