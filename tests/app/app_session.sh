@@ -64,14 +64,20 @@ fail() {
     exit 1
 }
 
-# Waits up to 30 s for the application ($app_pid) to paint its first frame.
-wait_for_first_frame() {
+# wait_for_line PATTERN WHAT: waits up to 30 s for a line of the application's ($app_pid) output matching
+# PATTERN; fails saying it ended, or that WHAT did not come.
+wait_for_line() {
     for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: first frame painted" "$work/app.log" && return 0
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before showing its window"
+        grep -q "$1" "$work/app.log" && return 0
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before $2"
         sleep 0.1
     done
-    fail "no window after 30 s"
+    fail "$2 did not come within 30 s"
+}
+
+# Waits up to 30 s for the application ($app_pid) to paint its first frame.
+wait_for_first_frame() {
+    wait_for_line "^ivorthelvs: first frame painted" "its first frame"
 }
 
 # Waits up to 30 s for the application ($app_pid) to start the touch script it was given.

@@ -29,22 +29,14 @@ server_at() {
 start_app() {
     "$app" --status "$@" > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: window shown" "$work/app.log" && return 0
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before showing its window"
-        sleep 0.1
-    done
-    fail "no window after 30 s"
+    wait_for_line "^ivorthelvs: window shown" "its window"
 }
 
 # pitch_of_a3 SERVER_RATE: plays A3 (note 57) into the application for a few seconds; its pitch goes into
 # $work/pitch-SERVER_RATE.
 pitch_of_a3() {
     start_app
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: preset " "$work/app.log" && break
-        sleep 0.1
-    done
+    wait_for_line "^ivorthelvs: preset " "its first preset"
     # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
     jack_midiseq ivs-test-keys $(($1 * 4)) 0 57 $(($1 * 39 / 10)) > /dev/null 2>&1 9>&- &
     seq_pid=$!
@@ -84,10 +76,7 @@ inner() {
         exit !(c < 1 && c > -1) }' || fail "A3 at $rate Hz is not the pitch it has at 44100 Hz"
 
     start_app --metronome
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: metronome playing" "$work/app.log" && break
-        sleep 0.1
-    done
+    wait_for_line "^ivorthelvs: metronome playing" "its metronome"
     grep -q "^ivorthelvs: metronome playing at 120 BPM, 2 click sounds" "$work/app.log" ||
         fail "the metronome did not start with both click files"
     record_clicks 4 0.5 4 0.1 0.35 7 0.001 || fail "at $rate Hz the metronome does not click every half second"

@@ -22,11 +22,7 @@ inner() {
 
     "$app" --status --metronome > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: metronome playing" "$work/app.log" && break
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before its metronome started"
-        sleep 0.1
-    done
+    wait_for_line "^ivorthelvs: metronome playing" "its metronome"
     grep -q "^ivorthelvs: metronome playing at 120 BPM, 2 click sounds" "$work/app.log" ||
         fail "the metronome did not start with both click files"
 
