@@ -144,6 +144,34 @@ protected:
         };
     }
 
+    struct ArmedRun
+    {
+        int result = 0;
+        bool faultReached = false;
+    };
+
+    /** Runs the operation on a fresh store with the faults `arm` sets; `reached` tells, before the faults are
+        cleared, whether they came into play. The tree's lists show what the answer said; `inside` may look
+        further at the live tree once the faults are gone. */
+    ArmedRun runArmed(const StoreOperation& operation, const std::function<void()>& arm,
+                      const std::function<bool()>& reached, const Lines& before, const Lines& expected,
+                      const std::function<void(vrtxPresetTree&)>& inside = {})
+    {
+        resetStore();
+        ArmedRun run;
+        vrtxPresetTree tree(settings);
+        vrtxBankExchange exchange(tree, settings, nullptr);
+        arm();
+        run.result = operation.run(tree, exchange);
+        run.faultReached = reached();
+        FileFaults::reset();
+        FileFaults::syncToDisk = false;
+        EXPECT_EQ(describe(tree), run.result == 0 ? expected : before);
+        if (inside)
+            inside(tree);
+        return run;
+    }
+
     /** The store after the operation has run on a sound disk. */
     Lines expectedAfter(const StoreOperation& operation)
     {
@@ -207,28 +235,24 @@ TEST_F(StoreCrashTest, RenamesThatStopWorkingPartWayLoseNothing)
         for (int firstFailing = 1;; ++firstFailing)
         {
             SCOPED_TRACE("renames fail from the " + std::to_string(firstFailing) + "th on");
-            resetStore();
-            int result = 0;
-            bool reached = false;
-            {
-                vrtxPresetTree tree(settings);
-                vrtxBankExchange exchange(tree, settings, nullptr);
-                FileFaults::failingCall = FileCall::rename;
-                FileFaults::failingOccurrence = firstFailing;
-                FileFaults::keepFailing = true;
-                result = operation.run(tree, exchange);
-                reached = FileFaults::failureReached();
-                FileFaults::reset();
-                FileFaults::syncToDisk = false;
-                EXPECT_EQ(describe(tree), result == 0 ? expected : before);
-
-                // The next change settles the store first.
-                std::string preset = "Later";
-                EXPECT_EQ(tree.createPreset(preset, tree.getNumBanksWithoutAll() - 1, 0), 0);
-                expectTreeMatchesDisk(tree);
-                EXPECT_EQ(afterRestart(), describe(tree));
-            }
-            if (!reached || HasFailure())
+            const auto run = runArmed(
+                operation,
+                [&]
+                {
+                    FileFaults::failingCall = FileCall::rename;
+                    FileFaults::failingOccurrence = firstFailing;
+                    FileFaults::keepFailing = true;
+                },
+                [] { return FileFaults::failureReached(); }, before, expected,
+                [&](vrtxPresetTree& tree)
+                {
+                    // The next change settles the store first.
+                    std::string preset = "Later";
+                    EXPECT_EQ(tree.createPreset(preset, tree.getNumBanksWithoutAll() - 1, 0), 0);
+                    expectTreeMatchesDisk(tree);
+                    EXPECT_EQ(afterRestart(), describe(tree));
+                });
+            if (!run.faultReached || HasFailure())
                 break;
         }
     }
@@ -374,23 +398,17 @@ TEST_F(StoreCrashTest, EveryCallFailingFromAnyPointOnLeavesTheRestartedStoreAsTh
         for (long long firstFailing = 1;; ++firstFailing)
         {
             SCOPED_TRACE("every call fails from the " + std::to_string(firstFailing) + "th on");
-            resetStore();
-            int result = 0;
-            bool reached = false;
-            {
-                vrtxPresetTree tree(settings);
-                vrtxBankExchange exchange(tree, settings, nullptr);
-                FileFaults::callsMade = 0;
-                FileFaults::failFromCall = firstFailing;
-                result = operation.run(tree, exchange);
-                reached = FileFaults::callsMade >= firstFailing;
-                FileFaults::reset();
-                FileFaults::syncToDisk = false;
-                EXPECT_EQ(describe(tree), result == 0 ? expected : before);
-            }
-            EXPECT_EQ(afterRestart(), result == 0 ? expected : before) << "answered " << result;
+            const auto run = runArmed(
+                operation,
+                [&]
+                {
+                    FileFaults::callsMade = 0;
+                    FileFaults::failFromCall = firstFailing;
+                },
+                [&] { return FileFaults::callsMade >= firstFailing; }, before, expected);
+            EXPECT_EQ(afterRestart(), run.result == 0 ? expected : before) << "answered " << run.result;
             EXPECT_FALSE(exists("save/.journal"));
-            if (!reached || HasFailure())
+            if (!run.faultReached || HasFailure())
                 break;
         }
     }
@@ -423,17 +441,10 @@ TEST_F(StoreCrashTest, AFullDiskAtAnyWriteLeavesTheRestartedStoreAsTheAnswerSaid
             for (const long long room : { stop, stop + 1 })
             {
                 SCOPED_TRACE(std::to_string(room) + " bytes free");
-                resetStore();
-                int result = 0;
-                {
-                    vrtxPresetTree tree(settings);
-                    vrtxBankExchange exchange(tree, settings, nullptr);
-                    FileFaults::bytesLeftOnDisk = room;
-                    result = operation.run(tree, exchange);
-                    FileFaults::reset();
-                    FileFaults::syncToDisk = false;
-                    EXPECT_EQ(describe(tree), result == 0 ? expected : before);
-                }
+                const int result = runArmed(
+                                       operation, [room] { FileFaults::bytesLeftOnDisk = room; },
+                                       [] { return true; }, before, expected)
+                                       .result;
                 if (result == vrtxCCPFileIO::writeFailed)
                     ++fullDiskAnswers;
                 EXPECT_EQ(afterRestart(), result == 0 ? expected : before) << "answered " << result;
