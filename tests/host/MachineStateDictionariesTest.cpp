@@ -277,53 +277,35 @@ TEST(ArpDictionary, NoteSetsAreReadOnlyWhenTheyAreNumbersOfAtMost128Notes)
     EXPECT_EQ(MachineStateDictionaries::noteSetText(pad, 16), "1000000000");
 }
 
-TEST(ArpDictionary, ARootNoteOutsideTheNotesReadsAsNone)
+// A root note outside the notes would move the pattern's notes past any int, and a length no float holds
+// converts out of range: either reads as a missing one.
+TEST(ArpDictionary, ARootNoteOrLengthOutsideWhatAPatternTakesReadsAsNone)
 {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
+        const char* key;
         juce::var stored;
-        int rootNote;
+        double read;
     };
     const Case cases[] = {
-        { 64, 64 },         { 127, 127 },
-        { 0, 0 },           { 128, 0 },
-        { -1, 0 },          { 1e308, 0 },
-        { -1e308, 0 },      { "60", 0 },
-        { juce::var(), 0 }, { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { "rootNote", 64, 64 },    { "rootNote", 127, 127 },     { "rootNote", 0, 0 },
+        { "rootNote", 128, 0 },    { "rootNote", -1, 0 },        { "rootNote", 1e308, 0 },
+        { "rootNote", -1e308, 0 }, { "rootNote", "60", 0 },      { "rootNote", juce::var(), 0 },
+        { "rootNote", nan, 0 },    { "length", 96, 96 },         { "length", 0.5, 0.5 },
+        { "length", 1e308, 0 },    { "length", -1e308, 0 },      { "length", 1e39, 0 },
+        { "length", nan, 0 },      { "length", juce::var(), 0 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.stored.toString());
+        SCOPED_TRACE(juce::String(c.key) + " " + c.stored.toString());
         auto stored = MachineStateDictionaries::saveArpPattern(ArpPattern());
-        stored.getDynamicObject()->setProperty("rootNote", c.stored);
+        stored.getDynamicObject()->setProperty(c.key, c.stored);
         ArpPattern loaded;
         loaded.rootNote = 99;
-        MachineStateDictionaries::loadIntoArpPattern(stored, loaded);
-        EXPECT_EQ(loaded.rootNote, c.rootNote);
-    }
-}
-
-TEST(ArpDictionary, ALengthNoFloatHoldsReadsAsNone)
-{
-    struct Case
-    {
-        juce::var stored;
-        float length;
-    };
-    const Case cases[] = {
-        { 96, 96.0f },         { 0.5, 0.5f },  { 1e308, 0.0f },
-        { -1e308, 0.0f },      { 1e39, 0.0f }, { std::numeric_limits<double>::quiet_NaN(), 0.0f },
-        { juce::var(), 0.0f },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.stored.toString());
-        auto stored = MachineStateDictionaries::saveArpPattern(ArpPattern());
-        stored.getDynamicObject()->setProperty("length", c.stored);
-        ArpPattern loaded;
         loaded.length = 7.0f;
         MachineStateDictionaries::loadIntoArpPattern(stored, loaded);
-        EXPECT_EQ(loaded.length, c.length);
+        EXPECT_EQ(std::string(c.key) == "rootNote" ? double(loaded.rootNote) : double(loaded.length), c.read);
     }
 }
 
