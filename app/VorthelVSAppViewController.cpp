@@ -17,6 +17,7 @@
 #include "platform/ui/Style.h"
 #include "platform/ui/ToolkitTimer.h"
 #include "synth/panels/VorthelVSController.h"
+#include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 #include "ui/controls/ZELMeter.h"
 
@@ -51,7 +52,8 @@ void setEnabled(Control* control, bool enabled)
 }
 } // namespace
 
-VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub, platform::UserDefaults& userDefaults,
+VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub,
+                                                       platform::UserDefaults& userDefaults,
                                                        platform::MainThreadQueue& queue, AudioOutput* output,
                                                        PanelFactory makePanel)
     : defaults(userDefaults), mainThread(queue), hub(midiHub), audioOutput(output),
@@ -92,12 +94,12 @@ void VorthelVSAppViewController::viewDidLoad()
     }
 
     // The transport comes first, so it is every later machine's play head; it is its own.
-    auto& transportPanel = addMachineOfClass({ transportClassName, [](int bufferSize)
-                                               {
-                                                   return MachineClass::Parts{
-                                                       std::make_unique<MachineViewController>(bufferSize),
-                                                       std::make_unique<Transport>() };
-                                               } });
+    auto& transportPanel = addMachineOfClass(
+        { transportClassName, [](int bufferSize)
+          {
+              return MachineClass::Parts{ std::make_unique<MachineViewController>(bufferSize),
+                                          std::make_unique<Transport>() };
+          } });
     auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
     setTransportViewController(&transportPanel);
     setTransport(transportProcessor);
@@ -125,11 +127,12 @@ void VorthelVSAppViewController::viewDidLoad()
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(false);
 
-    auto& synth = addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
-                                      {
-                                          auto panel = panelFactory(bufferSize);
-                                          return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
-                                      } });
+    auto& synth =
+        addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
+                            {
+                                auto panel = panelFactory(bufferSize);
+                                return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
+                            } });
     mController = static_cast<SynthesizerPanel*>(&synth);
     // External notes reach the panel here; a learned keyboard adds only what this leaves out.
     mController->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
@@ -178,7 +181,7 @@ void VorthelVSAppViewController::viewDidLoad()
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)
 {
     if (mController != nullptr)
-        (void) DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
+        (void)DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
 }
 
 bool VorthelVSAppViewController::passesToPanel(const MidiMessage& message)
@@ -378,6 +381,44 @@ bool VorthelVSAppViewController::startMetronome()
     clock->setClickOn(true);
     clock->play(0.0);
     return true;
+}
+
+bool VorthelVSAppViewController::renderUntilPresetShown(const std::function<void()>& betweenBlocks,
+                                                        int maxBlocks)
+{
+    auto* label = mController != nullptr ? mController->presetLabel() : nullptr;
+    auto* machine =
+        mController != nullptr ? dynamic_cast<VorthelVMachine*>(mController->audioProcessor()) : nullptr;
+    if (label == nullptr || machine == nullptr)
+        return false;
+    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
+    // A store without presets names none; the play mode still comes back with the start program.
+    auto* synthPanel = dynamic_cast<VorthelVSController*>(mController);
+    const auto playModeShown = [synthPanel]
+    {
+        return synthPanel != nullptr && synthPanel->polyphonyOptionButton() != nullptr &&
+               synthPanel->polyphonyOptionButton()->currentTitle().isNotEmpty();
+    };
+    // After the name shows, the echoes of the preset's values follow within a few blocks.
+    constexpr int blocksAfterName = 20;
+    juce::AudioBuffer<float> buffer(MachineGraph::numChannels, settleBlockSize);
+    int left = -1;
+    for (int block = 0; block < maxBlocks && left != 0; ++block)
+    {
+        buffer.clear();
+        machineGraphAndPlayer().renderCycle(buffer);
+        if (presets != nullptr)
+            presets->waitForLoads();
+        if (betweenBlocks)
+            betweenBlocks();
+        pump().pass();
+        if (left > 0)
+            --left;
+        else if (left < 0 &&
+                 (label->text().isNotEmpty() || (machine->getBankNames().isEmpty() && playModeShown())))
+            left = blocksAfterName;
+    }
+    return left == 0;
 }
 
 float VorthelVSAppViewController::masterLevel() const
