@@ -1,7 +1,7 @@
 // The engine demo: the stand-alone synthesizer's audio side without its panels. It builds the graph
 // (transport, master output, synthesizer machine), plays a short phrase through the sound device (or a
-// paced null device on a machine without sound) and prints the master meter. It stands in for the
-// application until that exists.
+// paced null device on a machine without sound) and prints the master meter. scripts/run starts it where no
+// display is reachable, in place of the window.
 
 #include "app/SynthGraph.h"
 #include "engine/io/AudioOutput.h"
@@ -51,7 +51,8 @@ int main()
     output.start();
 
     std::cout
-        << "iVorthelVS engine demo (the application is not built yet): a phrase through the synthesizer.\n"
+        << "iVorthelVS engine demo (the synthesizer without its window, for machines without a display): a "
+           "phrase through the synthesizer.\n"
         << "Output: " << output.getDeviceName() << "\n";
 
     // The preset a first run starts on.

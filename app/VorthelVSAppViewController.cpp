@@ -17,6 +17,7 @@
 #include "platform/ui/Style.h"
 #include "platform/ui/ToolkitTimer.h"
 #include "synth/panels/VorthelVSController.h"
+#include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 #include "ui/controls/ZELMeter.h"
 
@@ -378,6 +379,44 @@ bool VorthelVSAppViewController::startMetronome()
     clock->setClickOn(true);
     clock->play(0.0);
     return true;
+}
+
+bool VorthelVSAppViewController::renderUntilPresetShown(const std::function<void()>& betweenBlocks,
+                                                        int maxBlocks)
+{
+    auto* label = mController != nullptr ? mController->presetLabel() : nullptr;
+    auto* machine =
+        mController != nullptr ? dynamic_cast<VorthelVMachine*>(mController->audioProcessor()) : nullptr;
+    if (label == nullptr || machine == nullptr)
+        return false;
+    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
+    // A store without presets names none; the play mode still comes back with the start program.
+    auto* synthPanel = dynamic_cast<VorthelVSController*>(mController);
+    const auto playModeShown = [synthPanel]
+    {
+        return synthPanel != nullptr && synthPanel->polyphonyOptionButton() != nullptr &&
+               synthPanel->polyphonyOptionButton()->currentTitle().isNotEmpty();
+    };
+    // After the name shows, the echoes of the preset's values follow within a few blocks.
+    constexpr int blocksAfterName = 20;
+    juce::AudioBuffer<float> buffer(MachineGraph::numChannels, settleBlockSize);
+    int left = -1;
+    for (int block = 0; block < maxBlocks && left != 0; ++block)
+    {
+        buffer.clear();
+        machineGraphAndPlayer().renderCycle(buffer);
+        if (presets != nullptr)
+            presets->waitForLoads();
+        if (betweenBlocks)
+            betweenBlocks();
+        pump().pass();
+        if (left > 0)
+            --left;
+        else if (left < 0 &&
+                 (label->text().isNotEmpty() || (machine->getBankNames().isEmpty() && playModeShown())))
+            left = blocksAfterName;
+    }
+    return left == 0;
 }
 
 float VorthelVSAppViewController::masterLevel() const

@@ -97,6 +97,14 @@ public:
         False before the view has loaded: there is no transport yet. */
     [[nodiscard]] bool startMetronome();
 
+    /** Renders the graph without a device until the start preset shows on the panel, then a little longer
+        so every value it sets has come back: a picture taken afterwards is the window as it plays.
+        betweenBlocks moves time on (real time in the application, the manual clock in tests) and runs the
+        main thread's queue. False when the preset did not show within maxBlocks. */
+    [[nodiscard]] bool renderUntilPresetShown(const std::function<void()>& betweenBlocks,
+                                              int maxBlocks = 2000);
+    static constexpr int settleBlockSize = 512;
+
     /** The master output panel's left and right meters, the louder one. */
     float masterLevel() const;
 

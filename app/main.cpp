@@ -47,6 +47,17 @@ int writeScreenshot(const juce::File& file, bool showAbout)
         orvane::VorthelVSAppViewController root(hub, defaults, mainThread, nullptr);
         content.rootView().addSubview(root.view());
         auto* panel = dynamic_cast<orvane::VorthelVSController*>(root.controller());
+        // The picture waits for the start preset, at the pace a device would play it.
+        if (!root.renderUntilPresetShown(
+                [&mainThread]
+                {
+                    juce::Thread::sleep(juce::roundToInt(
+                        1000.0 * orvane::VorthelVSAppViewController::settleBlockSize / 44100.0));
+                    mainThread.runPending();
+                },
+                400)) // about five seconds at the device's pace
+            std::cerr << "ivorthelvs: the start preset did not arrive; the picture shows the panel without it"
+                      << std::endl;
         if (showAbout && panel != nullptr)
             panel->aboutPressed();
         platform::ui::ToolkitClock::get().pump();

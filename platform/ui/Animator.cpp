@@ -11,7 +11,9 @@
 namespace platform::ui
 {
 
-namespace
+// Named rather than anonymous: Animator::State holds these, and a type with linkage may not hold a type
+// without it once the file is compiled inside a unity source.
+namespace animation
 {
 
 using Property = Animator::Property;
@@ -173,7 +175,9 @@ void addOnce(std::vector<ViewPointer>& views, View& view)
     views.emplace_back(&view);
 }
 
-} // namespace
+} // namespace animation
+
+using namespace animation;
 
 struct Animator::State
 {

@@ -39,6 +39,12 @@ const FaceFamily dseg7{ Fonts::segmentFamily,
                         { "Light Italic", "Light Italic", "Light Italic", "Italic", "Italic", "Bold Italic",
                           "Bold Italic", "Bold Italic", "Bold Italic" } };
 
+/** The fourteen-segment face draws letters as well as digits, for displays that show names. */
+const FaceFamily dseg14{ Fonts::letterSegmentFamily,
+                         { "Light", "Light", "Light", "Regular", "Regular", "Bold", "Bold", "Bold", "Bold" },
+                         { "Light Italic", "Light Italic", "Light Italic", "Italic", "Italic", "Bold Italic",
+                           "Bold Italic", "Bold Italic", "Bold Italic" } };
+
 const FaceFamily dejaVuSansMono{ Fonts::segmentFallbackFamily,
                                  { "Book", "Book", "Book", "Book", "Book", "Bold", "Bold", "Bold", "Bold" },
                                  { "Oblique", "Oblique", "Oblique", "Oblique", "Oblique", "Bold Oblique",
@@ -47,6 +53,11 @@ const FaceFamily dejaVuSansMono{ Fonts::segmentFallbackFamily,
 /** Families tried for each kind of name, best first. */
 const std::array<const FaceFamily*, 2> sansFamilies{ &inter, &dejaVuSans };
 const std::array<const FaceFamily*, 4> segmentFamilies{ &dseg7, &dejaVuSansMono, &inter, &dejaVuSans };
+// Without the letter face a name is better read in the panel's face than in seven segments.
+const std::array<const FaceFamily*, 3> letterSegmentFamilies{ &dseg14, &inter, &dejaVuSans };
+
+/** Names of the segment display faces that draw letters; checked before the seven-segment names. */
+const std::array<const char*, 1> letterSegmentNamePrefixes{ "DSEG14" };
 
 /** Names of seven-segment display faces: the name starts with one of these, its style follows. */
 const std::array<const char*, 4> segmentNamePrefixes{ "DIGITALDREAM", "DBLCDTemp", "DS-Digital", "DSEG" };
@@ -107,8 +118,19 @@ Fonts::Choice Fonts::choose(const juce::String& name, const juce::StringArray& i
 {
     Choice choice;
     juce::String styleWords;
+    for (const auto* prefix : letterSegmentNamePrefixes)
+    {
+        if (name.startsWithIgnoreCase(prefix))
+        {
+            choice.segmentDisplay = choice.drawsLetters = true;
+            styleWords = name.substring(static_cast<int>(std::strlen(prefix)));
+            break;
+        }
+    }
     for (const auto* prefix : segmentNamePrefixes)
     {
+        if (choice.segmentDisplay)
+            break;
         if (name.startsWithIgnoreCase(prefix))
         {
             choice.segmentDisplay = true;
@@ -123,8 +145,9 @@ Fonts::Choice Fonts::choose(const juce::String& name, const juce::StringArray& i
     choice.weight = weightOf(styleWords);
     choice.italic = isItalic(styleWords);
 
-    const auto* family = choice.segmentDisplay ? firstInstalled(segmentFamilies, installed)
-                                               : firstInstalled(sansFamilies, installed);
+    const auto* family = choice.drawsLetters     ? firstInstalled(letterSegmentFamilies, installed)
+                         : choice.segmentDisplay ? firstInstalled(segmentFamilies, installed)
+                                                 : firstInstalled(sansFamilies, installed);
     const auto index = static_cast<size_t>(choice.weight);
     if (family != nullptr)
     {

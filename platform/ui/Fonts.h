@@ -9,7 +9,8 @@ namespace platform::ui
 
     Every sans-serif name (the Helvetica, Arial, Futura and Avenir families and anything unknown) becomes
     Inter at the weight and slant the name states, or DejaVu Sans when Inter is missing. The seven-segment
-    display names become DSEG7 Classic, or a monospaced face when that is missing. A name never fails: the
+    display names become DSEG7 Classic, or a monospaced face when that is missing; the DSEG14 names, for
+    displays that show names, become DSEG14 Classic, or the sans-serif face. A name never fails: the
     last resort is JUCE's default sans-serif face. Sizes are point sizes, as the interface gives them.
     The installed families are read once. Message thread only. */
 class Fonts
@@ -39,6 +40,7 @@ public:
         Weight weight = Weight::regular;
         bool italic = false;
         bool segmentDisplay = false;
+        bool drawsLetters = false; // a segment face with letters (fourteen segments)
 
         bool isBold() const { return weight >= Weight::semiBold; }
     };
@@ -57,6 +59,7 @@ public:
     static constexpr const char* sansFamily = "Inter";
     static constexpr const char* sansFallbackFamily = "DejaVu Sans";
     static constexpr const char* segmentFamily = "DSEG7 Classic";
+    static constexpr const char* letterSegmentFamily = "DSEG14 Classic";
     static constexpr const char* segmentFallbackFamily = "DejaVu Sans Mono";
     static constexpr const char* systemFontName = "HelveticaNeue";
     static constexpr const char* boldSystemFontName = "HelveticaNeue-Bold";

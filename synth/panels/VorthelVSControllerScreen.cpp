@@ -74,7 +74,12 @@ constexpr int keyboardBackgrounds = 4;
 constexpr int startOctave = 2;
 constexpr int octaveWhiteKeys = 7;
 constexpr float keyboardHeight = 130.0f;
-const Rect keyboardArea{ 120.0f, 130.0f, screenWidth - 120.0f, keyboardHeight };
+// Sixteen whole white keys: the window's edge never cuts the last one.
+constexpr int keyboardVisibleWhiteKeys = 16;
+constexpr float keyboardLeft = 120.0f;
+const Rect keyboardArea{ keyboardLeft, 130.0f, float(keyboardVisibleWhiteKeys * (whiteKeyWidth + 1)) - 1.0f,
+                         keyboardHeight };
+static_assert(keyboardLeft + keyboardVisibleWhiteKeys * (whiteKeyWidth + 1) <= screenWidth);
 
 // The wheels' pictures are 30 x 157; the strip that takes the finger is a little wider.
 constexpr float wheelPictureWidth = 30.0f;
@@ -104,8 +109,10 @@ const char* const scaleNames[] = {
 const char* const keyNames[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" };
 const char* const polyphonyNames[] = { "Reset", "Circular", "Low", "High", "Last" };
 
-/** The seven-segment face of the displays and the option buttons. */
+/** The seven-segment face of the number displays. */
 const juce::String displayFontName{ "DIGITALDREAMFATSKEWNARROW" };
+/** The preset display shows names: a segment face that has letters and punctuation. */
+const juce::String nameDisplayFontName{ "DSEG14Classic-BoldItalic" };
 const juce::String captionFontName{ "HelveticaNeue-Bold" };
 const juce::Colour displayColour{ 0xff7fd8f2 };
 const juce::Colour displayBackground{ 0xff0a0c0f };
@@ -294,10 +301,10 @@ void VorthelVSController::buildTopBar(View& root)
     display.setBorderWidth(Style::borderWidth);
     display.setBorderColour(Style::border);
     mSubbankLabel = &s.make<Label>(display, Rect(10, 5, 230, 12));
-    mSubbankLabel->setFont(Fonts::named(displayFontName, 9.0f));
+    mSubbankLabel->setFont(Fonts::named(nameDisplayFontName, 9.0f));
     mSubbankLabel->setTextColour(displayColour.withAlpha(0.7f));
     mPresetLabel = &s.make<Label>(display, Rect(10, 19, 230, 26));
-    mPresetLabel->setFont(Fonts::named(displayFontName, 20.0f));
+    mPresetLabel->setFont(Fonts::named(nameDisplayFontName, 20.0f));
     mPresetLabel->setTextColour(displayColour);
     mPresetLabel->setAdjustsFontSizeToFitWidth(true);
     mPresetLabel->setMinimumScaleFactor(0.6f);
@@ -492,6 +499,8 @@ void VorthelVSController::setupKeyboard()
                                         whiteKeyWidth, firstNote, keyCount, 0, blackKeyOffset);
     keyboard.addHiResPianoKeys("", "white_key_on_hires", "black_key_off_hires", "black_key_on_hires");
     keyboard.setMaxScroll(-float(whiteKeyWidth + 1) * 28.0f);
+    // Scrolled to the top the last key shows whole: its right edge, not two points short of it.
+    keyboard.setPixelMax(whiteKeyCount * (whiteKeyWidth + 1) - 1);
     keyboard.setCurrentOctave(startOctave, false);
     for (auto* key : keyboard.keys())
     {
@@ -1133,9 +1142,11 @@ std::unique_ptr<MidiLearnMarker> VorthelVSController::makeMidiLearnOverlayForCon
         return nullptr;
     if (dynamic_cast<IndicatorKnob*>(&control) != nullptr)
     {
+        // Our knobs draw their dial filling their bounds (the caption is a label of its own), so the ring
+        // sits on the dial's centre.
         auto marker = MidiLearnMarker::overlayForControl(control);
         control.addSubview(*marker);
-        marker->setCenter({ control.bounds().getWidth() / 2, control.bounds().getHeight() / 2 - 12.0f });
+        marker->setCenter(control.bounds().getCentre());
         return marker;
     }
     // Buttons are learned without a marker.

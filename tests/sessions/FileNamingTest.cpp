@@ -62,7 +62,9 @@ TEST(FileNaming, NamesThatCannotBeAFileNameAreRefusedWithAReason)
         const auto result = FileNaming::checkName(c.name);
         EXPECT_EQ(result.wasOk(), c.ok) << c.name;
         if (!c.ok)
+        {
             EXPECT_FALSE(result.getErrorMessage().isEmpty()) << c.name;
+        }
     }
     // The suffix counts: "<name>.plist" must fit as a whole.
     EXPECT_FALSE(FileNaming::checkName(juce::String::repeatedString("x", 250), ".plist").wasOk());

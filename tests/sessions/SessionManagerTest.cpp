@@ -438,7 +438,7 @@ TEST(SessionDictionary, DeviceClassesAreListedOnceAndOddEntriesSkipped)
 {
     juce::var session(new juce::DynamicObject());
     juce::Array<juce::var> machines;
-    for (const juce::var type : { juce::var("VorthelVSController"), juce::var("GridLockController"),
+    for (const juce::var& type : { juce::var("VorthelVSController"), juce::var("GridLockController"),
                                   juce::var("VorthelVSController"), juce::var(3) })
     {
         juce::var machine(new juce::DynamicObject());

@@ -81,10 +81,35 @@ void paintTick(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce
                  juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+/** A table row's delete button: a red disc with a white bar. */
+void paintDeleteButton(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    const auto disc = bounds.reduced(3.0f);
+    g.setColour(juce::Colour(0xffd83a34));
+    g.fillEllipse(disc);
+    g.setColour(juce::Colours::white);
+    g.fillRoundedRectangle(disc.withSizeKeepingCentre(disc.getWidth() * 0.55f, 3.0f), 1.5f);
+}
+
+/** A table row's disclosure mark, pointing right. */
+void paintChevron(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    const auto area = bounds.reduced(2.0f);
+    juce::Path chevron;
+    chevron.startNewSubPath(area.getX(), area.getY());
+    chevron.lineTo(area.getRight(), area.getCentreY());
+    chevron.lineTo(area.getX(), area.getBottom());
+    g.setColour(Style::dimText);
+    g.strokePath(chevron,
+                 juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 } // namespace
 
 void registerMenuPictures(ImageLibrary& library)
 {
+    library.registerPainter("transport-btn-delete-idle", { 30, 30 }, paintDeleteButton);
+    library.registerPainter("menu-chevron", { 10, 15 }, paintChevron);
     library.registerPainter("ov-os-popover-bg", { 40, 60 }, paintPopoverBox);
     library.registerPainter("ov-os-popover-pointer", { 36, 23 }, paintArrowUp);
     library.registerPainter("ov-os-popover-pointer-bottom", { 36, 23 }, paintArrowDown);

@@ -11,7 +11,8 @@ namespace orvane
     - "ov-os-popover-pointer.png" (pointing up), "ov-os-popover-pointer-bottom.png" (down) and
       "ov-os-popover-pointer-side.png" (left; turned round for the right): arrows in the box's colour whose
       base end overlaps the box's edge;
-    - "Tick": the check mark of a menu's chosen row. */
+    - "Tick": the check mark of a menu's chosen row;
+    - "transport-btn-delete-idle" and "menu-chevron": a table row's delete button and disclosure mark. */
 void registerMenuPictures(platform::ui::ImageLibrary& library);
 
 /** Where "ov-os-popover-bg" may not be stretched, in points. */

@@ -81,6 +81,12 @@ TEST(Fonts, MissingFamiliesFallBackInTurnAndNeverLeaveAnEmptyFamily)
         { "Helvetica-Bold", { "Some Serif" }, "<Sans-Serif>", "Bold" },
         { "DIGITALDREAMSKEW", {}, "<Sans-Serif>", "Italic" },
         { "inter-bold", { "inter" }, "Inter", "Bold" }, // family names compare without case
+        { "DSEG14Classic-BoldItalic",
+          { "DSEG14 Classic", "DSEG7 Classic", "Inter" },
+          "DSEG14 Classic",
+          "Bold Italic" },
+        // Names need letters: seven segments cannot draw them, the panel's face can.
+        { "DSEG14Classic-BoldItalic", { "DSEG7 Classic", "Inter" }, "Inter", "Bold Italic" },
     };
     for (const auto& c : cases)
     {

@@ -110,6 +110,29 @@ TEST_F(Screen, KeyboardHasSeventyThreeKeysFromNote24AndStartsOnOctaveTwo)
     EXPECT_EQ(keyboard->backgrounds().size(), 4u);
 }
 
+TEST_F(Screen, TheKeyboardShowsOnlyWholeWhiteKeysAtEveryOctave)
+{
+    auto* keyboard = panel->keyboard();
+    auto* area = keyboard->superview();
+    const auto shown = area->bounds();
+    EXPECT_LE(area->convertPointTo({ shown.getRight(), 0.0f }, &panel->view()).x, 1024.0f);
+    for (int octave = 0; octave <= 4; ++octave)
+    {
+        keyboard->setCurrentOctave(octave, false);
+        const auto& black = keyboard->blackKeys();
+        for (auto* key : keyboard->keys())
+        {
+            if (std::find(black.begin(), black.end(), key) != black.end())
+                continue;
+            const auto frame = key->convertRectTo(key->bounds(), area);
+            const bool inside = shown.contains(frame);
+            const bool outside = !shown.intersects(frame.reduced(0.5f));
+            EXPECT_TRUE(inside || outside) << "octave " << octave << ": a key is cut by the edge at "
+                                           << frame.toString();
+        }
+    }
+}
+
 TEST_F(Screen, MenusListTheirItemsAndShowTheCurrentChoiceOnTheirButtons)
 {
     struct Case
@@ -132,6 +155,36 @@ TEST_F(Screen, MenusListTheirItemsAndShowTheCurrentChoiceOnTheirButtons)
     }
     EXPECT_EQ(panel->scaleOptionButton()->currentTitle(), "Chromatic");
     EXPECT_EQ(panel->keyOptionButton()->currentTitle(), "C");
+}
+
+TEST_F(Screen, ThePresetDisplayDrawsEveryLetterAndTheSeparatorOfTheNamesItShows)
+{
+    // What a face draws for one character; a face without the character draws its missing-glyph box.
+    const auto outline = [](const juce::Font& font, juce::juce_wchar character)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, juce::String::charToString(character), 0.0f, 0.0f);
+        juce::Path path;
+        glyphs.createPath(path);
+        return path.toString();
+    };
+    for (auto* label : { panel->subbankLabel(), panel->presetLabel() })
+    {
+        const auto font = label->font();
+        SCOPED_TRACE(font.getTypefaceName());
+        // Seven segments draw V as U and h for H: every letter must read as itself.
+        juce::StringArray seen;
+        for (juce::juce_wchar letter = 'A'; letter <= 'Z'; ++letter)
+        {
+            const auto drawn = outline(font, letter);
+            EXPECT_FALSE(drawn.isEmpty()) << char(letter);
+            EXPECT_FALSE(seen.contains(drawn)) << char(letter) << " looks like another letter";
+            seen.add(drawn);
+        }
+        const auto missing = outline(font, 0xe000);
+        EXPECT_NE(outline(font, ','), missing) << "the comma of \"Landscapes, Pads\" is drawn as a box";
+        EXPECT_FALSE(outline(font, ',').isEmpty());
+    }
 }
 
 // Pages
@@ -625,8 +678,8 @@ TEST_F(Screen, TheExtraKnobsGetMarkersOnlyWhileTheyShowVolumeAndBendRangeAlways)
         auto marker = panel->makeMidiLearnOverlayForControl(*knob);
         ASSERT_NE(marker, nullptr);
         EXPECT_EQ(marker->superview(), knob);
-        EXPECT_EQ(marker->center(),
-                  Point(knob->bounds().getWidth() / 2, knob->bounds().getHeight() / 2 - 12));
+        // The ring sits on the dial, which fills the knob's bounds.
+        EXPECT_EQ(marker->center(), knob->bounds().getCentre());
         EXPECT_EQ(marker->shape(), MidiLearnMarker::Shape::circle);
     }
     EXPECT_EQ(panel->makeMidiLearnOverlayForControl(*panel->glideKnob()), nullptr);

@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
 #include "ui/controls/AttributedLabel.h"
+#include "ui/controls/ControlPictures.h"
 #include "ui/controls/GlintOS.h"
 #include "ui/controls/PrecisionKnobStyles.h"
 #include "ui/controls/SkinnableArcKnob.h"
@@ -25,6 +27,15 @@ TEST(GlintOS, NamedColoursAreOpaqueAndExact)
     EXPECT_EQ(orvane::PrecisionKnobStyles::tintColor(), juce::Colour(79, 195, 87));
     EXPECT_EQ(orvane::TableStyles::tableControlTintColor(), juce::Colour(0, 154, 255));
     EXPECT_TRUE(orvane::TableStyles::tableBackgroundColor().isTransparent());
+}
+
+TEST(GlintOS, TheTablePicturesArePaintedNotLeftToThePlaceholder)
+{
+    // A picture without a painter draws the loud placeholder and is reported on the console at start.
+    platform::ui::ImageLibrary library{ juce::File(), false };
+    orvane::registerControlPictures(library);
+    for (const auto* name : { "transport-btn-delete-idle", "menu-chevron" })
+        EXPECT_TRUE(library.contains(name)) << name;
 }
 
 TEST(GlintOS, FontsKeepTheirPointSizes)
