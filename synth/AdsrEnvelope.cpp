@@ -1,6 +1,5 @@
 #include "synth/AdsrEnvelope.h"
 
-#include "synth/GateHysteresis.h"
 #include "synth/RateValues.h"
 
 #include <algorithm>
@@ -62,9 +61,7 @@ AdsrEnvelope::AdsrEnvelope() = default;
 
 void AdsrEnvelope::init(ModBufferPool& newPool)
 {
-    pool = &newPool;
-    output.descriptor.rate = SignalDescriptor::kBlockRate;
-    output.descriptor.mapping = SignalDescriptor::kPlain;
+    bindPool(newPool);
 
     deriveCoefficients();
     attackMs = decayMs = releaseMs = kDefaultTimeMs;
@@ -216,55 +213,37 @@ void AdsrEnvelope::setRouteAmount(int input, int32_t key, float amount)
         list->setAmount(key, amount);
 }
 
-SignalDescriptor* AdsrEnvelope::acquireOutput()
-{
-    if (pool == nullptr)
-        return nullptr;
-    pendingClear = 1;
-    return output.acquire(*pool);
-}
-
-void AdsrEnvelope::releaseOutput()
-{
-    if (pool != nullptr)
-        output.release(*pool);
-}
-
 bool AdsrEnvelope::detectGate()
 {
-    if (gateSource == nullptr || gateSource->buffer == nullptr)
-        return true;
-    const float* g = gateSource->buffer->samples;
-    for (int i = 0; i < GateHysteresis::kExaminedSamples; ++i)
-    {
-        const int next = GateHysteresis::apply(gate, g[i]);
-        if (next == gate)
-            continue;
-        if (next != 0)
+    return readGate(
+        [this](int next)
         {
-            if (retrigger != 0)
+            if (next != 0)
             {
-                // The note starts one block late; the gate is read again next block.
-                retrigger = 0;
-                return false;
+                if (retrigger != 0)
+                {
+                    // The note starts one block late; the gate is read again next block.
+                    retrigger = 0;
+                    return false;
+                }
+                gate = 1;
+                stage = kTriggered;
+                // A key that is down is never held: only its later gate-off may be.
+                holdLatch = 0;
+                peakFactor = voiceMode == kClassicVoiceMode
+                                 ? 1.0 + kPeakLiftPerValue * static_cast<float>(value)
+                                 : 1.0;
+                peakTarget = level * peakFactor;
             }
-            gate = 1;
-            stage = kTriggered;
-            // A key that is down is never held: only its later gate-off may be.
-            holdLatch = 0;
-            peakFactor =
-                voiceMode == kClassicVoiceMode ? 1.0 + kPeakLiftPerValue * static_cast<float>(value) : 1.0;
-            peakTarget = level * peakFactor;
-        }
-        else
-        {
-            gate = 0;
-            stage = kReleased;
-            holdLatch = hold;
-            retrigger = 1;
-        }
-    }
-    return true;
+            else
+            {
+                gate = 0;
+                stage = kReleased;
+                holdLatch = hold;
+                retrigger = 1;
+            }
+            return true;
+        });
 }
 
 void AdsrEnvelope::applyModulation()
@@ -422,29 +401,16 @@ void AdsrEnvelope::fillBlock(float* out, double v)
 
 bool AdsrEnvelope::isAtRest() const
 {
-    // The clear flag only counts once the output has been let go.
-    if (!output.inUse())
-        return pendingClear == 0 && (stage == kIdle || stage == kInactive);
-    if (stage != kIdle || gate != 0 || idleFill != 0 || resetRequest != 0)
-        return false;
-    return !GateHysteresis::wouldRise(
-        gateSource != nullptr && gateSource->buffer != nullptr ? gateSource->buffer->samples : nullptr);
+    return restsAt(stage, kIdle, kInactive, idleFill != 0 || resetRequest != 0);
 }
 
 int AdsrEnvelope::process()
 {
-    if (!output.inUse())
-    {
-        if (pendingClear != 0)
-        {
-            pendingClear = 0;
-            stage = kInactive;
-        }
+    if (skipUnused(stage, kInactive))
         return stage;
-    }
 
     float scratch[kModBufferFrames];
-    float* out = output.samples() != nullptr ? output.samples() : scratch;
+    float* out = blockTarget(scratch);
 
     if (!detectGate())
         return stage;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/CountedOutput.h"
+#include "synth/EnvelopeShell.h"
 #include "synth/KeyedInputList.h"
 #include "synth/ModBufferPool.h"
 #include "synth/SignalDescriptor.h"
@@ -19,7 +19,7 @@ namespace vrtx
     Setters and route edits arrive on the audio thread between blocks (the engine controller hands other
     threads' settings over to it), so a pair such as attack time and coefficient is never seen half set;
     process runs on the audio thread. */
-class AdsrEnvelope
+class AdsrEnvelope : public EnvelopeShell
 {
 public:
     // States reported by process()
@@ -65,18 +65,12 @@ public:
     /** Ends the note outright, as if the envelope had never run: idle, gate low, nothing to release. */
     void silence();
 
-    void setGateSource(const SignalDescriptor* gate) { gateSource = gate; }
-    void clearGateSource() { gateSource = nullptr; }
-
     /** Adds a route to input 9-12 with amount 0; returns 1 when the list is full or the input unknown. */
     int attachInput(int input, const SignalDescriptor* source, int32_t key);
     void detachInput(int input, int32_t key);
     void setRouteAmount(int input, int32_t key, float amount);
     /** The list behind input 9-12, nullptr for any other number. */
     InputList* inputList(int input);
-
-    SignalDescriptor* acquireOutput();
-    void releaseOutput();
 
     /** Renders one block and returns the state. */
     int process();
@@ -89,8 +83,6 @@ public:
     float attackTime() const { return attackMs; }
     double attackStep() const { return baseAttack; }
     double currentValue() const { return value; }
-    bool isActive() const { return output.inUse(); }
-    const SignalDescriptor& outputDescriptor() const { return output.descriptor; }
 
     static constexpr float kMinAttackMs = 0.1f;
     static constexpr float kMinDecayMs = 0.1f;
@@ -105,9 +97,7 @@ private:
     void enterSustainIfReached(double limit);
     void fillBlock(float* out, double v);
 
-    ModBufferPool* pool = nullptr;
     int stage = 0;
-    int gate = 0;
     int retrigger = 0;
     int resetRequest = 0;
     int idleFill = 0;
@@ -148,10 +138,7 @@ private:
     int hold = 0;
     int holdLatch = 0;
 
-    int pendingClear = 0;
     int voiceMode = 0;
-    CountedOutput output{ SignalDescriptor::kBlockRate };
-    const SignalDescriptor* gateSource = nullptr;
 
     InputList levelList;
     InputList attackList;

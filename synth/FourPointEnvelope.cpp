@@ -1,6 +1,5 @@
 #include "synth/FourPointEnvelope.h"
 
-#include "synth/GateHysteresis.h"
 #include "synth/RateValues.h"
 
 #include <algorithm>
@@ -50,9 +49,7 @@ FourPointEnvelope::FourPointEnvelope() = default;
 
 void FourPointEnvelope::init(ModBufferPool& newPool)
 {
-    pool = &newPool;
-    output.descriptor.rate = SignalDescriptor::kBlockRate;
-    output.descriptor.mapping = SignalDescriptor::kPlain;
+    bindPool(newPool);
 
     alternateRelease = 0;
     stage = kIdle;
@@ -156,20 +153,6 @@ void FourPointEnvelope::reset()
     stage = kIdle;
 }
 
-SignalDescriptor* FourPointEnvelope::acquireOutput()
-{
-    if (pool == nullptr)
-        return nullptr;
-    pendingClear = 1;
-    return output.acquire(*pool);
-}
-
-void FourPointEnvelope::releaseOutput()
-{
-    if (pool != nullptr)
-        output.release(*pool);
-}
-
 void FourPointEnvelope::startRelease()
 {
     releasePending = 0;
@@ -179,34 +162,30 @@ void FourPointEnvelope::startRelease()
 
 void FourPointEnvelope::detectGate()
 {
-    if (gateSource == nullptr || gateSource->buffer == nullptr)
-        return;
-    const float* g = gateSource->buffer->samples;
-    for (int i = 0; i < GateHysteresis::kExaminedSamples; ++i)
-    {
-        const int next = GateHysteresis::apply(gate, g[i]);
-        if (next == gate)
-            continue;
-        gate = next;
-        if (next != 0)
+    (void)readGate(
+        [this](int next)
         {
-            stage = kSegment1;
-            value = levels[0];
-            jumpSmoothing = 1;
-            loopCounter = 0;
-            counter = 0;
-            // A key pressed again under hold is down: lifting hold must not release it.
-            releasePending = 0;
-        }
-        else if (hold != 0)
-        {
-            releasePending = 1;
-        }
-        else
-        {
-            startRelease();
-        }
-    }
+            gate = next;
+            if (next != 0)
+            {
+                stage = kSegment1;
+                value = levels[0];
+                jumpSmoothing = 1;
+                loopCounter = 0;
+                counter = 0;
+                // A key pressed again under hold is down: lifting hold must not release it.
+                releasePending = 0;
+            }
+            else if (hold != 0)
+            {
+                releasePending = 1;
+            }
+            else
+            {
+                startRelease();
+            }
+            return true;
+        });
 }
 
 float FourPointEnvelope::computeGain() const
@@ -343,29 +322,16 @@ void FourPointEnvelope::step()
 
 bool FourPointEnvelope::isAtRest() const
 {
-    // The clear flag only counts once the output has been let go.
-    if (!output.inUse())
-        return pendingClear == 0 && (stage == kIdle || stage == kInactive);
-    if (stage != kIdle || gate != 0 || idleFill != 0)
-        return false;
-    return !GateHysteresis::wouldRise(
-        gateSource != nullptr && gateSource->buffer != nullptr ? gateSource->buffer->samples : nullptr);
+    return restsAt(stage, kIdle, kInactive, idleFill != 0);
 }
 
 int FourPointEnvelope::process()
 {
-    if (!output.inUse())
-    {
-        if (pendingClear != 0)
-        {
-            pendingClear = 0;
-            stage = kInactive;
-        }
+    if (skipUnused(stage, kInactive))
         return stage;
-    }
 
     float scratch[kModBufferFrames];
-    float* out = output.samples() != nullptr ? output.samples() : scratch;
+    float* out = blockTarget(scratch);
 
     detectGate();
     const float gain = computeGain();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/CountedOutput.h"
+#include "synth/EnvelopeShell.h"
 #include "synth/KeyedInputList.h"
 #include "synth/ModBufferPool.h"
 #include "synth/SignalDescriptor.h"
@@ -15,7 +15,7 @@ namespace vrtx
 
     Setters and route edits arrive on the audio thread between blocks (the engine controller hands other
     threads' settings over to it); process runs on the audio thread. */
-class FourPointEnvelope
+class FourPointEnvelope : public EnvelopeShell
 {
 public:
     // States reported by process()
@@ -66,17 +66,11 @@ public:
     /** Ends the note outright, as if the envelope had never run: idle, gate low, nothing to release. */
     void silence();
 
-    void setGateSource(const SignalDescriptor* gate) { gateSource = gate; }
-    void clearGateSource() { gateSource = nullptr; }
-
     /** Gain-modulation route with amount 0; returns 1 when the list is full. */
     int attachInput(const SignalDescriptor* source, int32_t key) { return gainList.attach(source, key); }
     void detachInput(int32_t key) { gainList.detach(key); }
     void setRouteAmount(int32_t key, float amount) { gainList.setAmount(key, amount); }
     InputList& inputList() { return gainList; }
-
-    SignalDescriptor* acquireOutput();
-    void releaseOutput();
 
     /** Renders one block and returns the state. */
     int process();
@@ -88,8 +82,6 @@ public:
     float currentValue() const { return value; }
     int loopType() const { return loop; }
     int repeatIndex() const { return repeat; }
-    bool isActive() const { return output.inUse(); }
-    const SignalDescriptor& outputDescriptor() const { return output.descriptor; }
 
     /** State entered at the end of segment 3, per loop type. */
     static const int loopStateTable[kLoopTypeCount];
@@ -106,10 +98,8 @@ private:
     void step();
     bool segmentEnded(int length);
 
-    ModBufferPool* pool = nullptr;
     int alternateRelease = 0;
     int stage = kIdle;
-    int gate = 0;
     float value = 0.0f;
     float smoothed = 0.0f;
     float baseGain = 1.0f;
@@ -134,9 +124,6 @@ private:
     int hold = 0;
     int releasePending = 0;
 
-    int pendingClear = 0;
-    CountedOutput output{ SignalDescriptor::kBlockRate };
-    const SignalDescriptor* gateSource = nullptr;
     InputList gainList;
 };
 

@@ -281,6 +281,15 @@ template <typename Array> bool inRange(const Array& a, int i)
     return i >= 0 && i < static_cast<int>(a.size());
 }
 
+/** Hands the arguments to one module's setter; an index outside the array is ignored, as the parameter side
+    may name a slot this voice set-up does not have. */
+template <typename Array, typename Setter, typename... Args>
+void forwardTo(Array& modules, int i, Setter setter, Args... args)
+{
+    if (inRange(modules, i))
+        (modules[static_cast<size_t>(i)].*setter)(args...);
+}
+
 } // namespace
 
 const float SynthVoice::detuneTable[kDetuneTableSize] = {
@@ -972,26 +981,25 @@ void SynthVoice::queue(const RouteEdit& edit)
     edits.push(edit, target);
 }
 
-void SynthVoice::connect(int source, int offset, int destination)
+void SynthVoice::queueLink(int32_t kind, int source, int offset, int destination)
 {
     RouteEdit e;
-    e.kind = RouteEdit::kConnect;
+    e.kind = kind;
     e.source = source;
     e.offset = offset;
     e.destination = destination;
     queue(e);
 }
 
+void SynthVoice::connect(int source, int offset, int destination)
+{
+    queueLink(RouteEdit::kConnect, source, offset, destination);
+}
+
 void SynthVoice::disconnect(int destination, int source, int offset)
 {
-    if (destination < 0 || source < 0)
-        return;
-    RouteEdit e;
-    e.kind = RouteEdit::kDisconnect;
-    e.source = source;
-    e.offset = offset;
-    e.destination = destination;
-    queue(e);
+    if (destination >= 0 && source >= 0)
+        queueLink(RouteEdit::kDisconnect, source, offset, destination);
 }
 
 void SynthVoice::setRouteAmount(int destination, int key, float amount, int extra1, int extra2)
@@ -1008,24 +1016,13 @@ void SynthVoice::setRouteAmount(int destination, int key, float amount, int extr
 
 void SynthVoice::connectGlobal(int source, int offset, int destination)
 {
-    RouteEdit e;
-    e.kind = RouteEdit::kConnectGlobal;
-    e.source = source;
-    e.offset = offset;
-    e.destination = destination;
-    queue(e);
+    queueLink(RouteEdit::kConnectGlobal, source, offset, destination);
 }
 
 void SynthVoice::disconnectGlobal(int destination, int source, int offset)
 {
-    if (destination < 0 || source < 0)
-        return;
-    RouteEdit e;
-    e.kind = RouteEdit::kDisconnectGlobal;
-    e.source = source;
-    e.offset = offset;
-    e.destination = destination;
-    queue(e);
+    if (destination >= 0 && source >= 0)
+        queueLink(RouteEdit::kDisconnectGlobal, source, offset, destination);
 }
 
 void SynthVoice::setGlobalRouteAmount(int destination, int source, int offset, float amount)
@@ -1294,25 +1291,19 @@ void SynthVoice::setOscFine(int osc, bool isWave, float fine)
 void SynthVoice::setOscWidth(int osc, bool isWave, float value)
 {
     if (isWave)
-    {
-        if (inRange(waveOscs, osc))
-            waveOscs[static_cast<size_t>(osc)].setWaveNumber(value);
-        return;
-    }
-    if (inRange(analogOscs, osc))
-        analogOscs[static_cast<size_t>(osc)].setWidth(value);
+        forwardTo(waveOscs, osc, &WaveOscillator::setWaveNumber, value);
+    else
+        forwardTo(analogOscs, osc, &AnalogOscillator::setWidth, value);
 }
 
 void SynthVoice::setOscSync(int osc, int on)
 {
-    if (inRange(analogOscs, osc))
-        analogOscs[static_cast<size_t>(osc)].setSync(on);
+    forwardTo(analogOscs, osc, &AnalogOscillator::setSync, on);
 }
 
 void SynthVoice::setOscWaveforms(int osc, int saw, int pulse, int triangle)
 {
-    if (inRange(analogOscs, osc))
-        analogOscs[static_cast<size_t>(osc)].setWaveformLevels(saw, pulse, triangle);
+    forwardTo(analogOscs, osc, &AnalogOscillator::setWaveformLevels, saw, pulse, triangle);
 }
 
 void SynthVoice::setOscKind(int kind)
@@ -1323,8 +1314,7 @@ void SynthVoice::setOscKind(int kind)
 
 void SynthVoice::setAmpLevel(int ampIndex, float level)
 {
-    if (inRange(amps, ampIndex))
-        amps[static_cast<size_t>(ampIndex)].setInputLevel(VoiceAmp::kInputA, level);
+    forwardTo(amps, ampIndex, &VoiceAmp::setInputLevel, VoiceAmp::kInputA, level);
 }
 
 void SynthVoice::setPan(float value)
@@ -1334,86 +1324,72 @@ void SynthVoice::setPan(float value)
 
 void SynthVoice::setEnvAttack(int env, float value)
 {
-    if (inRange(adsrs, env))
-        adsrs[static_cast<size_t>(env)].setAttack(value);
+    forwardTo(adsrs, env, &AdsrEnvelope::setAttack, value);
 }
 
 void SynthVoice::setEnvDecay(int env, float value)
 {
-    if (inRange(adsrs, env))
-        adsrs[static_cast<size_t>(env)].setDecay(value);
+    forwardTo(adsrs, env, &AdsrEnvelope::setDecay, value);
 }
 
 void SynthVoice::setEnvSustain(int env, float value)
 {
-    if (inRange(adsrs, env))
-        adsrs[static_cast<size_t>(env)].setSustain(value);
+    forwardTo(adsrs, env, &AdsrEnvelope::setSustain, value);
 }
 
 void SynthVoice::setEnvRelease(int env, float value)
 {
-    if (inRange(adsrs, env))
-        adsrs[static_cast<size_t>(env)].setRelease(value);
+    forwardTo(adsrs, env, &AdsrEnvelope::setRelease, value);
 }
 
 void SynthVoice::setEnvelope4Time(int env, int segment, float value)
 {
-    if (inRange(fourPoints, env))
-        fourPoints[static_cast<size_t>(env)].setTime(segment, value);
+    forwardTo(fourPoints, env, &FourPointEnvelope::setTime, segment, value);
 }
 
 void SynthVoice::setEnvelope4Level(int env, int node, float value)
 {
-    if (inRange(fourPoints, env))
-        fourPoints[static_cast<size_t>(env)].setLevel(node, value);
+    forwardTo(fourPoints, env, &FourPointEnvelope::setLevel, node, value);
 }
 
 void SynthVoice::setEnvelope4LoopType(int env, float value)
 {
-    if (inRange(fourPoints, env))
-        fourPoints[static_cast<size_t>(env)].setLoopType(value);
+    forwardTo(fourPoints, env, &FourPointEnvelope::setLoopType, value);
 }
 
 void SynthVoice::setEnvelope4Repeat(int env, float value)
 {
-    if (inRange(fourPoints, env))
-        fourPoints[static_cast<size_t>(env)].setRepeat(value);
+    forwardTo(fourPoints, env, &FourPointEnvelope::setRepeat, value);
 }
 
 void SynthVoice::setEnvelope4BaseGain(int env, float gain)
 {
-    if (inRange(fourPoints, env))
-        fourPoints[static_cast<size_t>(env)].setBaseGain(gain);
+    forwardTo(fourPoints, env, &FourPointEnvelope::setBaseGain, gain);
 }
 
 void SynthVoice::setFilterCutoff(int filterIndex, float value)
 {
-    if (inRange(filters, filterIndex))
-        filters[static_cast<size_t>(filterIndex)].setCutoff(value);
+    forwardTo(filters, filterIndex, &VoiceFilter::setCutoff, value);
 }
 
 void SynthVoice::setFilterResonance(int filterIndex, float value)
 {
-    if (inRange(filters, filterIndex))
-        filters[static_cast<size_t>(filterIndex)].setResonance(value);
+    forwardTo(filters, filterIndex, &VoiceFilter::setResonance, value);
 }
 
 void SynthVoice::setFilterDrift(int filterIndex, float amount)
 {
-    if (inRange(filters, filterIndex))
-        filters[static_cast<size_t>(filterIndex)].setDrift(amount * 0.1f + 0.001f, amount * 0.01f + 0.0001f);
+    forwardTo(filters, filterIndex, &VoiceFilter::setDrift, amount * 0.1f + 0.001f, amount * 0.01f + 0.0001f);
 }
 
 void SynthVoice::setFilterModel(int filterIndex, int model)
 {
-    if (inRange(filters, filterIndex))
-        filters[static_cast<size_t>(filterIndex)].setModel(model);
+    forwardTo(filters, filterIndex, &VoiceFilter::setModel, model);
 }
 
 void SynthVoice::setFilterVariant(int filterIndex, int variant)
 {
-    if (inRange(filters, filterIndex))
-        filters[static_cast<size_t>(filterIndex)].setVariant(variant);
+    forwardTo(filters, filterIndex, &VoiceFilter::setVariant, variant);
 }
 
 void SynthVoice::setAdsrGateSource(const SignalDescriptor* gate)

@@ -272,6 +272,8 @@ private:
     void recordDetach(int destination, int key);
     void recordAmount(int destination, int key, float amount, int extra1, int extra2, bool firstOnly);
     void queue(const RouteEdit& edit);
+    /** Queues a connect or disconnect of source + offset at the destination. */
+    void queueLink(int32_t kind, int source, int offset, int destination);
 
     SignalDescriptor* acquireGlobalSource(int source);
     int attachGlobal(int destination, const SignalDescriptor* slot, int key);

@@ -6,6 +6,7 @@
 #include "synth/presets/vrtxFileSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -116,6 +117,209 @@ std::vector<const vrtxPreset*> presetsOf(const vrtxSubBank& subBank)
         list.push_back(subBank.getPreset(p));
     return list;
 }
+
+enum class Level
+{
+    bank,
+    subBank,
+    preset
+};
+
+/** The tree's three levels read in one walk. A source answers, in walk order, how many children the parent it
+    named last has, and each child's name (a bank's with its kind); the walk builds the records. The folders
+   and the index file are the two sources. The first failure ends the walk with its code; `built` then holds
+   the banks finished before it. */
+template <typename Source>
+int readTree(const vrtxFileSettings& settings, Source& source, std::vector<std::unique_ptr<vrtxBank>>& built)
+{
+    const auto bankUsed = [&built](const std::string& n)
+    {
+        return std::any_of(built.begin(), built.end(),
+                           [&n](const std::unique_ptr<vrtxBank>& bank) { return bank->getNameText() == n; });
+    };
+    int bankCount = 0;
+    if (const int r = source.count(Level::bank, bankCount); r != 0)
+        return r;
+    for (int b = 0; b < bankCount; ++b)
+    {
+        std::string name;
+        bool isFactory = false;
+        if (const int r = source.bankName(b, name, isFactory, bankUsed); r != 0)
+            return r;
+        auto bank = std::make_unique<vrtxBank>(&settings);
+        bank->setName(name);
+        bank->isUser = isFactory ? 0 : 1;
+
+        int subBankCount = 0;
+        if (const int r = source.count(Level::subBank, subBankCount); r != 0)
+            return r;
+        for (int s = 0; s < subBankCount; ++s)
+        {
+            const auto subBankUsed = [&bank](const std::string& n) { return bank->indexOfSubBank(n) >= 0; };
+            if (const int r = source.name(Level::subBank, s, name, subBankUsed); r != 0)
+                return r;
+            auto subBank = std::make_unique<vrtxSubBank>(&settings);
+            subBank->setName(name);
+
+            int presetCount = 0;
+            if (const int r = source.count(Level::preset, presetCount); r != 0)
+                return r;
+            for (int p = 0; p < presetCount; ++p)
+            {
+                const auto presetUsed = [&subBank](const std::string& n)
+                { return subBank->indexOfPreset(n) >= 0; };
+                if (const int r = source.name(Level::preset, p, name, presetUsed); r != 0)
+                    return r;
+                auto preset = std::make_unique<vrtxPreset>();
+                preset->setName(name);
+                subBank->addPreset(std::move(preset), {}, s, 0);
+            }
+            bank->addSubBank(std::move(subBank), {}, 0);
+        }
+        built.push_back(std::move(bank));
+    }
+    return 0;
+}
+
+/** The tree as the folders hold it, written to the index (when there is one) as it is read. Children are
+    numbered folders from 0 up to the first number missing. A child whose name file cannot be read is listed
+    under a default name rather than ending the walk and hiding every later one. Never fails. */
+class FolderSource
+{
+public:
+    FolderSource(const vrtxFileSettings& settingsToUse, vrtxChunkIO* indexToWrite)
+        : settings(settingsToUse), index(indexToWrite)
+    {
+    }
+
+    int count(Level level, int& count)
+    {
+        const auto folders = StoreFiles::foldersOf(settings, parentOf(level));
+        count = 0;
+        while (folders.count(StoreFiles::numbered(letterOf(level), count)) != 0)
+            ++count;
+        put(countTagOf(level), countText(count));
+        return 0;
+    }
+
+    template <typename IsUsed> int bankName(int b, std::string& name, bool& isFactory, IsUsed isUsed)
+    {
+        folders[0] = StoreFiles::bankFolder(settings, b);
+        const auto path = StoreFiles::join(settings, folders[0], bankNameFile);
+        nameOrDefault(StoreFiles::readBankNameFile(settings, path, name, isFactory), path, name, isUsed);
+        put(bankTag, name);
+        put(kindTag, isFactory ? factoryKind : userKind);
+        return 0;
+    }
+
+    template <typename IsUsed> int name(Level level, int position, std::string& name, IsUsed isUsed)
+    {
+        auto& folder = folders[static_cast<std::size_t>(level)];
+        folder = StoreFiles::join(settings, parentOf(level), StoreFiles::numbered(letterOf(level), position));
+        const auto path =
+            StoreFiles::join(settings, folder, level == Level::subBank ? subBankNameFile : presetNameFile);
+        nameOrDefault(StoreFiles::readNameFile(settings, path, name), path, name, isUsed);
+        put(level == Level::subBank ? subBankTag : presetTag, name);
+        return 0;
+    }
+
+private:
+    static char letterOf(Level level)
+    {
+        return level == Level::bank ? 'P' : level == Level::subBank ? 'B' : 'I';
+    }
+
+    static const char* countTagOf(Level level)
+    {
+        return level == Level::bank      ? bankCountTag
+               : level == Level::subBank ? subBankCountTag
+                                         : presetCountTag;
+    }
+
+    const std::string& parentOf(Level level) const
+    {
+        return level == Level::bank ? settings.storeRoot : folders[static_cast<std::size_t>(level) - 1];
+    }
+
+    // Chunk results are not looked at here: a failed write fails the file's close, which keeps the old index.
+    void put(const char* tag, const std::string& value)
+    {
+        if (index == nullptr)
+            return;
+        index->setTag(tag);
+        index->setValue(value.data(), static_cast<int>(value.size()));
+        index->writeChunk();
+    }
+
+    template <typename IsUsed>
+    static void nameOrDefault(int result, const std::string& nameFile, std::string& name, IsUsed isUsed)
+    {
+        if (result == 0)
+            return;
+        name = uniqueName(std::string(), isUsed);
+        std::fprintf(stderr, "Preset store: %s cannot be read (%d); listed as %s\n", nameFile.c_str(), result,
+                     name.c_str());
+    }
+
+    const vrtxFileSettings& settings;
+    vrtxChunkIO* index;
+    std::array<std::string, 3> folders; ///< the bank, sub-bank and preset folders named last, by level
+};
+
+/** The tree as an index file lists it; a chunk that cannot be read, or a count of 0 or less, ends the walk.
+ */
+class IndexSource
+{
+public:
+    IndexSource(vrtxChunkIO& codecToUse, char* bufferToUse, int bufferSizeToUse)
+        : codec(codecToUse), buffer(bufferToUse), bufferSize(bufferSizeToUse)
+    {
+    }
+
+    int count(Level level, int& count)
+    {
+        const char* tag = level == Level::bank      ? bankCountTag
+                          : level == Level::subBank ? subBankCountTag
+                                                    : presetCountTag;
+        if (const int result = codec.readChunk(tag); result != 0)
+            return result;
+        count = 0;
+        codec.getInt(count);
+        return count <= 0 ? malformedCount : 0;
+    }
+
+    template <typename IsUsed> int bankName(int, std::string& name, bool& isFactory, IsUsed)
+    {
+        if (const int r = readName(bankTag, name); r != 0)
+            return r;
+        if (const int r = codec.readChunk(kindTag); r != 0)
+            return r;
+        const auto kindLength = static_cast<int>(std::strlen(factoryKind));
+        isFactory = codec.getLength() == kindLength &&
+                    std::memcmp(codec.getValueBytes(), factoryKind, kindLength) == 0;
+        return 0;
+    }
+
+    template <typename IsUsed> int name(Level level, int, std::string& name, IsUsed)
+    {
+        return readName(level == Level::subBank ? subBankTag : presetTag, name);
+    }
+
+private:
+    int readName(const char* tag, std::string& name)
+    {
+        if (const int result = codec.readChunk(tag); result != 0)
+            return result;
+        if (const int result = codec.getString(buffer, bufferSize); result != 0)
+            return result;
+        name = buffer;
+        return 0;
+    }
+
+    vrtxChunkIO& codec;
+    char* buffer;
+    int bufferSize;
+};
 } // namespace
 
 vrtxPresetTree::vrtxPresetTree(const vrtxFileSettings& settingsToUse)
@@ -725,81 +929,15 @@ int vrtxPresetTree::writeIndex()
 
 int vrtxPresetTree::walkFolders(vrtxChunkIO* index)
 {
-    // Chunk results are not looked at here: a failed write fails the file's close, which keeps the old index.
-    auto put = [index](const char* tag, const std::string& value)
+    FolderSource source(settings, index);
+    std::vector<std::unique_ptr<vrtxBank>> built;
+    const int result = readTree(settings, source, built);
+    for (auto& bank : built)
     {
-        if (index == nullptr)
-            return;
-        index->setTag(tag);
-        index->setValue(value.data(), static_cast<int>(value.size()));
-        index->writeChunk();
-    };
-    // Children are numbered folders from 0 up to the first number missing. A child whose name file cannot be
-    // read is listed under a default name rather than ending the walk and hiding every later one.
-    auto countFolders = [this](const std::string& parent, char letter)
-    {
-        const auto folders = StoreFiles::foldersOf(settings, parent);
-        int count = 0;
-        while (folders.count(StoreFiles::numbered(letter, count)) != 0)
-            ++count;
-        return count;
-    };
-    auto nameOrDefault = [](int result, const std::string& nameFile, std::string& name, auto isUsed)
-    {
-        if (result == 0)
-            return;
-        name = uniqueName(std::string(), isUsed);
-        std::fprintf(stderr, "Preset store: %s cannot be read (%d); listed as %s\n", nameFile.c_str(), result,
-                     name.c_str());
-    };
-
-    const int bankCount = countFolders(settings.storeRoot, 'P');
-    put(bankCountTag, countText(bankCount));
-    for (int b = 0; b < bankCount; ++b)
-    {
-        const auto folder = bankFolder(b);
-        std::string name;
-        bool isFactory = false;
-        const auto bankNamePath = StoreFiles::join(settings, folder, bankNameFile);
-        nameOrDefault(StoreFiles::readBankNameFile(settings, bankNamePath, name, isFactory), bankNamePath,
-                      name, [this](const std::string& n) { return indexOfBank(n) >= 0; });
-        put(bankTag, name);
-        put(kindTag, isFactory ? factoryKind : userKind);
-        auto bank = std::make_unique<vrtxBank>(&settings);
-        bank->setName(name);
-        bank->isUser = isFactory ? 0 : 1;
-
-        const int subBankCount = countFolders(folder, 'B');
-        put(subBankCountTag, countText(subBankCount));
-        for (int s = 0; s < subBankCount; ++s)
-        {
-            const auto subFolder = StoreFiles::join(settings, folder, StoreFiles::numbered('B', s));
-            const auto subBankNamePath = StoreFiles::join(settings, subFolder, subBankNameFile);
-            nameOrDefault(StoreFiles::readNameFile(settings, subBankNamePath, name), subBankNamePath, name,
-                          [&bank](const std::string& n) { return bank->indexOfSubBank(n) >= 0; });
-            put(subBankTag, name);
-            auto subBank = std::make_unique<vrtxSubBank>(&settings);
-            subBank->setName(name);
-
-            const int presetCount = countFolders(subFolder, 'I');
-            put(presetCountTag, countText(presetCount));
-            for (int p = 0; p < presetCount; ++p)
-            {
-                const auto presetFolder = StoreFiles::join(settings, subFolder, StoreFiles::numbered('I', p));
-                const auto presetNamePath = StoreFiles::join(settings, presetFolder, presetNameFile);
-                nameOrDefault(StoreFiles::readNameFile(settings, presetNamePath, name), presetNamePath, name,
-                              [&subBank](const std::string& n) { return subBank->indexOfPreset(n) >= 0; });
-                put(presetTag, name);
-                auto preset = std::make_unique<vrtxPreset>();
-                preset->setName(name);
-                subBank->addPreset(std::move(preset), folder, s, 0);
-            }
-            bank->addSubBank(std::move(subBank), folder, 0);
-        }
         bank->index = getNumBanksWithoutAll();
         banks.push_back(std::move(bank));
     }
-    return 0;
+    return result;
 }
 
 int vrtxPresetTree::loadIndex(vrtxCCPFileIO& file)
@@ -810,72 +948,14 @@ int vrtxPresetTree::loadIndex(vrtxCCPFileIO& file)
     std::vector<std::unique_ptr<vrtxBank>> loaded;
     char loadedVersion[versionLength] = { '0', '0', '0', '0' };
 
-    auto readCount = [&codec](const char* tag, int& count)
-    {
-        if (const int result = codec.readChunk(tag); result != 0)
-            return result;
-        count = 0;
-        codec.getInt(count);
-        return count <= 0 ? malformedCount : 0;
-    };
-    auto readName = [this, &codec](const char* tag, std::string& name)
-    {
-        if (const int result = codec.readChunk(tag); result != 0)
-            return result;
-        if (const int result = codec.getString(textBuffer, textBufferSize); result != 0)
-            return result;
-        name = textBuffer;
-        return 0;
-    };
-
     const int result = [&]() -> int
     {
         if (const int r = codec.readChunk(settings.chunkTag.c_str()); r != 0)
             return r;
         std::memcpy(loadedVersion, codec.getValueBytes(),
                     static_cast<std::size_t>(std::min(codec.getLength(), versionLength)));
-        int bankCount = 0;
-        if (const int r = readCount(bankCountTag, bankCount); r != 0)
-            return r;
-        for (int b = 0; b < bankCount; ++b)
-        {
-            auto bank = std::make_unique<vrtxBank>(&settings);
-            std::string name;
-            if (const int r = readName(bankTag, name); r != 0)
-                return r;
-            bank->setName(name);
-            if (const int r = codec.readChunk(kindTag); r != 0)
-                return r;
-            const auto kindLength = static_cast<int>(std::strlen(factoryKind));
-            bank->isUser = codec.getLength() == kindLength &&
-                                   std::memcmp(codec.getValueBytes(), factoryKind, kindLength) == 0
-                               ? 0
-                               : 1;
-            int subBankCount = 0;
-            if (const int r = readCount(subBankCountTag, subBankCount); r != 0)
-                return r;
-            for (int s = 0; s < subBankCount; ++s)
-            {
-                auto subBank = std::make_unique<vrtxSubBank>(&settings);
-                if (const int r = readName(subBankTag, name); r != 0)
-                    return r;
-                subBank->setName(name);
-                int presetCount = 0;
-                if (const int r = readCount(presetCountTag, presetCount); r != 0)
-                    return r;
-                for (int p = 0; p < presetCount; ++p)
-                {
-                    if (const int r = readName(presetTag, name); r != 0)
-                        return r;
-                    auto preset = std::make_unique<vrtxPreset>();
-                    preset->setName(name);
-                    subBank->addPreset(std::move(preset), {}, s, 0);
-                }
-                bank->addSubBank(std::move(subBank), {}, 0);
-            }
-            loaded.push_back(std::move(bank));
-        }
-        return 0;
+        IndexSource source(codec, textBuffer, textBufferSize);
+        return readTree(settings, source, loaded);
     }();
     chunkIO->detach();
     if (result != 0)
