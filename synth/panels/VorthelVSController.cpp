@@ -242,11 +242,16 @@ VorthelVSWaveSelectionPopover* VorthelVSController::getOscForSignal(int paramete
 {
     switch (parameter)
     {
-    case 5: return mWaveSelectionPopoverOsc[0].get();
-    case 8: return mWaveSelectionPopoverOsc[1].get();
-    case 11: return mWaveSelectionPopoverOsc[2].get();
-    case 14: return mWaveSelectionPopoverOsc[3].get();
-    default: return nullptr;
+    case P::kWaveANumber:
+        return mWaveSelectionPopoverOsc[0].get();
+    case P::kWaveBNumber:
+        return mWaveSelectionPopoverOsc[1].get();
+    case P::kWaveCNumber:
+        return mWaveSelectionPopoverOsc[2].get();
+    case P::kWaveDNumber:
+        return mWaveSelectionPopoverOsc[3].get();
+    default:
+        return nullptr;
     }
 }
 

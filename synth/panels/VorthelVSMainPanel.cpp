@@ -449,15 +449,16 @@ platform::ui::Button* VorthelVSMainPanel::sync2() const
 
 platform::ui::Button* VorthelVSMainPanel::waveButtonFor(int parameter) const
 {
+    using P = vrtx::ParameterId;
     switch (parameter)
     {
-    case 5:
+    case P::kWaveANumber:
         return mOscAWaveSelectButton;
-    case 8:
+    case P::kWaveBNumber:
         return mOscBWaveSelectButton;
-    case 11:
+    case P::kWaveCNumber:
         return mOscCWaveSelectButton;
-    case 14:
+    case P::kWaveDNumber:
         return mOscDWaveSelectButton;
     default:
         return nullptr;
@@ -522,14 +523,14 @@ void VorthelVSMainPanel::setJoystick(int p, int v)
 
 void VorthelVSMainPanel::setMixerEnv(int p, int v)
 {
-    if (p == 185 && mMixerEnvButton != nullptr)
+    if (p == vrtx::ParameterId::kMixerEnvelopeOn && mMixerEnvButton != nullptr)
         mMixerEnvButton->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setFilter(int p, int v)
 {
     // A row the menu does not have would name no filter: such an echo is left alone.
-    if (p != 190 || v < 0 || v >= mFilterOptions.size())
+    if (p != vrtx::ParameterId::kVsFilterType || v < 0 || v >= mFilterOptions.size())
         return;
     mFilter = v;
     if (mFilterLabel != nullptr)
@@ -541,14 +542,18 @@ void VorthelVSMainPanel::setFilter(int p, int v)
 
 void VorthelVSMainPanel::setLFO(int p, int v)
 {
-    auto* button = p == 120 ? mLfo1SyncButton.get() : p == 121 ? mLfo2SyncButton.get() : nullptr;
+    auto* button = p == vrtx::ParameterId::kLfo1Sync   ? mLfo1SyncButton.get()
+                   : p == vrtx::ParameterId::kLfo2Sync ? mLfo2SyncButton.get()
+                                                       : nullptr;
     if (button != nullptr)
         button->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setEffects(int p, int v)
 {
-    auto* button = p == 130 ? mChorusOnButton.get() : p == 135 ? mDelayOnButton.get() : nullptr;
+    auto* button = p == vrtx::ParameterId::kChorusOn  ? mChorusOnButton.get()
+                   : p == vrtx::ParameterId::kDelayOn ? mDelayOnButton.get()
+                                                      : nullptr;
     if (button != nullptr)
         button->setSelected(v >= 64);
 }
@@ -570,57 +575,58 @@ void VorthelVSMainPanel::setEnvelopeMiniViews(int p, int v)
     auto& f = filterP;
     auto& a = ampP;
 
+    using P = vrtx::ParameterId;
     switch (p)
     {
-    case 32:
+    case P::kEnvelope1Level0:
         f[0] = { 0.0f, level * hf };
         break;
-    case 33:
+    case P::kEnvelope1Time1:
         f[1].x = f[0].x + time * wf;
         break;
-    case 34:
+    case P::kEnvelope1Level1:
         f[1].y = level * hf;
         break;
-    case 35:
+    case P::kEnvelope1Time2:
         f[2].x = f[1].x + time * wf;
         break;
-    case 36:
+    case P::kEnvelope1Level2:
         f[2].y = level * hf;
         break;
-    case 37:
+    case P::kEnvelope1Time3:
         f[3] = { f[2].x + time * wf, f[2].y };
         break;
-    case 38:
+    case P::kEnvelope1Level3:
         f[3].y = level * hf;
         break;
-    case 39:
+    case P::kEnvelope1Time4:
         f[4].x = f[3].x + time * wf;
         break;
-    case 40:
+    case P::kEnvelope1Level4:
         f[4].y = level * hf;
         break;
-    case 42:
+    case P::kEnvelope2Level0:
         a[0] = { 0.0f, level * ha };
         break;
-    case 43:
+    case P::kEnvelope2Time1:
         a[1].x = time * wa;
         break;
-    case 44:
+    case P::kEnvelope2Level1:
         a[1].y = level * ha;
         break;
-    case 45:
+    case P::kEnvelope2Time2:
         a[2].x = a[1].x + time * wa;
         break;
-    case 46:
+    case P::kEnvelope2Level2:
         a[2].y = level * ha;
         break;
-    case 47:
+    case P::kEnvelope2Time3:
         a[3].x = a[2].x + time * wa;
         break;
-    case 48:
+    case P::kEnvelope2Level3:
         a[3].y = level * ha;
         break;
-    case 49:
+    case P::kEnvelope2Time4:
         a[4] = { a[3].x + time * wa, ha };
         break; // the amplifier always ends silent
     default:
