@@ -2,6 +2,7 @@
 
 #include "app/SynthesizerMachine.h"
 
+#include "engine/PresetCommand.h"
 #include "platform/Clock.h"
 #include "synth/VorthelV.h"
 
@@ -54,11 +55,9 @@ vrtx::VorthelV& SynthGraph::getInstrument() noexcept
 
 void SynthGraph::selectPreset(int bank, int subBank, int preset)
 {
-    // As the synthesizer panel does: bank and sub-bank as controllers 82 and 83 on channel 2, the preset as
-    // a program change on channel 1.
-    playMidi(MidiMessage::controllerEvent(2, 82, bank));
-    playMidi(MidiMessage::controllerEvent(2, 83, subBank));
-    playMidi(MidiMessage::programChange(1, preset));
+    // As the synthesizer panel does.
+    for (const auto& message : PresetCommand{ { bank, subBank, preset } }.messages())
+        playMidi(message);
 }
 
 void SynthGraph::playMidi(MidiMessage message)

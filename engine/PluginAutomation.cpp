@@ -1,5 +1,7 @@
 #include "engine/PluginAutomation.h"
 
+#include "engine/PresetCommand.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,19 +16,6 @@ constexpr int firstModeController = 123;
 constexpr int lastModeController = 127;
 constexpr int stepGranularity = 4;
 constexpr int maxControllerValue = 127;
-constexpr int panelChannel = 2;
-constexpr int presetChannel = 1;
-
-struct PositionController
-{
-    int number;
-    PluginAutomation::Action action;
-};
-constexpr PositionController positionControllers[] = {
-    { PluginAutomation::bankPositionController, PluginAutomation::Action::bankPosition },
-    { PluginAutomation::subBankPositionController, PluginAutomation::Action::subBankPosition },
-    { PluginAutomation::presetPositionController, PluginAutomation::Action::presetPosition },
-};
 } // namespace
 
 bool PluginAutomation::isPluginEvent(const MidiBytes& message)
@@ -62,16 +51,16 @@ PluginAutomation::ControllerChange PluginAutomation::changeForController(const M
         const auto data = message.getExtendedControllerData();
         const int parameter = (int(data.channel) - 1) * parametersPerChannel + int(data.controllerNumber);
         change.extendedValue = data.value;
-        if (data.channel == 2)
+        PresetCommand::Part part;
+        if (PresetCommand::decode(message, part))
         {
-            for (const auto& [number, action] : positionControllers)
-                if (data.controllerNumber == number)
-                {
-                    change.action = action;
-                    change.parameter = parameter;
-                    change.value = static_cast<float>(data.value);
-                    return change;
-                }
+            using Which = PresetPositionEvent::Which;
+            change.action = part.which == Which::bank      ? Action::bankPosition
+                            : part.which == Which::subBank ? Action::subBankPosition
+                                                           : Action::presetPosition;
+            change.parameter = parameter;
+            change.value = static_cast<float>(data.value);
+            return change;
         }
         if (parameter >= firstSelectorParameter && parameter <= lastSelectorParameter)
         {
@@ -94,7 +83,7 @@ PluginAutomation::ControllerChange PluginAutomation::changeForController(const M
 
     for (const auto& rule : controllerRules)
     {
-        if (rule.channel == channel && number >= rule.firstNumber && number <= rule.lastNumber)
+        if (change.parameter >= rule.firstParameter && change.parameter <= rule.lastParameter)
         {
             change.action = rule.action;
             break;
@@ -113,24 +102,6 @@ PluginAutomation::Encoding PluginAutomation::encodingFor(int parameterIndex)
             return row.encoding;
 
     return Encoding::none;
-}
-
-std::array<MidiMessage, 3> PluginAutomation::presetSelectionMessages(int bank, int subBank, int preset)
-{
-    const auto wide = [](int number, int position)
-    { return MidiMessage::extendedControllerEvent(panelChannel, number, std::uint32_t(position)); };
-    bank = std::max(bank, 0);
-    subBank = std::max(subBank, 0);
-    preset = std::max(preset, 0);
-
-    return { bank <= largestSevenBitPosition
-                 ? MidiMessage::controllerEvent(panelChannel, bankPositionController, bank)
-                 : wide(bankPositionController, bank),
-             subBank <= largestSevenBitPosition
-                 ? MidiMessage::controllerEvent(panelChannel, subBankPositionController, subBank)
-                 : wide(subBankPositionController, subBank),
-             preset <= largestSevenBitPosition ? MidiMessage::programChange(presetChannel, preset)
-                                               : wide(presetPositionController, preset) };
 }
 
 bool PluginAutomation::controllerBytesForParameter(int parameterIndex, float value,

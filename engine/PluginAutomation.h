@@ -2,6 +2,7 @@
 
 #include "engine/MidiBytes.h"
 #include "engine/MidiMessage.h"
+#include "synth/ParameterIds.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,8 @@ namespace orvane
     Pure functions of their arguments; any thread may call them. */
 class PluginAutomation
 {
+    using P = vrtx::ParameterId;
+
 public:
     /** What a controller does to the hosted plug-in. */
     enum class Action
@@ -50,12 +53,11 @@ public:
         std::uint32_t extendedValue = 0;
     };
 
-    /** A row of the controller rules: controllers first..last on a channel. */
+    /** A row of the controller rules: the controllers of parameters first..last (one channel's worth). */
     struct ControllerRule
     {
-        int channel;
-        int firstNumber;
-        int lastNumber;
+        int firstParameter;
+        int lastParameter;
         Action action;
     };
 
@@ -78,52 +80,57 @@ public:
         Encoding encoding;
     };
 
-    static constexpr int parametersPerChannel = 128;
+    static constexpr int parametersPerChannel = vrtx::ParameterController::kPerChannel;
     static constexpr int bankSelectController = 0;
     static constexpr int subBankSelectController = 32;
-    static constexpr int firstMatrixAmount = 64;
-    static constexpr int lastMatrixAmount = 71;
-    static constexpr int firstSelectorParameter = 198;
-    static constexpr int lastSelectorParameter = 205;
-    /** Channel 2 controllers of the preset selection: plain 82 and 83 carry a bank and a sub-bank position up
-        to 127 (a program change the preset), extended 82, 83 and 84 a bank, sub-bank or preset position of
-        any size. */
-    static constexpr int bankPositionController = 82;
-    static constexpr int subBankPositionController = 83;
-    static constexpr int presetPositionController = 84;
-    static constexpr int largestSevenBitPosition = 127;
+    static constexpr int firstMatrixAmount = vrtx::ParameterId::kPanVoice1;
+    static constexpr int lastMatrixAmount = vrtx::ParameterId::kPanVoice8;
+    static constexpr int firstSelectorParameter = vrtx::ParameterId::kMatrixSelector1;
+    static constexpr int lastSelectorParameter = vrtx::ParameterId::kMatrixSelector8;
     static constexpr int steppedValueSteps = 48;
     static constexpr double steppedValueScale = 2.645833333333333;
 
     /** Plain controllers whose rule differs from setScaled; first match wins, the rest are setScaled. */
     static constexpr std::array<ControllerRule, 11> controllerRules{ {
-        { 2, 38, 41, Action::setUnscaled },
-        { 2, 58, 64, Action::setUnscaled },
-        { 2, bankPositionController, bankPositionController, Action::bankSelect },
-        { 2, subBankPositionController, subBankPositionController, Action::subBankSelect },
-        { 1, 5, 5, Action::setStepped },
-        { 1, 8, 8, Action::setStepped },
-        { 1, 11, 11, Action::setStepped },
-        { 1, 14, 14, Action::setStepped },
-        { 2, 66, 66, Action::overdriveDrive },
-        { 2, 67, 67, Action::overdriveGain },
-        { 2, 85, 85, Action::matrixAmounts },
+        { P::kEnvelope1LoopType, P::kEnvelope2Repeat, Action::setUnscaled },
+        { P::kMixerEnvelopeLoop, P::kVoiceCount, Action::setUnscaled },
+        { P::kBank, P::kBank, Action::bankSelect },
+        { P::kSubBank, P::kSubBank, Action::subBankSelect },
+        { P::kWaveANumber, P::kWaveANumber, Action::setStepped },
+        { P::kWaveBNumber, P::kWaveBNumber, Action::setStepped },
+        { P::kWaveCNumber, P::kWaveCNumber, Action::setStepped },
+        { P::kWaveDNumber, P::kWaveDNumber, Action::setStepped },
+        { P::kDrive, P::kDrive, Action::overdriveDrive },
+        { P::kDriveOutput, P::kDriveOutput, Action::overdriveGain },
+        { P::kAllPans, P::kAllPans, Action::matrixAmounts },
     } };
 
     /** Parameters that travel back as controllers; every other parameter is not sent back. */
     static constexpr std::array<AutomationRow, 24> automationRows{ {
-        { 5, 6, Encoding::scaledChannel1 },       { 7, 7, Encoding::steppedChannel1 },
-        { 8, 9, Encoding::scaledChannel1 },       { 10, 10, Encoding::steppedChannel1 },
-        { 11, 12, Encoding::scaledChannel1 },     { 13, 13, Encoding::steppedChannel1 },
-        { 14, 15, Encoding::scaledChannel1 },     { 16, 16, Encoding::steppedChannel1 },
-        { 22, 23, Encoding::scaledChannel1 },     { 32, 50, Encoding::scaledChannel1 },
-        { 52, 53, Encoding::scaledChannel1 },     { 57, 59, Encoding::scaledChannel1 },
-        { 63, 71, Encoding::scaledChannel1 },     { 96, 104, Encoding::scaledChannel1 },
-        { 106, 106, Encoding::scaledChannel1 },   { 120, 121, Encoding::scaledChannel1 },
-        { 130, 137, Encoding::scaledChannel2 },   { 139, 141, Encoding::scaledChannel2 },
-        { 143, 152, Encoding::scaledChannel2 },   { 166, 169, Encoding::unscaledChannel2 },
-        { 170, 183, Encoding::scaledChannel2 },   { 185, 185, Encoding::scaledChannel2 },
-        { 186, 192, Encoding::unscaledChannel2 }, { 194, 195, Encoding::scaledChannel2 },
+        { P::kWaveANumber, P::kWaveAFine, Encoding::scaledChannel1 },
+        { P::kWaveACoarse, P::kWaveACoarse, Encoding::steppedChannel1 },
+        { P::kWaveBNumber, P::kWaveBFine, Encoding::scaledChannel1 },
+        { P::kWaveBCoarse, P::kWaveBCoarse, Encoding::steppedChannel1 },
+        { P::kWaveCNumber, P::kWaveCFine, Encoding::scaledChannel1 },
+        { P::kWaveCCoarse, P::kWaveCCoarse, Encoding::steppedChannel1 },
+        { P::kWaveDNumber, P::kWaveDFine, Encoding::scaledChannel1 },
+        { P::kWaveDCoarse, P::kWaveDCoarse, Encoding::steppedChannel1 },
+        { P::kVsCutoff, P::kVsResonance, Encoding::scaledChannel1 },
+        { P::kEnvelope1Level0, P::kEnvelope2Time4Alternate, Encoding::scaledChannel1 },
+        { P::kLfo1Rate, P::kLfo2Rate, Encoding::scaledChannel1 },
+        { P::kMixerPadX, P::kFilterEnvelopeLevel, Encoding::scaledChannel1 },
+        { P::kVsVcaLevel, P::kPanVoice8, Encoding::scaledChannel1 },
+        { P::kChorusRate, P::kModWheel, Encoding::scaledChannel1 },
+        { P::kVolume, P::kVolume, Encoding::scaledChannel1 },
+        { P::kLfo1Sync, P::kLfo2Sync, Encoding::scaledChannel1 },
+        { P::kChorusOn, P::kHold, Encoding::scaledChannel2 },
+        { P::kGlideMode, P::kUnison, Encoding::scaledChannel2 },
+        { P::kCoarsePitchBend, P::kMatrixAmount8, Encoding::scaledChannel2 },
+        { P::kEnvelope1LoopType, P::kEnvelope2Repeat, Encoding::unscaledChannel2 },
+        { P::kMixerEnvelopeX0, P::kMixerEnvelopeTime4, Encoding::scaledChannel2 },
+        { P::kMixerEnvelopeOn, P::kMixerEnvelopeOn, Encoding::scaledChannel2 },
+        { P::kMixerEnvelopeLoop, P::kVoiceCount, Encoding::unscaledChannel2 },
+        { P::kDrive, P::kDriveOutput, Encoding::scaledChannel2 },
     } };
 
     /** The extended row is kept apart: it is the only one that is not a plain controller. */
@@ -143,12 +150,6 @@ public:
     }
 
     static Encoding encodingFor(int parameterIndex);
-
-    /** The three messages a panel posts to select a preset, in the order they must travel: bank, sub-bank,
-        preset. Positions 0-127 take the 7-bit form (controllers 82 and 83 on channel 2, a program change on
-        channel 1); larger ones an extended controller 82, 83 or 84 on channel 2 with the whole position.
-        Negative positions are sent as 0. No time stamps. */
-    static std::array<MidiMessage, 3> presetSelectionMessages(int bank, int subBank, int preset);
 
     /** A controller's bytes, long enough for an extended one. */
     struct ControllerBytes

@@ -1,6 +1,6 @@
 #include "engine/VorthelVMachine.h"
 
-#include "engine/PluginAutomation.h"
+#include "engine/PresetCommand.h"
 #include "platform/Clock.h"
 
 namespace orvane
@@ -29,7 +29,7 @@ void VorthelVMachine::playStateChanged(bool playing)
 void VorthelVMachine::postPresetSelection(int bank, int subBank, int preset)
 {
     const double now = platform::absoluteTime();
-    for (auto message : PluginAutomation::presetSelectionMessages(bank, subBank, preset))
+    for (auto message : PresetCommand{ { bank, subBank, preset } }.messages())
     {
         message.setTimeStamp(now);
         postMessageToEngine(message);

@@ -22,9 +22,8 @@ public:
     /** The hosted instrument, or nullptr when the factory made none. */
     platform::AudioEffect* getSynth() const noexcept { return synth; }
 
-    /** Queues the selection of a preset, as a panel does: bank, sub-bank, then preset, stamped now. Positions
-        up to 127 go as controllers 82 and 83 on channel 2 and a program change on channel 1, larger ones
-        whole as extended controllers 82, 83 and 84 on channel 2. The instrument loads the preset a few
+    /** Queues the selection of a preset, as a panel does: bank, sub-bank, then preset, stamped now. Sent as a
+        PresetCommand. The instrument loads the preset a few
         blocks later and then calls its programDoneChanging hook. Any thread. */
     void postPresetSelection(int bank, int subBank, int preset);
 

@@ -2,6 +2,7 @@
 
 #include "host/MidiManager.h"
 #include "platform/UserDefaults.h"
+#include "synth/ParameterIds.h"
 
 #include <algorithm>
 
@@ -10,16 +11,32 @@ namespace orvane
 
 namespace
 {
+using P = vrtx::ParameterId;
+
 struct Binding
 {
     int external;
-    int panel; // channel 1 is 0-127, channel 2 is 128-255
+    int panel; ///< the parameter id the panels send it as
 };
 
 // General volume, vector mixer X and Y, overdrive, filter, the mix envelope's times, LFO rates, effects, glide.
 constexpr Binding defaultBindings[] = {
-    { 7, 106 },  { 16, 58 },  { 17, 194 }, { 18, 59 },  { 19, 57 },  { 71, 23 },  { 72, 183 }, { 73, 180 },
-    { 74, 22 },  { 75, 181 }, { 76, 52 },  { 77, 53 },  { 79, 182 }, { 91, 101 }, { 93, 98 },  { 114, 102 },
+    { 7, P::kVolume },
+    { 16, P::kMixerPadY },
+    { 17, P::kDrive },
+    { 18, P::kFilterEnvelopeLevel },
+    { 19, P::kMixerPadX },
+    { 71, P::kVsResonance },
+    { 72, P::kMixerEnvelopeTime4 },
+    { 73, P::kMixerEnvelopeTime1 },
+    { 74, P::kVsCutoff },
+    { 75, P::kMixerEnvelopeTime2 },
+    { 76, P::kLfo1Rate },
+    { 77, P::kLfo2Rate },
+    { 79, P::kMixerEnvelopeTime3 },
+    { 91, P::kDelayMix },
+    { 93, P::kChorusMix },
+    { 114, P::kGlideTime },
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "host/MachineViewController.h"
 
+#include "engine/PresetCommand.h"
 #include "host/LowResolutionView.h"
 #include "host/MachineRouter.h"
 #include "host/OVMachinePortView.h"
@@ -463,10 +464,12 @@ void MachineViewController::selectPreset(int bank, int subBank, int preset)
 {
     if (mAudioProcessor == nullptr)
         return;
-    mAudioProcessor->postMessageToEngine(stampedController(presetSelectChannel, bankSelectController, bank));
-    mAudioProcessor->postMessageToEngine(stampedController(presetSelectChannel, subBankSelectController, subBank));
-    mAudioProcessor->postMessageToEngine(MidiMessage(
-        juce::MidiMessage::programChange(programChangeChannel, preset & 0x7F), platform::absoluteTime()));
+    const double now = platform::absoluteTime();
+    for (auto message : PresetCommand{ { bank, subBank, preset } }.messages())
+    {
+        message.setTimeStamp(now);
+        mAudioProcessor->postMessageToEngine(message);
+    }
 }
 
 //==================================================================================================

@@ -51,12 +51,6 @@ public:
     /** Controls a message from the engine may address: number 0-127 on channels 1-16. */
     using ControlList = std::vector<juce::Component::SafePointer<platform::ui::Control>>;
 
-    /** The controller message a bank, sub-bank and preset are selected with, in the order they are sent. */
-    static constexpr int bankSelectController = 82;
-    static constexpr int subBankSelectController = 83;
-    static constexpr int presetSelectChannel = 2;
-    static constexpr int programChangeChannel = 1;
-
     /** The block size is for subclasses. */
     explicit MachineViewController(int bufferSize = 0);
     ~MachineViewController() override;

@@ -1,145 +1,152 @@
 #include "synth/DefaultProgram.h"
 
+#include "synth/ParameterIds.h"
+
 namespace vrtx
 {
 
+namespace
+{
+using P = ParameterId;
+} // namespace
+
 // clang-format off
 const DefaultProgram::Value DefaultProgram::values[] = {
-    { 0, 0, 0.5f }, // Osc A Width
-    { 1, 1, 0.5f }, // Osc A Freq
-    { 2, 2, 0.5f }, // Osc B Width
-    { 3, 3, 0.0f }, // Osc B Fine
-    { 4, 4, 0.5f }, // Osc B Freq
-    { 5, 5, 0.5f }, // WaveOsc A Num
-    { 6, 6, 0.0f }, // WaveOsc A Fine
-    { 7, 7, 0.5f }, // WaveOsc A Freq
-    { 8, 8, 0.5f }, // WaveOsc B Num
-    { 9, 9, 0.0f }, // WaveOsc B Fine
-    { 10, 10, 0.5f }, // WaveOsc B Freq
-    { 11, 11, 0.5f }, // WaveOsc C Num
-    { 12, 12, 0.0f }, // WaveOsc C Fine
-    { 13, 13, 0.5f }, // WaveOsc C Freq
-    { 14, 14, 0.5f }, // WaveOsc D Num
-    { 15, 15, 0.0f }, // WaveOsc D Fine
-    { 16, 16, 0.5f }, // WaveOsc D Freq
-    { 17, 17, 0.5f }, // Filter CutOff
-    { 18, 18, 0.5f }, // Fine Filter CutOff
-    { 19, 19, 0.5f }, // Filter Resonance
-    { 20, 20, 0.0f }, // Filter Envelope Amount
-    { 21, 21, 1.0f }, // Filter Keyb
-    { 22, 22, 0.0f }, // VS Filter CutOff
-    { 23, 23, 0.0f }, // VS Filter Resonance
-    { 24, 24, 0.0f }, // Envelope Filter Attack
-    { 25, 25, 0.0f }, // Envelope Filter Decay
-    { 26, 26, 1.0f }, // Envelope Filter Sustain
-    { 27, 27, 0.0f }, // Envelope Filter Release
-    { 28, 28, 0.0f }, // Envelope Vca Attack
-    { 29, 29, 0.0f }, // Envelope Vca Decay
-    { 30, 30, 1.0f }, // Envelope Vca Sustain
-    { 31, 31, 0.0f }, // Envelope Vca Release
-    { 32, 32, 0.0f }, // 4 points Envelope1 Level 0
-    { 33, 33, 0.0f }, // 4 points Envelope1 Time 1
-    { 34, 34, 1.0f }, // 4 points Envelope1 Level 1
-    { 35, 35, 0.3f }, // 4 points Envelope1 Time 2
-    { 36, 36, 0.6f }, // 4 points Envelope1 Level 2
-    { 37, 37, 0.3f }, // 4 points Envelope1 Time 3
-    { 38, 38, 0.6f }, // 4 points Envelope1 Level 3
-    { 39, 39, 0.2f }, // 4 points Envelope1 Time 4
-    { 40, 40, 0.0f }, // 4 points Envelope1 Level 4
-    { 41, 41, 0.4f }, // 4 points Envelope1 Time 4 Alternate
-    { 42, 42, 0.0f }, // 4 points Envelope2 Level 0
-    { 43, 43, 0.0f }, // 4 points Envelope2 Time 1
-    { 44, 44, 1.0f }, // 4 points Envelope2 Level 1
-    { 45, 45, 0.2f }, // 4 points Envelope2 Time 2
-    { 46, 46, 1.0f }, // 4 points Envelope2 Level 2
-    { 47, 47, 0.2f }, // 4 points Envelope2 Time 3
-    { 48, 48, 1.0f }, // 4 points Envelope2 Level 3
-    { 49, 49, 0.2f }, // 4 points Envelope2 Time 4
-    { 50, 50, 0.4f }, // 4 points Envelope2 Time 4 Alternate
-    { 51, 51, 0.5f }, // Lfo Freq
-    { 52, 52, 0.5f }, // Lfo1 Freq
-    { 53, 53, 0.5f }, // Lfo2 Freq
-    { 54, 54, 0.0f }, // WheelMod Lfo-Noise
-    { 55, 55, 0.0f }, // PolyMod EnvFilter
-    { 56, 56, 0.0f }, // PolyMod Osc B
-    { 57, 57, 0.5f }, // MixerPad X
-    { 58, 58, 0.5f }, // MixerPad Y
-    { 59, 59, 1.0f }, // Env Filter Amount
-    { 60, 60, 1.0f }, // Vor5 Mixer Osc A
-    { 61, 61, 1.0f }, // Vor5 Mixer Osc B
-    { 62, 62, 0.0f }, // Vor5 Mixer Noise
-    { 63, 63, 1.0f }, // Vs VCA Level
-    { 64, 95, 0.5f }, // Vs VCA Pan
-    { 96, 96, 0.5f }, // Chorus Rate
-    { 97, 97, 0.5f }, // Chorus Depth
-    { 98, 98, 0.0f }, // Chorus Dry-Wet
-    { 99, 99, 0.5f }, // Delay Left FeedBack
-    { 100, 100, 0.5f }, // Delay Right FeedBack
-    { 101, 101, 0.0f }, // Delay Dry-Wet
-    { 102, 102, 0.5f }, // Glide
-    { 103, 103, 0.5f }, // Pitch Bend
-    { 104, 104, 0.0f }, // Modulation Wheel
-    { 105, 105, 0.0f }, // After Touch
-    { 106, 106, 0.5f }, // General Volume
-    { 107, 107, 0.5f }, // General Tune
-    { 108, 108, 0.0f }, // Osc A Square
-    { 109, 109, 1.0f }, // Osc A Saw
-    { 110, 110, 0.0f }, // Osc A Synchro
-    { 111, 111, 0.0f }, // Osc B Square
-    { 112, 112, 1.0f }, // Osc B Saw
-    { 113, 113, 0.0f }, // Osc B Triangle
-    { 114, 114, 0.0f }, // Osc B LowFreq
-    { 115, 115, 1.0f }, // Osc B Keyb
-    { 116, 116, 0.0f }, // Lfo Midi Synchro
-    { 117, 117, 0.0f }, // Lfo Saw
-    { 118, 118, 0.0f }, // Lfo Square
-    { 119, 119, 0.0f }, // Lfo Triangle
-    { 120, 120, 0.0f }, // Lfo1 Sync
-    { 121, 121, 0.0f }, // Lfo2 Sync
-    { 122, 122, 0.0f }, // WheelMod Freq Osc A
-    { 123, 123, 0.0f }, // WheelMod Freq Osc B
-    { 124, 124, 0.0f }, // WheelMod PW Osc A
-    { 125, 125, 0.0f }, // WheelMod PW Osc B
-    { 126, 126, 0.0f }, // WheelMod Filter
-    { 127, 127, 0.0f }, // PolyMod Freq Osc A
-    { 128, 128, 0.0f }, // PolyMod PW Osc A
-    { 129, 129, 0.0f }, // PolyMod Filter
-    { 130, 130, 0.0f }, // Chorus On-Off
-    { 131, 131, 0.0f }, // Chorus Type
-    { 132, 132, 0.5f }, // Delay Left Time
-    { 133, 133, 0.5f }, // Delay Right Time
-    { 134, 134, 0.0f }, // Delay Midi Synchro
-    { 135, 135, 0.0f }, // Delay On-Off
-    { 136, 136, 0.0f }, // Voices Detune
-    { 137, 137, 0.0f }, // Keyboard Hold
-    { 138, 138, 1.0f }, // Release On-Off
-    { 139, 139, 0.0f }, // Glide On-Off
-    { 140, 140, 0.0f }, // Legato On-Off
-    { 141, 141, 0.0f }, // Unison On-Off
-    { 142, 142, 0.0f }, // A440
-    { 143, 143, 0.0f }, // Coarse Pitch Bend
-    { 144, 144, 13.0f / 22.0f }, // Pitch Bend Range
-    { 145, 146, 0.0f }, // Mod Matrix Amount line 1, 2
-    { 147, 148, 0.5f }, // Mod Matrix Amount line 3, 4
-    { 149, 149, 1.0f }, // Mod Matrix Amount line 5
-    { 150, 150, 0.5f }, // Mod Matrix Amount line 6
-    { 151, 153, 0.0f }, // Mod Matrix Amount line 7, 8, 9
-    { 154, 155, 0.5f }, // Mod Matrix Amount line 10, 11
-    { 157, 158, 1.0f }, // source selectors of mixer inputs A and B
-    { 159, 160, 0.0f }, // source selectors of mixer inputs C and D
-    { 161, 161, 1.0f }, // Pad Mixer to Vs Filter
-    { 162, 162, 1.0f }, // Pad Mixer to Vor5 Filter
-    { 163, 164, 0.0f }, // noise to the Vor5 and the VS filter
-    { 165, 165, 0.0f }, // Vs Filter to Vor5 Filter
-    { 166, 169, 0.0f }, // loop type and repeat of four-point envelope 1, then of envelope 2
-    { 170, 179, 0.5f }, // Mixer Envelope point 0 X ... point 4 Y
-    { 180, 184, 0.2f }, // Mixer Envelope time 1 ... time 4 Alternate
-    { 185, 187, 0.0f }, // mixer envelope mode, loop, repeat
-    { 188, 189, 0.0f }, // shapes of LFO 1 and LFO 2
-    { 190, 190, 0.0f }, // filter type of the VS filter
-    { 191, 191, 1.0f }, // Play Mode
-    { 192, 192, 3.0f / 32.0f }, // Voices Number
-    { 220, 220, 0.0f }, // Foot Expression
+    { P::kOscAWidth, P::kOscAWidth, 0.5f }, // Osc A Width
+    { P::kOscACoarse, P::kOscACoarse, 0.5f }, // Osc A Freq
+    { P::kOscBWidth, P::kOscBWidth, 0.5f }, // Osc B Width
+    { P::kOscBFine, P::kOscBFine, 0.0f }, // Osc B Fine
+    { P::kOscBCoarse, P::kOscBCoarse, 0.5f }, // Osc B Freq
+    { P::kWaveANumber, P::kWaveANumber, 0.5f }, // WaveOsc A Num
+    { P::kWaveAFine, P::kWaveAFine, 0.0f }, // WaveOsc A Fine
+    { P::kWaveACoarse, P::kWaveACoarse, 0.5f }, // WaveOsc A Freq
+    { P::kWaveBNumber, P::kWaveBNumber, 0.5f }, // WaveOsc B Num
+    { P::kWaveBFine, P::kWaveBFine, 0.0f }, // WaveOsc B Fine
+    { P::kWaveBCoarse, P::kWaveBCoarse, 0.5f }, // WaveOsc B Freq
+    { P::kWaveCNumber, P::kWaveCNumber, 0.5f }, // WaveOsc C Num
+    { P::kWaveCFine, P::kWaveCFine, 0.0f }, // WaveOsc C Fine
+    { P::kWaveCCoarse, P::kWaveCCoarse, 0.5f }, // WaveOsc C Freq
+    { P::kWaveDNumber, P::kWaveDNumber, 0.5f }, // WaveOsc D Num
+    { P::kWaveDFine, P::kWaveDFine, 0.0f }, // WaveOsc D Fine
+    { P::kWaveDCoarse, P::kWaveDCoarse, 0.5f }, // WaveOsc D Freq
+    { P::kCutoff, P::kCutoff, 0.5f }, // Filter CutOff
+    { P::kCutoffFine, P::kCutoffFine, 0.5f }, // Fine Filter CutOff
+    { P::kResonance, P::kResonance, 0.5f }, // Filter Resonance
+    { P::kFilterEnvelopeAmount, P::kFilterEnvelopeAmount, 0.0f }, // Filter Envelope Amount
+    { P::kFilterKeyboard, P::kFilterKeyboard, 1.0f }, // Filter Keyb
+    { P::kVsCutoff, P::kVsCutoff, 0.0f }, // VS Filter CutOff
+    { P::kVsResonance, P::kVsResonance, 0.0f }, // VS Filter Resonance
+    { P::kFilterEnvelopeAttack, P::kFilterEnvelopeAttack, 0.0f }, // Envelope Filter Attack
+    { P::kFilterEnvelopeDecay, P::kFilterEnvelopeDecay, 0.0f }, // Envelope Filter Decay
+    { P::kFilterEnvelopeSustain, P::kFilterEnvelopeSustain, 1.0f }, // Envelope Filter Sustain
+    { P::kFilterEnvelopeRelease, P::kFilterEnvelopeRelease, 0.0f }, // Envelope Filter Release
+    { P::kAmpEnvelopeAttack, P::kAmpEnvelopeAttack, 0.0f }, // Envelope Vca Attack
+    { P::kAmpEnvelopeDecay, P::kAmpEnvelopeDecay, 0.0f }, // Envelope Vca Decay
+    { P::kAmpEnvelopeSustain, P::kAmpEnvelopeSustain, 1.0f }, // Envelope Vca Sustain
+    { P::kAmpEnvelopeRelease, P::kAmpEnvelopeRelease, 0.0f }, // Envelope Vca Release
+    { P::kEnvelope1Level0, P::kEnvelope1Level0, 0.0f }, // 4 points Envelope1 Level 0
+    { P::kEnvelope1Time1, P::kEnvelope1Time1, 0.0f }, // 4 points Envelope1 Time 1
+    { P::kEnvelope1Level1, P::kEnvelope1Level1, 1.0f }, // 4 points Envelope1 Level 1
+    { P::kEnvelope1Time2, P::kEnvelope1Time2, 0.3f }, // 4 points Envelope1 Time 2
+    { P::kEnvelope1Level2, P::kEnvelope1Level2, 0.6f }, // 4 points Envelope1 Level 2
+    { P::kEnvelope1Time3, P::kEnvelope1Time3, 0.3f }, // 4 points Envelope1 Time 3
+    { P::kEnvelope1Level3, P::kEnvelope1Level3, 0.6f }, // 4 points Envelope1 Level 3
+    { P::kEnvelope1Time4, P::kEnvelope1Time4, 0.2f }, // 4 points Envelope1 Time 4
+    { P::kEnvelope1Level4, P::kEnvelope1Level4, 0.0f }, // 4 points Envelope1 Level 4
+    { P::kEnvelope1Time4Alternate, P::kEnvelope1Time4Alternate, 0.4f }, // 4 points Envelope1 Time 4 Alternate
+    { P::kEnvelope2Level0, P::kEnvelope2Level0, 0.0f }, // 4 points Envelope2 Level 0
+    { P::kEnvelope2Time1, P::kEnvelope2Time1, 0.0f }, // 4 points Envelope2 Time 1
+    { P::kEnvelope2Level1, P::kEnvelope2Level1, 1.0f }, // 4 points Envelope2 Level 1
+    { P::kEnvelope2Time2, P::kEnvelope2Time2, 0.2f }, // 4 points Envelope2 Time 2
+    { P::kEnvelope2Level2, P::kEnvelope2Level2, 1.0f }, // 4 points Envelope2 Level 2
+    { P::kEnvelope2Time3, P::kEnvelope2Time3, 0.2f }, // 4 points Envelope2 Time 3
+    { P::kEnvelope2Level3, P::kEnvelope2Level3, 1.0f }, // 4 points Envelope2 Level 3
+    { P::kEnvelope2Time4, P::kEnvelope2Time4, 0.2f }, // 4 points Envelope2 Time 4
+    { P::kEnvelope2Time4Alternate, P::kEnvelope2Time4Alternate, 0.4f }, // 4 points Envelope2 Time 4 Alternate
+    { P::kVor5LfoRate, P::kVor5LfoRate, 0.5f }, // Lfo Freq
+    { P::kLfo1Rate, P::kLfo1Rate, 0.5f }, // Lfo1 Freq
+    { P::kLfo2Rate, P::kLfo2Rate, 0.5f }, // Lfo2 Freq
+    { P::kWheelLfoNoiseMix, P::kWheelLfoNoiseMix, 0.0f }, // WheelMod Lfo-Noise
+    { P::kPolyModFilterEnvelope, P::kPolyModFilterEnvelope, 0.0f }, // PolyMod EnvFilter
+    { P::kPolyModOscB, P::kPolyModOscB, 0.0f }, // PolyMod Osc B
+    { P::kMixerPadX, P::kMixerPadX, 0.5f }, // MixerPad X
+    { P::kMixerPadY, P::kMixerPadY, 0.5f }, // MixerPad Y
+    { P::kFilterEnvelopeLevel, P::kFilterEnvelopeLevel, 1.0f }, // Env Filter Amount
+    { P::kVor5MixerOscA, P::kVor5MixerOscA, 1.0f }, // Vor5 Mixer Osc A
+    { P::kVor5MixerOscB, P::kVor5MixerOscB, 1.0f }, // Vor5 Mixer Osc B
+    { P::kVor5MixerNoise, P::kVor5MixerNoise, 0.0f }, // Vor5 Mixer Noise
+    { P::kVsVcaLevel, P::kVsVcaLevel, 1.0f }, // Vs VCA Level
+    { P::kPanVoice1, P::kPanVoice32, 0.5f }, // Vs VCA Pan
+    { P::kChorusRate, P::kChorusRate, 0.5f }, // Chorus Rate
+    { P::kChorusDepth, P::kChorusDepth, 0.5f }, // Chorus Depth
+    { P::kChorusMix, P::kChorusMix, 0.0f }, // Chorus Dry-Wet
+    { P::kDelayFeedbackLeft, P::kDelayFeedbackLeft, 0.5f }, // Delay Left FeedBack
+    { P::kDelayFeedbackRight, P::kDelayFeedbackRight, 0.5f }, // Delay Right FeedBack
+    { P::kDelayMix, P::kDelayMix, 0.0f }, // Delay Dry-Wet
+    { P::kGlideTime, P::kGlideTime, 0.5f }, // Glide
+    { P::kPitchBend, P::kPitchBend, 0.5f }, // Pitch Bend
+    { P::kModWheel, P::kModWheel, 0.0f }, // Modulation Wheel
+    { P::kPressure, P::kPressure, 0.0f }, // After Touch
+    { P::kVolume, P::kVolume, 0.5f }, // General Volume
+    { P::kTune, P::kTune, 0.5f }, // General Tune
+    { P::kOscASquare, P::kOscASquare, 0.0f }, // Osc A Square
+    { P::kOscASaw, P::kOscASaw, 1.0f }, // Osc A Saw
+    { P::kOscSync, P::kOscSync, 0.0f }, // Osc A Synchro
+    { P::kOscBSquare, P::kOscBSquare, 0.0f }, // Osc B Square
+    { P::kOscBSaw, P::kOscBSaw, 1.0f }, // Osc B Saw
+    { P::kOscBTriangle, P::kOscBTriangle, 0.0f }, // Osc B Triangle
+    { P::kOscBLowFrequency, P::kOscBLowFrequency, 0.0f }, // Osc B LowFreq
+    { P::kOscBKeyboard, P::kOscBKeyboard, 1.0f }, // Osc B Keyb
+    { P::kVor5LfoSync, P::kVor5LfoSync, 0.0f }, // Lfo Midi Synchro
+    { P::kVor5LfoSaw, P::kVor5LfoSaw, 0.0f }, // Lfo Saw
+    { P::kVor5LfoSquare, P::kVor5LfoSquare, 0.0f }, // Lfo Square
+    { P::kVor5LfoTriangle, P::kVor5LfoTriangle, 0.0f }, // Lfo Triangle
+    { P::kLfo1Sync, P::kLfo1Sync, 0.0f }, // Lfo1 Sync
+    { P::kLfo2Sync, P::kLfo2Sync, 0.0f }, // Lfo2 Sync
+    { P::kWheelModOscAFrequency, P::kWheelModOscAFrequency, 0.0f }, // WheelMod Freq Osc A
+    { P::kWheelModOscBFrequency, P::kWheelModOscBFrequency, 0.0f }, // WheelMod Freq Osc B
+    { P::kWheelModOscAWidth, P::kWheelModOscAWidth, 0.0f }, // WheelMod PW Osc A
+    { P::kWheelModOscBWidth, P::kWheelModOscBWidth, 0.0f }, // WheelMod PW Osc B
+    { P::kWheelModFilter, P::kWheelModFilter, 0.0f }, // WheelMod Filter
+    { P::kPolyModOscAFrequency, P::kPolyModOscAFrequency, 0.0f }, // PolyMod Freq Osc A
+    { P::kPolyModOscAWidth, P::kPolyModOscAWidth, 0.0f }, // PolyMod PW Osc A
+    { P::kPolyModFilter, P::kPolyModFilter, 0.0f }, // PolyMod Filter
+    { P::kChorusOn, P::kChorusOn, 0.0f }, // Chorus On-Off
+    { P::kChorusType, P::kChorusType, 0.0f }, // Chorus Type
+    { P::kDelayTimeLeft, P::kDelayTimeLeft, 0.5f }, // Delay Left Time
+    { P::kDelayTimeRight, P::kDelayTimeRight, 0.5f }, // Delay Right Time
+    { P::kDelaySync, P::kDelaySync, 0.0f }, // Delay Midi Synchro
+    { P::kDelayOn, P::kDelayOn, 0.0f }, // Delay On-Off
+    { P::kDetune, P::kDetune, 0.0f }, // Voices Detune
+    { P::kHold, P::kHold, 0.0f }, // Keyboard Hold
+    { P::kReleaseOn, P::kReleaseOn, 1.0f }, // Release On-Off
+    { P::kGlideMode, P::kGlideMode, 0.0f }, // Glide On-Off
+    { P::kLegato, P::kLegato, 0.0f }, // Legato On-Off
+    { P::kUnison, P::kUnison, 0.0f }, // Unison On-Off
+    { P::kTestTone, P::kTestTone, 0.0f }, // A440
+    { P::kCoarsePitchBend, P::kCoarsePitchBend, 0.0f }, // Coarse Pitch Bend
+    { P::kPitchBendRange, P::kPitchBendRange, 13.0f / 22.0f }, // Pitch Bend Range
+    { P::kMatrixAmount1, P::kMatrixAmount2, 0.0f }, // Mod Matrix Amount line 1, 2
+    { P::kMatrixAmount3, P::kMatrixAmount4, 0.5f }, // Mod Matrix Amount line 3, 4
+    { P::kMatrixAmount5, P::kMatrixAmount5, 1.0f }, // Mod Matrix Amount line 5
+    { P::kMatrixAmount6, P::kMatrixAmount6, 0.5f }, // Mod Matrix Amount line 6
+    { P::kMatrixAmount7, P::kMatrixAmount9, 0.0f }, // Mod Matrix Amount line 7, 8, 9
+    { P::kMatrixAmount10, P::kMatrixAmount11, 0.5f }, // Mod Matrix Amount line 10, 11
+    { P::kMixerInputA, P::kMixerInputB, 1.0f }, // source selectors of mixer inputs A and B
+    { P::kMixerInputC, P::kMixerInputD, 0.0f }, // source selectors of mixer inputs C and D
+    { P::kMixerPadToVs, P::kMixerPadToVs, 1.0f }, // Pad Mixer to Vs Filter
+    { P::kMixerPadToVor5, P::kMixerPadToVor5, 1.0f }, // Pad Mixer to Vor5 Filter
+    { P::kNoiseToVs, P::kNoiseToVor5, 0.0f }, // noise to the Vor5 and the VS filter
+    { P::kVsToVor5, P::kVsToVor5, 0.0f }, // Vs Filter to Vor5 Filter
+    { P::kEnvelope1LoopType, P::kEnvelope2Repeat, 0.0f }, // loop type and repeat of four-point envelope 1, then of envelope 2
+    { P::kMixerEnvelopeX0, P::kMixerEnvelopeY4, 0.5f }, // Mixer Envelope point 0 X ... point 4 Y
+    { P::kMixerEnvelopeTime1, P::kMixerEnvelopeTime4Alternate, 0.2f }, // Mixer Envelope time 1 ... time 4 Alternate
+    { P::kMixerEnvelopeOn, P::kMixerEnvelopeRepeat, 0.0f }, // mixer envelope mode, loop, repeat
+    { P::kLfo1Shape, P::kLfo2Shape, 0.0f }, // shapes of LFO 1 and LFO 2
+    { P::kVsFilterType, P::kVsFilterType, 0.0f }, // filter type of the VS filter
+    { P::kPlayMode, P::kPlayMode, 1.0f }, // Play Mode
+    { P::kVoiceCount, P::kVoiceCount, 3.0f / 32.0f }, // Voices Number
+    { P::kFootExpression, P::kFootExpression, 0.0f }, // Foot Expression
 };
 // clang-format on
 

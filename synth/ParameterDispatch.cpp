@@ -2,6 +2,7 @@
 
 #include "synth/DispatchTarget.h"
 #include "synth/EngineController.h"
+#include "synth/ParameterIds.h"
 #include "synth/ParameterTable.h"
 #include "synth/PresetSelection.h"
 #include "synth/ProgramRecord.h"
@@ -14,6 +15,8 @@ namespace vrtx
 
 namespace
 {
+using P = ParameterId;
+
 constexpr int kAllVoices = EngineController::kAllVoices;
 constexpr int kLayer0 = 0;
 constexpr int kMixer0 = 0;
@@ -72,12 +75,12 @@ constexpr MixerInputChoice mixerInputChoices[] = {
     { EngineController::kMixWaveC, EngineController::kMixNone },
     { EngineController::kMixWaveD, EngineController::kMixNone },
 };
-constexpr int kMixerSelectFirstId = 157;
-constexpr int kMixerPadToVsId = 161;
-constexpr int kMixerPadToVor5Id = 162;
+constexpr int kMixerSelectFirstId = P::kMixerInputA;
+constexpr int kMixerPadToVsId = P::kMixerPadToVs;
+constexpr int kMixerPadToVor5Id = P::kMixerPadToVor5;
 
 /** Matrix lines 0 and 1 route at full amount; lines 6-8 take their amount as it is; the others bipolar. */
-constexpr int kFirstAmountId = 145;
+constexpr int kFirstAmountId = P::kMatrixAmount1;
 constexpr int kFirstPlainAmountLine = 6;
 constexpr int kLastPlainAmountLine = 8;
 constexpr int kFirstLineWithAmount = 2;
@@ -99,96 +102,96 @@ using D = ParameterDispatch;
 
 // clang-format off
 const ParameterDispatch::Row ParameterDispatch::rows[] = {
-    { 0, 0, Store::Value, &D::applyOscWidth },
-    { 1, 1, Store::Value, &D::applyOscCoarse },
-    { 2, 2, Store::Value, &D::applyOscWidth },
-    { 3, 3, Store::Value, &D::applyOscFine },
-    { 4, 4, Store::Value, &D::applyOscCoarse },
-    { 5, 5, Store::WaveStep, &D::applyWave },
-    { 6, 6, Store::Value, &D::applyWaveFine },
-    { 7, 7, Store::Value, &D::applyWaveCoarse },
-    { 8, 8, Store::WaveStep, &D::applyWave },
-    { 9, 9, Store::Value, &D::applyWaveFine },
-    { 10, 10, Store::Value, &D::applyWaveCoarse },
-    { 11, 11, Store::WaveStep, &D::applyWave },
-    { 12, 12, Store::Value, &D::applyWaveFine },
-    { 13, 13, Store::Value, &D::applyWaveCoarse },
-    { 14, 14, Store::WaveStep, &D::applyWave },
-    { 15, 15, Store::Value, &D::applyWaveFine },
-    { 16, 16, Store::Clamped, &D::applyWaveCoarse },
-    { 17, 18, Store::Value, &D::applyCutoff },
-    { 19, 19, Store::Value, &D::applyResonance },
-    { 20, 20, Store::Value, &D::applyFilterEnvelopeAmount },
-    { 21, 21, Store::Value, &D::applyFilterKeyboard },
-    { 22, 22, Store::Value, &D::applyVsCutoff },
-    { 23, 23, Store::Value, &D::applyVsResonance },
-    { 24, 31, Store::Value, &D::applyAdsr },
-    { 32, 50, Store::Clamped, &D::applyEnvelope4 },
-    { 51, 53, Store::Value, &D::applyLfoRate },
-    { 54, 54, Store::Value, &D::applyWheelAmounts },
-    { 55, 56, Store::Value, &D::applyPolyMod },
-    { 57, 58, Store::Value, &D::applyMixerPad },
-    { 59, 59, Store::Value, &D::applyFilterEnvelopeLevel },
-    { 60, 62, Store::Value, &D::applyVor5Mixer },
-    { 63, 63, Store::Value, &D::applyVsVcaLevel },
-    { 64, 67, Store::Value, &D::applyPan },
-    { 68, 95, Store::Nothing, &D::applyNothing },
-    { 96, 98, Store::Value, &D::applyChorus },
-    { 99, 100, Store::Value, &D::applyDelayFeedback },
-    { 101, 101, Store::Value, &D::applyDelayMix },
-    { 102, 102, Store::Value, &D::applyGlideTime },
-    { 103, 103, Store::Value, &D::applyPitchBend },
-    { 104, 104, Store::Value, &D::applyModWheel },
-    { 105, 105, Store::Value, &D::applyPressure },
-    { 106, 106, Store::Value, &D::applyVolume },
-    { 107, 107, Store::Value, &D::applyTune },
-    { 108, 109, Store::Value, &D::applyOscAWaveforms },
-    { 110, 110, Store::Value, &D::applyOscSync },
-    { 111, 113, Store::Value, &D::applyOscBWaveforms },
-    { 114, 115, Store::Value, &D::applyOscBRange },
-    { 116, 116, Store::Value, &D::applyLfoMidiSync },
-    { 117, 119, Store::Value, &D::applyLfoWaveform },
-    { 120, 121, Store::Value, &D::applyLfoSync },
-    { 122, 126, Store::Value, &D::applyWheelMod },
-    { 127, 129, Store::Value, &D::applyPolyMod },
-    { 130, 130, Store::Value, &D::applyChorusOn },
-    { 131, 131, Store::Value, &D::applyChorus },
-    { 132, 134, Store::Value, &D::applyDelayTime },
-    { 135, 135, Store::Value, &D::applyDelayOn },
-    { 136, 136, Store::Value, &D::applyDetune },
-    { 137, 137, Store::Value, &D::applyHold },
-    { 138, 138, Store::Value, &D::applyRelease },
-    { 139, 139, Store::Value, &D::applyGlideMode },
-    { 140, 140, Store::Value, &D::applyLegato },
-    { 141, 141, Store::Value, &D::applyUnison },
-    { 142, 142, Store::Value, &D::applyTestTone },
-    { 143, 143, Store::Value, &D::applyNothing },
-    { 144, 144, Store::Value, &D::applyPitchBendRange },
-    { 145, 146, Store::Clamped, &D::applyLfoAmplitude },
-    { 147, 155, Store::Clamped, &D::applyMatrixAmount },
-    { 156, 156, Store::Value, &D::applyModel },
-    { 157, 162, Store::Value, &D::applyMixerRouting },
-    { 163, 164, Store::Value, &D::applyNoiseToFilters },
-    { 165, 165, Store::Value, &D::applyVsToVor5 },
-    { 166, 169, Store::Value, &D::applyEnvelope4Loop },
-    { 170, 179, Store::Value, &D::applyMixerEnvelopePoint },
-    { 180, 184, Store::Value, &D::applyMixerEnvelopeTime },
-    { 185, 185, Store::Value, &D::applyMixerEnvelopeOn },
-    { 186, 187, Store::Value, &D::applyMixerEnvelopeLoop },
-    { 188, 189, Store::Value, &D::applyLfoShape },
-    { 190, 190, Store::Value, &D::applyFilterType },
-    { 191, 191, Store::Value, &D::applyPlayMode },
-    { 192, 192, Store::Value, &D::applyVoiceCount },
-    { 193, 193, Store::Nothing, &D::applyMidiChannel },
-    { 194, 195, Store::Nothing, &D::applyOverdrive },
-    { 196, 197, Store::Nothing, &D::applyControlValue },
-    { 198, 208, Store::Nothing, &D::applySelector },
-    { 209, 209, Store::Nothing, &D::applyNothing },
-    { 210, 210, Store::Value, &D::applyBank },
-    { 211, 211, Store::Value, &D::applySubBank },
-    { 212, 212, Store::Value, &D::applyPreset },
-    { 213, 219, Store::Nothing, &D::applyNothing },
-    { 220, 220, Store::Value, &D::applyFootExpression },
+    { P::kOscAWidth, P::kOscAWidth, Store::Value, &D::applyOscWidth },
+    { P::kOscACoarse, P::kOscACoarse, Store::Value, &D::applyOscCoarse },
+    { P::kOscBWidth, P::kOscBWidth, Store::Value, &D::applyOscWidth },
+    { P::kOscBFine, P::kOscBFine, Store::Value, &D::applyOscFine },
+    { P::kOscBCoarse, P::kOscBCoarse, Store::Value, &D::applyOscCoarse },
+    { P::kWaveANumber, P::kWaveANumber, Store::WaveStep, &D::applyWave },
+    { P::kWaveAFine, P::kWaveAFine, Store::Value, &D::applyWaveFine },
+    { P::kWaveACoarse, P::kWaveACoarse, Store::Value, &D::applyWaveCoarse },
+    { P::kWaveBNumber, P::kWaveBNumber, Store::WaveStep, &D::applyWave },
+    { P::kWaveBFine, P::kWaveBFine, Store::Value, &D::applyWaveFine },
+    { P::kWaveBCoarse, P::kWaveBCoarse, Store::Value, &D::applyWaveCoarse },
+    { P::kWaveCNumber, P::kWaveCNumber, Store::WaveStep, &D::applyWave },
+    { P::kWaveCFine, P::kWaveCFine, Store::Value, &D::applyWaveFine },
+    { P::kWaveCCoarse, P::kWaveCCoarse, Store::Value, &D::applyWaveCoarse },
+    { P::kWaveDNumber, P::kWaveDNumber, Store::WaveStep, &D::applyWave },
+    { P::kWaveDFine, P::kWaveDFine, Store::Value, &D::applyWaveFine },
+    { P::kWaveDCoarse, P::kWaveDCoarse, Store::Clamped, &D::applyWaveCoarse },
+    { P::kCutoff, P::kCutoffFine, Store::Value, &D::applyCutoff },
+    { P::kResonance, P::kResonance, Store::Value, &D::applyResonance },
+    { P::kFilterEnvelopeAmount, P::kFilterEnvelopeAmount, Store::Value, &D::applyFilterEnvelopeAmount },
+    { P::kFilterKeyboard, P::kFilterKeyboard, Store::Value, &D::applyFilterKeyboard },
+    { P::kVsCutoff, P::kVsCutoff, Store::Value, &D::applyVsCutoff },
+    { P::kVsResonance, P::kVsResonance, Store::Value, &D::applyVsResonance },
+    { P::kFilterEnvelopeAttack, P::kAmpEnvelopeRelease, Store::Value, &D::applyAdsr },
+    { P::kEnvelope1Level0, P::kEnvelope2Time4Alternate, Store::Clamped, &D::applyEnvelope4 },
+    { P::kVor5LfoRate, P::kLfo2Rate, Store::Value, &D::applyLfoRate },
+    { P::kWheelLfoNoiseMix, P::kWheelLfoNoiseMix, Store::Value, &D::applyWheelAmounts },
+    { P::kPolyModFilterEnvelope, P::kPolyModOscB, Store::Value, &D::applyPolyMod },
+    { P::kMixerPadX, P::kMixerPadY, Store::Value, &D::applyMixerPad },
+    { P::kFilterEnvelopeLevel, P::kFilterEnvelopeLevel, Store::Value, &D::applyFilterEnvelopeLevel },
+    { P::kVor5MixerOscA, P::kVor5MixerNoise, Store::Value, &D::applyVor5Mixer },
+    { P::kVsVcaLevel, P::kVsVcaLevel, Store::Value, &D::applyVsVcaLevel },
+    { P::kPanVoice1, P::kPanVoice4, Store::Value, &D::applyPan },
+    { P::kPanVoice5, P::kPanVoice32, Store::Nothing, &D::applyNothing },
+    { P::kChorusRate, P::kChorusMix, Store::Value, &D::applyChorus },
+    { P::kDelayFeedbackLeft, P::kDelayFeedbackRight, Store::Value, &D::applyDelayFeedback },
+    { P::kDelayMix, P::kDelayMix, Store::Value, &D::applyDelayMix },
+    { P::kGlideTime, P::kGlideTime, Store::Value, &D::applyGlideTime },
+    { P::kPitchBend, P::kPitchBend, Store::Value, &D::applyPitchBend },
+    { P::kModWheel, P::kModWheel, Store::Value, &D::applyModWheel },
+    { P::kPressure, P::kPressure, Store::Value, &D::applyPressure },
+    { P::kVolume, P::kVolume, Store::Value, &D::applyVolume },
+    { P::kTune, P::kTune, Store::Value, &D::applyTune },
+    { P::kOscASquare, P::kOscASaw, Store::Value, &D::applyOscAWaveforms },
+    { P::kOscSync, P::kOscSync, Store::Value, &D::applyOscSync },
+    { P::kOscBSquare, P::kOscBTriangle, Store::Value, &D::applyOscBWaveforms },
+    { P::kOscBLowFrequency, P::kOscBKeyboard, Store::Value, &D::applyOscBRange },
+    { P::kVor5LfoSync, P::kVor5LfoSync, Store::Value, &D::applyLfoMidiSync },
+    { P::kVor5LfoSaw, P::kVor5LfoTriangle, Store::Value, &D::applyLfoWaveform },
+    { P::kLfo1Sync, P::kLfo2Sync, Store::Value, &D::applyLfoSync },
+    { P::kWheelModOscAFrequency, P::kWheelModFilter, Store::Value, &D::applyWheelMod },
+    { P::kPolyModOscAFrequency, P::kPolyModFilter, Store::Value, &D::applyPolyMod },
+    { P::kChorusOn, P::kChorusOn, Store::Value, &D::applyChorusOn },
+    { P::kChorusType, P::kChorusType, Store::Value, &D::applyChorus },
+    { P::kDelayTimeLeft, P::kDelaySync, Store::Value, &D::applyDelayTime },
+    { P::kDelayOn, P::kDelayOn, Store::Value, &D::applyDelayOn },
+    { P::kDetune, P::kDetune, Store::Value, &D::applyDetune },
+    { P::kHold, P::kHold, Store::Value, &D::applyHold },
+    { P::kReleaseOn, P::kReleaseOn, Store::Value, &D::applyRelease },
+    { P::kGlideMode, P::kGlideMode, Store::Value, &D::applyGlideMode },
+    { P::kLegato, P::kLegato, Store::Value, &D::applyLegato },
+    { P::kUnison, P::kUnison, Store::Value, &D::applyUnison },
+    { P::kTestTone, P::kTestTone, Store::Value, &D::applyTestTone },
+    { P::kCoarsePitchBend, P::kCoarsePitchBend, Store::Value, &D::applyNothing },
+    { P::kPitchBendRange, P::kPitchBendRange, Store::Value, &D::applyPitchBendRange },
+    { P::kMatrixAmount1, P::kMatrixAmount2, Store::Clamped, &D::applyLfoAmplitude },
+    { P::kMatrixAmount3, P::kMatrixAmount11, Store::Clamped, &D::applyMatrixAmount },
+    { P::kModel, P::kModel, Store::Value, &D::applyModel },
+    { P::kMixerInputA, P::kMixerPadToVor5, Store::Value, &D::applyMixerRouting },
+    { P::kNoiseToVs, P::kNoiseToVor5, Store::Value, &D::applyNoiseToFilters },
+    { P::kVsToVor5, P::kVsToVor5, Store::Value, &D::applyVsToVor5 },
+    { P::kEnvelope1LoopType, P::kEnvelope2Repeat, Store::Value, &D::applyEnvelope4Loop },
+    { P::kMixerEnvelopeX0, P::kMixerEnvelopeY4, Store::Value, &D::applyMixerEnvelopePoint },
+    { P::kMixerEnvelopeTime1, P::kMixerEnvelopeTime4Alternate, Store::Value, &D::applyMixerEnvelopeTime },
+    { P::kMixerEnvelopeOn, P::kMixerEnvelopeOn, Store::Value, &D::applyMixerEnvelopeOn },
+    { P::kMixerEnvelopeLoop, P::kMixerEnvelopeRepeat, Store::Value, &D::applyMixerEnvelopeLoop },
+    { P::kLfo1Shape, P::kLfo2Shape, Store::Value, &D::applyLfoShape },
+    { P::kVsFilterType, P::kVsFilterType, Store::Value, &D::applyFilterType },
+    { P::kPlayMode, P::kPlayMode, Store::Value, &D::applyPlayMode },
+    { P::kVoiceCount, P::kVoiceCount, Store::Value, &D::applyVoiceCount },
+    { P::kMidiChannel, P::kMidiChannel, Store::Nothing, &D::applyMidiChannel },
+    { P::kDrive, P::kDriveOutput, Store::Nothing, &D::applyOverdrive },
+    { P::kControlValue1, P::kControlValue2, Store::Nothing, &D::applyControlValue },
+    { P::kMatrixSelector1, P::kMatrixSelector11, Store::Nothing, &D::applySelector },
+    { P::kUnused209, P::kUnused209, Store::Nothing, &D::applyNothing },
+    { P::kBank, P::kBank, Store::Value, &D::applyBank },
+    { P::kSubBank, P::kSubBank, Store::Value, &D::applySubBank },
+    { P::kPreset, P::kPreset, Store::Value, &D::applyPreset },
+    { P::kAllPans, P::kUnused219, Store::Nothing, &D::applyNothing },
+    { P::kFootExpression, P::kFootExpression, Store::Value, &D::applyFootExpression },
 };
 // clang-format on
 
@@ -208,7 +211,8 @@ const ParameterDispatch::Row* ParameterDispatch::rowFor(int id)
 
 bool ParameterDispatch::skipsRepeatedSwitch(int id)
 {
-    return (id >= 108 && id <= 115) || (id >= 122 && id <= 129);
+    return (id >= P::kOscASquare && id <= P::kOscBKeyboard) ||
+           (id >= P::kWheelModOscAFrequency && id <= P::kPolyModFilter);
 }
 
 float ParameterDispatch::p(int id) const
@@ -295,12 +299,12 @@ int32_t ParameterDispatch::getIntParameter(int id) const
 
 void ParameterDispatch::applyOscWidth(int id, float v)
 {
-    engine.setOscWidth(id == 0 ? 0 : 1, false, kAllVoices, C_PW.at(v));
+    engine.setOscWidth(id == P::kOscAWidth ? 0 : 1, false, kAllVoices, C_PW.at(v));
 }
 
 void ParameterDispatch::applyOscCoarse(int id, float v)
 {
-    engine.setOscCoarse(id == 1 ? 0 : 1, false, kAllVoices, v);
+    engine.setOscCoarse(id == P::kOscACoarse ? 0 : 1, false, kAllVoices, v);
 }
 
 void ParameterDispatch::applyOscFine(int, float v)
@@ -310,27 +314,27 @@ void ParameterDispatch::applyOscFine(int, float v)
 
 void ParameterDispatch::applyWave(int id, float c)
 {
-    engine.setOscWidth((id - 5) / 3, true, kAllVoices, c);
+    engine.setOscWidth((id - P::kWaveANumber) / 3, true, kAllVoices, c);
 }
 
 void ParameterDispatch::applyWaveFine(int id, float v)
 {
-    engine.setOscFine((id - 6) / 3, true, kAllVoices, 1.0f + kFineStep * v);
+    engine.setOscFine((id - P::kWaveAFine) / 3, true, kAllVoices, 1.0f + kFineStep * v);
 }
 
 void ParameterDispatch::applyWaveCoarse(int id, float v)
 {
-    engine.setOscCoarse((id - 7) / 3, true, kAllVoices, v);
+    engine.setOscCoarse((id - P::kWaveACoarse) / 3, true, kAllVoices, v);
 }
 
 void ParameterDispatch::applyOscAWaveforms(int, float)
 {
-    engine.setOscWaveforms(0, kAllVoices, on(109), on(108), 0);
+    engine.setOscWaveforms(0, kAllVoices, on(P::kOscASaw), on(P::kOscASquare), 0);
 }
 
 void ParameterDispatch::applyOscBWaveforms(int, float)
 {
-    engine.setOscWaveforms(1, kAllVoices, on(112), on(111), on(113));
+    engine.setOscWaveforms(1, kAllVoices, on(P::kOscBSaw), on(P::kOscBSquare), on(P::kOscBTriangle));
 }
 
 void ParameterDispatch::applyOscSync(int, float v)
@@ -343,9 +347,11 @@ void ParameterDispatch::applyOscBRange(int id, float)
     constexpr int kLowFrequencyRange = 0;
     constexpr int kKeyboardRange = 3;
     constexpr int kFixedRange = 1;
-    if (id == 115)
-        engine.setOscBKeyboard(kAllVoices, on(115));
-    const int range = on(114) ? kLowFrequencyRange : on(115) ? kKeyboardRange : kFixedRange;
+    if (id == P::kOscBKeyboard)
+        engine.setOscBKeyboard(kAllVoices, on(P::kOscBKeyboard));
+    const int range = on(P::kOscBLowFrequency) ? kLowFrequencyRange
+                      : on(P::kOscBKeyboard)   ? kKeyboardRange
+                                               : kFixedRange;
     engine.setOscRange(1, false, kAllVoices, range);
 }
 
@@ -354,9 +360,9 @@ void ParameterDispatch::applyOscBRange(int id, float)
 void ParameterDispatch::applyCutoff(int id, float v)
 {
     const double coarse =
-        kCutoffBase * std::pow(ParameterTable::kSemitoneRatio, cut(kCutoffSteps * double(p(17))));
+        kCutoffBase * std::pow(ParameterTable::kSemitoneRatio, cut(kCutoffSteps * double(p(P::kCutoff))));
     // The fine factor belongs to the fine knob only; moving the coarse knob drops it.
-    const double fine = id == 18 ? 1.0 + double(kFineStep) * double(v) : 1.0;
+    const double fine = id == P::kCutoffFine ? 1.0 + double(kFineStep) * double(v) : 1.0;
     engine.setFilterCutoff(kVor5Filter, kAllVoices, float(coarse * fine));
 }
 
@@ -398,7 +404,7 @@ void ParameterDispatch::applyFilterType(int, float v)
 
 void ParameterDispatch::applyNoiseToFilters(int, float)
 {
-    engine.setNoiseToFilters(on(164), on(163), kAllVoices, kStored);
+    engine.setNoiseToFilters(on(P::kNoiseToVor5), on(P::kNoiseToVs), kAllVoices, kStored);
 }
 
 void ParameterDispatch::applyVsToVor5(int, float v)
@@ -410,9 +416,9 @@ void ParameterDispatch::applyVsToVor5(int, float v)
 
 void ParameterDispatch::applyAdsr(int id, float v)
 {
-    // 24-27 the filter envelope, 28-31 the amplitude envelope; decay and release run four times faster.
-    const int env = id < 28 ? kFilterEnvelope : kAmpEnvelope;
-    switch ((id - 24) % 4)
+    // The filter envelope first, then the amplitude envelope; decay and release run four times faster.
+    const int env = id < P::kAmpEnvelopeAttack ? kFilterEnvelope : kAmpEnvelope;
+    switch ((id - P::kFilterEnvelopeAttack) % 4)
     {
     case 0:
         engine.setEnvAttack(env, kAllVoices, C_ATT.at(v));
@@ -433,10 +439,10 @@ void ParameterDispatch::applyEnvelope4(int id, float c)
 {
     // Levels on even offsets, times on odd ones; the last id of each envelope is its alternate fourth time.
     constexpr int kAlternateSegment = 5;
-    const bool first = id <= 41;
+    const bool first = id <= P::kEnvelope1Time4Alternate;
     const int env = first ? 0 : 1;
-    const int offset = id - (first ? 32 : 42);
-    if (first ? id == 41 : id == 50)
+    const int offset = id - (first ? P::kEnvelope1Level0 : P::kEnvelope2Level0);
+    if (first ? id == P::kEnvelope1Time4Alternate : id == P::kEnvelope2Time4Alternate)
         engine.setEnvelope4Time(env, kAllVoices, kAlternateSegment, C_4PT.at(c));
     else if (offset % 2 == 0)
         engine.setEnvelope4Level(env, kAllVoices, offset / 2, c);
@@ -446,8 +452,8 @@ void ParameterDispatch::applyEnvelope4(int id, float c)
 
 void ParameterDispatch::applyEnvelope4Loop(int id, float v)
 {
-    const int env = id < 168 ? 0 : 1;
-    if ((id - 166) % 2 == 0)
+    const int env = id < P::kEnvelope2LoopType ? 0 : 1;
+    if ((id - P::kEnvelope1LoopType) % 2 == 0)
         engine.setEnvelope4LoopType(env, kAllVoices, float(cut(v)));
     else
         engine.setEnvelope4Repeat(env, kAllVoices, float(cut(v)));
@@ -457,7 +463,7 @@ void ParameterDispatch::applyEnvelope4Loop(int id, float v)
 
 void ParameterDispatch::applyLfoRate(int id, float v)
 {
-    engine.setLfoFrequency(id - 51, C_LFO.at(v), float(ParameterTable::syncStepCode(v)));
+    engine.setLfoFrequency(id - P::kVor5LfoRate, C_LFO.at(v), float(ParameterTable::syncStepCode(v)));
 }
 
 void ParameterDispatch::applyLfoMidiSync(int, float v)
@@ -467,22 +473,22 @@ void ParameterDispatch::applyLfoMidiSync(int, float v)
 
 void ParameterDispatch::applyLfoWaveform(int, float)
 {
-    engine.setLfoWaveform(kVor5Lfo, on(117), on(118), on(119));
+    engine.setLfoWaveform(kVor5Lfo, on(P::kVor5LfoSaw), on(P::kVor5LfoSquare), on(P::kVor5LfoTriangle));
 }
 
 void ParameterDispatch::applyLfoSync(int id, float v)
 {
-    engine.setLfoSync(id == 120 ? 1 : 2, v >= kHalf ? 1 : 0, tempo());
+    engine.setLfoSync(id == P::kLfo1Sync ? 1 : 2, v >= kHalf ? 1 : 0, tempo());
 }
 
 void ParameterDispatch::applyLfoAmplitude(int id, float c)
 {
-    engine.setLfoAmplitude(id == 145 ? 1 : 2, c);
+    engine.setLfoAmplitude(id == P::kMatrixAmount1 ? 1 : 2, c);
 }
 
 void ParameterDispatch::applyLfoShape(int id, float v)
 {
-    engine.setLfoShape(id == 188 ? 1 : 2, cut(v));
+    engine.setLfoShape(id == P::kLfo1Shape ? 1 : 2, cut(v));
 }
 
 // ---- Modulation ------------------------------------------------------------------------------------
@@ -494,18 +500,21 @@ void ParameterDispatch::applyWheelAmounts(int, float v)
 
 void ParameterDispatch::applyModWheel(int, float v)
 {
-    engine.setWheelModAmounts(kAllVoices, p(54), v);
+    engine.setWheelModAmounts(kAllVoices, p(P::kWheelLfoNoiseMix), v);
     engine.setModWheel(v);
 }
 
 void ParameterDispatch::applyWheelMod(int, float)
 {
-    engine.setWheelMod(kAllVoices, on(122), on(123), on(124), on(125), on(126), p(54), p(kModWheelId));
+    engine.setWheelMod(kAllVoices, on(P::kWheelModOscAFrequency), on(P::kWheelModOscBFrequency),
+                       on(P::kWheelModOscAWidth), on(P::kWheelModOscBWidth), on(P::kWheelModFilter),
+                       p(P::kWheelLfoNoiseMix), p(kModWheelId));
 }
 
 void ParameterDispatch::applyPolyMod(int, float)
 {
-    engine.setPolyMod(kAllVoices, on(127), on(128), on(129), p(55), p(56));
+    engine.setPolyMod(kAllVoices, on(P::kPolyModOscAFrequency), on(P::kPolyModOscAWidth),
+                      on(P::kPolyModFilter), p(P::kPolyModFilterEnvelope), p(P::kPolyModOscB));
 }
 
 void ParameterDispatch::applyPitchBend(int, float v)
@@ -538,7 +547,7 @@ void ParameterDispatch::applySelector(int id, float v)
 
 void ParameterDispatch::applyControlValue(int id, float v)
 {
-    if (id == 196)
+    if (id == P::kControlValue1)
         engine.setControlValue1(kAllVoices, v);
     else
         engine.setControlValue2(kAllVoices, v);
@@ -553,14 +562,14 @@ void ParameterDispatch::applyFootExpression(int, float v)
 
 void ParameterDispatch::applyMixerPad(int, float)
 {
-    engine.setMixerPad(kAllVoices, kMixer0, p(57), p(58));
+    engine.setMixerPad(kAllVoices, kMixer0, p(P::kMixerPadX), p(P::kMixerPadY));
 }
 
 void ParameterDispatch::applyVor5Mixer(int id, float v)
 {
-    if (id == 60)
+    if (id == P::kVor5MixerOscA)
         engine.setVor5MixerOscA(v, kAllVoices);
-    else if (id == 61)
+    else if (id == P::kVor5MixerOscB)
         engine.setVor5MixerOscB(v, kAllVoices);
     else
         engine.setVor5MixerNoise(v, kAllVoices);
@@ -573,7 +582,7 @@ void ParameterDispatch::applyVsVcaLevel(int, float v)
 
 void ParameterDispatch::applyPan(int id, float v)
 {
-    engine.setPan(id - 64, 0, v);
+    engine.setPan(id - P::kPanVoice1, 0, v);
 }
 
 void ParameterDispatch::applyMixerRouting(int, float)
@@ -593,13 +602,14 @@ void ParameterDispatch::applyMixerRouting(int, float)
 
 void ParameterDispatch::applyMixerEnvelopePoint(int id, float)
 {
-    const int node = (id - 170) / 2;
-    engine.setMixerEnvelopePoint(kAllVoices, kMixer0, node, p(170 + 2 * node), p(171 + 2 * node));
+    const int node = (id - P::kMixerEnvelopeX0) / 2;
+    engine.setMixerEnvelopePoint(kAllVoices, kMixer0, node, p(P::kMixerEnvelopeX0 + 2 * node),
+                                 p(P::kMixerEnvelopeY0 + 2 * node));
 }
 
 void ParameterDispatch::applyMixerEnvelopeTime(int id, float v)
 {
-    engine.setMixerEnvelopeTime(kAllVoices, kMixer0, id - 180, C_MIXENV.at(v));
+    engine.setMixerEnvelopeTime(kAllVoices, kMixer0, id - P::kMixerEnvelopeTime1, C_MIXENV.at(v));
 }
 
 void ParameterDispatch::applyMixerEnvelopeOn(int, float v)
@@ -609,7 +619,7 @@ void ParameterDispatch::applyMixerEnvelopeOn(int, float v)
 
 void ParameterDispatch::applyMixerEnvelopeLoop(int id, float v)
 {
-    if (id == 186)
+    if (id == P::kMixerEnvelopeLoop)
         engine.setMixerEnvelopeLoop(kAllVoices, kMixer0, float(cut(v)));
     else
         engine.setMixerEnvelopeRepeat(kAllVoices, kMixer0, float(cut(v)));
@@ -619,7 +629,8 @@ void ParameterDispatch::applyMixerEnvelopeLoop(int id, float v)
 
 void ParameterDispatch::applyChorus(int, float)
 {
-    engine.setChorus(p(131), p(98), C_CHDEPTH.at(p(97)), C_CHRATE.at(p(96)));
+    engine.setChorus(p(P::kChorusType), p(P::kChorusMix), C_CHDEPTH.at(p(P::kChorusDepth)),
+                     C_CHRATE.at(p(P::kChorusRate)));
 }
 
 void ParameterDispatch::applyChorusOn(int, float v)
@@ -629,7 +640,7 @@ void ParameterDispatch::applyChorusOn(int, float v)
 
 void ParameterDispatch::applyDelayFeedback(int id, float v)
 {
-    engine.setDelayFeedback(id - 99, v);
+    engine.setDelayFeedback(id - P::kDelayFeedbackLeft, v);
 }
 
 void ParameterDispatch::applyDelayMix(int, float v)
@@ -639,21 +650,21 @@ void ParameterDispatch::applyDelayMix(int, float v)
 
 void ParameterDispatch::applyDelayLine(int line, float v)
 {
-    const bool synced = on(134) != 0;
+    const bool synced = on(P::kDelaySync) != 0;
     const float time = synced ? float(ParameterTable::syncStepCode(v)) : C_DELAY.at(v);
     engine.setDelayTime(line, synced, time, tempo());
 }
 
 void ParameterDispatch::applyDelayTime(int id, float v)
 {
-    if (id == 134)
+    if (id == P::kDelaySync)
     {
-        applyDelayLine(0, p(132));
-        applyDelayLine(1, p(133));
+        applyDelayLine(0, p(P::kDelayTimeLeft));
+        applyDelayLine(1, p(P::kDelayTimeRight));
     }
     else
     {
-        applyDelayLine(id - 132, v);
+        applyDelayLine(id - P::kDelayTimeLeft, v);
     }
 }
 

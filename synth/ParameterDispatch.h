@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
+
 #include <cstdint>
 
 namespace vrtx
@@ -31,23 +33,24 @@ public:
         virtual float overdriveValue(int id) = 0;
     };
 
-    static constexpr int kMaxId = 220;
-    static constexpr int kFirstSelectorId = 198;
-    static constexpr int kLastSelectorId = 208;
-    static constexpr int kBankId = 210;
-    static constexpr int kSubBankId = 211;
-    static constexpr int kPresetId = 212;
-    static constexpr int kMidiChannelId = 193;
-    static constexpr int kDriveId = 194;
-    static constexpr int kDriveOutputId = 195;
-    static constexpr int kPitchBendId = 103;
-    static constexpr int kModWheelId = 104;
-    static constexpr int kPressureId = 105;
-    static constexpr int kPitchBendRangeId = 144;
-    static constexpr int kFootExpressionId = 220;
+    static constexpr int kMaxId = ParameterId::kLast;
+    static constexpr int kFirstSelectorId = ParameterId::kMatrixSelector1;
+    static constexpr int kLastSelectorId = ParameterId::kMatrixSelector11;
+    static constexpr int kBankId = ParameterId::kBank;
+    static constexpr int kSubBankId = ParameterId::kSubBank;
+    static constexpr int kPresetId = ParameterId::kPreset;
+    static constexpr int kMidiChannelId = ParameterId::kMidiChannel;
+    static constexpr int kDriveId = ParameterId::kDrive;
+    static constexpr int kDriveOutputId = ParameterId::kDriveOutput;
+    static constexpr int kPitchBendId = ParameterId::kPitchBend;
+    static constexpr int kModWheelId = ParameterId::kModWheel;
+    static constexpr int kPressureId = ParameterId::kPressure;
+    static constexpr int kPitchBendRangeId = ParameterId::kPitchBendRange;
+    static constexpr int kFootExpressionId = ParameterId::kFootExpression;
     /** Ids the host tempo feeds: delay sync, Vor5 LFO sync, LFO 1 and 2 sync, re-applied on a tempo change.
      */
-    static constexpr int kTempoDependentIds[4] = { 134, 116, 120, 121 };
+    static constexpr int kTempoDependentIds[4] = { ParameterId::kDelaySync, ParameterId::kVor5LfoSync,
+                                                   ParameterId::kLfo1Sync, ParameterId::kLfo2Sync };
 
     static constexpr double kDefaultTempo = 120.0;
     /** Fine tune factor per unit: up to one semitone. */

@@ -34,7 +34,7 @@ struct QuietEditRange
     int first;
     int last;
 };
-constexpr QuietEditRange quietEditRanges[] = { { 210, 212 }, { 5006, 5007 } };
+constexpr QuietEditRange quietEditRanges[] = { { ParameterId::kBank, ParameterId::kPreset }, { 5006, 5007 } };
 
 bool isQuietEdit(int id)
 {

@@ -1,6 +1,7 @@
 #include "synth/panels/VorthelVSController.h"
 
 #include "engine/PluginAutomation.h"
+#include "engine/PresetCommand.h"
 #include "engine/VorthelVMachine.h"
 #include "host/MidiLearnTarget.h"
 #include "host/MidiManager.h"
@@ -16,15 +17,16 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ToolkitTimer.h"
+#include "synth/ParameterIds.h"
 #include "synth/VorthelV.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
 #include "synth/panels/VorthelVSMatrixPanel.h"
+#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/panels/VorthelVSVectorPanel.h"
 #include "synth/panels/VorthelVSWaveSelectionPopover.h"
-#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/WaveTable.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/CenteringRubControl.h"
@@ -81,6 +83,8 @@ enum class Receiver
     mainPan,
 };
 
+using P = vrtx::ParameterId;
+
 struct EchoRoute
 {
     int first, last;
@@ -89,34 +93,40 @@ struct EchoRoute
 
 /** The parameters whose echo reaches more than the mapped controls, and who hears of each. */
 const EchoRoute echoRoutes[] = {
-    { 5, 5, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
-    { 8, 8, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
-    { 11, 11, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
-    { 14, 14, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
-    { 32, 40, { Receiver::envelopeEditorParams, Receiver::mainEnvelopeMiniViews } },
-    { 42, 49, { Receiver::envelopeEditorParams, Receiver::mainEnvelopeMiniViews } },
-    { 57, 58, { Receiver::vectorJoystick, Receiver::mainJoystick } },
-    { 120, 121, { Receiver::mainLFO } },
-    { 130, 130, { Receiver::mainEffects, Receiver::effectsEffects } },
-    { 135, 135, { Receiver::mainEffects, Receiver::effectsEffects } },
-    { 131, 131, { Receiver::effectsEffects } },
-    { 134, 134, { Receiver::effectsEffects } },
-    { 141, 141, { Receiver::effectsEffects } },
-    { 145, 152, { Receiver::matrixLabelAmounts } },
-    { 166, 169, { Receiver::envelopeEditorMode } },
-    { 170, 179, { Receiver::vectorMixerNodeParams } },
-    { 180, 183, { Receiver::vectorMixerEnvTime } },
-    { 185, 185, { Receiver::mainMixerEnv } },
-    { 186, 187, { Receiver::vectorLoop } },
-    { 190, 190, { Receiver::mainFilter } },
-    { 191, 191, { Receiver::polyphonyOption } },
-    { 198, 205, { Receiver::matrixSelections } },
-    { 213, 213, { Receiver::mainPan } },
+    { P::kWaveANumber, P::kWaveANumber, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { P::kWaveBNumber, P::kWaveBNumber, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { P::kWaveCNumber, P::kWaveCNumber, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { P::kWaveDNumber, P::kWaveDNumber, { Receiver::wavePicker, Receiver::mainOsc, Receiver::vectorOsc } },
+    { P::kEnvelope1Level0,
+      P::kEnvelope1Level4,
+      { Receiver::envelopeEditorParams, Receiver::mainEnvelopeMiniViews } },
+    { P::kEnvelope2Level0,
+      P::kEnvelope2Time4,
+      { Receiver::envelopeEditorParams, Receiver::mainEnvelopeMiniViews } },
+    { P::kMixerPadX, P::kMixerPadY, { Receiver::vectorJoystick, Receiver::mainJoystick } },
+    { P::kLfo1Sync, P::kLfo2Sync, { Receiver::mainLFO } },
+    { P::kChorusOn, P::kChorusOn, { Receiver::mainEffects, Receiver::effectsEffects } },
+    { P::kDelayOn, P::kDelayOn, { Receiver::mainEffects, Receiver::effectsEffects } },
+    { P::kChorusType, P::kChorusType, { Receiver::effectsEffects } },
+    { P::kDelaySync, P::kDelaySync, { Receiver::effectsEffects } },
+    { P::kUnison, P::kUnison, { Receiver::effectsEffects } },
+    { P::kMatrixAmount1, P::kMatrixAmount8, { Receiver::matrixLabelAmounts } },
+    { P::kEnvelope1LoopType, P::kEnvelope2Repeat, { Receiver::envelopeEditorMode } },
+    { P::kMixerEnvelopeX0, P::kMixerEnvelopeY4, { Receiver::vectorMixerNodeParams } },
+    { P::kMixerEnvelopeTime1, P::kMixerEnvelopeTime4, { Receiver::vectorMixerEnvTime } },
+    { P::kMixerEnvelopeOn, P::kMixerEnvelopeOn, { Receiver::mainMixerEnv } },
+    { P::kMixerEnvelopeLoop, P::kMixerEnvelopeRepeat, { Receiver::vectorLoop } },
+    { P::kVsFilterType, P::kVsFilterType, { Receiver::mainFilter } },
+    { P::kPlayMode, P::kPlayMode, { Receiver::polyphonyOption } },
+    { P::kMatrixSelector1, P::kMatrixSelector8, { Receiver::matrixSelections } },
+    { P::kAllPans, P::kAllPans, { Receiver::mainPan } },
 };
 
 bool isWaveParameter(int parameter)
 {
-    return parameter == 5 || parameter == 8 || parameter == 11 || parameter == 14;
+    using P = vrtx::ParameterId;
+    return parameter == P::kWaveANumber || parameter == P::kWaveBNumber || parameter == P::kWaveCNumber ||
+           parameter == P::kWaveDNumber;
 }
 
 vrtx::VorthelV* instrumentOf(VorthelVMachine* machine)
@@ -232,11 +242,16 @@ VorthelVSWaveSelectionPopover* VorthelVSController::getOscForSignal(int paramete
 {
     switch (parameter)
     {
-    case 5: return mWaveSelectionPopoverOsc[0].get();
-    case 8: return mWaveSelectionPopoverOsc[1].get();
-    case 11: return mWaveSelectionPopoverOsc[2].get();
-    case 14: return mWaveSelectionPopoverOsc[3].get();
-    default: return nullptr;
+    case P::kWaveANumber:
+        return mWaveSelectionPopoverOsc[0].get();
+    case P::kWaveBNumber:
+        return mWaveSelectionPopoverOsc[1].get();
+    case P::kWaveCNumber:
+        return mWaveSelectionPopoverOsc[2].get();
+    case P::kWaveDNumber:
+        return mWaveSelectionPopoverOsc[3].get();
+    default:
+        return nullptr;
     }
 }
 
@@ -310,19 +325,23 @@ platform::ui::Control* VorthelVSController::mappedControl(const void* identity) 
 
 void VorthelVSController::mapControls()
 {
+    using P = vrtx::ParameterId;
     struct Mapping
     {
         platform::ui::Control* control;
-        int number, channel;
+        int parameterId;
     };
     const Mapping mappings[] = {
-        { mMasterVolumeKnob, 106, 1 }, { mUnisonDetuneKnob, 8, 2 }, { mBendRangeKnob, 16, 2 },
-        { mGlideKnob, 102, 1 },        { mPortamentoKnob, 11, 2 },  { mHoldButton, 9, 2 },
-        { mLegatoButton, 12, 2 },      { mModWheel, 104, 1 },       { mPitchBendWheel, 103, 1 },
+        { mMasterVolumeKnob, P::kVolume },      { mUnisonDetuneKnob, P::kDetune },
+        { mBendRangeKnob, P::kPitchBendRange }, { mGlideKnob, P::kGlideTime },
+        { mPortamentoKnob, P::kGlideMode },     { mHoldButton, P::kHold },
+        { mLegatoButton, P::kLegato },          { mModWheel, P::kModWheel },
+        { mPitchBendWheel, P::kPitchBend },
     };
     for (const auto& mapping : mappings)
         if (mapping.control != nullptr)
-            mapControl(mapping.control, mapping.number, mapping.channel, audioProcessor());
+            mapControl(mapping.control, vrtx::ParameterController::numberOf(mapping.parameterId),
+                       vrtx::ParameterController::channelOf(mapping.parameterId), audioProcessor());
 }
 
 juce::String VorthelVSController::dialPictureName(float value)
@@ -838,7 +857,7 @@ int VorthelVSController::localControlNumOf(const MidiLearnTarget& binding) const
 void VorthelVSController::selectPresetBank(int bank, int subBank, int preset)
 {
     // 7-bit messages for positions up to 127, the wide form beyond, always bank, sub-bank, preset.
-    for (const auto& message : PluginAutomation::presetSelectionMessages(bank, subBank, preset))
+    for (const auto& message : PresetCommand{ { bank, subBank, preset } }.messages())
         postToMachine(message);
 }
 

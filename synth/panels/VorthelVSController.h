@@ -211,8 +211,7 @@ public:
             return bank == o.bank && subBank == o.subBank && preset == o.preset;
         }
     };
-    /** Posts bank, sub-bank and preset to the machine, in that order: 7-bit messages for positions up to
-        127, the wide form (extended controller 82, 83 or 84 on channel 2) beyond. */
+    /** Posts bank, sub-bank and preset to the machine, in that order: as a PresetCommand. */
     void selectPresetBank(int bank, int subBank, int preset) override;
     /** The instrument's positions as it last published them (a preset landed, was saved or was found
         again); (0, 0, 0) without a machine. */

@@ -161,14 +161,22 @@ void VorthelVSEffectsPanel::viewDidLoad()
 
 std::vector<VorthelVSEffectsPanel::Mapping> VorthelVSEffectsPanel::mappings() const
 {
+    using P = vrtx::ParameterId;
     return {
-        { mChorusOnButton.get(), 2, 2 },       { mUnisonButton.get(), 13, 2 },
-        { mChorusRateKnob.get(), 96, 1 },      { mChorusDepthKnob.get(), 97, 1 },
-        { mChorusMixKnob.get(), 98, 1 },       { mPreGainKnob.get(), 66, 2 },
-        { mPostGainKnob.get(), 67, 2 },        { mDelayOnButton.get(), 7, 2 },
-        { mDelaySyncButton.get(), 6, 2 },      { mDelayFeedbackLKnob.get(), 99, 1 },
-        { mDelayFeedbackRKnob.get(), 100, 1 }, { mDelayTimeLKnob.get(), 4, 2 },
-        { mDelayTimeRKnob.get(), 5, 2 },       { mDelayMixKnob.get(), 101, 1 },
+        { mChorusOnButton.get(), P::kChorusOn },
+        { mUnisonButton.get(), P::kUnison },
+        { mChorusRateKnob.get(), P::kChorusRate },
+        { mChorusDepthKnob.get(), P::kChorusDepth },
+        { mChorusMixKnob.get(), P::kChorusMix },
+        { mPreGainKnob.get(), P::kDrive },
+        { mPostGainKnob.get(), P::kDriveOutput },
+        { mDelayOnButton.get(), P::kDelayOn },
+        { mDelaySyncButton.get(), P::kDelaySync },
+        { mDelayFeedbackLKnob.get(), P::kDelayFeedbackLeft },
+        { mDelayFeedbackRKnob.get(), P::kDelayFeedbackRight },
+        { mDelayTimeLKnob.get(), P::kDelayTimeLeft },
+        { mDelayTimeRKnob.get(), P::kDelayTimeRight },
+        { mDelayMixKnob.get(), P::kDelayMix },
     };
 }
 

@@ -1,5 +1,7 @@
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 
+#include "synth/ParameterIds.h"
+
 #include "synth/panels/EnvelopeModeOptions.h"
 #include "synth/panels/EnvelopeNodePictures.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
@@ -417,18 +419,19 @@ void VorthelVSEnvelopeEditViewController::setEnvelopeEditorParams(int p, int v)
 
 void VorthelVSEnvelopeEditViewController::setMode(int p, int v)
 {
+    using P = vrtx::ParameterId;
     switch (p)
     {
-    case 166:
+    case P::kEnvelope1LoopType:
         mFilterLoop = EnvelopeModeOptions::row(mLoopOptions, v);
         break;
-    case 167:
+    case P::kEnvelope1Repeat:
         mFilterRepeat = EnvelopeModeOptions::row(mRepeatOptions, v);
         break;
-    case 168:
+    case P::kEnvelope2LoopType:
         mAmpLoop = EnvelopeModeOptions::row(mLoopOptions, v);
         break;
-    case 169:
+    case P::kEnvelope2Repeat:
         mAmpRepeat = EnvelopeModeOptions::row(mRepeatOptions, v);
         break;
     default:

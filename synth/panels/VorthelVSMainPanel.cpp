@@ -320,22 +320,37 @@ void VorthelVSMainPanel::viewDidLoad()
 
 std::vector<VorthelVSMainPanel::Mapping> VorthelVSMainPanel::mappings() const
 {
+    using P = vrtx::ParameterId;
     return {
-        { mOscACoarseKnob.get(), 7, 1 },      { mOscAFineKnob.get(), 6, 1 },
-        { mOscBCoarseKnob.get(), 10, 1 },     { mOscBFineKnob.get(), 9, 1 },
-        { mOscCCoarseKnob.get(), 13, 1 },     { mOscCFineKnob.get(), 12, 1 },
-        { mOscDCoarseKnob.get(), 16, 1 },     { mOscDFineKnob.get(), 15, 1 },
-        { mMixerEnvButton.get(), 57, 2 },     { mEnvTime1Knob.get(), 52, 2 },
-        { mEnvTime2Knob.get(), 53, 2 },       { mEnvTime3Knob.get(), 54, 2 },
-        { mEnvTime4Knob.get(), 55, 2 },       { mFilterEnvAmtKnob.get(), 59, 1 },
-        { mFilterCutoffKnob.get(), 22, 1 },   { mFilterResoKnob.get(), 23, 1 },
-        { mLfo1RateKnob.get(), 52, 1 },       { mLfo1SyncButton.get(), 120, 1 },
-        { mLfo1WaveKnob.get(), 60, 2 },       { mAmpVolumeKnob.get(), 63, 1 },
-        { mAmpPanKnob.get(), 85, 2 },         { mLfo2RateKnob.get(), 53, 1 },
-        { mLfo2SyncButton.get(), 121, 1 },    { mLfo2WaveKnob.get(), 61, 2 },
-        { mOverdriveDriveKnob.get(), 66, 2 }, { mChorusOnButton.get(), 2, 2 },
-        { mChorusMixKnob.get(), 98, 1 },      { mDelayOnButton.get(), 7, 2 },
-        { mDelayMixKnob.get(), 101, 1 },
+        { mOscACoarseKnob.get(), P::kWaveACoarse },
+        { mOscAFineKnob.get(), P::kWaveAFine },
+        { mOscBCoarseKnob.get(), P::kWaveBCoarse },
+        { mOscBFineKnob.get(), P::kWaveBFine },
+        { mOscCCoarseKnob.get(), P::kWaveCCoarse },
+        { mOscCFineKnob.get(), P::kWaveCFine },
+        { mOscDCoarseKnob.get(), P::kWaveDCoarse },
+        { mOscDFineKnob.get(), P::kWaveDFine },
+        { mMixerEnvButton.get(), P::kMixerEnvelopeOn },
+        { mEnvTime1Knob.get(), P::kMixerEnvelopeTime1 },
+        { mEnvTime2Knob.get(), P::kMixerEnvelopeTime2 },
+        { mEnvTime3Knob.get(), P::kMixerEnvelopeTime3 },
+        { mEnvTime4Knob.get(), P::kMixerEnvelopeTime4 },
+        { mFilterEnvAmtKnob.get(), P::kFilterEnvelopeLevel },
+        { mFilterCutoffKnob.get(), P::kVsCutoff },
+        { mFilterResoKnob.get(), P::kVsResonance },
+        { mLfo1RateKnob.get(), P::kLfo1Rate },
+        { mLfo1SyncButton.get(), P::kLfo1Sync },
+        { mLfo1WaveKnob.get(), P::kLfo1Shape },
+        { mAmpVolumeKnob.get(), P::kVsVcaLevel },
+        { mAmpPanKnob.get(), P::kAllPans },
+        { mLfo2RateKnob.get(), P::kLfo2Rate },
+        { mLfo2SyncButton.get(), P::kLfo2Sync },
+        { mLfo2WaveKnob.get(), P::kLfo2Shape },
+        { mOverdriveDriveKnob.get(), P::kDrive },
+        { mChorusOnButton.get(), P::kChorusOn },
+        { mChorusMixKnob.get(), P::kChorusMix },
+        { mDelayOnButton.get(), P::kDelayOn },
+        { mDelayMixKnob.get(), P::kDelayMix },
     };
 }
 
@@ -434,15 +449,16 @@ platform::ui::Button* VorthelVSMainPanel::sync2() const
 
 platform::ui::Button* VorthelVSMainPanel::waveButtonFor(int parameter) const
 {
+    using P = vrtx::ParameterId;
     switch (parameter)
     {
-    case 5:
+    case P::kWaveANumber:
         return mOscAWaveSelectButton;
-    case 8:
+    case P::kWaveBNumber:
         return mOscBWaveSelectButton;
-    case 11:
+    case P::kWaveCNumber:
         return mOscCWaveSelectButton;
-    case 14:
+    case P::kWaveDNumber:
         return mOscDWaveSelectButton;
     default:
         return nullptr;
@@ -507,14 +523,14 @@ void VorthelVSMainPanel::setJoystick(int p, int v)
 
 void VorthelVSMainPanel::setMixerEnv(int p, int v)
 {
-    if (p == 185 && mMixerEnvButton != nullptr)
+    if (p == vrtx::ParameterId::kMixerEnvelopeOn && mMixerEnvButton != nullptr)
         mMixerEnvButton->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setFilter(int p, int v)
 {
     // A row the menu does not have would name no filter: such an echo is left alone.
-    if (p != 190 || v < 0 || v >= mFilterOptions.size())
+    if (p != vrtx::ParameterId::kVsFilterType || v < 0 || v >= mFilterOptions.size())
         return;
     mFilter = v;
     if (mFilterLabel != nullptr)
@@ -526,14 +542,18 @@ void VorthelVSMainPanel::setFilter(int p, int v)
 
 void VorthelVSMainPanel::setLFO(int p, int v)
 {
-    auto* button = p == 120 ? mLfo1SyncButton.get() : p == 121 ? mLfo2SyncButton.get() : nullptr;
+    auto* button = p == vrtx::ParameterId::kLfo1Sync   ? mLfo1SyncButton.get()
+                   : p == vrtx::ParameterId::kLfo2Sync ? mLfo2SyncButton.get()
+                                                       : nullptr;
     if (button != nullptr)
         button->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setEffects(int p, int v)
 {
-    auto* button = p == 130 ? mChorusOnButton.get() : p == 135 ? mDelayOnButton.get() : nullptr;
+    auto* button = p == vrtx::ParameterId::kChorusOn  ? mChorusOnButton.get()
+                   : p == vrtx::ParameterId::kDelayOn ? mDelayOnButton.get()
+                                                      : nullptr;
     if (button != nullptr)
         button->setSelected(v >= 64);
 }
@@ -555,57 +575,58 @@ void VorthelVSMainPanel::setEnvelopeMiniViews(int p, int v)
     auto& f = filterP;
     auto& a = ampP;
 
+    using P = vrtx::ParameterId;
     switch (p)
     {
-    case 32:
+    case P::kEnvelope1Level0:
         f[0] = { 0.0f, level * hf };
         break;
-    case 33:
+    case P::kEnvelope1Time1:
         f[1].x = f[0].x + time * wf;
         break;
-    case 34:
+    case P::kEnvelope1Level1:
         f[1].y = level * hf;
         break;
-    case 35:
+    case P::kEnvelope1Time2:
         f[2].x = f[1].x + time * wf;
         break;
-    case 36:
+    case P::kEnvelope1Level2:
         f[2].y = level * hf;
         break;
-    case 37:
+    case P::kEnvelope1Time3:
         f[3] = { f[2].x + time * wf, f[2].y };
         break;
-    case 38:
+    case P::kEnvelope1Level3:
         f[3].y = level * hf;
         break;
-    case 39:
+    case P::kEnvelope1Time4:
         f[4].x = f[3].x + time * wf;
         break;
-    case 40:
+    case P::kEnvelope1Level4:
         f[4].y = level * hf;
         break;
-    case 42:
+    case P::kEnvelope2Level0:
         a[0] = { 0.0f, level * ha };
         break;
-    case 43:
+    case P::kEnvelope2Time1:
         a[1].x = time * wa;
         break;
-    case 44:
+    case P::kEnvelope2Level1:
         a[1].y = level * ha;
         break;
-    case 45:
+    case P::kEnvelope2Time2:
         a[2].x = a[1].x + time * wa;
         break;
-    case 46:
+    case P::kEnvelope2Level2:
         a[2].y = level * ha;
         break;
-    case 47:
+    case P::kEnvelope2Time3:
         a[3].x = a[2].x + time * wa;
         break;
-    case 48:
+    case P::kEnvelope2Level3:
         a[3].y = level * ha;
         break;
-    case 49:
+    case P::kEnvelope2Time4:
         a[4] = { a[3].x + time * wa, ha };
         break; // the amplifier always ends silent
     default:

@@ -1,5 +1,6 @@
 #include "synth/panels/VorthelVSMatrixPanel.h"
 
+#include "synth/ParameterIds.h"
 #include "synth/panels/MainPanelLayout.h"
 
 #include "engine/MachineAudioProcessor.h"
@@ -30,12 +31,12 @@ constexpr float matrixPageWidth = 1024.0f;
 constexpr float matrixPageHeight = 440.0f;
 
 constexpr int matrixChannel = 2;
-constexpr int firstRoutingParameter = 198;
-constexpr int lastRoutingParameter = 205;
-constexpr int firstAmountParameter = 145;
-constexpr int lastAmountParameter = 152;
-constexpr int motionXRouting = 200;
-constexpr int motionYRouting = 201;
+constexpr int firstRoutingParameter = vrtx::ParameterId::kMatrixSelector1;
+constexpr int lastRoutingParameter = vrtx::ParameterId::kMatrixSelector8;
+constexpr int firstAmountParameter = vrtx::ParameterId::kMatrixAmount1;
+constexpr int lastAmountParameter = vrtx::ParameterId::kMatrixAmount8;
+constexpr int motionXRouting = vrtx::ParameterId::kMatrixSelector3;
+constexpr int motionYRouting = vrtx::ParameterId::kMatrixSelector4;
 constexpr int motionXRow = 6;
 constexpr int motionYRow = 7;
 
@@ -69,17 +70,26 @@ struct MatrixRow
     bool bipolar; // the engine scales the line by 2 x amount - 1
 };
 
+using P = vrtx::ParameterId;
+
 // Row order is the page's, top to bottom; the parameters are the engine's line numbers, which differ.
 const MatrixRow matrixRows[VorthelVSMatrixPanel::rowCount] = {
-    { "LFO 1", std::uint16_t(slotRange(0, 6) | slotRange(10, 12) | slotBit(14)), 198, 145, false },
-    { "LFO 2", std::uint16_t(slotRange(0, 6) | slotRange(8, 9) | slotBit(12) | slotBit(14)), 199, 146,
-      false },
-    { "Keyboard", std::uint16_t(slotRange(4, 6) | slotBit(14)), 202, 149, true },
-    { "Filter Env", std::uint16_t(slotRange(0, 5) | slotRange(8, 11) | slotBit(14)), 203, 150, true },
-    { "Amp Env", std::uint16_t(slotRange(0, 6) | slotRange(8, 11) | slotBit(14)), 204, 151, false },
-    { "Mod Wheel", std::uint16_t(slotBit(6) | slotRange(8, 11) | slotBit(14)), 205, 152, false },
-    { "Motion X", std::uint16_t(slotRange(0, 6) | slotRange(8, 14)), 200, 147, true },
-    { "Motion Y", std::uint16_t(slotRange(0, 8) | slotBit(10) | slotRange(12, 14)), 201, 148, true },
+    { "LFO 1", std::uint16_t(slotRange(0, 6) | slotRange(10, 12) | slotBit(14)), P::kMatrixSelector1,
+      P::kMatrixAmount1, false },
+    { "LFO 2", std::uint16_t(slotRange(0, 6) | slotRange(8, 9) | slotBit(12) | slotBit(14)),
+      P::kMatrixSelector2, P::kMatrixAmount2, false },
+    { "Keyboard", std::uint16_t(slotRange(4, 6) | slotBit(14)), P::kMatrixSelector5, P::kMatrixAmount5,
+      true },
+    { "Filter Env", std::uint16_t(slotRange(0, 5) | slotRange(8, 11) | slotBit(14)), P::kMatrixSelector6,
+      P::kMatrixAmount6, true },
+    { "Amp Env", std::uint16_t(slotRange(0, 6) | slotRange(8, 11) | slotBit(14)), P::kMatrixSelector7,
+      P::kMatrixAmount7, false },
+    { "Mod Wheel", std::uint16_t(slotBit(6) | slotRange(8, 11) | slotBit(14)), P::kMatrixSelector8,
+      P::kMatrixAmount8, false },
+    { "Motion X", std::uint16_t(slotRange(0, 6) | slotRange(8, 14)), P::kMatrixSelector3, P::kMatrixAmount3,
+      true },
+    { "Motion Y", std::uint16_t(slotRange(0, 8) | slotBit(10) | slotRange(12, 14)), P::kMatrixSelector4,
+      P::kMatrixAmount4, true },
 };
 
 /** What each mask bit feeds in the engine, as the column captions say it. */
@@ -354,7 +364,8 @@ void VorthelVSMatrixPanel::matrixNodePressed(Button& node)
 
 void VorthelVSMatrixPanel::postRoutingMask(int routingParameter, std::uint32_t mask) const
 {
-    auto message = MidiMessage::extendedControllerEvent(matrixChannel, routingParameter % 128, mask);
+    auto message = MidiMessage::extendedControllerEvent(
+        matrixChannel, vrtx::ParameterController::numberOf(routingParameter), mask);
     message.setTimeStamp(platform::absoluteTime());
     mainMachine().postMessageToEngine(message);
 }
@@ -388,7 +399,7 @@ void VorthelVSMatrixPanel::adjustLabel(GestureRecognizer& gesture)
     // Down lowers the amount; the label follows when the engine echoes it.
     const int current = mAmountsDictionary[*parameter];
     const int next = juce::jlimit(0, 127, vy > 0 ? current - step : current + step);
-    postController(*parameter % 128, matrixChannel, next);
+    postController(vrtx::ParameterController::numberOf(*parameter), matrixChannel, next);
 }
 
 void VorthelVSMatrixPanel::resetLabel(GestureRecognizer& tap)
@@ -397,7 +408,7 @@ void VorthelVSMatrixPanel::resetLabel(GestureRecognizer& tap)
     if (!parameter)
         return;
     const auto* row = rowOfAmount(*parameter);
-    postController(*parameter % 128, matrixChannel,
+    postController(vrtx::ParameterController::numberOf(*parameter), matrixChannel,
                    row->bipolar ? bipolarAmountNeutral : unipolarAmountNeutral);
 }
 

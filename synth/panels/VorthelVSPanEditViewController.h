@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
 #include "synth/panels/MachineSubController.h"
 
 #include <array>
@@ -22,7 +23,8 @@ class VorthelVSPanEditViewController : public MachineSubController
 public:
     static constexpr int voiceCount = 8;
     /** Voice k (1 to 8) pans with controller firstPanController + k - 1. */
-    static constexpr int firstPanController = 64;
+    static constexpr int firstPanController =
+        vrtx::ParameterController::numberOf(vrtx::ParameterId::kPanVoice1);
 
     VorthelVSPanEditViewController(VorthelVSPanelServices& parent, MachineAudioProcessor& machine);
     ~VorthelVSPanEditViewController() override;

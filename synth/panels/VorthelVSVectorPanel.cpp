@@ -261,11 +261,14 @@ void VorthelVSVectorPanel::viewDidLoad()
 
 std::vector<VorthelVSVectorPanel::Mapping> VorthelVSVectorPanel::mappings() const
 {
+    using P = vrtx::ParameterId;
     return {
-        { mOscACoarseKnob.get(), 7, 1 },  { mOscAFineKnob.get(), 6, 1 },    { mOscBCoarseKnob.get(), 10, 1 },
-        { mOscBFineKnob.get(), 9, 1 },    { mOscCCoarseKnob.get(), 13, 1 }, { mOscCFineKnob.get(), 12, 1 },
-        { mOscDCoarseKnob.get(), 16, 1 }, { mOscDFineKnob.get(), 15, 1 },   { mEnvTime1Knob.get(), 52, 2 },
-        { mEnvTime2Knob.get(), 53, 2 },   { mEnvTime3Knob.get(), 54, 2 },   { mEnvTime4Knob.get(), 55, 2 },
+        { mOscACoarseKnob.get(), P::kWaveACoarse },      { mOscAFineKnob.get(), P::kWaveAFine },
+        { mOscBCoarseKnob.get(), P::kWaveBCoarse },      { mOscBFineKnob.get(), P::kWaveBFine },
+        { mOscCCoarseKnob.get(), P::kWaveCCoarse },      { mOscCFineKnob.get(), P::kWaveCFine },
+        { mOscDCoarseKnob.get(), P::kWaveDCoarse },      { mOscDFineKnob.get(), P::kWaveDFine },
+        { mEnvTime1Knob.get(), P::kMixerEnvelopeTime1 }, { mEnvTime2Knob.get(), P::kMixerEnvelopeTime2 },
+        { mEnvTime3Knob.get(), P::kMixerEnvelopeTime3 }, { mEnvTime4Knob.get(), P::kMixerEnvelopeTime4 },
     };
 }
 

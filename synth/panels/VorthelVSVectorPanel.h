@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
 #include "synth/panels/MachineSubController.h"
 
 #include "platform/ui/Control.h"
@@ -134,6 +135,12 @@ public:
     /** Every control the page maps on its parent, with its controller and channel, in mapping order. */
     struct Mapping
     {
+        Mapping(platform::ui::Control* mapped, int parameterId)
+            : control(mapped), number(vrtx::ParameterController::numberOf(parameterId)),
+              channel(vrtx::ParameterController::channelOf(parameterId))
+        {
+        }
+
         platform::ui::Control* control;
         int number;
         int channel;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
+
 #include <cstddef>
 
 namespace vrtx
@@ -29,7 +31,7 @@ class vrtxParameterNames
 public:
     static constexpr int keywordCount = 211;
     /** Highest id a preset file writes. */
-    static constexpr int lastWrittenId = 208;
+    static constexpr int lastWrittenId = ParameterId::kMatrixSelector11;
 
     /** Every keyword, in ascending id order. */
     static const ParameterName table[keywordCount];

@@ -37,8 +37,8 @@ public:
     static constexpr const char* presetHeaderFormat = "Nom de l'instrument : %s\n";
     static constexpr float defaultOverdrive = 0.0f;
     static constexpr float defaultOverdrivePost = 1.0f;
-    static constexpr int overdriveId = 194;
-    static constexpr int overdrivePostId = 195;
+    static constexpr int overdriveId = ParameterId::kDrive;
+    static constexpr int overdrivePostId = ParameterId::kDriveOutput;
 
     /** The names written into the header lines (not read back). */
     struct HeaderNames

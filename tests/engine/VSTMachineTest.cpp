@@ -1,5 +1,6 @@
 #include "engine/VSTMachine.h"
 #include "engine/PluginAutomation.h"
+#include "engine/PresetCommand.h"
 #include "engine/Transport.h"
 #include "engine/VorthelVMachine.h"
 #include "platform/Clock.h"
@@ -382,7 +383,7 @@ TEST_F(VSTMachineTest, PositionsPast127ReachThePluginWholeInTheirPlaceAmongTheSe
                            Case{ 4000, 129, 0 }, Case{ 0x7FFFFFFF, 1, 2 } })
     {
         plugin().received.clear();
-        const auto messages = PluginAutomation::presetSelectionMessages(c.bank, c.subBank, c.preset);
+        const auto messages = PresetCommand{ { c.bank, c.subBank, c.preset } }.messages();
         render({ { messages[0], 10 }, { messages[1], 10 }, { messages[2], 10 } });
 
         const auto where =
@@ -398,7 +399,7 @@ TEST_F(VSTMachineTest, PositionsPast127ReachThePluginWholeInTheirPlaceAmongTheSe
 
 TEST_F(VSTMachineTest, APanelSendsSevenBitPositionsTheOldWayAndLargerOnesWhole)
 {
-    const auto small = PluginAutomation::presetSelectionMessages(3, 127, 65);
+    const auto small = PresetCommand{ { 3, 127, 65 } }.messages();
     EXPECT_EQ(MidiBytes(small[0]).isPlainController(), true);
     EXPECT_EQ(small[0].getChannel(), 2);
     EXPECT_EQ(small[0].getControllerNumber(), 82);
@@ -409,7 +410,7 @@ TEST_F(VSTMachineTest, APanelSendsSevenBitPositionsTheOldWayAndLargerOnesWhole)
     EXPECT_EQ(small[2].getChannel(), 1);
     EXPECT_EQ(small[2].getProgramChangeNumber(), 65);
 
-    const auto large = PluginAutomation::presetSelectionMessages(128, 131, 70000);
+    const auto large = PresetCommand{ { 128, 131, 70000 } }.messages();
     const int numbers[] = { 82, 83, 84 };
     const std::uint32_t values[] = { 128, 131, 70000 };
     for (int i = 0; i < 3; ++i)
@@ -422,7 +423,7 @@ TEST_F(VSTMachineTest, APanelSendsSevenBitPositionsTheOldWayAndLargerOnesWhole)
     }
 
     // Below the first position is the first position.
-    const auto negative = PluginAutomation::presetSelectionMessages(-1, -5, -2);
+    const auto negative = PresetCommand{ { -1, -5, -2 } }.messages();
     EXPECT_EQ(negative[0].getControllerValue(), 0);
     EXPECT_EQ(negative[2].getProgramChangeNumber(), 0);
 }

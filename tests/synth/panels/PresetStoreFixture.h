@@ -3,6 +3,7 @@
 #include "tests/synth/panels/SynthPanelFixture.h"
 
 #include "engine/PluginAutomation.h"
+#include "engine/PresetCommand.h"
 #include "platform/StoragePaths.h"
 #include "synth/presets/vrtxFileSettings.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -111,7 +112,7 @@ protected:
 
     std::vector<MidiMessage> selectionOf(int bank, int subBank, int preset) const
     {
-        const auto messages = PluginAutomation::presetSelectionMessages(bank, subBank, preset);
+        const auto messages = PresetCommand{ { bank, subBank, preset } }.messages();
         return { messages.begin(), messages.end() };
     }
 

@@ -1,6 +1,7 @@
 #include "PresetStoreFixture.h"
 #include "engine/MachinePanel.h"
 #include "engine/PluginAutomation.h"
+#include "engine/PresetCommand.h"
 #include "engine/VorthelVMachine.h"
 #include "platform/Clock.h"
 #include "synth/VorthelV.h"
@@ -195,7 +196,7 @@ TEST_F(MachineSelectionTest, SevenBitPositionsStillTravelAsControllersAndAProgra
 {
     // What the panel posts for positions up to 127 is what it always posted; the machine passes it on
     // and the instrument selects from it.
-    const auto messages = orvane::PluginAutomation::presetSelectionMessages(1, 0, 65);
+    const auto messages = orvane::PresetCommand{ { 1, 0, 65 } }.messages();
     ASSERT_TRUE(messages[0].isController() && !messages[0].isExtendedController());
     ASSERT_TRUE(messages[2].isProgramChange());
     for (const auto& m : messages)
