@@ -122,11 +122,7 @@ record_clicks() {
 
 # Waits up to 30 s for the end of the touch script.
 wait_for_touch_script_end() {
-    for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: touch script finished" "$work/app.log" && return 0
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended while playing"
-        sleep 0.1
-    done
+    wait_for_line "^ivorthelvs: touch script finished" "the end of its touch script"
 }
 
 # request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The
