@@ -83,7 +83,9 @@ void ToolkitClock::schedulePump()
     // early only waits out the rest.
     const double at = std::max(due, lastPumpTime + fastestPumpMs / 1000.0);
     constexpr double roundingSlack = 1.0e-6; // ms
-    const int ms = std::max(1, static_cast<int>(std::ceil((at - time) * 1000.0 - roundingSlack)));
+    constexpr double longestSleepMs = 60000.0; // a far-off timer is reached in steps that fit an int
+    const int ms = std::max(
+        1, static_cast<int>(std::min(longestSleepMs, std::ceil((at - time) * 1000.0 - roundingSlack))));
     pumper->startTimer(ms);
     pumpArmedFor = time + ms / 1000.0;
 }
