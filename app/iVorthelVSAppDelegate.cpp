@@ -131,7 +131,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     KDev::sharedKDev().buildSummary(true);
     UncaughtExceptionReport::install(analytics);
 
-    // The engine-message pump's 5 ms timer runs on this clock, so it is pumped every 5 ms.
+    // The engine-message pump's 5 ms timer runs on this clock, so it may be pumped every 5 ms; with no
+    // timer due it sleeps.
     platform::ui::ToolkitClock::get().startPumping(200);
     registerPictures();
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);

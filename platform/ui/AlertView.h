@@ -73,6 +73,9 @@ public:
     void layoutSubviews() override;
     void draw(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    /** Escape that reached the window without the focus in the alert: the same as Escape in it, and
+        nothing behind the alert closes. */
+    bool closeOnEscape() override { return keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }
 
     // The overlay keeps every touch from what lies beneath.
     void touchesBegan(const TouchSet&) override {}

@@ -107,6 +107,14 @@ void Menu::choose(int index)
         action();
 }
 
+bool Menu::closeOnEscape()
+{
+    if (!open)
+        return false;
+    close();
+    return true;
+}
+
 void Menu::touchesBegan(const TouchSet&)
 {
     close();

@@ -23,9 +23,10 @@ struct MenuItem
 
     Shown, it is a clear overlay over the whole window, frontmost in the window root, with the bar of items
     side by side centred over the point (under it when there is no room above), kept inside the window.
-    Tapping an item closes the menu and then calls the item's action. A touch anywhere else closes it
-    without an action and goes no further. One menu at a time per window: showing one closes any other.
-    Whoever shows it owns it; onClose is told each time it closes and may destroy it. Message thread only. */
+    Tapping an item closes the menu and then calls the item's action. A touch anywhere else, or Escape,
+    closes it without an action; the touch goes no further. One menu at a time per window: showing one
+    closes any other. Whoever shows it owns it; onClose is told each time it closes and may destroy it.
+    Message thread only. */
 class Menu : public View
 {
 public:
@@ -53,6 +54,9 @@ public:
     juce::Rectangle<float> barFrame() const { return bar; }
 
     void draw(juce::Graphics& g) override;
+
+    /** Closes it without an action, as a touch outside does. */
+    bool closeOnEscape() override;
 
     /** A touch that reaches the overlay itself landed outside the items. */
     void touchesBegan(const TouchSet&) override;

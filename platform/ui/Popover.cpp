@@ -50,6 +50,14 @@ public:
     }
 
     void touchesBegan(const TouchSet&) override { owner.touchedOutside(); }
+    // Escape is a touch outside by other means: the delegate is asked and told the same way.
+    bool closeOnEscape() override
+    {
+        if (!owner.isVisible())
+            return false;
+        owner.touchedOutside();
+        return true;
+    }
     // The rest of an outside touch ends here: the window behind never sees it.
     void touchesMoved(const TouchSet&) override {}
     void touchesEnded(const TouchSet&) override {}

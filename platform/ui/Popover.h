@@ -16,9 +16,9 @@ namespace platform::ui
     window root; the box sits in it. A touch on the box goes to the content; a touch elsewhere goes to a
     pass-through view when one is under it (the popover stays), otherwise it is taken by the overlay, which
     asks the delegate whether to close (popoverShouldDismiss; yes without a delegate) and, when it has
-    closed, tells it popoverDidDismiss. Closing from code with dismiss() tells the delegate nothing. It
-    fades in and out with View::animate over fadeDuration; the content hears its appearance calls, the
-    did-calls when the fade ends. Presenting again while shown moves it.
+    closed, tells it popoverDidDismiss; Escape in the window does the same. Closing from code with dismiss()
+    tells the delegate nothing. It fades in and out with View::animate over fadeDuration; the content hears
+    its appearance calls, the did-calls when the fade ends. Presenting again while shown moves it.
 
     Where the box goes (presentFromRect):
     - its size is the content size (popoverContentSize: the size set, else the content controller's

@@ -22,6 +22,15 @@ RootContent::~RootContent()
     touches.detach();
 }
 
+bool RootContent::closeFrontmostOnEscape()
+{
+    const auto front = root.subviews();
+    for (auto it = front.rbegin(); it != front.rend(); ++it)
+        if (!(*it)->isHidden() && (*it)->closeOnEscape())
+            return true;
+    return false;
+}
+
 void RootContent::paint(juce::Graphics& g)
 {
     g.fillAll(Style::letterbox);

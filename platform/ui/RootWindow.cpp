@@ -148,6 +148,13 @@ bool RootWindow::keyPressed(const juce::KeyPress& key)
         setFullScreenMode(!isFullScreen());
         return true;
     }
+    if (key == juce::KeyPress(juce::KeyPress::escapeKey) && content.closeFrontmostOnEscape())
+        return true;
+    if (key == juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0))
+    {
+        closeButtonPressed();
+        return true;
+    }
     return juce::DocumentWindow::keyPressed(key);
 }
 

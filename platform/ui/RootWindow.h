@@ -8,7 +8,8 @@ namespace platform::ui
 {
 
 /** The application's one top-level window: resizable down to 800 x 600 of content, F11 for full screen,
-    and the root view scaled into it (RootContent).
+    Escape closes the frontmost popover or menu, Ctrl+Q asks to close as the close button does, and the
+    root view is scaled into it (RootContent).
 
     It draws its own title bar, which works the same with or without a window manager (a bare X server
     shows no native decorations). A close request calls the close handler, which quits the application
@@ -31,7 +32,7 @@ public:
     const Letterbox& placement() const { return content.placement(); }
     RootContent& rootContent() { return content; }
 
-    /** Called on a close request instead of quitting the application. */
+    /** Called on a close request (the close button, Ctrl+Q) instead of quitting the application. */
     void setCloseHandler(std::function<void()> handler);
 
     /** Full screen without the title bar; F11 toggles it. */

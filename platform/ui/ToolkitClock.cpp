@@ -3,6 +3,7 @@
 #include "platform/ui/ToolkitTimer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace platform::ui
@@ -35,6 +36,9 @@ void ToolkitClock::pump()
 {
     const unsigned thisPump = ++pumpCount;
     const double time = now();
+    // Timers started by the callbacks are scheduled once, at the end.
+    const bool outermost = !pumping;
+    pumping = true;
     // Chosen afresh each round: a callback may start, stop or destroy any timer, itself included.
     for (;;)
     {
@@ -44,10 +48,46 @@ void ToolkitClock::pump()
                 && (earliest == nullptr || timer->dueTime < earliest->dueTime))
                 earliest = timer;
         if (earliest == nullptr)
-            return;
+            break;
         earliest->lastPump = thisPump;
+        lastPumpTime = time; // only a pump that fires counts against the rate
         earliest->fireFromClock(time);
     }
+    if (outermost)
+    {
+        pumping = false;
+        // Set afresh after every pump, whoever ran it.
+        if (pumper != nullptr)
+            pumper->stopTimer();
+        pumpArmedFor = -1.0;
+        schedulePump();
+    }
+}
+
+void ToolkitClock::schedulePump()
+{
+    if (pumper == nullptr || pumping)
+        return;
+    const double due = nextDueTime();
+    if (due < 0.0)
+    {
+        pumper->stopTimer();
+        pumpArmedFor = -1.0;
+        return;
+    }
+    // A pump set for earlier stays: it sets the next one when it has run.
+    if (pumpArmedFor >= 0.0 && pumpArmedFor <= due)
+        return;
+    const double time = now();
+    // No sooner than the fastest rate allows after the last pump; a message timer that ran a little
+    // early only waits out the rest.
+    const double at = std::max(due, lastPumpTime + fastestPumpMs / 1000.0);
+    constexpr double roundingSlack = 1.0e-6; // ms
+    constexpr double longestSleepMs = 60000.0; // a far-off timer is reached in steps that fit an int
+    const int ms = std::max(
+        1, static_cast<int>(std::min(longestSleepMs, std::ceil((at - time) * 1000.0 - roundingSlack))));
+    pumper->startTimer(ms);
+    pumpArmedFor = time + ms / 1000.0;
 }
 
 double ToolkitClock::nextDueTime() const
@@ -68,12 +108,16 @@ void ToolkitClock::startPumping(int hz)
 {
     if (pumper == nullptr)
         pumper = std::make_unique<Pumper>(*this);
-    pumper->startTimerHz(hz);
+    fastestPumpMs = std::max(1, 1000 / std::max(1, hz));
+    pumper->stopTimer();
+    pumpArmedFor = -1.0;
+    schedulePump();
 }
 
 void ToolkitClock::stopPumping()
 {
     pumper.reset();
+    pumpArmedFor = -1.0;
 }
 
 ToolkitClock& ToolkitClock::get()

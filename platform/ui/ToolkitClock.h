@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,9 +15,10 @@ class ToolkitTimer;
 
 /** The one clock of the view toolkit: timers (and whatever is built on them) read it and are fired by it.
 
-    It reads a platform::Clock and fires what is due when pumped. The application pumps it from a 60 Hz
-    message-thread timer (startPumping); tests install a ManualToolkitClock and advance it by hand.
-    Message thread only. */
+    It reads a platform::Clock and fires what is due when pumped. The application pumps it from a
+    message-thread timer (startPumping) that is set for the earliest due timer, no more often than the rate
+    given, and sleeps while no timer runs, so an idle window costs nothing; tests install a
+    ManualToolkitClock and advance it by hand. Message thread only. */
 class ToolkitClock
 {
 public:
@@ -35,9 +37,12 @@ public:
         missed several periods fires once and keeps its phase. */
     void pump();
 
-    /** Pumps from a message-thread timer at the given rate until stopped. */
+    /** Pumps from a message-thread timer, at most at the given rate, whenever a timer is due, until
+        stopped. */
     void startPumping(int hz = 60);
     void stopPumping();
+    /** When the pumping timer next runs (this clock's time); negative while it sleeps or is stopped. */
+    double scheduledPumpTime() const { return pumpArmedFor; }
 
     /** The clock in use: one over platform::Clock::get() unless a replacement is installed. */
     static ToolkitClock& get();
@@ -56,6 +61,8 @@ private:
     friend class ToolkitTimer;
     void add(ToolkitTimer& timer);
     void remove(ToolkitTimer& timer);
+    /** Sets the pumping timer for the earliest due timer, or lets it sleep. */
+    void schedulePump();
 
     struct Pumper;
 
@@ -63,6 +70,10 @@ private:
     std::vector<ToolkitTimer*> timers;
     std::unique_ptr<Pumper> pumper;
     unsigned pumpCount = 0;
+    int fastestPumpMs = 0;
+    double pumpArmedFor = -1.0;
+    double lastPumpTime = -std::numeric_limits<double>::infinity();
+    bool pumping = false;
 };
 
 /** A toolkit clock for tests: time moves only in advance(), which fires every timer at its own due time. */

@@ -30,6 +30,7 @@ void ToolkitTimer::start(double seconds, bool repeats)
     repeating = repeats;
     dueTime = clock->now() + intervalSeconds;
     running = true;
+    clock->schedulePump();
 }
 
 void ToolkitTimer::stop()

@@ -197,6 +197,10 @@ public:
     /** The view's own drawing, in its bounds coordinates, over its background. */
     virtual void draw(juce::Graphics&) {}
 
+    /** Escape reached the window and this view is in front of it: a view that closes on Escape (a popover's
+        overlay, a menu) closes and answers true; the others answer false and the next one back is asked. */
+    virtual bool closeOnEscape() { return false; }
+
     /** Touches of each phase; by default handed on to the superview. */
     virtual void touchesBegan(const TouchSet& touches);
     virtual void touchesMoved(const TouchSet& touches);

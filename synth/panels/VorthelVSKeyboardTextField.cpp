@@ -20,6 +20,7 @@ namespace entryLayout
 constexpr float margin = 12.0f;
 constexpr float gap = 4.0f;
 constexpr float buttonHeight = 32.0f;
+constexpr float spaceHintWidth = 230.0f;
 } // namespace entryLayout
 
 std::unique_ptr<VorthelVSKeyboardTextField> VorthelVSKeyboardTextField::create()
@@ -51,6 +52,14 @@ VorthelVSKeyboardTextField::VorthelVSKeyboardTextField()
         addSubview(*button);
         mSubbankButtons[size_t(i)] = std::move(button);
     }
+    mSpaceHint = std::make_unique<platform::ui::Label>();
+    mSpaceHint->setText(spaceHintText);
+    mSpaceHint->setFont(Fonts::system(Style::bodySize));
+    mSpaceHint->setTextColour(Style::dimText);
+    mSpaceHint->setAlignment(platform::ui::TextAlignment::right);
+    mSpaceHint->setUserInteractionEnabled(false);
+    mSpaceHint->setComponentID("name-space-hint");
+    addSubview(*mSpaceHint);
     // Names scripts find them by.
     doneButton().setComponentID("name-done");
     textField().setComponentID("name-text");
@@ -66,6 +75,7 @@ void VorthelVSKeyboardTextField::setup()
     for (auto& button : mSubbankButtons)
         button->setSelected(false);
     mSubbankButtons.front()->setSelected(true);
+    mSpaceHint->setHidden(true);
     mNames.clear();
     for (const auto* name : categoryNames)
         mNames.add(name);
@@ -107,7 +117,14 @@ bool VorthelVSKeyboardTextField::shouldChangeCharacters(platform::ui::TextField&
     if (range.isEmpty() && utf16Length(field.text()) > longestNameBeforeInsert)
         return false;
     if (replacement == " ")
+    {
+        if (mSpaceHint->isHidden())
+        {
+            mSpaceHint->setHidden(false);
+            layoutSubviews();
+        }
         return false;
+    }
     return KeyboardTextField::shouldChangeCharacters(field, range, replacement);
 }
 
@@ -131,6 +148,11 @@ void VorthelVSKeyboardTextField::layoutSubviews()
     bar.removeFromRight(8.0f);
     clearButton().setFrame(bar.removeFromRight(76.0f));
     bar.removeFromRight(8.0f);
+    if (!mSpaceHint->isHidden())
+    {
+        mSpaceHint->setFrame(bar.removeFromRight(entryLayout::spaceHintWidth));
+        bar.removeFromRight(8.0f);
+    }
     textField().setFrame(bar);
 }
 

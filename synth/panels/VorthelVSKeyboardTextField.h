@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Label.h"
 #include "ui/controls/KeyboardTextField.h"
 
 #include <array>
@@ -12,7 +13,8 @@ namespace orvane
     one of which is always chosen; the chosen one is the sub-bank a new preset goes into.
 
     A name is at most 32 characters, a lone typed blank is refused, and "/" and "\" never go in (they
-    would split the stored names). Message thread only. */
+    would split the stored names). A refused blank shows spaceHintText in the bar from then on, so the
+    user knows where the space went. Message thread only. */
 class VorthelVSKeyboardTextField : public KeyboardTextField
 {
 public:
@@ -25,6 +27,7 @@ public:
     /** An insertion is refused once the text holds more than this many characters. */
     static constexpr int longestNameBeforeInsert = 31;
     static constexpr float categoryRowHeight = 44.0f;
+    static constexpr const char* spaceHintText = "Typed spaces are left out of preset names";
 
     /** The entry set up, with "/" and "\" refused. */
     static std::unique_ptr<VorthelVSKeyboardTextField> create();
@@ -32,7 +35,7 @@ public:
     VorthelVSKeyboardTextField();
     ~VorthelVSKeyboardTextField() override;
 
-    /** The base's set-up, then the first category chosen. */
+    /** The base's set-up, then the first category chosen and the space hint hidden. */
     void setup();
 
     /** Chooses the category whose title matches the name, ignoring case; the first one, answering false,
@@ -48,11 +51,15 @@ public:
     bool shouldChangeCharacters(platform::ui::TextField& field, juce::Range<int> range,
                                 const juce::String& replacement) override;
 
+    /** The hint beside the name, shown once a typed blank has been refused. */
+    const platform::ui::Label& spaceHint() const { return *mSpaceHint; }
+
     float entryHeight() const override { return barHeight + categoryRowHeight; }
     void layoutSubviews() override;
 
 private:
     std::array<std::unique_ptr<platform::ui::Button>, categoryCount> mSubbankButtons;
+    std::unique_ptr<platform::ui::Label> mSpaceHint;
     juce::StringArray mNames;
     std::vector<platform::ui::Control::TargetAttachment> presses;
 };

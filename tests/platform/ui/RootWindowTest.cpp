@@ -1,18 +1,32 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/Letterbox.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/ToolkitClock.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 
+using platform::ui::ArrowDirection;
 using platform::ui::Letterbox;
+using platform::ui::ManualToolkitClock;
+using platform::ui::Menu;
+using platform::ui::MenuItem;
+using platform::ui::Popover;
 using platform::ui::RootContent;
 using platform::ui::RootWindow;
+using platform::ui::ScopedToolkitClock;
 using platform::ui::Style;
 using platform::ui::View;
+using platform::ui::ViewController;
 
 using Point = juce::Point<float>;
 
@@ -176,6 +190,120 @@ TEST(RootWindow, ACloseRequestCallsTheCloseHandler)
     window.setCloseHandler([&] { ++requests; });
     window.closeButtonPressed();
     EXPECT_EQ(requests, 1);
+}
+
+// Keys ----------------------------------------------------------------------------------------------------
+
+/** A window with a button that a popover points at, and an edit menu; both shown by hand. */
+struct WindowKeys : ::testing::Test
+{
+    struct Content : ViewController
+    {
+        Content() { setPreferredContentSize({ 300, 200 }); }
+    };
+    struct Refusing : Popover::Delegate
+    {
+        bool allow = true;
+        int dismissed = 0;
+        bool popoverShouldDismiss(Popover&) override { return allow; }
+        void popoverDidDismiss(Popover&) override { ++dismissed; }
+    };
+
+    ManualToolkitClock clock;
+    ScopedToolkitClock scopedClock{ clock };
+    RootWindow window{ "test", false };
+    View button{ juce::Rectangle<float>(20, 20, 80, 40) };
+    Content content;
+    Popover popover{ content };
+    Refusing delegate;
+    Menu menu{ std::vector<MenuItem>{ { "Copy", [] {} }, { "Paste", [] {} } } };
+    int quits = 0;
+
+    WindowKeys()
+    {
+        window.rootView().addSubview(button);
+        popover.setDelegate(&delegate);
+        window.setCloseHandler([this] { ++quits; });
+    }
+
+    void showPopover() { popover.presentFromRect(button.bounds(), button, ArrowDirection::any, false); }
+    void showMenu() { menu.showAt({ 500, 400 }, window.rootView()); }
+    bool escape()
+    {
+        const bool used = window.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        clock.advance(Popover::fadeDuration); // lets a fade out finish
+        return used;
+    }
+    std::string open() const
+    {
+        return std::string(popover.isVisible() ? "popover " : "") + (menu.isOpen() ? "menu" : "");
+    }
+};
+
+TEST_F(WindowKeys, EscapeClosesTheFrontmostPopoverOrMenuOnePressAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        bool popoverFirst;
+        std::vector<std::string> openAfterEachPress;
+    };
+    const Case cases[] = {
+        { "menu over popover", true, { "popover ", "" } },
+        { "popover over menu", false, { "menu", "" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.popoverFirst)
+            showPopover(), showMenu();
+        else
+            showMenu(), showPopover();
+        ASSERT_EQ(open(), "popover menu");
+        for (const auto& expected : c.openAfterEachPress)
+        {
+            EXPECT_TRUE(escape());
+            EXPECT_EQ(open(), expected);
+        }
+        // Nothing left to close: the key goes on unused.
+        EXPECT_FALSE(escape());
+    }
+    EXPECT_EQ(delegate.dismissed, 2); // told as after a touch outside
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(WindowKeys, EscapeAsksThePopoversDelegateAsATouchOutsideDoes)
+{
+    showPopover();
+    delegate.allow = false;
+    EXPECT_TRUE(escape());
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(delegate.dismissed, 0);
+}
+
+TEST_F(WindowKeys, CtrlQAsksToCloseAsTheCloseButtonDoes)
+{
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        int quits;
+    };
+    const Case cases[] = {
+        { "Ctrl+Q", juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0), 1 },
+        { "Ctrl+Q as the keyboard reports a capital",
+          juce::KeyPress('Q', juce::ModifierKeys::ctrlModifier, 0), 1 },
+        { "Q alone", juce::KeyPress('q', 0, 'q'), 0 },
+        { "Ctrl+Shift+Q",
+          juce::KeyPress('q', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quits = 0;
+        EXPECT_EQ(window.keyPressed(c.key), c.quits > 0);
+        EXPECT_EQ(quits, c.quits);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "platform/ui/ToolkitClock.h"
 #include "platform/ui/ToolkitTimer.h"
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,86 @@ TEST(ToolkitClock, DefaultReadsThePlatformClockAndReplacementIsScoped)
     }
     // The default toolkit clock follows the platform clock, so a replaced platform clock moves it.
     EXPECT_DOUBLE_EQ(ToolkitClock::get().now(), 1234.0);
+}
+
+// Pumping -------------------------------------------------------------------------------------------------
+
+/** A pumped clock over a hand-moved time; pumpAt stands in for the message timer running. */
+struct PumpedClock : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ManualClock time{ 100.0 };
+    ToolkitClock clock{ time };
+    ScopedToolkitClock installed{ clock };
+    static constexpr int rate = 200;
+
+    PumpedClock() { clock.startPumping(rate); }
+    ~PumpedClock() override { clock.stopPumping(); }
+
+    void pumpAt(double seconds)
+    {
+        time.setTime(seconds);
+        clock.pump();
+    }
+    bool asleep() const { return clock.scheduledPumpTime() < 0.0; }
+};
+
+TEST_F(PumpedClock, ItSleepsWhileNoTimerRunsAndWakesForTheEarliest)
+{
+    EXPECT_TRUE(asleep()) << "nothing to do";
+    int fired = 0;
+    ToolkitTimer later(clock, [&] { ++fired; });
+    ToolkitTimer sooner(clock, [&] { ++fired; });
+    later.start(0.5, false);
+    EXPECT_NEAR(clock.scheduledPumpTime(), 100.5, 1e-6);
+    sooner.start(0.1, false);
+    EXPECT_NEAR(clock.scheduledPumpTime(), 100.1, 1e-6);
+
+    pumpAt(100.1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_NEAR(clock.scheduledPumpTime(), 100.5, 1e-6);
+    pumpAt(100.5);
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(asleep()) << "both timers done";
+
+    later.start(1.0, true);
+    later.stop();
+    pumpAt(100.6); // the pump set for the stopped timer finds nothing and sleeps
+    EXPECT_TRUE(asleep());
+}
+
+TEST_F(PumpedClock, ARepeatingTimerIsPumpedNoFasterThanTheRate)
+{
+    ToolkitTimer fast(clock, [] {});
+    fast.start(0.001, true);
+    pumpAt(100.001);
+    EXPECT_NEAR(clock.scheduledPumpTime(), 100.001 + 1.0 / rate, 1e-6);
+    fast.stop();
+
+    // A message timer that ran a hair early waits out only the rest, however soon after the last pump.
+    ToolkitTimer once(clock, [] {});
+    once.start(0.1, false);
+    pumpAt(100.1006 - 0.0004);
+    EXPECT_TRUE(once.isRunning());
+    EXPECT_NEAR(clock.scheduledPumpTime(), 100.1006 - 0.0004 + 0.001, 1e-6) << "the next millisecond";
+}
+
+TEST_F(PumpedClock, ItTicksWhileAnAnimationRunsAndStopsWhenItEnds)
+{
+    platform::ui::View view(juce::Rectangle<float>(0, 0, 10, 10));
+    bool finished = false;
+    platform::ui::View::animate(
+        0.25, [&] { view.setAlpha(0.0f); }, [&](bool) { finished = true; });
+    int pumps = 0;
+    while (!asleep() && pumps < 100)
+    {
+        pumpAt(clock.scheduledPumpTime());
+        ++pumps;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(asleep()) << "nothing animates";
+    EXPECT_GE(pumps, 10) << "frames while it ran";
+    EXPECT_LE(pumps, 20);
 }
 
 } // namespace

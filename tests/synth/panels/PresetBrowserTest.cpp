@@ -629,6 +629,38 @@ TEST_F(PresetSaving, TheEntryOpensOnTheCurrentCategoryWithANameFreeInTheUserBank
     }
 }
 
+TEST_F(PresetSaving, ATypedSpaceIsLeftOutAndTheEntrySaysSoBesideTheName)
+{
+    saver.setSubBankName("Pads");
+    saver.setInstrumentName("Mine");
+    saver.showKeyboard();
+    auto* entry = saver.nameEntry();
+    ASSERT_NE(entry, nullptr);
+    auto& field = entry->textField();
+    field.setText("");
+    const auto type = [&field](const juce::String& keys)
+    {
+        for (auto c : keys)
+            field.editor().keyPressed(juce::KeyPress(static_cast<int>(c), 0, c));
+    };
+    const auto& hint = entry->spaceHint();
+
+    type("My");
+    EXPECT_TRUE(hint.isHidden()) << "nothing to say before a space";
+    type(" ");
+    EXPECT_FALSE(hint.isHidden());
+    EXPECT_EQ(hint.text(), VorthelVSKeyboardTextField::spaceHintText);
+    EXPECT_TRUE(entry->bounds().contains(hint.frame()));
+    EXPECT_FALSE(hint.frame().intersects(field.frame())) << "the name stays readable beside it";
+    type("Pad");
+    EXPECT_FALSE(hint.isHidden()) << "it stays while the entry is up";
+    EXPECT_EQ(entry->text(), "MyPad");
+
+    entry->dismissKeyboard(true);
+    clock.advance(KeyboardTextField::hideDuration + 0.1);
+    EXPECT_EQ(recorder.saved, juce::StringArray("Pads/MyPad")) << "saved as the hint said";
+}
+
 TEST_F(PresetSaving, AFactoryPresetGoesStraightToANewNameAndAUserPresetMayBeOverwritten)
 {
     // A factory preset: the entry, no popover.
