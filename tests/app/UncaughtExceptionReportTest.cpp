@@ -1,6 +1,7 @@
 #include "app/UncaughtExceptionReport.h"
 
 #include "platform/StoragePaths.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ const StackCase stackCases[] = {
     { "two addresses in a line give two entries, none give nothing",
       { "0 a 0x10 0x20", "1 no addresses here", "2 x10 0 x 0x", "3", "4", "5", "6" },
       "10;20;;" },
-    { "runs of spaces and tabs make no empty tokens",
-      { "  \t 0x1a\t\t0x2b   ", "", "", "", "" },
-      "1a;2b;" },
+    { "runs of spaces and tabs make no empty tokens", { "  \t 0x1a\t\t0x2b   ", "", "", "", "" }, "1a;2b;" },
     { "four frames or fewer give nothing", { "0 a 0x1", "1 b 0x2", "2 c 0x3", "3 d 0x4" }, "" },
     { "an address must start the token", { "0 a [0x1] x0x2 0X3 0x4", "", "", "", "" }, "4;" },
 };
@@ -87,7 +86,8 @@ TEST(UncaughtExceptionReport, IsWrittenToANewFileInTheCacheFolder)
 TEST(UncaughtExceptionReportDeathTest, AnUncaughtExceptionIsReportedOnceAndEndsTheProcess)
 {
     static NullAnalyticsClient analytics;
-    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("ivs-uncaught-test");
+    const testsupport::ScratchFolder scratch("ivs-uncaught");
+    const auto root = scratch.folder;
     EXPECT_DEATH(
         {
             platform::ScopedStoragePaths paths(root.getFullPathName().toStdString());
@@ -96,7 +96,6 @@ TEST(UncaughtExceptionReportDeathTest, AnUncaughtExceptionIsReportedOnceAndEndsT
             std::thread([] { throw std::runtime_error("boom"); }).join();
         },
         "Uncaught exception: boom \\(reported in .*Uncaught-.*\\.txt\\)");
-    root.deleteRecursively();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // Test files for the file readers: WAV bytes written by hand (so a test controls every chunk), outside
 // tools (sox, wavpack) started as programs, and a folder that goes away with the test.
 
+#include "tests/support/ScratchFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -13,27 +15,13 @@
 namespace orvane::readertest
 {
 
-/** A folder of its own under the temporary folder, removed with everything in it. */
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("ivs-readers", ""))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-
-private:
-    juce::File folder;
-};
+using ScratchFolder = testsupport::ScratchFolder;
 
 /** The program's path when it is on the PATH, else empty. */
 inline juce::String findProgram(const juce::String& name)
 {
-    for (auto& dir : juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", ""), ":", ""))
+    for (auto& dir :
+         juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", ""), ":", ""))
         if (auto f = juce::File(dir).getChildFile(name); dir.isNotEmpty() && f.existsAsFile())
             return f.getFullPathName();
     return {};
@@ -60,7 +48,8 @@ inline int16_t patternSample(int64_t frame, int channel)
 /** A 1 kHz sine at three quarters of full scale, the same on every channel. */
 inline int16_t sineSample(int64_t frame, int /*channel*/, double rate)
 {
-    return static_cast<int16_t>(std::lrint(24000.0 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * frame / rate)));
+    return static_cast<int16_t>(
+        std::lrint(24000.0 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * frame / rate)));
 }
 
 inline void appendLittleEndian(juce::MemoryBlock& block, uint32_t value, int bytes)

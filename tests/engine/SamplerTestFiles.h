@@ -2,6 +2,8 @@
 
 #include "engine/WavAudioFormat.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
@@ -13,25 +15,7 @@ namespace orvane
 namespace samplertest
 {
 
-/** A folder of its own under the temp folder, removed with everything in it. Made in one step, so tests
-    running side by side never pick the same one. */
-struct TempFolder
-{
-    juce::File folder = makeFolder();
-
-    static juce::File makeFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getChildFile("sampler-test-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        return juce::File(::mkdtemp(pattern.data()) != nullptr ? juce::String(pattern) : juce::String());
-    }
-
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-};
+using TempFolder = testsupport::ScratchFolder;
 
 /** Writes a 16-bit stereo WAV whose frame f holds value(f, channel), with the given metadata. */
 inline bool writeWav(const juce::File& file, int frames, const std::function<float(int, int)>& value,
@@ -42,7 +26,8 @@ inline bool writeWav(const juce::File& file, int frames, const std::function<flo
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     if (!stream->openedOk())
         return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), rate, 2, 16, metadata, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(stream.get(), rate, 2, 16, metadata, 0));
     if (writer == nullptr)
         return false;
     stream.release();
@@ -64,9 +49,8 @@ inline float rampValue(int frame, int channel)
 /** A sine of the given frequency at 0.5 on both channels. */
 inline std::function<float(int, int)> sine(double hz, double rate = 44100.0)
 {
-    return [hz, rate](int frame, int) {
-        return float(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * frame / rate));
-    };
+    return [hz, rate](int frame, int)
+    { return float(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * frame / rate)); };
 }
 
 } // namespace samplertest
