@@ -14,7 +14,7 @@ namespace
 // The bundle's version; the program has no bundle property list to read it from.
 constexpr const char* bundleVersion = "1.0";
 
-juce::String unameField(char(utsname::*field)[65])
+juce::String unameField(char (utsname::*field)[65])
 {
     utsname names{};
     if (::uname(&names) != 0)

@@ -44,13 +44,13 @@ juce::String describe(std::exception_ptr exception)
 [[noreturn]] void uncaughtExceptionHandler()
 {
     const auto description = describe(std::current_exception());
-    const auto text = UncaughtExceptionReport::reportText(KDev::systemVersion(),
-                                                          UncaughtExceptionReport::unknownOrientation,
-                                                          KDev::platformString(),
-                                                          UncaughtExceptionReport::callStackSymbols());
+    const auto text = UncaughtExceptionReport::reportText(
+        KDev::systemVersion(), UncaughtExceptionReport::unknownOrientation, KDev::platformString(),
+        UncaughtExceptionReport::callStackSymbols());
     if (auto* analytics = installedAnalytics.load())
         analytics->logError("Uncaught", text, description);
-    const auto file = UncaughtExceptionReport::writeReport(UncaughtExceptionReport::reportFolder(), text, description);
+    const auto file =
+        UncaughtExceptionReport::writeReport(UncaughtExceptionReport::reportFolder(), text, description);
     std::cerr << "Uncaught exception: " << description;
     if (file != juce::File())
         std::cerr << " (reported in " << file.getFullPathName() << ")";
@@ -93,23 +93,28 @@ juce::StringArray UncaughtExceptionReport::callStackSymbols()
             {
                 int status = 0;
                 char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-                symbol = status == 0 && demangled != nullptr ? juce::String(demangled) : juce::String(info.dli_sname);
+                symbol = status == 0 && demangled != nullptr ? juce::String(demangled)
+                                                             : juce::String(info.dli_sname);
                 std::free(demangled);
-                offset = static_cast<long>(static_cast<char*>(frames[i]) - static_cast<char*>(info.dli_saddr));
+                offset =
+                    static_cast<long>(static_cast<char*>(frames[i]) - static_cast<char*>(info.dli_saddr));
             }
         }
         char address[32];
         std::snprintf(address, sizeof(address), "0x%016llx",
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(frames[i])));
         // Image and symbol names never start with "0x" in practice; a symbol's own spaces stay inside it.
-        lines.add(juce::String(i).paddedRight(' ', 4) + image.paddedRight(' ', 24) + " " + juce::String(address) + " " +
-                  (symbol.isEmpty() ? juce::String("?") : symbol + " + " + juce::String(static_cast<juce::int64>(offset))));
+        lines.add(juce::String(i).paddedRight(' ', 4) + image.paddedRight(' ', 24) + " " +
+                  juce::String(address) + " " +
+                  (symbol.isEmpty() ? juce::String("?")
+                                    : symbol + " + " + juce::String(static_cast<juce::int64>(offset))));
     }
     return lines;
 }
 
 juce::String UncaughtExceptionReport::reportText(const juce::String& systemVersion, int orientation,
-                                                 const juce::String& machine, const juce::StringArray& symbols)
+                                                 const juce::String& machine,
+                                                 const juce::StringArray& symbols)
 {
     return "v=" + systemVersion + ";o=" + juce::String(orientation) + ";" + machine + ";" +
            processCallStack(symbols);

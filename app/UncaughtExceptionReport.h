@@ -21,8 +21,8 @@ public:
     static juce::StringArray callStackSymbols();
 
     /** "v=VERSION;o=ORIENTATION;MACHINE;" followed by the compacted stack. */
-    static juce::String reportText(const juce::String& systemVersion, int orientation, const juce::String& machine,
-                                   const juce::StringArray& symbols);
+    static juce::String reportText(const juce::String& systemVersion, int orientation,
+                                   const juce::String& machine, const juce::StringArray& symbols);
 
     /** Writes the text to a new file in `folder` (made if missing), through a temporary file; returns the
         file, or an empty File when it could not be written. */

@@ -52,7 +52,8 @@ void setEnabled(Control* control, bool enabled)
 }
 } // namespace
 
-VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub, platform::UserDefaults& userDefaults,
+VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub,
+                                                       platform::UserDefaults& userDefaults,
                                                        platform::MainThreadQueue& queue, AudioOutput* output,
                                                        PanelFactory makePanel)
     : defaults(userDefaults), mainThread(queue), hub(midiHub), audioOutput(output),
@@ -93,12 +94,12 @@ void VorthelVSAppViewController::viewDidLoad()
     }
 
     // The transport comes first, so it is every later machine's play head; it is its own.
-    auto& transportPanel = addMachineOfClass({ transportClassName, [](int bufferSize)
-                                               {
-                                                   return MachineClass::Parts{
-                                                       std::make_unique<MachineViewController>(bufferSize),
-                                                       std::make_unique<Transport>() };
-                                               } });
+    auto& transportPanel = addMachineOfClass(
+        { transportClassName, [](int bufferSize)
+          {
+              return MachineClass::Parts{ std::make_unique<MachineViewController>(bufferSize),
+                                          std::make_unique<Transport>() };
+          } });
     auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
     setTransportViewController(&transportPanel);
     setTransport(transportProcessor);
@@ -126,11 +127,12 @@ void VorthelVSAppViewController::viewDidLoad()
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(false);
 
-    auto& synth = addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
-                                      {
-                                          auto panel = panelFactory(bufferSize);
-                                          return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
-                                      } });
+    auto& synth =
+        addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
+                            {
+                                auto panel = panelFactory(bufferSize);
+                                return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
+                            } });
     mController = static_cast<SynthesizerPanel*>(&synth);
     // External notes reach the panel here; a learned keyboard adds only what this leaves out.
     mController->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
@@ -179,7 +181,7 @@ void VorthelVSAppViewController::viewDidLoad()
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)
 {
     if (mController != nullptr)
-        (void) DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
+        (void)DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
 }
 
 bool VorthelVSAppViewController::passesToPanel(const MidiMessage& message)

@@ -50,8 +50,9 @@ double AppleAudioFileReader::getFileSampleRate() const noexcept
     return audioFile != nullptr ? audioFile->getFileSampleRate() : 0.0;
 }
 
-bool AppleAudioFileReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                       juce::int64 startSampleInFile, int numSamples)
+bool AppleAudioFileReader::readSamples(int* const* destChannels, int numDestChannels,
+                                       int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                                       int numSamples)
 {
     numDestChannels = std::min(numDestChannels, static_cast<int>(numChannels));
     int got = 0;
@@ -62,7 +63,8 @@ bool AppleAudioFileReader::readSamples(int* const* destChannels, int numDestChan
             std::fill(floatDestinations.begin(), floatDestinations.end(), nullptr);
             for (int c = 0; c < numDestChannels; ++c)
                 if (destChannels[c] != nullptr)
-                    floatDestinations[static_cast<size_t>(c)] = reinterpret_cast<float*>(destChannels[c] + startOffsetInDestBuffer);
+                    floatDestinations[static_cast<size_t>(c)] =
+                        reinterpret_cast<float*>(destChannels[c] + startOffsetInDestBuffer);
             got = audioFile->readFloat(floatDestinations.data(), numSamples);
         }
         else
@@ -70,13 +72,16 @@ bool AppleAudioFileReader::readSamples(int* const* destChannels, int numDestChan
             const int chunkFrames = static_cast<int>(interleaved.size()) / static_cast<int>(numChannels);
             while (got < numSamples)
             {
-                const int n = audioFile->readInt16(interleaved.data(), std::min(chunkFrames, numSamples - got));
+                const int n =
+                    audioFile->readInt16(interleaved.data(), std::min(chunkFrames, numSamples - got));
                 if (n <= 0)
                     break;
                 for (int c = 0; c < numDestChannels; ++c)
                     if (auto* d = destChannels[c])
                         for (int f = 0; f < n; ++f)
-                            d[startOffsetInDestBuffer + got + f] = interleaved[static_cast<size_t>(f) * numChannels + static_cast<size_t>(c)] * 65536;
+                            d[startOffsetInDestBuffer + got + f] =
+                                interleaved[static_cast<size_t>(f) * numChannels + static_cast<size_t>(c)] *
+                                65536;
                 got += n;
             }
         }
@@ -84,7 +89,8 @@ bool AppleAudioFileReader::readSamples(int* const* destChannels, int numDestChan
 
     for (int c = 0; c < numDestChannels; ++c)
         if (auto* d = destChannels[c]; d != nullptr && got < numSamples)
-            std::memset(d + startOffsetInDestBuffer + got, 0, static_cast<size_t>(numSamples - got) * sizeof(int));
+            std::memset(d + startOffsetInDestBuffer + got, 0,
+                        static_cast<size_t>(numSamples - got) * sizeof(int));
     return true;
 }
 

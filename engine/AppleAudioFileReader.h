@@ -35,8 +35,8 @@ public:
 
 private:
     std::unique_ptr<SystemAudioFile> audioFile;
-    std::vector<int16_t> interleaved;       // readSamples' scratch in the 16-bit mode
-    std::vector<float*> floatDestinations;  // readSamples' channel table in the float mode
+    std::vector<int16_t> interleaved;      // readSamples' scratch in the 16-bit mode
+    std::vector<float*> floatDestinations; // readSamples' channel table in the float mode
 };
 
 } // namespace orvane

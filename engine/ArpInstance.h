@@ -74,7 +74,8 @@ public:
     /** A copy of the last message sent (before applyPattern), or the one-byte placeholder 0xF4. Allocates
         when that message is longer than eight bytes. */
     MidiMessage getLastSent() const;
-    /** The last message's bytes (the placeholder when none), without a copy on the heap; returns their count. */
+    /** The last message's bytes (the placeholder when none), without a copy on the heap; returns their count.
+     */
     int copyLastSent(std::array<std::uint8_t, maxStoredMessageSize>& destination) const noexcept;
     static int copyPlaceholder(std::array<std::uint8_t, maxStoredMessageSize>& destination) noexcept;
 

@@ -33,8 +33,8 @@ struct AudioConverter::Link
 };
 
 AudioConverter::AudioConverter(juce::String input, juce::String output, platform::MainThreadQueue& queue)
-    : juce::Thread("audio converter"), inputPath(std::move(input)), outputPath(std::move(output)), mainThread(queue),
-      link(std::make_shared<Link>())
+    : juce::Thread("audio converter"), inputPath(std::move(input)), outputPath(std::move(output)),
+      mainThread(queue), link(std::make_shared<Link>())
 {
     link->converter = this;
 }
@@ -148,7 +148,8 @@ bool AudioConverter::convert()
             framesConverted = framesWritten;
 
             if (totalBytes != 0)
-                setProgress(static_cast<float>(static_cast<double>(bytesDone) / static_cast<double>(totalBytes)));
+                setProgress(
+                    static_cast<float>(static_cast<double>(bytesDone) / static_cast<double>(totalBytes)));
             postProgress();
         }
 
@@ -172,11 +173,13 @@ void AudioConverter::postProgress()
     if (delegate == nullptr || progress.load() - lastPostedProgress < 0.1f)
         return;
     lastPostedProgress = progress.load();
-    mainThread.post([l = link] {
-        std::lock_guard<std::recursive_mutex> lock(l->mutex);
-        if (auto* c = l->converter; c != nullptr && c->delegate != nullptr)
-            c->delegate->audioConverterProgress(*c);
-    });
+    mainThread.post(
+        [l = link]
+        {
+            std::lock_guard<std::recursive_mutex> lock(l->mutex);
+            if (auto* c = l->converter; c != nullptr && c->delegate != nullptr)
+                c->delegate->audioConverterProgress(*c);
+        });
 }
 
 void AudioConverter::postDoneAndWait()
@@ -184,14 +187,16 @@ void AudioConverter::postDoneAndWait()
     if (delegate == nullptr)
         return;
     link->doneHandled.reset();
-    mainThread.post([l = link] {
+    mainThread.post(
+        [l = link]
         {
-            std::lock_guard<std::recursive_mutex> lock(l->mutex);
-            if (auto* c = l->converter; c != nullptr && c->delegate != nullptr && !c->threadShouldExit())
-                c->delegate->audioConverterDone(*c);
-        }
-        l->doneHandled.signal();
-    });
+            {
+                std::lock_guard<std::recursive_mutex> lock(l->mutex);
+                if (auto* c = l->converter; c != nullptr && c->delegate != nullptr && !c->threadShouldExit())
+                    c->delegate->audioConverterDone(*c);
+            }
+            l->doneHandled.signal();
+        });
     link->doneHandled.wait();
 }
 

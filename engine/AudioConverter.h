@@ -83,12 +83,12 @@ private:
     AudioConverterDelegate* delegate = nullptr;
     std::shared_ptr<Link> link; // what queued messages reach the converter through, cut when it goes
 
-    std::atomic<bool> done { false };
-    std::atomic<bool> failed { false };
-    std::atomic<bool> cancelled { false };
-    std::atomic<float> tempo { defaultTempo };
-    std::atomic<float> progress { 0.0f };
-    std::atomic<juce::int64> framesConverted { 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<bool> failed{ false };
+    std::atomic<bool> cancelled{ false };
+    std::atomic<float> tempo{ defaultTempo };
+    std::atomic<float> progress{ 0.0f };
+    std::atomic<juce::int64> framesConverted{ 0 };
     float lastPostedProgress = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE(AudioConverter)

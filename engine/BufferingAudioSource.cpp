@@ -13,11 +13,10 @@ constexpr int windowTailFrames = 4;
 } // namespace
 
 BufferingAudioSource::BufferingAudioSource(PositionableAudioSource* source, bool deleteInputWhenDeleted,
-                                           int numberOfSamplesToBuffer, SharedBufferingAudioSourceThread* readThread)
-    : ownedInput(deleteInputWhenDeleted ? source : nullptr),
-      givenThread(readThread),
-      samplesToBuffer(juce::jmax(1024, numberOfSamplesToBuffer)),
-      input(source)
+                                           int numberOfSamplesToBuffer,
+                                           SharedBufferingAudioSourceThread* readThread)
+    : ownedInput(deleteInputWhenDeleted ? source : nullptr), givenThread(readThread),
+      samplesToBuffer(juce::jmax(1024, numberOfSamplesToBuffer)), input(source)
 {
 }
 
@@ -123,8 +122,8 @@ bool BufferingAudioSource::copyFromBuffer(juce::int64 position, juce::uint32 for
     const int n = info.numSamples;
     if (buffered.generation != forGeneration || bufferFrames <= 0 || n > bufferFrames)
         return false;
-    if (juce::jlimit(buffered.start, buffered.end, position) != position
-        || juce::jlimit(buffered.start, buffered.end, position + n) != position + n)
+    if (juce::jlimit(buffered.start, buffered.end, position) != position ||
+        juce::jlimit(buffered.start, buffered.end, position + n) != position + n)
         return false;
 
     const int offset = static_cast<int>(position % bufferFrames);
@@ -200,7 +199,8 @@ bool BufferingAudioSource::isRangeMissing(juce::int64, int numFrames)
     if (buffered.generation != generation.load())
         return true;
     const auto p = nextPlayPos.load();
-    return juce::jlimit(buffered.start, buffered.end, p) == juce::jlimit(buffered.start, buffered.end, p + numFrames);
+    return juce::jlimit(buffered.start, buffered.end, p) ==
+           juce::jlimit(buffered.start, buffered.end, p + numFrames);
 }
 
 juce::Range<juce::int64> BufferingAudioSource::getBufferedRange() const
@@ -242,7 +242,8 @@ bool BufferingAudioSource::readNextBufferChunk()
         newStart = readStart;
         newEnd = readEnd;
     }
-    else if (std::abs(windowStart - validStart) < windowSlackFrames && std::abs(windowEnd - validEnd) < windowSlackFrames)
+    else if (std::abs(windowStart - validStart) < windowSlackFrames &&
+             std::abs(windowEnd - validEnd) < windowSlackFrames)
     {
         return false;
     }

@@ -83,7 +83,8 @@ private:
         juce::uint32 generation = 0;
     };
 
-    bool copyFromBuffer(juce::int64 position, juce::uint32 forGeneration, const juce::AudioSourceChannelInfo& info);
+    bool copyFromBuffer(juce::int64 position, juce::uint32 forGeneration,
+                        const juce::AudioSourceChannelInfo& info);
     void wakeThread() noexcept;
     void unregister();
 

@@ -46,19 +46,22 @@ int GainFadeFileReader::readInterleavedInt16(int16_t* destination, int numFrames
         if (p < fadeStart || p >= fadeEnd)
         {
             if (muteStart <= p && p < muteEnd)
-                std::fill(frame, frame + channels, int16_t { 0 });
+                std::fill(frame, frame + channels, int16_t{ 0 });
             continue;
         }
         if (gainChange != 0.0f)
-            gain = std::pow(10.0f, (fadeStartGain + gainChange * static_cast<float>(p - fadeStart) / rampLength) * 0.05f);
+            gain = std::pow(
+                10.0f, (fadeStartGain + gainChange * static_cast<float>(p - fadeStart) / rampLength) * 0.05f);
         for (int c = 0; c < channels; ++c)
-            frame[c] = static_cast<int16_t>(std::clamp(static_cast<float>(frame[c]) * gain, -32767.0f, 32767.0f));
+            frame[c] =
+                static_cast<int16_t>(std::clamp(static_cast<float>(frame[c]) * gain, -32767.0f, 32767.0f));
     }
     return framesRead;
 }
 
-bool GainFadeFileReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                     juce::int64 startSampleInFile, int numSamples)
+bool GainFadeFileReader::readSamples(int* const* destChannels, int numDestChannels,
+                                     int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                                     int numSamples)
 {
     const auto channels = static_cast<int>(numChannels);
     numDestChannels = std::min(numDestChannels, channels);
@@ -69,7 +72,8 @@ bool GainFadeFileReader::readSamples(int* const* destChannels, int numDestChanne
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min(framesPerChunk, numSamples - done);
-        const int got = std::clamp(readInterleavedInt16(workBuffer.data(), n, startSampleInFile + done), 0, n);
+        const int got =
+            std::clamp(readInterleavedInt16(workBuffer.data(), n, startSampleInFile + done), 0, n);
         for (int c = 0; c < numDestChannels; ++c)
         {
             if (auto* d = destChannels[c])

@@ -112,7 +112,8 @@ void GridLockMachine::chokeNote(int noteNumber, int channel, bool fromArp)
         std::array<std::uint8_t, ArpInstance::maxStoredMessageSize> lastSent;
         const MidiBytes sent(lastSent.data(), getPadArp().releaseNote(noteNumber, lastSent));
         if (sent.isNoteOn() && sent.getChannel() >= 1 && sent.getChannel() <= numMidiChannels)
-            keyboardState.processNextMidiEvent(juce::MidiMessage::noteOff(sent.getChannel(), sent.getNoteNumber()));
+            keyboardState.processNextMidiEvent(
+                juce::MidiMessage::noteOff(sent.getChannel(), sent.getNoteNumber()));
     }
     releaseVoicesPlaying(noteNumber, channel, chokeReleaseSeconds);
 }
@@ -133,8 +134,8 @@ void GridLockMachine::releaseVoicesPlaying(int noteNumber, int channel, float se
 {
     const juce::ScopedLock sl(synthesiser->getLock());
     for (auto* voice : voices)
-        if (voice->getCurrentlyPlayingSound() != nullptr && voice->getCurrentlyPlayingNote() == noteNumber
-            && voice->isPlayingChannel(channel))
+        if (voice->getCurrentlyPlayingSound() != nullptr && voice->getCurrentlyPlayingNote() == noteNumber &&
+            voice->isPlayingChannel(channel))
             voice->releaseOver(seconds);
 }
 
@@ -171,11 +172,13 @@ void GridLockMachine::measureInput(const juce::AudioBuffer<float>& buffer, int n
     if (buffer.getNumChannels() < 1)
         return;
     const float left = gridLockSparseRms(buffer.getReadPointer(0), numSamples);
-    const float right = buffer.getNumChannels() > 1 ? gridLockSparseRms(buffer.getReadPointer(1), numSamples) : left;
+    const float right =
+        buffer.getNumChannels() > 1 ? gridLockSparseRms(buffer.getReadPointer(1), numSamples) : left;
     inputLevelLeft = left;
     inputLevelRight = right;
     if (left > 0.0f || right > 0.0f)
-        postBytesToUI(gridLockLevelsBytes, static_cast<int>(sizeof(gridLockLevelsBytes)), platform::absoluteTime());
+        postBytesToUI(gridLockLevelsBytes, static_cast<int>(sizeof(gridLockLevelsBytes)),
+                      platform::absoluteTime());
 }
 
 void GridLockMachine::runRecorder(juce::AudioBuffer<float>& buffer, int numSamples)
@@ -256,7 +259,8 @@ void GridLockMachine::finishRecordingIfClosed()
     }
 }
 
-void GridLockMachine::renderPads(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
+void GridLockMachine::renderPads(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                 int numSamples)
 {
     if (!mixInput.load())
         buffer.clear(0, numSamples);

@@ -199,8 +199,7 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     carryScheduledEventsOver(numSamples);
 }
 
-MachineAudioProcessor::SequenceHold::SequenceHold(MachineAudioProcessor& processor)
-    : owner(processor)
+MachineAudioProcessor::SequenceHold::SequenceHold(MachineAudioProcessor& processor) : owner(processor)
 {
     // Only a full list of kept blocks makes the block wait.
     if (owner.numDeferredBlocks < maxDeferredBlocks)
@@ -940,7 +939,8 @@ void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
     interfaceToEngine.addMessageToQueue(message);
 }
 
-void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes,
+                                              double timeStamp) noexcept
 {
     interfaceToEngine.addMessageToQueue(data, numBytes, timeStamp);
 }
@@ -1566,8 +1566,9 @@ void MachineAudioProcessor::quantizeSequenceNotes(int index, double grid, double
 
 bool MachineAudioProcessor::hasAutomation(int sequenceIndex, int controllerNumber, int channel) const
 {
-    return isValidSequenceIndex(sequenceIndex) && controllerNumber >= 0 && controllerNumber < numControllers &&
-           isValidChannel(channel) && controllerInNotesAt(sequenceIndex, controllerNumber, channel);
+    return isValidSequenceIndex(sequenceIndex) && controllerNumber >= 0 &&
+           controllerNumber < numControllers && isValidChannel(channel) &&
+           controllerInNotesAt(sequenceIndex, controllerNumber, channel);
 }
 
 //==============================================================================

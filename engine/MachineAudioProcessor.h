@@ -3,8 +3,8 @@
 #include "engine/Arp.h"
 #include "engine/BlockRange.h"
 #include "engine/EngineConstants.h"
-#include "engine/MidiBytes.h"
 #include "engine/MachinePanel.h"
+#include "engine/MidiBytes.h"
 #include "engine/MidiMessageCollector.h"
 #include "engine/Sequence.h"
 #include "engine/SongPosition.h"
@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace orvane
 {
@@ -177,7 +177,8 @@ public:
     /** Copies of a loop's lists (note pairs linked), taken under the sequence lock: recording may change
         the loop before and after, never during. Returns the loop's length (0 for an index outside). */
     float copyLoop(int index, MidiMessageSequence& notes, MidiMessageSequence& controls);
-    /** Calls reader with the loop under the sequence lock; the reader must be brief and keep nothing of it. */
+    /** Calls reader with the loop under the sequence lock; the reader must be brief and keep nothing of it.
+     */
     template <typename Reader> void readLoop(int index, Reader&& reader)
     {
         if (index < 0 || index >= numSequences)

@@ -70,7 +70,8 @@ public:
                                         const std::uint8_t (&valueBytes)[4]) noexcept;
     /** Writes an extended note-on's bytes; the velocity byte is velocity x 127 truncated toward zero. */
     static void writeExtendedNoteOn(std::uint8_t (&out)[MidiMessage::extendedNoteSize], int channel,
-                                    int noteNumber, float velocity, const std::uint32_t (&values)[4]) noexcept;
+                                    int noteNumber, float velocity,
+                                    const std::uint32_t (&values)[4]) noexcept;
 
 private:
     bool hasKindByte(std::uint8_t kind) const noexcept

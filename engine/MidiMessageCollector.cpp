@@ -64,7 +64,8 @@ void MidiMessageCollector::addMessageToQueue(const MidiMessage& message)
     addMessageToQueue(message.getRawData(), message.getRawDataSize(), message.getTimeStamp());
 }
 
-void MidiMessageCollector::addMessageToQueue(const std::uint8_t* data, int numBytes, double timeStamp) noexcept
+void MidiMessageCollector::addMessageToQueue(const std::uint8_t* data, int numBytes,
+                                             double timeStamp) noexcept
 {
     queue.push(data, numBytes, positionOfStamp(timeStamp));
     if (auto* listener = arrivalListener.load(); listener != nullptr && !arrivalSignalled.exchange(true))

@@ -19,13 +19,11 @@ std::uint64_t powerOfTwoAtLeast(int count)
 } // namespace
 
 MidiMessageQueue::MidiMessageQueue(int capacityInSlots)
-    : capacity(powerOfTwoAtLeast(capacityInSlots)),
-      mask(capacity - 1),
+    : capacity(powerOfTwoAtLeast(capacityInSlots)), mask(capacity - 1),
       // A slot records a message's length in 16 bits.
-      maxMessageBytes(static_cast<int>(std::min<std::uint64_t>(capacity * bytesPerSlot,
-                                                               std::numeric_limits<std::uint16_t>::max()))),
-      slots(new Slot[capacity]),
-      gathered(new std::uint8_t[static_cast<std::size_t>(maxMessageBytes)])
+      maxMessageBytes(static_cast<int>(
+          std::min<std::uint64_t>(capacity * bytesPerSlot, std::numeric_limits<std::uint16_t>::max()))),
+      slots(new Slot[capacity]), gathered(new std::uint8_t[static_cast<std::size_t>(maxMessageBytes)])
 {
     for (std::uint64_t i = 0; i < capacity; ++i)
         slots[i].sequence.store(i, std::memory_order_relaxed);

@@ -4,8 +4,8 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <iostream>
 #include <new>
@@ -88,7 +88,8 @@ class ExtendedBodyPool
 {
 public:
     static constexpr int bodiesPerSize = 1024;
-    static constexpr std::array<int, 2> sizes{ MidiMessage::extendedControllerSize, MidiMessage::extendedNoteSize };
+    static constexpr std::array<int, 2> sizes{ MidiMessage::extendedControllerSize,
+                                               MidiMessage::extendedNoteSize };
 
     ExtendedBodyPool()
     {
@@ -208,7 +209,8 @@ MidiMessageSequence::MidiEventHolder::~MidiEventHolder()
 MidiMessage MidiMessageSequence::MidiEventHolder::bodyFor(const MidiMessage& m)
 {
     MidiMessage body;
-    if (holdersFromPool && m.getRawDataSize() > inlineMessageBytes && bodyPool().take(m.getRawDataSize(), body))
+    if (holdersFromPool && m.getRawDataSize() > inlineMessageBytes &&
+        bodyPool().take(m.getRawDataSize(), body))
     {
         body.overwriteBytes(m.getRawData(), m.getRawDataSize());
         body.setTimeStamp(m.getTimeStamp());

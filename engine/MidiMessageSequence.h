@@ -83,7 +83,8 @@ public:
     /** Holders the pool can still give out, for tests and figures. */
     static int getNumPooledHoldersFree();
 
-    /** Makes the pools, so that the first recording on the audio thread does not; call off the audio thread. */
+    /** Makes the pools, so that the first recording on the audio thread does not; call off the audio thread.
+     */
     static void preparePools();
 
     MidiMessageSequence() = default;
@@ -223,7 +224,8 @@ public:
                 break;
             }
         removeEventsIf(matches);
-        return reused != nullptr ? reinsert(std::move(reused), replacement, time) : addEvent(replacement, time);
+        return reused != nullptr ? reinsert(std::move(reused), replacement, time)
+                                 : addEvent(replacement, time);
     }
 
     /** Stable sort into sequence order; does not allocate. */

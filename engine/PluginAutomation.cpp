@@ -129,10 +129,10 @@ bool PluginAutomation::controllerBytesForParameter(int parameterIndex, float val
     case Encoding::extendedChannel2:
     {
         const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-        MidiBytes::writeExtendedController(result.data, 2, parameterIndex - parametersPerChannel, 0,
-                                           { static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                             static_cast<std::uint8_t>(bits >> 16),
-                                             static_cast<std::uint8_t>(bits >> 24) });
+        MidiBytes::writeExtendedController(
+            result.data, 2, parameterIndex - parametersPerChannel, 0,
+            { static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+              static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24) });
         result.size = MidiMessage::extendedControllerSize;
         return true;
     }

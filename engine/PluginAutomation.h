@@ -160,7 +160,8 @@ public:
 
     /** The bytes of the controller that sets this parameter to this value; false for parameters that are
         not sent back. Takes nothing from the heap, so the audio thread may call it. */
-    static bool controllerBytesForParameter(int parameterIndex, float value, ControllerBytes& result) noexcept;
+    static bool controllerBytesForParameter(int parameterIndex, float value,
+                                            ControllerBytes& result) noexcept;
 
     /** The same as a message without a time stamp; nothing for parameters that are not sent back. */
     static std::optional<MidiMessage> controllerForParameter(int parameterIndex, float value);

@@ -19,7 +19,7 @@ std::unique_ptr<juce::AudioFormatReader> createSamplerReader(const juce::File& f
 {
     juce::AudioFormatManager manager;
     registerSamplerFormats(manager);
-    if (std::unique_ptr<juce::AudioFormatReader> reader { manager.createReaderFor(file) })
+    if (std::unique_ptr<juce::AudioFormatReader> reader{ manager.createReaderFor(file) })
         return reader;
     auto fallback = std::make_unique<AppleAudioFileReader>(file.getFullPathName(), systemReaderMode);
     if (!fallback->isOpen())

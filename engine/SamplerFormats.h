@@ -13,6 +13,7 @@ void registerSamplerFormats(juce::AudioFormatManager& manager);
 
 /** Opens a file as the sampler does: the format its extension names, else the system reader in the given
     mode (AppleAudioFileReader). Null when nothing can read it. */
-std::unique_ptr<juce::AudioFormatReader> createSamplerReader(const juce::File& file, int systemReaderMode = 0);
+std::unique_ptr<juce::AudioFormatReader> createSamplerReader(const juce::File& file,
+                                                             int systemReaderMode = 0);
 
 } // namespace orvane

@@ -44,7 +44,8 @@ SharedBufferingAudioSourceThread* sharedInstance = nullptr;
 
 } // namespace
 
-SharedBufferingAudioSourceThread::SharedBufferingAudioSourceThread(std::unique_ptr<ShutdownTimer> timer, Drive driveMode)
+SharedBufferingAudioSourceThread::SharedBufferingAudioSourceThread(std::unique_ptr<ShutdownTimer> timer,
+                                                                   Drive driveMode)
     : juce::Thread("shared thread"), drive(driveMode), shutdownTimer(std::move(timer))
 {
     if (shutdownTimer == nullptr)
@@ -72,7 +73,8 @@ SharedBufferingAudioSourceThread* SharedBufferingAudioSourceThread::getInstance(
     return sharedInstance;
 }
 
-SharedBufferingAudioSourceThread* SharedBufferingAudioSourceThread::addToInstance(BufferingAudioSource* source)
+SharedBufferingAudioSourceThread*
+SharedBufferingAudioSourceThread::addToInstance(BufferingAudioSource* source)
 {
     const juce::ScopedLock sl(instanceLock());
     auto* instance = getInstance();

@@ -126,15 +126,15 @@ void Synthesiser::noteOn(int midiChannel, int midiNoteNumber, float velocity, co
             continue;
         // A note still ringing from before is stopped before it starts again.
         for (auto* voice : voices)
-            if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel(midiChannel)
-                && voice->getCurrentlyPlayingSound() == sound)
+            if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel(midiChannel) &&
+                voice->getCurrentlyPlayingSound() == sound)
                 voice->stopNote(true);
         startVoice(findFreeVoice(sound, stealNotes), sound, midiChannel, midiNoteNumber, velocity, trigger);
     }
 }
 
-void Synthesiser::startVoice(SynthesiserVoice* voice, SynthesiserSound* sound, int midiChannel, int midiNoteNumber,
-                             float velocity, const MidiBytes& trigger)
+void Synthesiser::startVoice(SynthesiserVoice* voice, SynthesiserSound* sound, int midiChannel,
+                             int midiNoteNumber, float velocity, const MidiBytes& trigger)
 {
     if (voice == nullptr || sound == nullptr)
         return;
@@ -146,7 +146,8 @@ void Synthesiser::startVoice(SynthesiserVoice* voice, SynthesiserSound* sound, i
     voice->currentChannel = midiChannel;
     voice->noteOnCounter = ++lastNoteOnCounter;
     voice->currentlyPlayingSound = sound;
-    const int wheel = juce::isPositiveAndBelow(midiChannel - 1, 16) ? lastPitchWheelValues[midiChannel - 1] : 0x2000;
+    const int wheel =
+        juce::isPositiveAndBelow(midiChannel - 1, 16) ? lastPitchWheelValues[midiChannel - 1] : 0x2000;
     voice->startNote(midiNoteNumber, velocity, sound, wheel, trigger);
 }
 
@@ -157,8 +158,8 @@ void Synthesiser::noteOff(int midiChannel, int midiNoteNumber, bool allowTailOff
     for (auto* voice : voices)
     {
         auto* sound = voice->getCurrentlyPlayingSound();
-        if (sound == nullptr || voice->getCurrentlyPlayingNote() != midiNoteNumber
-            || !voice->isPlayingChannel(midiChannel) || !sound->appliesToNote(midiNoteNumber))
+        if (sound == nullptr || voice->getCurrentlyPlayingNote() != midiNoteNumber ||
+            !voice->isPlayingChannel(midiChannel) || !sound->appliesToNote(midiNoteNumber))
             continue;
         if (oldest == nullptr || voice->getNoteOnCounter() < oldest->getNoteOnCounter())
             oldest = voice;
@@ -171,7 +172,8 @@ void Synthesiser::allNotesOff(int midiChannel, bool allowTailOff)
 {
     const juce::ScopedLock sl(lock);
     for (auto* voice : voices)
-        if (voice->getCurrentlyPlayingSound() != nullptr && (midiChannel <= 0 || voice->isPlayingChannel(midiChannel)))
+        if (voice->getCurrentlyPlayingSound() != nullptr &&
+            (midiChannel <= 0 || voice->isPlayingChannel(midiChannel)))
             voice->stopNote(allowTailOff);
 }
 
@@ -202,7 +204,8 @@ SynthesiserVoice* Synthesiser::findFreeVoice(SynthesiserSound* soundToPlay, bool
         return nullptr;
     SynthesiserVoice* oldest = nullptr;
     for (auto* voice : voices)
-        if (voice->canPlaySound(soundToPlay) && (oldest == nullptr || voice->getNoteOnCounter() < oldest->getNoteOnCounter()))
+        if (voice->canPlaySound(soundToPlay) &&
+            (oldest == nullptr || voice->getNoteOnCounter() < oldest->getNoteOnCounter()))
             oldest = voice;
     return oldest;
 }

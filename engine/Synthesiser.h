@@ -13,8 +13,8 @@ namespace orvane
     voice for every sound that takes the note, whatever the channel, and hands the voice the message that
     started it; a note-off stops only the oldest voice playing that note on that channel.
 
-    Threads. Sounds and voices are added and removed on the main thread; renderNextBlock and the note calls run
-    on the audio thread. All of them take the synthesiser's lock, and the main-thread calls also delete the
+    Threads. Sounds and voices are added and removed on the main thread; renderNextBlock and the note calls
+   run on the audio thread. All of them take the synthesiser's lock, and the main-thread calls also delete the
     sounds voices handed back. */
 class Synthesiser
 {
@@ -39,8 +39,8 @@ public:
 
     /** Renders the voices over numSamples frames from startSample, starting and stopping notes at the frames
         of the buffer's events. */
-    void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, const juce::MidiBuffer& midiData, int startSample,
-                         int numSamples);
+    void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, const juce::MidiBuffer& midiData,
+                         int startSample, int numSamples);
 
     virtual void noteOn(int midiChannel, int midiNoteNumber, float velocity, const MidiBytes& trigger);
     virtual void noteOff(int midiChannel, int midiNoteNumber, bool allowTailOff);

@@ -29,16 +29,20 @@ public:
     virtual void fastRelease() {}
     virtual bool canPlaySound(SynthesiserSound* sound) = 0;
     /** The triggering message carries what a plain note number and velocity do not (extended note-ons). */
-    virtual void startNote(int midiNoteNumber, float velocity, SynthesiserSound* sound, int currentPitchWheelPosition,
-                           const MidiBytes& trigger) = 0;
+    virtual void startNote(int midiNoteNumber, float velocity, SynthesiserSound* sound,
+                           int currentPitchWheelPosition, const MidiBytes& trigger) = 0;
     virtual void stopNote(bool allowTailOff) = 0;
     /** True once the note has had its note-off. */
     virtual bool isStopped() const = 0;
     virtual void pitchWheelMoved(int newValue) { juce::ignoreUnused(newValue); }
-    virtual void controllerMoved(int controllerNumber, int newValue) { juce::ignoreUnused(controllerNumber, newValue); }
+    virtual void controllerMoved(int controllerNumber, int newValue)
+    {
+        juce::ignoreUnused(controllerNumber, newValue);
+    }
     /** Adds the voice's output to numSamples frames of the buffer from startSample. */
     virtual void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) = 0;
-    /** Frees the voice: no note, no sound. A sound whose last reference this was goes to the release queue. */
+    /** Frees the voice: no note, no sound. A sound whose last reference this was goes to the release queue.
+     */
     virtual void clearCurrentNote();
 
     int getCurrentlyPlayingNote() const noexcept { return currentlyPlayingNote; }

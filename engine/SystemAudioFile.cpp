@@ -35,7 +35,7 @@ int16_t toInt16(float sample) noexcept
 struct SystemAudioFile::Handles
 {
     SNDFILE* file = nullptr;
-    SF_INFO info {};
+    SF_INFO info{};
     SRC_STATE* converter = nullptr;
 
     ~Handles()
@@ -64,8 +64,8 @@ std::unique_ptr<SystemAudioFile> SystemAudioFile::open(const juce::File& file)
     h->file = sf_open(file.getFullPathName().toRawUTF8(), SFM_READ, &h->info);
     if (h->file == nullptr)
         return nullptr;
-    if (h->info.channels < 1 || h->info.channels > maxChannels || h->info.samplerate < lowestRate
-        || h->info.samplerate > highestRate || h->info.frames < 0)
+    if (h->info.channels < 1 || h->info.channels > maxChannels || h->info.samplerate < lowestRate ||
+        h->info.samplerate > highestRate || h->info.frames < 0)
         return nullptr;
     std::unique_ptr<SystemAudioFile> opened(new SystemAudioFile(std::move(h)));
     if (!opened->setClientFormat(opened->fileSampleRate, opened->fileNumChannels))
@@ -75,16 +75,18 @@ std::unique_ptr<SystemAudioFile> SystemAudioFile::open(const juce::File& file)
 
 juce::String SystemAudioFile::getFileFormatName() const
 {
-    SF_FORMAT_INFO formatInfo {};
+    SF_FORMAT_INFO formatInfo{};
     formatInfo.format = handles->info.format & SF_FORMAT_TYPEMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof formatInfo) != 0 || formatInfo.name == nullptr)
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof formatInfo) != 0 ||
+        formatInfo.name == nullptr)
         return "unknown";
     return formatInfo.name;
 }
 
 bool SystemAudioFile::setClientFormat(double sampleRate, int numChannels)
 {
-    if (!(sampleRate >= lowestRate && sampleRate <= highestRate) || numChannels < 1 || numChannels > maxChannels)
+    if (!(sampleRate >= lowestRate && sampleRate <= highestRate) || numChannels < 1 ||
+        numChannels > maxChannels)
         return false;
 
     if (handles->converter != nullptr)
@@ -128,7 +130,8 @@ bool SystemAudioFile::seek(juce::int64 clientFrame)
     auto fileFrame = clientFrame;
     if (resampling())
     {
-        fileFrame = static_cast<juce::int64>(std::floor(static_cast<double>(clientFrame) * fileSampleRate / clientSampleRate));
+        fileFrame = static_cast<juce::int64>(
+            std::floor(static_cast<double>(clientFrame) * fileSampleRate / clientSampleRate));
         src_reset(handles->converter);
     }
     converterInputFrames = converterInputUsed = 0;
@@ -151,7 +154,8 @@ int SystemAudioFile::readFileFrames(float* destination, int numFrames)
     const auto got = static_cast<int>(sf_readf_float(handles->file, fileFloats.data(), numFrames));
     for (int f = 0; f < got; ++f)
         for (int c = 0; c < clientNumChannels; ++c)
-            destination[f * clientNumChannels + c] = fileFloats[static_cast<size_t>(f * fileNumChannels + std::min(c, fileNumChannels - 1))];
+            destination[f * clientNumChannels + c] =
+                fileFloats[static_cast<size_t>(f * fileNumChannels + std::min(c, fileNumChannels - 1))];
     return std::max(got, 0);
 }
 
@@ -171,7 +175,7 @@ int SystemAudioFile::readInterleavedFloat(float* destination, int numFrames)
             inputEnded = converterInputFrames == 0;
         }
 
-        SRC_DATA data {};
+        SRC_DATA data{};
         data.data_in = converterInput.data() + converterInputUsed * clientNumChannels;
         data.input_frames = converterInputFrames - converterInputUsed;
         data.data_out = destination + produced * clientNumChannels;

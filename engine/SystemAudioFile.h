@@ -69,11 +69,11 @@ private:
     juce::int64 clientPosition = 0;
     bool inputEnded = false;
 
-    std::vector<float> fileFloats;       // one piece of file frames, file channels
-    std::vector<float> converterInput;   // client channels at the file rate, waiting for the converter
+    std::vector<float> fileFloats;     // one piece of file frames, file channels
+    std::vector<float> converterInput; // client channels at the file rate, waiting for the converter
     int converterInputFrames = 0;
     int converterInputUsed = 0;
-    std::vector<float> clientFloats;     // client frames, interleaved
+    std::vector<float> clientFloats; // client frames, interleaved
 };
 
 } // namespace orvane

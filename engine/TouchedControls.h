@@ -74,7 +74,10 @@ private:
 
     static bool isValid(std::int32_t key) noexcept { return key >= 0 && key < maxKey; }
     static std::uint32_t bitOf(std::int32_t key) noexcept { return 1u << (key & 31); }
-    std::atomic<std::uint32_t>& bitWord(std::int32_t key) noexcept { return bits[static_cast<std::size_t>(key >> 5)]; }
+    std::atomic<std::uint32_t>& bitWord(std::int32_t key) noexcept
+    {
+        return bits[static_cast<std::size_t>(key >> 5)];
+    }
     const std::atomic<std::uint32_t>& bitWord(std::int32_t key) const noexcept
     {
         return bits[static_cast<std::size_t>(key >> 5)];

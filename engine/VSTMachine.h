@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/LDistortion.h"
+#include "engine/MachineAudioProcessor.h"
 #include "engine/MidiBytes.h"
 #include "engine/MidiMessageQueue.h"
-#include "engine/MachineAudioProcessor.h"
 #include "engine/PresetPositionEvent.h"
 #include "platform/AudioEffect.h"
 #include "platform/AudioEffectTypes.h"

@@ -45,9 +45,14 @@ int setRelativePosition(void* id, int32_t delta, int mode)
     juce::int64 target = 0;
     switch (mode)
     {
-        case SEEK_SET: target = delta; break;
-        case SEEK_CUR: target = stream.getPosition() + delta; break;
-        default: return -1; // not from the end: the library finds the trailer through the length
+    case SEEK_SET:
+        target = delta;
+        break;
+    case SEEK_CUR:
+        target = stream.getPosition() + delta;
+        break;
+    default:
+        return -1; // not from the end: the library finds the trailer through the length
     }
     if (target < 0)
         return -1;
@@ -76,8 +81,10 @@ int32_t writeBytes(void*, void*, int32_t)
     return 0;
 }
 
-WavpackStreamReader streamCallbacks = { readBytes,    getPosition, setAbsolutePosition, setRelativePosition,
-                                        pushBackByte, getLength,   canSeek,             writeBytes };
+WavpackStreamReader streamCallbacks = {
+    readBytes, getPosition, setAbsolutePosition, setRelativePosition, pushBackByte,
+    getLength, canSeek,     writeBytes
+};
 
 int16_t toInt16(int32_t sample, int bits) noexcept
 {
@@ -103,8 +110,8 @@ WavPackFileReader::WavPackFileReader(juce::InputStream* stream) : AudioFormatRea
     const int channels = WavpackGetNumChannels(context);
     const int bits = WavpackGetBitsPerSample(context);
     const auto rate = WavpackGetSampleRate(context);
-    if ((WavpackGetMode(context) & MODE_FLOAT) != 0 || frames < 0 || channels < 1 || channels > workBufferSamples
-        || bits < 1 || bits > 32 || rate == 0)
+    if ((WavpackGetMode(context) & MODE_FLOAT) != 0 || frames < 0 || channels < 1 ||
+        channels > workBufferSamples || bits < 1 || bits > 32 || rate == 0)
     {
         context = WavpackCloseFile(context);
         return;
@@ -128,7 +135,8 @@ WavPackFileReader::~WavPackFileReader()
 
 void WavPackFileReader::readWrapperMetadata()
 {
-    auto wrapperBytes = [this] {
+    auto wrapperBytes = [this]
+    {
         const auto* data = WavpackGetWrapperData(context);
         const auto size = WavpackGetWrapperBytes(context);
         return data != nullptr ? juce::MemoryBlock(data, size) : juce::MemoryBlock();
@@ -155,16 +163,19 @@ bool WavPackFileReader::seekTo(juce::int64 frame)
 
 int WavPackFileReader::unpack(int numFrames)
 {
-    return static_cast<int>(WavpackUnpackSamples(context, workBuffer.data(), static_cast<uint32_t>(numFrames)));
+    return static_cast<int>(
+        WavpackUnpackSamples(context, workBuffer.data(), static_cast<uint32_t>(numFrames)));
 }
 
-bool WavPackFileReader::readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                                    juce::int64 startSampleInFile, int numSamples)
+bool WavPackFileReader::readSamples(int* const* destChannels, int numDestChannels,
+                                    int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                                    int numSamples)
 {
     const auto channels = static_cast<int>(numChannels);
     numDestChannels = std::min(numDestChannels, channels);
     const bool canRead = seekTo(startSampleInFile);
-    const int framesPerChunk = channels > 0 ? std::min(floatReadChunkFrames, workBufferSamples / channels) : 0;
+    const int framesPerChunk =
+        channels > 0 ? std::min(floatReadChunkFrames, workBufferSamples / channels) : 0;
     const int shift = 32 - static_cast<int>(bitsPerSample);
 
     for (int done = 0; done < numSamples;)
@@ -177,7 +188,8 @@ bool WavPackFileReader::readSamples(int* const* destChannels, int numDestChannel
             {
                 d += startOffsetInDestBuffer + done;
                 for (int f = 0; f < got; ++f)
-                    d[f] = static_cast<int>(static_cast<uint32_t>(workBuffer[static_cast<size_t>(f * channels + c)]) << shift);
+                    d[f] = static_cast<int>(
+                        static_cast<uint32_t>(workBuffer[static_cast<size_t>(f * channels + c)]) << shift);
                 std::memset(d + got, 0, static_cast<size_t>(numSamples - done - got) * sizeof(int));
             }
         }

@@ -38,7 +38,8 @@ bool WavPackFormat::isCompressed()
     return true;
 }
 
-juce::AudioFormatReader* WavPackFormat::createReaderFor(juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+juce::AudioFormatReader* WavPackFormat::createReaderFor(juce::InputStream* sourceStream,
+                                                        bool deleteStreamIfOpeningFails)
 {
     auto reader = std::make_unique<WavPackFileReader>(sourceStream);
     if (reader->openedOk())

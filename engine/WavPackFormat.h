@@ -19,7 +19,8 @@ public:
     bool canDoMono() override;
     bool isCompressed() override;
 
-    juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream,
+                                             bool deleteStreamIfOpeningFails) override;
     juce::AudioFormatWriter* createWriterFor(juce::OutputStream* streamToWriteTo, double sampleRateToUse,
                                              unsigned int numberOfChannels, int bitsPerSample,
                                              const juce::StringPairArray& metadataValues,

@@ -14,8 +14,8 @@ namespace
 
 uint32_t readLittleEndian32(const uint8_t* p) noexcept
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-           | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void writeLittleEndian32(uint8_t* p, uint32_t value) noexcept
@@ -74,11 +74,13 @@ juce::MemoryBlock joinWaveWrapper(const juce::MemoryBlock& header, const juce::M
     if (trailer.getSize() > skip)
         joined.append(t + skip, trailer.getSize() - skip);
 
-    writeLittleEndian32(static_cast<uint8_t*>(joined.getData()) + 4, static_cast<uint32_t>(joined.getSize() - 8));
+    writeLittleEndian32(static_cast<uint8_t*>(joined.getData()) + 4,
+                        static_cast<uint32_t>(joined.getSize() - 8));
     return joined;
 }
 
-juce::StringPairArray readWaveWrapperMetadata(const juce::MemoryBlock& header, const juce::MemoryBlock& trailer)
+juce::StringPairArray readWaveWrapperMetadata(const juce::MemoryBlock& header,
+                                              const juce::MemoryBlock& trailer)
 {
     auto joined = joinWaveWrapper(header, trailer);
     if (joined.isEmpty())

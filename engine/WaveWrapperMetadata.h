@@ -11,7 +11,8 @@ namespace orvane
     The two are joined into a WAV file without audio and read by the WAV format, so the keys are the ones
     the plain file gives. Every chunk length is checked against what is left; a header that is not RIFF
     WAVE gives no metadata. */
-juce::StringPairArray readWaveWrapperMetadata(const juce::MemoryBlock& header, const juce::MemoryBlock& trailer);
+juce::StringPairArray readWaveWrapperMetadata(const juce::MemoryBlock& header,
+                                              const juce::MemoryBlock& trailer);
 
 /** The joined file itself; empty when the header is not RIFF WAVE. */
 juce::MemoryBlock joinWaveWrapper(const juce::MemoryBlock& header, const juce::MemoryBlock& trailer);

@@ -148,41 +148,62 @@ void kSamplerSound::setParameter(int type, int v)
     const float c = controllerFraction(v);
     switch (type)
     {
-        case 1: pitchShift = float(double(v) / 128.0 * 24.0 - 12.0); break;
-        case 2: gain = 2.0f * c; break;
-        case 3: adsr.setAttackTime(2.0f * c); break;
-        case 4: adsr.setSustainLevel(c); break;
-        case 5: adsr.setDecayTime(2.0f * c + 0.01f); break;
-        case 6:
-            if (v == 127 && !looping)
-                adsr.setReleaseRate(0.0f);
-            else
-                adsr.setReleaseTime(2.0f * c + 0.05f);
-            break;
-        case 7:
-            leftOutputChannel = 2 * v;
-            rightOutputChannel = 2 * v + 1;
-            break;
-        case 8: reverse = v != 0; break;
-        case 9:
-            if (slicePattern != nullptr)
-                slicePattern->repeats = v != 0;
-            else
-                looping = v != 0;
-            break;
-        case 10:
-            length = v;
-            updateEnvelopes();
-            break;
-        case 11:
-            gate = v;
-            updateEnvelopes();
-            break;
-        case 13: drive = c; break;
-        case 14: balance = float(double(v) / 128.0); break;
-        case 15: lpFilter = c; break;
-        case 16: transpose = float(v - 64); break;
-        default: break;
+    case 1:
+        pitchShift = float(double(v) / 128.0 * 24.0 - 12.0);
+        break;
+    case 2:
+        gain = 2.0f * c;
+        break;
+    case 3:
+        adsr.setAttackTime(2.0f * c);
+        break;
+    case 4:
+        adsr.setSustainLevel(c);
+        break;
+    case 5:
+        adsr.setDecayTime(2.0f * c + 0.01f);
+        break;
+    case 6:
+        if (v == 127 && !looping)
+            adsr.setReleaseRate(0.0f);
+        else
+            adsr.setReleaseTime(2.0f * c + 0.05f);
+        break;
+    case 7:
+        leftOutputChannel = 2 * v;
+        rightOutputChannel = 2 * v + 1;
+        break;
+    case 8:
+        reverse = v != 0;
+        break;
+    case 9:
+        if (slicePattern != nullptr)
+            slicePattern->repeats = v != 0;
+        else
+            looping = v != 0;
+        break;
+    case 10:
+        length = v;
+        updateEnvelopes();
+        break;
+    case 11:
+        gate = v;
+        updateEnvelopes();
+        break;
+    case 13:
+        drive = c;
+        break;
+    case 14:
+        balance = float(double(v) / 128.0);
+        break;
+    case 15:
+        lpFilter = c;
+        break;
+    case 16:
+        transpose = float(v - 64);
+        break;
+    default:
+        break;
     }
 }
 

@@ -19,8 +19,8 @@ class GainFadeFileReader;
     the cue-point source voices stream from) and carries every setting a voice copies at note start.
 
     Threads. Built, changed and deleted on the main thread; voices read the fields on the audio thread at note
-    start without a lock (a change reaches the next note). Deletion waits until the read-ahead thread no longer
-    reads the cue source. */
+    start without a lock (a change reaches the next note). Deletion waits until the read-ahead thread no
+   longer reads the cue source. */
 class kSamplerSound : public SynthesiserSound
 {
 public:
@@ -32,8 +32,8 @@ public:
 
     /** Opens the file; a missing file only sets fileMissing (and says so on stderr). useGainFade of exactly 1
         puts a GainFadeFileReader in the chain; a non-zero ignoreTransients ignores transient markers. */
-    kSamplerSound(const juce::String& audioPath, const juce::BigInteger& midiNotes, int controlChannel, int rootNote,
-                  int useGainFade, int ignoreTransients);
+    kSamplerSound(const juce::String& audioPath, const juce::BigInteger& midiNotes, int controlChannel,
+                  int rootNote, int useGainFade, int ignoreTransients);
     ~kSamplerSound() override;
 
     bool appliesToNote(int midiNoteNumber) override { return midiNotes[midiNoteNumber]; }
@@ -41,8 +41,8 @@ public:
     /** Types 1-16 from a controller value 0-127; other types are ignored. */
     void setParameter(int type, int value) override;
 
-    /** Clamps the range into the file, moves the loop onto it and preloads its start. Keeps the old range when
-        the file cannot be opened again. */
+    /** Clamps the range into the file, moves the loop onto it and preloads its start. Keeps the old range
+       when the file cannot be opened again. */
     void setSampleRange(std::uint32_t start, std::uint32_t length);
     /** The amplitude envelope (and the slice pattern's flags) from gate, length and sampleLength. */
     void updateEnvelopes();

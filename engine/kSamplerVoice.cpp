@@ -110,8 +110,8 @@ void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, Synthesise
     hold = false;
     bufferingSource->setSource(sound->getCuePointSource());
     // A busy cue list (the sound is being changed) leaves the note unsliced.
-    sliceCount = juce::jmax(0, sound->getCuePointSource()->tryCopyCuePointPositions(slicePositions.data(),
-                                                                                       int(slicePositions.size())));
+    sliceCount = juce::jmax(0, sound->getCuePointSource()->tryCopyCuePointPositions(
+                                   slicePositions.data(), int(slicePositions.size())));
 
     amplitudeEnvelope = sound->adsr;
     filterEnvelope = sound->filteradsr;
@@ -169,8 +169,8 @@ void kSamplerVoice::startNote(int midiNoteNumber, float noteVelocity, Synthesise
 
     bufferingSource->setNextReadPosition(0);
 
-    pitchRatio = (engineSampleRate * MidiMessage::getMidiNoteInHertz(midiNoteNumber))
-                 / (engineSampleRate * MidiMessage::getMidiNoteInHertz(sound->rootNote));
+    pitchRatio = (engineSampleRate * MidiMessage::getMidiNoteInHertz(midiNoteNumber)) /
+                 (engineSampleRate * MidiMessage::getMidiNoteInHertz(sound->rootNote));
     const float offsets = sound->basePitch + sound->pitchShift + sound->transpose;
     pitchOffset = extended ? double(values[1] + offsets + sound->pitchShift + values[0]) : double(offsets);
 
@@ -291,7 +291,8 @@ void kSamplerVoice::setTickPosition(double ticks)
     }
     const float loopTicks = float(framesToTicks(double(sound->sampleLength), sound->tempo));
     if (loopTicks != 0.0f)
-        tickPosition = framesToTicks(double(sound->sampleStart), sound->tempo) + std::fmod(ticks, double(loopTicks));
+        tickPosition =
+            framesToTicks(double(sound->sampleStart), sound->tempo) + std::fmod(ticks, double(loopTicks));
     if (!isSliced() || sound->tempo <= 0.0f)
         return;
 
@@ -361,8 +362,8 @@ void kSamplerVoice::renderBlock(juce::AudioBuffer<float>& out, int start, int n)
         return;
     }
     const double end = double(sound->sampleStart) + double(sound->sampleLength);
-    if (!sound->hasTransients && readPosition >= end && !sound->isGatedAndLooping()
-        && !(s < 0.0f && readPosition == end))
+    if (!sound->hasTransients && readPosition >= end && !sound->isGatedAndLooping() &&
+        !(s < 0.0f && readPosition == end))
     {
         readPosition = unwrappedPosition = end;
         stopNote(false);
@@ -372,7 +373,8 @@ void kSamplerVoice::renderBlock(juce::AudioBuffer<float>& out, int start, int n)
         renderPitched(*sound, out, start, n, s);
 }
 
-void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>& out, int start, int n, float s)
+void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>& out, int start, int n,
+                                  float s)
 {
     auto& scratch = SharedScratch::get();
     if (playbackTempo == 0.0)
@@ -423,8 +425,8 @@ void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>
     }
     else
     {
-        const int count = juce::jlimit(1, maxReadFrames,
-                                       int(std::floor(juce::jmax(firstPosition, lastPosition))) + 2);
+        const int count =
+            juce::jlimit(1, maxReadFrames, int(std::floor(juce::jmax(firstPosition, lastPosition))) + 2);
         juce::int64 from = windowStart;
         if (s < 0.0f)
             from = juce::jmax<juce::int64>(0, juce::int64(std::ceil(readPosition)) - count);
@@ -477,12 +479,14 @@ void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>
 
     const int channels = out.getNumChannels();
     const int outLeft = outputChannelFor(leftChannel == -1 || leftChannel == -2 ? 0 : leftChannel, channels);
-    const int outRight = outputChannelFor(rightChannel == -1 || rightChannel == -2 ? 1 : rightChannel, channels);
+    const int outRight =
+        outputChannelFor(rightChannel == -1 || rightChannel == -2 ? 1 : rightChannel, channels);
     const int outputs[2] = { outLeft, outRight };
     const bool shaped = drive >= 0.05f;
     const bool sustaining = stageBefore == ADSR::sustain;
 
-    auto applyEnvelope = [&](float* x) {
+    auto applyEnvelope = [&](float* x)
+    {
         if (sustaining)
             juce::FloatVectorOperations::multiply(x, scratch.amplitude[0], n);
         else
@@ -494,8 +498,9 @@ void kSamplerVoice::renderPitched(kSamplerSound& sound, juce::AudioBuffer<float>
         float* x = work[c];
         if (filterEnvelopeOn)
         {
-            const double hz = juce::jmin(double(filterEnvelopeMaximum) * scratch.filterLevels[0] * cutoff + 10.0,
-                                         double(filterEnvelopeMaximum));
+            const double hz =
+                juce::jmin(double(filterEnvelopeMaximum) * scratch.filterLevels[0] * cutoff + 10.0,
+                           double(filterEnvelopeMaximum));
             if (sound.filterType != 0)
                 filters[size_t(c)].setHighPass(engineSampleRate, hz, resonance);
             else
@@ -633,7 +638,8 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
         return position;
     }
     currentSlice = juce::jlimit(0, count - 1, currentSlice);
-    const double rangeEndTicks = framesToTicks(double(sound.sampleStart) + double(sound.sampleLength), sound.tempo);
+    const double rangeEndTicks =
+        framesToTicks(double(sound.sampleStart) + double(sound.sampleLength), sound.tempo);
     int wanted = frames;
     int dest = destStart;
     int emptySlices = 0;
@@ -688,7 +694,8 @@ juce::int64 kSamplerVoice::readSliced(kSamplerSound& sound, juce::int64 position
 }
 
 void kSamplerVoice::renderSliceChunk(kSamplerSound& sound, int slice, juce::AudioBuffer<float>& destination,
-                                     juce::int64 filePosition, int frames, int destStart, int framesLeftInSlice)
+                                     juce::int64 filePosition, int frames, int destStart,
+                                     int framesLeftInSlice)
 {
     if (frames <= 0)
         return;
@@ -752,8 +759,8 @@ void kSamplerVoice::renderSliceChunk(kSamplerSound& sound, int slice, juce::Audi
         if (!shortSlice)
             for (auto& player : players)
             {
-                if (!player.isPlaying() || player.handedOver
-                    || juce::jmax(q, player.startOffset) + player.toGo - fade > q)
+                if (!player.isPlaying() || player.handedOver ||
+                    juce::jmax(q, player.startOffset) + player.toGo - fade > q)
                     continue;
                 auto& next = players[size_t(state.nextPlayer)];
                 if (next.isPlaying())
@@ -781,7 +788,8 @@ void kSamplerVoice::renderSliceChunk(kSamplerSound& sound, int slice, juce::Audi
             if (!player.isPlaying() || player.startOffset > q)
                 continue;
             const int count = juce::jmin(player.toGo, until - q);
-            readSliceSegment(sound, player, sliceStart, sliceStop, segmentFade, count, destination, destStart + q);
+            readSliceSegment(sound, player, sliceStart, sliceStop, segmentFade, count, destination,
+                             destStart + q);
             player.toGo -= count;
             if (player.toGo <= 0)
                 player = {};

@@ -18,10 +18,10 @@
 namespace orvane
 {
 
-/** The streaming sampler's voice: plays one kSamplerSound at a time from the sound's file through a read-ahead
-    buffer, resampled by linear interpolation for pitch, looped while a gated looping note is held, and for
-    files with transient markers slice by slice so that a loop follows another tempo. Each voice has its own
-    filters, ring modulators, overdrive stages and waveshaper, and an amplitude and a filter envelope.
+/** The streaming sampler's voice: plays one kSamplerSound at a time from the sound's file through a
+   read-ahead buffer, resampled by linear interpolation for pitch, looped while a gated looping note is held,
+   and for files with transient markers slice by slice so that a loop follows another tempo. Each voice has
+   its own filters, ring modulators, overdrive stages and waveshaper, and an amplitude and a filter envelope.
 
     Threads. Construction and destruction on the main thread; everything else on the audio thread under the
     synthesiser's lock. Voices share scratch buffers, so two voices never render at once (the synthesiser
@@ -58,7 +58,8 @@ public:
     bool isSliced() const;
     void setTickPosition(double ticks);
 
-    /** Speed of the current note, as the renderer uses it: 1 within 0.01 of it, never faster than maxSpeed. */
+    /** Speed of the current note, as the renderer uses it: 1 within 0.01 of it, never faster than maxSpeed.
+     */
     float getPlaybackSpeed() const;
 
     double getReadPosition() const noexcept { return readPosition; }
@@ -87,8 +88,8 @@ private:
                    juce::AudioBuffer<float>& destination);
     juce::int64 readSliced(kSamplerSound& sound, juce::int64 position, int frames, int destStart,
                            juce::AudioBuffer<float>& destination, float speed);
-    void renderSliceChunk(kSamplerSound& sound, int slice, juce::AudioBuffer<float>& destination, juce::int64 filePosition,
-                          int frames, int destStart, int framesLeftInSlice);
+    void renderSliceChunk(kSamplerSound& sound, int slice, juce::AudioBuffer<float>& destination,
+                          juce::int64 filePosition, int frames, int destStart, int framesLeftInSlice);
     juce::int64 sliceEnd(kSamplerSound& sound, int slice) const;
     int outputChannelFor(int channel, int outputChannels) const;
 
@@ -159,8 +160,9 @@ private:
         void reset() noexcept { *this = SliceState(); }
     };
 
-    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart, juce::int64 sliceStop,
-                          int fade, int frames, juce::AudioBuffer<float>& destination, int destStart);
+    void readSliceSegment(kSamplerSound& sound, SlicePlayer& player, juce::int64 sliceStart,
+                          juce::int64 sliceStop, int fade, int frames, juce::AudioBuffer<float>& destination,
+                          int destStart);
 
     /** The sound's cue positions, copied at note start so that slicing never waits on the cue list. */
     int findSlice(juce::int64 position, const kSamplerSound& sound) const;

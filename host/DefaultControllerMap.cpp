@@ -19,7 +19,8 @@ struct Binding
     int panel; ///< the parameter id the panels send it as
 };
 
-// General volume, vector mixer X and Y, overdrive, filter, the mix envelope's times, LFO rates, effects, glide.
+// General volume, vector mixer X and Y, overdrive, filter, the mix envelope's times, LFO rates, effects,
+// glide.
 constexpr Binding defaultBindings[] = {
     { 7, P::kVolume },
     { 16, P::kMixerPadY },

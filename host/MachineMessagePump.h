@@ -17,10 +17,11 @@ class MachinePanel;
 /** Carries every machine processor's engine-to-interface messages to its registered panels.
 
     A pass runs on a 5 ms toolkit timer and, sooner, as soon as the message loop is woken after a watched
-    collector got messages (the audio thread wakes it without a lock). The first pass only records the time; each later pass drains, from every machine
-    processor of the graph in node order, a block of trunc(elapsed x 44,100) frames, elapsed being the time
-    since the previous pass, so that messages queued within one main-loop cycle share one block. A
-    processor's buffer goes only to the panels registered with that processor, in registration order.
+    collector got messages (the audio thread wakes it without a lock). The first pass only records the time;
+   each later pass drains, from every machine processor of the graph in node order, a block of trunc(elapsed x
+   44,100) frames, elapsed being the time since the previous pass, so that messages queued within one
+   main-loop cycle share one block. A processor's buffer goes only to the panels registered with that
+   processor, in registration order.
 
     A pass takes nothing from the heap: the scratch buffer holds a full collector and the panel list is
     copied to a fixed array. Message thread only, apart from the collectors' arrival calls. */

@@ -52,7 +52,8 @@ public:
     // Sampler sounds ------------------------------------------------------------------------------------
     /** The dictionary of a new sound on a file, answering only the pad's note and rooted there. Its envelope
         (attack 1, the rest 0) is not a new sound's own. */
-    static juce::var savePathWithDefaults(const juce::String& fullPath, int padNumber, const ElementPaths& paths);
+    static juce::var savePathWithDefaults(const juce::String& fullPath, int padNumber,
+                                          const ElementPaths& paths);
     /** Every setting; the filter envelope only while it is on. A path that begins with "/private" is named
         without it. */
     static juce::var savekSound(const kSamplerSound& sound, const ElementPaths& paths);
@@ -60,14 +61,15 @@ public:
         sound on the stored file, or none when no readable file is found under the stored name nor under
         that name in lower case. */
     static kSamplerSound::Ptr loadkSound(kSamplerSound* sound, const juce::var& dictionary,
-                                        const ElementPaths& paths);
+                                         const ElementPaths& paths);
     static kSamplerSound::Ptr loadkSound(const juce::var& dictionary, const ElementPaths& paths);
 
     /** Every sampler sound of the synthesiser, in its order; other sounds are left out. */
     static juce::var saveSynthesizer(const Synthesiser& synth, const ElementPaths& paths);
     /** Appends the stored sampler sounds whose files are found, under the synthesiser's lock; a
         "leftOutputChannel" on the dictionary itself sends them all to outputs 0 and 1. */
-    static void loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth, const ElementPaths& paths);
+    static void loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth,
+                                    const ElementPaths& paths);
 
     /** The note set a sound dictionary stores: "midiNotesHex", else the older decimal "midiNotes", else
         (when asked) the root note alone, else none. */

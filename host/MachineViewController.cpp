@@ -35,7 +35,9 @@ MidiMessage stampedController(int channel, int number, int value)
 
 } // namespace
 
-MachineViewController::MachineViewController(int /*bufferSize*/) {}
+MachineViewController::MachineViewController(int /*bufferSize*/)
+{
+}
 
 MachineViewController::~MachineViewController()
 {
@@ -198,8 +200,9 @@ bool MachineViewController::doAutoRoute(MachineRouter& router, MachineViewContro
 
 void MachineViewController::joinPanelList(MachineAudioProcessor& processor)
 {
-    const bool present = std::any_of(panelRegistrations.begin(), panelRegistrations.end(),
-                                     [&](const MachinePanelAttachment& a) { return a.getProcessor() == &processor; });
+    const bool present =
+        std::any_of(panelRegistrations.begin(), panelRegistrations.end(),
+                    [&](const MachinePanelAttachment& a) { return a.getProcessor() == &processor; });
     if (!present)
         panelRegistrations.emplace_back(processor, *this);
 }
@@ -253,7 +256,8 @@ void MachineViewController::removeFromTable()
 //==================================================================================================
 // Control mapping
 
-void MachineViewController::mapControl(Control* control, int number, int channel, MachineAudioProcessor* processor)
+void MachineViewController::mapControl(Control* control, int number, int channel,
+                                       MachineAudioProcessor* processor)
 {
     if (control == nullptr)
         return;
@@ -562,7 +566,8 @@ juce::StringArray MachineViewController::samplesNamed(const juce::String& prefix
 {
     const auto folder = juce::File(platform::StoragePaths::bundleFolder()).getChildFile("samples");
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
     {
         const auto name = entry.getFile().getFileName();
         if (name.startsWith(prefix))

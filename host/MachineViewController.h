@@ -66,7 +66,8 @@ public:
     /** Adds the panel's processor to the graph as a node and keeps that node. A processor handed over here
         becomes the panel's processor, owned by the graph; without one, the panel's processor must already
         be a node of the graph, or is given to it here when it is not (the caller then gives up ownership). */
-    void setGraph(juce::AudioProcessorGraph* newGraph, std::unique_ptr<MachineAudioProcessor> processor = nullptr);
+    void setGraph(juce::AudioProcessorGraph* newGraph,
+                  std::unique_ptr<MachineAudioProcessor> processor = nullptr);
     juce::AudioProcessorGraph* graph() const { return mGraph; }
     juce::AudioProcessorGraph::Node::Ptr node() const { return mNode; }
     /** Every port of a machine is on its one node. */
@@ -83,7 +84,8 @@ public:
     void setOrvane(orvaneViewController* root) { mOrvane = root; }
 
     // Control mapping ----------------------------------------------------------------------------------
-    void mapControl(platform::ui::Control* control, int number, int channel, MachineAudioProcessor* processor);
+    void mapControl(platform::ui::Control* control, int number, int channel,
+                    MachineAudioProcessor* processor);
     /** With the processor the control is mapped to already, else the panel's own. */
     void mapControl(platform::ui::Control* control, int number, int channel);
     void mapControl(platform::ui::Control* control, int number) { mapControl(control, number, 1); }
@@ -182,10 +184,12 @@ public:
     /** Takes "presetName" and "isFactory" from the context; the preset itself is for subclasses. */
     virtual void setPreset(const juce::var& preset, const juce::var& context);
 
-    // The catalogue ------------------------------------------------------------------------------------------
+    // The catalogue
+    // ------------------------------------------------------------------------------------------
     /** The class name the device catalogue lists the panel under. */
     virtual juce::String machineClassName() const { return "MachineViewController"; }
-    OVDeviceManager::Record deviceData(const OVDeviceManager& catalogue = OVDeviceManager::sharedDeviceManager()) const;
+    OVDeviceManager::Record
+    deviceData(const OVDeviceManager& catalogue = OVDeviceManager::sharedDeviceManager()) const;
     /** The catalogue's device name in upper case, or "Unknown Machine". */
     juce::String getName(const OVDeviceManager& catalogue = OVDeviceManager::sharedDeviceManager()) const;
 
@@ -297,8 +301,8 @@ public:
     /** Lays an overlay over every learnable control that takes one, and takes them away again. */
     virtual void beginMidiLearn();
     virtual void endMidiLearn();
-    /** A new overlay already placed over the control, or nullptr for none (hidden, inside a hidden view, or an
-        on/off slide switch). */
+    /** A new overlay already placed over the control, or nullptr for none (hidden, inside a hidden view, or
+       an on/off slide switch). */
     virtual std::unique_ptr<MidiLearnMarker> makeMidiLearnOverlayForControl(platform::ui::View& control);
     MidiLearnMarker* midiLearnOverlayForControl(const platform::ui::View& control) const;
     /** The overlays of the current learn mode, in the order they were made. */
@@ -322,8 +326,8 @@ public:
     virtual platform::ui::View* controlForMidiLearnNumber(int number, int controlType) const;
 
     /** Binds the message's controller or note (from that source) to the control, taking it from any other
-        control and replacing the control's own binding. False when nothing new was bound: the message does not
-        suit the control, or it already drives it (then it only moves the control). */
+        control and replacing the control's own binding. False when nothing new was bound: the message does
+       not suit the control, or it already drives it (then it only moves the control). */
     bool midiLearnFromSource(const juce::String& sourceName, const MidiMessage& message,
                              platform::ui::View& control);
     /** Removes every binding of the control. */
@@ -378,8 +382,8 @@ private:
 
     /** Hands the loops' new lists over; note-offs go to the engine for the playing loop's notes that the
         new list no longer holds, so none is left sounding. */
-    void handOver(MachineAudioProcessor& processor, std::vector<MachineAudioProcessor::LoopReplacement>& loops,
-                  bool clearAutomation = false);
+    void handOver(MachineAudioProcessor& processor,
+                  std::vector<MachineAudioProcessor::LoopReplacement>& loops, bool clearAutomation = false);
     void pasteClip(bool fillLoop);
     void restoreFromData(const juce::var& data, MachineAudioProcessor& processor, int singleIndex,
                          bool clearAllNotes);

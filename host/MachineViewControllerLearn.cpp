@@ -58,7 +58,10 @@ struct LearnForwarder final : MidiLearnTargetDelegate
     {
         panel.midiLearnTargetDidReceiveMidi(binding, message, sourceName);
     }
-    void didRemoveMidiLearnTarget(MidiLearnTarget& binding) override { panel.didRemoveMidiLearnTarget(binding); }
+    void didRemoveMidiLearnTarget(MidiLearnTarget& binding) override
+    {
+        panel.didRemoveMidiLearnTarget(binding);
+    }
     MachineViewController& panel;
 };
 
@@ -288,7 +291,8 @@ bool MachineViewController::midiLearnFromSource(const juce::String& sourceName, 
     if (hub == nullptr || !(message.isController() || message.isNoteOnOrOff()))
         return false;
     const int type = midiLearnControlType(control);
-    if (!(type == noteLearnType && message.isNoteOnOrOff()) && !(type == controllerLearnType && message.isController()))
+    if (!(type == noteLearnType && message.isNoteOnOrOff()) &&
+        !(type == controllerLearnType && message.isController()))
         return false;
 
     const auto* identity = identityOf(control);
@@ -306,8 +310,8 @@ bool MachineViewController::midiLearnFromSource(const juce::String& sourceName, 
     for (const auto& binding : answering)
         if (binding->isNoteOnOrOff())
             for (const auto& other : hub->midiLearnTargetsForControl(binding->control))
-                if (other->controlType == MidiTarget::pitchWheelType && other->sourceName == binding->sourceName &&
-                    other->channel == binding->channel)
+                if (other->controlType == MidiTarget::pitchWheelType &&
+                    other->sourceName == binding->sourceName && other->channel == binding->channel)
                     taken.push_back(other);
     if (!taken.empty())
         hub->removeMidiLearnTargets(taken);
@@ -317,13 +321,13 @@ bool MachineViewController::midiLearnFromSource(const juce::String& sourceName, 
     const int channel = message.getChannel();
     std::shared_ptr<MidiLearnTarget> bound;
     if (message.isController())
-        bound = hub->addMidiLearnTarget(&owner, nullptr, controllerLearnType, message.getControllerNumber(), channel,
-                                        identity, sourceName);
+        bound = hub->addMidiLearnTarget(&owner, nullptr, controllerLearnType, message.getControllerNumber(),
+                                        channel, identity, sourceName);
     else
     {
         const bool everyNote = takesEveryNote(&control, noteLearnType);
-        bound = hub->addMidiLearnTarget(&owner, nullptr, noteLearnType, message.getNoteNumber(), channel, identity,
-                                        sourceName, everyNote);
+        bound = hub->addMidiLearnTarget(&owner, nullptr, noteLearnType, message.getNoteNumber(), channel,
+                                        identity, sourceName, everyNote);
         hub->addMidiLearnTarget(&owner, nullptr, pitchWheelLearnType, 0, channel, identity, sourceName);
     }
     midiLearnTargetDidReceiveMidi(*bound, message, sourceName);
@@ -344,7 +348,8 @@ void MachineViewController::clearMidiLearnControl(View& control)
 //==================================================================================================
 // Learned messages
 
-void MachineViewController::midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding, const MidiMessage& message,
+void MachineViewController::midiLearnTargetDidReceiveMidi(MidiLearnTarget& binding,
+                                                          const MidiMessage& message,
                                                           const juce::String& /*sourceName*/)
 {
     if (!message.isController())
@@ -360,7 +365,8 @@ void MachineViewController::midiLearnTargetDidReceiveMidi(MidiLearnTarget& bindi
         // Held as a finger holds it, without a button's toggle on landing: the value below sets it.
         held.control = control;
         if (auto* processor = audioProcessorForControl(*control))
-            processor->addTouchedControl(numberForControl(*control) & 0xFF, channelForControl(*control) & 0xFF);
+            processor->addTouchedControl(numberForControl(*control) & 0xFF,
+                                         channelForControl(*control) & 0xFF);
     }
     // The hardware gives a position, not an engine value: a stepped knob reads it as a finger's turn, and
     // its value-changed action sends it.
@@ -438,14 +444,16 @@ void MachineViewController::sendMidiToExternal(const juce::MidiMessageMetadata& 
         if (status == controllerStatus && binding->isController())
             out = juce::MidiMessage::controllerEvent(channel, binding->controlNum, data2);
         else if ((status == noteOnStatus || status == noteOffStatus) && binding->isNoteOnOrOff())
-            out = status == noteOnStatus ? juce::MidiMessage::noteOn(channel, binding->controlNum, std::uint8_t(data2))
-                                         : juce::MidiMessage::noteOff(channel, binding->controlNum, std::uint8_t(data2));
+            out = status == noteOnStatus
+                      ? juce::MidiMessage::noteOn(channel, binding->controlNum, std::uint8_t(data2))
+                      : juce::MidiMessage::noteOff(channel, binding->controlNum, std::uint8_t(data2));
         else if (status == pitchWheelStatus &&
                  (binding->controlType == MidiTarget::pitchWheelType || binding->isNoteOnOrOff()))
             out = juce::MidiMessage::pitchWheel(channel, data1 | (data2 << 7));
         else
             continue;
-        hub->dispatchMidiMessageToDestination(MidiMessage(out, platform::absoluteTime()), binding->sourceName);
+        hub->dispatchMidiMessageToDestination(MidiMessage(out, platform::absoluteTime()),
+                                              binding->sourceName);
     }
 }
 
@@ -458,19 +466,20 @@ void MachineViewController::getMidiLearnDict(juce::var& dict) const
     auto* hub = midiManager();
     if (object == nullptr || hub == nullptr)
         return;
-    const auto map = hub->makeMidiMap(&const_cast<MachineViewController*>(this)->midiLearnDelegate(),
-                                      [this](const MidiLearnTarget& binding)
-                                      {
-                                          const auto* control = static_cast<const View*>(binding.control);
-                                          if (binding.control == nullptr)
-                                              return -1;
-                                          // Only the panel's own learnable views are followed.
-                                          for (const auto* list : { &mMidiLearnControls, &mMidiLearnNoteControls })
-                                              for (const auto& listed : *list)
-                                                  if (listed.getComponent() == control)
-                                                      return midiLearnNumberForControl(*control);
-                                          return -1;
-                                      });
+    const auto map =
+        hub->makeMidiMap(&const_cast<MachineViewController*>(this)->midiLearnDelegate(),
+                         [this](const MidiLearnTarget& binding)
+                         {
+                             const auto* control = static_cast<const View*>(binding.control);
+                             if (binding.control == nullptr)
+                                 return -1;
+                             // Only the panel's own learnable views are followed.
+                             for (const auto* list : { &mMidiLearnControls, &mMidiLearnNoteControls })
+                                 for (const auto& listed : *list)
+                                     if (listed.getComponent() == control)
+                                         return midiLearnNumberForControl(*control);
+                             return -1;
+                         });
     const auto stored = map.toVar();
     object->removeProperty("midiLearn");
     for (const auto& property : stored.getDynamicObject()->getProperties())

@@ -148,7 +148,7 @@ void MachineViewController::sequencePasteToFillLoop()
 void MachineViewController::pasteClip(bool fillLoop)
 {
     if (auto* processor = audioProcessor())
-        (void) SequenceCommands::pasteIntoCurrentLoop(*processor, copyManager(), typeid(*this), fillLoop);
+        (void)SequenceCommands::pasteIntoCurrentLoop(*processor, copyManager(), typeid(*this), fillLoop);
 }
 
 bool MachineViewController::hasSequenceClipboard() const

@@ -94,8 +94,10 @@ void MidiLearnMarker::draw(juce::Graphics& g)
     const int left = std::min(boxCap, w - 1), top = std::min(boxCap, h - 1);
     const int right = w - left - 1, bottom = h - top - 1;
     const auto area = bounds();
-    const float xs[] = { area.getX(), area.getX() + float(left), area.getRight() - float(right), area.getRight() };
-    const float ys[] = { area.getY(), area.getY() + float(top), area.getBottom() - float(bottom), area.getBottom() };
+    const float xs[] = { area.getX(), area.getX() + float(left), area.getRight() - float(right),
+                         area.getRight() };
+    const float ys[] = { area.getY(), area.getY() + float(top), area.getBottom() - float(bottom),
+                         area.getBottom() };
     const int sxs[] = { 0, left, left + 1, w };
     const int sys[] = { 0, top, top + 1, h };
     for (int row = 0; row < 3; ++row)
@@ -105,8 +107,8 @@ void MidiLearnMarker::draw(juce::Graphics& g)
             const int sw = sxs[column + 1] - sxs[column], sh = sys[row + 1] - sys[row];
             if (dw <= 0.0f || dh <= 0.0f || sw <= 0 || sh <= 0)
                 continue;
-            g.drawImage(picture, juce::roundToInt(xs[column]), juce::roundToInt(ys[row]), juce::roundToInt(dw),
-                        juce::roundToInt(dh), sxs[column], sys[row], sw, sh);
+            g.drawImage(picture, juce::roundToInt(xs[column]), juce::roundToInt(ys[row]),
+                        juce::roundToInt(dw), juce::roundToInt(dh), sxs[column], sys[row], sw, sh);
         }
 }
 

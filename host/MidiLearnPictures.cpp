@@ -42,7 +42,8 @@ void paintCheck(juce::Graphics& g, Rect area)
     tick.lineTo(area.getX() + w * 0.44f, area.getY() + h * 0.70f);
     tick.lineTo(area.getX() + w * 0.74f, area.getY() + h * 0.32f);
     g.setColour(juce::Colours::white);
-    g.strokePath(tick, juce::PathStrokeType(w * 0.12f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(
+        tick, juce::PathStrokeType(w * 0.12f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void paintSwitch(juce::Graphics& g, Rect area, bool on)
@@ -73,7 +74,8 @@ void registerMidiLearnPictures(ImageLibrary& library)
                                 { paintBox(g, area, colour); });
     }
     library.registerPainter("midi-check", { 24, 24 },
-                            [](juce::Graphics& g, Rect area, int, const juce::String&) { paintCheck(g, area); });
+                            [](juce::Graphics& g, Rect area, int, const juce::String&)
+                            { paintCheck(g, area); });
     for (const bool on : { false, true })
         library.registerPainter(on ? "popover-btn-on" : "popover-btn-off", { 50, 30 },
                                 [on](juce::Graphics& g, Rect area, int, const juce::String&)
@@ -82,8 +84,8 @@ void registerMidiLearnPictures(ImageLibrary& library)
 
 juce::StringArray midiLearnPictureNames()
 {
-    return { "midi-circle-sm-blue",  "midi-circle-sm-green", "midi-box-stretch-blue", "midi-box-stretch-green",
-             "midi-check",           "popover-btn-on",       "popover-btn-off" };
+    return { "midi-circle-sm-blue", "midi-circle-sm-green", "midi-box-stretch-blue", "midi-box-stretch-green",
+             "midi-check",          "popover-btn-on",       "popover-btn-off" };
 }
 
 } // namespace orvane

@@ -76,13 +76,14 @@ void MidiLearnViewController::loadView()
     mCheckmark = &make<platform::ui::ImageView>(banner, check);
     mCheckmark->setFrame(Rect(labelX + labelWidth + 8.0f, controlY, labelHeight, labelHeight));
 
-    const auto button = [this, &banner](const juce::String& title, Rect frame, void (MidiLearnViewController::*pressed)())
+    const auto button =
+        [this, &banner](const juce::String& title, Rect frame, void (MidiLearnViewController::*pressed)())
     {
         auto& made = make<Button>(banner, Button::Type::roundedRect, frame);
         made.setTitle(title);
         if (pressed != nullptr)
-            actions.push_back(made.addTarget([this, pressed](Control&, Control::Event) { (this->*pressed)(); },
-                                              Control::touchUpInside));
+            actions.push_back(made.addTarget(
+                [this, pressed](Control&, Control::Event) { (this->*pressed)(); }, Control::touchUpInside));
         return &made;
     };
     if (surfaceButtons)
@@ -166,12 +167,13 @@ void MidiLearnViewController::show(bool shown, bool animated, std::function<void
         return;
     }
     mBannerView->setFrame(bannerFrame(!shown));
-    View::animate(bannerDuration, [this, shown] { mBannerView->setFrame(bannerFrame(shown)); },
-                  [weak = std::weak_ptr<MidiLearnViewController*>(alive), done = std::move(completion)](bool)
-                  {
-                      if (weak.lock() != nullptr && done)
-                          done();
-                  });
+    View::animate(
+        bannerDuration, [this, shown] { mBannerView->setFrame(bannerFrame(shown)); },
+        [weak = std::weak_ptr<MidiLearnViewController*>(alive), done = std::move(completion)](bool)
+        {
+            if (weak.lock() != nullptr && done)
+                done();
+        });
 }
 
 MidiLearnMarker* MidiLearnViewController::currentOverlay() const
@@ -188,7 +190,8 @@ MidiLearnViewController::midiLearnInfoForControl(const View& control) const
     return BindingInfo{ bindings.front()->sourceName, bindings.front()->controlNum };
 }
 
-MidiLearnMarker* MidiLearnViewController::overlayAtPoint(juce::Point<float> point, MachineViewController& device) const
+MidiLearnMarker* MidiLearnViewController::overlayAtPoint(juce::Point<float> point,
+                                                         MachineViewController& device) const
 {
     for (auto* overlay : device.midiLearnOverlays())
         if (overlay->bounds().contains(mScreenView->convertPointTo(point, overlay)))
@@ -213,13 +216,15 @@ void MidiLearnViewController::touchBeganAt(juce::Point<float> point)
         overlay->setSelected(true);
         mCurrentOverlay = overlay;
         const int type = device->midiLearnControlType(*control);
-        if (type == MachineViewController::noteLearnType || type == MachineViewController::controllerLearnType)
+        if (type == MachineViewController::noteLearnType ||
+            type == MachineViewController::controllerLearnType)
             mStatusLabel->setText(moveControlText);
         mCurrentControl = control;
         mCurrentDevice = device;
         if (const auto info = midiLearnInfoForControl(*control))
         {
-            mControlLabel->setText(info->sourceName.toUpperCase() + ": Control #" + juce::String(info->number));
+            mControlLabel->setText(info->sourceName.toUpperCase() + ": Control #" +
+                                   juce::String(info->number));
             mControlLabel->setHidden(false);
             mClearButton->setHidden(false);
         }

@@ -61,7 +61,8 @@ MidiMessageSequence SequenceCommands::withoutPitchWheel(const MidiMessageSequenc
     return result;
 }
 
-void SequenceCommands::replaceLoopNotes(MachineAudioProcessor& processor, int index, const MidiMessageSequence& notes)
+void SequenceCommands::replaceLoopNotes(MachineAudioProcessor& processor, int index,
+                                        const MidiMessageSequence& notes)
 {
     Replacements loops(1);
     loops[0].index = index;
@@ -231,7 +232,8 @@ void SequenceCommands::applySequenceSettings(const juce::var& dict, MachineAudio
     // A value that is no number, not finite or beyond its field is ignored: the notes' times are moved by
     // these, and a stored 1e12 would not even convert to a layer count.
     using Stored = MachineStateDictionaries;
-    if (const auto grid = Stored::storedNumber(dict["quantize_note"], 0.0, largestQuantizeGrid); grid.isUsable())
+    if (const auto grid = Stored::storedNumber(dict["quantize_note"], 0.0, largestQuantizeGrid);
+        grid.isUsable())
         processor.quantizeNoteSetting = static_cast<float>(grid.value);
     if (const auto amount = Stored::storedNumber(dict["quantize_amount"], 0.0, 1.0); amount.isUsable())
         processor.quantizeStrength = static_cast<float>(amount.value);
@@ -239,8 +241,9 @@ void SequenceCommands::applySequenceSettings(const juce::var& dict, MachineAudio
         processor.replaceMode = static_cast<bool>(dict["overdub_enabled"]);
     if (const auto* layers = dict["currentLayers"].getArray())
         for (int s = 0; s < juce::jmin(layers->size(), numSequences); ++s)
-            if (const auto count = Stored::storedNumber(layers->getReference(s), std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max());
+            if (const auto count =
+                    Stored::storedNumber(layers->getReference(s), std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
                 count.isUsable())
                 processor.setLayerCount(s, static_cast<int>(count.value) & 0xff);
 }

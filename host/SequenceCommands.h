@@ -39,7 +39,8 @@ public:
     /** The same notes without their pitch-wheel messages, note pairs linked again. */
     static MidiMessageSequence withoutPitchWheel(const MidiMessageSequence& notes);
     /** Hands a loop a new note list (a copy of notes, its pairs linked); its controls stay. */
-    static void replaceLoopNotes(MachineAudioProcessor& processor, int index, const MidiMessageSequence& notes);
+    static void replaceLoopNotes(MachineAudioProcessor& processor, int index,
+                                 const MidiMessageSequence& notes);
 
     /** A snapshot of count loops from first; a loop outside the processor's is an empty track. */
     static juce::var snapshotOfLoops(MachineAudioProcessor& processor, int first, int count);

@@ -26,7 +26,8 @@ class StartMidiLearnDelegate;
 
     Hears the hub's source changes from its view's load until it is destroyed; the hub must outlive it.
     Main thread. */
-class StartMidiLearnViewController final : public platform::ui::ViewController, public MidiManagerMonitorDelegate
+class StartMidiLearnViewController final : public platform::ui::ViewController,
+                                           public MidiManagerMonitorDelegate
 {
 public:
     static constexpr int channelCount = 17; // OMNI and 1 to 16
@@ -44,7 +45,8 @@ public:
     void setDelegate(StartMidiLearnDelegate* newDelegate) { delegate = newDelegate; }
 
     /** A popover around a new start screen, sized to its view; the caller keeps both. */
-    static std::unique_ptr<StartMidiLearnViewController> startMidiLearn(MidiManager& hub, const juce::String& appName);
+    static std::unique_ptr<StartMidiLearnViewController> startMidiLearn(MidiManager& hub,
+                                                                        const juce::String& appName);
     std::unique_ptr<platform::ui::Popover> makePopover();
     platform::ui::Popover* containingPopover() const { return mContainingPopover; }
 
@@ -58,8 +60,14 @@ public:
 
     // MidiManagerMonitorDelegate
     void didReceiveMidi(const MidiMessage&, const juce::String&) override {}
-    void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint&) override { refreshSourceList(); }
-    void midiSourceRemoved(platform::MidiClient&, const platform::MidiEndpoint&) override { refreshSourceList(); }
+    void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint&) override
+    {
+        refreshSourceList();
+    }
+    void midiSourceRemoved(platform::MidiClient&, const platform::MidiEndpoint&) override
+    {
+        refreshSourceList();
+    }
 
     // The layout's parts, read by tests.
     platform::ui::Label* midiLearnBlurb() const { return mMidiLearnBlurb; }

@@ -29,7 +29,9 @@ Connection connectionOf(NodeID from, int fromChannel, NodeID to, int toChannel)
 }
 } // namespace
 
-orvaneViewController::orvaneViewController() : orvaneViewController(OVDeviceManager::sharedDeviceManager()) {}
+orvaneViewController::orvaneViewController() : orvaneViewController(OVDeviceManager::sharedDeviceManager())
+{
+}
 
 orvaneViewController::orvaneViewController(OVDeviceManager& deviceCatalogue) : catalogue(deviceCatalogue)
 {
@@ -151,7 +153,7 @@ OVMachinePortView* viewOf(MachineViewController& panel, const MachinePort& port)
     if (machine == nullptr)
         return nullptr;
     return machine->getPort(port.portNumber, port.type == MachinePort::outputType ? OVMachinePortView::output
-                                                                                     : OVMachinePortView::input);
+                                                                                  : OVMachinePortView::input);
 }
 } // namespace
 
@@ -170,8 +172,8 @@ bool orvaneViewController::wire(const Route& route, bool connect)
     bool changed = false;
     for (int offset = 0; offset < 2; ++offset)
     {
-        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
-                                             receivingChannel + offset);
+        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset,
+                                             receivingNode->nodeID, receivingChannel + offset);
         // Idempotent: a pair already there (or already gone) is left alone.
         changed = connect ? !graph().isConnected(connection) : true;
         if (!changed)
@@ -270,7 +272,8 @@ MachineViewController* orvaneViewController::getMachineWithSurfacePosition(int p
     for (const auto& panel : machineList)
     {
         const auto* machine = panel->machineView();
-        if (machine != nullptr && machine->surfacePosition() == position && panel.get() != mTransportViewController)
+        if (machine != nullptr && machine->surfacePosition() == position &&
+            panel.get() != mTransportViewController)
             return panel.get();
     }
     return nullptr;
@@ -386,20 +389,21 @@ void orvaneViewController::beginMidiLearn()
     view().addSubview(layer.view());
     using platform::ui::Control;
     if (auto* zoom = layer.zoomButton())
-        learnButtonTargets.push_back(
-            zoom->addTarget([this](Control& sender, Control::Event) { didZoom(sender); }, Control::touchUpInside));
+        learnButtonTargets.push_back(zoom->addTarget(
+            [this](Control& sender, Control::Event) { didZoom(sender); }, Control::touchUpInside));
     if (auto* swipeMode = layer.swipeModeButton())
     {
         swipeMode->setImage(platform::ui::ImageLibrary::shared().imageIfKnown(swipeEnabledPicture),
                             Control::highlighted | Control::selected);
         swipeMode->setSelected(surface->isSwipeModeEnabled());
-        learnButtonTargets.push_back(swipeMode->addTarget(
-            [this, swipeMode](Control&, Control::Event) { swipeModeToggle(*swipeMode); }, Control::touchUpInside));
+        learnButtonTargets.push_back(swipeMode->addTarget([this, swipeMode](Control&, Control::Event)
+                                                          { swipeModeToggle(*swipeMode); },
+                                                          Control::touchUpInside));
     }
 
     using platform::ui::SwipeRecognizer;
-    for (const auto direction : { SwipeRecognizer::right, SwipeRecognizer::left, SwipeRecognizer::up,
-                                  SwipeRecognizer::down })
+    for (const auto direction :
+         { SwipeRecognizer::right, SwipeRecognizer::left, SwipeRecognizer::up, SwipeRecognizer::down })
     {
         auto& swipe = layer.view().addGestureRecognizer<SwipeRecognizer>();
         swipe.direction = direction;
@@ -414,8 +418,9 @@ void orvaneViewController::beginMidiLearn()
     layer.show(true, true,
                [this]
                {
-                   if (auto* bar = mTransportViewController != nullptr ? mTransportViewController->viewIfLoaded()
-                                                                       : nullptr)
+                   if (auto* bar = mTransportViewController != nullptr
+                                       ? mTransportViewController->viewIfLoaded()
+                                       : nullptr)
                        bar->setHidden(true);
                });
 }

@@ -2,8 +2,8 @@
 
 #include "host/HostServices.h"
 #include "host/MachineGraph.h"
-#include "host/MachinePort.h"
 #include "host/MachineMessagePump.h"
+#include "host/MachinePort.h"
 #include "host/MachineRoster.h"
 #include "host/MachineRouter.h"
 #include "host/MidiLearnObserver.h"

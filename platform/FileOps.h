@@ -86,6 +86,7 @@ public:
 
 /** The same for a file the user named (a screenshot, say): only a regular file is replaced. Anything else
     there (a folder, a link, a device, a pipe) is refused with a reason and left as it was. */
-[[nodiscard]] juce::Result writeRegularFileAtomically(const juce::File& target, const void* data, size_t size);
+[[nodiscard]] juce::Result writeRegularFileAtomically(const juce::File& target, const void* data,
+                                                      size_t size);
 
 } // namespace platform

@@ -31,33 +31,33 @@ bool JackLibrary::load()
     if (library == nullptr)
         return false;
 
-    const bool complete = find(library, "jack_client_open", clientOpen) && find(library, "jack_client_close", clientClose) &&
-           find(library, "jack_get_client_name", getClientName) && find(library, "jack_activate", activate) &&
-           find(library, "jack_deactivate", deactivate) &&
-           find(library, "jack_get_sample_rate", getSampleRate) &&
-           find(library, "jack_set_process_callback", setProcessCallback) &&
-           find(library, "jack_set_port_connect_callback", setPortConnectCallback) &&
-           find(library, "jack_on_shutdown", onShutdown) &&
-           find(library, "jack_port_register", portRegister) &&
-           find(library, "jack_port_get_buffer", portGetBuffer) &&
-           find(library, "jack_port_connected", portConnected) && find(library, "jack_port_name", portName) &&
-           find(library, "jack_port_by_name", portByName) && find(library, "jack_get_ports", getPorts) &&
-           find(library, "jack_free", free) && find(library, "jack_connect", connect) &&
-           find(library, "jack_disconnect", disconnect) &&
-           find(library, "jack_midi_get_event_count", midiGetEventCount) &&
-           find(library, "jack_midi_event_get", midiEventGet) &&
-           find(library, "jack_midi_clear_buffer", midiClearBuffer) &&
-           find(library, "jack_midi_event_write", midiEventWrite) &&
-           find(library, "jack_transport_query", transportQuery) &&
-           find(library, "jack_transport_start", transportStart) &&
-           find(library, "jack_transport_stop", transportStop) &&
-           find(library, "jack_transport_locate", transportLocate) &&
-           find(library, "jack_set_info_function", setInfoFunction) &&
-           find(library, "jack_port_get_connections", portGetConnections) &&
-           find(library, "jack_port_flags", portFlags) &&
-           find(library, "jack_set_error_function", setErrorFunction) &&
-           find(library, "jack_set_client_registration_callback", setClientRegistrationCallback) &&
-           find(library, "jack_set_port_registration_callback", setPortRegistrationCallback);
+    const bool complete =
+        find(library, "jack_client_open", clientOpen) && find(library, "jack_client_close", clientClose) &&
+        find(library, "jack_get_client_name", getClientName) && find(library, "jack_activate", activate) &&
+        find(library, "jack_deactivate", deactivate) &&
+        find(library, "jack_get_sample_rate", getSampleRate) &&
+        find(library, "jack_set_process_callback", setProcessCallback) &&
+        find(library, "jack_set_port_connect_callback", setPortConnectCallback) &&
+        find(library, "jack_on_shutdown", onShutdown) && find(library, "jack_port_register", portRegister) &&
+        find(library, "jack_port_get_buffer", portGetBuffer) &&
+        find(library, "jack_port_connected", portConnected) && find(library, "jack_port_name", portName) &&
+        find(library, "jack_port_by_name", portByName) && find(library, "jack_get_ports", getPorts) &&
+        find(library, "jack_free", free) && find(library, "jack_connect", connect) &&
+        find(library, "jack_disconnect", disconnect) &&
+        find(library, "jack_midi_get_event_count", midiGetEventCount) &&
+        find(library, "jack_midi_event_get", midiEventGet) &&
+        find(library, "jack_midi_clear_buffer", midiClearBuffer) &&
+        find(library, "jack_midi_event_write", midiEventWrite) &&
+        find(library, "jack_transport_query", transportQuery) &&
+        find(library, "jack_transport_start", transportStart) &&
+        find(library, "jack_transport_stop", transportStop) &&
+        find(library, "jack_transport_locate", transportLocate) &&
+        find(library, "jack_set_info_function", setInfoFunction) &&
+        find(library, "jack_port_get_connections", portGetConnections) &&
+        find(library, "jack_port_flags", portFlags) &&
+        find(library, "jack_set_error_function", setErrorFunction) &&
+        find(library, "jack_set_client_registration_callback", setClientRegistrationCallback) &&
+        find(library, "jack_set_port_registration_callback", setPortRegistrationCallback);
     if (complete)
     {
         setErrorFunction([](const char*) {});

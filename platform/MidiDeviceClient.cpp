@@ -35,7 +35,9 @@ namespace
 {
 /** The system's MIDI library prints a line each time it cannot open its sequencer, and the device lists are
     read again every second; without a sequencer there are simply no devices, which is no news. */
-void ignoreSystemMidiMessage(const char*, int, const char*, int, const char*, ...) {}
+void ignoreSystemMidiMessage(const char*, int, const char*, int, const char*, ...)
+{
+}
 
 bool silenceSystemMidiMessages()
 {

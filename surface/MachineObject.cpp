@@ -409,9 +409,11 @@ kSamplerSound::Ptr MachineObject::loadkSound(const juce::var& dictionary, const 
     if (!file.existsAsFile())
         return nullptr;
 
-    auto setting = [&](const char* key) { return MachineStateDictionaries::storedSoundSetting(dictionary, key); };
+    auto setting = [&](const char* key)
+    { return MachineStateDictionaries::storedSoundSetting(dictionary, key); };
     // Missing reads as 0; a value the field cannot take leaves what the sound has.
-    auto apply = [&](const char* key, auto& field) {
+    auto apply = [&](const char* key, auto& field)
+    {
         if (const auto value = setting(key); !value.isMissing() && !value.isUsable())
             return;
         else if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>)
@@ -457,7 +459,8 @@ juce::var MachineObject::saveSynthesizer(const Synthesiser& synth, const Element
     return dictionary;
 }
 
-void MachineObject::loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth, const ElementPaths& paths)
+void MachineObject::loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth,
+                                        const ElementPaths& paths)
 {
     if (const auto* entries = dictionary["sounds"].getArray())
         for (const auto& entry : *entries)

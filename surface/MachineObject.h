@@ -182,7 +182,8 @@ public:
     static juce::var saveSynthesizer(const Synthesiser& synth, const ElementPaths& paths);
     /** Appends the stored sampler sounds that load, under the synthesiser's lock; their outputs stay as
         stored. */
-    static void loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth, const ElementPaths& paths);
+    static void loadIntoSynthesizer(const juce::var& dictionary, Synthesiser& synth,
+                                    const ElementPaths& paths);
 
     // Hooks, empty here
     // ----------------------------------------------------------------------------------------

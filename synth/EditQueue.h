@@ -125,7 +125,6 @@ private:
     }
 
 public:
-
     /** Consumer: takes the oldest edit; false when empty. */
     bool pop(Edit& edit)
     {

@@ -91,8 +91,7 @@ void Lfo::init(ModBufferPool& newPool)
 
 void Lfo::setSampleRate()
 {
-    amplitudeCoef =
-        static_cast<float>(1.0 - std::exp(-kAmplitudeSmoothingRate / pool->rates().samplesPerMs));
+    amplitudeCoef = static_cast<float>(1.0 - std::exp(-kAmplitudeSmoothingRate / pool->rates().samplesPerMs));
 }
 
 void Lfo::setRate(float value, float factor)

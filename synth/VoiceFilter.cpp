@@ -75,15 +75,13 @@ constexpr double kBandRejectResonanceCeiling = 4.0;
 constexpr double kSvfResonanceFloor = 1e-4;
 
 /** exp(z) to fifth order, for a double or four doubles side by side. */
-template <typename D>
-[[gnu::always_inline]] inline D exp5(D z)
+template <typename D> [[gnu::always_inline]] inline D exp5(D z)
 {
     return 1.0 + z * (1.0 + z * (0.5 + z * (1.0 / 6.0 + z * (1.0 / 24.0 + z * (1.0 / 120.0)))));
 }
 
 /** The same series in single precision, for a float or four floats side by side. */
-template <typename F>
-[[gnu::always_inline]] inline F exp5Single(F z)
+template <typename F> [[gnu::always_inline]] inline F exp5Single(F z)
 {
     return 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f)))));
 }
@@ -105,14 +103,12 @@ constexpr double kInverseHalfThermalScale = 1.0 / kHalfThermalScale;
     return lanes::toDoubles(1.0f - 2.0f / (1.0f + e));
 }
 
-template <int Variant>
-constexpr double kneeOf()
+template <int Variant> constexpr double kneeOf()
 {
     return Variant == VoiceFilter::vsVariant ? kVsKnee : kVor5Knee;
 }
 
-template <int Variant>
-[[gnu::always_inline]] inline double softClip(double value)
+template <int Variant> [[gnu::always_inline]] inline double softClip(double value)
 {
     constexpr double knee = kneeOf<Variant>();
     constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
@@ -124,8 +120,7 @@ template <int Variant>
     return std::copysign(knee + (1.0 - knee) * shaped, value);
 }
 
-template <int Variant>
-[[gnu::always_inline]] inline lanes::Doubles softClip(lanes::Doubles value)
+template <int Variant> [[gnu::always_inline]] inline lanes::Doubles softClip(lanes::Doubles value)
 {
     constexpr double knee = kneeOf<Variant>();
     constexpr double slope = (2.0 / 3.0) / (1.0 - knee);
@@ -176,7 +171,8 @@ inline void setLane(lanes::Doubles& v, int lane, double value)
 }
 
 /** fc clamped to [low, ceiling]; a NaN takes the floor, as in the plain code. */
-[[gnu::always_inline]] inline lanes::Doubles clampCutoff(lanes::Doubles fc, lanes::Doubles ceiling, double low)
+[[gnu::always_inline]] inline lanes::Doubles clampCutoff(lanes::Doubles fc, lanes::Doubles ceiling,
+                                                         double low)
 {
     return fc > ceiling ? ceiling : (fc >= low ? fc : lanes::broadcast(low));
 }
@@ -186,8 +182,7 @@ inline void setLane(lanes::Doubles& v, int lane, double value)
 /** A ladder's memory, for one filter (double) or four side by side. The decimator history is a ring of
     eleven written at index, mirrored in the second half so that the newest eleven always lie in one run; the
     filter's own ring is copied in oldest first and copied back. */
-template <typename D>
-struct LadderMemory
+template <typename D> struct LadderMemory
 {
     static constexpr int historyLength = 11;
     D stage[4] = {};
@@ -223,11 +218,10 @@ constexpr double kThermal3 = kThermal1 * kThermal1 * kThermal1 / 6.0;
 constexpr double kThermal4 = kThermal1 * kThermal1 * kThermal1 * kThermal1 / 24.0;
 constexpr double kThermal5 = kThermal1 * kThermal1 * kThermal1 * kThermal1 * kThermal1 / 120.0;
 
-/** 1 + E(v / 20000), so that 1 - tanh(v / 40000) = 2 / thermalDenominator(v). The ladder's stages wait on each
-    other, so what counts is the chain of dependent operations: the powers of v come first, and every other
-    product is ready beside them. */
-template <typename D>
-[[gnu::always_inline]] inline D thermalDenominator(D v)
+/** 1 + E(v / 20000), so that 1 - tanh(v / 40000) = 2 / thermalDenominator(v). The ladder's stages wait on
+   each other, so what counts is the chain of dependent operations: the powers of v come first, and every
+   other product is ready beside them. */
+template <typename D> [[gnu::always_inline]] inline D thermalDenominator(D v)
 {
     const D v2 = v * v;
     const D v4 = v2 * v2;
@@ -238,15 +232,13 @@ template <typename D>
 }
 
 /** 1 - tanh(v / 40000). */
-template <typename D>
-[[gnu::always_inline]] inline D thermalComplement(D v)
+template <typename D> [[gnu::always_inline]] inline D thermalComplement(D v)
 {
     return 2.0 / thermalDenominator(v);
 }
 
 /** What a ladder keeps of each stage between samples: its tanh for variant 5, its complement for 4. */
-template <int Variant, typename D>
-[[gnu::always_inline]] inline D stageCacheOf(D v)
+template <int Variant, typename D> [[gnu::always_inline]] inline D stageCacheOf(D v)
 {
     if constexpr (Variant == VoiceFilter::vsVariant)
         return thermalTanhSingle(v);
@@ -318,8 +310,7 @@ inline bool sameBits(float a, float b)
     return x == y;
 }
 
-template <typename D>
-[[gnu::always_inline]] inline D polynomial(const D (&c)[5], D x)
+template <typename D> [[gnu::always_inline]] inline D polynomial(const D (&c)[5], D x)
 {
     return c[0] + x * (c[1] + x * (c[2] + x * (c[3] + x * c[4])));
 }
@@ -718,8 +709,7 @@ const double (&compensationOf(int variant, double sampleRate))[5]
     ladderTuning = static_cast<float>(-kThermalScale * (exp5(z) - 1.0));
 }
 
-template <int Variant, typename D>
-void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
+template <int Variant, typename D> void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -736,8 +726,7 @@ void VoiceFilter::loadLadder(LadderMemory<D>& m, int lane) const
     }
 }
 
-template <typename D>
-void VoiceFilter::storeLadder(const LadderMemory<D>& m, int lane)
+template <typename D> void VoiceFilter::storeLadder(const LadderMemory<D>& m, int lane)
 {
     for (int i = 0; i < 4; ++i)
         stage[i] = laneOf(m.stage[i], lane);
@@ -749,8 +738,7 @@ void VoiceFilter::storeLadder(const LadderMemory<D>& m, int lane)
 }
 
 /** The pending ladder blocks of up to four filters of one variant, run sample by sample side by side. */
-template <int Variant, typename D>
-class VoiceFilter::LadderBatch
+template <int Variant, typename D> class VoiceFilter::LadderBatch
 {
 public:
     [[gnu::always_inline]] LadderBatch(VoiceFilter* const* batchFilters, int batchCount)
@@ -774,7 +762,7 @@ public:
             if constexpr (kWide)
             {
                 setLane(ceilings, i, ladderCeiling(f.variant, f.sampleRate, true));
-                const double (&c)[5] = compensationOf(f.variant, f.sampleRate);
+                const double(&c)[5] = compensationOf(f.variant, f.sampleRate);
                 for (int k = 0; k < 5; ++k)
                     setLane(compensation[k], i, c[k]);
                 setLane(sampleRates, i, f.sampleRate);
@@ -923,8 +911,7 @@ IVS_LADDER_AVX2 void VoiceFilter::runLadderSideBySideAvx2(VoiceFilter* const* fi
     runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
 }
 
-template <int Variant>
-void VoiceFilter::runLadderSideBySideBaseline(VoiceFilter* const* filters, int count)
+template <int Variant> void VoiceFilter::runLadderSideBySideBaseline(VoiceFilter* const* filters, int count)
 {
     runLadderSideBySide<Variant, lanes::Doubles>(filters, count);
 }

@@ -10,8 +10,7 @@
 namespace vrtx
 {
 
-template <typename D>
-struct LadderMemory;
+template <typename D> struct LadderMemory;
 
 /** The filter module of a voice block.
 
@@ -133,18 +132,13 @@ private:
     void mixInputs(float* block);
     void prepareLadderResonance();
     void computeLadderCoefficients(float modulation, bool perSamplePath);
-    template <int Variant, typename D>
-    void loadLadder(LadderMemory<D>& memory, int lane) const;
-    template <typename D>
-    void storeLadder(const LadderMemory<D>& memory, int lane);
-    template <int Variant, typename D>
-    class LadderBatch;
+    template <int Variant, typename D> void loadLadder(LadderMemory<D>& memory, int lane) const;
+    template <typename D> void storeLadder(const LadderMemory<D>& memory, int lane);
+    template <int Variant, typename D> class LadderBatch;
     template <int Variant, typename D>
     static void runLadderSideBySide(VoiceFilter* const* filters, int count);
-    template <int Variant>
-    static void runLadderSideBySideAvx2(VoiceFilter* const* filters, int count);
-    template <int Variant>
-    static void runLadderSideBySideBaseline(VoiceFilter* const* filters, int count);
+    template <int Variant> static void runLadderSideBySideAvx2(VoiceFilter* const* filters, int count);
+    template <int Variant> static void runLadderSideBySideBaseline(VoiceFilter* const* filters, int count);
     void computeStateVariableCoefficients(float modulation);
     void processStateVariable(float* out, const float* input, const float* modulation);
 

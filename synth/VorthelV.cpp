@@ -344,8 +344,7 @@ template <bool accumulate> int VorthelV::renderChangeFade(float* left, float* ri
         for (int i = 0; i < produced; ++i)
         {
             // Raised cosine from 1 down to 0 at the fade's last frame.
-            const float gain =
-                0.5f + 0.5f * std::cos(kPi * float(fadePosition + i + 1) / float(fadeLength));
+            const float gain = 0.5f + 0.5f * std::cos(kPi * float(fadePosition + i + 1) / float(fadeLength));
             const float l = scratchLeft[i] * gain;
             const float r = scratchRight[i] * gain;
             if constexpr (accumulate)

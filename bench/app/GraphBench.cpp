@@ -122,9 +122,9 @@ void wholeGraphFourVoices(benchmark::State& state, bool factoryPad)
     const auto at = [&](double fraction)
     { return microseconds[static_cast<size_t>(fraction * static_cast<double>(microseconds.size() - 1))]; };
     state.SetLabel(graph.getInstrument().getSelection().currentPresetName);
-    state.counters["x_real_time"] = benchmark::Counter(
-        static_cast<double>(blockSize) / engineSampleRate * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(blockSize) / engineSampleRate *
+                                                           static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
     state.counters["busy_voices"] = busyBefore;
     state.counters["busy_voices_after"] = busyVoices(graph);
     state.counters["output_peak"] = output.getMagnitude(0, blockSize);

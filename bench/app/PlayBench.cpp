@@ -92,8 +92,9 @@ struct Instrument
     juce::Point<float> centreOf(const juce::String& id)
     {
         auto* view = find(id);
-        return view == nullptr ? juce::Point<float>()
-                               : content.rootView().getLocalPoint(view, view->getLocalBounds().toFloat().getCentre());
+        return view == nullptr
+                   ? juce::Point<float>()
+                   : content.rootView().getLocalPoint(view, view->getLocalBounds().toFloat().getCentre());
     }
 
     static constexpr int blockSize = 512;

@@ -1,7 +1,7 @@
-// Voices streaming from disk through their read-ahead buffers, paced like an audio device at 512-frame blocks:
-// how many stereo 44.1 kHz sources one read-ahead thread keeps filled, and the blocks it missed at that load.
-// Every voice starts its note at once (the worst case), at its own place in one of the files, with a
-// 10240-frame preload there as a sound makes; the buffers look behind as the sampler's do.
+// Voices streaming from disk through their read-ahead buffers, paced like an audio device at 512-frame
+// blocks: how many stereo 44.1 kHz sources one read-ahead thread keeps filled, and the blocks it missed at
+// that load. Every voice starts its note at once (the worst case), at its own place in one of the files, with
+// a 10240-frame preload there as a sound makes; the buffers look behind as the sampler's do.
 #include "engine/BufferingAudioSource.h"
 #include "engine/CuePointAudioSource.h"
 #include "engine/SamplerFormats.h"
@@ -26,7 +26,8 @@ constexpr int preloadFrames = 10240;
 /** Sixteen 20-second 16-bit stereo WAV files in a temporary folder, written once per run. */
 struct StreamFiles
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("ivs-stream", "");
+    juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("ivs-stream", "");
     std::vector<juce::File> wavs;
 
     StreamFiles()
@@ -88,7 +89,8 @@ void BM_StreamingVoices(benchmark::State& state)
         voice.cues = std::make_unique<orvane::CuePointAudioSource>(voice.file.get());
         voice.start = random.nextInt((fileSeconds - playSeconds - 1) * 44100);
         voice.cues->addCuePoint(voice.start, preloadFrames);
-        voice.buffering = std::make_unique<orvane::BufferingAudioSource>(nullptr, false, readAheadFrames, &readAhead);
+        voice.buffering =
+            std::make_unique<orvane::BufferingAudioSource>(nullptr, false, readAheadFrames, &readAhead);
         voice.buffering->setLookBehind(true);
         voice.buffering->prepareToPlay(1024, 44100.0);
     }
@@ -133,12 +135,22 @@ void BM_StreamingVoices(benchmark::State& state)
     state.counters["missPercent"] = 100.0 * misses / blocks;
     state.counters["cueBlocks"] = cueBlocks;
     state.counters["busyBuffers"] = busy;
-    state.counters["meanCallbackPercent"] = 100.0 * allCallbacks / (playBlocks * static_cast<double>(state.iterations()))
-                                           / std::chrono::duration<double>(period).count();
-    state.counters["longestCallbackPercent"] = 100.0 * longestCallback / std::chrono::duration<double>(period).count();
+    state.counters["meanCallbackPercent"] = 100.0 * allCallbacks /
+                                            (playBlocks * static_cast<double>(state.iterations())) /
+                                            std::chrono::duration<double>(period).count();
+    state.counters["longestCallbackPercent"] =
+        100.0 * longestCallback / std::chrono::duration<double>(period).count();
 }
 BENCHMARK(BM_StreamingVoices)
-    ->Arg(16)->Arg(64)->Arg(128)->Arg(256)->Arg(384)->Arg(512)->Arg(768)
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(384)
+    ->Arg(512)
+    ->Arg(768)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

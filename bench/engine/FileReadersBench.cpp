@@ -19,7 +19,8 @@ constexpr int readFrames = 4096;
     program; made once per run in the temporary folder. */
 struct BenchFiles
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("ivs-bench", "");
+    juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("ivs-bench", "");
     juce::File wav44, wav48, packed;
     bool ok = false;
 
@@ -30,8 +31,9 @@ struct BenchFiles
         wav48 = write("48.wav", 48000);
         packed = folder.getChildFile("44.wv");
         juce::ChildProcess packer;
-        ok = packer.start(juce::StringArray { "wavpack", "-q", "-y", wav44.getFullPathName(), "-o", packed.getFullPathName() })
-             && packer.waitForProcessToFinish(60000) && packer.getExitCode() == 0;
+        ok = packer.start(juce::StringArray{ "wavpack", "-q", "-y", wav44.getFullPathName(), "-o",
+                                             packed.getFullPathName() }) &&
+             packer.waitForProcessToFinish(60000) && packer.getExitCode() == 0;
     }
     ~BenchFiles() { folder.deleteRecursively(); }
 
@@ -42,7 +44,8 @@ struct BenchFiles
         juce::Random random(7);
         for (int f = 0; f < audio.getNumSamples(); ++f)
             for (int c = 0; c < 2; ++c)
-                audio.setSample(c, f, 0.3f * std::sin(f * (0.03f + 0.01f * c)) + 0.1f * (random.nextFloat() - 0.5f));
+                audio.setSample(
+                    c, f, 0.3f * std::sin(f * (0.03f + 0.01f * c)) + 0.1f * (random.nextFloat() - 0.5f));
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
             wav.createWriterFor(file.createOutputStream().release(), rate, 2, 16, {}, 0));
@@ -60,12 +63,12 @@ BenchFiles& files()
 void reportThroughput(benchmark::State& state, juce::int64 frames)
 {
     state.SetBytesProcessed(state.iterations() * frames * 4);
-    state.counters["realtime"] = benchmark::Counter(static_cast<double>(frames) / 44100.0 * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(
+        static_cast<double>(frames) / 44100.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void readWholeFile(benchmark::State& state, const std::function<std::unique_ptr<juce::AudioFormatReader>()>& open,
-                   bool interleaved)
+void readWholeFile(benchmark::State& state,
+                   const std::function<std::unique_ptr<juce::AudioFormatReader>()>& open, bool interleaved)
 {
     std::vector<int16_t> frames(readFrames * 2);
     juce::AudioBuffer<float> buffer(2, readFrames);
@@ -82,7 +85,8 @@ void readWholeFile(benchmark::State& state, const std::function<std::unique_ptr<
         for (juce::int64 at = 0; at < total; at += readFrames)
         {
             if (interleaved)
-                benchmark::DoNotOptimize(orvane::readInterleavedInt16From(*reader, frames.data(), readFrames, at));
+                benchmark::DoNotOptimize(
+                    orvane::readInterleavedInt16From(*reader, frames.data(), readFrames, at));
             else
                 reader->read(&buffer, 0, readFrames, at, true, true);
         }
@@ -120,9 +124,10 @@ void BM_SystemReader(benchmark::State& state)
     const auto file = state.range(0) == 44100 ? files().wav44 : files().wav48;
     readWholeFile(
         state,
-        [&] {
-            return std::make_unique<orvane::AppleAudioFileReader>(file.getFullPathName(),
-                                                                  orvane::AppleAudioFileReader::interleavedInt16Mode);
+        [&]
+        {
+            return std::make_unique<orvane::AppleAudioFileReader>(
+                file.getFullPathName(), orvane::AppleAudioFileReader::interleavedInt16Mode);
         },
         true);
 }

@@ -1,10 +1,10 @@
-// Streaming sampler voices against the clock: each benchmark plays N looping stereo 44.1 kHz voices from files
-// on disk through the shared read-ahead thread, one 512-frame block per iteration, paced at real time so the
-// thread reads as it would in the application. Counters: "load", the share of one core the render takes of a
-// block's time; "voicesIn50pc", how many voices fit in half a core at that cost per voice; "misses", blocks
-// played as silence because neither the read-ahead buffer nor the cue points held them. The sliced runs play a
-// loop with a transient on every beat at 120 BPM against a playback tempo of 100 BPM, so every slice is
-// stretched and two slice players take turns in it.
+// Streaming sampler voices against the clock: each benchmark plays N looping stereo 44.1 kHz voices from
+// files on disk through the shared read-ahead thread, one 512-frame block per iteration, paced at real time
+// so the thread reads as it would in the application. Counters: "load", the share of one core the render
+// takes of a block's time; "voicesIn50pc", how many voices fit in half a core at that cost per voice;
+// "misses", blocks played as silence because neither the read-ahead buffer nor the cue points held them. The
+// sliced runs play a loop with a transient on every beat at 120 BPM against a playback tempo of 100 BPM, so
+// every slice is stretched and two slice players take turns in it.
 #include "engine/Synthesiser.h"
 #include "engine/WavAudioFormat.h"
 #include "engine/kSamplerVoice.h"
@@ -29,7 +29,8 @@ constexpr auto blockDuration = std::chrono::duration<double>(double(blockFrames)
 
 struct BenchFiles
 {
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("ivs-sampler-bench", "");
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("ivs-sampler-bench", "");
     juce::Array<juce::File> files;
 
     BenchFiles()
@@ -134,8 +135,19 @@ void streamingVoices(benchmark::State& state, float transpose, bool sliced)
 }
 
 BENCHMARK_CAPTURE(streamingVoices, speed1, 0.0f, false)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
-BENCHMARK_CAPTURE(streamingVoices, plus7semitones, 7.0f, false)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
-BENCHMARK_CAPTURE(streamingVoices, slicedAt100Of120Bpm, 0.0f, true)->Arg(16)->Arg(64)->UseManualTime()->Iterations(400);
-BENCHMARK_CAPTURE(streamingVoices, slicedAt100Of120BpmPlus7, 7.0f, true)->Arg(16)->UseManualTime()->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, plus7semitones, 7.0f, false)
+    ->Arg(16)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, slicedAt100Of120Bpm, 0.0f, true)
+    ->Arg(16)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Iterations(400);
+BENCHMARK_CAPTURE(streamingVoices, slicedAt100Of120BpmPlus7, 7.0f, true)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Iterations(400);
 
 } // namespace

@@ -58,7 +58,8 @@ void BM_PumpPassThreeMachines(benchmark::State& state)
         for (int i = 0; i < messagesPerPass; ++i)
         {
             const std::uint8_t bytes[3]{ static_cast<std::uint8_t>(0xb0 | (i & 1)),
-                                         static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i % 127) };
+                                         static_cast<std::uint8_t>(i % 128),
+                                         static_cast<std::uint8_t>(i % 127) };
             processors[static_cast<size_t>(i % 3)]->postBytesToUI(bytes, 3, clock.now());
         }
         clock.time().advance(0.01);

@@ -60,7 +60,8 @@ public:
 NavigationController::Bar::Bar() : back(std::make_unique<BackButton>())
 {
     back->tap = back->addTarget(
-        [this](Control&, Control::Event) {
+        [this](Control&, Control::Event)
+        {
             if (onBack)
                 onBack();
         },
@@ -247,7 +248,8 @@ void NavigationController::loadView()
     updateBar();
 }
 
-void NavigationController::show(ViewController* outgoing, ViewController* incoming, bool animated, bool forward)
+void NavigationController::show(ViewController* outgoing, ViewController* incoming, bool animated,
+                                bool forward)
 {
     updateBar();
     if (container == nullptr)
@@ -295,17 +297,19 @@ void NavigationController::show(ViewController* outgoing, ViewController* incomi
         const auto end = forward ? -area.getWidth() * underlyingShift : area.getWidth();
         View::animate(
             transitionDuration, 0.0, AnimationCurve::easeInOut,
-            [incomingView, outgoingView, area, end] {
+            [incomingView, outgoingView, area, end]
+            {
                 if (incomingView != nullptr)
                     incomingView->setFrame(area);
                 if (outgoingView != nullptr)
                     outgoingView->setFrame(area.translated(end, 0.0f));
             },
-            [self = WeakRef(this), serial = transition->serial](bool) {
+            [self = WeakRef(this), serial = transition->serial](bool)
+            {
                 // The animation may outlive the navigation, or end after the transition was finished early.
                 auto* navigation = static_cast<NavigationController*>(self.get());
-                if (navigation != nullptr && navigation->transition != nullptr
-                    && navigation->transition->serial == serial)
+                if (navigation != nullptr && navigation->transition != nullptr &&
+                    navigation->transition->serial == serial)
                     navigation->finishTransition();
             });
     }

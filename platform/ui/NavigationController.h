@@ -91,7 +91,7 @@ private:
     void layoutContent();
     void updateBar();
 
-    ContainerView* container = nullptr; // the view, once loaded
+    ContainerView* container = nullptr;       // the view, once loaded
     const ViewController* shownTop = nullptr; // identity only: whose view the content area shows
     std::unique_ptr<Transition> transition;
     bool changingStack = false;

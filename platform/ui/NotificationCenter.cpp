@@ -21,8 +21,9 @@ struct NotificationCenter::Observation::Registry
 
     void remove(int id)
     {
-        entries.erase(std::remove_if(entries.begin(), entries.end(), [id](const Entry& e) { return e.id == id; }),
-                      entries.end());
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(), [id](const Entry& e) { return e.id == id; }),
+            entries.end());
     }
 
     const Entry* find(int id) const
@@ -68,7 +69,9 @@ bool NotificationCenter::Observation::isActive() const
     return r != nullptr && r->find(id) != nullptr;
 }
 
-NotificationCenter::NotificationCenter() : registry(std::make_shared<Observation::Registry>()) {}
+NotificationCenter::NotificationCenter() : registry(std::make_shared<Observation::Registry>())
+{
+}
 
 NotificationCenter::~NotificationCenter() = default;
 

@@ -1,6 +1,5 @@
 #include "platform/ui/Popover.h"
 
-
 #include <array>
 #include <optional>
 
@@ -100,9 +99,7 @@ struct Popover::Placement
 // The popover ----------------------------------------------------------------------------------------------
 
 Popover::Popover(ViewController& contentController)
-    : content(&contentController),
-      overlay(std::make_unique<Overlay>(*this)),
-      box(std::make_unique<Box>())
+    : content(&contentController), overlay(std::make_unique<Overlay>(*this)), box(std::make_unique<Box>())
 {
     overlay->addSubview(*box);
 }
@@ -219,7 +216,8 @@ void Popover::startFade(float alpha)
     auto* faded = overlay.get();
     View::animate(
         fadeDuration, 0.0, AnimationCurve::easeOut, [faded, alpha] { faded->setAlpha(alpha); },
-        [alive = std::weak_ptr<char>(lifetime), this, serial = ++fadeSerial](bool) {
+        [alive = std::weak_ptr<char>(lifetime), this, serial = ++fadeSerial](bool)
+        {
             // The fade may outlive the popover, or end after it was finished early.
             if (!alive.expired() && serial == fadeSerial)
                 finishFade();
@@ -272,8 +270,8 @@ void Popover::finishFade()
 void Popover::takeDown()
 {
     overlay->removeFromSuperview();
-    if (auto* shown = content.get(); shown != nullptr && shown->isViewLoaded()
-                                     && shown->view().superview() == box.get())
+    if (auto* shown = content.get();
+        shown != nullptr && shown->isViewLoaded() && shown->view().superview() == box.get())
         shown->view().removeFromSuperview();
 }
 
@@ -305,9 +303,12 @@ Popover::Placement Popover::place(juce::Rectangle<float> anchor, juce::Rectangle
         float width;
         float height;
     };
-    auto candidateFor = [&](ArrowDirection direction) {
+    auto candidateFor = [&](ArrowDirection direction)
+    {
         const bool vertical = isVertical(direction);
-        Candidate c{ direction, {}, size.width + insets.getLeftAndRight() + (vertical ? 0.0f : arrow),
+        Candidate c{ direction,
+                     {},
+                     size.width + insets.getLeftAndRight() + (vertical ? 0.0f : arrow),
                      size.height + insets.getTopAndBottom() + (vertical ? arrow : 0.0f) };
         switch (direction)
         {
@@ -355,23 +356,33 @@ Popover::Placement Popover::place(juce::Rectangle<float> anchor, juce::Rectangle
     // Cut to the room, centred on the anchor along its side, slid back inside.
     const auto width = juce::jmin(c.width, c.room.getWidth());
     const auto height = juce::jmin(c.height, c.room.getHeight());
-    const auto alongX = juce::jlimit(c.room.getX(), c.room.getRight() - width, anchor.getCentreX() - width / 2.0f);
-    const auto alongY = juce::jlimit(c.room.getY(), c.room.getBottom() - height, anchor.getCentreY() - height / 2.0f);
+    const auto alongX =
+        juce::jlimit(c.room.getX(), c.room.getRight() - width, anchor.getCentreX() - width / 2.0f);
+    const auto alongY =
+        juce::jlimit(c.room.getY(), c.room.getBottom() - height, anchor.getCentreY() - height / 2.0f);
     Placement placement;
     placement.direction = c.direction;
     switch (c.direction)
     {
-    case ArrowDirection::up: placement.box = { alongX, c.room.getY(), width, height }; break;
-    case ArrowDirection::down: placement.box = { alongX, c.room.getBottom() - height, width, height }; break;
-    case ArrowDirection::left: placement.box = { c.room.getX(), alongY, width, height }; break;
-    default: placement.box = { c.room.getRight() - width, alongY, width, height }; break;
+    case ArrowDirection::up:
+        placement.box = { alongX, c.room.getY(), width, height };
+        break;
+    case ArrowDirection::down:
+        placement.box = { alongX, c.room.getBottom() - height, width, height };
+        break;
+    case ArrowDirection::left:
+        placement.box = { c.room.getX(), alongY, width, height };
+        break;
+    default:
+        placement.box = { c.room.getRight() - width, alongY, width, height };
+        break;
     }
 
     // The arrow points at the anchor's centre but stays on the straight part of the box's side.
     const bool vertical = isVertical(c.direction);
     const auto side = vertical ? width : height;
-    const auto reach = juce::jmax(0.0f, side / 2.0f - background->arrowBase() / 2.0f
-                                            - PopoverBackgroundView::cornerRadius);
+    const auto reach =
+        juce::jmax(0.0f, side / 2.0f - background->arrowBase() / 2.0f - PopoverBackgroundView::cornerRadius);
     const auto wanted = vertical ? anchor.getCentreX() - placement.box.getCentreX()
                                  : anchor.getCentreY() - placement.box.getCentreY();
     placement.arrowOffset = juce::jlimit(-reach, reach, wanted);
@@ -379,10 +390,18 @@ Popover::Placement Popover::place(juce::Rectangle<float> anchor, juce::Rectangle
     auto inner = placement.box;
     switch (c.direction)
     {
-    case ArrowDirection::up: inner.removeFromTop(arrow); break;
-    case ArrowDirection::down: inner.removeFromBottom(arrow); break;
-    case ArrowDirection::left: inner.removeFromLeft(arrow); break;
-    default: inner.removeFromRight(arrow); break;
+    case ArrowDirection::up:
+        inner.removeFromTop(arrow);
+        break;
+    case ArrowDirection::down:
+        inner.removeFromBottom(arrow);
+        break;
+    case ArrowDirection::left:
+        inner.removeFromLeft(arrow);
+        break;
+    default:
+        inner.removeFromRight(arrow);
+        break;
     }
     placement.content = insets.subtractedFrom(inner);
     return placement;

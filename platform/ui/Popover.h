@@ -74,7 +74,8 @@ public:
 
     /** Shows the popover pointing at a rectangle in a view's coordinates, or moves it there when it shows
         already. Permitted directions are ArrowDirection bits; none (or unknown) permits any. */
-    void presentFromRect(juce::Rectangle<float> rect, View& inView, unsigned permittedArrowDirections, bool animated);
+    void presentFromRect(juce::Rectangle<float> rect, View& inView, unsigned permittedArrowDirections,
+                         bool animated);
     void presentFromRect(juce::Rectangle<float> rect, View& inView, ArrowDirection permitted, bool animated)
     {
         presentFromRect(rect, inView, static_cast<unsigned>(permitted), animated);

@@ -31,11 +31,16 @@ juce::Rectangle<float> PopoverBackgroundView::boxArea() const
     const auto height = arrowHeight();
     switch (direction)
     {
-    case ArrowDirection::up: return area.withTrimmedTop(height);
-    case ArrowDirection::down: return area.withTrimmedBottom(height);
-    case ArrowDirection::left: return area.withTrimmedLeft(height);
-    case ArrowDirection::right: return area.withTrimmedRight(height);
-    default: return area;
+    case ArrowDirection::up:
+        return area.withTrimmedTop(height);
+    case ArrowDirection::down:
+        return area.withTrimmedBottom(height);
+    case ArrowDirection::left:
+        return area.withTrimmedLeft(height);
+    case ArrowDirection::right:
+        return area.withTrimmedRight(height);
+    default:
+        return area;
     }
 }
 
@@ -44,11 +49,16 @@ juce::Point<float> PopoverBackgroundView::arrowTip() const
     const auto area = bounds();
     switch (direction)
     {
-    case ArrowDirection::up: return { area.getCentreX() + offset, area.getY() };
-    case ArrowDirection::down: return { area.getCentreX() + offset, area.getBottom() };
-    case ArrowDirection::left: return { area.getX(), area.getCentreY() + offset };
-    case ArrowDirection::right: return { area.getRight(), area.getCentreY() + offset };
-    default: return area.getCentre();
+    case ArrowDirection::up:
+        return { area.getCentreX() + offset, area.getY() };
+    case ArrowDirection::down:
+        return { area.getCentreX() + offset, area.getBottom() };
+    case ArrowDirection::left:
+        return { area.getX(), area.getCentreY() + offset };
+    case ArrowDirection::right:
+        return { area.getRight(), area.getCentreY() + offset };
+    default:
+        return area.getCentre();
     }
 }
 

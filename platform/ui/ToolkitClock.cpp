@@ -23,7 +23,9 @@ struct ToolkitClock::Pumper final : juce::Timer
 
 ToolkitClock::ToolkitClock() = default;
 
-ToolkitClock::ToolkitClock(platform::Clock& s) : source(&s) {}
+ToolkitClock::ToolkitClock(platform::Clock& s) : source(&s)
+{
+}
 
 ToolkitClock::~ToolkitClock()
 {
@@ -44,8 +46,8 @@ void ToolkitClock::pump()
     {
         ToolkitTimer* earliest = nullptr;
         for (auto* timer : timers)
-            if (timer->running && timer->lastPump != thisPump && timer->dueTime <= time
-                && (earliest == nullptr || timer->dueTime < earliest->dueTime))
+            if (timer->running && timer->lastPump != thisPump && timer->dueTime <= time &&
+                (earliest == nullptr || timer->dueTime < earliest->dueTime))
                 earliest = timer;
         if (earliest == nullptr)
             break;
@@ -82,7 +84,7 @@ void ToolkitClock::schedulePump()
     // No sooner than the fastest rate allows after the last pump; a message timer that ran a little
     // early only waits out the rest.
     const double at = std::max(due, lastPumpTime + fastestPumpMs / 1000.0);
-    constexpr double roundingSlack = 1.0e-6; // ms
+    constexpr double roundingSlack = 1.0e-6;   // ms
     constexpr double longestSleepMs = 60000.0; // a far-off timer is reached in steps that fit an int
     const int ms = std::max(
         1, static_cast<int>(std::min(longestSleepMs, std::ceil((at - time) * 1000.0 - roundingSlack))));
@@ -99,7 +101,8 @@ double ToolkitClock::nextDueTimeAfter(double after) const
 {
     double earliest = -1.0;
     for (auto* timer : timers)
-        if (timer->running && std::max(timer->dueTime, now()) > after && (earliest < 0.0 || timer->dueTime < earliest))
+        if (timer->running && std::max(timer->dueTime, now()) > after &&
+            (earliest < 0.0 || timer->dueTime < earliest))
             earliest = timer->dueTime;
     return earliest;
 }
@@ -144,7 +147,9 @@ void ToolkitClock::remove(ToolkitTimer& timer)
     timers.erase(std::remove(timers.begin(), timers.end(), &timer), timers.end());
 }
 
-ManualToolkitClock::ManualToolkitClock(double startSeconds) : ToolkitClock(manual), manual(startSeconds) {}
+ManualToolkitClock::ManualToolkitClock(double startSeconds) : ToolkitClock(manual), manual(startSeconds)
+{
+}
 
 void ManualToolkitClock::advance(double seconds)
 {

@@ -8,7 +8,9 @@
 namespace platform::ui
 {
 
-ToolkitTimer::ToolkitTimer(std::function<void()> cb) : ToolkitTimer(ToolkitClock::get(), std::move(cb)) {}
+ToolkitTimer::ToolkitTimer(std::function<void()> cb) : ToolkitTimer(ToolkitClock::get(), std::move(cb))
+{
+}
 
 // Registered for its whole life, running or not, so a clock that goes first always tells it.
 ToolkitTimer::ToolkitTimer(ToolkitClock& c, std::function<void()> cb) : clock(&c), callback(std::move(cb))

@@ -41,7 +41,11 @@ public:
 private:
     friend class ToolkitClock;
     void fireFromClock(double now);
-    void clockGone() { clock = nullptr; running = false; }
+    void clockGone()
+    {
+        clock = nullptr;
+        running = false;
+    }
 
     ToolkitClock* clock;
     std::function<void()> callback;

@@ -62,8 +62,8 @@ std::optional<juce::Point<float>> readPoint(const juce::String& word, const Touc
     const auto numbers = [](const juce::String& pair) -> std::optional<juce::Point<float>>
     {
         const auto parts = juce::StringArray::fromTokens(pair, ",", "");
-        if (parts.size() != 2 || !parts[0].containsOnly("-+.0123456789") || !parts[1].containsOnly("-+.0123456789")
-            || parts[0].isEmpty() || parts[1].isEmpty())
+        if (parts.size() != 2 || !parts[0].containsOnly("-+.0123456789") ||
+            !parts[1].containsOnly("-+.0123456789") || parts[0].isEmpty() || parts[1].isEmpty())
             return std::nullopt;
         return juce::Point<float>(parts[0].getFloatValue(), parts[1].getFloatValue());
     };
@@ -102,12 +102,14 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
         const auto fail = [&](const juce::String& why)
         { return juce::Result::fail("line " + juce::String(n + 1) + " (" + line + "): " + why); };
         const auto& verb = words[0];
-        const auto point = [&](int i) { return i < words.size() ? readPoint(words[i], resolve) : std::nullopt; };
+        const auto point = [&](int i)
+        { return i < words.size() ? readPoint(words[i], resolve) : std::nullopt; };
         double a = 0.0, b = 0.0;
 
         if (verb == "wait" && words.size() == 2 && readNumber(words[1], a))
             result.wait(a);
-        else if ((verb == "down" || verb == "move" || verb == "up") && words.size() == 3 && readNumber(words[1], a))
+        else if ((verb == "down" || verb == "move" || verb == "up") && words.size() == 3 &&
+                 readNumber(words[1], a))
         {
             const auto at = point(2);
             if (!at)
@@ -136,7 +138,8 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
             if (!from || !to)
                 return fail("no such place: " + (from ? words[2] : words[1]));
             double duration = 0.2, steps = 10;
-            if ((words.size() >= 4 && !readNumber(words[3], duration)) || (words.size() == 5 && !readNumber(words[4], steps)))
+            if ((words.size() >= 4 && !readNumber(words[3], duration)) ||
+                (words.size() == 5 && !readNumber(words[4], steps)))
                 return fail("not a number");
             result.drag(*from, *to, duration, int(steps));
         }

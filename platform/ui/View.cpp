@@ -62,8 +62,8 @@ void View::setFrame(juce::Rectangle<float> newFrame)
 void View::setBounds(juce::Rectangle<float> newBounds)
 {
     Animator::willChange(*this, Animator::Property::bounds);
-    const bool sizeChanged = newBounds.getWidth() != boundsRect.getWidth()
-                             || newBounds.getHeight() != boundsRect.getHeight();
+    const bool sizeChanged =
+        newBounds.getWidth() != boundsRect.getWidth() || newBounds.getHeight() != boundsRect.getHeight();
     const bool originChanged = newBounds.getPosition() != boundsRect.getPosition();
     boundsRect = newBounds;
     updatePlacement();

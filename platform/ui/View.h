@@ -139,8 +139,7 @@ public:
     // Gesture recognisers -------------------------------------------------------------------------------
     /** The view owns its recognisers; they see touches on it and its subviews before the views do. */
     GestureRecognizer& addGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
-    template <typename Recognizer, typename... Args>
-    Recognizer& addGestureRecognizer(Args&&... args)
+    template <typename Recognizer, typename... Args> Recognizer& addGestureRecognizer(Args&&... args)
     {
         auto owned = std::make_unique<Recognizer>(std::forward<Args>(args)...);
         auto& added = *owned;
@@ -250,7 +249,8 @@ private:
     juce::Colour borderLineColour = juce::Colours::black;
     Shadow shadowLook;
     ShownValues shownValues;
-    const View* lastWindow = nullptr; // identity only, never followed: a dying window clears itself from its views
+    const View* lastWindow =
+        nullptr; // identity only, never followed: a dying window clears itself from its views
 };
 
 /** Makes a view, adds it to the parent and keeps it in the owner's list, which outlives the parent's use. */

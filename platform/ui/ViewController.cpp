@@ -2,7 +2,6 @@
 
 #include "platform/ui/Style.h"
 
-
 #include <algorithm>
 
 namespace platform::ui
@@ -39,8 +38,8 @@ struct ViewController::Presentation
     PresentationStyle style = PresentationStyle::fullWindow;
     std::unique_ptr<View> dimming; // a sheet's shade over the window, which also keeps touches off it
     juce::Rectangle<float> target; // where the view ends up, in the window
-    bool transitioning = false;     // still coming in: the did-calls and the completion are due
-    unsigned serial = 0;            // tells this transition's animation from later ones
+    bool transitioning = false;    // still coming in: the did-calls and the completion are due
+    unsigned serial = 0;           // tells this transition's animation from later ones
     Completion completion;
 };
 
@@ -53,14 +52,15 @@ struct ViewController::Dismissal
         WeakRef controller;
         std::unique_ptr<View> dimming;
     };
-    std::vector<Leaving> leaving;    // frontmost first
+    std::vector<Leaving> leaving;     // frontmost first
     std::vector<WeakRef> reappearing; // uncovered as they go
     unsigned serial = 0;
     Completion completion;
 };
 
 ViewController::WeakRef::WeakRef(ViewController* controller)
-    : target(controller), alive(controller != nullptr ? std::weak_ptr<void>(controller->lifetime) : std::weak_ptr<void>())
+    : target(controller),
+      alive(controller != nullptr ? std::weak_ptr<void>(controller->lifetime) : std::weak_ptr<void>())
 {
 }
 
@@ -269,7 +269,8 @@ void ViewController::present(ViewController& controller, PresentationStyle style
         auto size = controller.preferredContentSize();
         if (size.isEmpty())
             size = defaultSheetSize;
-        target = juce::Rectangle<float>(std::min(size.width, area.getWidth()), std::min(size.height, area.getHeight()))
+        target = juce::Rectangle<float>(std::min(size.width, area.getWidth()),
+                                        std::min(size.height, area.getHeight()))
                      .withCentre(area.getCentre());
         record->dimming = std::make_unique<Shade>(area);
         record->dimming->setBackgroundColour(Style::alertOverlay);
@@ -287,7 +288,8 @@ void ViewController::present(ViewController& controller, PresentationStyle style
         record->dimming->setAlpha(animated ? 0.0f : 1.0f);
     presentation = std::move(record);
 
-    const auto covered = style == PresentationStyle::fullWindow ? coveredBy(this) : std::vector<ViewController*>();
+    const auto covered =
+        style == PresentationStyle::fullWindow ? coveredBy(this) : std::vector<ViewController*>();
     for (auto* hidden : covered)
         hidden->beginAppearanceTransition(false, animated);
     controller.beginAppearanceTransition(true, animated);
@@ -299,7 +301,8 @@ void ViewController::present(ViewController& controller, PresentationStyle style
         auto* dimming = presentation->dimming.get();
         View::animate(
             transitionDuration, 0.0, AnimationCurve::easeOut,
-            [&shown, dimming, target] {
+            [&shown, dimming, target]
+            {
                 shown.setFrame(target);
                 shown.setAlpha(1.0f);
                 if (dimming != nullptr)
@@ -316,7 +319,8 @@ void ViewController::present(ViewController& controller, PresentationStyle style
 std::function<void(bool)> ViewController::transitionEnd(unsigned serial)
 {
     // The animation may outlive this controller, or end after the transition was finished early.
-    return [self = WeakRef(this), serial](bool) {
+    return [self = WeakRef(this), serial](bool)
+    {
         auto* controller = self.get();
         if (controller == nullptr)
             return;
@@ -446,7 +450,8 @@ void ViewController::startDismissal(bool animated, Completion completion)
         auto* dimming = dismissal->leaving.front().dimming.get();
         View::animate(
             transitionDuration, 0.0, AnimationCurve::easeIn,
-            [frontView, dimming, slides, below] {
+            [frontView, dimming, slides, below]
+            {
                 if (slides)
                     frontView->setFrame(frontView->frame().withY(below));
                 else

@@ -98,7 +98,8 @@ public:
         child) is in, frontmost. When this controller
         already presents one, the new one is presented by the frontmost presented controller instead, so
         presentations stack. The completion runs once the controller has appeared. */
-    void present(ViewController& controller, PresentationStyle style, bool animated, Completion completion = {});
+    void present(ViewController& controller, PresentationStyle style, bool animated,
+                 Completion completion = {});
 
     /** Takes away what this controller presents (and everything presented above it); called on a controller
         that presents nothing, takes away that controller itself. Only the frontmost one animates. The
@@ -117,7 +118,10 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     /** Whether the view is on show: between viewWillAppear and viewWillDisappear. */
-    bool isAppearing() const { return appearance == Appearance::appearing || appearance == Appearance::appeared; }
+    bool isAppearing() const
+    {
+        return appearance == Appearance::appearing || appearance == Appearance::appeared;
+    }
 
     /** A pointer that knows when its controller is gone. */
     class WeakRef

@@ -18,7 +18,8 @@ void MachineSubController::postController(int number, int channel, int value) co
     mSharedAudioProc.postMessageToEngine(message);
 }
 
-void MachineSubController::toggleWavePicker(platform::ui::Button& button, const std::function<void()>& closePage)
+void MachineSubController::toggleWavePicker(platform::ui::Button& button,
+                                            const std::function<void()>& closePage)
 {
     auto* picker = mainController().getOscForSignal(button.tag());
     if (picker == nullptr || picker->popover() == nullptr)

@@ -435,9 +435,11 @@ void paintWaveScreen(juce::Graphics& g, juce::Rectangle<float> bounds, int frame
             line.lineTo(p);
     }
     g.setColour(Style::accent.withAlpha(0.25f));
-    g.strokePath(line, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(line,
+                 juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(Style::accent.brighter(0.5f));
-    g.strokePath(line, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(line,
+                 juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void registerSynthPanelPictures(ImageLibrary& library)

@@ -175,7 +175,8 @@ void VorthelVSController::EngineDeleter::operator()(Engine* part) const
 VorthelVSController::VorthelVSController(int bufferSize, platform::UserDefaults& userDefaults,
                                          platform::MainThreadQueue* mainThread)
     : SynthesizerPanel(bufferSize), defaults(userDefaults),
-      engine(new Engine(*this, mainThread != nullptr ? *mainThread : platform::MainThreadQueue::messageManager()))
+      engine(new Engine(*this,
+                        mainThread != nullptr ? *mainThread : platform::MainThreadQueue::messageManager()))
 {
     mVorthelVSPolyphonyOptions = { "Reset", "Circular", "Low", "High", "Last" };
 }
@@ -380,21 +381,24 @@ void VorthelVSController::setupControls()
 
     auto& pictures = platform::ui::ImageLibrary::shared();
     for (auto* knob : mStandardKnobs)
-        knob->setUpdateVisuals([&pictures](KUIControl& control)
-                               {
-                                   auto& dial = static_cast<IndicatorKnob&>(control);
-                                   dial.contentView().setImage(pictures.image(dialPictureName(dial.value())));
-                               });
+        knob->setUpdateVisuals(
+            [&pictures](KUIControl& control)
+            {
+                auto& dial = static_cast<IndicatorKnob&>(control);
+                dial.contentView().setImage(pictures.image(dialPictureName(dial.value())));
+            });
     for (auto* knob : mChickenheadKnobs)
         knob->setUpdateVisuals(
             [&pictures](KUIControl& control)
             {
                 auto& dial = static_cast<IndicatorKnob&>(control);
-                dial.contentView().setImage(pictures.image(chickenheadPictureName(dial.segments(), dial.value())));
+                dial.contentView().setImage(
+                    pictures.image(chickenheadPictureName(dial.segments(), dial.value())));
             });
     const auto wheelPicture = [&pictures](platform::ui::ImageView* picture)
     {
-        return [&pictures, picture = juce::Component::SafePointer<platform::ui::ImageView>(picture)](KUIControl& wheel)
+        return [&pictures,
+                picture = juce::Component::SafePointer<platform::ui::ImageView>(picture)](KUIControl& wheel)
         {
             if (picture != nullptr)
                 picture->setImage(pictures.image(wheelPictureName(wheel.value())));
@@ -462,12 +466,14 @@ float overdrivePostValue(void* context)
 void refreshBanksPatchesHook(void* context)
 {
     if (context != nullptr)
-        static_cast<VorthelVSController*>(context)->onMainThread(VorthelVSController::refreshBanksPatchesWork);
+        static_cast<VorthelVSController*>(context)->onMainThread(
+            VorthelVSController::refreshBanksPatchesWork);
 }
 void programDoneChangingHook(void* context)
 {
     if (context != nullptr)
-        static_cast<VorthelVSController*>(context)->onMainThread(VorthelVSController::programDoneChangingWork);
+        static_cast<VorthelVSController*>(context)->onMainThread(
+            VorthelVSController::programDoneChangingWork);
 }
 } // namespace
 
@@ -589,7 +595,8 @@ void VorthelVSController::noteMidiReceived(const MidiMessage& message)
     else if (message.isController())
     {
         if (channelListens)
-            postToMachine(MidiMessage::controllerEvent(panelChannel, modWheelController, message.getControllerValue()));
+            postToMachine(
+                MidiMessage::controllerEvent(panelChannel, modWheelController, message.getControllerValue()));
     }
 }
 
@@ -870,7 +877,8 @@ VorthelVSController::PresetPosition VorthelVSController::currentPreset() const
         return { positions->bank, positions->subBank, positions->preset };
     // An instrument that publishes no positions: the program number packs them a signed byte each.
     const int program = machine->getCurrentProgram();
-    return { int(static_cast<std::int8_t>(program & 0xFF)), int(static_cast<std::int8_t>((program >> 8) & 0xFF)),
+    return { int(static_cast<std::int8_t>(program & 0xFF)),
+             int(static_cast<std::int8_t>((program >> 8) & 0xFF)),
              int(static_cast<std::int8_t>((program >> 16) & 0xFF)) };
 }
 
@@ -921,15 +929,15 @@ void VorthelVSController::programDoneChanging()
     // Only factory presets are the start preset: the user's own may be gone by the next start.
     if (!factory)
         return;
-    (void) defaults.setInteger(bankKey, current.bank);
-    (void) defaults.setInteger(subBankKey, current.subBank);
-    (void) defaults.setInteger(presetKey, current.preset);
-    (void) defaults.setString(bankNameKey, bankName);
-    (void) defaults.setString(subBankNameKey, nameAt(machine->getSubBankNames(current.bank), current.subBank));
-    (void) defaults.setString(presetNameKey,
-                              nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
+    (void)defaults.setInteger(bankKey, current.bank);
+    (void)defaults.setInteger(subBankKey, current.subBank);
+    (void)defaults.setInteger(presetKey, current.preset);
+    (void)defaults.setString(bankNameKey, bankName);
+    (void)defaults.setString(subBankNameKey, nameAt(machine->getSubBankNames(current.bank), current.subBank));
+    (void)defaults.setString(presetNameKey,
+                             nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
     // A failed write only loses the choice for the next start.
-    (void) defaults.synchronize();
+    (void)defaults.synchronize();
 }
 
 void VorthelVSController::loadPresetPressed()
@@ -1011,15 +1019,15 @@ void VorthelVSController::presetSaverDidSavePreset(VorthelVSPresetSaver& saver,
     }
     // The save made the user's bank the current one: its file keeps the user's presets outside the store.
     const auto folder = bankTransferFolder();
-    (void) folder.createDirectory();
+    (void)folder.createDirectory();
     const auto exported = machine->exportBankFile(folder.getChildFile(userBankFileName).getFullPathName());
     if (auto* popover = saver.popover(); popover != nullptr && popover->isVisible())
         popover->dismiss(true);
     if (exported.failed())
-        showPresetAlert("Saved, not exported",
-                        "The preset was saved, but the file " + juce::String(userBankFileName) +
-                            " in the documents folder could not be written (" + exported.getErrorMessage() +
-                            ").");
+        showPresetAlert("Saved, not exported", "The preset was saved, but the file " +
+                                                   juce::String(userBankFileName) +
+                                                   " in the documents folder could not be written (" +
+                                                   exported.getErrorMessage() + ").");
 }
 
 void VorthelVSController::dismissPresetSaver(VorthelVSPresetSaver& saver)
@@ -1028,7 +1036,9 @@ void VorthelVSController::dismissPresetSaver(VorthelVSPresetSaver& saver)
         popover->dismiss(true);
 }
 
-void VorthelVSController::presetSaverDidCancel(VorthelVSPresetSaver&) {}
+void VorthelVSController::presetSaverDidCancel(VorthelVSPresetSaver&)
+{
+}
 
 vrtx::vrtxPresetManager* VorthelVSController::presetStore() const
 {
@@ -1226,7 +1236,8 @@ void VorthelVSController::setDict(const juce::var& dict)
 
 VorthelVSController::PresetPosition VorthelVSController::rememberedPreset() const
 {
-    const PresetPosition stored{ int(defaults.integerForKey(bankKey)), int(defaults.integerForKey(subBankKey)),
+    const PresetPosition stored{ int(defaults.integerForKey(bankKey)),
+                                 int(defaults.integerForKey(subBankKey)),
                                  int(defaults.integerForKey(presetKey)) };
     auto* machine = synthMachine();
     if (machine == nullptr || !defaults.hasKey(bankNameKey) || !defaults.hasKey(subBankNameKey) ||
@@ -1250,10 +1261,10 @@ void VorthelVSController::doInitialize()
 {
     if (!defaults.hasKey(presetKey))
     {
-        (void) defaults.setInteger(bankKey, firstRunBank);
-        (void) defaults.setInteger(subBankKey, firstRunSubBank);
-        (void) defaults.setInteger(presetKey, firstRunPreset);
-        (void) defaults.synchronize();
+        (void)defaults.setInteger(bankKey, firstRunBank);
+        (void)defaults.setInteger(subBankKey, firstRunSubBank);
+        (void)defaults.setInteger(presetKey, firstRunPreset);
+        (void)defaults.synchronize();
     }
     const auto start = rememberedPreset();
     selectPresetBank(start.bank, start.subBank, start.preset);

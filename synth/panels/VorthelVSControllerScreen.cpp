@@ -77,7 +77,7 @@ constexpr float keyboardHeight = 130.0f;
 // Sixteen whole white keys: the window's edge never cuts the last one.
 constexpr int keyboardVisibleWhiteKeys = 16;
 constexpr float keyboardLeft = 120.0f;
-const Rect keyboardArea{ keyboardLeft, 130.0f, float(keyboardVisibleWhiteKeys * (whiteKeyWidth + 1)) - 1.0f,
+const Rect keyboardArea{ keyboardLeft, 130.0f, float(keyboardVisibleWhiteKeys*(whiteKeyWidth + 1)) - 1.0f,
                          keyboardHeight };
 static_assert(keyboardLeft + keyboardVisibleWhiteKeys * (whiteKeyWidth + 1) <= screenWidth);
 
@@ -404,7 +404,8 @@ void VorthelVSController::buildFrontView(View& root)
     };
     const auto knob = [&s, &caption](View& parent, float x, const juce::String& title)
     {
-        auto& made = s.make<IndicatorKnob>(parent, Rect(x, 14, MainPanelLayout::knobSize, MainPanelLayout::knobSize));
+        auto& made =
+            s.make<IndicatorKnob>(parent, Rect(x, 14, MainPanelLayout::knobSize, MainPanelLayout::knobSize));
         caption(parent, { x - 8.0f, 80.0f, MainPanelLayout::knobSize + 16.0f, 12.0f }, title);
         return &made;
     };
@@ -605,8 +606,8 @@ void VorthelVSController::setupMenusAndPopovers()
         auto popover = std::make_unique<Popover>(*mPresetBrowser);
         popover->setPopoverContentSize({ browserView.frame().getWidth(), browserView.frame().getHeight() });
         popover->setPassthroughViews({ mKeyboard });
-        popover->setBackgroundFactory(
-            [] { return std::make_unique<VorthelVSPresetBrowserBackgroundView>(); });
+        popover->setBackgroundFactory([]
+                                      { return std::make_unique<VorthelVSPresetBrowserBackgroundView>(); });
         mPresetBrowser->setPopover(popover.get());
         s.presetBrowserPopover = popover.get();
         s.popovers[mPresetBrowser.get()] = std::move(popover);
@@ -901,10 +902,9 @@ void VorthelVSController::dismissControllerPopovers(bool animated)
 {
     if (screen == nullptr)
         return;
-    for (auto* popover :
-         { screen->startMidiLearnPopover, screen->interAppPopover, screen->useInOrvanePopover,
-           screen->presetBrowserPopover, mPresetSaverPopover.get(), scaleOptionPopover(), keyOptionPopover(),
-           polyphonyOptionPopover() })
+    for (auto* popover : { screen->startMidiLearnPopover, screen->interAppPopover, screen->useInOrvanePopover,
+                           screen->presetBrowserPopover, mPresetSaverPopover.get(), scaleOptionPopover(),
+                           keyOptionPopover(), polyphonyOptionPopover() })
         if (popover != nullptr && popover->isVisible())
             popover->dismiss(animated);
 }

@@ -40,10 +40,8 @@ public:
         setNeedsDisplay();
     }
 
-
     /** The closed outline drawn now. */
     juce::Path outline() const;
-
 
     void draw(juce::Graphics& g) override;
 

@@ -1,7 +1,7 @@
 #include "synth/panels/VorthelVSMainPanel.h"
 
-#include "synth/panels/PageRootView.h"
 #include "synth/panels/MainPanelLayout.h"
+#include "synth/panels/PageRootView.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSPanEditBackgroundView.h"
@@ -85,7 +85,8 @@ void VorthelVSMainPanel::loadView()
 {
     // Touches that no control takes move the joystick.
     auto root = std::make_unique<PageRootView>(
-        Rect(0.0f, 0.0f, pageWidth, pageHeight), [this](const auto& touches) { joystickTouchesBegan(touches); },
+        Rect(0.0f, 0.0f, pageWidth, pageHeight),
+        [this](const auto& touches) { joystickTouchesBegan(touches); },
         [this](const auto& touches) { joystickTouchesMoved(touches); },
         [this](const auto& touches) { joystickTouchesEnded(touches); });
     root->setBackgroundColour(platform::ui::Style::background);

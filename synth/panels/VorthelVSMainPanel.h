@@ -140,7 +140,6 @@ protected:
     void viewDidLoad() override;
 
 private:
-
     void buildOscillators(platform::ui::View& root);
     void buildVector(platform::ui::View& root);
     void buildFilterAndAmp(platform::ui::View& root);

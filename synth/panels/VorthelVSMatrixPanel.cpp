@@ -198,8 +198,8 @@ void VorthelVSMatrixPanel::buildRows(View& area)
         }
         auto& name = addMatrixView(
             area, mViews,
-            MainPanelLayout::makeCaption(
-                rowLayout.source, { MatrixGrid::sourceX, y, MatrixGrid::sourceWidth, MatrixGrid::rowHeight }));
+            MainPanelLayout::makeCaption(rowLayout.source, { MatrixGrid::sourceX, y, MatrixGrid::sourceWidth,
+                                                             MatrixGrid::rowHeight }));
         name.setAlignment(platform::ui::TextAlignment::left);
         name.setTextColour(Style::text);
 

@@ -1,7 +1,7 @@
 #include "synth/panels/VorthelVSVectorPanel.h"
 
-#include "synth/panels/PageRootView.h"
 #include "synth/panels/MainPanelLayout.h"
+#include "synth/panels/PageRootView.h"
 #include "synth/panels/VorthelVSPanelServices.h"
 #include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/VorthelVSVectorView.h"
@@ -104,8 +104,10 @@ void VorthelVSVectorPanel::loadView()
 {
     // Touches that no control takes go to the nodes and the joystick.
     auto root = std::make_unique<PageRootView>(
-        Rect(0.0f, 0.0f, vectorPageWidth, vectorPageHeight), [this](const auto& touches) { touchesBegan(touches); },
-        [this](const auto& touches) { touchesMoved(touches); }, [this](const auto& touches) { touchesEnded(touches); });
+        Rect(0.0f, 0.0f, vectorPageWidth, vectorPageHeight),
+        [this](const auto& touches) { touchesBegan(touches); },
+        [this](const auto& touches) { touchesMoved(touches); },
+        [this](const auto& touches) { touchesEnded(touches); });
     root->setBackgroundColour(platform::ui::Style::background);
     buildOscillators(*root);
     buildVector(*root);

@@ -5,6 +5,8 @@ namespace orvane
 
 const juce::StringArray& WaveTable::names()
 {
+    // Kept in rows as the wave menu reads.
+    // clang-format off
     static const juce::StringArray list{
         "cosine",   "sawtooth", "square",   "vs1",      "vs2",      "organ1",   "grit1",    "vs3",
         "junk1",    "junk2",    "banjo1",   "triplus9", "grit2",    "pulse2",   "pulse3",   "clarinet1",
@@ -20,6 +22,7 @@ const juce::StringArray& WaveTable::names()
         "sawtooth 5th", "sawtooth 2 oct", "square 5th", "square oct+5th", "square 2 oct", "piano2",
         "bell partials 2", "blank", "noise"
     };
+    // clang-format on
     jassert(list.size() == waveCount);
     return list;
 }

@@ -1,15 +1,15 @@
 #include "app/SynthesizerMachine.h"
 #include "app/VorthelVSAppViewController.h"
 #include "synth/panels/VorthelVSController.h"
-#include "ui/controls/KUIControl.h"
 #include "tests/app/AppTestStore.h"
+#include "ui/controls/KUIControl.h"
 
 #include "engine/EngineConstants.h"
 #include "engine/Transport.h"
 #include "host/MasterOutputController.h"
+#include "host/MidiLearnTarget.h"
 #include "host/MidiManager.h"
 #include "host/MidiMap.h"
-#include "host/MidiLearnTarget.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
@@ -64,11 +64,13 @@ TEST_F(AppGraph, TransportMasterAndSynthesizerAreWiredInputToSynthToMasterToOutp
     EXPECT_EQ(root.machines()[1].get(), root.masterOutput());
     EXPECT_EQ(root.machines()[2].get(), root.controller());
     ASSERT_NE(root.transport(), nullptr);
-    EXPECT_EQ(root.transportViewController()->audioProcessor(), static_cast<MachineAudioProcessor*>(root.transport()));
+    EXPECT_EQ(root.transportViewController()->audioProcessor(),
+              static_cast<MachineAudioProcessor*>(root.transport()));
 
     std::set<std::tuple<juce::uint32, int, juce::uint32, int>> links;
     for (const auto& c : root.graph().getConnections())
-        links.insert({ c.source.nodeID.uid, c.source.channelIndex, c.destination.nodeID.uid, c.destination.channelIndex });
+        links.insert({ c.source.nodeID.uid, c.source.channelIndex, c.destination.nodeID.uid,
+                       c.destination.channelIndex });
     const auto synth = root.controller()->node()->nodeID.uid;
     const auto master = root.masterOutput()->node()->nodeID.uid;
     const auto transport = root.transportViewController()->node()->nodeID.uid;
@@ -88,8 +90,10 @@ TEST_F(AppGraph, TransportMasterAndSynthesizerAreWiredInputToSynthToMasterToOutp
     // directly.
     const auto reachesAnOutput = [&](juce::uint32 source, int channel)
     {
-        return std::count_if(outputs.begin(), outputs.end(), [&](juce::uint32 output)
-                             { return links.count({ source, channel, output, channel }) > 0; });
+        return std::count_if(outputs.begin(), outputs.end(),
+                             [&](juce::uint32 output) {
+                                 return links.count({ source, channel, output, channel }) > 0;
+                             });
     };
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -147,8 +151,9 @@ TEST_F(AppGraph, AnExternalControllerOfTheDefaultMapTurnsItsControlWhichSendsIt)
     ASSERT_NE(cutoff, nullptr);
     cutoff->setValueNoEvent(0.0f);
     int sent = 0;
-    const auto counting = cutoff->addTarget([&sent](platform::ui::Control&, platform::ui::Control::Event) { ++sent; },
-                                            platform::ui::Control::valueChanged);
+    const auto counting =
+        cutoff->addTarget([&sent](platform::ui::Control&, platform::ui::Control::Event) { ++sent; },
+                          platform::ui::Control::valueChanged);
 
     hub.dispatchMidiMessage(MidiMessage::controllerEvent(2, 74, 100), "Keys"); // channel 2: not bound
     mainThread.runPending();
@@ -164,7 +169,7 @@ TEST_F(AppGraph, AnExternalControllerOfTheDefaultMapTurnsItsControlWhichSendsIt)
 TEST_F(AppGraph, StoredBindingsAreRestoredOntoThePanelsControls)
 {
     MidiMap stored;
-    stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 20, 106, 1 }); // master volume
+    stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 20, 106, 1 });     // master volume
     stored.midiLearn.push_back({ "Keys", MidiTarget::controllerType, 21, 128 + 9, 1 }); // hold, channel 2
     ASSERT_TRUE(stored.write(defaults).wasOk());
     root.view();

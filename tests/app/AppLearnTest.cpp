@@ -149,7 +149,8 @@ TEST_F(AppLearn, AKeyboardLearnedFromOneKeyIsStoredWithItsWheelAndComesBackAfter
         auto* keyboard = dynamic_cast<VorthelVSController&>(panel).keyboard();
         ASSERT_NE(keyboard, nullptr);
         hub->beginMidiLearn();
-        ASSERT_TRUE(panel.midiLearnFromSource("Keys", MidiMessage::noteOn(3, 60, std::uint8_t(90)), *keyboard));
+        ASSERT_TRUE(
+            panel.midiLearnFromSource("Keys", MidiMessage::noteOn(3, 60, std::uint8_t(90)), *keyboard));
         hub->endMidiLearn();
     }
     const auto stored = MidiMap::read(defaults);
@@ -219,7 +220,8 @@ TEST_F(AppLearn, AnExternalNoteOrWheelReachesALearnedKeyboardOnce)
         { "the wheel of the learned channel", MidiMessage::pitchWheel(3, 9000), 1 },
         { "a note the root leaves to the binding", MidiMessage::noteOn(3, 100, std::uint8_t(90)), 1 },
         { "a note of another channel", MidiMessage::noteOn(5, 64, std::uint8_t(90)), 1 },
-        { "a note of another channel that the root leaves", MidiMessage::noteOn(5, 100, std::uint8_t(90)), 0 },
+        { "a note of another channel that the root leaves", MidiMessage::noteOn(5, 100, std::uint8_t(90)),
+          0 },
     };
     for (const auto& c : cases)
     {

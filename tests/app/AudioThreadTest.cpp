@@ -78,11 +78,11 @@ void postInterfacePass(VorthelVMachine& machine, int pass)
 
     const int v = (pass * 7) % 128;
     machine.addTouchedControl(33, 1);
-    post(MidiMessage::controllerEvent(1, 33, v));        // a scaled parameter
-    post(MidiMessage::controllerEvent(1, 8, v));         // a stepped one
-    post(MidiMessage::controllerEvent(2, 2, 127 - v));   // channel 2
-    post(MidiMessage::controllerEvent(2, 40, v % 12));   // an unscaled one
-    post(MidiMessage::controllerEvent(2, 67, v));        // overdrive gain
+    post(MidiMessage::controllerEvent(1, 33, v));      // a scaled parameter
+    post(MidiMessage::controllerEvent(1, 8, v));       // a stepped one
+    post(MidiMessage::controllerEvent(2, 2, 127 - v)); // channel 2
+    post(MidiMessage::controllerEvent(2, 40, v % 12)); // an unscaled one
+    post(MidiMessage::controllerEvent(2, 67, v));      // overdrive gain
     machine.removeTouchedControl(33, 1);
     // The matrix lines: extended controllers 70-77 on channel 2, each a 32-bit mask.
     for (int line = 0; line < 8; ++line)
@@ -171,8 +171,8 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
             };
 
             // The first block asks the store for the current preset; a loader thread reads it meanwhile.
-            for (int block = 0; block < maxLoadingBlocks && (block < warmUpBlocks ||
-                                                             graph.getInstrument().isProcessLocked());
+            for (int block = 0; block < maxLoadingBlocks &&
+                                (block < warmUpBlocks || graph.getInstrument().isProcessLocked());
                  ++block)
             {
                 render();
@@ -259,8 +259,8 @@ TEST_F(AudioThreadUnderLoad, NeitherWaitsNorAllocatesWhilePresetsChangeAndContro
             const bool nodeLock = std::find(excluded.begin(), excluded.end(), m.address) != excluded.end();
             EXPECT_TRUE(nodeLock) << "the audio thread locked " << m.address << " " << m.audioThreadLocks
                                   << " times; other threads " << m.otherThreadLocks;
-            EXPECT_EQ(m.otherThreadLocks, 0) << "another thread takes a lock the audio thread takes: "
-                                             << m.address;
+            EXPECT_EQ(m.otherThreadLocks, 0)
+                << "another thread takes a lock the audio thread takes: " << m.address;
         }
 
     // The load really was there while measuring.

@@ -20,8 +20,8 @@ struct Expected
     int external, channel, number;
 };
 constexpr Expected expectedBindings[] = {
-    { 7, 1, 106 }, { 16, 1, 58 }, { 17, 2, 66 }, { 18, 1, 59 }, { 19, 1, 57 },  { 71, 1, 23 },
-    { 72, 2, 55 }, { 73, 2, 52 }, { 74, 1, 22 }, { 75, 2, 53 }, { 76, 1, 52 },   { 77, 1, 53 },
+    { 7, 1, 106 }, { 16, 1, 58 },  { 17, 2, 66 }, { 18, 1, 59 },   { 19, 1, 57 }, { 71, 1, 23 },
+    { 72, 2, 55 }, { 73, 2, 52 },  { 74, 1, 22 }, { 75, 2, 53 },   { 76, 1, 52 }, { 77, 1, 53 },
     { 79, 2, 54 }, { 91, 1, 101 }, { 93, 1, 98 }, { 114, 1, 102 },
 };
 
@@ -117,7 +117,8 @@ TEST_F(DefaultControllerMapApply, CutoffFollowsControllerSeventyFourOnChannelOne
 
 TEST_F(DefaultControllerMapApply, AStoredMapEvenAnEmptyOneReplacesTheDefaults)
 {
-    ASSERT_TRUE(defaults.setObject(DefaultControllerMap::storedMapKey, juce::var(new juce::DynamicObject())).wasOk());
+    ASSERT_TRUE(
+        defaults.setObject(DefaultControllerMap::storedMapKey, juce::var(new juce::DynamicObject())).wasOk());
 
     EXPECT_EQ(DefaultControllerMap::apply(hub, defaults, panel, "Keys"), 0);
     EXPECT_TRUE(hub.midiLearnTargets().empty());
@@ -126,8 +127,8 @@ TEST_F(DefaultControllerMapApply, AStoredMapEvenAnEmptyOneReplacesTheDefaults)
 TEST_F(DefaultControllerMapApply, ASourceOfferedAgainKeepsOneBindingPerController)
 {
     for (int connection = 0; connection < 3; ++connection)
-        (void) DefaultControllerMap::apply(hub, defaults, panel, MidiManager::interAppSourceName);
-    (void) DefaultControllerMap::apply(hub, defaults, panel, "Keys");
+        (void)DefaultControllerMap::apply(hub, defaults, panel, MidiManager::interAppSourceName);
+    (void)DefaultControllerMap::apply(hub, defaults, panel, "Keys");
 
     EXPECT_EQ(hub.midiLearnTargetsForMachine(&panel).size(), 32u);
     EXPECT_EQ(hub.midiLearnTargetsForMidiMessage(MidiMessage::controllerEvent(1, 7, 100),

@@ -75,13 +75,15 @@ protected:
 
     std::unique_ptr<VorthelVSAppViewController> makeRoot()
     {
-        auto root = std::make_unique<VorthelVSAppViewController>(*hub, defaults, mainThread, nullptr,
-                                                                 [this](int bufferSize)
-                                                                 {
-                                                                     auto owned = std::make_unique<RecordingPanel>(bufferSize);
-                                                                     panel = owned.get();
-                                                                     return owned;
-                                                                 });
+        auto root =
+            std::make_unique<VorthelVSAppViewController>(*hub, defaults, mainThread, nullptr,
+                                                         [this](int bufferSize)
+                                                         {
+                                                             auto owned =
+                                                                 std::make_unique<RecordingPanel>(bufferSize);
+                                                             panel = owned.get();
+                                                             return owned;
+                                                         });
         root->view(); // loads it: the graph's wiring, the hub, the defaults
         return root;
     }
@@ -89,8 +91,8 @@ protected:
     size_t bindingsFrom(const juce::String& source) const
     {
         const auto all = hub->midiLearnTargetsForMachine(panel);
-        return static_cast<size_t>(std::count_if(all.begin(), all.end(),
-                                                 [&](const auto& b) { return b->sourceName == source; }));
+        return static_cast<size_t>(
+            std::count_if(all.begin(), all.end(), [&](const auto& b) { return b->sourceName == source; }));
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -110,15 +112,21 @@ TEST(AppRootControllerRouting, KeyboardPathTakesNotesTwentyFourToNinetySixAndThe
         MidiMessage message;
         bool passes;
     } cases[] = {
-        { MidiMessage::noteOn(1, 23, std::uint8_t(100)), false }, { MidiMessage::noteOn(1, 24, std::uint8_t(100)), true },
-        { MidiMessage::noteOn(1, 96, std::uint8_t(100)), true },  { MidiMessage::noteOn(1, 97, std::uint8_t(100)), false },
-        { MidiMessage::noteOff(3, 60), true },                     { MidiMessage::noteOff(1, 97), false },
-        { MidiMessage::pitchWheel(1, 9000), true },                { MidiMessage::controllerEvent(1, 1, 64), true },
-        { MidiMessage::controllerEvent(1, 2, 64), false },         { MidiMessage::controllerEvent(1, 74, 64), false },
+        { MidiMessage::noteOn(1, 23, std::uint8_t(100)), false },
+        { MidiMessage::noteOn(1, 24, std::uint8_t(100)), true },
+        { MidiMessage::noteOn(1, 96, std::uint8_t(100)), true },
+        { MidiMessage::noteOn(1, 97, std::uint8_t(100)), false },
+        { MidiMessage::noteOff(3, 60), true },
+        { MidiMessage::noteOff(1, 97), false },
+        { MidiMessage::pitchWheel(1, 9000), true },
+        { MidiMessage::controllerEvent(1, 1, 64), true },
+        { MidiMessage::controllerEvent(1, 2, 64), false },
+        { MidiMessage::controllerEvent(1, 74, 64), false },
         { MidiMessage::programChange(1, 3), false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VorthelVSAppViewController::passesToPanel(c.message), c.passes) << c.message.getDescription();
+        EXPECT_EQ(VorthelVSAppViewController::passesToPanel(c.message), c.passes)
+            << c.message.getDescription();
 }
 
 TEST_F(AppRootController, ExternalMessagesFlashTheLightAndOnlyKeyboardOnesReachThePanel)

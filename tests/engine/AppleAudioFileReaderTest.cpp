@@ -63,9 +63,10 @@ protected:
     juce::String sox;
 };
 
-#define SKIP_WITHOUT_SOX()                                                                                          \
-    if (!haveSox())                                                                                                 \
-    GTEST_SKIP() << "sox is not installed (scripts/setup installs it); files of other formats cannot be made"
+#define SKIP_WITHOUT_SOX()                                                                                   \
+    if (!haveSox())                                                                                          \
+    GTEST_SKIP() << "sox is not installed (scripts/setup installs it); files of other formats cannot be "    \
+                    "made"
 
 TEST_F(SystemReader, DeliversTheEngineRateAndReportsTheFilesOwnFrameCount)
 {
@@ -135,7 +136,7 @@ TEST_F(SystemReader, ReadsFlacAndOggMadeBySoxCloseToTheirSource)
         const char* name;
         float largestError; // of a sample, full scale 1
     };
-    for (auto c : { Case { "tone.flac", 0.0f }, Case { "tone.ogg", 0.05f } })
+    for (auto c : { Case{ "tone.flac", 0.0f }, Case{ "tone.ogg", 0.05f } })
     {
         SCOPED_TRACE(c.name);
         AppleAudioFileReader reader(convertWithSox(source, c.name).getFullPathName(), floatMode);
@@ -148,7 +149,8 @@ TEST_F(SystemReader, ReadsFlacAndOggMadeBySoxCloseToTheirSource)
         float largest = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int f = 0; f < 22050; ++f)
-                largest = std::max(largest, std::abs(buffer.getSample(ch, f) - sineSample(f, ch, 44100) / 32768.0f));
+                largest = std::max(largest,
+                                   std::abs(buffer.getSample(ch, f) - sineSample(f, ch, 44100) / 32768.0f));
         EXPECT_LE(largest, c.largestError);
     }
 }
@@ -159,7 +161,9 @@ TEST_F(SystemReader, GivesFloatingPointFilesAsFullScaleSixteenBitFrames)
     const auto source = sine("source.wav", 44100, 2, 4410);
     const auto floats = folder.file("floats.wav");
     juce::String output;
-    ASSERT_TRUE(runProgram({ sox, source.getFullPathName(), "-e", "floating-point", "-b", "32", floats.getFullPathName() }, &output))
+    ASSERT_TRUE(runProgram(
+        { sox, source.getFullPathName(), "-e", "floating-point", "-b", "32", floats.getFullPathName() },
+        &output))
         << output;
     AppleAudioFileReader reader(floats.getFullPathName(), AppleAudioFileReader::interleavedInt16Mode);
     ASSERT_TRUE(reader.isOpen());
@@ -194,9 +198,14 @@ TEST_F(SystemReader, OfAFileNoDecoderTakesIsEmptyAndReadsNothing)
 TEST(SystemReaderCorpus, RefusesOrReadsBoundedlyEveryDamagedFile)
 {
     // The test run names the source folder; run by hand, the folder is found from this file's path.
-    const auto source = juce::SystemStats::getEnvironmentVariable(
-        "IVS_SOURCE_DIR", juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName());
-    const auto files = juce::File(source).getChildFile("tests/fuzz/systemaudio").findChildFiles(juce::File::findFiles, false, "*.wav;*.flac;*.ogg");
+    const auto source = juce::SystemStats::getEnvironmentVariable("IVS_SOURCE_DIR", juce::File(__FILE__)
+                                                                                        .getParentDirectory()
+                                                                                        .getParentDirectory()
+                                                                                        .getParentDirectory()
+                                                                                        .getFullPathName());
+    const auto files = juce::File(source)
+                           .getChildFile("tests/fuzz/systemaudio")
+                           .findChildFiles(juce::File::findFiles, false, "*.wav;*.flac;*.ogg");
     ASSERT_GE(files.size(), 15);
     for (const auto& file : files)
     {
@@ -213,7 +222,7 @@ TEST(SystemReaderCorpus, RefusesOrReadsBoundedlyEveryDamagedFile)
             if (!reader.isOpen())
                 continue;
             const int channels = static_cast<int>(reader.numChannels);
-            for (auto start : { juce::int64 { 0 }, std::max<juce::int64>(0, reader.lengthInSamples - 10) })
+            for (auto start : { juce::int64{ 0 }, std::max<juce::int64>(0, reader.lengthInSamples - 10) })
             {
                 std::vector<int16_t> frames(static_cast<size_t>(4096 * channels));
                 const int got = reader.readInterleavedInt16(frames.data(), 4096, start);

@@ -23,7 +23,8 @@ int16_t click(int64_t frame, double rate, double bpm)
     const double t = static_cast<double>(frame % period) / rate;
     if (t > 0.03)
         return 0;
-    return static_cast<int16_t>(std::lrint(26000.0 * std::exp(-t * 150.0) * std::sin(2.0 * juce::MathConstants<double>::pi * 1500.0 * t)));
+    return static_cast<int16_t>(std::lrint(26000.0 * std::exp(-t * 150.0) *
+                                           std::sin(2.0 * juce::MathConstants<double>::pi * 1500.0 * t)));
 }
 
 /** Records what the converter tells it, and on which thread. */
@@ -59,7 +60,8 @@ struct ImmediateQueue : platform::MainThreadQueue
 std::unique_ptr<juce::AudioFormatReader> openWave(const juce::File& file)
 {
     WavAudioFormat wav;
-    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+    return std::unique_ptr<juce::AudioFormatReader>(
+        wav.createReaderFor(file.createInputStream().release(), true));
 }
 
 /** Starts the converter and does the main thread's part until the run has ended. */
@@ -83,7 +85,7 @@ TEST(AudioConverter, WritesSixteenBitWavOfTheInputsRateAndChannelsAndFindsItsTem
         double seconds, bpm;
         int inputBits;
     };
-    for (auto c : { Case { 44100, 2, 14.0, 120.0, 16 }, Case { 48000, 1, 12.0, 100.0, 24 } })
+    for (auto c : { Case{ 44100, 2, 14.0, 120.0, 16 }, Case{ 48000, 1, 12.0, 100.0, 24 } })
     {
         SCOPED_TRACE(juce::String(c.rate) + " Hz, " + juce::String(c.bpm) + " bpm");
         ScratchFolder folder;
@@ -147,7 +149,9 @@ TEST(AudioConverter, FailsCleanlyOnAMissingOrUnreadableInput)
         EXPECT_EQ(converter.getProgress(), 1.0f);
         EXPECT_EQ(delegate.doneCalls, 1);
         EXPECT_EQ(output.loadFileAsString(), "kept");
-        EXPECT_EQ(folder.file("out.wav").getParentDirectory().findChildFiles(juce::File::findFiles, false).size(), 2)
+        EXPECT_EQ(
+            folder.file("out.wav").getParentDirectory().findChildFiles(juce::File::findFiles, false).size(),
+            2)
             << "no temporary file left behind";
     }
 }

@@ -32,7 +32,8 @@ struct ManualShutdownTimer : SharedBufferingAudioSourceThread::ShutdownTimer
     std::function<void()> callback;
 };
 
-/** The ramp file with cue points, and a voice's buffering source on a read-ahead thread that the test runs. */
+/** The ramp file with cue points, and a voice's buffering source on a read-ahead thread that the test runs.
+ */
 struct BufferingFixture : ::testing::Test
 {
     static constexpr int fileFrames = 200000;

@@ -18,7 +18,8 @@ using readertest::patternSample;
 class PatternReader : public AudioFormatReader
 {
 public:
-    PatternReader(int channels, juce::int64 frames, std::function<int16_t(juce::int64, int)> sampleAt = patternSample)
+    PatternReader(int channels, juce::int64 frames,
+                  std::function<int16_t(juce::int64, int)> sampleAt = patternSample)
         : AudioFormatReader(nullptr, "pattern"), sample(std::move(sampleAt))
     {
         sampleRate = 44100.0;
@@ -79,7 +80,7 @@ TEST(GainFadeFileReader, WithItsInitialValuesPassesTheDataUnchanged)
 
 TEST(GainFadeFileReader, RampsTheGainInDecibelsOnlyInsideTheRamp)
 {
-    auto reader = wrap(1, 50000, [](juce::int64, int) { return int16_t { 20000 }; });
+    auto reader = wrap(1, 50000, [](juce::int64, int) { return int16_t{ 20000 }; });
     reader.fadeStart = 0;
     reader.fadeEnd = 44100;
     reader.fadeStartGain = -6.0f;
@@ -87,7 +88,8 @@ TEST(GainFadeFileReader, RampsTheGainInDecibelsOnlyInsideTheRamp)
 
     std::vector<int16_t> frames(50000);
     ASSERT_EQ(reader.readInterleavedInt16(frames.data(), 50000, 0), 50000);
-    const auto scaled = [](double decibels) { return static_cast<int16_t>(20000.0 * std::pow(10.0, decibels / 20.0)); };
+    const auto scaled = [](double decibels)
+    { return static_cast<int16_t>(20000.0 * std::pow(10.0, decibels / 20.0)); };
     EXPECT_NEAR(frames[0], scaled(-6.0), 1);
     EXPECT_NEAR(frames[22050], scaled(-3.0), 1);
     EXPECT_LT(frames[20000], frames[22050]);
@@ -99,7 +101,8 @@ TEST(GainFadeFileReader, RampsTheGainInDecibelsOnlyInsideTheRamp)
 
 TEST(GainFadeFileReader, LimitsRaisedSamplesToSixteenBits)
 {
-    auto reader = wrap(2, 100, [](juce::int64, int c) { return static_cast<int16_t>(c == 0 ? 30000 : -30000); });
+    auto reader =
+        wrap(2, 100, [](juce::int64, int c) { return static_cast<int16_t>(c == 0 ? 30000 : -30000); });
     reader.fadeStart = 0;
     reader.fadeEnd = 100;
     reader.fadeStartGain = reader.fadeEndGain = 6.0f;

@@ -79,7 +79,8 @@ struct GridLockMachineTest : ::testing::Test, samplertest::PausedReadAhead
 
     juce::AudioBuffer<float> runPadsSilently(int frames) { return runPads({}, frames); }
 
-    static juce::MidiBuffer noteOns(std::initializer_list<std::pair<int, int>> notesAndFrames, int channel = 1)
+    static juce::MidiBuffer noteOns(std::initializer_list<std::pair<int, int>> notesAndFrames,
+                                    int channel = 1)
     {
         juce::MidiBuffer midi;
         for (const auto& [note, frame] : notesAndFrames)
@@ -121,7 +122,8 @@ TEST_F(GridLockMachineTest, APadStruckTwiceInOneBlockFadesTheFirstStrikeOverFift
         std::sort(playing.begin(), playing.end(),
                   [](auto* a, auto* b) { return a->getNoteOnCounter() < b->getNoteOnCounter(); });
         EXPECT_EQ(playing[0]->getAmplitudeEnvelope().getState(), ADSR::release);
-        EXPECT_FLOAT_EQ(playing[0]->getAmplitudeEnvelope().getReleaseTime(), GridLockMachine::chokeReleaseSeconds);
+        EXPECT_FLOAT_EQ(playing[0]->getAmplitudeEnvelope().getReleaseTime(),
+                        GridLockMachine::chokeReleaseSeconds);
         EXPECT_NE(playing[1]->getAmplitudeEnvelope().getState(), ADSR::release);
 
         // Before the second strike one voice at full level; from it on the first voice falls by a 50 ms slope
@@ -153,9 +155,9 @@ TEST_F(GridLockMachineTest, AStrikeFadesItsChokePartnerOnItsChannelOnly)
         bool fades;
     };
     const Case cases[] = {
-        { 121, 122, 1, true },  { 122, 121, 1, true },  { 125, 126, 1, true },  { 126, 125, 1, true },
-        { 121, 122, 2, false }, { 121, 125, 1, false }, { 122, 126, 1, false }, { 123, 124, 1, false },
-        { 120, 121, 1, false },
+        { 121, 122, 1, true },  { 122, 121, 1, true },  { 125, 126, 1, true },
+        { 126, 125, 1, true },  { 121, 122, 2, false }, { 121, 125, 1, false },
+        { 122, 126, 1, false }, { 123, 124, 1, false }, { 120, 121, 1, false },
     };
     for (const auto& c : cases)
     {
@@ -292,7 +294,8 @@ TEST_F(GridLockMachineTest, StoppingTheTransportFadesEveryVoiceOverAQuarterSecon
     EXPECT_EQ(released, 4);
     // Four voices fall together by a quarter of a second's slope each.
     const float step = four / (GridLockMachine::stopReleaseSeconds * 44100.0f);
-    EXPECT_NEAR(rig.machineBuffer.getSample(0, 100) - rig.machineBuffer.getSample(0, 101), step, step * 0.05f);
+    EXPECT_NEAR(rig.machineBuffer.getSample(0, 100) - rig.machineBuffer.getSample(0, 101), step,
+                step * 0.05f);
     for (int i = 0; i < 22; ++i)
         rig.runBlock();
     EXPECT_EQ(rig.machineBuffer.getMagnitude(0, 512), 0.0f);
@@ -378,7 +381,8 @@ TEST_F(GridLockMachineTest, TheInputIsMeasuredWhileMonitoredOrRecordingAndEachMe
         log.received.clear();
         machine->setMonitorInput(c.monitor);
         machine->setRecording(c.recording);
-        runPads({}, 1024, c.signal ? gridLockMeterInput : [](int, int) { return 0.0f; });
+        runPads(
+            {}, 1024, c.signal ? gridLockMeterInput : [](int, int) { return 0.0f; });
         log.pump(*machine);
         machine->unregisterPanel(&log);
 

@@ -138,8 +138,8 @@ TEST(LDistortionSharedFilter, DrivesOfOneAndMoreKeepThePreFilterStable)
     {
         float asked, kept;
     };
-    for (const auto& c : { Case{ 1.0f, 0.99f }, Case{ 1.5f, 0.99f }, Case{ 40.0f, 0.99f }, Case{ -0.5f, 0.0f },
-                           Case{ 0.5f, 0.5f } })
+    for (const auto& c : { Case{ 1.0f, 0.99f }, Case{ 1.5f, 0.99f }, Case{ 40.0f, 0.99f },
+                           Case{ -0.5f, 0.0f }, Case{ 0.5f, 0.5f } })
     {
         LDistortion stage;
         stage.setDrive(c.asked);

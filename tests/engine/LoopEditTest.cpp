@@ -139,7 +139,8 @@ const std::vector<LoopOperation>& loopOperations()
               m.copyNotesWithControls = true;
               m.copyPreviousSequenceControls(1);
           } },
-        { "quantize a loop's notes", [](MachineAudioProcessor& m) { m.quantizeSequenceNotes(0, 120.0, 0.5); } },
+        { "quantize a loop's notes",
+          [](MachineAudioProcessor& m) { m.quantizeSequenceNotes(0, 120.0, 0.5); } },
         { "replace loops' lists",
           [](MachineAudioProcessor& m)
           {
@@ -147,8 +148,9 @@ const std::vector<LoopOperation>& loopOperations()
               loops[0].index = 0;
               loops[0].notes.emplace();
               for (int i = 0; i < 50; ++i)
-                  loops[0].notes->addNotePair(at(MidiMessage::noteOn(1, 40 + i % 10, std::uint8_t(70)), i * 30.0),
-                                              at(MidiMessage::noteOff(1, 40 + i % 10), i * 30.0 + 20.0));
+                  loops[0].notes->addNotePair(
+                      at(MidiMessage::noteOn(1, 40 + i % 10, std::uint8_t(70)), i * 30.0),
+                      at(MidiMessage::noteOff(1, 40 + i % 10), i * 30.0 + 20.0));
               loops[1].index = 1;
               loops[1].controls.emplace();
               loops[1].controls->addEvent(MidiMessage::controllerEvent(1, 7, 99));

@@ -98,8 +98,9 @@ TEST(MidiBytes, ExtendedControllersReadAndWrittenAsBytesTakeNothingFromTheHeap)
     EXPECT_EQ(change.parameter, 200);
     ASSERT_TRUE(sentBack);
     const auto expected = *PluginAutomation::controllerForParameter(200, 12.0f);
-    EXPECT_EQ(std::vector<std::uint8_t>(back.data, back.data + back.size),
-              std::vector<std::uint8_t>(expected.getRawData(), expected.getRawData() + expected.getRawDataSize()));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(back.data, back.data + back.size),
+        std::vector<std::uint8_t>(expected.getRawData(), expected.getRawData() + expected.getRawDataSize()));
 }
 
 TEST(MidiBytes, AutomationBytesMatchTheAutomationMessagesForEveryParameter)

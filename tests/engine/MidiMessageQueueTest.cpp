@@ -1,5 +1,5 @@
-#include "engine/MidiMessageCollector.h"
 #include "engine/MidiMessageQueue.h"
+#include "engine/MidiMessageCollector.h"
 
 #include "platform/Clock.h"
 #include "tests/support/AllocationCounter.h"
@@ -29,8 +29,10 @@ struct Popped
 std::vector<Popped> popAll(MidiMessageQueue& queue)
 {
     std::vector<Popped> result;
-    queue.pop([&result](const std::uint8_t* data, int numBytes, int position)
-              { result.push_back({ std::vector<std::uint8_t>(data, data + numBytes), position }); });
+    queue.pop(
+        [&result](const std::uint8_t* data, int numBytes, int position) {
+            result.push_back({ std::vector<std::uint8_t>(data, data + numBytes), position });
+        });
     return result;
 }
 
@@ -240,8 +242,9 @@ TEST_F(CollectorHandOver, SeveralSendersAndADrainingThreadLoseNothing)
                 {
                     // Channel = sender, controller and value = the count, all stamped 0: equal positions
                     // keep their queue order.
-                    const auto m = s == 2 ? MidiMessage::extendedControllerEvent(s + 1, i % 128, std::uint32_t(i))
-                                          : MidiMessage::controllerEvent(s + 1, (i >> 7) & 127, i & 127);
+                    const auto m =
+                        s == 2 ? MidiMessage::extendedControllerEvent(s + 1, i % 128, std::uint32_t(i))
+                               : MidiMessage::controllerEvent(s + 1, (i >> 7) & 127, i & 127);
                     collector.addMessageToQueue(m.getRawData(), m.getRawDataSize(), 0.0);
                 }
                 sendersDone.fetch_add(1);
@@ -258,9 +261,8 @@ TEST_F(CollectorHandOver, SeveralSendersAndADrainingThreadLoseNothing)
         {
             const MidiMessage m(metadata.getMessage());
             const int s = m.getChannel() - 1;
-            const int i = m.isExtendedController()
-                              ? static_cast<int>(m.getExtendedControllerData().value)
-                              : (m.getControllerNumber() << 7) | m.getControllerValue();
+            const int i = m.isExtendedController() ? static_cast<int>(m.getExtendedControllerData().value)
+                                                   : (m.getControllerNumber() << 7) | m.getControllerValue();
             inOrder = inOrder && s >= 0 && s < senders && i == next[static_cast<size_t>(s)];
             if (s >= 0 && s < senders)
                 ++next[static_cast<size_t>(s)];

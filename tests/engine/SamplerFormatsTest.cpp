@@ -36,19 +36,21 @@ TEST(SamplerFormats, OpenEachFileWithItsFormatAndTheRestWithTheSystemReader)
         juce::String name;
         const char* formatName; // null: no reader
     };
-    std::vector<Case> cases = { { "plain.wav", "WAV file" }, { "disguised.wv", "audiofilereader" }, { "junk.wv", nullptr } };
+    std::vector<Case> cases = { { "plain.wav", "WAV file" },
+                                { "disguised.wv", "audiofilereader" },
+                                { "junk.wv", nullptr } };
 
     juce::String missing;
     const auto wavpack = findProgram("wavpack");
-    if (wavpack.isNotEmpty()
-        && runProgram({ wavpack, "-q", "-y", wav.getFullPathName(), "-o", folder.file("packed.wv").getFullPathName() }))
+    if (wavpack.isNotEmpty() && runProgram({ wavpack, "-q", "-y", wav.getFullPathName(), "-o",
+                                             folder.file("packed.wv").getFullPathName() }))
         cases.push_back({ "packed.wv", "WV file" });
     else
         missing += "the wavpack program is missing or failed; ";
     const auto sox = findProgram("sox");
-    if (sox.isNotEmpty()
-        && runProgram({ sox, wav.getFullPathName(), folder.file("plain.flac").getFullPathName() })
-        && runProgram({ sox, wav.getFullPathName(), folder.file("plain.aiff").getFullPathName() }))
+    if (sox.isNotEmpty() &&
+        runProgram({ sox, wav.getFullPathName(), folder.file("plain.flac").getFullPathName() }) &&
+        runProgram({ sox, wav.getFullPathName(), folder.file("plain.aiff").getFullPathName() }))
     {
         cases.push_back({ "plain.flac", "audiofilereader" });
         cases.push_back({ "plain.aiff", "AIFF file" });

@@ -59,7 +59,8 @@ struct SamplerSliceTest : ::testing::Test, samplertest::PausedSampler
         juce::MidiBuffer noteOn;
         noteOn.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
         for (int done = 0; done < total; done += block)
-            synth.renderNextBlock(out, done == 0 ? noteOn : juce::MidiBuffer(), done, juce::jmin(block, total - done));
+            synth.renderNextBlock(out, done == 0 ? noteOn : juce::MidiBuffer(), done,
+                                  juce::jmin(block, total - done));
         return out;
     }
 };
@@ -86,7 +87,8 @@ TEST_F(SamplerSliceTest, ASlowerTempoFillsEachSliceWithoutClicks)
         ASSERT_TRUE(slicedVoice().isSliced());
 
         const double speed = std::pow(2.0, double(c.pitchShift) / 12.0);
-        const double bound = 1.1 * 0.5 * 2.0 * juce::MathConstants<double>::pi * 500.0 * speed / 44100.0 + 0.004;
+        const double bound =
+            1.1 * 0.5 * 2.0 * juce::MathConstants<double>::pi * 500.0 * speed / 44100.0 + 0.004;
         double worst = 0.0;
         int worstFrame = 0;
         for (int f = 1; f < total; ++f)
@@ -99,7 +101,8 @@ TEST_F(SamplerSliceTest, ASlowerTempoFillsEachSliceWithoutClicks)
 
         // Each slice's time carries sound: no window goes quiet, joins included.
         for (int from = 0; from + 1024 <= total; from += 1024)
-            EXPECT_GT(out.getMagnitude(0, from, 1024), 0.1f) << c.pitchShift << " " << c.tempoFactor << " " << from;
+            EXPECT_GT(out.getMagnitude(0, from, 1024), 0.1f)
+                << c.pitchShift << " " << c.tempoFactor << " " << from;
 
         synth.allNotesOff(0, false);
         synth.clearSounds();
@@ -115,7 +118,8 @@ TEST_F(SamplerSliceTest, TheBackwardPlayerMirrorsTheForwardOneAroundTheSlicesEnd
     auto sound = makeSlicedSound(2 * length, { 0, length }, 2, sliceRamp);
     const auto out = playSliced(sound->tempo / 2.0, 14000, 1000);
 
-    auto pastEndGain = [length](int frame) { return std::max(0.0f, 1.0f - float(frame - length) / 88200.0f); };
+    auto pastEndGain = [length](int frame)
+    { return std::max(0.0f, 1.0f - float(frame - length) / 88200.0f); };
     // Alone at full gain: the backward player between its fade-in and fade-out, then the forward one.
     const int backwardStart = length - fade;
     for (int f = backwardStart + fade; f < backwardStart + half - fade; ++f)
@@ -166,7 +170,8 @@ TEST_F(SamplerSliceTest, APitchedReadStartingInsideTheLastOneContinuesItSeamless
             if (difference > worst)
                 worst = difference, worstFrame = f;
         }
-        EXPECT_LT(worst, 1.0e-4f) << c.pitchShift << " in calls of " << c.block << ", at frame " << worstFrame;
+        EXPECT_LT(worst, 1.0e-4f) << c.pitchShift << " in calls of " << c.block << ", at frame "
+                                  << worstFrame;
     }
 }
 
@@ -175,7 +180,8 @@ TEST_F(SamplerSliceTest, AStretchedSliceDiesAwayOver88200FramesPastItsEnd)
     // A constant file: the output is the gain. Slices of 4410 frames at 600 BPM played at 20 BPM last 132300
     // frames; the players' crossfades sum to 1023/1024 at worst.
     const int length = 4410;
-    auto sound = makeSlicedSound(4 * length, { 0, length, 2 * length, 3 * length }, 4, [](int, int) { return 0.5f; });
+    auto sound =
+        makeSlicedSound(4 * length, { 0, length, 2 * length, 3 * length }, 4, [](int, int) { return 0.5f; });
     ASSERT_NEAR(sound->tempo, 600.0f, 0.01f);
     const auto out = playSliced(20.0, 120000, 1024);
     ASSERT_EQ(slicedVoice().getCurrentSlice(), 0);
@@ -185,8 +191,9 @@ TEST_F(SamplerSliceTest, AStretchedSliceDiesAwayOver88200FramesPastItsEnd)
         int pastEnd;
         float gain;
     };
-    for (const auto& p : { Point{ -2000, 1.0f }, Point{ 0, 1.0f }, Point{ 22050, 0.75f }, Point{ 44100, 0.5f },
-                           Point{ 66150, 0.25f }, Point{ 79380, 0.1f }, Point{ 88200, 0.0f }, Point{ 100000, 0.0f } })
+    for (const auto& p :
+         { Point{ -2000, 1.0f }, Point{ 0, 1.0f }, Point{ 22050, 0.75f }, Point{ 44100, 0.5f },
+           Point{ 66150, 0.25f }, Point{ 79380, 0.1f }, Point{ 88200, 0.0f }, Point{ 100000, 0.0f } })
     {
         const int frame = length + p.pastEnd;
         EXPECT_NEAR(out.getSample(0, frame) / 0.5f, p.gain, 0.002f) << p.pastEnd;
@@ -207,9 +214,10 @@ TEST_F(SamplerSliceTest, PlayersFadeOverAThousandFramesHowEverSoonTheyHandOver)
         int fromSliceEnd;
         float gain;
     };
-    for (const auto& c : { Case{ 4410, -700, 1023.0f / 1024.0f }, Case{ 3000, -1000, 999.0f / 1024.0f },
-                           Case{ 3000, -700, 699.0f / 1024.0f }, Case{ 3000, -200, (199.0f + 312.0f) / 1024.0f },
-                           Case{ 1500, -375, 374.0f / 750.0f }, Case{ 1500, 100, 0.0f } })
+    for (const auto& c :
+         { Case{ 4410, -700, 1023.0f / 1024.0f }, Case{ 3000, -1000, 999.0f / 1024.0f },
+           Case{ 3000, -700, 699.0f / 1024.0f }, Case{ 3000, -200, (199.0f + 312.0f) / 1024.0f },
+           Case{ 1500, -375, 374.0f / 750.0f }, Case{ 1500, 100, 0.0f } })
     {
         auto sound = makeSlicedSound(4 * c.length, { 0, c.length, 2 * c.length, 3 * c.length }, 4,
                                      [](int, int) { return 0.5f; });

@@ -36,7 +36,8 @@ struct SamplerSoundTest : ::testing::Test
 
 TEST_F(SamplerSoundTest, LoopPointsInTheFileMakeALoop)
 {
-    auto sound = soundOf(metadata({ { "NumSampleLoops", "1" }, { "Loop0Start", "1000" }, { "Loop0End", "5000" } }));
+    auto sound =
+        soundOf(metadata({ { "NumSampleLoops", "1" }, { "Loop0Start", "1000" }, { "Loop0End", "5000" } }));
     EXPECT_FALSE(sound->fileMissing);
     EXPECT_TRUE(sound->looping);
     EXPECT_EQ(sound->loopStart, 1000u);
@@ -58,8 +59,8 @@ TEST_F(SamplerSoundTest, ATempoAloneDoesNotLoop)
 
 TEST_F(SamplerSoundTest, TransientsLoopTheWholeFileAndGiveTheTempoFromTheBeats)
 {
-    auto sound = soundOf(metadata({ { "beats", "8" }, { "transient0", "0" }, { "transient1", "22050" },
-                                    { "transient2", "88200" } }));
+    auto sound = soundOf(metadata(
+        { { "beats", "8" }, { "transient0", "0" }, { "transient1", "22050" }, { "transient2", "88200" } }));
     EXPECT_TRUE(sound->hasTransients);
     EXPECT_TRUE(sound->looping);
     EXPECT_EQ(sound->loopStart, 0u);
@@ -70,9 +71,9 @@ TEST_F(SamplerSoundTest, TransientsLoopTheWholeFileAndGiveTheTempoFromTheBeats)
 
 TEST_F(SamplerSoundTest, IgnoredTransientsLeaveOnlyTheTempoKey)
 {
-    auto sound = soundOf(metadata({ { "beats", "8" }, { "tempo", "97" }, { "transient0", "0" },
-                                    { "transient1", "22050" } }),
-                         44100 * 4, 1);
+    auto sound = soundOf(
+        metadata({ { "beats", "8" }, { "tempo", "97" }, { "transient0", "0" }, { "transient1", "22050" } }),
+        44100 * 4, 1);
     EXPECT_FALSE(sound->hasTransients);
     EXPECT_FLOAT_EQ(sound->tempo, 97.0f);
     EXPECT_FALSE(sound->looping); // no loop points and no transients
@@ -96,9 +97,9 @@ TEST_F(SamplerSoundTest, SampleRangeIsClampedIntoTheFile)
     {
         std::uint32_t start, length, expectedStart, expectedLength;
     };
-    for (const auto& c : { Case{ 100, 500, 100, 500 }, Case{ 9000, 5000, 9000, 1000 },
-                           Case{ 20000, 10, frames - 1, 1 }, Case{ 20000, 0, frames - 1, 0 },
-                           Case{ 0, 0xffffffffu, 0, frames } })
+    for (const auto& c :
+         { Case{ 100, 500, 100, 500 }, Case{ 9000, 5000, 9000, 1000 }, Case{ 20000, 10, frames - 1, 1 },
+           Case{ 20000, 0, frames - 1, 0 }, Case{ 0, 0xffffffffu, 0, frames } })
     {
         sound->setSampleRange(c.start, c.length);
         EXPECT_EQ(sound->sampleStart, c.expectedStart) << c.start;

@@ -28,7 +28,8 @@ struct SamplerVoiceTest : ::testing::Test, samplertest::PausedSampler
         EXPECT_TRUE(samplertest::writeWav(file, frames, value, metadata));
         juce::BigInteger notes;
         notes.setRange(0, 128, true);
-        kSamplerSound::Ptr sound = new kSamplerSound(file.getFullPathName(), notes, 1, rootNote, 0, ignoreTransients);
+        kSamplerSound::Ptr sound =
+            new kSamplerSound(file.getFullPathName(), notes, 1, rootNote, 0, ignoreTransients);
         if (add)
             synth.addSound(sound.get());
         return sound;
@@ -349,15 +350,20 @@ TEST_F(SamplerVoiceTest, ASliceStretchedToASlowerTempoRepeatsItsOwnSoundNotTheNe
     metadata.set("beats", "4");
     for (int i = 0; i < 4; ++i)
         metadata.set("transient" + juce::String(i), juce::String(i * 22050));
-    auto sound = makeSound(88200, [](int frame, int) {
-        const double hz = 441.0 * (frame / 22050 + 1);
-        return float(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * frame / 44100.0));
-    }, metadata);
+    auto sound = makeSound(
+        88200,
+        [](int frame, int)
+        {
+            const double hz = 441.0 * (frame / 22050 + 1);
+            return float(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * hz * frame / 44100.0));
+        },
+        metadata);
     sound->setParameter(11, 1);
     juce::AudioBuffer<float> out(2, 24576);
     out.clear();
     juce::MidiBuffer midi = note(60);
-    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 0); // 100 BPM: the first slice lasts 26460 frames
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0),
+                  0); // 100 BPM: the first slice lasts 26460 frames
     for (int block = 0; block < 24; ++block)
     {
         synth.renderNextBlock(out, block == 0 ? midi : juce::MidiBuffer(), block * 1024, 1024);
@@ -373,7 +379,8 @@ TEST_F(SamplerVoiceTest, ASliceStretchedToASlowerTempoRepeatsItsOwnSoundNotTheNe
     for (int i = 0; i < 8192; ++i)
         data[size_t(i)] = out.getSample(0, 24576 - 8192 + i);
     vrtx::testing::fft(data);
-    auto around = [&data](double hz) {
+    auto around = [&data](double hz)
+    {
         const int centre = int(hz * 8192 / 44100.0);
         double peak = 0;
         for (int k = centre - 3; k <= centre + 3; ++k)

@@ -189,7 +189,8 @@ template <typename DuringEdit> Outcome runAround(bool withEdit, DuringEdit&& dur
         outcome.messagesToInterface.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
     for (int s = 0; s < 2; ++s)
         for (const auto& e : rig.machine.getSequence(s).notes)
-            outcome.recordedNotes.emplace_back(e->message.getTimeStamp() + 10000.0 * s, e->message.isNoteOn());
+            outcome.recordedNotes.emplace_back(e->message.getTimeStamp() + 10000.0 * s,
+                                               e->message.isNoteOn());
     return outcome;
 }
 

@@ -127,7 +127,8 @@ TEST(VSTMachineRealtime, MidiThePluginSendsFromAnotherThreadLeavesWithTheBlocksO
         {
             for (int i = 0; i < messagesSent; ++i)
             {
-                auto event = testing::midiEvent(0xB0, std::uint8_t(i >> 7), std::uint8_t(i & 127), i % blockSize);
+                auto event =
+                    testing::midiEvent(0xB0, std::uint8_t(i >> 7), std::uint8_t(i & 127), i % blockSize);
                 platform::Event* pointer = &event.header;
                 platform::EventList list;
                 list.count = 1;

@@ -1,5 +1,5 @@
-#include "engine/WavAudioFormat.h"
 #include "engine/WavPackFileReader.h"
+#include "engine/WavAudioFormat.h"
 #include "engine/WavPackFormat.h"
 #include "engine/WaveWrapperMetadata.h"
 
@@ -35,7 +35,8 @@ protected:
         const auto wav = writeWave(folder.file(name + ".wav"), content);
         const auto packed = folder.file(name + ".wv");
         juce::String output;
-        EXPECT_TRUE(runProgram({ packer, "-q", "-y", wav.getFullPathName(), "-o", packed.getFullPathName() }, &output))
+        EXPECT_TRUE(runProgram({ packer, "-q", "-y", wav.getFullPathName(), "-o", packed.getFullPathName() },
+                               &output))
             << output;
         return packed;
     }
@@ -43,13 +44,15 @@ protected:
     static std::unique_ptr<juce::AudioFormatReader> open(const juce::File& file)
     {
         WavPackFormat format;
-        return std::unique_ptr<juce::AudioFormatReader>(format.createReaderFor(file.createInputStream().release(), true));
+        return std::unique_ptr<juce::AudioFormatReader>(
+            format.createReaderFor(file.createInputStream().release(), true));
     }
 
     static std::unique_ptr<juce::AudioFormatReader> openWave(const juce::File& file)
     {
         WavAudioFormat format;
-        return std::unique_ptr<juce::AudioFormatReader>(format.createReaderFor(file.createInputStream().release(), true));
+        return std::unique_ptr<juce::AudioFormatReader>(
+            format.createReaderFor(file.createInputStream().release(), true));
     }
 
     ScratchFolder folder;
@@ -62,7 +65,7 @@ TEST_F(WavPackFiles, DescribeTheirAudioAsTheWavTheyCameFromDoes)
     {
         int channels, bits, rate;
     };
-    for (auto c : { Case { 1, 16, 44100 }, Case { 2, 16, 48000 }, Case { 2, 24, 96000 }, Case { 10, 16, 44100 } })
+    for (auto c : { Case{ 1, 16, 44100 }, Case{ 2, 16, 48000 }, Case{ 2, 24, 96000 }, Case{ 10, 16, 44100 } })
     {
         SCOPED_TRACE(juce::String(c.channels) + " channels, " + juce::String(c.bits) + " bits");
         WavContent content;
@@ -88,7 +91,7 @@ TEST_F(WavPackFiles, GiveTheSamplesOfTheWavTheyCameFromThroughBothReads)
         int channels, bits;
     };
     // Ten channels need more room than the unpack area has for a full piece of 8096 frames.
-    for (auto c : { Case { 1, 16 }, Case { 2, 16 }, Case { 2, 24 }, Case { 10, 16 } })
+    for (auto c : { Case{ 1, 16 }, Case{ 2, 16 }, Case{ 2, 24 }, Case{ 10, 16 } })
     {
         SCOPED_TRACE(juce::String(c.channels) + " channels, " + juce::String(c.bits) + " bits");
         WavContent content;
@@ -99,7 +102,8 @@ TEST_F(WavPackFiles, GiveTheSamplesOfTheWavTheyCameFromThroughBothReads)
         ASSERT_NE(reader, nullptr);
 
         // Forward, a jump back, a long read past the end.
-        for (juce::int64 start : { juce::int64 { 0 }, juce::int64 { 9000 }, juce::int64 { 3 }, juce::int64 { 11000 } })
+        for (juce::int64 start :
+             { juce::int64{ 0 }, juce::int64{ 9000 }, juce::int64{ 3 }, juce::int64{ 11000 } })
         {
             SCOPED_TRACE(start);
             std::vector<int16_t> frames(static_cast<size_t>(9000 * c.channels), 0x7777);
@@ -107,7 +111,8 @@ TEST_F(WavPackFiles, GiveTheSamplesOfTheWavTheyCameFromThroughBothReads)
             ASSERT_EQ(readInterleavedInt16From(*reader, frames.data(), 9000, start), expectedFrames);
             for (int f = 0; f < expectedFrames; ++f)
                 for (int ch = 0; ch < c.channels; ++ch)
-                    ASSERT_EQ(frames[static_cast<size_t>(f * c.channels + ch)], patternSample(start + f, ch)) << f << " " << ch;
+                    ASSERT_EQ(frames[static_cast<size_t>(f * c.channels + ch)], patternSample(start + f, ch))
+                        << f << " " << ch;
 
             juce::AudioBuffer<float> buffer(c.channels, 9000);
             ASSERT_TRUE(reader->read(&buffer, 0, 9000, start, true, true));
@@ -116,7 +121,8 @@ TEST_F(WavPackFiles, GiveTheSamplesOfTheWavTheyCameFromThroughBothReads)
             for (int f = 0; f < 9000; ++f)
                 for (int ch = 0; ch < c.channels; ++ch)
                 {
-                    const float expected = f < expectedFrames ? patternSample(start + f, ch) / 32768.0f + lowByte : 0.0f;
+                    const float expected =
+                        f < expectedFrames ? patternSample(start + f, ch) / 32768.0f + lowByte : 0.0f;
                     ASSERT_FLOAT_EQ(buffer.getSample(ch, f), expected) << f << " " << ch;
                 }
         }
@@ -152,11 +158,11 @@ TEST(WavPackFormat, DescribesItselfAsAReadOnlyFormat)
 {
     WavPackFormat format;
     EXPECT_EQ(format.getFormatName(), "WavPack");
-    EXPECT_EQ(format.getFileExtensions(), juce::StringArray { "wv" });
+    EXPECT_EQ(format.getFileExtensions(), juce::StringArray{ "wv" });
     EXPECT_TRUE(format.canHandleFile(juce::File("/a/b.wv")));
     EXPECT_FALSE(format.canHandleFile(juce::File("/a/b.wav")));
-    EXPECT_EQ(format.getPossibleSampleRates(), juce::Array<int> { 44100 });
-    EXPECT_EQ(format.getPossibleBitDepths(), juce::Array<int> { 16 });
+    EXPECT_EQ(format.getPossibleSampleRates(), juce::Array<int>{ 44100 });
+    EXPECT_EQ(format.getPossibleBitDepths(), juce::Array<int>{ 16 });
     EXPECT_TRUE(format.canDoStereo());
     EXPECT_FALSE(format.canDoMono());
     EXPECT_TRUE(format.isCompressed());
@@ -178,8 +184,9 @@ TEST(WavPackFormat, MakesNoReaderForAStreamThatIsNotWavPack)
         EXPECT_TRUE(stream->setPosition(0));
         EXPECT_EQ(stream->getTotalLength(), static_cast<juce::int64>(bytes.getSize()));
         // And one it was told to delete is gone without a leak (the sanitizers see).
-        EXPECT_EQ(format.createReaderFor(new juce::MemoryInputStream(bytes.getData(), bytes.getSize(), true), true),
-                  nullptr);
+        EXPECT_EQ(
+            format.createReaderFor(new juce::MemoryInputStream(bytes.getData(), bytes.getSize(), true), true),
+            nullptr);
     }
 }
 
@@ -196,7 +203,8 @@ TEST(WaveWrapperMetadata, JoinsHeaderAndTrailerIntoAWavWithTheWholeFilesMetadata
     const juce::MemoryBlock header(whole.getData(), headerSize);
     const auto joined = joinWaveWrapper(header, cue);
 
-    auto metadataOf = [](const juce::MemoryBlock& file, juce::int64* length = nullptr) {
+    auto metadataOf = [](const juce::MemoryBlock& file, juce::int64* length = nullptr)
+    {
         juce::MemoryInputStream in(file, false);
         std::unique_ptr<juce::AudioFormatReader> reader(WavAudioFormat().createReaderFor(&in, false));
         if (reader == nullptr)
@@ -220,7 +228,8 @@ TEST(WaveWrapperMetadata, JoinsHeaderAndTrailerIntoAWavWithTheWholeFilesMetadata
 TEST(WaveWrapperMetadata, KeepsWithinTheHeaderWhateverItsChunksClaim)
 {
     const auto whole = waveBytes({});
-    auto damaged = [&](size_t keep, std::function<void(uint8_t*)> edit) {
+    auto damaged = [&](size_t keep, std::function<void(uint8_t*)> edit)
+    {
         juce::MemoryBlock b(whole.getData(), std::min(keep, whole.getSize()));
         edit(static_cast<uint8_t*>(b.getData()));
         return b;
@@ -235,7 +244,8 @@ TEST(WaveWrapperMetadata, KeepsWithinTheHeaderWhateverItsChunksClaim)
         { "empty", {}, false },
         { "not RIFF", damaged(44, [](uint8_t* p) { p[0] = 'X'; }), false },
         { "cut inside the RIFF header", damaged(10, [](uint8_t*) {}), false },
-        { "format chunk claims 4 GiB", damaged(44, [](uint8_t* p) { p[16] = p[17] = p[18] = p[19] = 0xFF; }), true },
+        { "format chunk claims 4 GiB", damaged(44, [](uint8_t* p) { p[16] = p[17] = p[18] = p[19] = 0xFF; }),
+          true },
         { "cut inside the format chunk", damaged(30, [](uint8_t*) {}), true },
         { "no data chunk", damaged(36, [](uint8_t*) {}), true },
     };
@@ -260,8 +270,11 @@ namespace
 TEST(WavPackFormat, RefusesOrReadsBoundedlyEveryDamagedFileOfItsCorpus)
 {
     // The test run names the source folder; run by hand, the folder is found from this file's path.
-    const auto source = juce::SystemStats::getEnvironmentVariable(
-        "IVS_SOURCE_DIR", juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName());
+    const auto source = juce::SystemStats::getEnvironmentVariable("IVS_SOURCE_DIR", juce::File(__FILE__)
+                                                                                        .getParentDirectory()
+                                                                                        .getParentDirectory()
+                                                                                        .getParentDirectory()
+                                                                                        .getFullPathName());
     const auto corpus = juce::File(source).getChildFile("tests/fuzz/wavpack");
     const auto files = corpus.findChildFiles(juce::File::findFiles, false, "*.wv");
     ASSERT_GE(files.size(), 20) << corpus.getFullPathName();
@@ -272,8 +285,8 @@ TEST(WavPackFormat, RefusesOrReadsBoundedlyEveryDamagedFileOfItsCorpus)
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
         WavPackFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader(
-            format.createReaderFor(new juce::MemoryInputStream(bytes.getData(), bytes.getSize(), false), true));
+        std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(
+            new juce::MemoryInputStream(bytes.getData(), bytes.getSize(), false), true));
         if (name.startsWith("bad-"))
         {
             EXPECT_EQ(reader, nullptr);
@@ -283,7 +296,7 @@ TEST(WavPackFormat, RefusesOrReadsBoundedlyEveryDamagedFileOfItsCorpus)
             continue;
         // The start and the claimed end, a little past it: answered, never more than asked.
         const int channels = static_cast<int>(reader->numChannels);
-        for (auto start : { juce::int64 { 0 }, std::max<juce::int64>(0, reader->lengthInSamples - 10) })
+        for (auto start : { juce::int64{ 0 }, std::max<juce::int64>(0, reader->lengthInSamples - 10) })
         {
             std::vector<int16_t> frames(static_cast<size_t>(4096 * channels));
             const int got = readInterleavedInt16From(*reader, frames.data(), 4096, start);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader == nullptr)
         return 0;
     const int channels = static_cast<int>(reader->numChannels);
-    for (auto start : { juce::int64 { 0 }, reader->lengthInSamples / 2, reader->lengthInSamples - 5 })
+    for (auto start : { juce::int64{ 0 }, reader->lengthInSamples / 2, reader->lengthInSamples - 5 })
     {
         std::vector<int16_t> frames(static_cast<size_t>(2048 * channels));
         orvane::readInterleavedInt16From(*reader, frames.data(), 2048, start);

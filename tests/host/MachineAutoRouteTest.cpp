@@ -1,6 +1,6 @@
 #include "host/MachineRouter.h"
-#include "host/MachineViewPictures.h"
 #include "host/MachineViewController.h"
+#include "host/MachineViewPictures.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/ImageLibrary.h"
@@ -55,8 +55,8 @@ private:
 std::string nameOf(Port& port)
 {
     auto* panel = dynamic_cast<JackMachine*>(port.machine()->controller());
-    return (panel != nullptr ? panel->label : std::string("?")) + (port.type() == Port::output ? ".o" : ".i") +
-           std::to_string(port.portNumber());
+    return (panel != nullptr ? panel->label : std::string("?")) +
+           (port.type() == Port::output ? ".o" : ".i") + std::to_string(port.portNumber());
 }
 
 /** Keeps the cables as the root controller would, and a log of what was asked. */
@@ -109,7 +109,7 @@ TEST_F(AutoRoute, TwoMachinesCanBeCabledWhenOneHasAnOutputForTheOthersInput)
         bool can;
     };
     const Case cases[] = {
-        { 1, 0, 0, 1, true }, { 0, 1, 1, 0, true },  { 0, 1, 0, 1, false },
+        { 1, 0, 0, 1, true },  { 0, 1, 1, 0, true },  { 0, 1, 0, 1, false },
         { 1, 0, 1, 0, false }, { 0, 0, 2, 2, false }, { 2, 2, 0, 0, false },
     };
     for (const auto& c : cases)

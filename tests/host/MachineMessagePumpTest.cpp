@@ -111,7 +111,8 @@ TEST_F(MachineMessagePumpTest, BlockIsElapsedTimesRateTruncated)
         double elapsed;
         int blockSize;
     };
-    for (const Case c : { Case{ 0.25, 11025 }, Case{ 0.0105, 463 }, Case{ 0.0001, 4 }, Case{ 0.001, 44 }, Case{ 0.0107, 471 } })
+    for (const Case c : { Case{ 0.25, 11025 }, Case{ 0.0105, 463 }, Case{ 0.0001, 4 }, Case{ 0.001, 44 },
+                          Case{ 0.0107, 471 } })
     {
         SCOPED_TRACE(c.elapsed);
         RecordingPanel panel;

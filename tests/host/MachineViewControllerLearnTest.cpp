@@ -107,7 +107,10 @@ struct Learn : ::testing::Test
         return hub->midiLearnTargetsForControl(&control);
     }
 
-    static MidiMessage cc(int channel, int number, int value) { return MidiMessage::controllerEvent(channel, number, value); }
+    static MidiMessage cc(int channel, int number, int value)
+    {
+        return MidiMessage::controllerEvent(channel, number, value);
+    }
 };
 
 //==================================================================================================
@@ -292,7 +295,8 @@ TEST_F(Learn, RemovingWhileLearningSilencesChannelsOneToFifteenStampedByTheClock
     ASSERT_EQ(processor.posted.size(), 15u);
     for (int channel = 1; channel <= 15; ++channel)
     {
-        EXPECT_EQ(processor.posted[size_t(channel - 1)].bytes, (Bytes{ std::uint8_t(0xB0 + channel - 1), 123, 0 }));
+        EXPECT_EQ(processor.posted[size_t(channel - 1)].bytes,
+                  (Bytes{ std::uint8_t(0xB0 + channel - 1), 123, 0 }));
         EXPECT_EQ(processor.posted[size_t(channel - 1)].timeStamp, 800000200.5);
     }
     EXPECT_FALSE(panel->midiLearnOverlayForControl(cutoff)->hasCheckmark());

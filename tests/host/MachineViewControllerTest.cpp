@@ -72,8 +72,7 @@ struct PanelBase : ::testing::Test
         return knob;
     }
 
-    template <typename ViewType>
-    ViewType& add(std::unique_ptr<ViewType> view)
+    template <typename ViewType> ViewType& add(std::unique_ptr<ViewType> view)
     {
         auto& added = *view;
         root.addSubview(added);
@@ -96,7 +95,7 @@ struct ValueCase
 TEST_F(PanelBase, AValueChangeSendsRoundedControllerStampedByTheClock)
 {
     const ValueCase cases[] = {
-        { 0.0f, 1, 22, 0 },   { 0.5f, 1, 22, 64 },   // 63.5 goes up
+        { 0.0f, 1, 22, 0 },   { 0.5f, 1, 22, 64 },  // 63.5 goes up
         { 1.0f, 2, 10, 127 }, { 0.25f, 2, 66, 32 }, // 31.75
         { 0.1f, 1, 5, 13 },   { 0.003f, 1, 7, 0 },  // 0.381
     };
@@ -226,7 +225,8 @@ TEST_F(PanelBase, OnlyTheOwnProcessorsMessagesAreApplied)
 TEST_F(PanelBase, AGestureHoldsTheControlInTheTouchedListUntilItEnds)
 {
     const Control::Events begins[] = { Control::touchDown, Control::touchDragEnter };
-    const Control::Events ends[] = { Control::touchUpInside, Control::touchUpOutside, Control::touchDragExit };
+    const Control::Events ends[] = { Control::touchUpInside, Control::touchUpOutside,
+                                     Control::touchDragExit };
     auto& knob = addKnob();
     panel->mapControl(&knob, 44, 2);
     const auto key = makeKey(44, 2);
@@ -245,7 +245,8 @@ TEST_F(PanelBase, AGestureHoldsTheControlInTheTouchedListUntilItEnds)
 
 TEST_F(PanelBase, AButtonTogglesAndSendsWhenTheFingerLands)
 {
-    auto& button = add(std::make_unique<platform::ui::Button>(platform::ui::Button::Type::custom, Rect(0, 0, 30, 30)));
+    auto& button =
+        add(std::make_unique<platform::ui::Button>(platform::ui::Button::Type::custom, Rect(0, 0, 30, 30)));
     panel->mapControl(&button, 50);
 
     button.sendActions(Control::touchDown);
@@ -330,9 +331,9 @@ TEST_F(PanelBase, AControlsControllerReachesTheEngineAsTheProtocolSays)
 {
     using Action = PluginAutomation::Action;
     const ProtocolCase cases[] = {
-        { 1, 22, Action::setScaled, 22 },   { 2, 10, Action::setScaled, 138 },
-        { 1, 5, Action::setStepped, 5 },    { 1, 14, Action::setStepped, 14 },
-        { 2, 38, Action::setUnscaled, 166 }, { 2, 64, Action::setUnscaled, 192 },
+        { 1, 22, Action::setScaled, 22 },      { 2, 10, Action::setScaled, 138 },
+        { 1, 5, Action::setStepped, 5 },       { 1, 14, Action::setStepped, 14 },
+        { 2, 38, Action::setUnscaled, 166 },   { 2, 64, Action::setUnscaled, 192 },
         { 2, 66, Action::overdriveDrive, -1 }, { 2, 67, Action::overdriveGain, -1 },
         { 2, 85, Action::matrixAmounts, -1 },
     };
@@ -344,7 +345,8 @@ TEST_F(PanelBase, AControlsControllerReachesTheEngineAsTheProtocolSays)
         panel->mapControl(&knob, c.number, c.channel);
         knob.setValue(1.0f);
         ASSERT_EQ(processor.posted.size(), 1u);
-        const auto change = PluginAutomation::changeForController(MidiBytes(processor.posted[0].bytes.data(), 3));
+        const auto change =
+            PluginAutomation::changeForController(MidiBytes(processor.posted[0].bytes.data(), 3));
         EXPECT_EQ(change.action, c.action);
         if (c.parameter >= 0)
         {
@@ -476,7 +478,8 @@ TEST(MachinePanelLowRes, TheEnclosureLightsAndEveryLowResViewHearsItDeepestFirst
     panel.setLowRes(true);
     panel.setLowRes(false);
     EXPECT_FALSE(enclosure.isHighlighted());
-    EXPECT_EQ(log, (std::vector<std::string>{ "inner+", "outer+", "sibling+", "inner-", "outer-", "sibling-" }));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{ "inner+", "outer+", "sibling+", "inner-", "outer-", "sibling-" }));
 }
 
 //==================================================================================================
@@ -485,9 +488,9 @@ TEST(MachinePanelLowRes, TheEnclosureLightsAndEveryLowResViewHearsItDeepestFirst
 TEST(MachinePanelRootNote, ASampleNameEndingInSpaceLetterAndOctaveGivesItsNote)
 {
     const std::pair<const char*, int> cases[] = {
-        { "Piano C3.wav", 48 }, { "Piano A3.wav", 45 }, { "Bass B0", 11 }, { "Pad G9.caf", 127 },
+        { "Piano C3.wav", 48 }, { "Piano A3.wav", 45 }, { "Bass B0", 11 },    { "Pad G9.caf", 127 },
         { "Pad D1.x.wav", -1 }, { "Pad c3.wav", -1 },   { "Pad H3.wav", -1 }, { "PadC3.wav", -1 },
-        { "Pad C.wav", -1 },    { "C3", -1 },           { "", -1 },            { "Pad E2.wav", 40 },
+        { "Pad C.wav", -1 },    { "C3", -1 },           { "", -1 },           { "Pad E2.wav", 40 },
     };
     for (const auto& [name, note] : cases)
         EXPECT_EQ(MachineViewController::rootNoteForFile(name), note) << name;

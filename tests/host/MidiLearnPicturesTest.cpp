@@ -41,10 +41,13 @@ TEST(MidiLearnPictures, EveryPictureIsDrawnAtItsSizeAndTheChosenOnesAreGreen)
         int width, height;
         bool green;
     };
-    const Case cases[] = { { "midi-circle-sm-blue.png", 44, 44, false }, { "midi-circle-sm-green.png", 44, 44, true },
+    const Case cases[] = { { "midi-circle-sm-blue.png", 44, 44, false },
+                           { "midi-circle-sm-green.png", 44, 44, true },
                            { "midi-box-stretch-blue.png", 20, 20, false },
-                           { "midi-box-stretch-green.png", 20, 20, true }, { "midi-check.png", 24, 24, true },
-                           { "popover-btn-on", 50, 30, true },          { "popover-btn-off", 50, 30, false } };
+                           { "midi-box-stretch-green.png", 20, 20, true },
+                           { "midi-check.png", 24, 24, true },
+                           { "popover-btn-on", 50, 30, true },
+                           { "popover-btn-off", 50, 30, false } };
     for (const auto& c : cases)
     {
         ASSERT_TRUE(library.contains(c.name)) << c.name;

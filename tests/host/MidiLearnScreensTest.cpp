@@ -144,9 +144,10 @@ TEST_F(LearnScreens, TheBlurbNamesTheProgramTwiceAndTheButtonStartsLearnMode)
     EXPECT_EQ(start->containingPopover(), popover.get());
     start->beginAppearanceTransition(true, false);
     start->endAppearanceTransition();
-    EXPECT_EQ(start->midiLearnBlurb()->text(),
-              "Connect external midi keyboards, devices, or sequencers to remotely control your iVorthelVS! Tap "
-              "MIDI Learn to manually map hardware controls to iVorthelVS knobs and parameters.");
+    EXPECT_EQ(
+        start->midiLearnBlurb()->text(),
+        "Connect external midi keyboards, devices, or sequencers to remotely control your iVorthelVS! Tap "
+        "MIDI Learn to manually map hardware controls to iVorthelVS knobs and parameters.");
     start->midiLearnPressed();
     EXPECT_TRUE(hub->isMidiLearnOn());
     hub->endMidiLearn();

@@ -97,7 +97,10 @@ struct FakeSurface final : MachineSurface
     void willSleep() override {}
     bool isRouting() const override { return routing; }
     bool isZoomedOut() const override { return zoomedOut; }
-    void setIsDeviceDraggingEnabled(bool enabled) override { log.push_back(enabled ? "drag on" : "drag off"); }
+    void setIsDeviceDraggingEnabled(bool enabled) override
+    {
+        log.push_back(enabled ? "drag on" : "drag off");
+    }
     void showSurface() override { log.push_back("zoom out"); }
     bool isSwipeModeEnabled() const override { return swipeMode; }
     void toggleSwipeMode() override { log.push_back("swipe mode"); }
@@ -417,8 +420,8 @@ TEST_F(HostLearn, ZoomSwipeModeAndSwipesOfTheLayerReachTheSurface)
             EXPECT_FALSE(swipe->cancelsTouchesInView);
             EXPECT_EQ(swipe->getDelegate(), &surface);
         }
-    EXPECT_EQ(directions, (std::vector<int>{ SwipeRecognizer::right, SwipeRecognizer::left, SwipeRecognizer::up,
-                                             SwipeRecognizer::down }));
+    EXPECT_EQ(directions, (std::vector<int>{ SwipeRecognizer::right, SwipeRecognizer::left,
+                                             SwipeRecognizer::up, SwipeRecognizer::down }));
     play(platform::ui::TouchScript().drag({ 700, 150 }, { 500, 150 }, 0.15, 6));
     play(platform::ui::TouchScript().wait(0.5).drag({ 600, 120 }, { 600, 260 }, 0.15, 6));
     EXPECT_EQ(surface.swipes, (std::vector<int>{ SwipeRecognizer::left, SwipeRecognizer::down }));

@@ -10,8 +10,8 @@
 #include "host/MidiManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "platform/ui/ImageLibrary.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ToolkitClock.h"
@@ -77,20 +77,25 @@ struct StereoMachine final : MachineAudioProcessor
     StereoMachine() { setPlayConfigDetails(2, 2, 44100.0, 1024); }
 };
 
-template <typename Processor>
-MachineClass machineClass(const juce::String& name)
+template <typename Processor> MachineClass machineClass(const juce::String& name)
 {
     return { name, [](int bufferSize)
-             { return MachineClass::Parts{ std::make_unique<RecordingMachine>(bufferSize),
-                                           std::make_unique<Processor>() }; } };
+             {
+                 return MachineClass::Parts{ std::make_unique<RecordingMachine>(bufferSize),
+                                             std::make_unique<Processor>() };
+             } };
 }
 
 const MachineClass synthClass = machineClass<StereoMachine>("SynthMachine");
 const MachineClass masterClass =
     machineClass<MasterAudioProcessor>(orvaneViewController::masterOutputClassName);
 const MachineClass transportClass = machineClass<Transport>("TransportViewController");
-const MachineClass silentClass{ "SilentPanel", [](int bufferSize)
-                                { return MachineClass::Parts{ std::make_unique<RecordingMachine>(bufferSize), {} }; } };
+const MachineClass silentClass{
+    "SilentPanel",
+    [](int bufferSize) {
+        return MachineClass::Parts{ std::make_unique<RecordingMachine>(bufferSize), {} };
+    }
+};
 
 struct RecordingSurface final : MachineSurface
 {
@@ -162,9 +167,12 @@ TEST_F(OrvaneViewControllerTest, OutputPortAlwaysSendsWhicheverPanelComesFirst)
         EXPECT_TRUE(fresh.graph().isConnected({ { s, 1 }, { m, 1 } }));
         for (int channel = 0; channel < 2; ++channel)
         {
-            EXPECT_TRUE(synth.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
-            EXPECT_TRUE(master.audioProcessor()->isChannelConnected(orvaneViewController::receivingSide, channel));
-            EXPECT_FALSE(master.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
+            EXPECT_TRUE(
+                synth.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
+            EXPECT_TRUE(
+                master.audioProcessor()->isChannelConnected(orvaneViewController::receivingSide, channel));
+            EXPECT_FALSE(
+                master.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
         }
     }
 }
@@ -196,7 +204,8 @@ TEST_F(OrvaneViewControllerTest, DisconnectingRemovesBothPairsWhicheverOrder)
     for (int channel = 0; channel < 2; ++channel)
     {
         EXPECT_FALSE(synth.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
-        EXPECT_FALSE(master.audioProcessor()->isChannelConnected(orvaneViewController::receivingSide, channel));
+        EXPECT_FALSE(
+            master.audioProcessor()->isChannelConnected(orvaneViewController::receivingSide, channel));
     }
     EXPECT_EQ(surface.removed, (std::vector<RecordingSurface::Cable>{ { &synth.out0(), &master.in0() } }));
 }
@@ -253,7 +262,8 @@ TEST_F(OrvaneViewControllerTest, AddedMachineIsListedWiredAndAnnounced)
     std::vector<juce::String> announced;
     auto observation = platform::ui::NotificationCenter::defaultCenter().addObserver(
         kOVDidAddMachine, &root,
-        [&](const platform::ui::Notification& n) { announced.push_back(n.payload[kMachineClass].toString()); });
+        [&](const platform::ui::Notification& n)
+        { announced.push_back(n.payload[kMachineClass].toString()); });
 
     auto& synth = root.addMachineOfClass(synthClass);
 
@@ -422,11 +432,11 @@ TEST_F(OrvaneViewControllerTest, GridsDrawThirdsAndSixths)
         juce::Colour full, quarter;
     };
     const juce::Colour clear;
-    for (const Probe p : { Probe{ 200, 30, thirds, thirds }, Probe{ 400, 30, thirds, thirds },
-                           Probe{ 30, 100, thirds, thirds }, Probe{ 30, 200, thirds, thirds },
-                           Probe{ 100, 30, clear, sixths }, Probe{ 300, 30, clear, sixths },
-                           Probe{ 500, 30, clear, sixths }, Probe{ 30, 150, clear, sixths },
-                           Probe{ 30, 50, clear, sixths }, Probe{ 250, 120, clear, clear } })
+    for (const Probe p :
+         { Probe{ 200, 30, thirds, thirds }, Probe{ 400, 30, thirds, thirds },
+           Probe{ 30, 100, thirds, thirds }, Probe{ 30, 200, thirds, thirds },
+           Probe{ 100, 30, clear, sixths }, Probe{ 300, 30, clear, sixths }, Probe{ 500, 30, clear, sixths },
+           Probe{ 30, 150, clear, sixths }, Probe{ 30, 50, clear, sixths }, Probe{ 250, 120, clear, clear } })
     {
         SCOPED_TRACE(juce::String(p.x) + "," + juce::String(p.y));
         EXPECT_EQ(full.getPixelAt(p.x, p.y), p.full);

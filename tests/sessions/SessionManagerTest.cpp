@@ -439,7 +439,7 @@ TEST(SessionDictionary, DeviceClassesAreListedOnceAndOddEntriesSkipped)
     juce::var session(new juce::DynamicObject());
     juce::Array<juce::var> machines;
     for (const juce::var& type : { juce::var("VorthelVSController"), juce::var("GridLockController"),
-                                  juce::var("VorthelVSController"), juce::var(3) })
+                                   juce::var("VorthelVSController"), juce::var(3) })
     {
         juce::var machine(new juce::DynamicObject());
         machine.getDynamicObject()->setProperty("machineType", type);

@@ -29,7 +29,8 @@ void countOne()
 #if defined(IVS_COUNT_WITH_SANITIZER_HOOKS)
 
 // The sanitizer owns malloc; it tells its hooks of every allocation.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
                                                          void (*freeHook)(const volatile void*));
 
 namespace
@@ -39,7 +40,9 @@ void onMalloc(const volatile void*, std::size_t)
     countOne();
 }
 
-void onFree(const volatile void*) {}
+void onFree(const volatile void*)
+{
+}
 
 // The sanitizer takes the hooks only as a pair.
 __attribute__((constructor)) void installHooks()

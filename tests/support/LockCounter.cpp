@@ -72,7 +72,8 @@ void note(const void* address)
     if (!recording.load(std::memory_order_acquire))
         return;
     if (Slot* slot = slotFor(address))
-        (isAudioThread ? slot->audioThreadLocks : slot->otherThreadLocks).fetch_add(1, std::memory_order_relaxed);
+        (isAudioThread ? slot->audioThreadLocks : slot->otherThreadLocks)
+            .fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 

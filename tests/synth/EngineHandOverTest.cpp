@@ -151,11 +151,21 @@ TEST(EditQueue, AWaitingValueIsReplacedOnlyWhereTheOrderCannotMatter)
         std::vector<int> expected;
     };
     const std::vector<Case> cases = {
-        { "same target, another between", { { 1, 1, false, 1 }, { 2, 2, false, 2 }, { 1, 1, false, 3 } }, { 3, 2 } },
-        { "an edit without target between", { { 1, 1, false, 1 }, { -1, 0, false, 2 }, { 1, 1, false, 3 } }, { 1, 2, 3 } },
-        { "one voice after the whole group", { { 9, 5, true, 1 }, { 1, 5, false, 2 }, { 9, 5, true, 3 } }, { 1, 2, 3 } },
-        { "the whole group after one voice", { { 1, 5, false, 1 }, { 9, 5, true, 2 }, { 1, 5, false, 3 } }, { 1, 2, 3 } },
-        { "two voices of one group", { { 1, 5, false, 1 }, { 2, 5, false, 2 }, { 1, 5, false, 3 } }, { 3, 2 } },
+        { "same target, another between",
+          { { 1, 1, false, 1 }, { 2, 2, false, 2 }, { 1, 1, false, 3 } },
+          { 3, 2 } },
+        { "an edit without target between",
+          { { 1, 1, false, 1 }, { -1, 0, false, 2 }, { 1, 1, false, 3 } },
+          { 1, 2, 3 } },
+        { "one voice after the whole group",
+          { { 9, 5, true, 1 }, { 1, 5, false, 2 }, { 9, 5, true, 3 } },
+          { 1, 2, 3 } },
+        { "the whole group after one voice",
+          { { 1, 5, false, 1 }, { 9, 5, true, 2 }, { 1, 5, false, 3 } },
+          { 1, 2, 3 } },
+        { "two voices of one group",
+          { { 1, 5, false, 1 }, { 2, 5, false, 2 }, { 1, 5, false, 3 } },
+          { 3, 2 } },
         { "the whole group twice", { { 9, 5, true, 1 }, { 9, 5, true, 2 } }, { 2 } },
     };
     for (const Case& c : cases)

@@ -204,8 +204,7 @@ TEST(ReferenceRenderTest, EveryRenderNullsAgainstItsReference)
                  {
                      EXPECT_LE(comparison.nullDb, kNullFloorDb)
                          << sound.name << ": the difference lies only " << std::fixed << std::setprecision(1)
-                         << -comparison.nullDb
-                         << " dB below the reference";
+                         << -comparison.nullDb << " dB below the reference";
                  });
 }
 

@@ -685,9 +685,9 @@ TEST(VoicesSideBySide, EveryVoiceRendersWhatItRendersAlone)
         int block, kind, note, velocity;
     };
     constexpr int on = SynthEngine::kNoteOnKind;
-    const NoteAt notes[] = { { 0, on, 48, 100 },  { 3, on, 55, 90 },  { 5, on, 60, 110 }, { 9, on, 64, 70 },
-                             { 40, 0, 55, 0 },    { 60, on, 67, 120 }, { 61, on, 71, 80 }, { 120, 0, 48, 0 },
-                             { 121, 0, 60, 0 },   { 160, on, 72, 100 } };
+    const NoteAt notes[] = { { 0, on, 48, 100 }, { 3, on, 55, 90 },   { 5, on, 60, 110 }, { 9, on, 64, 70 },
+                             { 40, 0, 55, 0 },   { 60, on, 67, 120 }, { 61, on, 71, 80 }, { 120, 0, 48, 0 },
+                             { 121, 0, 60, 0 },  { 160, on, 72, 100 } };
     int lanesSeenSounding = 0;
     for (int block = 0; block < 220; ++block)
     {

@@ -366,8 +366,9 @@ TEST_F(VoiceFilterTest, KeyPitchIsOffsetByHalfASemitoneAndAudioRateSourcesAreNot
 // and carried across blocks; the modulation block the filter works from is the scratch area's second half.
 TEST_F(VoiceFilterTest, AudioRateCutoffSourcesShareOneHalfBandHistoryAcrossBlocks)
 {
-    constexpr double halfBand[11] = { 0.111,  0.0, -0.1032, 0.0, 0.3172, 0.5,
-                                      0.3172, 0.0, -0.1032, 0.0, 0.111 };
+    constexpr double halfBand[11] = {
+        0.111, 0.0, -0.1032, 0.0, 0.3172, 0.5, 0.3172, 0.0, -0.1032, 0.0, 0.111
+    };
     TestSource first(SignalDescriptor::kAudioRate);
     TestSource second(SignalDescriptor::kAudioRate);
     filter->attachInput(VoiceFilter::cutoffList, &first.descriptor, kCutoffKey);
@@ -723,7 +724,8 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
             for (int n = 0; n < kModBufferFrames; ++n)
                 ASSERT_EQ(expected[n], actual[n]) << "voice " << v << ", block " << block << ", sample " << n;
             // The cutoff the filter keeps after its block, which the next block and the display read.
-            ASSERT_EQ(alone[(size_t)v]->filter.getCurrentCutoff(), together[(size_t)v]->filter.getCurrentCutoff())
+            ASSERT_EQ(alone[(size_t)v]->filter.getCurrentCutoff(),
+                      together[(size_t)v]->filter.getCurrentCutoff())
                 << "voice " << v << ", block " << block;
         }
     }

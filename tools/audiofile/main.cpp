@@ -36,7 +36,8 @@ int info(const juce::File& file)
     }
     std::printf("format: %s\n", reader->getFormatName().toRawUTF8());
     if (auto* system = dynamic_cast<orvane::AppleAudioFileReader*>(reader.get()))
-        std::printf("decoded from: %s at %g Hz\n", system->getFileFormatName().toRawUTF8(), system->getFileSampleRate());
+        std::printf("decoded from: %s at %g Hz\n", system->getFileFormatName().toRawUTF8(),
+                    system->getFileSampleRate());
     std::printf("sample rate: %g\n", reader->sampleRate);
     std::printf("channels: %u\n", reader->numChannels);
     std::printf("bits: %u%s\n", reader->bitsPerSample, reader->usesFloatingPointData ? " float" : "");

@@ -7,8 +7,8 @@
 #include "tools/gallery/SwitchSection.h"
 
 #include "platform/ui/Fonts.h"
-#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/TouchDispatcher.h"
 
 using namespace platform::ui;
 

@@ -89,7 +89,8 @@ public:
 
     View* getCellView(int id) override
     {
-        return id >= 0 && id < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(id)].get() : nullptr;
+        return id >= 0 && id < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(id)].get()
+                                                              : nullptr;
     }
 
     void touchedCell(View& cell, int column, int row, const Touch&) override
@@ -175,10 +176,13 @@ private:
 
         arm.setValueNoEvent(0.3f);
         addSubview(arm);
-        listen(arm, [this](Control::Event) { log("tone arm value " + juce::String(arm.value(), 2)); },
-               Control::valueChanged);
         listen(
-            arm, [this](Control::Event e) { log(e == Control::touchDown ? "tone arm touched" : "tone arm released"); },
+            arm, [this](Control::Event) { log("tone arm value " + juce::String(arm.value(), 2)); },
+            Control::valueChanged);
+        listen(
+            arm,
+            [this](Control::Event e)
+            { log(e == Control::touchDown ? "tone arm touched" : "tone arm released"); },
             Control::touchDown | Control::touchDragExit);
 
         play.setFrame({ 20, 400, 90, 30 });
@@ -221,12 +225,15 @@ private:
     void buildPads()
     {
         addCaption("Trigger pads", { 460, 52, 200, captionHeight });
-        const char* names[] = { "Kick",    "Snare",   "Closed hat", "Open hat",
-                                "Clap",    "Rim shot", "Low tom",   "Crash cymbal with a long tail, pitched down" };
+        const char* names[] = { "Kick",       "Snare",
+                                "Closed hat", "Open hat",
+                                "Clap",       "Rim shot",
+                                "Low tom",    "Crash cymbal with a long tail, pitched down" };
         for (int i = 0; i < 8; ++i)
         {
-            auto pad = std::make_unique<orvane::TriggerPad>(
-                Rect(460.0f + static_cast<float>(i % 4) * 100.0f, 72.0f + static_cast<float>(i / 4) * 100.0f, 90, 90));
+            auto pad = std::make_unique<orvane::TriggerPad>(Rect(460.0f + static_cast<float>(i % 4) * 100.0f,
+                                                                 72.0f + static_cast<float>(i / 4) * 100.0f,
+                                                                 90, 90));
             pad->setTag(orvane::TriggerPad::firstPadNote + i);
             pad->setDelegate(this);
             pad->setSampleName(names[i], 8.0f);
@@ -289,8 +296,10 @@ private:
         selector.setTextDisplay(&optionText);
         addSubview(selector);
         stepOption(0);
-        listen(selector.leftButton(), [this](Control::Event) { stepOption(-1); }, Control::touchUpInside);
-        listen(selector.rightButton(), [this](Control::Event) { stepOption(1); }, Control::touchUpInside);
+        listen(
+            selector.leftButton(), [this](Control::Event) { stepOption(-1); }, Control::touchUpInside);
+        listen(
+            selector.rightButton(), [this](Control::Event) { stepOption(1); }, Control::touchUpInside);
     }
 
     void stepOption(int by)

@@ -105,7 +105,8 @@ inline const std::vector<Sound>& sounds()
         { "DustGrain", nullptr, "Landscapes", "Textures", "DustGrain", -1, 0.0f, false },
         { "FrostPulse", nullptr, "Landscapes", "Textures", "FrostPulse", -1, 0.0f, false },
         // Self-oscillating: the ladder of a mono lead, the VS filter of a pad.
-        { "AcidSpikeRinging", nullptr, "Analog", "Leads", "AcidSpike", kResonanceId, kRingingResonance, true },
+        { "AcidSpikeRinging", nullptr, "Analog", "Leads", "AcidSpike", kResonanceId, kRingingResonance,
+          true },
         { "NebulaSweepRinging", nullptr, "Landscapes", "Pads", "NebulaSweep", kVsResonanceId,
           kRingingResonance, true },
     };
@@ -171,8 +172,9 @@ inline Render renderPatch(const Sound& sound)
         return count;
     };
     for (int settled = 0; settled < kSettleBlocks * kHostBlock;)
-        settled += pull(kSettleBlocks * kHostBlock - settled > kHostBlock ? kHostBlock
-                                                                          : kSettleBlocks * kHostBlock - settled);
+        settled +=
+            pull(kSettleBlocks * kHostBlock - settled > kHostBlock ? kHostBlock
+                                                                   : kSettleBlocks * kHostBlock - settled);
 
     const std::vector<NoteEvent> events = notePattern();
     Render out(std::size_t(kFrames * kChannels));
@@ -206,7 +208,7 @@ public:
             return;
         root = pattern;
         platform::StoragePaths::setOverrides((root / "Caches").string(), (root / "Documents").string(),
-                                                   (root / "Bundle").string());
+                                             (root / "Bundle").string());
         const fs::path factory = root / "Bundle" / "Factory" / "Machines" / "VorthelVController";
         fs::create_directories(factory);
         const fs::path checkedIn = sourceRoot / "resources" / "Factory" / "Machines" / "VorthelVController";
@@ -363,7 +365,8 @@ inline std::string encode(const Render& samples)
     uLongf size = compressBound(uLong(planes.size()));
     std::string packed(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(planes.data()), uLong(planes.size()), Z_BEST_COMPRESSION) != Z_OK)
+                  reinterpret_cast<const Bytef*>(planes.data()), uLong(planes.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
         return {};
     packed.resize(size);
     return packed;
@@ -448,8 +451,9 @@ inline bool readIndex(const fs::path& path, std::vector<IndexEntry>& entries)
         IndexEntry entry;
         int ringing = 0;
         std::string hash;
-        if (!(fields >> entry.name >> entry.frames >> entry.channels >> ringing >> hash) || entry.frames <= 0 ||
-            entry.channels <= 0 || hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos)
+        if (!(fields >> entry.name >> entry.frames >> entry.channels >> ringing >> hash) ||
+            entry.frames <= 0 || entry.channels <= 0 || hash.size() != 16 ||
+            hash.find_first_not_of("0123456789abcdef") != std::string::npos)
             return false;
         entry.hash = std::stoull(hash, nullptr, 16);
         entry.selfOscillating = ringing != 0;

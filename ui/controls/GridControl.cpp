@@ -13,7 +13,9 @@ using platform::ui::TouchSet;
 
 GridControl::GridControl() = default;
 
-GridControl::GridControl(juce::Rectangle<float> frame) : Control(frame) {}
+GridControl::GridControl(juce::Rectangle<float> frame) : Control(frame)
+{
+}
 
 void GridControl::setCellSize(juce::Point<float> size)
 {
@@ -35,8 +37,10 @@ juce::Rectangle<float> GridControl::frameForCellAtIndex(int index) const
         return {};
     const int row = index / colCount;
     const int col = index % colCount;
-    const auto x = static_cast<float>(columnGap) + static_cast<float>(col) * (static_cast<float>(columnGap) + cellSizeValue.x);
-    const auto y = static_cast<float>(rowGap) + static_cast<float>(row) * (static_cast<float>(rowGap) + cellSizeValue.y);
+    const auto x = static_cast<float>(columnGap) +
+                   static_cast<float>(col) * (static_cast<float>(columnGap) + cellSizeValue.x);
+    const auto y =
+        static_cast<float>(rowGap) + static_cast<float>(row) * (static_cast<float>(rowGap) + cellSizeValue.y);
     return { x, y, cellSizeValue.x, cellSizeValue.y };
 }
 

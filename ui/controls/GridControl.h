@@ -71,7 +71,7 @@ private:
     int rowGap = 0;
     GridControlDelegate* delegateValue = nullptr;
     const platform::ui::Touch* mLastTouch = nullptr; // only while it is down
-    int lastActive = -1;                            // the cell lit for the eye
+    int lastActive = -1;                             // the cell lit for the eye
 };
 
 } // namespace orvane

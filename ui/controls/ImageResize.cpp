@@ -9,8 +9,8 @@ namespace
 {
 bool isTransposed(ImageOrientation o)
 {
-    return o == ImageOrientation::left || o == ImageOrientation::right || o == ImageOrientation::leftMirrored ||
-           o == ImageOrientation::rightMirrored;
+    return o == ImageOrientation::left || o == ImageOrientation::right ||
+           o == ImageOrientation::leftMirrored || o == ImageOrientation::rightMirrored;
 }
 } // namespace
 
@@ -29,8 +29,9 @@ juce::Image resizedImage(const juce::Image& image, ImageOrientation orientation,
                         isTransposed(orientation), quality);
 }
 
-juce::Image resizedImageWithContentMode(const juce::Image& image, ImageOrientation orientation, int contentMode,
-                                        juce::Point<float> bounds, juce::Graphics::ResamplingQuality quality)
+juce::Image resizedImageWithContentMode(const juce::Image& image, ImageOrientation orientation,
+                                        int contentMode, juce::Point<float> bounds,
+                                        juce::Graphics::ResamplingQuality quality)
 {
     const float horizontal = bounds.x / static_cast<float>(image.getWidth());
     const float vertical = bounds.y / static_cast<float>(image.getHeight());
@@ -53,20 +54,23 @@ juce::Point<float> aspectScaleToWidth(juce::Point<float> imageSize, float w)
     return { w * imageSize.x / imageSize.y, w };
 }
 
-juce::Image resizedImage(const juce::Image& image, juce::Point<int> newSize, const juce::AffineTransform& transform,
-                         bool drawTransposed, juce::Graphics::ResamplingQuality quality)
+juce::Image resizedImage(const juce::Image& image, juce::Point<int> newSize,
+                         const juce::AffineTransform& transform, bool drawTransposed,
+                         juce::Graphics::ResamplingQuality quality)
 {
-    const auto rect = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(newSize.x), static_cast<float>(newSize.y))
-                          .getSmallestIntegerContainer();
+    const auto rect =
+        juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(newSize.x), static_cast<float>(newSize.y))
+            .getSmallestIntegerContainer();
     if (rect.isEmpty() || !image.isValid())
         return {};
     juce::Image out(juce::Image::RGB, rect.getWidth(), rect.getHeight(), true);
     juce::Graphics g(out);
     g.addTransform(transform);
     g.setImageResamplingQuality(quality);
-    const auto target = drawTransposed ? juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(rect.getHeight()),
-                                                                static_cast<float>(rect.getWidth()))
-                                       : rect.toFloat();
+    const auto target = drawTransposed
+                            ? juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(rect.getHeight()),
+                                                     static_cast<float>(rect.getWidth()))
+                            : rect.toFloat();
     g.drawImage(image, target, juce::RectanglePlacement::stretchToFit);
     return out;
 }

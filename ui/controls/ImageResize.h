@@ -35,16 +35,18 @@ juce::Image resizedImage(const juce::Image& image, ImageOrientation orientation,
 
 /** The picture scaled by one ratio to fit within (aspectFit) or to cover (aspectFill) the bounds. Any other
     mode throws std::invalid_argument ("Unsupported content mode: N") and resizes nothing. */
-juce::Image resizedImageWithContentMode(const juce::Image& image, ImageOrientation orientation, int contentMode,
-                                        juce::Point<float> bounds, juce::Graphics::ResamplingQuality quality);
+juce::Image resizedImageWithContentMode(const juce::Image& image, ImageOrientation orientation,
+                                        int contentMode, juce::Point<float> bounds,
+                                        juce::Graphics::ResamplingQuality quality);
 
 /** A size whose longer side is w, keeping the picture's proportions. */
 juce::Point<float> aspectScaleToWidth(juce::Point<float> imageSize, float w);
 
 /** Draws the picture through the transform into a new opaque picture of the new size (its rectangle
     rounded out to whole pixels), into the transposed rectangle when asked. */
-juce::Image resizedImage(const juce::Image& image, juce::Point<int> newSize, const juce::AffineTransform& transform,
-                         bool drawTransposed, juce::Graphics::ResamplingQuality quality);
+juce::Image resizedImage(const juce::Image& image, juce::Point<int> newSize,
+                         const juce::AffineTransform& transform, bool drawTransposed,
+                         juce::Graphics::ResamplingQuality quality);
 
 /** The turn (and mirror) that draws a picture of the given orientation upright into a box of this size. */
 juce::AffineTransform transformForOrientation(ImageOrientation orientation, juce::Point<float> newSize);

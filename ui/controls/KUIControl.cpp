@@ -16,7 +16,9 @@ float clampUnit(float v)
 }
 } // namespace
 
-KUIControl::KUIControl() : mUpdateVisuals([this](KUIControl& c) { updateVisuals(c); }) {}
+KUIControl::KUIControl() : mUpdateVisuals([this](KUIControl& c) { updateVisuals(c); })
+{
+}
 
 KUIControl::KUIControl(juce::Rectangle<float> frame) : KUIControl()
 {

@@ -70,7 +70,8 @@ public:
     KeyboardTextField();
     ~KeyboardTextField() override;
 
-    /** The height the entry takes along the bottom of its parent view; an entry with more rows answers more. */
+    /** The height the entry takes along the bottom of its parent view; an entry with more rows answers more.
+     */
     virtual float entryHeight() const { return barHeight; }
 
     /** Back to a fresh entry's settings: nothing refused, no limit, not confirmed. */

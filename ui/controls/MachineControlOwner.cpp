@@ -13,7 +13,8 @@ void setCurrentValueForTable(const KUIControl& control, const MachineControlOwne
     auto* processor = owner->audioProcessorForControl(control);
     if (processor == nullptr)
         return;
-    processor->setControllerValueEverywhere(owner->channelForControl(control), owner->numberForControl(control),
+    processor->setControllerValueEverywhere(owner->channelForControl(control),
+                                            owner->numberForControl(control),
                                             KUIControl::controllerValue(control.value()));
 }
 

@@ -11,7 +11,9 @@ using platform::ui::View;
 
 MatrixView::MatrixView() = default;
 
-MatrixView::MatrixView(juce::Rectangle<float> frame) : View(frame) {}
+MatrixView::MatrixView(juce::Rectangle<float> frame) : View(frame)
+{
+}
 
 MatrixView::~MatrixView() = default;
 

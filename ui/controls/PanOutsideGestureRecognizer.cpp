@@ -25,8 +25,8 @@ void PanOutsideGestureRecognizer::touchesMoved(const TouchSet& touches)
     if (state() != State::possible)
         return;
     const auto b = box->bounds();
-    const bool outside = p.x < b.getX() || p.x > b.getRight() ||
-                         (!ignoresVertical && (p.y < b.getY() || p.y > b.getBottom()));
+    const bool outside =
+        p.x < b.getX() || p.x > b.getRight() || (!ignoresVertical && (p.y < b.getY() || p.y > b.getBottom()));
     if (outside)
         setState(State::began);
 }

@@ -15,7 +15,9 @@ using platform::ui::View;
 
 ToneArm::ToneArm() = default;
 
-ToneArm::ToneArm(juce::Rectangle<float> frame) : Control(frame) {}
+ToneArm::ToneArm(juce::Rectangle<float> frame) : Control(frame)
+{
+}
 
 void ToneArm::applyRotation()
 {
@@ -106,8 +108,8 @@ void ToneArm::draw(juce::Graphics& g)
     const float w = b.getWidth();
 
     // The counterweight above the pivot.
-    const auto weight = juce::Rectangle<float>(w * 0.34f, b.getHeight() * 0.13f).withCentre(
-        { pivot.x, b.getY() + b.getHeight() * 0.09f });
+    const auto weight = juce::Rectangle<float>(w * 0.34f, b.getHeight() * 0.13f)
+                            .withCentre({ pivot.x, b.getY() + b.getHeight() * 0.09f });
     g.setGradientFill(juce::ColourGradient::horizontal(Style::knobRim.brighter(0.3f), weight.getX(),
                                                        Style::knobBody, weight.getRight()));
     g.fillRoundedRectangle(weight, 3.0f);
@@ -119,18 +121,19 @@ void ToneArm::draw(juce::Graphics& g)
     tube.quadraticTo(pivot.x, b.getY() + b.getHeight() * 0.84f, b.getX() + w * 0.35f,
                      b.getY() + b.getHeight() * 0.9f);
     g.setColour(juce::Colours::black.withAlpha(0.4f));
-    g.strokePath(tube, juce::PathStrokeType(w * 0.11f, juce::PathStrokeType::curved,
-                                            juce::PathStrokeType::rounded),
+    g.strokePath(tube,
+                 juce::PathStrokeType(w * 0.11f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
                  juce::AffineTransform::translation(2.0f, 3.0f));
     g.setColour(juce::Colour(0xffc9ccd2));
-    g.strokePath(tube, juce::PathStrokeType(w * 0.09f, juce::PathStrokeType::curved,
-                                            juce::PathStrokeType::rounded));
+    g.strokePath(
+        tube, juce::PathStrokeType(w * 0.09f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(juce::Colours::white.withAlpha(0.5f));
-    g.strokePath(tube, juce::PathStrokeType(w * 0.025f), juce::AffineTransform::translation(-w * 0.02f, 0.0f));
+    g.strokePath(tube, juce::PathStrokeType(w * 0.025f),
+                 juce::AffineTransform::translation(-w * 0.02f, 0.0f));
 
     // The head shell at the end.
     auto head = juce::Rectangle<float>(w * 0.3f, b.getHeight() * 0.1f)
-                          .withCentre({ b.getX() + w * 0.3f, b.getY() + b.getHeight() * 0.91f });
+                    .withCentre({ b.getX() + w * 0.3f, b.getY() + b.getHeight() * 0.91f });
     g.setColour(Style::knobBody);
     g.fillRoundedRectangle(head, 2.0f);
     g.setColour(Style::accent);

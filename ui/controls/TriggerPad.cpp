@@ -111,7 +111,9 @@ void TriggerPad::touchesBegan(const TouchSet& touches)
         delegateValue->triggerDown(*this, touches);
 }
 
-void TriggerPad::touchesMoved(const TouchSet&) {}
+void TriggerPad::touchesMoved(const TouchSet&)
+{
+}
 
 void TriggerPad::touchesEnded(const TouchSet& touches)
 {

@@ -191,7 +191,8 @@ void TurnView::updateVinyl()
                 item->setTransform(vinylTransformValue.rotated(a));
         }
         if (playing)
-            wheelView.setTransform(wheelView.transform().rotated(static_cast<float>(dt * wheelRadiansPerSecond)));
+            wheelView.setTransform(
+                wheelView.transform().rotated(static_cast<float>(dt * wheelRadiansPerSecond)));
     };
     if (dt > 0.0)
         View::animate(dt, 0.0, platform::ui::AnimationCurve::linear, turnRecords);
@@ -240,8 +241,9 @@ void TurnView::touchesMoved(const TouchSet& touches)
     downTransform = vinylTransformValue;
     if (std::isnan(e))
         return;
-    velocityValue = juce::jlimit(-maxVelocity, maxVelocity,
-                                 static_cast<float>((signedAngle / juce::MathConstants<double>::twoPi) / elapsed));
+    velocityValue =
+        juce::jlimit(-maxVelocity, maxVelocity,
+                     static_cast<float>((signedAngle / juce::MathConstants<double>::twoPi) / elapsed));
     downTime = touch.timestamp;
     updated();
     updateVinyl();

@@ -28,8 +28,13 @@ void showFullScreen(View& view, View& rootView)
 DismissButton::DismissButton(std::function<void()> action) : Button(Button::Type::custom)
 {
     setBackgroundColour(juce::Colours::transparentBlack);
-    attachment = addTarget([run = std::move(action)](Control&, Control::Event) { if (run) run(); },
-                           Control::touchUpInside);
+    attachment = addTarget(
+        [run = std::move(action)](Control&, Control::Event)
+        {
+            if (run)
+                run();
+        },
+        Control::touchUpInside);
 }
 
 std::unique_ptr<DismissButton> dismissButton(std::function<void()> action)
@@ -67,7 +72,8 @@ juce::Rectangle<float> adjacentRectFromView(const View& receiver, const View& vi
                                             juce::Point<float> anchor)
 {
     const auto* parent = superview(view);
-    const auto reference = parent != nullptr ? parent->convertRectTo(view.frame(), inView) : juce::Rectangle<float>();
+    const auto reference =
+        parent != nullptr ? parent->convertRectTo(view.frame(), inView) : juce::Rectangle<float>();
     const auto size = receiver.frame();
     return adjacentRect(reference, { size.getWidth(), size.getHeight() }, anchor);
 }

@@ -45,8 +45,9 @@ juce::Rectangle<float> adjacentRect(juce::Rectangle<float> reference, juce::Poin
 
 /** adjacentRect for the receiver's size beside another view's frame, seen in `inView` (nullptr: window
     points). A reference view without a superview gives a zero rectangle as the reference. */
-juce::Rectangle<float> adjacentRectFromView(const platform::ui::View& receiver, const platform::ui::View& view,
-                                            const platform::ui::View* inView, juce::Point<float> anchor);
+juce::Rectangle<float> adjacentRectFromView(const platform::ui::View& receiver,
+                                            const platform::ui::View& view, const platform::ui::View* inView,
+                                            juce::Point<float> anchor);
 
 /** The view drawn into a 1024 x 768 picture with a clear background, at the given pixels per point. */
 juce::Image makeScreenshot(platform::ui::View& view, float scale = 1.0f);
@@ -55,8 +56,7 @@ juce::Image makeScreenshot(platform::ui::View& view, float scale = 1.0f);
 platform::ui::View* superview(const platform::ui::View& view);
 
 /** Whether the view or one of its ancestors below the window is a T. The window itself answers false. */
-template <typename T>
-bool isDescendantOfKindOfView(const platform::ui::View& view)
+template <typename T> bool isDescendantOfKindOfView(const platform::ui::View& view)
 {
     if (view.isWindowRoot())
         return false;

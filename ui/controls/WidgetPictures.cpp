@@ -19,7 +19,8 @@ void paintWheel(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juc
     const auto disc = bounds.reduced(2.0f);
     const auto centre = disc.getCentre();
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff8d939b), disc.getX(), disc.getY(),
-                                           juce::Colour(0xff3b3f45), disc.getRight(), disc.getBottom(), false));
+                                           juce::Colour(0xff3b3f45), disc.getRight(), disc.getBottom(),
+                                           false));
     g.fillEllipse(disc);
     g.setColour(Style::border.darker(0.5f));
     g.drawEllipse(disc, 1.5f);
@@ -77,9 +78,11 @@ void paintSlipmat(juce::Graphics& g, juce::Rectangle<float> bounds, int, const j
     const float r = disc.getWidth() * 0.36f;
     arc.addCentredArc(centre.x, centre.y, r, r, 0.0f, -0.9f, 0.9f, true);
     g.setColour(Style::accent.withAlpha(0.85f));
-    g.strokePath(arc, juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(arc,
+                 juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(juce::Colours::white.withAlpha(0.6f));
-    g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre(centre + juce::Point<float>(0.0f, -r * 0.55f)));
+    g.fillEllipse(
+        juce::Rectangle<float>(5.0f, 5.0f).withCentre(centre + juce::Point<float>(0.0f, -r * 0.55f)));
 }
 
 void paintSpoke(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
@@ -91,7 +94,8 @@ void paintSpoke(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juc
                                                        juce::Colour(0xff70757c), pin.getRight()));
     g.fillRoundedRectangle(pin, pin.getWidth() * 0.5f);
     g.setColour(juce::Colours::white.withAlpha(0.8f));
-    g.fillEllipse(juce::Rectangle<float>(4.0f, 3.0f).withCentre({ pin.getCentreX() - 1.5f, pin.getY() + 3.0f }));
+    g.fillEllipse(
+        juce::Rectangle<float>(4.0f, 3.0f).withCentre({ pin.getCentreX() - 1.5f, pin.getY() + 3.0f }));
 }
 
 void paintRecordMask(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)

@@ -30,7 +30,8 @@ public:
     {
         const char* temporary = std::getenv("TMPDIR");
         const std::string lockPath =
-            std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") + "/ivs-jack-tests.lock";
+            std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") +
+            "/ivs-jack-tests.lock";
         lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0)
         {

@@ -1,4 +1,5 @@
-// The buffering source between an audio thread and the read-ahead thread: built alone under ThreadSanitizer too.
+// The buffering source between an audio thread and the read-ahead thread: built alone under ThreadSanitizer
+// too.
 
 #include "tests/engine/BufferingFixture.h"
 
@@ -26,7 +27,8 @@ struct GatedSource : PositionableAudioSource
             reading = false;
         }
         for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
-            juce::FloatVectorOperations::fill(info.buffer->getWritePointer(ch, info.startSample), 0.75f, info.numSamples);
+            juce::FloatVectorOperations::fill(info.buffer->getWritePointer(ch, info.startSample), 0.75f,
+                                              info.numSamples);
     }
     void setNextReadPosition(juce::int64) override {}
     juce::int64 getNextReadPosition() const override { return 0; }
@@ -100,7 +102,9 @@ TEST_F(BufferingThreads, TheAudioThreadNeverWaitsForASlowReadAndTheSoundWaitsBef
             juce::AudioBuffer<float> out(2, 512);
             for (int i = 0; i < 2000; ++i)
             {
-                voice.setSource(i % 3 == 0 ? nullptr : i % 3 == 1 ? &slow : static_cast<PositionableAudioSource*>(&cues));
+                voice.setSource(i % 3 == 0   ? nullptr
+                                : i % 3 == 1 ? &slow
+                                             : static_cast<PositionableAudioSource*>(&cues));
                 voice.setNextReadPosition((i * 7) % 3000);
                 voice.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, 0, 512));
                 juce::ignoreUnused(voice.isRangeMissing(0, 512));

@@ -79,7 +79,8 @@ TEST(GridLockPadsThreads, PadsPlayAndChokeWhileTheMainThreadSwapsTheirSoundsAndP
         }
         // The owner strikes pads straight on the synthesiser while blocks run.
         for (int strike = 0; strike < 50; ++strike)
-            synth.noteOn(1, pads[strike % 3], 1.0f, MidiBytes(juce::MidiMessage::noteOn(1, pads[strike % 3], 1.0f)));
+            synth.noteOn(1, pads[strike % 3], 1.0f,
+                         MidiBytes(juce::MidiMessage::noteOn(1, pads[strike % 3], 1.0f)));
 
         juce::BigInteger keys;
         keys.setBit(121);

@@ -78,11 +78,12 @@ struct GridLockRecorderThreadsTest : ::testing::Test, samplertest::PausedReadAhe
         recorded.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream>(recorded);
         ASSERT_TRUE(stream->openedOk());
-        auto* fileWriter = format.createWriterFor(stream.get(), engineSampleRate, static_cast<unsigned>(channels),
-                                                  24, {}, 0);
+        auto* fileWriter = format.createWriterFor(stream.get(), engineSampleRate,
+                                                  static_cast<unsigned>(channels), 24, {}, 0);
         ASSERT_NE(fileWriter, nullptr);
         stream.release();
-        writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter>(fileWriter, writerThread, fifoFrames);
+        writer =
+            std::make_unique<juce::AudioFormatWriter::ThreadedWriter>(fileWriter, writerThread, fifoFrames);
         machine.setRecordWriter(writer.get());
     }
 

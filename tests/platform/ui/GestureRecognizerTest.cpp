@@ -344,7 +344,8 @@ TEST_F(Recognizers, ARecogniserCancelsTheViewsTouchesUnlessToldNotTo)
     auto& pan = pad.addGestureRecognizer<PanRecognizer>();
 
     play(TouchScript().drag({ 200, 200 }, { 300, 200 }, 0.2, 10));
-    EXPECT_EQ(child.phases, (Strings{ "began", "moved", "cancelled" })) << "nothing after the pan took the touch";
+    EXPECT_EQ(child.phases, (Strings{ "began", "moved", "cancelled" }))
+        << "nothing after the pan took the touch";
 
     child.phases.clear();
     pan.cancelsTouchesInView = false;

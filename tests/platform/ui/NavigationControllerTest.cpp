@@ -69,13 +69,13 @@ struct Navigating : ::testing::Test
     std::vector<View*> shownViews() { return navigation.view().subviews().front()->subviews(); }
     bool shows(ViewController& screen)
     {
-        return screen.isViewLoaded() && screen.view().superview() != nullptr
-               && screen.view().superview()->superview() == &navigation.view();
+        return screen.isViewLoaded() && screen.view().superview() != nullptr &&
+               screen.view().superview()->superview() == &navigation.view();
     }
     void tapBack()
     {
-        const auto button = navigation.bar().backButton().convertRectTo(
-            navigation.bar().backButton().bounds(), nullptr);
+        const auto button =
+            navigation.bar().backButton().convertRectTo(navigation.bar().backButton().bounds(), nullptr);
         TouchScript().tap(button.getCentre()).play(dispatcher, clock);
     }
 };
@@ -99,7 +99,8 @@ TEST_F(Navigating, APushShowsTheNewTopAndTheCallsComeForTheGoingAndTheComing)
     EXPECT_TRUE(shows(presets));
     EXPECT_FALSE(shows(banks));
     EXPECT_EQ(presets.view().frame(), banks.view().frame());
-    EXPECT_EQ(log, (Log{ "Banks willDisappear", "Presets willAppear", "Banks didDisappear", "Presets didAppear" }));
+    EXPECT_EQ(
+        log, (Log{ "Banks willDisappear", "Presets willAppear", "Banks didDisappear", "Presets didAppear" }));
 }
 
 TEST_F(Navigating, AnAnimatedPushKeepsBothViewsUntilTheTransitionEnds)
@@ -195,7 +196,8 @@ TEST_F(Navigating, APopReturnsTheTopAndUncoversTheOneBelow)
     EXPECT_FALSE(shows(presets));
     EXPECT_EQ(navigation.bar().title(), "Banks");
     EXPECT_TRUE(navigation.bar().backButton().isHidden());
-    EXPECT_EQ(log, (Log{ "Presets willDisappear", "Banks willAppear", "Presets didDisappear", "Banks didAppear" }));
+    EXPECT_EQ(
+        log, (Log{ "Presets willDisappear", "Banks willAppear", "Presets didDisappear", "Banks didAppear" }));
 
     EXPECT_EQ(navigation.pop(false), nullptr);
     EXPECT_EQ(navigation.stack(), std::vector<ViewController*>{ &banks });
@@ -210,7 +212,8 @@ TEST_F(Navigating, PopToRootSkipsTheControllersInBetween)
     navigation.popToRoot(false);
     EXPECT_EQ(navigation.stack(), std::vector<ViewController*>{ &banks });
     EXPECT_EQ(shownViews(), std::vector<View*>{ &banks.view() });
-    EXPECT_EQ(log, (Log{ "Detail willDisappear", "Banks willAppear", "Detail didDisappear", "Banks didAppear" }));
+    EXPECT_EQ(log,
+              (Log{ "Detail willDisappear", "Banks willAppear", "Detail didDisappear", "Banks didAppear" }));
 }
 
 TEST_F(Navigating, TappingTheBackButtonPops)
@@ -227,11 +230,12 @@ TEST_F(Navigating, TappingTheBackButtonPops)
 TEST_F(Navigating, OnlyATapEndingOnTheBackButtonPops)
 {
     navigation.push(presets, false);
-    const auto button = navigation.bar().backButton().convertRectTo(navigation.bar().backButton().bounds(), nullptr);
+    const auto button =
+        navigation.bar().backButton().convertRectTo(navigation.bar().backButton().bounds(), nullptr);
 
     TouchScript().drag(button.getCentre(), { 500, 400 }).play(dispatcher, clock); // slides off before lifting
-    TouchScript().tap({ 500, 20 }).play(dispatcher, clock);                        // the bar, not the button
-    TouchScript().tap({ 500, 400 }).play(dispatcher, clock);                       // the content
+    TouchScript().tap({ 500, 20 }).play(dispatcher, clock);                       // the bar, not the button
+    TouchScript().tap({ 500, 400 }).play(dispatcher, clock);                      // the content
     clock.advance(1.0);
     EXPECT_EQ(navigation.stack().size(), 2u);
 }

@@ -88,12 +88,14 @@ TEST_F(NotificationCenterTest, ObserverRemovedDuringPostIsNotCalledAndAddedOneHe
 {
     NotificationCenter::Observation later;
     NotificationCenter::Observation added;
-    auto first = centre.addObserver("N", nullptr, [&](const Notification&) {
-        heard.push_back("first");
-        later.reset();
-        if (!added.isActive())
-            added = centre.addObserver("N", nullptr, record("added"));
-    });
+    auto first = centre.addObserver("N", nullptr,
+                                    [&](const Notification&)
+                                    {
+                                        heard.push_back("first");
+                                        later.reset();
+                                        if (!added.isActive())
+                                            added = centre.addObserver("N", nullptr, record("added"));
+                                    });
     later = centre.addObserver("N", nullptr, record("later"));
     centre.post("N");
     EXPECT_EQ(heard, (std::vector<juce::String>{ "first" }));
@@ -106,10 +108,12 @@ TEST_F(NotificationCenterTest, ObserverMayRemoveItselfWhileCalled)
 {
     int calls = 0;
     NotificationCenter::Observation self;
-    self = centre.addObserver("N", nullptr, [&](const Notification&) {
-        ++calls;
-        self.reset();
-    });
+    self = centre.addObserver("N", nullptr,
+                              [&](const Notification&)
+                              {
+                                  ++calls;
+                                  self.reset();
+                              });
     centre.post("N");
     centre.post("N");
     EXPECT_EQ(calls, 1);

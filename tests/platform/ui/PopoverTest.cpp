@@ -134,22 +134,47 @@ const PlacementCase placementCases[] = {
     { "top edge", { 492, 10, 40, 40 }, wide, any, ArrowDirection::up, true },
     { "bottom edge", { 492, 718, 40, 40 }, wide, any, ArrowDirection::down, true },
     { "left edge, too tall for above or below", { 10, 364, 40, 40 }, tall, any, ArrowDirection::left, true },
-    { "right edge, too tall for above or below", { 974, 364, 40, 40 }, tall, any, ArrowDirection::right, true },
+    { "right edge, too tall for above or below",
+      { 974, 364, 40, 40 },
+      tall,
+      any,
+      ArrowDirection::right,
+      true },
     { "top-left corner", { 0, 0, 40, 40 }, wide, any, ArrowDirection::up, false },
     { "top-right corner", { 984, 0, 40, 40 }, wide, any, ArrowDirection::up, false },
     { "bottom-left corner", { 0, 728, 40, 40 }, wide, any, ArrowDirection::down, false },
     { "bottom-right corner", { 984, 728, 40, 40 }, tall, any, ArrowDirection::down, false },
     { "bottom-left corner, too tall", { 0, 364, 40, 404 }, tall, any, ArrowDirection::left, true },
-    { "near the top but only down permitted: cut to the room", { 492, 100, 40, 40 }, wide,
-      static_cast<unsigned>(ArrowDirection::down), ArrowDirection::down, true },
-    { "left or right permitted, by the left edge", { 30, 300, 40, 40 }, wide,
-      ArrowDirection::left | ArrowDirection::right, ArrowDirection::left, true },
-    { "left or right permitted, by the right edge", { 950, 300, 40, 40 }, wide,
-      ArrowDirection::left | ArrowDirection::right, ArrowDirection::right, true },
-    { "fits nowhere: the side with the most room", { 520, 364, 40, 40 }, { 600, 500 }, any,
-      ArrowDirection::right, true },
-    { "fits nowhere, as much room either side: the first in the order", { 492, 364, 40, 40 }, { 600, 500 }, any,
-      ArrowDirection::left, true },
+    { "near the top but only down permitted: cut to the room",
+      { 492, 100, 40, 40 },
+      wide,
+      static_cast<unsigned>(ArrowDirection::down),
+      ArrowDirection::down,
+      true },
+    { "left or right permitted, by the left edge",
+      { 30, 300, 40, 40 },
+      wide,
+      ArrowDirection::left | ArrowDirection::right,
+      ArrowDirection::left,
+      true },
+    { "left or right permitted, by the right edge",
+      { 950, 300, 40, 40 },
+      wide,
+      ArrowDirection::left | ArrowDirection::right,
+      ArrowDirection::right,
+      true },
+    { "fits nowhere: the side with the most room",
+      { 520, 364, 40, 40 },
+      { 600, 500 },
+      any,
+      ArrowDirection::right,
+      true },
+    { "fits nowhere, as much room either side: the first in the order",
+      { 492, 364, 40, 40 },
+      { 600, 500 },
+      any,
+      ArrowDirection::left,
+      true },
     { "no direction given means any", { 492, 10, 40, 40 }, wide, 0u, ArrowDirection::up, true },
 };
 
@@ -182,14 +207,23 @@ TEST_F(Popovers, TheArrowSideIsChosenByFitAndTheBoxStaysInsideTheWindow)
         }
         if (c.pointsAtCentre)
         {
-            EXPECT_FLOAT_EQ(vertical ? tip.x : tip.y, vertical ? c.anchor.getCentreX() : c.anchor.getCentreY());
+            EXPECT_FLOAT_EQ(vertical ? tip.x : tip.y,
+                            vertical ? c.anchor.getCentreX() : c.anchor.getCentreY());
         }
         switch (c.expected)
         {
-        case ArrowDirection::up: EXPECT_FLOAT_EQ(box.getY(), juce::jmax(c.anchor.getBottom(), inside.getY())); break;
-        case ArrowDirection::down: EXPECT_FLOAT_EQ(box.getBottom(), c.anchor.getY()); break;
-        case ArrowDirection::left: EXPECT_FLOAT_EQ(box.getX(), juce::jmax(c.anchor.getRight(), inside.getX())); break;
-        default: EXPECT_FLOAT_EQ(box.getRight(), c.anchor.getX()); break;
+        case ArrowDirection::up:
+            EXPECT_FLOAT_EQ(box.getY(), juce::jmax(c.anchor.getBottom(), inside.getY()));
+            break;
+        case ArrowDirection::down:
+            EXPECT_FLOAT_EQ(box.getBottom(), c.anchor.getY());
+            break;
+        case ArrowDirection::left:
+            EXPECT_FLOAT_EQ(box.getX(), juce::jmax(c.anchor.getRight(), inside.getX()));
+            break;
+        default:
+            EXPECT_FLOAT_EQ(box.getRight(), c.anchor.getX());
+            break;
         }
         popover->dismiss(false);
     }
@@ -204,10 +238,12 @@ TEST_F(Popovers, AFittingBoxHoldsTheContentAtItsSizeInsideTheBackgroundsInsetsAn
         juce::BorderSize<float> contentViewInsets() const override { return juce::BorderSize<float>(3.0f); }
     };
     int made = 0;
-    popover->setBackgroundFactory([&made] {
-        ++made;
-        return std::make_unique<FramedBackground>();
-    });
+    popover->setBackgroundFactory(
+        [&made]
+        {
+            ++made;
+            return std::make_unique<FramedBackground>();
+        });
     showFromButton();
 
     EXPECT_EQ(made, 1);
@@ -368,8 +404,8 @@ TEST_F(Popovers, APassThroughViewGetsItsTouchesAndThePopoverStays)
     showFromButton();
     log.clear();
 
-    tap({ 500, 700 });  // the keyboard
-    tap({ 120, 660 });  // a key on it
+    tap({ 500, 700 }); // the keyboard
+    tap({ 120, 660 }); // a key on it
     clock.advance(1.0);
     EXPECT_EQ(keyboard.began, 1);
     EXPECT_EQ(keyboard.ended, 1);

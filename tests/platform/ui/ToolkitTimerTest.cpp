@@ -19,7 +19,10 @@ struct ToolkitTimerTest : ::testing::Test
 {
     ManualToolkitClock clock{ 100.0 };
     std::vector<double> firedAt;
-    std::function<void()> record() { return [this] { firedAt.push_back(clock.now()); }; }
+    std::function<void()> record()
+    {
+        return [this] { firedAt.push_back(clock.now()); };
+    }
 };
 
 TEST_F(ToolkitTimerTest, OneShotFiresOnceAtItsDueTime)
@@ -85,11 +88,13 @@ TEST_F(ToolkitTimerTest, CallbackMayDestroyItsOwnTimerAndAnother)
     std::unique_ptr<ToolkitTimer> other = std::make_unique<ToolkitTimer>(clock, record());
     std::unique_ptr<ToolkitTimer> self;
     int selfCalls = 0;
-    self = std::make_unique<ToolkitTimer>(clock, [&] {
-        ++selfCalls;
-        other.reset();
-        self.reset();
-    });
+    self = std::make_unique<ToolkitTimer>(clock,
+                                          [&]
+                                          {
+                                              ++selfCalls;
+                                              other.reset();
+                                              self.reset();
+                                          });
     self->start(0.1, true);
     other->start(0.2, true);
     clock.advance(1.0);
@@ -100,11 +105,13 @@ TEST_F(ToolkitTimerTest, CallbackMayDestroyItsOwnTimerAndAnother)
 TEST_F(ToolkitTimerTest, CallbackMayRestartItsTimer)
 {
     ToolkitTimer* timerPointer = nullptr;
-    ToolkitTimer timer(clock, [&] {
-        firedAt.push_back(clock.now());
-        if (firedAt.size() < 3)
-            timerPointer->start(0.2, false);
-    });
+    ToolkitTimer timer(clock,
+                       [&]
+                       {
+                           firedAt.push_back(clock.now());
+                           if (firedAt.size() < 3)
+                               timerPointer->start(0.2, false);
+                       });
     timerPointer = &timer;
     timer.start(0.1, false);
     clock.advance(2.0);
@@ -123,10 +130,12 @@ TEST_F(ToolkitTimerTest, ZeroIntervalRepeatingTimerIsBoundedByTheMinimumInterval
 TEST_F(ToolkitTimerTest, TimerRestartedAtOnceFromItsCallbackWaitsForTheNextPump)
 {
     ToolkitTimer* timerPointer = nullptr;
-    ToolkitTimer timer(clock, [&] {
-        firedAt.push_back(clock.now());
-        timerPointer->start(0.0, false);
-    });
+    ToolkitTimer timer(clock,
+                       [&]
+                       {
+                           firedAt.push_back(clock.now());
+                           timerPointer->start(0.0, false);
+                       });
     timerPointer = &timer;
     timer.start(0.0, false);
     clock.pump();

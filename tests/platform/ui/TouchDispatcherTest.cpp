@@ -336,9 +336,10 @@ TEST_F(TextScripts, ALineItCannotReadFailsTheWholeScriptAndSaysWhichLine)
         const char* text;
         const char* says;
     };
-    for (const auto& c : { Case{ "wait 1\njump 0 1,1", "line 2" }, Case{ "tap @nowhere", "no such place: @nowhere" },
-                           Case{ "down 0 1;1", "no such place" }, Case{ "wait soon", "line 1" },
-                           Case{ "drag 1,1 2,2 fast", "not a number" } })
+    for (const auto& c :
+         { Case{ "wait 1\njump 0 1,1", "line 2" }, Case{ "tap @nowhere", "no such place: @nowhere" },
+           Case{ "down 0 1;1", "no such place" }, Case{ "wait soon", "line 1" },
+           Case{ "drag 1,1 2,2 fast", "not a number" } })
     {
         TouchScript script;
         const auto read = TouchScript::parse(c.text, resolver(), script);

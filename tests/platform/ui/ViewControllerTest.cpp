@@ -31,7 +31,10 @@ using Log = std::vector<std::string>;
 /** Writes its appearance calls into a shared log as "name call". */
 struct LoggingController : ViewController
 {
-    LoggingController(Log& sharedLog, std::string controllerName) : log(sharedLog), name(std::move(controllerName)) {}
+    LoggingController(Log& sharedLog, std::string controllerName)
+        : log(sharedLog), name(std::move(controllerName))
+    {
+    }
 
     Log& log;
     std::string name;
@@ -80,7 +83,8 @@ struct Presenting : ::testing::Test
 
     ViewController::Completion counting(int& calls, const char* entry = "completion")
     {
-        return [this, &calls, entry] {
+        return [this, &calls, entry]
+        {
             ++calls;
             log.push_back(entry);
         };

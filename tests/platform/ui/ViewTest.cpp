@@ -76,7 +76,13 @@ TEST_F(HitTesting, HiddenTransparentAndDisabledViewsAndTheirSubviewsLetThePointT
         { "alpha zero", [](View& v) { v.setAlpha(0.0f); }, false },
         { "alpha at the threshold", [](View& v) { v.setAlpha(0.01f); }, true },
         { "interaction disabled", [](View& v) { v.setUserInteractionEnabled(false); }, false },
-        { "hidden then shown", [](View& v) { v.setHidden(true); v.setHidden(false); }, true },
+        { "hidden then shown",
+          [](View& v)
+          {
+              v.setHidden(true);
+              v.setHidden(false);
+          },
+          true },
         { "scaled to nothing", [](View& v) { v.setTransform(juce::AffineTransform::scale(0.0f)); }, false },
         { "squashed flat", [](View& v) { v.setTransform(juce::AffineTransform::scale(1.0f, 0.0f)); }, false },
     };
@@ -220,16 +226,11 @@ TEST_F(Conversion, PointsMoveBetweenAnyTwoViewsThroughScalesRotationsAndScrollin
         Point expected;
     };
     const Case cases[] = {
-        { &b, nullptr, { 0, 0 }, { 60, 20 } },
-        { &b, nullptr, { 20, 0 }, { 60, 60 } },
-        { &b, &a, { 0, 0 }, { 30, 10 } },
-        { &a, nullptr, { 100, 0 }, { 200, 0 } },
-        { &root, &b, { 60, 60 }, { 20, 0 } },
-        { &b, &c, { 0, 0 }, { 290, 330 } },
-        { &a, &c, { 50, 50 }, { 250, 250 } },
-        { &c, nullptr, { 0, 0 }, { 350, 350 } },
-        { &e, nullptr, { 0, 0 }, { 0, 200 } },
-        { &e, &b, { 0, 0 }, { 90, 30 } },
+        { &b, nullptr, { 0, 0 }, { 60, 20 } }, { &b, nullptr, { 20, 0 }, { 60, 60 } },
+        { &b, &a, { 0, 0 }, { 30, 10 } },      { &a, nullptr, { 100, 0 }, { 200, 0 } },
+        { &root, &b, { 60, 60 }, { 20, 0 } },  { &b, &c, { 0, 0 }, { 290, 330 } },
+        { &a, &c, { 50, 50 }, { 250, 250 } },  { &c, nullptr, { 0, 0 }, { 350, 350 } },
+        { &e, nullptr, { 0, 0 }, { 0, 200 } }, { &e, &b, { 0, 0 }, { 90, 30 } },
         { &b, &b, { 3, 4 }, { 3, 4 } },
     };
     for (const auto& c : cases)
@@ -238,15 +239,16 @@ TEST_F(Conversion, PointsMoveBetweenAnyTwoViewsThroughScalesRotationsAndScrollin
         EXPECT_NEAR(there.x, c.expected.x, 1e-3f) << c.point.toString() << " -> " << c.expected.toString();
         EXPECT_NEAR(there.y, c.expected.y, 1e-3f) << c.point.toString() << " -> " << c.expected.toString();
 
-        const auto back = c.to != nullptr ? c.to->convertPointTo(there, c.from) : c.from->convertPointFrom(there, nullptr);
+        const auto back =
+            c.to != nullptr ? c.to->convertPointTo(there, c.from) : c.from->convertPointFrom(there, nullptr);
         EXPECT_NEAR(back.x, c.point.x, 1e-3f);
         EXPECT_NEAR(back.y, c.point.y, 1e-3f);
 
         // What JUCE draws must sit where the view says it is: its components convert alike.
         if (c.to != nullptr)
         {
-            const auto inJuce = c.to->getLocalPoint(c.from, c.point - c.from->bounds().getPosition())
-                                + c.to->bounds().getPosition();
+            const auto inJuce = c.to->getLocalPoint(c.from, c.point - c.from->bounds().getPosition()) +
+                                c.to->bounds().getPosition();
             EXPECT_NEAR(inJuce.x, c.expected.x, 1e-2f) << "component placement";
             EXPECT_NEAR(inJuce.y, c.expected.y, 1e-2f) << "component placement";
         }
@@ -351,13 +353,29 @@ TEST(ViewLayout, LayoutSubviewsRunsOnSizeChangesOnly)
     const Case cases[] = {
         { "frame moved", [](View& v) { v.setFrame(Rect(30, 40, 100, 50)); }, 0 },
         { "same frame", [](View& v) { v.setFrame(Rect(0, 0, 100, 50)); }, 0 },
-        { "centre moved", [](View& v) { v.setCenter({ 7, 8 }); }, 0 },
+        { "centre moved",
+          [](View& v) {
+              v.setCenter({ 7, 8 });
+          },
+          0 },
         { "transformed", [](View& v) { v.setTransform(juce::AffineTransform::scale(3.0f)); }, 0 },
         { "bounds origin moved", [](View& v) { v.setBounds(Rect(0, 20, 100, 50)); }, 0 },
-        { "hidden and faded", [](View& v) { v.setHidden(true); v.setAlpha(0.5f); }, 0 },
+        { "hidden and faded",
+          [](View& v)
+          {
+              v.setHidden(true);
+              v.setAlpha(0.5f);
+          },
+          0 },
         { "frame wider", [](View& v) { v.setFrame(Rect(0, 0, 101, 50)); }, 1 },
         { "bounds taller", [](View& v) { v.setBounds(Rect(0, 0, 100, 50.5f)); }, 1 },
-        { "size changed twice", [](View& v) { v.setFrame(Rect(0, 0, 1, 1)); v.setFrame(Rect(0, 0, 2, 2)); }, 2 },
+        { "size changed twice",
+          [](View& v)
+          {
+              v.setFrame(Rect(0, 0, 1, 1));
+              v.setFrame(Rect(0, 0, 2, 2));
+          },
+          2 },
     };
     for (const auto& c : cases)
     {

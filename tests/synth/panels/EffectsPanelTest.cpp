@@ -1,5 +1,5 @@
-#include "synth/panels/VorthelVSEffectsPanel.h"
 #include "PageFixture.h"
+#include "synth/panels/VorthelVSEffectsPanel.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -122,7 +122,8 @@ TEST_F(EffectsPage, SwitchEchoesLightFromTheMiddleUp)
             {
                 if (other.button != c.button)
                 {
-                    EXPECT_FALSE(other.button->isSelected()) << other.parameter << " moved with " << c.parameter;
+                    EXPECT_FALSE(other.button->isSelected())
+                        << other.parameter << " moved with " << c.parameter;
                 }
             }
         }

@@ -1,6 +1,6 @@
-#include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "PageFixture.h"
 #include "PanelInWindow.h"
+#include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"

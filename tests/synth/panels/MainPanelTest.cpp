@@ -1,5 +1,5 @@
-#include "synth/panels/VorthelVSMainPanel.h"
 #include "PageFixture.h"
+#include "synth/panels/VorthelVSMainPanel.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"

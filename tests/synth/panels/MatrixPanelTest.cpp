@@ -1,5 +1,5 @@
-#include "synth/panels/VorthelVSMatrixPanel.h"
 #include "PageFixture.h"
+#include "synth/panels/VorthelVSMatrixPanel.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"

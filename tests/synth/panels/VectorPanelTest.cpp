@@ -1,5 +1,5 @@
-#include "synth/panels/VorthelVSVectorPanel.h"
 #include "PageFixture.h"
+#include "synth/panels/VorthelVSVectorPanel.h"
 
 #include "FakePanelServices.h"
 #include "RecordingMachine.h"
@@ -54,7 +54,6 @@ struct VectorPage : PageInWindow<VorthelVSVectorPanel>
     Point onSquare(Point local) const { return inWindow(*page.mixerEnvelopeView(), local); }
     Point nodeCentre(int k) const { return onSquare(page.node(k)->center()); }
     Point joystickAt(Point local) const { return inWindow(*page.vectorJoystick(), local); }
-
 
     /** Puts node k where the engine's values x and y put it. */
     void place(int k, int x, int y)

@@ -7,13 +7,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
-#include "ui/controls/IndicatorKnob.h"
 #include "synth/panels/VorthelVSMainPanel.h"
 #include "synth/panels/VorthelVSMatrixPanel.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/presets/vrtxFileSettings.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "tests/support/AllocationCounter.h"
+#include "ui/controls/IndicatorKnob.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -50,14 +50,17 @@ TEST_F(SynthPanelPresets, WithoutItsNamesTheStartPresetIsTakenAtItsPositions)
     {
         const char *bank, *subBank, *preset;
     };
-    const Case cases[] = { { "Gone", "Pads", "Warm" }, { "Delta", "Strings", "Warm" }, { "Delta", "Pads", "Cold" } };
+    const Case cases[] = { { "Gone", "Pads", "Warm" },
+                           { "Delta", "Strings", "Warm" },
+                           { "Delta", "Pads", "Cold" } };
     auto& synth = loaded();
     for (const auto& c : cases)
     {
         rememberStartPreset(0, 0, 1, c.bank, c.subBank, c.preset);
         machine->posted.clear();
         synth.doInitialize();
-        EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1))) << c.bank << "/" << c.subBank << "/" << c.preset;
+        EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1)))
+            << c.bank << "/" << c.subBank << "/" << c.preset;
     }
 }
 
@@ -70,8 +73,8 @@ TEST_F(SynthPanelPresets, ALandedPresetsOverdriveShowsOnTheKnobsThatSetIt)
     {
         float drive, gain, shownDrive, shownGain;
     };
-    for (const Case c : { Case{ 0.25f, 1.0f, 0.25f, 1.0f }, Case{ 0.0f, 0.5f, 0.0f, 0.5f },
-                          Case{ 0.6f, 1.7f, 0.6f, 1.0f } })
+    for (const Case c :
+         { Case{ 0.25f, 1.0f, 0.25f, 1.0f }, Case{ 0.0f, 0.5f, 0.0f, 0.5f }, Case{ 0.6f, 1.7f, 0.6f, 1.0f } })
     {
         machine->setDistortionDrive(c.drive);
         machine->setDistortionOutputGain(c.gain);
@@ -82,8 +85,8 @@ TEST_F(SynthPanelPresets, ALandedPresetsOverdriveShowsOnTheKnobsThatSetIt)
         EXPECT_FLOAT_EQ(synth.effectsPanel()->preGainKnob()->value(), c.shownDrive);
         EXPECT_FLOAT_EQ(synth.effectsPanel()->postGainKnob()->value(), c.shownGain);
         for (const auto& message : machine->posted)
-            EXPECT_FALSE(message.isController() && (message.getControllerNumber() == 66 ||
-                                                   message.getControllerNumber() == 67))
+            EXPECT_FALSE(message.isController() &&
+                         (message.getControllerNumber() == 66 || message.getControllerNumber() == 67))
                 << "showing sends nothing";
     }
 }
@@ -129,13 +132,13 @@ TEST_F(SynthPanelPresets, PreviousAndNextStepOverSubBankAndBankEdges)
     };
     const Case cases[] = {
         { true, { 0, 0, 0 }, { 0, 0, 1 } },
-        { true, { 0, 0, 1 }, { 1, 0, 0 } },   // Beta has one sub-bank
-        { true, { 1, 0, 0 }, { 1, 1, 0 } },   // Keys has one preset
+        { true, { 0, 0, 1 }, { 1, 0, 0 } }, // Beta has one sub-bank
+        { true, { 1, 0, 0 }, { 1, 1, 0 } }, // Keys has one preset
         { true, { 1, 1, 2 }, { 2, 0, 0 } },
         { true, { all, allLastSub, allLastPreset }, { 0, 0, 0 } },
         { false, { 1, 1, 2 }, { 1, 1, 1 } },
         { false, { 1, 1, 0 }, { 1, 0, 0 } },
-        { false, { 1, 0, 0 }, { 0, 0, 1 } },  // the last preset of the bank before
+        { false, { 1, 0, 0 }, { 0, 0, 1 } }, // the last preset of the bank before
         { false, { 0, 0, 0 }, { all, allLastSub, allLastPreset } },
     };
     for (const auto& c : cases)
@@ -185,7 +188,8 @@ TEST_F(SynthPanelPresets, ASessionWithoutKeyKeepsKeyAndScaleAndStillSelectsThePr
     EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1))); // missing indices count 0
 }
 
-// The instrument's hooks ---------------------------------------------------------------------------------------
+// The instrument's hooks
+// ---------------------------------------------------------------------------------------
 
 TEST_F(SynthPanelPresets, HooksCalledOnAnotherThreadRunTheirWorkOnTheMainThread)
 {

@@ -1,7 +1,7 @@
 #include "synth/panels/VorthelVSController.h"
 
-#include "host/MidiLearnMarker.h"
 #include "PanelInWindow.h"
+#include "host/MidiLearnMarker.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
@@ -127,8 +127,8 @@ TEST_F(Screen, TheKeyboardShowsOnlyWholeWhiteKeysAtEveryOctave)
             const auto frame = key->convertRectTo(key->bounds(), area);
             const bool inside = shown.contains(frame);
             const bool outside = !shown.intersects(frame.reduced(0.5f));
-            EXPECT_TRUE(inside || outside) << "octave " << octave << ": a key is cut by the edge at "
-                                           << frame.toString();
+            EXPECT_TRUE(inside || outside)
+                << "octave " << octave << ": a key is cut by the edge at " << frame.toString();
         }
     }
 }
@@ -285,7 +285,8 @@ TEST_F(Screen, AnEnvelopePictureOfTheMainPageOpensTheEditorOnThatEnvelope)
         {
             for (auto* child : v.subviews())
             {
-                if (auto* button = dynamic_cast<platform::ui::Button*>(child); button != nullptr && button->tag() == tag)
+                if (auto* button = dynamic_cast<platform::ui::Button*>(child);
+                    button != nullptr && button->tag() == tag)
                     return button;
                 if (auto* found = find(*child))
                     return found;
@@ -295,7 +296,8 @@ TEST_F(Screen, AnEnvelopePictureOfTheMainPageOpensTheEditorOnThatEnvelope)
         return find(panel->mainPanel()->view());
     };
     using Envelope = VorthelVSEnvelopeEditViewController::Envelope;
-    for (const auto& [tag, envelope] : { std::pair{ 2, Envelope::amplifier }, std::pair{ 1, Envelope::filter } })
+    for (const auto& [tag, envelope] :
+         { std::pair{ 2, Envelope::amplifier }, std::pair{ 1, Envelope::filter } })
     {
         auto* picture = pictureButton(tag);
         ASSERT_NE(picture, nullptr) << tag;

@@ -3,10 +3,10 @@
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
 #include "host/MidiLearnTarget.h"
-#include "platform/ui/Popover.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Popover.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
@@ -47,7 +47,10 @@ platform::ui::Control* onlyControl(const VorthelVSController& panel, int number,
 struct Sent
 {
     int channel, number, value;
-    bool operator==(const Sent& o) const { return channel == o.channel && number == o.number && value == o.value; }
+    bool operator==(const Sent& o) const
+    {
+        return channel == o.channel && number == o.number && value == o.value;
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Sent& s)
@@ -60,7 +63,8 @@ std::vector<Sent> controllersPosted(const std::vector<MidiMessage>& posted)
     std::vector<Sent> sent;
     for (const auto& message : posted)
         if (message.isController())
-            sent.push_back({ message.getChannel(), message.getControllerNumber(), message.getControllerValue() });
+            sent.push_back(
+                { message.getChannel(), message.getControllerNumber(), message.getControllerValue() });
     return sent;
 }
 
@@ -83,10 +87,14 @@ struct OwnControl
 };
 
 const OwnControl ownControls[] = {
-    { "master volume", 106, 1, Kind::knob }, { "unison detune", 8, 2, Kind::knob },
-    { "bend range", 16, 2, Kind::knob },     { "glide", 102, 1, Kind::knob },
-    { "portamento", 11, 2, Kind::chickenhead }, { "hold", 9, 2, Kind::button },
-    { "legato", 12, 2, Kind::button },       { "modulation wheel", 104, 1, Kind::rub },
+    { "master volume", 106, 1, Kind::knob },
+    { "unison detune", 8, 2, Kind::knob },
+    { "bend range", 16, 2, Kind::knob },
+    { "glide", 102, 1, Kind::knob },
+    { "portamento", 11, 2, Kind::chickenhead },
+    { "hold", 9, 2, Kind::button },
+    { "legato", 12, 2, Kind::button },
+    { "modulation wheel", 104, 1, Kind::rub },
     { "pitch bend wheel", 103, 1, Kind::centeringRub },
 };
 
@@ -100,13 +108,19 @@ TEST_F(SynthPanelTest, EachOwnControlIsMappedOnceToItsControllerAndChannel)
         switch (row.kind)
         {
         case Kind::knob:
-        case Kind::chickenhead: EXPECT_NE(dynamic_cast<IndicatorKnob*>(control), nullptr) << row.name; break;
-        case Kind::button: EXPECT_NE(dynamic_cast<platform::ui::Button*>(control), nullptr) << row.name; break;
+        case Kind::chickenhead:
+            EXPECT_NE(dynamic_cast<IndicatorKnob*>(control), nullptr) << row.name;
+            break;
+        case Kind::button:
+            EXPECT_NE(dynamic_cast<platform::ui::Button*>(control), nullptr) << row.name;
+            break;
         case Kind::rub:
             EXPECT_NE(dynamic_cast<RubControl*>(control), nullptr) << row.name;
             EXPECT_EQ(dynamic_cast<CenteringRubControl*>(control), nullptr) << row.name;
             break;
-        case Kind::centeringRub: EXPECT_NE(dynamic_cast<CenteringRubControl*>(control), nullptr) << row.name; break;
+        case Kind::centeringRub:
+            EXPECT_NE(dynamic_cast<CenteringRubControl*>(control), nullptr) << row.name;
+            break;
         }
     }
     // The portamento knob has three positions and no precision editor.
@@ -126,10 +140,10 @@ TEST_F(SynthPanelTest, ValueControlsSendRoundedValuesWithHalvesAwayFromZero)
         int sent;
     };
     const Case cases[] = {
-        { 106, 1, 0.5f, 64 },  // 63.5 rounds up
-        { 106, 1, 1.0f, 127 }, { 106, 1, 0.0f, 0 }, { 8, 2, 0.25f, 32 }, // 31.75
-        { 16, 2, 0.1f, 13 },   // 12.7
-        { 104, 1, 0.5f, 64 },  { 103, 1, 0.75f, 95 }, // 95.25
+        { 106, 1, 0.5f, 64 },                                              // 63.5 rounds up
+        { 106, 1, 1.0f, 127 }, { 106, 1, 0.0f, 0 },   { 8, 2, 0.25f, 32 }, // 31.75
+        { 16, 2, 0.1f, 13 },                                               // 12.7
+        { 104, 1, 0.5f, 64 },  { 103, 1, 0.75f, 95 },                      // 95.25
     };
     for (const auto& c : cases)
     {
@@ -181,7 +195,8 @@ TEST_F(SynthPanelTest, HoldAndLegatoAreSelectedAbove64)
     auto& synth = loaded();
     auto* hold = onlyControl(synth, 9, 2);
     auto* legato = onlyControl(synth, 12, 2);
-    for (const auto& [value, selected] : std::vector<std::pair<int, bool>>{ { 65, true }, { 64, false }, { 127, true }, { 0, false } })
+    for (const auto& [value, selected] :
+         std::vector<std::pair<int, bool>>{ { 65, true }, { 64, false }, { 127, true }, { 0, false } })
     {
         synth.setHold(value);
         synth.setLegato(value);
@@ -194,7 +209,8 @@ TEST_F(SynthPanelTest, LfoWavesTravelAsTheirRawSelector)
 {
     auto& synth = loaded();
     auto* main = synth.mainPanel();
-    for (auto [knob, number] : { std::pair{ main->lfo1WaveKnob(), 60 }, std::pair{ main->lfo2WaveKnob(), 61 } })
+    for (auto [knob, number] :
+         { std::pair{ main->lfo1WaveKnob(), 60 }, std::pair{ main->lfo2WaveKnob(), 61 } })
     {
         ASSERT_NE(knob, nullptr);
         for (int wave = 0; wave <= 4; ++wave)
@@ -312,14 +328,16 @@ TEST_F(SynthPanelTest, ExternalNotesAreCentredOnTheVisibleKeys)
 {
     auto& synth = loaded();
     // Keys from 36, 37 of them: centre 54, so middle C plays the C of that octave, 48.
-    synth.keyboard()->setupWithWhiteKeyImageName("WhiteKeyOn", "", "BlackKeyOn", "BlackKeyOff", {}, 55, 36, 37, 0,
-                                                 -10);
+    synth.keyboard()->setupWithWhiteKeyImageName("WhiteKeyOn", "", "BlackKeyOn", "BlackKeyOff", {}, 55, 36,
+                                                 37, 0, -10);
     struct Case
     {
         int incoming;
         int played; // -1: dropped
     };
-    const Case cases[] = { { 60, 48 }, { 96, -1 }, { 72, 60 }, { 85, 73 }, { 86, -1 }, { 48, 36 }, { 47, -1 } };
+    const Case cases[] = {
+        { 60, 48 }, { 96, -1 }, { 72, 60 }, { 85, 73 }, { 86, -1 }, { 48, 36 }, { 47, -1 }
+    };
     for (const auto& c : cases)
     {
         machine->posted.clear();
@@ -468,9 +486,12 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
     {
         switch (r.page)
         {
-        case PageReceiver::vector: break; // the vector page is read from what it shows, below
-        case PageReceiver::matrix: return synth.matrixPanel()->received(r.receiver, parameter);
-        case PageReceiver::effects: return synth.effectsPanel()->received(r.receiver, parameter);
+        case PageReceiver::vector:
+            break; // the vector page is read from what it shows, below
+        case PageReceiver::matrix:
+            return synth.matrixPanel()->received(r.receiver, parameter);
+        case PageReceiver::effects:
+            return synth.effectsPanel()->received(r.receiver, parameter);
         case PageReceiver::envelopeEditor:
             return envelopeEditorReceived(*synth.envelopeEditor(), r.receiver, parameter);
         }
@@ -520,10 +541,12 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
             const int value = parameter == 5 ? 7 : 3; // 7 is a wave's value
             const auto vectorBefore = vectorState();
             echoParameter(parameter, value);
-            const auto vectorRoute = std::find_if(route.receivers.begin(), route.receivers.end(),
-                                                  [](const PageReceiver& l) { return l.page == PageReceiver::vector; });
+            const auto vectorRoute =
+                std::find_if(route.receivers.begin(), route.receivers.end(),
+                             [](const PageReceiver& l) { return l.page == PageReceiver::vector; });
             const bool vectorListed = vectorRoute != route.receivers.end();
-            EXPECT_EQ(vectorState() != vectorBefore, vectorListed) << "vector page for parameter " << parameter;
+            EXPECT_EQ(vectorState() != vectorBefore, vectorListed)
+                << "vector page for parameter " << parameter;
             if (vectorListed)
             {
                 EXPECT_TRUE(vectorShows(vectorRoute->receiver, parameter, value))
@@ -533,9 +556,10 @@ TEST_F(SynthPanelTest, EachEchoReachesEachOfItsPageReceiversExactlyOnce)
             {
                 if (r.page == PageReceiver::vector)
                     continue;
-                const bool listed = std::any_of(route.receivers.begin(), route.receivers.end(),
-                                                [&](const PageReceiver& l)
-                                                { return l.page == r.page && juce::String(l.receiver) == r.receiver; });
+                const bool listed =
+                    std::any_of(route.receivers.begin(), route.receivers.end(),
+                                [&](const PageReceiver& l)
+                                { return l.page == r.page && juce::String(l.receiver) == r.receiver; });
                 const auto got = received(r, parameter);
                 EXPECT_EQ(got.count, listed ? 1 : 0) << r.receiver << " for parameter " << parameter;
                 if (listed)
@@ -568,8 +592,8 @@ TEST_F(SynthPanelTest, AWaveValueNoWaveHasShowsTheNextWaveAndWaveZeroStays)
         const char* name;
     };
     const Case cases[] = {
-        { 5, 4, 5, 3, "vs1" },      // 4 belongs to no wave
-        { 8, 0, 0, 0, "cosine" },   // wave 0 is no multiple-of-four case
+        { 5, 4, 5, 3, "vs1" },    // 4 belongs to no wave
+        { 8, 0, 0, 0, "cosine" }, // wave 0 is no multiple-of-four case
         { 11, 127, 127, 95, "noise" },
         { 14, 124, 125, 93, "bell partials 2" },
     };
@@ -642,7 +666,8 @@ TEST_F(SynthPanelTest, LearnedBindingsTurnTheirControlAndPlayTheirNotes)
     MidiLearnTarget knobBinding;
     knobBinding.controlType = MidiTarget::controllerType;
     knobBinding.control = volume;
-    synth.learnDelegate().midiLearnTargetDidReceiveMidi(knobBinding, MidiMessage::controllerEvent(1, 20, 127), "Keys");
+    synth.learnDelegate().midiLearnTargetDidReceiveMidi(knobBinding, MidiMessage::controllerEvent(1, 20, 127),
+                                                        "Keys");
     EXPECT_FLOAT_EQ(volume->value(), 1.0f);
     EXPECT_EQ(controllersPosted(machine->posted), (std::vector<Sent>{ { 1, 106, 127 } }));
 
@@ -650,8 +675,8 @@ TEST_F(SynthPanelTest, LearnedBindingsTurnTheirControlAndPlayTheirNotes)
     MidiLearnTarget keyBinding;
     keyBinding.controlType = MidiTarget::noteOnType;
     keyBinding.control = synth.keyboard();
-    synth.learnDelegate().midiLearnTargetDidReceiveMidi(keyBinding, MidiMessage::noteOn(2, 60, std::uint8_t(90)),
-                                                        "Keys");
+    synth.learnDelegate().midiLearnTargetDidReceiveMidi(keyBinding,
+                                                        MidiMessage::noteOn(2, 60, std::uint8_t(90)), "Keys");
     ASSERT_EQ(machine->posted.size(), 1u);
     EXPECT_TRUE(machine->posted[0].isNoteOn());
     EXPECT_EQ(machine->posted[0].getNoteNumber(), 60); // keys 24 to 96: middle C stays middle C

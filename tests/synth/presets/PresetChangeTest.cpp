@@ -105,16 +105,14 @@ protected:
         right.insert(right.end(), r.begin(), r.end());
     }
 
-    void sendMidi(uint8_t status, uint8_t d1, uint8_t d2 = 0)
-    {
-        sendMidiTo(*instrument, status, d1, d2);
-    }
+    void sendMidi(uint8_t status, uint8_t d1, uint8_t d2 = 0) { sendMidiTo(*instrument, status, d1, d2); }
 
     float largestStep(std::size_t from, std::size_t to) const
     {
         float largest = 0.0f;
         for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
-            largest = std::max({ largest, std::fabs(left[i] - left[i - 1]), std::fabs(right[i] - right[i - 1]) });
+            largest =
+                std::max({ largest, std::fabs(left[i] - left[i - 1]), std::fabs(right[i] - right[i - 1]) });
         return largest;
     }
 
@@ -137,7 +135,7 @@ TEST_P(PresetChangeTest, TheOldSoundFadesOutAndNothingOfItFollows)
     const Place from = find(change.from);
     ASSERT_GE(from.preset, 0) << change.from;
     Place to = change.request == Request::programChange ? Place{ from.bank, from.subBank, from.preset - 1 }
-                                                          : find(change.to);
+                                                        : find(change.to);
     ASSERT_GE(to.preset, 0) << change.to;
 
     manager->selectPreset(from.bank, from.subBank, from.preset, 1);

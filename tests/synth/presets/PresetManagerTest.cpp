@@ -166,10 +166,7 @@ protected:
         return peak;
     }
 
-    void sendMidi(uint8_t status, uint8_t d1, uint8_t d2 = 0)
-    {
-        sendMidiTo(*instrument, status, d1, d2);
-    }
+    void sendMidi(uint8_t status, uint8_t d1, uint8_t d2 = 0) { sendMidiTo(*instrument, status, d1, d2); }
 
     /** Waits for the loader, then one block puts the read preset in place. */
     void finishLoad()

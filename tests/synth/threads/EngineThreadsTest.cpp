@@ -136,7 +136,7 @@ TEST(EngineThreads, EditQueueLosesNoLatestValueWhileTheConsumerRacesTheReplacing
             }
         });
     for (int i = 0; i < kEdits; ++i)
-        {
+    {
         EditQueue<Setting>::Target target;
         target.key = target.group = uint64_t(i % kTargets) + 1;
         queue.push({ i % kTargets, i }, target);

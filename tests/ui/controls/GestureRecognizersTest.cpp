@@ -57,12 +57,19 @@ TEST_F(RecognizerTest, APanOutsideBeginsOnlyWhenTheFingerLeavesTheContainer)
         std::vector<Point> path; // landing, then moves; lifts at the last point
         States states;
     } cases[] = {
-        { "out through the right, on, lift", false, { { 200, 200 }, { 290, 200 }, { 310, 200 }, { 330, 210 } },
+        { "out through the right, on, lift",
+          false,
+          { { 200, 200 }, { 290, 200 }, { 310, 200 }, { 330, 210 } },
           { State::began, State::changed, State::ended } },
-        { "out through the left", true, { { 200, 200 }, { 90, 200 }, { 60, 200 } },
+        { "out through the left",
+          true,
+          { { 200, 200 }, { 90, 200 }, { 60, 200 } },
           { State::began, State::changed, State::ended } },
         { "out through the top", false, { { 200, 200 }, { 200, 90 } }, { State::began, State::ended } },
-        { "up and down, ignoring vertical", true, { { 200, 120 }, { 200, 20 }, { 250, 600 }, { 200, 700 } }, {} },
+        { "up and down, ignoring vertical",
+          true,
+          { { 200, 120 }, { 200, 20 }, { 250, 600 }, { 200, 700 } },
+          {} },
         { "lifted inside", false, { { 200, 200 }, { 250, 250 }, { 290, 390 } }, {} },
         { "on the edge is still inside", false, { { 200, 200 }, { 300, 400 } }, {} },
     };
@@ -151,8 +158,14 @@ TEST_F(RecognizerTest, APluckThatNeverHadThreeFingersMovingFails)
 {
     auto& pluck = list.addGestureRecognizer<PluckGestureRecognizer>();
     listen(pluck);
-    play(TouchScript().down(0, { 110, 110 }).down(1, { 150, 110 }).down(2, { 130, 150 }).wait(0.02).up(0, { 110, 110 })
-             .up(1, { 150, 110 }).up(2, { 130, 150 }));
+    play(TouchScript()
+             .down(0, { 110, 110 })
+             .down(1, { 150, 110 })
+             .down(2, { 130, 150 })
+             .wait(0.02)
+             .up(0, { 110, 110 })
+             .up(1, { 150, 110 })
+             .up(2, { 130, 150 }));
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(pluck.state(), State::possible);
 }

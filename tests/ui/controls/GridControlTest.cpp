@@ -31,11 +31,11 @@ struct LayoutCase
 TEST(GridControlLayout, WholeCellsFitEachWayAndTheRestIsSharedAsWholePointGaps)
 {
     const LayoutCase cases[] = {
-        { { 0, 0, 100, 100 }, { 30, 30 }, 3, 3, 2, 2 },  // (100 - 90) / 4 = 2.5, cut to 2
-        { { 0, 0, 100, 50 }, { 30, 20 }, 3, 2, 2, 3 },   // rows: (50 - 40) / 3 = 3.3
+        { { 0, 0, 100, 100 }, { 30, 30 }, 3, 3, 2, 2 },   // (100 - 90) / 4 = 2.5, cut to 2
+        { { 0, 0, 100, 50 }, { 30, 20 }, 3, 2, 2, 3 },    // rows: (50 - 40) / 3 = 3.3
         { { 10, 10, 200, 100 }, { 64, 48 }, 3, 2, 2, 1 }, // the frame's origin plays no part
-        { { 0, 0, 90, 60 }, { 30, 30 }, 3, 2, 0, 0 },    // an exact fit leaves no gaps
-        { { 0, 0, 20, 20 }, { 30, 30 }, 0, 0, 20, 20 },  // too small for one cell
+        { { 0, 0, 90, 60 }, { 30, 30 }, 3, 2, 0, 0 },     // an exact fit leaves no gaps
+        { { 0, 0, 20, 20 }, { 30, 30 }, 0, 0, 20, 20 },   // too small for one cell
     };
     for (const auto& c : cases)
     {
@@ -87,13 +87,13 @@ TEST(GridControlLayout, APointNamesTheCellByWholeCellSizesAndNeverWrapsIntoTheNe
         int col, row, index;
     } cases[] = {
         { { 0, 0 }, 0, 0, 0 },
-        { { 31, 5 }, 1, 0, 1 },     // the gaps are not taken off: 31 / 30 is column 1
+        { { 31, 5 }, 1, 0, 1 }, // the gaps are not taken off: 31 / 30 is column 1
         { { 61, 61 }, 2, 2, 8 },
-        { { 95, 5 }, 3, 0, 2 },     // the strip past the last column stays in row 0, not cell 3 of row 1
-        { { 5, 95 }, 0, 3, 6 },     // the strip under the last row stays in column 0
-        { { 500, 500 }, 3, 3, 8 },  // far outside: bounded by the bounds, then by the grid
-        { { -5, 40 }, -1, 1, -1 },  // left of the grid
-        { { 40, -5 }, 1, -1, -1 },  // above it
+        { { 95, 5 }, 3, 0, 2 },       // the strip past the last column stays in row 0, not cell 3 of row 1
+        { { 5, 95 }, 0, 3, 6 },       // the strip under the last row stays in column 0
+        { { 500, 500 }, 3, 3, 8 },    // far outside: bounded by the bounds, then by the grid
+        { { -5, 40 }, -1, 1, -1 },    // left of the grid
+        { { 40, -5 }, 1, -1, -1 },    // above it
         { { -40, -40 }, -2, -2, -1 }, // both: two negatives must not make a cell
     };
     for (const auto& c : cases)
@@ -124,8 +124,9 @@ struct GridTouchTest : ::testing::Test
     GridControl grid{ Rect(100, 100, 100, 100) };
     Heard heard;
     std::vector<unsigned> events;
-    Control::TargetAttachment attachment = grid.addTarget(
-        [this](Control&, Control::Event e) { events.push_back(static_cast<unsigned>(e)); }, Control::allEvents);
+    Control::TargetAttachment attachment =
+        grid.addTarget([this](Control&, Control::Event e) { events.push_back(static_cast<unsigned>(e)); },
+                       Control::allEvents);
 
     GridTouchTest()
     {

@@ -72,7 +72,9 @@ TEST_F(KUIControlTest, DefaultValueIsRestoredWithAnEventAndOrientationFollowsThe
 
 TEST(KUIControlValues, ControllerValuesRoundHalvesAwayFromZero)
 {
-    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 0.5f, 64 }, { 1.0f, 127 }, { 0.3f, 38 }, { 0.7f, 89 } };
+    const std::pair<float, int> cases[] = {
+        { 0.0f, 0 }, { 0.5f, 64 }, { 1.0f, 127 }, { 0.3f, 38 }, { 0.7f, 89 }
+    };
     for (auto [value, expected] : cases)
         EXPECT_EQ(KUIControl::controllerValue(value), expected) << value;
 }

@@ -45,7 +45,8 @@ public:
 
     View* getCellView(int id) override
     {
-        return id >= 0 && id < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(id)].get() : nullptr;
+        return id >= 0 && id < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(id)].get()
+                                                              : nullptr;
     }
 
     void touchedCell(View&, int column, int row, const Touch& touch) override
@@ -68,11 +69,8 @@ TEST(MatrixViewCells, IdsRunRowByRowAndEachCellSitsOneStepOfSizePlusMarginOn)
         int id, column, row;
         Rect rect;
     } cases[] = {
-        { 0, 0, 0, { 0, 0, 40, 30 } },
-        { 3, 3, 0, { 150, 0, 40, 30 } },
-        { 4, 0, 1, { 0, 35, 40, 30 } },
-        { 6, 2, 1, { 100, 35, 40, 30 } },
-        { 11, 3, 2, { 150, 70, 40, 30 } },
+        { 0, 0, 0, { 0, 0, 40, 30 } },    { 3, 3, 0, { 150, 0, 40, 30 } },   { 4, 0, 1, { 0, 35, 40, 30 } },
+        { 6, 2, 1, { 100, 35, 40, 30 } }, { 11, 3, 2, { 150, 70, 40, 30 } },
     };
     for (const auto& c : cases)
     {
@@ -91,14 +89,12 @@ TEST(MatrixViewCells, NeighboursNStepsAwayAreMinusOneOnceTheyLeaveTheMatrix)
     {
         int id, n, right, left, up, down;
     } cases[] = {
-        { 0, 1, 1, -1, -1, 4 },
-        { 5, 1, 6, 4, 1, 9 },
-        { 5, 2, 7, -1, -1, -1 },  // column 1, row 1: two left or two up or down leave it
-        { 3, 1, -1, 2, -1, 7 },   // the right edge does not wrap onto the next row
-        { 4, 1, 5, -1, 0, 8 },    // nor the left edge onto the row above
-        { 9, 1, 10, 8, 5, -1 },   // from the last row downwards
-        { 11, 3, -1, 8, -1, -1 },
-        { 6, 0, 6, 6, 6, 6 },
+        { 0, 1, 1, -1, -1, 4 },   { 5, 1, 6, 4, 1, 9 },
+        { 5, 2, 7, -1, -1, -1 }, // column 1, row 1: two left or two up or down leave it
+        { 3, 1, -1, 2, -1, 7 },  // the right edge does not wrap onto the next row
+        { 4, 1, 5, -1, 0, 8 },   // nor the left edge onto the row above
+        { 9, 1, 10, 8, 5, -1 },  // from the last row downwards
+        { 11, 3, -1, 8, -1, -1 }, { 6, 0, 6, 6, 6, 6 },
     };
     for (const auto& c : cases)
     {

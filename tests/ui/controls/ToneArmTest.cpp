@@ -32,8 +32,9 @@ struct ToneArmTest : ::testing::Test
     TouchDispatcher dispatcher{ root };
     ToneArm arm{ Rect(400, 100, 80, 240) };
     Events events;
-    Control::TargetAttachment attachment = arm.addTarget(
-        [this](Control&, Control::Event e) { events.push_back(static_cast<unsigned>(e)); }, Control::allEvents);
+    Control::TargetAttachment attachment =
+        arm.addTarget([this](Control&, Control::Event e) { events.push_back(static_cast<unsigned>(e)); },
+                      Control::allEvents);
 
     ToneArmTest()
     {
@@ -56,7 +57,7 @@ TEST_F(ToneArmTest, AValueSetsTheAngleBetweenTheLimitsClampedAndTurnsTheArmAbout
     {
         float value, angle, stored;
     } cases[] = {
-        { 0.0f, 0.31f, 0.0f }, { 0.5f, 0.56f, 0.5f }, { 1.0f, 0.81f, 1.0f },
+        { 0.0f, 0.31f, 0.0f },  { 0.5f, 0.56f, 0.5f }, { 1.0f, 0.81f, 1.0f },
         { -0.5f, 0.31f, 0.0f }, { 2.0f, 0.81f, 1.0f },
     };
     for (const auto& c : cases)
@@ -107,15 +108,30 @@ TEST_F(ToneArmTest, AFingerSwingsTheArmByTheAngleItTurnsAboutTheArmsOrigin)
         float startValue, toTheta, angle;
         Events events;
     } cases[] = {
-        { "left (x falls): the angle grows", 0.5f, -0.2f, 0.76f,
+        { "left (x falls): the angle grows",
+          0.5f,
+          -0.2f,
+          0.76f,
           { Control::touchDown, Control::valueChanged, Control::touchDragExit } },
-        { "right: the angle shrinks", 0.5f, 0.2f, 0.36f,
+        { "right: the angle shrinks",
+          0.5f,
+          0.2f,
+          0.36f,
           { Control::touchDown, Control::valueChanged, Control::touchDragExit } },
-        { "past the last limit", 0.9f, -0.2f, 0.81f,
+        { "past the last limit",
+          0.9f,
+          -0.2f,
+          0.81f,
           { Control::touchDown, Control::valueChanged, Control::touchDragExit } },
-        { "past the first limit", 0.1f, 0.2f, 0.31f,
+        { "past the first limit",
+          0.1f,
+          0.2f,
+          0.31f,
           { Control::touchDown, Control::valueChanged, Control::touchDragExit } },
-        { "a radian or more in one move is ignored", 0.5f, -1.1f, 0.56f,
+        { "a radian or more in one move is ignored",
+          0.5f,
+          -1.1f,
+          0.56f,
           { Control::touchDown, Control::touchDragExit } },
     };
     for (const auto& c : cases)
@@ -136,7 +152,12 @@ TEST_F(ToneArmTest, AFingerSwingsTheArmByTheAngleItTurnsAboutTheArmsOrigin)
 TEST_F(ToneArmTest, OnlyATouchBelowTheHeadOfTheArmGrabsIt)
 {
     arm.setValueNoEvent(0.5f);
-    play(TouchScript().down(0, onArm({ 40, 30 })).wait(0.05).move(0, onArm({ 20, 60 })).wait(0.05).up(0, onArm({ 20, 60 })));
+    play(TouchScript()
+             .down(0, onArm({ 40, 30 }))
+             .wait(0.05)
+             .move(0, onArm({ 20, 60 }))
+             .wait(0.05)
+             .up(0, onArm({ 20, 60 })));
     EXPECT_TRUE(events.empty());
     EXPECT_FLOAT_EQ(arm.value(), 0.5f);
 

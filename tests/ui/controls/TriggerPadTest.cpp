@@ -1,5 +1,5 @@
-#include "ui/controls/OptionSelector.h"
 #include "ui/controls/TriggerPad.h"
+#include "ui/controls/OptionSelector.h"
 #include "ui/controls/WidgetPictures.h"
 
 #include "platform/ui/ImageLibrary.h"
@@ -113,7 +113,8 @@ TEST_F(TriggerPadTest, ASampleNameSitsInsideTheMarginsAndALongOneIsCutToThePad)
     const auto lines = label.displayedLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_LE(static_cast<float>(lines.size()) * label.font().getHeight(), 90.0f);
-    EXPECT_TRUE(lines.back().endsWith(juce::String::fromUTF8("\xe2\x80\xa6")) || lines.back().endsWith("..."));
+    EXPECT_TRUE(lines.back().endsWith(juce::String::fromUTF8("\xe2\x80\xa6")) ||
+                lines.back().endsWith("..."));
 }
 
 struct PadHeard : orvane::TriggerPadDelegate

@@ -63,7 +63,8 @@ struct TurnViewTest : ::testing::Test
     /** A window point at this angle (radians, clockwise on screen from the right) about the centre. */
     Point around(double angle, float radius = 100.0f) const
     {
-        return Point(259.5f, 259.5f) + Point(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))) * radius;
+        return Point(259.5f, 259.5f) +
+               Point(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))) * radius;
     }
 };
 

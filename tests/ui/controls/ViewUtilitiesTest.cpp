@@ -1,6 +1,6 @@
+#include "ui/controls/ViewUtilities.h"
 #include "ui/controls/DeviceHardware.h"
 #include "ui/controls/ImageResize.h"
-#include "ui/controls/ViewUtilities.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
@@ -38,12 +38,12 @@ TEST(AdjacentPlacement, TheAnchorChoosesTheSideAndHowTheBoxLinesUpWithTheReferen
         Point anchor;
         Rect expected;
     } cases[] = {
-        { { 0.5f, 1.0f }, { 90, 140, 80, 20 } },   // below, centred
-        { { 0.5f, 0.0f }, { 90, 80, 80, 20 } },    // above, centred
-        { { 0.0f, 1.0f }, { 130, 140, 80, 20 } },  // below, starting at the middle
-        { { 1.0f, 0.5f }, { 160, 110, 80, 20 } },  // right, vertically centred
-        { { 0.5f, 0.5f }, { 20, 110, 80, 20 } },   // left
-        { { 0.0f, 0.0f }, { 130, 80, 80, 20 } },   // ay = 0 wins over the sides
+        { { 0.5f, 1.0f }, { 90, 140, 80, 20 } },  // below, centred
+        { { 0.5f, 0.0f }, { 90, 80, 80, 20 } },   // above, centred
+        { { 0.0f, 1.0f }, { 130, 140, 80, 20 } }, // below, starting at the middle
+        { { 1.0f, 0.5f }, { 160, 110, 80, 20 } }, // right, vertically centred
+        { { 0.5f, 0.5f }, { 20, 110, 80, 20 } },  // left
+        { { 0.0f, 0.0f }, { 130, 80, 80, 20 } },  // ay = 0 wins over the sides
         { { 1.0f, 0.25f }, { 160, 115, 80, 20 } },
         { { 1.000001f, 0.999999f }, { 50, 140, 80, 20 } }, // within the tolerance: below
     };
@@ -191,7 +191,8 @@ TEST(ViewHelpers, AScreenshotIsTheWholeScreenWithTheViewAtItsTopLeft)
     EXPECT_EQ(shot.getPixelAt(500, 500).getAlpha(), 0);
 }
 
-// Pictures ----------------------------------------------------------------------------------------------------
+// Pictures
+// ----------------------------------------------------------------------------------------------------
 
 TEST(ImageResize, TheLongerSideBecomesTheWidthAsked)
 {
@@ -212,10 +213,14 @@ TEST(ImageResize, EachOrientationTurnsAndMirrorsIntoTheBox)
         ImageOrientation orientation;
         Point expected;
     } cases[] = {
-        { ImageOrientation::up, { 10, 5 } },           { ImageOrientation::down, { 90, 45 } },
-        { ImageOrientation::left, { 95, 10 } },        { ImageOrientation::right, { 5, 40 } },
-        { ImageOrientation::upMirrored, { 90, 5 } },   { ImageOrientation::downMirrored, { 10, 45 } },
-        { ImageOrientation::leftMirrored, { 95, 40 } }, { ImageOrientation::rightMirrored, { 5, 10 } },
+        { ImageOrientation::up, { 10, 5 } },
+        { ImageOrientation::down, { 90, 45 } },
+        { ImageOrientation::left, { 95, 10 } },
+        { ImageOrientation::right, { 5, 40 } },
+        { ImageOrientation::upMirrored, { 90, 5 } },
+        { ImageOrientation::downMirrored, { 10, 45 } },
+        { ImageOrientation::leftMirrored, { 95, 40 } },
+        { ImageOrientation::rightMirrored, { 5, 10 } },
     };
     for (const auto& c : cases)
     {
@@ -240,22 +245,25 @@ TEST(ImageResize, ResizingRedrawsOpaqueAtTheNewSizeTurnedByTheOrientation)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto source = quarters(40, 20);
-    const auto up = IR::resizedImage(source, ImageOrientation::up, { 20, 10 }, juce::Graphics::lowResamplingQuality);
+    const auto up =
+        IR::resizedImage(source, ImageOrientation::up, { 20, 10 }, juce::Graphics::lowResamplingQuality);
     EXPECT_EQ(up.getFormat(), juce::Image::RGB);
     EXPECT_EQ(up.getBounds(), juce::Rectangle<int>(0, 0, 20, 10));
     EXPECT_EQ(up.getPixelAt(2, 2), juce::Colours::red);
     EXPECT_EQ(up.getPixelAt(17, 7), juce::Colours::blue);
 
-    const auto down = IR::resizedImage(source, ImageOrientation::down, { 20, 10 }, juce::Graphics::lowResamplingQuality);
+    const auto down =
+        IR::resizedImage(source, ImageOrientation::down, { 20, 10 }, juce::Graphics::lowResamplingQuality);
     EXPECT_EQ(down.getPixelAt(17, 7), juce::Colours::red);
     EXPECT_EQ(down.getPixelAt(2, 2), juce::Colours::blue);
 
-    const auto mirrored =
-        IR::resizedImage(source, ImageOrientation::upMirrored, { 20, 10 }, juce::Graphics::lowResamplingQuality);
+    const auto mirrored = IR::resizedImage(source, ImageOrientation::upMirrored, { 20, 10 },
+                                           juce::Graphics::lowResamplingQuality);
     EXPECT_EQ(mirrored.getPixelAt(17, 2), juce::Colours::red);
 
     // A quarter turn draws the picture across the box, so it fills it.
-    const auto left = IR::resizedImage(source, ImageOrientation::left, { 10, 20 }, juce::Graphics::lowResamplingQuality);
+    const auto left =
+        IR::resizedImage(source, ImageOrientation::left, { 10, 20 }, juce::Graphics::lowResamplingQuality);
     EXPECT_EQ(left.getPixelAt(7, 2), juce::Colours::red);
     EXPECT_EQ(left.getPixelAt(2, 17), juce::Colours::blue);
 }
@@ -265,13 +273,15 @@ TEST(ImageResize, AContentModeScalesByOneRatioAndAnUnknownModeIsRefused)
     juce::ScopedJuceInitialiser_GUI gui;
     const auto source = quarters(200, 100);
     const auto q = juce::Graphics::lowResamplingQuality;
-    EXPECT_EQ(IR::resizedImageWithContentMode(source, ImageOrientation::up, IR::aspectFit, { 100, 100 }, q).getBounds(),
+    EXPECT_EQ(IR::resizedImageWithContentMode(source, ImageOrientation::up, IR::aspectFit, { 100, 100 }, q)
+                  .getBounds(),
               juce::Rectangle<int>(0, 0, 100, 50));
-    EXPECT_EQ(IR::resizedImageWithContentMode(source, ImageOrientation::up, IR::aspectFill, { 100, 100 }, q).getBounds(),
+    EXPECT_EQ(IR::resizedImageWithContentMode(source, ImageOrientation::up, IR::aspectFill, { 100, 100 }, q)
+                  .getBounds(),
               juce::Rectangle<int>(0, 0, 200, 100));
     try
     {
-        (void) IR::resizedImageWithContentMode(source, ImageOrientation::up, 0, { 100, 100 }, q);
+        (void)IR::resizedImageWithContentMode(source, ImageOrientation::up, 0, { 100, 100 }, q);
         FAIL() << "no exception";
     }
     catch (const std::invalid_argument& e)
@@ -291,7 +301,8 @@ TEST(ImageResize, CroppingCopiesThePixelsInsideTheRectangle)
     EXPECT_FALSE(IR::croppedImage(source, { 50, 50, 10, 10 }).isValid());
 }
 
-// Hardware ----------------------------------------------------------------------------------------------------
+// Hardware
+// ----------------------------------------------------------------------------------------------------
 
 TEST(DeviceHardware, TheIdentifierIsTheMachineFieldAndUnknownOnesComeBackAsTheyAre)
 {
@@ -303,7 +314,9 @@ TEST(DeviceHardware, TheIdentifierIsTheMachineFieldAndUnknownOnesComeBackAsTheyA
     {
         const char* id;
         const char* name;
-    } cases[] = { { "x86_64", "PC (64-bit)" }, { "aarch64", "ARM (64-bit)" }, { "Board9,9", "Board9,9" }, { "", "" } };
+    } cases[] = {
+        { "x86_64", "PC (64-bit)" }, { "aarch64", "ARM (64-bit)" }, { "Board9,9", "Board9,9" }, { "", "" }
+    };
     for (const auto& c : cases)
         EXPECT_EQ(orvane::DeviceHardware::platformString(c.id), c.name) << c.id;
 }

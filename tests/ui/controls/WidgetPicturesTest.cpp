@@ -23,10 +23,14 @@ TEST_F(WidgetPictures, EveryTurntableAndPadPictureIsPaintedAtItsSize)
         int w, h;
         bool clearMiddle; // the shade over the rim lets the platter show through
     } cases[] = {
-        { "turntable-wheel-rotate.png", 319, 319, false },   { "turntable-wheel-fixedshade.png", 319, 319, true },
-        { "turntable-slipmat-riser.png", 293, 294, false },  { "turntable-slipmat-rotate.png", 289, 289, false },
-        { "turntable-record-riser.png", 288, 290, false },   { "turntable-platter-spoke.png", 17, 22, false },
-        { "turntable-record-mask.png", 285, 285, false },    { "zel-pad-lit.png", 100, 100, false },
+        { "turntable-wheel-rotate.png", 319, 319, false },
+        { "turntable-wheel-fixedshade.png", 319, 319, true },
+        { "turntable-slipmat-riser.png", 293, 294, false },
+        { "turntable-slipmat-rotate.png", 289, 289, false },
+        { "turntable-record-riser.png", 288, 290, false },
+        { "turntable-platter-spoke.png", 17, 22, false },
+        { "turntable-record-mask.png", 285, 285, false },
+        { "zel-pad-lit.png", 100, 100, false },
     };
     for (const auto& c : cases)
     {
