@@ -46,7 +46,10 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 OrvaneAppViewController::~OrvaneAppViewController()
 {
     if (outputAttached)
+    {
+        audioOutput->setDelegate(nullptr);
         audioOutput->setCallback(nullptr);
+    }
 }
 
 std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juce::String& className)
@@ -73,6 +76,7 @@ void OrvaneAppViewController::viewDidLoad()
     if (audioOutput != nullptr)
     {
         audioOutput->setCallback(&audioProcessPlayer());
+        audioOutput->setDelegate(this);
         outputAttached = true;
     }
 
@@ -112,6 +116,11 @@ void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const j
     mSynthesizer->flashMidiLED();
     if (VorthelVSAppViewController::passesToPanel(message))
         mSynthesizer->noteMidiReceived(message);
+}
+
+void OrvaneAppViewController::interAppMidiReceived(const MidiMessage& message)
+{
+    hub.dispatchMidiMessage(message, MidiManager::interAppSourceName);
 }
 
 float OrvaneAppViewController::masterLevel() const

@@ -2,6 +2,7 @@
 
 #include "app/ProgramRoot.h"
 #include "app/StartingMachines.h"
+#include "engine/io/AudioOutputDelegate.h"
 #include "host/orvaneViewController.h"
 
 #include <memory>
@@ -25,7 +26,9 @@ class SynthesizerPanel;
 /** The modular host's root controller: the transport first, the master output and a synthesizer made from
     the device catalogue's record, wired as the host wires machines and played through the shared audio
     output. External MIDI goes to the current machine, as the host routes it. Main thread. */
-class OrvaneAppViewController final : public orvaneViewController, public ProgramRoot
+class OrvaneAppViewController final : public orvaneViewController,
+                                      public ProgramRoot,
+                                      public AudioOutputDelegate
 {
 public:
     /** The host program: "orvane". */
@@ -55,6 +58,10 @@ public:
     bool show(const juce::String& name) override;
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
+
+    /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
+        thread like any source's. */
+    void interAppMidiReceived(const MidiMessage& message) override;
 
 protected:
     void loadView() override;
