@@ -1,6 +1,7 @@
 #include "app/VorthelVSAppViewController.h"
 
 #include "app/HostAppPictures.h"
+#include "app/StartingMachines.h"
 #include "app/SynthesizerMachine.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
@@ -8,6 +9,7 @@
 #include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
 #include "host/MidiMap.h"
+#include "platform/BundleInfo.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -30,8 +32,6 @@ namespace
 {
 constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
 constexpr int modulationWheel = 1;
-constexpr MachinePort synthOutput{ MachinePort::outputType, 0 };
-constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
 
 using platform::ui::Button;
 using platform::ui::Control;
@@ -94,32 +94,8 @@ void VorthelVSAppViewController::viewDidLoad()
     }
 
     // The transport comes first, so it is every later machine's play head; it is its own.
-    auto& transportPanel = addMachineOfClass(
-        { transportClassName, [](int bufferSize)
-          {
-              return MachineClass::Parts{ std::make_unique<MachineViewController>(bufferSize),
-                                          std::make_unique<Transport>() };
-          } });
-    auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
-    setTransportViewController(&transportPanel);
-    setTransport(transportProcessor);
-    transportProcessor->setTransport(transportProcessor);
-    transportPanel.setTransport(transportProcessor);
-    graph().setPlayHead(transportProcessor);
-    // The metronome plays into the transport's own output, which goes to the device directly, past the
-    // master.
-    const auto clickOutput = machineGraphAndPlayer().addAudioOutputNode();
-    const auto transportNode = transportPanel.node()->nodeID;
-    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
-        graph().addConnection({ { transportNode, channel }, { clickOutput->nodeID, channel } });
-
-    auto& master = addMachineOfClass({ masterOutputClassName, [this](int bufferSize)
-                                       {
-                                           auto panel = std::make_unique<MasterOutputController>(bufferSize);
-                                           panel->addToGraph(graph());
-                                           return MachineClass::Parts{ std::move(panel), {} };
-                                       } });
-    mMaster = static_cast<MasterOutputController*>(&master);
+    startingMachines::addTransport(*this);
+    mMaster = &startingMachines::addMasterOutput(*this);
     if (audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
 
@@ -127,20 +103,9 @@ void VorthelVSAppViewController::viewDidLoad()
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(false);
 
-    auto& synth =
-        addMachineOfClass({ synthesizerClassName, [this](int bufferSize)
-                            {
-                                auto panel = panelFactory(bufferSize);
-                                return MachineClass::Parts{ std::move(panel), makeSynthesizerMachine() };
-                            } });
-    mController = static_cast<SynthesizerPanel*>(&synth);
+    mController = &startingMachines::addSynthesizer(*this, panelFactory, *mMaster);
     // External notes reach the panel here; a learned keyboard adds only what this leaves out.
     mController->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
-    // The synthesizer plays what comes in at the graph's input.
-    const auto input = machineGraphAndPlayer().addAudioInputNode();
-    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
-        graph().addConnection({ { input->nodeID, channel }, { synth.node()->nodeID, channel } });
-    connectSource(synth, synthOutput, master, masterInput);
 
     // Only the synthesizer panel shows, over the whole window; the master output's meters run unseen.
     mMaster->view();
@@ -375,57 +340,47 @@ void VorthelVSAppViewController::hostPressed()
 
 bool VorthelVSAppViewController::startMetronome()
 {
-    auto* clock = transport();
-    if (clock == nullptr)
-        return false;
-    clock->setClickOn(true);
-    clock->play(0.0);
-    return true;
+    return startingMachines::startMetronome(transport());
 }
 
 bool VorthelVSAppViewController::renderUntilPresetShown(const std::function<void()>& betweenBlocks,
                                                         int maxBlocks)
 {
+    return startingMachines::renderUntilPresetShown(*this, mController, betweenBlocks, maxBlocks);
+}
+
+ProgramDescription VorthelVSAppViewController::program()
+{
+    ProgramDescription program;
+    program.name = platform::bundleName;
+    program.command = "ivorthelvs";
+    program.screens = { "about" };
+    program.extraUsage = "[--metronome]";
+    program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
+                          platform::MainThreadQueue& queue,
+                          AudioOutput* output) -> std::unique_ptr<ProgramRoot>
+    { return std::make_unique<VorthelVSAppViewController>(hub, defaults, queue, output); };
+    return program;
+}
+
+juce::String VorthelVSAppViewController::presetShown() const
+{
     auto* label = mController != nullptr ? mController->presetLabel() : nullptr;
-    auto* machine =
-        mController != nullptr ? dynamic_cast<VorthelVMachine*>(mController->audioProcessor()) : nullptr;
-    if (label == nullptr || machine == nullptr)
+    return label != nullptr ? label->text() : juce::String();
+}
+
+bool VorthelVSAppViewController::show(const juce::String& name)
+{
+    auto* panel = dynamic_cast<VorthelVSController*>(mController);
+    if (name != "about" || panel == nullptr)
         return false;
-    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
-    // A store without presets names none; the play mode still comes back with the start program.
-    auto* synthPanel = dynamic_cast<VorthelVSController*>(mController);
-    const auto playModeShown = [synthPanel]
-    {
-        return synthPanel != nullptr && synthPanel->polyphonyOptionButton() != nullptr &&
-               synthPanel->polyphonyOptionButton()->currentTitle().isNotEmpty();
-    };
-    // After the name shows, the echoes of the preset's values follow within a few blocks.
-    constexpr int blocksAfterName = 20;
-    juce::AudioBuffer<float> buffer(MachineGraph::numChannels, settleBlockSize);
-    int left = -1;
-    for (int block = 0; block < maxBlocks && left != 0; ++block)
-    {
-        buffer.clear();
-        machineGraphAndPlayer().renderCycle(buffer);
-        if (presets != nullptr)
-            presets->waitForLoads();
-        if (betweenBlocks)
-            betweenBlocks();
-        pump().pass();
-        if (left > 0)
-            --left;
-        else if (left < 0 &&
-                 (label->text().isNotEmpty() || (machine->getBankNames().isEmpty() && playModeShown())))
-            left = blocksAfterName;
-    }
-    return left == 0;
+    panel->aboutPressed();
+    return true;
 }
 
 float VorthelVSAppViewController::masterLevel() const
 {
-    if (mMaster == nullptr)
-        return 0.0f;
-    return std::max(mMaster->outputLeftMeter().value(), mMaster->outputRightMeter().value());
+    return startingMachines::masterLevel(mMaster);
 }
 
 } // namespace orvane

@@ -2,6 +2,8 @@
 
 #include "host/SynthesizerPanel.h"
 
+#include "app/ProgramRoot.h"
+#include "app/StartingMachines.h"
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/orvaneViewController.h"
 #include "platform/ui/Control.h"
@@ -37,14 +39,19 @@ class MidiManager;
     The inter-app host is a JACK client's peers here: there is no routing service, no host to switch to and
     no host icon, so the host button does nothing and a host shows the generic icon. Main thread, apart from
     interAppMidiReceived. */
-class VorthelVSAppViewController final : public orvaneViewController, public AudioOutputDelegate
+class VorthelVSAppViewController final : public orvaneViewController,
+                                         public AudioOutputDelegate,
+                                         public ProgramRoot
 {
 public:
-    /** Makes the synthesizer panel; the default makes the synthesizer's own. */
-    using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
+    /** The stand-alone program: "ivorthelvs", its about screen for "--show about", and "--metronome". */
+    static ProgramDescription program();
 
-    static constexpr const char* transportClassName = "TransportViewController";
-    static constexpr const char* synthesizerClassName = "VorthelVSController";
+    /** Makes the synthesizer panel; the default makes the synthesizer's own. */
+    using PanelFactory = startingMachines::PanelFactory;
+
+    static constexpr const char* transportClassName = startingMachines::transportClassName;
+    static constexpr const char* synthesizerClassName = startingMachines::synthesizerClassName;
 
     /** The hub, the defaults, the main thread's queue and the output (null: no output, e.g. a screenshot)
         must outlive the controller. */
@@ -71,8 +78,8 @@ public:
     MidiLearnViewController* midiLearnLayer() const { return learnLayer.get(); }
 
     // Life cycle, from the application: sleep and awake are the host root controller's; these two do nothing.
-    void background() {}
-    void foreground() {}
+    void background() override {}
+    void foreground() override {}
 
     // Inter-app buttons: each toggles the host's transport and shows the new state at once.
     void playPressed();
@@ -95,7 +102,7 @@ public:
 
     /** Plays the transport from the start with its click on, at its tempo (the application's "--metronome").
         False before the view has loaded: there is no transport yet. */
-    [[nodiscard]] bool startMetronome();
+    [[nodiscard]] bool startMetronome() override;
 
     /** Renders the graph without a device until the start preset shows on the panel, then a little longer
         so every value it sets has come back: a picture taken afterwards is the window as it plays.
@@ -103,10 +110,21 @@ public:
         main thread's queue. False when the preset did not show within maxBlocks. */
     [[nodiscard]] bool renderUntilPresetShown(const std::function<void()>& betweenBlocks,
                                               int maxBlocks = 2000);
-    static constexpr int settleBlockSize = 512;
+    static constexpr int settleBlockSize = startingMachines::settleBlockSize;
 
     /** The master output panel's left and right meters, the louder one. */
-    float masterLevel() const;
+    float masterLevel() const override;
+
+    // ProgramRoot
+    orvaneViewController& rootController() override { return *this; }
+    juce::String presetShown() const override;
+    /** Until the start preset shows. */
+    [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override
+    {
+        return renderUntilPresetShown(betweenBlocks, maxBlocks);
+    }
+    /** "about": the about screen. */
+    bool show(const juce::String& name) override;
 
     // AudioOutputDelegate
     void refresh() override;

@@ -3,20 +3,19 @@
 #include "app/HostAppPictures.h"
 #include "app/KDev.h"
 #include "app/UncaughtExceptionReport.h"
-#include "app/VorthelVSAppViewController.h"
 #include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiLearnPictures.h"
 #include "host/MidiManager.h"
+#include "host/orvaneViewController.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
@@ -63,7 +62,8 @@ constexpr float audibleLevel = 0.01f;
 constexpr int meterWatchIntervalMs = 50;
 } // namespace
 
-iVorthelVSAppDelegate::iVorthelVSAppDelegate(double startMs) : startMilliseconds(startMs)
+iVorthelVSAppDelegate::iVorthelVSAppDelegate(ProgramDescription description, double startMs)
+    : program(std::move(description)), statusPrefix(program.command + ": "), startMilliseconds(startMs)
 {
 }
 
@@ -71,7 +71,7 @@ iVorthelVSAppDelegate::~iVorthelVSAppDelegate() = default;
 
 const juce::String iVorthelVSAppDelegate::getApplicationName()
 {
-    return platform::bundleName;
+    return program.name;
 }
 
 const juce::String iVorthelVSAppDelegate::getApplicationVersion()
@@ -124,7 +124,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
         AudioOutput::ComponentDescription{ AudioOutput::fourCharCode("auri"),
                                            AudioOutput::fourCharCode("vrtx"),
                                            AudioOutput::fourCharCode("mrvx"), 0, 0 },
-        platform::bundleName, nullptr);
+        program.name, nullptr);
     audioOutput->createOutput(true);
 
     mBeginTime = platform::Clock::get().now();
@@ -136,10 +136,9 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     platform::ui::ToolkitClock::get().startPumping(200);
     registerPictures();
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
-    mViewController = std::make_unique<VorthelVSAppViewController>(
-        MidiManager::sharedInstance(), platform::UserDefaults::standard(),
-        platform::MainThreadQueue::messageManager(), audioOutput.get());
-    mWindow->rootView().addSubview(mViewController->view());
+    mViewController = program.makeRoot(MidiManager::sharedInstance(), platform::UserDefaults::standard(),
+                                       platform::MainThreadQueue::messageManager(), audioOutput.get());
+    mWindow->rootView().addSubview(mViewController->rootController().view());
 
     firstFrameWatcher = std::make_unique<FirstFrameWatcher>(
         [this]
@@ -170,9 +169,11 @@ void iVorthelVSAppDelegate::refuseToStart()
 {
     refusedToStart = true;
     setApplicationReturnValue(1);
-    const juce::String message =
-        getApplicationName() + " is already running with the same settings and data (" +
-        platform::StoragePaths::dataFolder() + "). Use that window, or close it before starting again.";
+    // The synthesizer and the host share the user's presets and settings, so either one holds the folder.
+    const juce::String holders = juce::String(platform::bundleName) + " or Orvane";
+    const juce::String message = holders + " is already running with the same settings and data (" +
+                                 platform::StoragePaths::dataFolder() +
+                                 "). Use that window, or close it before starting again.";
     std::cerr << statusPrefix << message << std::endl;
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -181,7 +182,7 @@ void iVorthelVSAppDelegate::refuseToStart()
     }
     juce::AlertWindow::showAsync(juce::MessageBoxOptions()
                                      .withIconType(juce::MessageBoxIconType::WarningIcon)
-                                     .withTitle(getApplicationName() + " is already running")
+                                     .withTitle(holders + " is already running")
                                      .withMessage(message)
                                      .withButton("Quit"),
                                  [](int) { juce::JUCEApplicationBase::quit(); });
@@ -191,7 +192,7 @@ void iVorthelVSAppDelegate::startMetronomeIfAsked()
 {
     if (!getCommandLineParameterArray().contains("--metronome") || !mViewController->startMetronome())
         return;
-    const auto* transport = mViewController->transport();
+    const auto* transport = mViewController->rootController().transport();
     status("metronome playing at " + juce::String(transport->getTempo(), 0) + " BPM, " +
            juce::String(transport->getNumClickSounds()) + " click sounds");
 }
@@ -253,11 +254,9 @@ void iVorthelVSAppDelegate::watchMasterMeter()
                 meterMoved = true;
             }
             // The preset the panel names, each time it changes.
-            auto* panel = mViewController->controller();
-            auto* label = panel != nullptr ? panel->presetLabel() : nullptr;
-            if (label != nullptr && label->text() != presetShown)
+            if (const auto shown = mViewController->presetShown(); shown.isNotEmpty() && shown != presetShown)
             {
-                presetShown = label->text();
+                presetShown = shown;
                 status("preset " + presetShown);
             }
         });
@@ -295,14 +294,14 @@ void iVorthelVSAppDelegate::applicationDidBecomeActive()
 {
     // No icon badge to clear on this desktop.
     if (mViewController != nullptr)
-        mViewController->awake();
+        mViewController->rootController().awake();
     status("active");
 }
 
 void iVorthelVSAppDelegate::applicationWillResignActive()
 {
     if (mViewController != nullptr)
-        mViewController->sleep();
+        mViewController->rootController().sleep();
     status("resigned active");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsClient.h"
 #include "app/ApplicationWindow.h"
+#include "app/ProgramRoot.h"
 #include "app/PushHandler.h"
 #include "platform/InstanceLock.h"
 #include "platform/QuitSignals.h"
@@ -19,12 +20,12 @@ namespace orvane
 {
 
 class AudioOutput;
-class VorthelVSAppViewController;
 
 /** The application: brings up, in order, the analytics session, push registration, the shared audio output,
-    the build summary, the crash report and the window with the stand-alone root controller; afterwards it
-    only passes life-cycle events on. No session is loaded at start and nothing is saved at exit beyond what
-    the user defaults already hold. SIGTERM and SIGINT end it the way the close button does.
+    the build summary, the crash report and the window with the program's root controller (the stand-alone
+    synthesizer's, or the modular host's); afterwards it only passes life-cycle events on. No session is
+   loaded at start and nothing is saved at exit beyond what the user defaults already hold. SIGTERM and SIGINT
+   end it the way the close button does.
 
     Only one copy runs on a data folder: a second one says so (on standard error, and in an alert where
     there is a display), touches nothing and ends with status 1.
@@ -36,7 +37,7 @@ class iVorthelVSAppDelegate final : public juce::JUCEApplication, public Applica
 {
 public:
     /** `startMilliseconds`: juce::Time::getMillisecondCounterHiRes() when the process began. */
-    explicit iVorthelVSAppDelegate(double startMilliseconds);
+    iVorthelVSAppDelegate(ProgramDescription program, double startMilliseconds);
     ~iVorthelVSAppDelegate() override;
 
     const juce::String getApplicationName() override;
@@ -57,15 +58,17 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 
-    VorthelVSAppViewController* viewController() const { return mViewController.get(); }
+    /** The window's root controller. */
+    orvaneViewController* viewController() const
+    {
+        return mViewController != nullptr ? &mViewController->rootController() : nullptr;
+    }
 
     /** Nothing on this system copies the user's files to a device backup: true when the path exists. */
     static bool markAsDoNotBackup(const juce::File& path) { return path.exists(); }
 
     /** The painted pictures of the controls and the machine views, before any view is made. */
     static void registerPictures();
-
-    static constexpr const char* statusPrefix = "ivorthelvs: ";
 
 private:
     void status(const juce::String& line) const;
@@ -77,6 +80,8 @@ private:
     /** Another copy holds the data folder: says so and quits, having touched nothing. */
     void refuseToStart();
 
+    const ProgramDescription program;
+    const juce::String statusPrefix;
     std::unique_ptr<platform::InstanceLock> instanceLock;
     bool refusedToStart = false;
     std::unique_ptr<platform::QuitSignals> quitSignals;
@@ -84,7 +89,7 @@ private:
     NullPushHandler push;
     std::unique_ptr<AudioOutput> audioOutput;
     std::unique_ptr<ApplicationWindow> mWindow;
-    std::unique_ptr<VorthelVSAppViewController> mViewController;
+    std::unique_ptr<ProgramRoot> mViewController;
     std::unique_ptr<juce::Component> firstFrameWatcher;
     std::unique_ptr<juce::Timer> meterWatch;
     bool meterMoved = false;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+
 namespace platform
 {
 class DesktopLauncher;
@@ -33,18 +35,32 @@ public:
     static LinkOpener& system();
 };
 
-/** Web addresses go to the desktop's opener; another scheme only when the desktop names a program for it,
-    so a missing program is known before anything is launched. */
+/** Web addresses go to the desktop's opener; a scheme of one of our own programs installed beside this one
+    starts that program; another scheme only when the desktop names a program for it, so a missing program
+    is known before anything is launched. */
 class SystemLinkOpener final : public LinkOpener
 {
 public:
-    explicit SystemLinkOpener(platform::DesktopLauncher& desktop) : launcher(desktop) {}
+    /** Our programs by the scheme that opens them, e.g. "veskorvane" -> the host program's file. */
+    using OwnPrograms = std::map<juce::String, juce::File>;
+
+    explicit SystemLinkOpener(platform::DesktopLauncher& desktop, OwnPrograms own = {})
+        : launcher(desktop), ownPrograms(std::move(own))
+    {
+    }
+
+    /** The programs of ours that may stand beside the running one. */
+    static OwnPrograms programsBesideThisOne();
 
     bool canOpen(const juce::URL& address) const override;
     [[nodiscard]] bool open(const juce::URL& address) override;
 
 private:
+    /** The program of ours for the address's scheme, when it is installed; else none. */
+    juce::File ownProgramFor(const juce::URL& address) const;
+
     platform::DesktopLauncher& launcher;
+    OwnPrograms ownPrograms;
 };
 
 } // namespace orvane

@@ -64,8 +64,8 @@ MidiManager& MidiManager::sharedInstance()
     // Function-local statics are made once, under the compiler's lock.
     static MidiManager& shared = []() -> MidiManager&
     {
-        static MidiManager hub(std::make_unique<platform::MidiDeviceClient>(platform::bundleName),
-                               platform::MainThreadQueue::messageManager(), platform::bundleName);
+        static MidiManager hub(std::make_unique<platform::MidiDeviceClient>(platform::programName()),
+                               platform::MainThreadQueue::messageManager(), platform::programName());
         hub.watchForChanges(deviceWatchIntervalMs);
         return hub;
     }();

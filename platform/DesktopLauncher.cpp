@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace platform
 {
 
@@ -50,6 +52,20 @@ bool DesktopLauncher::open(const juce::String& address)
         }
     }
     return false;
+}
+
+bool DesktopLauncher::start(const juce::File& program)
+{
+    launched.erase(std::remove_if(launched.begin(), launched.end(),
+                                  [](const auto& process) { return !process->isRunning(); }),
+                   launched.end());
+    if (!program.existsAsFile() || ::access(program.getFullPathName().toRawUTF8(), X_OK) != 0)
+        return false;
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (!process->start(juce::StringArray{ program.getFullPathName() }, 0))
+        return false;
+    launched.push_back(std::move(process));
+    return true;
 }
 
 bool DesktopLauncher::hasProgramForScheme(const juce::String& scheme) const

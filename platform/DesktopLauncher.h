@@ -25,6 +25,8 @@ public:
 
     /** Starts the first opener found with the address; false when none could start. */
     [[nodiscard]] bool open(const juce::String& address);
+    /** Starts a program directly, with no arguments; false when it could not start. */
+    [[nodiscard]] bool start(const juce::File& program);
     /** Whether the desktop names a program for the scheme ("veskorvane", say). */
     bool hasProgramForScheme(const juce::String& scheme) const;
     /** Waits for the openers started so far; false when one still runs at the timeout. */

@@ -2,6 +2,11 @@
 # Sourced by the application's window tests: the tools they need, the work folder as the program's settings,
 # and a private JACK server on the dummy driver.
 
+# The program under test: its command starts every status line, its name is its window's and its JACK
+# client's. A test of the host program sets both before sourcing this file.
+app_command=${app_command:-ivorthelvs}
+app_name=${app_name:-iVorthelVS}
+
 # The system's python3 (with the packages scripts/setup installs), not one a virtual environment puts first.
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
@@ -77,13 +82,13 @@ wait_for_line() {
 
 # Waits up to 30 s for the application ($app_pid) to paint its first frame.
 wait_for_first_frame() {
-    wait_for_line "^ivorthelvs: first frame painted" "its first frame"
+    wait_for_line "^$app_command: first frame painted" "its first frame"
 }
 
 # Waits up to 30 s for the application ($app_pid) to start the touch script it was given.
 wait_for_touch_script() {
     for _ in $(seq 1 300); do
-        grep -q "^ivorthelvs: touch script started" "$work/app.log" && return 0
+        grep -q "^$app_command: touch script started" "$work/app.log" && return 0
         grep -q "touch script:" "$work/app.err" && fail "the touch script was refused"
         kill -0 "$app_pid" 2> /dev/null || fail "the application ended before playing"
         sleep 0.1
@@ -94,7 +99,7 @@ wait_for_touch_script() {
 # record_outputs SECONDS: records the application's two JACK outputs into $work/played.wav; sets rec_pid.
 record_outputs() {
     local ports
-    ports=$(jack_lsp | grep '^iVorthelVS:' | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
+    ports=$(jack_lsp | grep "^$app_name:" | grep -iv 'midi\|in' | head -2 | tr '\n' ' ')
     [ -n "$ports" ] || fail "the application has no JACK outputs"
     # shellcheck disable=SC2086
     jack_rec -f "$work/played.wav" -d "$1" $ports > "$work/rec.log" 2>&1 9>&- &
@@ -122,7 +127,7 @@ record_clicks() {
 
 # Waits up to 30 s for the end of the touch script.
 wait_for_touch_script_end() {
-    wait_for_line "^ivorthelvs: touch script finished" "the end of its touch script"
+    wait_for_line "^$app_command: touch script finished" "the end of its touch script"
 }
 
 # request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The
@@ -147,7 +152,7 @@ request_close() {
 # Asks the window to close and checks the application ($app_pid) ends cleanly within 15 s.
 close_app() {
     local window status=0
-    window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name "^$app_name\$" 2> /dev/null | head -1 || true)
     [ -n "$window" ] || fail "no window to close"
     request_close "$window" "$app_pid" || fail "still running 15 s after the close request"
     wait "$app_pid" || status=$?

@@ -200,6 +200,34 @@ TEST(SystemLinkOpener, AnOutsideAddressReachesTheBrowserAsOneArgumentAndNothingI
     folder.deleteRecursively();
 }
 
+TEST(SystemLinkOpener, TheHostProgramInstalledBesideIsStartedForItsSchemeAndOnlyWhenItIsThere)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    // No desktop programs at all: only what stands beside can open the scheme.
+    const ScopedSearchPath path(folder);
+    const auto host = folder.getChildFile("orvane");
+    const auto started = folder.getChildFile("started.txt");
+    platform::DesktopLauncher desktop;
+    SystemLinkOpener system(desktop, { { "veskorvane", host } });
+
+    EXPECT_FALSE(system.canOpen(juce::URL("veskorvane://"))) << "nothing installed";
+    EXPECT_FALSE(system.open(juce::URL("veskorvane://")));
+
+    ASSERT_TRUE(host.replaceWithText("#!/bin/sh\necho \"$#\" > '" + started.getFullPathName() + "'\n", false,
+                                     false, "\n"));
+    EXPECT_FALSE(system.canOpen(juce::URL("veskorvane://"))) << "a file that cannot run is no program";
+    ASSERT_TRUE(host.setExecutePermission(true));
+    EXPECT_TRUE(system.canOpen(juce::URL("veskorvane://")));
+    EXPECT_TRUE(system.canOpen(juce::URL("VESKORVANE://")));
+    EXPECT_FALSE(system.canOpen(juce::URL("otherscheme://")));
+    ASSERT_TRUE(system.open(juce::URL("veskorvane://open?x=1")));
+    ASSERT_TRUE(desktop.waitForLaunched(10000));
+    EXPECT_EQ(started.loadFileAsString(), "0\n") << "started with no arguments from the address";
+    folder.deleteRecursively();
+}
+
 //==================================================================================================
 // The about screen
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/ProgramRoot.h"
+#include "app/StartingMachines.h"
+#include "engine/io/AudioOutputDelegate.h"
+#include "host/orvaneViewController.h"
+
+#include <memory>
+#include <optional>
+
+namespace platform
+{
+class MainThreadQueue;
+class UserDefaults;
+} // namespace platform
+
+namespace orvane
+{
+
+class AudioOutput;
+class MasterOutputController;
+class MidiManager;
+class OVDeviceManager;
+class SynthesizerPanel;
+
+/** The modular host's root controller: the transport first, the master output and a synthesizer made from
+    the device catalogue's record, wired as the host wires machines and played through the shared audio
+    output. External MIDI goes to the current machine, as the host routes it. Main thread. */
+class OrvaneAppViewController final : public orvaneViewController,
+                                      public ProgramRoot,
+                                      public AudioOutputDelegate
+{
+public:
+    /** The host program: "orvane". */
+    static ProgramDescription program();
+
+    /** The hub, the defaults, the main thread's queue, the output (null: none, e.g. a screenshot) and the
+        catalogue must outlive the controller. */
+    OrvaneAppViewController(MidiManager& hub, platform::UserDefaults& defaults,
+                            platform::MainThreadQueue& mainThread, AudioOutput* audioOutput,
+                            OVDeviceManager& catalogue);
+    ~OrvaneAppViewController() override;
+
+    /** The kind of machine the catalogue names by its class, or none for a class this program cannot make. */
+    std::optional<MachineClass> machineClassNamed(const juce::String& className);
+
+    /** The synthesizer and the master output; they exist once the view has loaded. */
+    SynthesizerPanel* synthesizer() const { return mSynthesizer; }
+    MasterOutputController* masterOutput() const { return mMaster; }
+
+    // ProgramRoot
+    orvaneViewController& rootController() override { return *this; }
+    float masterLevel() const override;
+    juce::String presetShown() const override;
+    [[nodiscard]] bool startMetronome() override;
+    /** Until the synthesizer's start preset shows. */
+    [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override;
+    bool show(const juce::String& name) override;
+
+    void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
+
+    /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
+        thread like any source's. */
+    void interAppMidiReceived(const MidiMessage& message) override;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    platform::UserDefaults& defaults;
+    platform::MainThreadQueue& mainThread;
+    MidiManager& hub;
+    AudioOutput* audioOutput;
+    OVDeviceManager& devices;
+    bool outputAttached = false;
+    MasterOutputController* mMaster = nullptr;
+    SynthesizerPanel* mSynthesizer = nullptr;
+};
+
+} // namespace orvane

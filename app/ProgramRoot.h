@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace platform
+{
+class MainThreadQueue;
+class UserDefaults;
+} // namespace platform
+
+namespace orvane
+{
+
+class AudioOutput;
+class MidiManager;
+class Transport;
+class orvaneViewController;
+
+/** What the application shell needs of a program's root controller: its view, the life cycle, and what the
+    status lines and the screenshot watch. Main thread only. */
+class ProgramRoot
+{
+public:
+    virtual ~ProgramRoot() = default;
+
+    virtual orvaneViewController& rootController() = 0;
+
+    // The system's suspending and resuming; sleep and awake are the root controller's own.
+    virtual void background() {}
+    virtual void foreground() {}
+
+    /** The master output's louder meter. */
+    virtual float masterLevel() const = 0;
+    /** The preset name the screen shows, empty when none. */
+    virtual juce::String presetShown() const { return {}; }
+    /** Plays the transport from the start with its click on; false when there is no transport yet. */
+    [[nodiscard]] virtual bool startMetronome() = 0;
+
+    /** Renders the graph without a device until the screen shows what it will play (the start preset, the
+        machines); betweenBlocks moves time on and runs the main thread's queue. False when it did not settle
+        within maxBlocks. */
+    [[nodiscard]] virtual bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) = 0;
+    /** Opens the named screen over the root view for a screenshot; false for a name it does not know. */
+    virtual bool show(const juce::String& name) = 0;
+};
+
+/** One program made from the shared libraries: its names, the screens "--show" opens, and its root
+    controller. */
+struct ProgramDescription
+{
+    /** The window's title, the JACK client's and the virtual MIDI port's name. */
+    juce::String name;
+    /** The command, which starts every status line ("ivorthelvs: "). */
+    juce::String command;
+    /** The names "--show" takes, besides none. */
+    juce::StringArray screens;
+    /** Options the program takes besides the shared ones, for the usage line. */
+    juce::String extraUsage;
+    /** The hub, the defaults, the queue and the output (null: none, e.g. a screenshot) outlive the root. */
+    std::function<std::unique_ptr<ProgramRoot>(MidiManager&, platform::UserDefaults&,
+                                               platform::MainThreadQueue&, AudioOutput*)>
+        makeRoot;
+};
+
+} // namespace orvane

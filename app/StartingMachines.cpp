@@ -1,0 +1,128 @@
+#include "app/StartingMachines.h"
+
+#include "app/SynthesizerMachine.h"
+#include "engine/Transport.h"
+#include "host/MachineGraph.h"
+#include "host/MachineViewController.h"
+#include "host/MasterOutputController.h"
+#include "host/SynthesizerPanel.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "synth/panels/VorthelVSController.h"
+#include "synth/presets/vrtxPresetManager.h"
+#include "ui/controls/ZELMeter.h"
+
+#include <algorithm>
+
+namespace orvane::startingMachines
+{
+
+MachineViewController& addTransport(orvaneViewController& root)
+{
+    auto& transportPanel = root.addMachineOfClass(
+        { transportClassName, [](int bufferSize)
+          {
+              return MachineClass::Parts{ std::make_unique<MachineViewController>(bufferSize),
+                                          std::make_unique<Transport>() };
+          } });
+    auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
+    root.setTransportViewController(&transportPanel);
+    root.setTransport(transportProcessor);
+    transportProcessor->setTransport(transportProcessor);
+    transportPanel.setTransport(transportProcessor);
+    root.graph().setPlayHead(transportProcessor);
+    // The metronome plays into the transport's own output, which goes to the device directly, past the
+    // master.
+    const auto clickOutput = root.machineGraphAndPlayer().addAudioOutputNode();
+    const auto transportNode = transportPanel.node()->nodeID;
+    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
+        root.graph().addConnection({ { transportNode, channel }, { clickOutput->nodeID, channel } });
+    return transportPanel;
+}
+
+MasterOutputController& addMasterOutput(orvaneViewController& root)
+{
+    auto& master =
+        root.addMachineOfClass({ orvaneViewController::masterOutputClassName, [&root](int bufferSize)
+                                 {
+                                     auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                                     panel->addToGraph(root.graph());
+                                     return MachineClass::Parts{ std::move(panel), {} };
+                                 } });
+    return static_cast<MasterOutputController&>(master);
+}
+
+MachineClass synthesizerClass(PanelFactory makePanel)
+{
+    return { synthesizerClassName, [makePanel = std::move(makePanel)](int bufferSize) {
+                return MachineClass::Parts{ makePanel(bufferSize), makeSynthesizerMachine() };
+            } };
+}
+
+SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePanel,
+                                 MasterOutputController& master)
+{
+    auto& synth =
+        static_cast<SynthesizerPanel&>(root.addMachineOfClass(synthesizerClass(std::move(makePanel))));
+    // The synthesizer plays what comes in at the graph's input.
+    const auto input = root.machineGraphAndPlayer().addAudioInputNode();
+    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
+        root.graph().addConnection({ { input->nodeID, channel }, { synth.node()->nodeID, channel } });
+    root.connectSource(synth, synthesizerOutput, master, masterInput);
+    return synth;
+}
+
+bool startMetronome(Transport* clock)
+{
+    if (clock == nullptr)
+        return false;
+    clock->setClickOn(true);
+    clock->play(0.0);
+    return true;
+}
+
+bool renderUntilPresetShown(orvaneViewController& root, SynthesizerPanel* panel,
+                            const std::function<void()>& betweenBlocks, int maxBlocks)
+{
+    auto* label = panel != nullptr ? panel->presetLabel() : nullptr;
+    auto* machine = panel != nullptr ? dynamic_cast<VorthelVMachine*>(panel->audioProcessor()) : nullptr;
+    if (label == nullptr || machine == nullptr)
+        return false;
+    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
+    // A store without presets names none; the play mode still comes back with the start program.
+    auto* synthPanel = dynamic_cast<VorthelVSController*>(panel);
+    const auto playModeShown = [synthPanel]
+    {
+        return synthPanel != nullptr && synthPanel->polyphonyOptionButton() != nullptr &&
+               synthPanel->polyphonyOptionButton()->currentTitle().isNotEmpty();
+    };
+    // After the name shows, the echoes of the preset's values follow within a few blocks.
+    constexpr int blocksAfterName = 20;
+    juce::AudioBuffer<float> buffer(MachineGraph::numChannels, settleBlockSize);
+    int left = -1;
+    for (int block = 0; block < maxBlocks && left != 0; ++block)
+    {
+        buffer.clear();
+        root.machineGraphAndPlayer().renderCycle(buffer);
+        if (presets != nullptr)
+            presets->waitForLoads();
+        if (betweenBlocks)
+            betweenBlocks();
+        root.pump().pass();
+        if (left > 0)
+            --left;
+        else if (left < 0 &&
+                 (label->text().isNotEmpty() || (machine->getBankNames().isEmpty() && playModeShown())))
+            left = blocksAfterName;
+    }
+    return left == 0;
+}
+
+float masterLevel(MasterOutputController* master)
+{
+    if (master == nullptr)
+        return 0.0f;
+    return std::max(master->outputLeftMeter().value(), master->outputRightMeter().value());
+}
+
+} // namespace orvane::startingMachines

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "host/MachinePort.h"
+#include "host/orvaneViewController.h"
+
+namespace orvane
+{
+
+class MasterOutputController;
+class SynthesizerPanel;
+class Transport;
+
+/** The machines both programs start with, made and wired one way: the transport (every later machine's
+    play head, its click straight to the device past the master), the master output, and the synthesizer
+    (playing what arrives at the graph's input) wired to the master. */
+namespace startingMachines
+{
+
+inline constexpr const char* transportClassName = "TransportViewController";
+inline constexpr const char* synthesizerClassName = "VorthelVSController";
+inline constexpr MachinePort synthesizerOutput{ MachinePort::outputType, 0 };
+inline constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
+
+/** Adds the transport first, so it is the graph's and every later machine's play head. */
+MachineViewController& addTransport(orvaneViewController& root);
+
+MasterOutputController& addMasterOutput(orvaneViewController& root);
+
+using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
+
+/** The synthesizer's kind: its panel from makePanel, its machine on the process's preset store. */
+MachineClass synthesizerClass(PanelFactory makePanel);
+
+/** Adds the synthesizer, feeds it the graph's input and wires it to the master. */
+SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePanel,
+                                 MasterOutputController& master);
+
+/** Plays the transport from the start with its click on; false without a transport. */
+[[nodiscard]] bool startMetronome(Transport* transport);
+
+/** Renders the graph without a device until the panel shows its start preset, then a little longer so
+    every value it sets has come back: a picture taken afterwards is the screen as it plays. betweenBlocks
+    moves time on and runs the main thread's queue. False when the preset did not show within maxBlocks. */
+[[nodiscard]] bool renderUntilPresetShown(orvaneViewController& root, SynthesizerPanel* panel,
+                                          const std::function<void()>& betweenBlocks, int maxBlocks);
+/** The block size renderUntilPresetShown renders with. */
+inline constexpr int settleBlockSize = 512;
+
+/** The master output's left and right meters, the louder one; 0 without a master. */
+float masterLevel(MasterOutputController* master);
+
+} // namespace startingMachines
+
+} // namespace orvane
