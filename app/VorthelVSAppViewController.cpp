@@ -140,7 +140,8 @@ void VorthelVSAppViewController::viewDidLoad()
 
     // Device sources only: the virtual destination gets no defaults.
     for (const auto& source : hub.sources())
-        sourceAdded(source.name);
+        if (!source.wirable)
+            sourceAdded(source.name);
 }
 
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)
@@ -166,9 +167,14 @@ void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, cons
         mController->noteMidiReceived(message);
 }
 
-void VorthelVSAppViewController::midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source)
+void VorthelVSAppViewController::midiSourceAdded(platform::MidiClient& client,
+                                                 const platform::MidiEndpoint& source)
 {
-    sourceAdded(source.name);
+    // The banner follows a source that comes as it follows one that goes.
+    orvaneViewController::midiSourceAdded(client, source);
+    // A source wired into the program's own input plays as the inter-app host, which has the defaults.
+    if (!source.wirable)
+        sourceAdded(source.name);
 }
 
 void VorthelVSAppViewController::beginMidiLearn()

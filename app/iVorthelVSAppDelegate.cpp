@@ -12,7 +12,9 @@
 #include "host/orvaneViewController.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/JackMidiClient.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/MidiDeviceClient.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
@@ -126,6 +128,18 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
                                            AudioOutput::fourCharCode("mrvx"), 0, 0 },
         program.name, nullptr);
     audioOutput->createOutput(true);
+    // On JACK the program's MIDI input is a port of the audio client: the hub lists the server's MIDI
+    // sources beside the sequencer's and marks those wired to that port.
+    MidiManager::setSharedClientMaker(
+        [output = audioOutput.get()]() -> std::unique_ptr<platform::MidiClient>
+        {
+            if (output->midiInputPortName().isEmpty())
+                return nullptr;
+            return platform::JackMidiClient::open(
+                juce::String(platform::programName()) + "-sources",
+                [output] { return output->midiInputPortName(); },
+                std::make_unique<platform::MidiDeviceClient>(platform::programName()));
+        });
 
     mBeginTime = platform::Clock::get().now();
     KDev::sharedKDev().buildSummary(true);

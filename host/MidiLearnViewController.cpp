@@ -109,8 +109,9 @@ void MidiLearnViewController::viewDidLoad()
 
 bool MidiLearnViewController::hasSources() const
 {
-    // The program's own input counts: whatever is plugged into it plays.
-    return interAppSource || !hub.sourceNames().isEmpty();
+    // The program's own input counts: whatever is plugged into it plays. A source listed but not wired in
+    // (on JACK) plays nothing.
+    return interAppSource || !hub.connectedSourceNames().isEmpty();
 }
 
 void MidiLearnViewController::setDevices(std::vector<MachineViewController*> devices)

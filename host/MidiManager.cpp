@@ -59,13 +59,27 @@ MidiManager::~MidiManager()
     client->setDelegate(nullptr);
 }
 
+std::function<std::unique_ptr<platform::MidiClient>()>& MidiManager::sharedClientMaker()
+{
+    static std::function<std::unique_ptr<platform::MidiClient>()> maker;
+    return maker;
+}
+
+void MidiManager::setSharedClientMaker(std::function<std::unique_ptr<platform::MidiClient>()> maker)
+{
+    sharedClientMaker() = std::move(maker);
+}
+
 MidiManager& MidiManager::sharedInstance()
 {
     // Function-local statics are made once, under the compiler's lock.
     static MidiManager& shared = []() -> MidiManager&
     {
-        static MidiManager hub(std::make_unique<platform::MidiDeviceClient>(platform::programName()),
-                               platform::MainThreadQueue::messageManager(), platform::programName());
+        auto midiClient = sharedClientMaker() ? sharedClientMaker()() : nullptr;
+        if (midiClient == nullptr)
+            midiClient = std::make_unique<platform::MidiDeviceClient>(platform::programName());
+        static MidiManager hub(std::move(midiClient), platform::MainThreadQueue::messageManager(),
+                               platform::programName());
         hub.watchForChanges(deviceWatchIntervalMs);
         return hub;
     }();
@@ -98,6 +112,25 @@ juce::StringArray MidiManager::sourceNames() const
     for (const auto& source : client->sources())
         names.add(source.name);
     return names;
+}
+
+juce::StringArray MidiManager::connectedSourceNames() const
+{
+    juce::StringArray names;
+    if (client->isVirtualDestinationEnabled())
+        names.add(virtualMidiInputDestinationName());
+    for (const auto& source : client->sources())
+        if (source.connected)
+            names.add(source.name);
+    return names;
+}
+
+bool MidiManager::connectSource(const juce::String& sourceName, bool connect)
+{
+    for (const auto& source : client->sources())
+        if (source.name == sourceName)
+            return source.wirable && client->connectSource(source, connect);
+    return false;
 }
 
 //==============================================================================
@@ -574,6 +607,13 @@ void MidiManager::midiSourceRemoved(platform::MidiClient& midiClient, const plat
         monitor->midiSourceRemoved(midiClient, source);
     const std::lock_guard<std::mutex> lock(registry->lock);
     registry->lastStatusBytes.erase(source.name);
+}
+
+void MidiManager::midiSourceConnectionChanged(platform::MidiClient& midiClient,
+                                              const platform::MidiEndpoint& source)
+{
+    for (auto* monitor : monitorDelegates())
+        monitor->midiSourceConnectionChanged(midiClient, source);
 }
 
 void MidiManager::midiDestinationAdded(platform::MidiClient& midiClient,

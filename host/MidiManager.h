@@ -54,6 +54,9 @@ public:
     /** The process's hub over the device client, made on first use (on the main thread), watching for
         device changes. */
     static MidiManager& sharedInstance();
+    /** What the shared hub's client is made by, when it is first used (the device client when unset); for
+        a program whose MIDI comes in elsewhere, e.g. a JACK port. Main thread, before the first use. */
+    static void setSharedClientMaker(std::function<std::unique_ptr<platform::MidiClient>()> maker);
 
     /** Rescans the client's lists every interval on the main thread, so sources and destinations added or
         removed later are announced; 0 stops. Main thread. */
@@ -64,6 +67,11 @@ public:
     std::vector<platform::MidiEndpoint> sources() const;
     /** The virtual destination's display name first (while it is enabled), then the device sources. */
     juce::StringArray sourceNames() const;
+    /** The names of sourceNames() that play into the program now: the virtual destination and every
+        source that is connected (on JACK, wired to the program's input). */
+    juce::StringArray connectedSourceNames() const;
+    /** Wires the named source into the program, or out of it, where the client can; false otherwise. */
+    bool connectSource(const juce::String& sourceName, bool connect);
 
     //==============================================================================
     // Plain registrations
@@ -166,10 +174,12 @@ private:
     // Client callbacks, main thread.
     void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint& source) override;
     void midiSourceRemoved(platform::MidiClient&, const platform::MidiEndpoint& source) override;
+    void midiSourceConnectionChanged(platform::MidiClient&, const platform::MidiEndpoint& source) override;
     void midiDestinationAdded(platform::MidiClient&, const platform::MidiEndpoint& destination) override;
     void midiDestinationRemoved(platform::MidiClient&, const platform::MidiEndpoint& destination) override;
 
     void timerCallback() override;
+    static std::function<std::unique_ptr<platform::MidiClient>()>& sharedClientMaker();
 
     void addPlainTarget(void* target, MidiAction action, int type, int num, int value, int channel);
     void notifyLearn(const char* name);

@@ -124,8 +124,25 @@ Button* StartMidiLearnViewController::sourceSwitch(int row) const
     return dynamic_cast<Button*>(mItems[size_t(row)]->viewWithTag(row + 1));
 }
 
+bool StartMidiLearnViewController::isSourceHeard(int row) const
+{
+    return row >= 0 && size_t(row) < heardRows.size() && heardRows[size_t(row)];
+}
+
+juce::StringArray StartMidiLearnViewController::unconnectedSourceNames() const
+{
+    juce::StringArray names;
+    for (const auto& source : hub.sources())
+        if (!source.connected)
+            names.add(source.name);
+    return names;
+}
+
 void StartMidiLearnViewController::showSwitchState(Button& button, bool heard)
 {
+    const auto row = size_t(button.tag() - 1);
+    if (row < heardRows.size())
+        heardRows[row] = heard;
     const auto picture = platform::ui::ImageLibrary::shared().image(heard ? heardPicture : ignoredPicture);
     for (const auto state : { Control::normal, Control::highlighted, Control::selected })
         button.setImage(picture, state);
@@ -142,6 +159,8 @@ void StartMidiLearnViewController::refreshSourceList()
     auto& page = view();
     const auto names = hub.sourceNames();
     const auto ignored = hub.ignoreSources();
+    const auto unconnected = unconnectedSourceNames();
+    heardRows.assign(size_t(names.size()), false);
     const float x = mMidiLearnButton->frame().getX();
     const float pageWidth = page.bounds().getWidth();
     for (int r = 0; r < names.size(); ++r)
@@ -151,7 +170,7 @@ void StartMidiLearnViewController::refreshSourceList()
         auto& button = platform::ui::addOwnedSubview<Button>(itemParts, *row, Button::Type::custom,
                                                              Rect(0, 0, switchWidth, rowHeight));
         button.setTag(r + 1);
-        showSwitchState(button, !ignored.contains(names[r]));
+        showSwitchState(button, !ignored.contains(names[r]) && !unconnected.contains(names[r]));
         itemActions.push_back(button.addTarget(
             [this, tag = r + 1](Control&, Control::Event) { ignoreDevice(tag); }, Control::touchUpInside));
         auto& label = platform::ui::addOwnedSubview<Label>(
@@ -183,11 +202,18 @@ void StartMidiLearnViewController::ignoreDevice(int tag)
         return;
     const auto& name = names[tag - 1];
     auto ignored = hub.ignoreSources();
-    const bool heard = ignored.contains(name);
+    const bool wired = !unconnectedSourceNames().contains(name);
+    bool heard = !(wired && !ignored.contains(name));
     if (heard)
-        ignored.removeString(name);
-    else
-        ignored.add(name);
+    {
+        // A source that is not wired in is wired in first.
+        if (!wired)
+            heard = hub.connectSource(name, true);
+        if (heard)
+            ignored.removeString(name);
+    }
+    else if (!hub.connectSource(name, false))
+        ignored.add(name); // what cannot be wired out is ignored
     hub.setIgnoreSources(ignored);
     if (auto* button = sourceSwitch(tag - 1))
         showSwitchState(*button, heard);

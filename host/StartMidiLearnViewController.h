@@ -53,7 +53,8 @@ public:
     void midiLearnPressed();
     /** OMNI, 01, ..., 16, OMNI, ... */
     void midiChannelSelectorChanged();
-    /** Switches the source of the row whose switch has the tag (row + 1) between heard and ignored. */
+    /** Switches the source of the row whose switch has the tag (row + 1) between heard and ignored; a
+        source the platform wires in (on JACK) is wired in or out instead. */
     void ignoreDevice(int tag);
     void refreshSourceList();
     int midiChannel() const { return mMidiChannel; }
@@ -68,6 +69,10 @@ public:
     {
         refreshSourceList();
     }
+    void midiSourceConnectionChanged(platform::MidiClient&, const platform::MidiEndpoint&) override
+    {
+        refreshSourceList();
+    }
 
     // The layout's parts, read by tests.
     platform::ui::Label* midiLearnBlurb() const { return mMidiLearnBlurb; }
@@ -79,6 +84,8 @@ public:
     const std::vector<std::unique_ptr<platform::ui::View>>& items() const { return mItems; }
     /** The switch of row r (tag r + 1), or nullptr. */
     platform::ui::Button* sourceSwitch(int row) const;
+    /** Whether row r's switch shows its source as heard. */
+    bool isSourceHeard(int row) const;
 
     /** The blurb with the program's name in it. */
     static juce::String blurbText(const juce::String& appName);
@@ -90,6 +97,8 @@ protected:
 
 private:
     void showSwitchState(platform::ui::Button& button, bool heard);
+    /** Sources listed but not playing into the program (on JACK: not wired in). */
+    juce::StringArray unconnectedSourceNames() const;
 
     MidiManager& hub;
     juce::String mAppName;
@@ -100,6 +109,7 @@ private:
 
     std::vector<std::unique_ptr<platform::ui::View>> parts;
     std::vector<std::unique_ptr<platform::ui::View>> mItems;
+    std::vector<bool> heardRows;
     std::vector<std::unique_ptr<platform::ui::View>> itemParts;
     std::vector<platform::ui::Control::TargetAttachment> actions, itemActions;
     platform::ui::Label* mMidiLearnBlurb = nullptr;

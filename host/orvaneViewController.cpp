@@ -487,6 +487,11 @@ void orvaneViewController::midiSourceRemoved(platform::MidiClient&, const platfo
     sourcesChanged();
 }
 
+void orvaneViewController::midiSourceConnectionChanged(platform::MidiClient&, const platform::MidiEndpoint&)
+{
+    sourcesChanged();
+}
+
 void orvaneViewController::midiDestinationAdded(platform::MidiClient&, const platform::MidiEndpoint&)
 {
     sourcesChanged();

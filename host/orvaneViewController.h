@@ -138,6 +138,7 @@ public:
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
     void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint&) override;
     void midiSourceRemoved(platform::MidiClient&, const platform::MidiEndpoint&) override;
+    void midiSourceConnectionChanged(platform::MidiClient&, const platform::MidiEndpoint&) override;
     void midiDestinationAdded(platform::MidiClient&, const platform::MidiEndpoint&) override;
     void midiDestinationRemoved(platform::MidiClient&, const platform::MidiEndpoint&) override;
 

@@ -75,6 +75,8 @@ public:
     virtual bool isInterAppConnected() const { return false; }
     virtual bool queryHostTransport(HostTransportState&) const { return false; }
     virtual void sendRemoteControlEvent(RemoteControlEvent) {}
+    /** The full name of the MIDI input other programs wire into ("client:port"); empty when it has none. */
+    virtual juce::String midiInputPortName() const { return {}; }
 };
 
 } // namespace platform

@@ -71,7 +71,7 @@ std::unique_ptr<JackInterAppClient> JackInterAppClient::open(const juce::String&
                                                  JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     if (withInput)
         self.inputPort = jack->portRegister(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    self.midiPort = jack->portRegister(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    self.midiPort = jack->portRegister(client, midiInputName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 
     const bool portsMissing = self.outputPorts[0] == nullptr || self.outputPorts[1] == nullptr ||
                               self.midiPort == nullptr || (withInput && self.inputPort == nullptr);

@@ -44,6 +44,9 @@ public:
     bool isInterAppConnected() const override { return connected.load(); }
     bool queryHostTransport(HostTransportState& state) const override;
     void sendRemoteControlEvent(RemoteControlEvent event) override;
+    juce::String midiInputPortName() const override { return clientName + ":" + midiInputName; }
+
+    static constexpr const char* midiInputName = "midi_in";
 
     double getSampleRate() const override;
 

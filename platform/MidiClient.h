@@ -13,7 +13,13 @@ struct MidiEndpoint
 {
     juce::String name;
     juce::String identifier;
+    /** Whether the source plays into the program. A client that hears every source it lists says so of
+        each; on JACK a source plays only while it is wired to the program's MIDI input. */
+    bool connected = true;
+    /** Whether the client can wire the source in and out (connectSource()). */
+    bool wirable = false;
 
+    /** The same endpoint, whatever its wiring. */
     bool operator==(const MidiEndpoint& other) const
     {
         return identifier == other.identifier && name == other.name;
@@ -44,6 +50,8 @@ public:
     virtual void midiSourceRemoved(MidiClient& client, const MidiEndpoint& source) = 0;
     virtual void midiDestinationAdded(MidiClient& client, const MidiEndpoint& destination) = 0;
     virtual void midiDestinationRemoved(MidiClient& client, const MidiEndpoint& destination) = 0;
+    /** A listed source was wired into the program or out of it (its `connected` changed). */
+    virtual void midiSourceConnectionChanged(MidiClient& /*client*/, const MidiEndpoint& /*source*/) {}
 
     /** Packets from a subscribed source or from the virtual destination (whose endpoint name is the client's
         virtualEndpointName()). */
@@ -76,6 +84,9 @@ public:
 
     /** Sends bytes to a destination; false when it cannot be opened or the bytes are not a message. */
     virtual bool send(const MidiEndpoint& destination, const std::uint8_t* bytes, int size) = 0;
+
+    /** Wires a wirable source into the program's MIDI input, or out of it; false when it cannot. */
+    virtual bool connectSource(const MidiEndpoint& /*source*/, bool /*connect*/) { return false; }
 
     /** Compares the system's lists with the known ones and tells the delegate of every change. */
     virtual void rescan() = 0;

@@ -171,6 +171,11 @@ juce::String AudioOutput::getDeviceName() const
     return outputUnit != nullptr ? outputUnit->getName() : juce::String();
 }
 
+juce::String AudioOutput::midiInputPortName() const
+{
+    return outputUnit != nullptr ? outputUnit->midiInputPortName() : juce::String();
+}
+
 bool AudioOutput::isHeard() const
 {
     return outputUnit != nullptr && outputUnit->isHeard();

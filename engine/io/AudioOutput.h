@@ -115,6 +115,8 @@ public:
 
     /** The name of the unit in use, for a status line; empty before createOutput. */
     juce::String getDeviceName() const;
+    /** The device's MIDI input that other programs wire into ("client:port"), or empty. Main thread. */
+    juce::String midiInputPortName() const;
     /** The rate the unit runs at (the engine's before createOutput). */
     double getDeviceSampleRate() const noexcept { return rateConverter.getDeviceRate(); }
     /** The latency the conversion to the unit's rate adds, in seconds; 0 when the unit runs at the engine's

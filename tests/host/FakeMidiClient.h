@@ -25,8 +25,8 @@ public:
     }
     bool setVirtualDestinationEnabled(bool enabled) override
     {
-        virtualEnabled = enabled;
-        return true;
+        virtualEnabled = enabled && canMakeVirtual;
+        return virtualEnabled == enabled;
     }
     bool isVirtualDestinationEnabled() const override { return virtualEnabled; }
     juce::String virtualEndpointName() const override { return endpointName; }
@@ -35,6 +35,16 @@ public:
         sent.push_back({ destination.name.toStdString(), Bytes(bytes, bytes + size) });
         return true;
     }
+    bool connectSource(const platform::MidiEndpoint& source, bool connect) override
+    {
+        for (auto& listed : sourceList)
+            if (listed == source && listed.wirable)
+            {
+                listed.connected = connect;
+                return true;
+            }
+        return false;
+    }
     void rescan() override {}
 
     platform::MidiClientDelegate* delegate = nullptr;
@@ -42,6 +52,8 @@ public:
     std::vector<platform::MidiEndpoint> destinationList;
     std::vector<juce::String> subscribed;
     bool virtualEnabled = false;
+    /** False: the virtual destination cannot be made, as when the sequencer is missing. */
+    bool canMakeVirtual = true;
     juce::String endpointName = "iVorthelVS";
     std::vector<std::pair<std::string, Bytes>> sent;
 };
