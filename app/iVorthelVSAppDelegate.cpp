@@ -24,6 +24,7 @@
 #include "synth/panels/SynthPanelPictures.h"
 #include "ui/controls/ControlPictures.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace orvane
@@ -251,6 +252,19 @@ void iVorthelVSAppDelegate::playTouchScript()
     touchPlayer = std::make_unique<platform::ui::TouchScriptPlayer>(
         std::move(script), mWindow->rootContent().touchDispatcher(),
         [this] { status("touch script finished"); });
+    // On the system's monotonic clock, which JACK's times also count, so a recording can be laid against
+    // the touches.
+    touchPlayer->setDispatchObserver(
+        [this](const std::vector<platform::ui::TouchDispatcher::FingerEvent>& events)
+        {
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+            for (const auto& e : events)
+                if (e.phase == platform::ui::Touch::Phase::began)
+                    status("touch down " + juce::String(e.finger) + " at " + juce::String(micros) +
+                           " us monotonic");
+        });
 }
 
 void iVorthelVSAppDelegate::watchMasterMeter()

@@ -100,6 +100,8 @@ public:
     virtual void resetSequenceControls(int index);
     virtual void copyPreviousSequenceControls(int index);
     virtual void filterMidiChannels(const juce::MidiBuffer& input, juce::MidiBuffer& output, int numSamples);
+    /** Queues a message for the engine. Its time stamp is a time of the system clock in seconds
+        (platform::absoluteTime()): now, or later for a message that must sound at a given time. */
     virtual void postMessageToEngine(const MidiMessage& message);
     /** Queues a message given as its bytes into the interface-to-engine queue, stamped timeStamp; takes
         nothing from the heap (extended messages included), so the audio thread uses it. */
@@ -291,7 +293,10 @@ protected:
     MidiMessageSequence initialControls;
 
     MidiMessageCollector engineToInterface;
-    MidiMessageCollector interfaceToEngine;
+    /** Senders stamp with the system clock: a message lands at the start of the block after it arrived, or at
+        its own frame when stamped ahead. */
+    MidiMessageCollector interfaceToEngine{ MidiMessageCollector::queueCapacity,
+                                            MidiMessageCollector::Placement::byClockTime };
     juce::MidiKeyboardState keyboardState;
 
     juce::MidiBuffer scheduledEvents;

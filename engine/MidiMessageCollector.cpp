@@ -15,7 +15,7 @@ namespace
 constexpr int bufferEventHeaderBytes = 6;
 
 /** A stamp far outside the int range (a millisecond stamp, say) must not overflow the position. */
-int positionOfStamp(double timeStamp) noexcept
+int truncatedStamp(double timeStamp) noexcept
 {
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
@@ -41,14 +41,44 @@ void addInOrder(juce::MidiBuffer& buffer, int& lastPosition, juce::MidiBuffer& o
     }
     buffer.addEvent(data, numBytes, position);
 }
+
+/** Appends an event whatever its position: the list of held messages keeps queue order, not position order.
+ */
+void append(juce::MidiBuffer& buffer, juce::MidiBuffer& oneEvent, const std::uint8_t* data, int numBytes,
+            int position)
+{
+    oneEvent.clear();
+    oneEvent.addEvent(data, numBytes, position);
+    buffer.data.addArray(oneEvent.data);
+}
+
+/** A time of the clock as a frame number modulo 2^32. */
+std::uint32_t clockFrame(double seconds, double sampleRate) noexcept
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llround(seconds * sampleRate)));
+}
+
+/** How many frames the first position lies after the second (negative: before). */
+std::int64_t framesAfter(std::uint32_t position, std::uint32_t origin) noexcept
+{
+    return static_cast<std::int32_t>(position - origin);
+}
 } // namespace
 
-MidiMessageCollector::MidiMessageCollector(int capacity) : queue(capacity)
+MidiMessageCollector::MidiMessageCollector(int capacity, Placement placementOfStamps)
+    : placement(placementOfStamps), queue(capacity)
 {
     // Room for a full queue, so that a drain never allocates.
-    incoming.ensureSize(static_cast<size_t>(queue.getCapacity()) *
-                        (MidiMessageQueue::bytesPerSlot + bufferEventHeaderBytes));
+    const auto queueBytes =
+        static_cast<size_t>(queue.getCapacity()) * (MidiMessageQueue::bytesPerSlot + bufferEventHeaderBytes);
+    incoming.ensureSize(queueBytes);
     oneEvent.ensureSize(static_cast<size_t>(queue.getMaxMessageBytes() + bufferEventHeaderBytes));
+    if (placement == Placement::byClockTime)
+    {
+        heldBytesCapacity = static_cast<int>(queueBytes);
+        later.ensureSize(queueBytes);
+        stillLater.ensureSize(queueBytes);
+    }
 }
 
 void MidiMessageCollector::reset(double newSampleRate)
@@ -56,7 +86,20 @@ void MidiMessageCollector::reset(double newSampleRate)
     sampleRate = newSampleRate;
     queue.pop([](const std::uint8_t*, int, int) {});
     incoming.clear();
+    later.clear();
     lastDrainMilliseconds = platform::Clock::get().nowMilliseconds();
+}
+
+int MidiMessageCollector::positionOfStamp(double timeStamp) const noexcept
+{
+    if (placement == Placement::bySamplePosition)
+        return truncatedStamp(timeStamp);
+
+    // A stamp already past (or none, or not a number) means now: the message keeps its place behind what
+    // its sender queued before.
+    const double now = platform::Clock::get().now();
+    const double ahead = timeStamp > now ? std::min(timeStamp - now, maxSecondsAhead) : 0.0;
+    return static_cast<int>(clockFrame(now + ahead, sampleRate.load()));
 }
 
 void MidiMessageCollector::addMessageToQueue(const MidiMessage& message)
@@ -76,6 +119,12 @@ void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destinati
 {
     // Re-armed before the pop: a message that slips in meanwhile costs one spare wake-up, never a lost one.
     arrivalSignalled.store(false);
+
+    if (placement == Placement::byClockTime)
+    {
+        drainByClockTime(destination, numSamples);
+        return;
+    }
 
     // In position order, and in queue order at equal positions, as they were queued.
     incoming.clear();
@@ -129,6 +178,49 @@ void MidiMessageCollector::removeNextBlockOfMessages(juce::MidiBuffer& destinati
         }
     }
 
+    incoming.clear();
+}
+
+void MidiMessageCollector::drainByClockTime(juce::MidiBuffer& destination, int numSamples)
+{
+    // A block of no length waits: the messages stay queued for the next one.
+    if (numSamples <= 0)
+        return;
+
+    const double now = platform::Clock::get().now();
+    const std::uint32_t blockStart = clockFrame(now, sampleRate.load());
+    lastDrainMilliseconds = now * 1000.0;
+
+    incoming.clear();
+    stillLater.clear();
+    int lastIncoming = 0;
+    const auto place = [&](const std::uint8_t* data, int numBytes, int position)
+    {
+        const std::int64_t frame = framesAfter(static_cast<std::uint32_t>(position), blockStart);
+        if (frame < numSamples)
+        {
+            addInOrder(incoming, lastIncoming, oneEvent, data, numBytes,
+                       static_cast<int>(std::max<std::int64_t>(frame, 0)));
+            return;
+        }
+        // Due in a later block. Held messages never outgrow the room taken for them: should they fill it,
+        // the rest land at this block's end rather than be lost.
+        if (stillLater.data.size() + numBytes + bufferEventHeaderBytes <= heldBytesCapacity)
+            append(stillLater, oneEvent, data, numBytes, position);
+        else
+            addInOrder(incoming, lastIncoming, oneEvent, data, numBytes, numSamples - 1);
+    };
+
+    // The held messages were queued before anything in the queue now.
+    for (const auto metadata : later)
+        place(metadata.data, metadata.numBytes, metadata.samplePosition);
+    queue.pop(place);
+    later.swapWith(stillLater);
+
+    int lastPlaced = destination.getLastEventTime();
+    for (const auto metadata : incoming)
+        addInOrder(destination, lastPlaced, oneEvent, metadata.data, metadata.numBytes,
+                   metadata.samplePosition);
     incoming.clear();
 }
 

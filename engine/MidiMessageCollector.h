@@ -13,9 +13,14 @@ namespace orvane
 
 /** The queue that carries MIDI between threads; every machine processor owns two.
 
-    A queued message is placed by its own time stamp: the stamp, truncated, is its sample position in the
-    queue. The drain spreads the queue over the samples that have passed since the previous drain, measured
-    with the system clock (platform::Clock).
+    A queued message is placed by its own time stamp, read one of two ways:
+    - bySamplePosition: the stamp, truncated, is its sample position in the queue. The drain spreads the
+      queue over the samples that have passed since the previous drain, measured with the system clock
+      (platform::Clock).
+    - byClockTime: the stamp is a time of the system clock (platform::Clock, seconds), as every sender of
+      the interface stamps. A message whose time has come by the drain lands at the block's first frame; one
+      stamped later lands at its own frame, counted from the drain, in this block or a later one. Messages
+      that land on the same frame keep the order they were queued in.
 
     Any thread may add, one thread drains (reset counts as a drain), and neither side ever waits for the
     other: the hand-over is a lock-free queue. A message added while a drain runs comes out at the next
@@ -29,7 +34,20 @@ public:
     /** Short messages a queue holds between two drains unless made for another number. */
     static constexpr int queueCapacity = 2048;
 
-    explicit MidiMessageCollector(int capacity = queueCapacity);
+    /** How a message's time stamp places it; see the class comment. */
+    enum class Placement
+    {
+        bySamplePosition,
+        byClockTime
+    };
+
+    /** How far ahead of the clock a byClockTime stamp may lie; a later one is taken as this far ahead. */
+    static constexpr double maxSecondsAhead = 1.0;
+
+    explicit MidiMessageCollector(int capacity = queueCapacity,
+                                  Placement placement = Placement::bySamplePosition);
+
+    Placement getPlacement() const noexcept { return placement; }
 
     /** Told on the adding thread when a message arrives in a queue that was empty at the last drain; once
         per drain at most, so a busy engine wakes its drainer only once between two drains. */
@@ -48,7 +66,7 @@ public:
         draining thread or while it does not drain. */
     void reset(double sampleRate);
 
-    /** Queues the message at sample position = its time stamp, truncated toward zero. */
+    /** Queues the message, placed by its time stamp. */
     void addMessageToQueue(const MidiMessage& message);
 
     /** The same for a message given as its bytes, which need not live in a MidiMessage: an extended one
@@ -65,13 +83,20 @@ public:
         the queue. */
     void removeNextBlockOfMessages(juce::MidiBuffer& destination, int numSamples);
 
-    // Keyboard and MIDI-input entries: the message is stamped with the clock's time in seconds.
+    // Keyboard and MIDI-input entries: the message is stamped with the clock's time in seconds; a MIDI-input
+    // message is queued with the stamp it comes with.
     void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
                        float velocity) override;
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
 
 private:
+    /** The queue position of a stamp: the stamp itself (bySamplePosition), or its frame on the clock kept
+        modulo 2^32 (byClockTime), whose difference to another such frame is right within hours. */
+    int positionOfStamp(double timeStamp) const noexcept;
+    void drainByClockTime(juce::MidiBuffer& destination, int numSamples);
+
+    const Placement placement;
     MidiMessageQueue queue;
     std::atomic<ArrivalListener*> arrivalListener{ nullptr };
     std::atomic<bool> arrivalSignalled{ false };
@@ -82,7 +107,12 @@ private:
     juce::MidiBuffer incoming;
     /** Room for one event, so that adding in order needs no insert. */
     juce::MidiBuffer oneEvent;
-    double sampleRate = 44100.0001;
+    /** byClockTime: messages due after the block they were drained in, at their queue positions, in the
+        order they were queued; and the room for their successors while a drain sorts them. */
+    juce::MidiBuffer later, stillLater;
+    int heldBytesCapacity = 0;
+    /** Written by reset, read by the adding threads too. */
+    std::atomic<double> sampleRate{ 44100.0001 };
 
     JUCE_DECLARE_NON_COPYABLE(MidiMessageCollector)
 };

@@ -16,8 +16,7 @@ public:
     virtual ~Clock() = default;
 
     /** Seconds since the start of 2001, taken from the wall clock once and then advanced monotonically:
-        never goes backwards. A stamp of this size lies beyond any block, so a stamped message placed by a
-        MIDI collector lands at the end of the next block. */
+        never goes backwards. The engine's queue from the interface reads its stamps on this clock. */
     virtual double now() const = 0;
 
     double nowMilliseconds() const { return now() * 1000.0; }

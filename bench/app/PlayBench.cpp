@@ -145,10 +145,11 @@ void mainPageFrameWhilePlayed(benchmark::State& state)
 BENCHMARK(mainPageFrameWhilePlayed)->Name("MainPageFrameWhilePlayed")->Unit(benchmark::kMillisecond);
 
 /** A finger lands on middle C somewhere inside a block period; blocks are rendered until the note is heard.
+    Prints the mean and worst frames from the touch to the note's first sample (frames_mean, frames_worst).
     Goal: within one audio block (512 frames, 11.6 ms). The interface-to-engine queue puts a message stamped
-    with the time at the last sample of the next block, so a touch waits for the rest of its period and then
-    for a whole block: between one and two blocks. The argument is the device's rate: away from 44,100 Hz
-    the engine runs ahead of the device by the conversion's latency, which the touch waits for too. */
+    with the time at the start of the next block, so a touch waits for the rest of its period and then for
+    the instrument's own short queue. The argument is the device's rate: away from 44,100 Hz the engine runs
+    ahead of the device by the conversion's latency, which the touch waits for too. */
 void keyTouchToFirstSample(benchmark::State& state)
 {
     Instrument instrument(static_cast<double>(state.range(0)));

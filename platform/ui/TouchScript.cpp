@@ -260,6 +260,8 @@ void TouchScriptPlayer::playGroup()
                               fingersDown.end());
     }
     next = end;
+    if (dispatchObserver)
+        dispatchObserver(batch);
     dispatcher.dispatch(batch);
     if (next < script.steps.size())
         scheduleNext();

@@ -77,6 +77,12 @@ public:
 
     bool isPlaying() const { return next < script.steps.size(); }
 
+    /** Told of each group of events just before it is dispatched (a program that reports when it touched). */
+    void setDispatchObserver(std::function<void(const std::vector<TouchDispatcher::FingerEvent>&)> observer)
+    {
+        dispatchObserver = std::move(observer);
+    }
+
 private:
     void scheduleNext();
     void playGroup();
@@ -84,6 +90,7 @@ private:
     TouchScript script;
     TouchDispatcher& dispatcher;
     std::function<void()> finished;
+    std::function<void(const std::vector<TouchDispatcher::FingerEvent>&)> dispatchObserver;
     ToolkitTimer timer;
     size_t next = 0;
     std::vector<int> fingersDown;

@@ -124,6 +124,69 @@ TEST(BlockPlayback, ANoteJustPlayedLiveIsNotPlayedAgainFromTheSequence)
 }
 
 //==============================================================================
+// Messages from the interface: a message stamped now sounds at the first frame of the next block, one stamped
+// for a later time at its own frame, and messages of one sender in the order sent.
+
+/** The messages the hook heard, as (note number or -1, sample from the first block). */
+std::vector<std::pair<int, long long>> heardNotes(const testing::ListeningMachine& machine)
+{
+    std::vector<std::pair<int, long long>> result;
+    for (const auto& e : machine.heard)
+        result.emplace_back(e.message.isNoteOnOrOff() ? e.message.getNoteNumber() : -1, e.sample);
+    return result;
+}
+
+TEST(InterfaceInput, AMessageStampedNowSoundsAtTheFirstFrameOfTheNextBlock)
+{
+    EngineRig rig;
+    rig.runBlocks(3);
+    const long long nextBlock = rig.samplesDone;
+    rig.play(rig.machine, noteOn(60));
+    rig.runBlock();
+    const std::vector<std::pair<int, long long>> expected{ { 60, nextBlock } };
+    EXPECT_EQ(heardNotes(rig.machine), expected);
+}
+
+TEST(InterfaceInput, MessagesOfOneSenderArriveInTheOrderSent)
+{
+    EngineRig rig;
+    rig.runBlock();
+    const long long nextBlock = rig.samplesDone;
+    rig.play(rig.machine, noteOn(60));
+    rig.play(rig.machine, MidiMessage::controllerEvent(1, 74, 10));
+    rig.play(rig.machine, noteOff(60));
+    rig.play(rig.machine, noteOn(48));
+    rig.runBlock();
+    const std::vector<std::pair<int, long long>> expected{
+        { 60, nextBlock }, { -1, nextBlock }, { 60, nextBlock }, { 48, nextBlock }
+    };
+    EXPECT_EQ(heardNotes(rig.machine), expected);
+    ASSERT_EQ(rig.machine.heard.size(), 4u);
+    EXPECT_TRUE(rig.machine.heard[2].message.isNoteOff(true));
+}
+
+TEST(InterfaceInput, AMessageStampedForALaterFrameLandsAtThatFrame)
+{
+    EngineRig rig;
+    rig.runBlock();
+    const long long nextBlock = rig.samplesDone;
+    // The next block starts one block's time from now on the rig's clock.
+    const auto stampedAt = [&rig, nextBlock](MidiMessage m, long long sample)
+    {
+        m.setTimeStamp(rig.clock.now() + double(sample - nextBlock + rig.numSamples) / engineSampleRate);
+        return m;
+    };
+    rig.machine.postMessageToEngine(stampedAt(noteOn(60), nextBlock + 100));
+    rig.machine.postMessageToEngine(stampedAt(noteOn(62), nextBlock + 700));
+    rig.machine.postMessageToEngine(stampedAt(noteOn(64), nextBlock + 100));
+    rig.runBlocks(3);
+    const std::vector<std::pair<int, long long>> expected{ { 60, nextBlock + 100 },
+                                                           { 64, nextBlock + 100 },
+                                                           { 62, nextBlock + 700 } };
+    EXPECT_EQ(heardNotes(rig.machine), expected);
+}
+
+//==============================================================================
 TEST(BlockOutput, OnlyChannelMessagesReachTheHookAndTheInterface)
 {
     EngineRig rig;
@@ -311,8 +374,8 @@ TEST_F(Recording, QuantizeAndSwingPlaceNotesOnTheGrid)
 TEST_F(Recording, UnquantizedNotesLandAtTheirOwnTick)
 {
     const double tick = recordNoteInBlockFrom(100);
-    // Stamped with the clock's time, the key lands on the block's last sample.
-    EXPECT_NEAR(tick, 100 + 511 * 8.0 * 120.0 / 44100.0, 1e-3);
+    // Stamped with the clock's time, the key lands on the block's first sample.
+    EXPECT_NEAR(tick, 100.0, 1e-3);
 }
 
 TEST_F(Recording, AQuantizedNoteAtTheLoopEndWrapsToTheNextSequenceUnlessLooping)
@@ -339,7 +402,7 @@ TEST_F(Recording, AQuantizedNoteAtTheLoopEndWrapsToTheNextSequenceUnlessLooping)
 
 TEST_F(Recording, AHeldNoteGrowsByWholeTicksPerBlock)
 {
-    rig.transport.play(89); // the key lands near tick 100
+    rig.transport.play(89); // the key lands on tick 89, the block's start
     rig.play(rig.machine, noteOn(60));
     rig.runBlock();
     rig.runBlocks(80); // 80 more blocks held: about 892 ticks at 11.1456 per block
@@ -349,10 +412,10 @@ TEST_F(Recording, AHeldNoteGrowsByWholeTicksPerBlock)
     const auto& notes = rig.machine.getSequence(0).notes;
     ASSERT_EQ(notes.getNumEvents(), 2);
     const double onTick = notes.getEventTime(0);
-    EXPECT_NEAR(onTick, 100.1, 0.1);
+    EXPECT_NEAR(onTick, 89.0, 1e-3);
     ASSERT_NE(notes.getEventPointer(0)->noteOffObject, nullptr);
-    // Each block adds 11 whole ticks: 101 + 81 x 11.
-    EXPECT_EQ(notes.getTimeOfMatchingKeyUp(0), 992.0);
+    // Each block adds 11 whole ticks: 90 + 81 x 11.
+    EXPECT_EQ(notes.getTimeOfMatchingKeyUp(0), 981.0);
 }
 
 TEST_F(Recording, EveryRecordedNoteIsReportedAndCountsAPass)

@@ -122,9 +122,9 @@ TEST_F(CollectorTest, DrainEmptiesTheQueue)
     EXPECT_TRUE(drainAfter(blockSize).isEmpty());
 }
 
-TEST_F(CollectorTest, AbsoluteTimeStampsLandAtTheEndOfTheBlock)
+TEST_F(CollectorTest, AKeyboardNoteOnASamplePositionQueueLandsAtTheEndOfTheBlock)
 {
-    // Senders stamp with the clock's absolute seconds; the message sounds at the end of the next block.
+    // Such a queue reads the clock's seconds as a position far beyond the block.
     juce::MidiKeyboardState keyboard;
     keyboard.addListener(&collector);
     keyboard.noteOn(1, 64, 1.0f);
@@ -146,6 +146,146 @@ TEST_F(CollectorTest, HugeOrInvalidStampsDoNotOverflowThePosition)
         EXPECT_GE(metadata.samplePosition, 0);
         EXPECT_LT(metadata.samplePosition, blockSize);
     }
+}
+
+//==============================================================================
+// A queue that reads its stamps on the system clock, as the engine's queue from the interface does.
+
+class ClockCollectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { collector.reset(sampleRate); }
+
+    /** Queues a note stamped framesAhead frames after the clock's time now. */
+    void queueNote(int note, double framesAhead)
+    {
+        auto m = MidiMessage::noteOn(1, note, std::uint8_t(100));
+        m.setTimeStamp(clock.now() + framesAhead / sampleRate);
+        collector.addMessageToQueue(m);
+    }
+
+    juce::MidiBuffer drainAfter(double elapsedSamples)
+    {
+        clock.advance(elapsedSamples / sampleRate);
+        juce::MidiBuffer out;
+        collector.removeNextBlockOfMessages(out, blockSize);
+        return out;
+    }
+
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    MidiMessageCollector collector{ MidiMessageCollector::queueCapacity,
+                                    MidiMessageCollector::Placement::byClockTime };
+};
+
+TEST_F(ClockCollectorTest, AMessageStampedNowLandsAtTheStartOfTheNextBlock)
+{
+    // However far into the period the message came, and whatever the stamp's past.
+    for (const double cameAfter : { 1.0, 100.0, 511.0, 3000.0 })
+    {
+        queueNote(60, 0.0);
+        queueNote(61, -cameAfter);
+        const auto out = drainAfter(cameAfter);
+        const std::vector<std::pair<int, int>> expected{ { 60, 0 }, { 61, 0 } };
+        EXPECT_EQ(notesAndPositions(out), expected) << "came " << cameAfter << " frames before the block";
+    }
+}
+
+TEST_F(ClockCollectorTest, TheKeyboardEntryStampsWithTheClockAndSoundsAtTheBlockStart)
+{
+    juce::MidiKeyboardState keyboard;
+    keyboard.addListener(&collector);
+    keyboard.noteOn(1, 64, 1.0f);
+    keyboard.removeListener(&collector);
+    const auto out = drainAfter(300);
+    const std::vector<std::pair<int, int>> expected{ { 64, 0 } };
+    EXPECT_EQ(notesAndPositions(out), expected);
+}
+
+TEST_F(ClockCollectorTest, MessagesOfOneFrameKeepTheOrderTheyWereQueuedIn)
+{
+    const int notes[] = { 70, 50, 60, 40, 80 };
+    for (const int note : notes)
+        queueNote(note, 0.0);
+    queueNote(90, 200.0);
+    queueNote(30, 200.0);
+    const auto out = drainAfter(0.0);
+    const std::vector<std::pair<int, int>> expected{ { 70, 0 }, { 50, 0 },   { 60, 0 },  { 40, 0 },
+                                                     { 80, 0 }, { 90, 200 }, { 30, 200 } };
+    EXPECT_EQ(notesAndPositions(out), expected);
+}
+
+TEST_F(ClockCollectorTest, AMessageStampedAheadLandsAtItsOwnFrame)
+{
+    struct Case
+    {
+        double framesAhead;  // stamped this far after the clock when queued
+        double drainedAfter; // the block starts this many frames after the queueing
+        int block;           // the block (0: the first drained) it lands in
+        int frame;
+    };
+    const Case cases[] = {
+        { 100.0, 0.0, 0, 100 }, { 100.0, 60.0, 0, 40 },  { 100.0, 150.0, 0, 0 },  { 511.0, 0.0, 0, 511 },
+        { 512.0, 0.0, 1, 0 },   { 700.0, 100.0, 1, 88 }, { 1500.0, 0.0, 2, 476 },
+    };
+    for (const auto& c : cases)
+    {
+        collector.reset(sampleRate);
+        queueNote(60, c.framesAhead);
+        std::vector<std::pair<int, int>> landed;
+        for (int block = 0; block < 4; ++block)
+            for (const auto& [note, frame] :
+                 notesAndPositions(drainAfter(block == 0 ? c.drainedAfter : blockSize)))
+                landed.emplace_back(block, frame);
+        const std::vector<std::pair<int, int>> expected{ { c.block, c.frame } };
+        EXPECT_EQ(landed, expected) << "stamped " << c.framesAhead << " ahead, drained after "
+                                    << c.drainedAfter;
+    }
+}
+
+TEST_F(ClockCollectorTest, AHeldMessageStaysBeforeLaterOnesOfItsFrame)
+{
+    queueNote(60, 600.0);
+    EXPECT_TRUE(drainAfter(0.0).isEmpty());
+    clock.advance(400.0 / sampleRate);
+    queueNote(61, 200.0); // the same time as the held one
+    queueNote(62, 0.0);
+    const auto out = drainAfter(112.0);
+    const std::vector<std::pair<int, int>> expected{ { 62, 0 }, { 60, 88 }, { 61, 88 } };
+    EXPECT_EQ(notesAndPositions(out), expected);
+}
+
+TEST_F(ClockCollectorTest, StampsFarAheadOrInvalidStillLandWithinASecond)
+{
+    queueNote(60, 1.0e12);
+    queueNote(61, std::numeric_limits<double>::quiet_NaN());
+    queueNote(62, -1.0e12);
+    std::vector<std::pair<int, int>> landed;
+    const int blocksInASecond = static_cast<int>(sampleRate) / blockSize + 1;
+    for (int block = 0; block <= blocksInASecond; ++block)
+        for (const auto& [note, frame] : notesAndPositions(drainAfter(block == 0 ? 0.0 : blockSize)))
+            landed.emplace_back(note, block * blockSize + frame);
+    const std::vector<std::pair<int, int>> expected{ { 61, 0 }, { 62, 0 }, { 60, int(sampleRate) } };
+    EXPECT_EQ(landed, expected);
+}
+
+TEST_F(ClockCollectorTest, AnEmptyBlockLeavesTheMessagesForTheNext)
+{
+    queueNote(60, 0.0);
+    juce::MidiBuffer none;
+    collector.removeNextBlockOfMessages(none, 0);
+    EXPECT_TRUE(none.isEmpty());
+    const std::vector<std::pair<int, int>> expected{ { 60, 0 } };
+    EXPECT_EQ(notesAndPositions(drainAfter(blockSize)), expected);
+}
+
+TEST_F(ClockCollectorTest, ResetForgetsHeldMessages)
+{
+    queueNote(60, 2000.0);
+    EXPECT_TRUE(drainAfter(0.0).isEmpty());
+    collector.reset(sampleRate);
+    for (int block = 0; block < 6; ++block)
+        EXPECT_TRUE(drainAfter(blockSize).isEmpty());
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST(SequenceLock, BlocksThatFindTheLoopsBeingEditedPlayThemLateAndLoseNothing)
 
     // The live key sounds on time; the loop notes of the held blocks come with the first block after, in
     // their order, and end where they would have ended.
-    ASSERT_EQ(sampleOf(reference.heard, 70, true), 2 * blockSize + blockSize - 1);
+    ASSERT_EQ(sampleOf(reference.heard, 70, true), 2 * blockSize);
     EXPECT_EQ(sampleOf(edited.heard, 70, true), sampleOf(reference.heard, 70, true));
     EXPECT_EQ(sampleOf(edited.heard, 70, false), sampleOf(reference.heard, 70, false));
     ASSERT_EQ(sampleOf(reference.heard, 20, true), 20 * 64);

@@ -1047,5 +1047,26 @@ TEST(VorthelVMachineSelection, ASelectionReachesThePluginWhateverChannelTheMachi
     }
 }
 
+TEST(VorthelVMachineSelection, ASelectionIsStampedByTheSystemClock)
+{
+    // The engine's queue reads its stamps on this clock: a stamp from any other would land at another time.
+    struct StampKeeper : VorthelVMachine
+    {
+        using VorthelVMachine::VorthelVMachine;
+        void postMessageToEngine(const MidiMessage& message) override
+        {
+            stamps.push_back(message.getTimeStamp());
+        }
+        std::vector<double> stamps;
+    };
+    platform::ManualClock clock(800000321.25);
+    platform::ScopedClock scopedClock{ clock };
+    FakePluginHolder holder;
+    StampKeeper machine(holder.factory(), {});
+    machine.postPresetSelection(1, 2, 3);
+    const std::vector<double> expected(3, 800000321.25);
+    EXPECT_EQ(machine.stamps, expected);
+}
+
 } // namespace
 } // namespace orvane
