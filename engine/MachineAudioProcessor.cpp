@@ -3,6 +3,7 @@
 #include "engine/EngineMessage.h"
 #include "engine/Transport.h"
 #include "platform/Clock.h"
+#include "synth/ParameterIds.h"
 
 #include <cmath>
 #include <iostream>
@@ -24,8 +25,8 @@ constexpr int scratchChannels = 32;
 // Samples the bypass scratch buffer is built for. A bypassed block resizes it to its own length without
 // giving the memory back, so every block up to this length can use it.
 constexpr int scratchCapacity = 2 * systemBlockSize;
-constexpr int allNotesOffController = 123;
-constexpr int modulationWheelController = 1;
+constexpr int allNotesOffController = vrtx::MidiController::kAllNotesOff;
+constexpr int modulationWheelController = vrtx::MidiController::kModWheel;
 
 bool isValidControllerNumber(int number) noexcept
 {

@@ -11,9 +11,9 @@ namespace orvane
 
 namespace
 {
-constexpr int modulationWheel = 1;
-constexpr int firstModeController = 123;
-constexpr int lastModeController = 127;
+constexpr int modulationWheel = vrtx::MidiController::kModWheel;
+constexpr int firstModeController = vrtx::MidiController::kAllNotesOff;
+constexpr int lastModeController = vrtx::MidiController::kPolyModeOn;
 constexpr int stepGranularity = 4;
 constexpr int maxControllerValue = 127;
 } // namespace

@@ -81,8 +81,8 @@ public:
     };
 
     static constexpr int parametersPerChannel = vrtx::ParameterController::kPerChannel;
-    static constexpr int bankSelectController = 0;
-    static constexpr int subBankSelectController = 32;
+    static constexpr int bankSelectController = vrtx::MidiController::kBankSelect;
+    static constexpr int subBankSelectController = vrtx::MidiController::kBankSelectLsb;
     static constexpr int firstMatrixAmount = vrtx::ParameterId::kPanVoice1;
     static constexpr int lastMatrixAmount = vrtx::ParameterId::kPanVoice8;
     static constexpr int firstSelectorParameter = vrtx::ParameterId::kMatrixSelector1;

@@ -148,58 +148,58 @@ void kSamplerSound::setParameter(int type, int v)
     const float c = controllerFraction(v);
     switch (type)
     {
-    case 1:
+    case ParameterType::pitchShift:
         pitchShift = float(double(v) / 128.0 * 24.0 - 12.0);
         break;
-    case 2:
+    case ParameterType::gain:
         gain = 2.0f * c;
         break;
-    case 3:
+    case ParameterType::attack:
         adsr.setAttackTime(2.0f * c);
         break;
-    case 4:
+    case ParameterType::sustain:
         adsr.setSustainLevel(c);
         break;
-    case 5:
+    case ParameterType::decay:
         adsr.setDecayTime(2.0f * c + 0.01f);
         break;
-    case 6:
+    case ParameterType::release:
         if (v == 127 && !looping)
             adsr.setReleaseRate(0.0f);
         else
             adsr.setReleaseTime(2.0f * c + 0.05f);
         break;
-    case 7:
+    case ParameterType::outputPair:
         leftOutputChannel = 2 * v;
         rightOutputChannel = 2 * v + 1;
         break;
-    case 8:
+    case ParameterType::reverse:
         reverse = v != 0;
         break;
-    case 9:
+    case ParameterType::looping:
         if (slicePattern != nullptr)
             slicePattern->repeats = v != 0;
         else
             looping = v != 0;
         break;
-    case 10:
+    case ParameterType::length:
         length = v;
         updateEnvelopes();
         break;
-    case 11:
+    case ParameterType::gate:
         gate = v;
         updateEnvelopes();
         break;
-    case 13:
+    case ParameterType::drive:
         drive = c;
         break;
-    case 14:
+    case ParameterType::balance:
         balance = float(double(v) / 128.0);
         break;
-    case 15:
+    case ParameterType::lowPass:
         lpFilter = c;
         break;
-    case 16:
+    case ParameterType::transpose:
         transpose = float(v - 64);
         break;
     default:

@@ -38,7 +38,27 @@ public:
 
     bool appliesToNote(int midiNoteNumber) override { return midiNotes[midiNoteNumber]; }
     bool appliesToChannel(int midiChannel) override { return midiChannel == controlChannel; }
-    /** Types 1-16 from a controller value 0-127; other types are ignored. */
+    /** The settings setParameter changes, by type; type 12 changes nothing. */
+    struct ParameterType
+    {
+        static constexpr int pitchShift = 1;
+        static constexpr int gain = 2;
+        static constexpr int attack = 3;
+        static constexpr int sustain = 4;
+        static constexpr int decay = 5;
+        static constexpr int release = 6;
+        static constexpr int outputPair = 7;
+        static constexpr int reverse = 8;
+        static constexpr int looping = 9;
+        static constexpr int length = 10;
+        static constexpr int gate = 11;
+        static constexpr int drive = 13;
+        static constexpr int balance = 14;
+        static constexpr int lowPass = 15;
+        static constexpr int transpose = 16;
+    };
+
+    /** Types pitchShift to transpose from a controller value 0-127; other types are ignored. */
     void setParameter(int type, int value) override;
 
     /** Clamps the range into the file, moves the loop onto it and preloads its start. Keeps the old range

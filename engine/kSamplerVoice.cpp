@@ -1,6 +1,7 @@
 #include "engine/kSamplerVoice.h"
 
 #include "engine/EngineConstants.h"
+#include "synth/ParameterIds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -256,9 +257,9 @@ void kSamplerVoice::clearCurrentNote()
 
 void kSamplerVoice::controllerMoved(int controllerNumber, int newValue)
 {
-    if (controllerNumber == 11)
+    if (controllerNumber == vrtx::MidiController::kExpression)
         hold = false;
-    else if (controllerNumber == 1 && pitchControllerOn)
+    else if (controllerNumber == vrtx::MidiController::kModWheel && pitchControllerOn)
         pitchOffset = double(newValue) / 127.0 * 24.0 - 12.0;
     else
         playbackTempo = double(newValue) / 127.0 * 100.0 + 100.0;

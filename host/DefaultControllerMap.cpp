@@ -76,9 +76,11 @@ int DefaultControllerMap::apply(MidiManager& hub, const platform::UserDefaults& 
         const int value = table[static_cast<size_t>(external)];
         if (value == unbound)
             continue;
-        for (const void* control : panel.controlsForDefaultMap(value % 128))
+        const auto panelController = vrtx::ParameterController::of(value);
+        for (const void* control : panel.controlsForDefaultMap(panelController.number))
         {
-            if (panel.channelForDefaultMap(control) != value / 128 + 1 || isPresent(external, control))
+            if (panel.channelForDefaultMap(control) != panelController.channel ||
+                isPresent(external, control))
                 continue;
             hub.addMidiLearnTarget(&delegate, nullptr, MidiTarget::controllerType, external, externalChannel,
                                    control, source);

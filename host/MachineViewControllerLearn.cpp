@@ -7,6 +7,7 @@
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/ToolkitTimer.h"
+#include "synth/ParameterIds.h"
 #include "ui/controls/KUIControl.h"
 #include "ui/controls/PianoKeyboard.h"
 
@@ -22,7 +23,7 @@ using platform::ui::View;
 namespace
 {
 constexpr int controllerStatus = 0xB0, noteOnStatus = 0x90, noteOffStatus = 0x80, pitchWheelStatus = 0xE0;
-constexpr int allNotesOffController = 123;
+constexpr int allNotesOffController = vrtx::MidiController::kAllNotesOff;
 /** Channel 16 is left alone: its notes are not the learned hardware's. */
 constexpr int lastSilencedChannel = 15;
 constexpr float overlayEnterScale = 2.0f, overlayLeaveScale = 1.5f;

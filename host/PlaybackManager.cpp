@@ -26,10 +26,10 @@ constexpr int previewNoGainFade = 0;
 constexpr int previewIgnoresTransients = 1;
 constexpr int sliceKeepsTransients = 0;
 
-/** Settings of a one-shot preview sound: gated (11) for the whole file (10), never looping (9). */
-constexpr int previewGateParameter = 11;
-constexpr int previewLengthParameter = 10;
-constexpr int previewLoopParameter = 9;
+/** Settings of a one-shot preview sound: gated for the whole file, never looping. */
+constexpr int previewGateParameter = kSamplerSound::ParameterType::gate;
+constexpr int previewLengthParameter = kSamplerSound::ParameterType::length;
+constexpr int previewLoopParameter = kSamplerSound::ParameterType::looping;
 
 juce::BigInteger previewNoteSet(int note)
 {

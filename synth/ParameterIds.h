@@ -269,6 +269,9 @@ struct ParameterId
 
     static constexpr int kFirst = kOscAWidth;
     static constexpr int kLast = kFootExpression;
+    /** The plug-in declares kFirst to kLastDeclared to its host; the ids after it are reached all the same.
+     */
+    static constexpr int kLastDeclared = kMatrixSelector11;
 };
 
 /** The MIDI controller that carries a parameter between the panels and the instrument: id n is controller n
@@ -285,6 +288,27 @@ struct ParameterController
     static constexpr int channelOf(int id) { return of(id).channel; }
     /** The parameter id a controller addresses. */
     static constexpr int idOf(int number, int channel) { return (channel - 1) * kPerChannel + number; }
+};
+
+/** MIDI controller numbers with a meaning of their own, beside the ones that carry parameters. */
+struct MidiController
+{
+    static constexpr int kBankSelect = 0;
+    static constexpr int kModWheel = 1;
+    static constexpr int kDataEntry = 6;
+    static constexpr int kExpression = 11;
+    static constexpr int kBankSelectLsb = 32;
+    static constexpr int kDataEntryLsb = 38;
+    static constexpr int kSustain = 64;
+    static constexpr int kNrpnLsb = 98;
+    static constexpr int kNrpnMsb = 99;
+    static constexpr int kRpnLsb = 100;
+    static constexpr int kRpnMsb = 101;
+    /** The last controller below the channel-mode messages that the instrument takes as a plain one. */
+    static constexpr int kLastPlain = 122;
+    static constexpr int kAllNotesOff = 123;
+    /** The last channel-mode message. */
+    static constexpr int kPolyModeOn = 127;
 };
 
 } // namespace vrtx

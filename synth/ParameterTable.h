@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
+
 #include <cstddef>
 
 namespace vrtx
@@ -112,10 +114,10 @@ struct ParameterInfo
 class ParameterTable
 {
 public:
-    static constexpr int kMaxId = 220;
+    static constexpr int kMaxId = ParameterId::kLast;
     static constexpr int kIdCount = kMaxId + 1;
     /** Parameters the plug-in declares to a host; the ids above are reached all the same. */
-    static constexpr int kDeclaredCount = 209;
+    static constexpr int kDeclaredCount = ParameterId::kLastDeclared + 1;
 
     static constexpr size_t kMaxLongNameLength = 35;
     /** Longest display text, from "%.2f ms" of -3.4e38 stored as a raw value. */

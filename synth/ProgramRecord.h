@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -33,9 +35,9 @@ public:
     static constexpr size_t kNameSize = 48;
     static constexpr size_t kControlMapOffset = 1056;
 
-    static constexpr int kFirstSelectorId = 198;
-    static constexpr int kLastSelectorId = 208;
-    static constexpr int kMidiChannelId = 193;
+    static constexpr int kFirstSelectorId = ParameterId::kMatrixSelector1;
+    static constexpr int kLastSelectorId = ParameterId::kMatrixSelector11;
+    static constexpr int kMidiChannelId = ParameterId::kMidiChannel;
     static constexpr int kHighestMidiChannel = 16;
 
     /** Size of each of the bank, sub-bank and preset name fields kept beside the record. */

@@ -4,6 +4,7 @@
 #include "platform/AudioEffectX.h"
 #include "synth/DispatchTarget.h"
 #include "synth/ParameterDispatch.h"
+#include "synth/ParameterIds.h"
 #include "synth/ParameterTable.h"
 #include "synth/PresetSelection.h"
 #include "synth/PresetStoreAccess.h"
@@ -48,7 +49,7 @@ class VorthelV : public platform::AudioEffectX,
 public:
     static constexpr int32_t kUniqueId = platform::fourCharCode('V', '5', 'V', '2');
     static constexpr int32_t kProgramSlots = 1;
-    static constexpr int32_t kDeclaredParameters = 209;
+    static constexpr int32_t kDeclaredParameters = ParameterId::kLastDeclared + 1;
     static constexpr int32_t kChannels = 2;
     static constexpr int32_t kVendorVersion = 2540;
     static constexpr const char* kEffectName = "Vorthel-V2";
@@ -79,11 +80,11 @@ public:
     static constexpr float kNoSustainReference = -1.0f;
 
     /** Controller numbers with a meaning of their own. */
-    static constexpr int kBankSelectController = 0;
-    static constexpr int kModWheelController = 1;
-    static constexpr int kBankSelectLsbController = 32;
-    static constexpr int kSustainController = 64;
-    static constexpr int kLastPlainController = 122;
+    static constexpr int kBankSelectController = MidiController::kBankSelect;
+    static constexpr int kModWheelController = MidiController::kModWheel;
+    static constexpr int kBankSelectLsbController = MidiController::kBankSelectLsb;
+    static constexpr int kSustainController = MidiController::kSustain;
+    static constexpr int kLastPlainController = MidiController::kLastPlain;
     static constexpr int kNrpnOffset = 128;
     /** Parameter numbers are 14 bits on the wire. */
     static constexpr int kHighestNrpnNumber = 16383;

@@ -95,7 +95,7 @@ void streamingVoices(benchmark::State& state, float transpose, bool sliced)
         const auto& file = sliced ? benchFiles().slicedFile : benchFiles().files[i % fileCount];
         kSamplerSound::Ptr sound = new kSamplerSound(file.getFullPathName(), key, 1, i, 0, sliced ? 0 : 1);
         sound->transpose = transpose;
-        sound->setParameter(11, 1); // gated
+        sound->setParameter(kSamplerSound::ParameterType::gate, 1);
         sound->setLooping(true);
         sound->loopStart = 0;
         sound->loopEnd = sound->fileLength;

@@ -36,6 +36,14 @@ void MachineSubController::toggleWavePicker(platform::ui::Button& button,
                              platform::ui::ArrowDirection::left, true);
 }
 
+void MachineSubController::dismissWavePickers(bool animated) const
+{
+    for (int parameter : waveParameters)
+        if (auto* picker = mainController().getOscForSignal(parameter);
+            picker != nullptr && picker->popover() != nullptr)
+            picker->popover()->dismiss(animated);
+}
+
 void MachineSubController::stepWave(const platform::ui::Button& button, int step) const
 {
     auto* picker = mainController().getOscForSignal(button.tag());

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
+
 #include "platform/ui/ViewController.h"
 
+#include <array>
 #include <functional>
 
 namespace platform::ui
@@ -21,6 +24,13 @@ class VorthelVSPanelServices;
 class MachineSubController : public platform::ui::ViewController
 {
 public:
+    /** The wave parameters of oscillators A to D: the tags of the pages' wave buttons and the keys of the
+        parent's wave pickers. */
+    static constexpr std::array<int, 4> waveParameters{ vrtx::ParameterId::kWaveANumber,
+                                                        vrtx::ParameterId::kWaveBNumber,
+                                                        vrtx::ParameterId::kWaveCNumber,
+                                                        vrtx::ParameterId::kWaveDNumber };
+
     MachineSubController(VorthelVSPanelServices& parent, MachineAudioProcessor& machine)
         : mParentView(parent), mSharedAudioProc(machine)
     {
@@ -38,6 +48,8 @@ protected:
     void toggleWavePicker(platform::ui::Button& button, const std::function<void()>& closePage);
     /** Steps a wave button's picker to the wave before (-1) or after (+1). */
     void stepWave(const platform::ui::Button& button, int step) const;
+    /** Closes the four wave pickers' popovers. */
+    void dismissWavePickers(bool animated) const;
 
 private:
     VorthelVSPanelServices& mParentView;

@@ -44,9 +44,10 @@ namespace orvane
 
 namespace
 {
-constexpr int allNotesOffController = 123;
-constexpr int pitchBendController = 103;
-constexpr int modWheelController = 104;
+constexpr int allNotesOffController = vrtx::MidiController::kAllNotesOff;
+// A hardware wheel reaches the panel's own wheels as the controllers of their parameters.
+constexpr int pitchBendController = vrtx::ParameterController::numberOf(vrtx::ParameterId::kPitchBend);
+constexpr int modWheelController = vrtx::ParameterController::numberOf(vrtx::ParameterId::kModWheel);
 constexpr int panelChannel = 1;
 /** 14-bit wheel to 7-bit controller. */
 constexpr double pitchWheelDivisor = 129.0;
@@ -54,7 +55,8 @@ constexpr double midiLedOnSeconds = 0.2;
 constexpr double motionPollSeconds = 0.02;
 // How often the main thread looks for hook work the audio thread marked (a preset landed).
 constexpr double hookWorkLookSeconds = 0.02;
-constexpr int motionXParameter = 196, motionYParameter = 197;
+constexpr int motionXParameter = vrtx::ParameterId::kControlValue1,
+              motionYParameter = vrtx::ParameterId::kControlValue2;
 constexpr int lfoWaveSteps = 4;
 constexpr int wheelPictures = 94;
 
@@ -313,7 +315,7 @@ platform::ui::Control* VorthelVSController::mappedControl(const void* identity) 
 {
     if (identity == nullptr)
         return nullptr;
-    for (int number = 0; number < 128; ++number)
+    for (int number = 0; number < vrtx::ParameterController::kPerChannel; ++number)
         if (const auto* list = controlsForNumber(number))
             for (const auto& control : *list)
                 if (control != nullptr && static_cast<const void*>(control.getComponent()) == identity)
@@ -639,7 +641,8 @@ void VorthelVSController::handleMessages(const juce::MidiBuffer& messages)
         }
         else if (message.isController() && isValidChannel(message.getChannel()))
         {
-            const int parameter = message.getControllerNumber() + 128 * (message.getChannel() - 1);
+            const int parameter =
+                vrtx::ParameterController::idOf(message.getControllerNumber(), message.getChannel());
             const int value = message.isExtendedController()
                                   ? static_cast<int>(message.getExtendedControllerData().value)
                                   : message.getControllerValue();
@@ -831,7 +834,9 @@ int VorthelVSController::midiLearnNumberForControl(const platform::ui::View& con
     if (&control == static_cast<const platform::ui::View*>(mKeyboard))
         return 0;
     const auto* mapped = mappedControl(static_cast<const void*>(&control));
-    return mapped != nullptr ? numberForControl(*mapped) + 128 * (channelForControl(*mapped) - 1) : -1;
+    return mapped != nullptr
+               ? vrtx::ParameterController::idOf(numberForControl(*mapped), channelForControl(*mapped))
+               : -1;
 }
 
 platform::ui::View* VorthelVSController::controlForMidiLearnNumber(int number, int controlType) const
@@ -840,7 +845,8 @@ platform::ui::View* VorthelVSController::controlForMidiLearnNumber(int number, i
         return number == 0 ? mKeyboard : nullptr;
     if (controlType != controllerLearnType || number < 0)
         return nullptr;
-    const int controller = number % 128, channel = number / 128 + 1;
+    const int controller = vrtx::ParameterController::numberOf(number),
+              channel = vrtx::ParameterController::channelOf(number);
     if (const auto* list = controlsForNumber(controller))
         for (const auto& control : *list)
             if (control != nullptr && channelForControl(*control) == channel)

@@ -95,8 +95,8 @@ constexpr const char* userGuidePage = "userguide-ivorthel";
 
 // Menu tags and layouts.
 constexpr int scaleMenuTag = 1, keyMenuTag = 2, polyphonyMenuTag = 3;
-constexpr int playModeController = 63, playModeChannel = 2;
-constexpr int waveParameters[] = { 5, 8, 11, 14 };
+constexpr int playModeController = vrtx::ParameterController::numberOf(vrtx::ParameterId::kPlayMode),
+              playModeChannel = vrtx::ParameterController::channelOf(vrtx::ParameterId::kPlayMode);
 
 const char* const scaleNames[] = {
     "Chromatic",      "Ionian (Major)",   "Dorian",           "Phrygian",    "Lydian",
@@ -582,7 +582,7 @@ void VorthelVSController::setupMenusAndPopovers()
         auto picker = std::make_unique<VorthelVSWaveSelectionPopover>(*this, machine);
         // In the pickers' own frame, at the picker's size.
         auto popover = picker->makePopover();
-        picker->selectOscillator(waveParameters[i]);
+        picker->selectOscillator(MachineSubController::waveParameters[i]);
         mWaveSelectionPopoverOsc[i] = std::move(picker);
         mWaveSelectionPopovers[i] = std::move(popover);
     }

@@ -20,14 +20,15 @@ namespace
 constexpr float effectsPageWidth = 1024.0f;
 constexpr float effectsPageHeight = 440.0f;
 
-constexpr int chorusOnParameter = 130;
-constexpr int chorusTypeParameter = 131;
-constexpr int delaySyncParameter = 134;
-constexpr int delayOnParameter = 135;
-constexpr int unisonParameter = 141;
+using P = vrtx::ParameterId;
+constexpr int chorusOnParameter = P::kChorusOn;
+constexpr int chorusTypeParameter = P::kChorusType;
+constexpr int delaySyncParameter = P::kDelaySync;
+constexpr int delayOnParameter = P::kDelayOn;
+constexpr int unisonParameter = P::kUnison;
 
-constexpr int chorusTypeController = 3; // on channel 2
-constexpr int chorusTypeChannel = 2;
+constexpr int chorusTypeController = vrtx::ParameterController::numberOf(P::kChorusType);
+constexpr int chorusTypeChannel = vrtx::ParameterController::channelOf(P::kChorusType);
 /** A switch is on from the middle of the controller range up. */
 constexpr int effectSwitchOnFrom = 64;
 /** Received chorus types split the range in three; sent ones are its ends and middle. */
@@ -161,7 +162,6 @@ void VorthelVSEffectsPanel::viewDidLoad()
 
 std::vector<VorthelVSEffectsPanel::Mapping> VorthelVSEffectsPanel::mappings() const
 {
-    using P = vrtx::ParameterId;
     return {
         { mChorusOnButton.get(), P::kChorusOn },
         { mUnisonButton.get(), P::kUnison },
@@ -185,8 +185,7 @@ void VorthelVSEffectsPanel::mapControls()
     // The overdrive's gains never come back as echoes; they start at rest.
     mPreGainKnob->setValueNoEvent(0.0f);
     mPostGainKnob->setValueNoEvent(0.0f);
-    for (const auto& mapping : mappings())
-        mainController().mapSubPanelControl(*mapping.control, mapping.number, mapping.channel);
+    SubPanelScaffold::mapOnParent(mainController(), mappings());
 }
 
 void VorthelVSEffectsPanel::setupControls()

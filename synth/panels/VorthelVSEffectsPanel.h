@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/ParameterIds.h"
+#include "synth/panels/SubPanelScaffold.h"
 #include "synth/panels/TitledSubPanel.h"
 
 #include "platform/ui/Control.h"
@@ -45,18 +46,7 @@ public:
     float getOverdrivePostValue() const;
 
     /** Every control the page maps on its parent, with its controller and channel, in mapping order. */
-    struct Mapping
-    {
-        Mapping(platform::ui::Control* mapped, int parameterId)
-            : control(mapped), number(vrtx::ParameterController::numberOf(parameterId)),
-              channel(vrtx::ParameterController::channelOf(parameterId))
-        {
-        }
-
-        platform::ui::Control* control;
-        int number;
-        int channel;
-    };
+    using Mapping = SubPanelMapping;
     std::vector<Mapping> mappings() const;
 
     // Controls, for the parent and for tests. Valid once the view loaded.

@@ -4,9 +4,10 @@
 
 #include "synth/panels/EnvelopeModeOptions.h"
 #include "synth/panels/EnvelopeNodePictures.h"
+#include "synth/panels/PageRootView.h"
+#include "synth/panels/SubPanelScaffold.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSPanelServices.h"
-#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
@@ -36,6 +37,7 @@ using Envelope = VorthelVSEnvelopeEditViewController::Envelope;
 
 namespace
 {
+using P = vrtx::ParameterId;
 
 constexpr float editorWidth = 1024.0f;
 constexpr float editorHeight = 264.0f;
@@ -46,20 +48,28 @@ constexpr float envelopeDisplayInset = 4.0f;
 constexpr const char* envelopeValueFontName = "DIGITALDREAMFATSKEWNARROW";
 constexpr float envelopeValueFontSize = 14.0f;
 
-constexpr int envelopeNodeChannel = 1;
-constexpr int envelopeModeChannel = 2;
+/** A node's level or time it does not have. */
+constexpr int noSignal = 0;
 
-/** The parameters of each node: its level and its time, 0 where it has none. */
+/** The parameters of each node: its level and its time, noSignal where it has none. */
 struct EnvelopeNodeSignals
 {
     int level;
     int time;
 };
 constexpr std::array<EnvelopeNodeSignals, VorthelVSEnvelopeEditViewController::nodeCount>
-    filterEnvelopeSignals{ { { 32, 0 }, { 34, 33 }, { 36, 35 }, { 38, 37 }, { 40, 39 } } };
+    filterEnvelopeSignals{ { { P::kEnvelope1Level0, noSignal },
+                             { P::kEnvelope1Level1, P::kEnvelope1Time1 },
+                             { P::kEnvelope1Level2, P::kEnvelope1Time2 },
+                             { P::kEnvelope1Level3, P::kEnvelope1Time3 },
+                             { P::kEnvelope1Level4, P::kEnvelope1Time4 } } };
 // The amplifier's last node has no level: the sound always ends silent.
 constexpr std::array<EnvelopeNodeSignals, VorthelVSEnvelopeEditViewController::nodeCount> ampEnvelopeSignals{
-    { { 42, 0 }, { 44, 43 }, { 46, 45 }, { 48, 47 }, { 0, 49 } }
+    { { P::kEnvelope2Level0, noSignal },
+      { P::kEnvelope2Level1, P::kEnvelope2Time1 },
+      { P::kEnvelope2Level2, P::kEnvelope2Time2 },
+      { P::kEnvelope2Level3, P::kEnvelope2Time3 },
+      { noSignal, P::kEnvelope2Time4 } }
 };
 
 const std::array<EnvelopeNodeSignals, VorthelVSEnvelopeEditViewController::nodeCount>&
@@ -68,14 +78,13 @@ envelopeSignalsOf(Envelope envelope)
     return envelope == Envelope::filter ? filterEnvelopeSignals : ampEnvelopeSignals;
 }
 
-/** Loop and repeat controllers on channel 2 (parameters 166-169) and the parameters they echo as. */
+/** The loop and repeat parameters of an envelope: sent as their controllers, echoed as themselves. */
 struct EnvelopeModeSignals
 {
-    int loopController, repeatController;
     int loopParameter, repeatParameter;
 };
-constexpr EnvelopeModeSignals filterEnvelopeModes{ 38, 39, 166, 167 };
-constexpr EnvelopeModeSignals ampEnvelopeModes{ 40, 41, 168, 169 };
+constexpr EnvelopeModeSignals filterEnvelopeModes{ P::kEnvelope1LoopType, P::kEnvelope1Repeat };
+constexpr EnvelopeModeSignals ampEnvelopeModes{ P::kEnvelope2LoopType, P::kEnvelope2Repeat };
 
 const EnvelopeModeSignals& envelopeModesOf(Envelope envelope)
 {
@@ -95,39 +104,6 @@ int nearestEnvelopeValue(float fraction)
 }
 
 } // namespace
-
-//==================================================================================================
-// The page's root view: touches no control takes come here from the nodes and the envelope views.
-
-class VorthelVSEnvelopeEditViewController::EditorView : public View
-{
-public:
-    EditorView(VorthelVSEnvelopeEditViewController& owner, Rect frame) : View(frame), editor(owner) {}
-
-    void touchesBegan(const platform::ui::TouchSet& touches) override
-    {
-        editor.nodesTouchesBegan(touches);
-        View::touchesBegan(touches);
-    }
-    void touchesMoved(const platform::ui::TouchSet& touches) override
-    {
-        editor.nodesTouchesMoved(touches);
-        View::touchesMoved(touches);
-    }
-    void touchesEnded(const platform::ui::TouchSet& touches) override
-    {
-        editor.nodesTouchesEnded(touches);
-        View::touchesEnded(touches);
-    }
-    void touchesCancelled(const platform::ui::TouchSet& touches) override
-    {
-        editor.nodesTouchesEnded(touches);
-        View::touchesCancelled(touches);
-    }
-
-private:
-    VorthelVSEnvelopeEditViewController& editor;
-};
 
 //==================================================================================================
 // Values as shown
@@ -170,7 +146,12 @@ VorthelVSEnvelopeEditViewController::~VorthelVSEnvelopeEditViewController()
 
 void VorthelVSEnvelopeEditViewController::loadView()
 {
-    auto root = std::make_unique<EditorView>(*this, Rect(0.0f, 0.0f, editorWidth, editorHeight));
+    // Touches that no control takes come here from the nodes and the envelope views.
+    auto root = std::make_unique<PageRootView>(
+        Rect(0.0f, 0.0f, editorWidth, editorHeight),
+        [this](const auto& touches) { nodesTouchesBegan(touches); },
+        [this](const auto& touches) { nodesTouchesMoved(touches); },
+        [this](const auto& touches) { nodesTouchesEnded(touches); });
     root->setBackgroundColour(Style::panel);
 
     auto display = std::make_unique<View>(envelopeDisplayFrame);
@@ -179,9 +160,7 @@ void VorthelVSEnvelopeEditViewController::loadView()
     display->setBorderWidth(Style::borderWidth);
     display->setBorderColour(Style::border);
     display->setClipsToBounds(true);
-    auto& area = *display;
-    root->addSubview(area);
-    mViews.push_back(std::move(display));
+    auto& area = mScaffold.keep(*root, std::move(display));
     buildEnvelope(area, mFilterEditView, mFilterNodes);
     buildEnvelope(area, mAmpEditView, mAmpNodes);
 
@@ -198,9 +177,7 @@ void VorthelVSEnvelopeEditViewController::buildEnvelope(View& parent, VorthelVSE
             .reduced(envelopeDisplayInset));
     made->setLineColour(Style::accent);
     made->setFillColour(Style::accent.withAlpha(0.22f));
-    envelopeView = made.get();
-    parent.addSubview(*made);
-    mViews.push_back(std::move(made));
+    envelopeView = &mScaffold.keep(parent, std::move(made));
 
     auto& library = platform::ui::ImageLibrary::shared();
     const auto size = float(EnvelopeNodePictures::nodeSize);
@@ -217,9 +194,7 @@ void VorthelVSEnvelopeEditViewController::buildEnvelope(View& parent, VorthelVSE
         node->setTag(k + 1);
         x += envelopeLayoutShape[size_t(k)].x * s;
         node->setCenter({ x, (1.0f - envelopeLayoutShape[size_t(k)].y) * (h - size) + size / 2.0f });
-        nodes[size_t(k)] = node.get();
-        envelopeView->addSubview(*node);
-        mViews.push_back(std::move(node));
+        nodes[size_t(k)] = &mScaffold.keep(*envelopeView, std::move(node));
     }
     envelopeView->setEnvelopeP0(nodes[0]->center(), nodes[1]->center(), nodes[2]->center(),
                                 nodes[3]->center(), nodes[4]->center());
@@ -233,12 +208,9 @@ void VorthelVSEnvelopeEditViewController::buildSideColumn(View& root)
         made->setTitle(title);
         made->setFont(platform::ui::Fonts::named("HelveticaNeue-Bold", Style::bodySize));
         made->setTitleColour(Style::selectedText, Control::selected);
-        auto* raw = made.get();
-        root.addSubview(*raw);
-        mTargets.push_back(raw->addTarget([run = std::move(action)](Control&, Control::Event) { run(); },
-                                          Control::touchUpInside));
-        mViews.push_back(std::move(made));
-        return raw;
+        auto& kept = mScaffold.keep(root, std::move(made));
+        mScaffold.onPress(kept, [run = std::move(action)](Button&) { run(); });
+        return &kept;
     };
     const auto caption = [this, &root](Rect frame, const juce::String& text)
     {
@@ -246,10 +218,7 @@ void VorthelVSEnvelopeEditViewController::buildSideColumn(View& root)
         made->setText(text);
         made->setTextColour(Style::dimText);
         made->setUserInteractionEnabled(false);
-        auto* raw = made.get();
-        root.addSubview(*raw);
-        mViews.push_back(std::move(made));
-        return raw;
+        return &mScaffold.keep(root, std::move(made));
     };
 
     mFilterEditButton = button({ 16, 16, 132, 36 }, "FILTER", [this] { activateFilterView(); });
@@ -273,10 +242,7 @@ void VorthelVSEnvelopeEditViewController::buildValueTable(View& root)
         made->setTextColour(colour);
         made->setAlignment(alignment);
         made->setUserInteractionEnabled(false);
-        auto* raw = made.get();
-        root.addSubview(*raw);
-        mViews.push_back(std::move(made));
-        return raw;
+        return &mScaffold.keep(root, std::move(made));
     };
     using platform::ui::TextAlignment;
     constexpr float left = 800.0f, top = 16.0f, rowHeight = 28.0f;
@@ -304,7 +270,7 @@ void VorthelVSEnvelopeEditViewController::viewDidLoad()
         {
             const auto& signals = envelopeSignalsOf(envelope)[size_t(k)];
             for (int parameter : { signals.level, signals.time })
-                if (parameter != 0)
+                if (parameter != noSignal)
                 {
                     mNodeSignalDict[parameter] = node(envelope, k);
                     mSignalValueDict[parameter] = 0;
@@ -419,7 +385,6 @@ void VorthelVSEnvelopeEditViewController::setEnvelopeEditorParams(int p, int v)
 
 void VorthelVSEnvelopeEditViewController::setMode(int p, int v)
 {
-    using P = vrtx::ParameterId;
     switch (p)
     {
     case P::kEnvelope1LoopType:
@@ -460,9 +425,9 @@ void VorthelVSEnvelopeEditViewController::updateLabels()
     {
         const auto& node = signals[size_t(k)];
         mLevelLabels[size_t(k)]->setText(
-            juce::String(node.level != 0 ? levelPercent(signalValue(node.level)) : 0));
+            juce::String(node.level != noSignal ? levelPercent(signalValue(node.level)) : 0));
         mRateLabels[size_t(k)]->setText(
-            juce::String(node.time != 0 ? envelopeTimeMs(signalValue(node.time)) : 0) + " ms");
+            juce::String(node.time != noSignal ? envelopeTimeMs(signalValue(node.time)) : 0) + " ms");
     }
 }
 
@@ -560,13 +525,13 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesMoved(const platform::ui::
         {
             const float px = nodes[size_t(index - 1)]->center().x;
             const float x = std::min(std::max(location.x, px), px + s);
-            postNodeController(timeSignalForNode(node), nearestEnvelopeValue((x - px) / s));
+            postParameterController(timeSignalForNode(node), nearestEnvelopeValue((x - px) / s));
         }
-        if (const int level = levelSignalForNode(node); level != 0)
+        if (const int level = levelSignalForNode(node); level != noSignal)
         {
             const float y = std::min(std::max(location.y, h / 2.0f), H - h / 2.0f);
-            postNodeController(level,
-                               nearestEnvelopeValue(1.0f + (h / 2.0f - y) / ((H - h / 2.0f) - h / 2.0f)));
+            postParameterController(
+                level, nearestEnvelopeValue(1.0f + (h / 2.0f - y) / ((H - h / 2.0f) - h / 2.0f)));
         }
         // The nodes after it keep their own times, sent again as they stand; their echoes place them behind
         // the moved node.
@@ -574,8 +539,8 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesMoved(const platform::ui::
         for (int n = index + 1; n < nodeCount; ++n)
         {
             const auto* next = nodes[size_t(n)];
-            postNodeController(timeSignalForNode(next),
-                               nearestEnvelopeValue((next->center().x - previous->center().x) / s));
+            postParameterController(timeSignalForNode(next),
+                                    nearestEnvelopeValue((next->center().x - previous->center().x) / s));
             previous = next;
         }
     }
@@ -594,9 +559,10 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesEnded(const platform::ui::
     }
 }
 
-void VorthelVSEnvelopeEditViewController::postNodeController(int parameter, int value)
+void VorthelVSEnvelopeEditViewController::postParameterController(int parameter, int value)
 {
-    postController(parameter, envelopeNodeChannel, value);
+    const auto controller = vrtx::ParameterController::of(parameter);
+    postController(controller.number, controller.channel, value);
 }
 
 //==================================================================================================
@@ -608,14 +574,7 @@ VorthelVSEnvelopeEditViewController::menu(std::unique_ptr<MusicTheoryMenuViewCon
                                           Button& own, Button& other)
 {
     if (made == nullptr)
-    {
-        made = MusicTheoryMenuViewController::menuPopover(*this, layout);
-        made->setItemNames(options);
-        made->view().setTag(tag);
-        made->popover()->setPassthroughViews({ &own, &other });
-        made->popover()->setBackgroundFactory([]
-                                              { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
-    }
+        made = SubPanelScaffold::makeMenu(*this, layout, tag, options, { &own, &other });
     return *made;
 }
 
@@ -662,9 +621,9 @@ void VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuVi
 {
     const auto& modes = envelopeModesOf(shown);
     if (chosen.view().tag() == loopMenuTag)
-        postController(modes.loopController, envelopeModeChannel, selection);
+        postParameterController(modes.loopParameter, selection);
     else if (chosen.view().tag() == repeatMenuTag)
-        postController(modes.repeatController, envelopeModeChannel, selection);
+        postParameterController(modes.repeatParameter, selection);
 }
 
 std::optional<int>
@@ -681,10 +640,7 @@ VorthelVSEnvelopeEditViewController::menuPopoverSelection(MusicTheoryMenuViewCon
 platform::ui::TableViewCell&
 VorthelVSEnvelopeEditViewController::customizeCell(platform::ui::TableViewCell& cell)
 {
-    cell.textLabel().setTextColour(juce::Colours::white);
-    cell.textLabel().setFont(platform::ui::Fonts::named("Helvetica", 16.0f));
-    cell.setBackgroundColour(juce::Colours::transparentBlack);
-    return cell;
+    return SubPanelScaffold::styleMenuCell(cell);
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/panels/MachineSubController.h"
+#include "synth/panels/SubPanelScaffold.h"
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Touch.h"
@@ -123,8 +124,6 @@ protected:
     void viewDidLoad() override;
 
 private:
-    class EditorView;
-    friend class EditorView;
     using Nodes = std::array<platform::ui::ImageView*, nodeCount>;
 
     void nodesTouchesBegan(const platform::ui::TouchSet& touches);
@@ -146,7 +145,8 @@ private:
                            std::unique_ptr<MusicTheoryMenuViewController>& other);
     /** Which envelope and place a node view is, when it is one. */
     std::optional<std::pair<Envelope, int>> placeOf(const platform::ui::View* node) const;
-    void postNodeController(int parameter, int value);
+    /** Posts a parameter's value as the controller that carries it. */
+    void postParameterController(int parameter, int value);
 
     int mFilterLoop = 0, mFilterRepeat = 0, mAmpLoop = 0, mAmpRepeat = 0;
     juce::StringArray mLoopOptions, mRepeatOptions;
@@ -175,8 +175,7 @@ private:
     platform::ui::Button* mCloseButton = nullptr;
 
     // Every view of the page but the root, which the controller owns; and the buttons' targets.
-    std::vector<std::unique_ptr<platform::ui::View>> mViews;
-    std::vector<platform::ui::Control::TargetAttachment> mTargets;
+    SubPanelScaffold mScaffold;
 };
 
 } // namespace orvane

@@ -2,12 +2,12 @@
 
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/PageRootView.h"
+#include "synth/panels/SubPanelScaffold.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSEnvelopeView.h"
 #include "synth/panels/VorthelVSPanEditBackgroundView.h"
 #include "synth/panels/VorthelVSPanEditViewController.h"
 #include "synth/panels/VorthelVSPanelServices.h"
-#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/VorthelVSWaveSelectionPopover.h"
 #include "synth/panels/WaveTable.h"
 
@@ -36,15 +36,16 @@ using namespace MainPanelLayout;
 
 namespace
 {
+using P = vrtx::ParameterId;
 /** The page's size; the panel puts it under its top bar, above the keyboard. */
 constexpr float pageWidth = 1024.0f;
 constexpr float pageHeight = 440.0f;
 constexpr float joystickSize = 180.0f;
 
-constexpr int joystickXController = 57;
-constexpr int joystickYController = 58;
-constexpr int filterTypeController = 62; // on channel 2: parameter 190
-constexpr int joystickGridSteps = 24;    // 25 x 25 pictures
+constexpr auto joystickXController = vrtx::ParameterController::of(P::kMixerPadX);
+constexpr auto joystickYController = vrtx::ParameterController::of(P::kMixerPadY);
+constexpr auto filterTypeController = vrtx::ParameterController::of(P::kVsFilterType);
+constexpr int joystickGridSteps = 24; // 25 x 25 pictures
 
 constexpr const char* waveFontName = "DIGITALDREAMFATSKEWNARROW";
 constexpr float waveFontSize = 22.0f;
@@ -73,8 +74,8 @@ VorthelVSMainPanel::~VorthelVSMainPanel()
     // The joystick's hold must not outlive the page.
     if (mTouch != 0)
     {
-        mainMachine().removeTouchedControl(joystickXController, 1);
-        mainMachine().removeTouchedControl(joystickYController, 1);
+        mainMachine().removeTouchedControl(joystickXController.number, joystickXController.channel);
+        mainMachine().removeTouchedControl(joystickYController.number, joystickYController.channel);
     }
 }
 
@@ -98,19 +99,6 @@ void VorthelVSMainPanel::loadView()
     setView(std::move(root));
 }
 
-namespace
-{
-/** Adds a view to a parent and hands it to the page's list of views it keeps. */
-template <typename ViewType>
-ViewType& addTo(View& parent, std::vector<std::unique_ptr<View>>& decor, std::unique_ptr<ViewType> view)
-{
-    auto& added = *view;
-    parent.addSubview(added);
-    decor.push_back(std::move(view));
-    return added;
-}
-} // namespace
-
 std::unique_ptr<IndicatorKnob> VorthelVSMainPanel::makeKnob(View& parent, Rect frame,
                                                             const juce::String& caption)
 {
@@ -122,19 +110,12 @@ std::unique_ptr<IndicatorKnob> VorthelVSMainPanel::makeKnob(View& parent, Rect f
 
 platform::ui::Label& VorthelVSMainPanel::addCaption(View& parent, const juce::String& text, Rect frame)
 {
-    return addTo(parent, mDecor, makeCaption(text, frame));
-}
-
-void VorthelVSMainPanel::onPress(Button& button, std::function<void(Button&)> action)
-{
-    mTargets.push_back(button.addTarget([action = std::move(action)](Control& control, Control::Event)
-                                        { action(static_cast<Button&>(control)); },
-                                        Control::touchUpInside));
+    return mScaffold.keep(parent, makeCaption(text, frame));
 }
 
 void VorthelVSMainPanel::buildOscillators(View& root)
 {
-    auto& section = addTo(root, mDecor, std::make_unique<Section>("Oscillators", Rect(8, 8, 392, 304)));
+    auto& section = mScaffold.keep(root, std::make_unique<Section>("Oscillators", Rect(8, 8, 392, 304)));
     const auto waveFont = platform::ui::Fonts::named(waveFontName, waveFontSize);
 
     struct Strip
@@ -146,10 +127,10 @@ void VorthelVSMainPanel::buildOscillators(View& root)
         Button** wave;
     };
     const Strip strips[] = {
-        { "Osc A", 5, &mOscACoarseKnob, &mOscAFineKnob, &mOscAWaveSelectButton },
-        { "Osc B", 8, &mOscBCoarseKnob, &mOscBFineKnob, &mOscBWaveSelectButton },
-        { "Osc C", 11, &mOscCCoarseKnob, &mOscCFineKnob, &mOscCWaveSelectButton },
-        { "Osc D", 14, &mOscDCoarseKnob, &mOscDFineKnob, &mOscDWaveSelectButton },
+        { "Osc A", P::kWaveANumber, &mOscACoarseKnob, &mOscAFineKnob, &mOscAWaveSelectButton },
+        { "Osc B", P::kWaveBNumber, &mOscBCoarseKnob, &mOscBFineKnob, &mOscBWaveSelectButton },
+        { "Osc C", P::kWaveCNumber, &mOscCCoarseKnob, &mOscCFineKnob, &mOscCWaveSelectButton },
+        { "Osc D", P::kWaveDNumber, &mOscDCoarseKnob, &mOscDFineKnob, &mOscDWaveSelectButton },
     };
     for (int i = 0; i < 4; ++i)
     {
@@ -160,21 +141,21 @@ void VorthelVSMainPanel::buildOscillators(View& root)
         {
             auto rule = std::make_unique<View>(Rect(x, y + 4.0f, 1.0f, 128.0f));
             rule->setBackgroundColour(platform::ui::Style::separator);
-            addTo(section, mDecor, std::move(rule));
+            mScaffold.keep(section, std::move(rule));
         }
         auto& name = addCaption(section, strip.name, { x + 12.0f, y, 80.0f, captionHeight });
         name.setAlignment(platform::ui::TextAlignment::left);
 
-        auto& prev = addTo(section, mDecor, makeStepButton(false, { x + 12.0f, y + 18.0f, 32.0f, 38.0f }));
+        auto& prev = mScaffold.keep(section, makeStepButton(false, { x + 12.0f, y + 18.0f, 32.0f, 38.0f }));
         auto& wave =
-            addTo(section, mDecor, makeDisplayButton({ x + 48.0f, y + 18.0f, 100.0f, 38.0f }, waveFont));
-        auto& next = addTo(section, mDecor, makeStepButton(true, { x + 152.0f, y + 18.0f, 32.0f, 38.0f }));
+            mScaffold.keep(section, makeDisplayButton({ x + 48.0f, y + 18.0f, 100.0f, 38.0f }, waveFont));
+        auto& next = mScaffold.keep(section, makeStepButton(true, { x + 152.0f, y + 18.0f, 32.0f, 38.0f }));
         for (auto* button : { &prev, &wave, &next })
             button->setTag(strip.waveParameter);
         *strip.wave = &wave;
-        onPress(prev, [this](Button& b) { prevWaveSelectButtonSelected(b); });
-        onPress(wave, [this](Button& b) { waveSelectButtonSelected(b); });
-        onPress(next, [this](Button& b) { nextWaveSelectButtonSelected(b); });
+        mScaffold.onPress(prev, [this](Button& b) { prevWaveSelectButtonSelected(b); });
+        mScaffold.onPress(wave, [this](Button& b) { waveSelectButtonSelected(b); });
+        mScaffold.onPress(next, [this](Button& b) { nextWaveSelectButtonSelected(b); });
 
         *strip.coarse = makeKnob(section, { x + 24.0f, y + 62.0f, knobSize, knobSize }, "Coarse");
         *strip.fine = makeKnob(section, { x + 108.0f, y + 62.0f, knobSize, knobSize }, "Fine");
@@ -197,7 +178,7 @@ void VorthelVSMainPanel::buildLfos(View& root)
     };
     for (const auto& lfo : lfos)
     {
-        auto& section = addTo(root, mDecor, std::make_unique<Section>(lfo.name, Rect(lfo.x, 320, 192, 112)));
+        auto& section = mScaffold.keep(root, std::make_unique<Section>(lfo.name, Rect(lfo.x, 320, 192, 112)));
         *lfo.rate = makeKnob(section, { 10.0f, 24.0f, knobSize, knobSize }, "Rate");
         *lfo.wave = makeKnob(section, { 80.0f, 24.0f, knobSize, knobSize }, "Wave");
         const Rect syncFrame(150.0f, 40.0f, 34.0f, 32.0f);
@@ -209,15 +190,15 @@ void VorthelVSMainPanel::buildLfos(View& root)
 
 void VorthelVSMainPanel::buildVector(View& root)
 {
-    auto& section = addTo(root, mDecor, std::make_unique<Section>("Vector", Rect(408, 8, 220, 424)));
+    auto& section = mScaffold.keep(root, std::make_unique<Section>("Vector", Rect(408, 8, 220, 424)));
     mVectorJoystick = std::make_unique<platform::ui::ImageView>(Rect(20, 24, joystickSize, joystickSize));
     mVectorJoystick->setContentMode(platform::ui::ContentMode::scaleToFill);
     section.addSubview(*mVectorJoystick);
 
     mMixerEnvButton = makeSwitch("Mix env", { 14, 214, 92, 30 });
     section.addSubview(*mMixerEnvButton);
-    auto& edit = addTo(section, mDecor, makePushButton("Times", { 114, 214, 92, 30 }));
-    onPress(edit, [this](Button&) { envTimeEditButtonSelected(); });
+    auto& edit = mScaffold.keep(section, makePushButton("Times", { 114, 214, 92, 30 }));
+    mScaffold.onPress(edit, [this](Button&) { envTimeEditButtonSelected(); });
 
     std::unique_ptr<IndicatorKnob>* times[] = { &mEnvTime1Knob, &mEnvTime2Knob, &mEnvTime3Knob,
                                                 &mEnvTime4Knob };
@@ -244,16 +225,16 @@ void VorthelVSMainPanel::buildFilterAndAmp(View& root)
         picture->setFillColour(Style::accent.withAlpha(0.25f));
         picture->setUserInteractionEnabled(false);
         display->addSubview(*picture);
-        addTo(parent, mDecor, std::move(display));
+        mScaffold.keep(parent, std::move(display));
         addCaption(parent, "Envelope", captionFrameUnder(frame, 0.0f));
         // The whole picture is the button that opens the editor on that envelope.
-        auto& open = addTo(parent, mDecor, std::make_unique<Button>(Button::Type::custom, frame));
+        auto& open = mScaffold.keep(parent, std::make_unique<Button>(Button::Type::custom, frame));
         open.setTag(tag);
-        onPress(open, [this](Button& b) { waveformEditorButtonSelected(b); });
+        mScaffold.onPress(open, [this](Button& b) { waveformEditorButtonSelected(b); });
         return picture;
     };
 
-    auto& filter = addTo(root, mDecor, std::make_unique<Section>("Filter", Rect(636, 8, 380, 150)));
+    auto& filter = mScaffold.keep(root, std::make_unique<Section>("Filter", Rect(636, 8, 380, 150)));
     mFilterMenuButton = std::make_unique<Button>(Button::Type::roundedRect, Rect(14, 24, 212, 30));
     filter.addSubview(*mFilterMenuButton);
     mFilterLabel = std::make_unique<platform::ui::Label>(Rect(24, 24, 192, 30));
@@ -263,26 +244,26 @@ void VorthelVSMainPanel::buildFilterAndAmp(View& root)
     filter.addSubview(*mFilterLabel);
     auto& menuCaption = addCaption(filter, "Type", { 160, 24, 56, 30 });
     menuCaption.setAlignment(platform::ui::TextAlignment::right);
-    onPress(*mFilterMenuButton, [this](Button&) { filterMenuButtonSelected(); });
+    mScaffold.onPress(*mFilterMenuButton, [this](Button&) { filterMenuButtonSelected(); });
 
     mFilterCutoffKnob = makeKnob(filter, { 14, 62, knobSize, knobSize }, "Cutoff");
     mFilterResoKnob = makeKnob(filter, { 88, 62, knobSize, knobSize }, "Resonance");
     mFilterEnvAmtKnob = makeKnob(filter, { 162, 62, knobSize, knobSize }, "Env amount");
     mFilterEnvMiniView = makeEnvelopePicture(filter, { 240, 24, 128, 102 }, 1);
 
-    auto& amp = addTo(root, mDecor, std::make_unique<Section>("Amplifier", Rect(636, 166, 380, 120)));
+    auto& amp = mScaffold.keep(root, std::make_unique<Section>("Amplifier", Rect(636, 166, 380, 120)));
     mAmpVolumeKnob = makeKnob(amp, { 14, 24, knobSize, knobSize }, "Volume");
     mAmpPanKnob = makeKnob(amp, { 88, 24, knobSize, knobSize }, "Pan");
     mAmpVoicePanPopoverButton = makePushButton("Voices", { 162, 40, 64, 32 });
     amp.addSubview(*mAmpVoicePanPopoverButton);
     addCaption(amp, "Voice pan", captionFrameUnder(mAmpVoicePanPopoverButton->frame()).translated(0, 16));
-    onPress(*mAmpVoicePanPopoverButton, [this](Button& b) { voicePanButtonSelected(b); });
+    mScaffold.onPress(*mAmpVoicePanPopoverButton, [this](Button& b) { voicePanButtonSelected(b); });
     mAmpEnvMiniView = makeEnvelopePicture(amp, { 240, 24, 128, 64 }, 2);
 }
 
 void VorthelVSMainPanel::buildEffects(View& root)
 {
-    auto& fx = addTo(root, mDecor, std::make_unique<Section>("Effects", Rect(636, 294, 380, 138)));
+    auto& fx = mScaffold.keep(root, std::make_unique<Section>("Effects", Rect(636, 294, 380, 138)));
     const struct
     {
         const char* name;
@@ -314,14 +295,13 @@ void VorthelVSMainPanel::viewDidLoad()
     mVoicePanPopover->setPassthroughViews(passthroughViews());
     mVoicePanPopover->setBackgroundFactory([] { return std::make_unique<VorthelVSPanEditBackgroundView>(); });
 
-    mapControls();
+    SubPanelScaffold::mapOnParent(mainController(), mappings());
     setupControls();
     setDefaults();
 }
 
 std::vector<VorthelVSMainPanel::Mapping> VorthelVSMainPanel::mappings() const
 {
-    using P = vrtx::ParameterId;
     return {
         { mOscACoarseKnob.get(), P::kWaveACoarse },
         { mOscAFineKnob.get(), P::kWaveAFine },
@@ -355,12 +335,6 @@ std::vector<VorthelVSMainPanel::Mapping> VorthelVSMainPanel::mappings() const
     };
 }
 
-void VorthelVSMainPanel::mapControls()
-{
-    for (const auto& mapping : mappings())
-        mainController().mapSubPanelControl(*mapping.control, mapping.number, mapping.channel);
-}
-
 void VorthelVSMainPanel::setupControls()
 {
     for (auto* knob :
@@ -390,8 +364,8 @@ void VorthelVSMainPanel::setDefaults()
         picture->setMinimumHeight(picture->bounds().getHeight() - 1.0f);
     }
     // Until the engine's first echo the joystick rests in the middle and the waves read as wave 0.
-    setJoystick(joystickXController, mJoystickX);
-    for (int parameter : { 5, 8, 11, 14 })
+    setJoystick(P::kMixerPadX, mJoystickX);
+    for (int parameter : waveParameters)
         setOsc(parameter, 0);
 }
 
@@ -450,7 +424,6 @@ platform::ui::Button* VorthelVSMainPanel::sync2() const
 
 platform::ui::Button* VorthelVSMainPanel::waveButtonFor(int parameter) const
 {
-    using P = vrtx::ParameterId;
     switch (parameter)
     {
     case P::kWaveANumber:
@@ -513,9 +486,9 @@ juce::String VorthelVSMainPanel::joystickPictureName(int x, int y)
 
 void VorthelVSMainPanel::setJoystick(int p, int v)
 {
-    if (p == joystickXController)
+    if (p == P::kMixerPadX)
         mJoystickX = v;
-    else if (p == joystickYController)
+    else if (p == P::kMixerPadY)
         mJoystickY = v;
     mJoystickPicture = joystickPictureName(mJoystickX, mJoystickY);
     if (mVectorJoystick != nullptr)
@@ -524,14 +497,14 @@ void VorthelVSMainPanel::setJoystick(int p, int v)
 
 void VorthelVSMainPanel::setMixerEnv(int p, int v)
 {
-    if (p == vrtx::ParameterId::kMixerEnvelopeOn && mMixerEnvButton != nullptr)
+    if (p == P::kMixerEnvelopeOn && mMixerEnvButton != nullptr)
         mMixerEnvButton->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setFilter(int p, int v)
 {
     // A row the menu does not have would name no filter: such an echo is left alone.
-    if (p != vrtx::ParameterId::kVsFilterType || v < 0 || v >= mFilterOptions.size())
+    if (p != P::kVsFilterType || v < 0 || v >= mFilterOptions.size())
         return;
     mFilter = v;
     if (mFilterLabel != nullptr)
@@ -543,25 +516,25 @@ void VorthelVSMainPanel::setFilter(int p, int v)
 
 void VorthelVSMainPanel::setLFO(int p, int v)
 {
-    auto* button = p == vrtx::ParameterId::kLfo1Sync   ? mLfo1SyncButton.get()
-                   : p == vrtx::ParameterId::kLfo2Sync ? mLfo2SyncButton.get()
-                                                       : nullptr;
+    auto* button = p == P::kLfo1Sync   ? mLfo1SyncButton.get()
+                   : p == P::kLfo2Sync ? mLfo2SyncButton.get()
+                                       : nullptr;
     if (button != nullptr)
         button->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setEffects(int p, int v)
 {
-    auto* button = p == vrtx::ParameterId::kChorusOn  ? mChorusOnButton.get()
-                   : p == vrtx::ParameterId::kDelayOn ? mDelayOnButton.get()
-                                                      : nullptr;
+    auto* button = p == P::kChorusOn  ? mChorusOnButton.get()
+                   : p == P::kDelayOn ? mDelayOnButton.get()
+                                      : nullptr;
     if (button != nullptr)
         button->setSelected(v >= 64);
 }
 
 void VorthelVSMainPanel::setPan(int p, int v)
 {
-    if (p == 213 && mVoicePanEditor != nullptr)
+    if (p == P::kAllPans && mVoicePanEditor != nullptr)
         mVoicePanEditor->setAllPanKnobsTo(float(v) / 127.0f);
 }
 
@@ -576,7 +549,6 @@ void VorthelVSMainPanel::setEnvelopeMiniViews(int p, int v)
     auto& f = filterP;
     auto& a = ampP;
 
-    using P = vrtx::ParameterId;
     switch (p)
     {
     case P::kEnvelope1Level0:
@@ -642,10 +614,7 @@ void VorthelVSMainPanel::setEnvelopeMiniViews(int p, int v)
 
 void VorthelVSMainPanel::dismissAllPopovers(bool animated)
 {
-    for (int parameter : { 5, 8, 11, 14 })
-        if (auto* picker = mainController().getOscForSignal(parameter);
-            picker != nullptr && picker->popover() != nullptr)
-            picker->popover()->dismiss(animated);
+    dismissWavePickers(animated);
     if (mFilterMenu != nullptr && mFilterMenu->popover() != nullptr)
         mFilterMenu->popover()->dismiss(animated);
     if (mVoicePanPopover != nullptr)
@@ -712,12 +681,9 @@ void VorthelVSMainPanel::filterMenuButtonSelected()
         mFilterMenu->popover()->dismiss(true);
         return;
     }
-    mFilterMenu = MusicTheoryMenuViewController::menuPopover(*this, "VorthelVSMenuFilterSelection");
-    mFilterMenu->setItemNames(mFilterOptions);
-    mFilterMenu->view().setTag(filterMenuTag);
+    mFilterMenu = SubPanelScaffold::makeMenu(*this, "VorthelVSMenuFilterSelection", filterMenuTag,
+                                             mFilterOptions, passthroughViews());
     auto* popover = mFilterMenu->popover();
-    popover->setPassthroughViews(passthroughViews());
-    popover->setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
     dismissPageAndParentPopovers();
     popover->presentFromRect(mFilterMenuButton->frame(), *mFilterMenuButton->superview(), ArrowDirection::up,
                              false);
@@ -726,7 +692,7 @@ void VorthelVSMainPanel::filterMenuButtonSelected()
 void VorthelVSMainPanel::menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection)
 {
     if (menu.view().tag() == filterMenuTag)
-        postController(filterTypeController, 2, selection);
+        postController(filterTypeController.number, filterTypeController.channel, selection);
 }
 
 std::optional<int> VorthelVSMainPanel::menuPopoverSelection(MusicTheoryMenuViewController& menu)
@@ -738,10 +704,7 @@ std::optional<int> VorthelVSMainPanel::menuPopoverSelection(MusicTheoryMenuViewC
 
 platform::ui::TableViewCell& VorthelVSMainPanel::customizeCell(platform::ui::TableViewCell& cell)
 {
-    cell.textLabel().setTextColour(juce::Colours::white);
-    cell.textLabel().setFont(platform::ui::Fonts::named("Helvetica", 16.0f));
-    cell.setBackgroundColour(juce::Colours::transparentBlack);
-    return cell;
+    return SubPanelScaffold::styleMenuCell(cell);
 }
 
 //==================================================================================================
@@ -759,8 +722,8 @@ void VorthelVSMainPanel::joystickTouchesBegan(const platform::ui::TouchSet& touc
         {
             mTouch = touch->id;
             mTouchLocation = at;
-            mainMachine().addTouchedControl(joystickXController, 1);
-            mainMachine().addTouchedControl(joystickYController, 1);
+            mainMachine().addTouchedControl(joystickXController.number, joystickXController.channel);
+            mainMachine().addTouchedControl(joystickYController.number, joystickYController.channel);
             break;
         }
     }
@@ -780,8 +743,8 @@ void VorthelVSMainPanel::joystickTouchesEnded(const platform::ui::TouchSet&)
     // Any finger lifting lets the joystick go, as a second finger cannot be told from a slip.
     if (mTouch == 0)
         return;
-    mainMachine().removeTouchedControl(joystickXController, 1);
-    mainMachine().removeTouchedControl(joystickYController, 1);
+    mainMachine().removeTouchedControl(joystickXController.number, joystickXController.channel);
+    mainMachine().removeTouchedControl(joystickYController.number, joystickYController.channel);
     mTouch = 0;
 }
 
@@ -791,8 +754,10 @@ void VorthelVSMainPanel::doTouch()
         return;
     const auto size = mVectorJoystick->bounds();
     const auto midi = joyTouchToMidi(mTouchLocation, size.getWidth(), size.getHeight());
-    postController(joystickXController, 1, juce::roundToInt(std::round(midi.x)));
-    postController(joystickYController, 1, juce::roundToInt(std::round(midi.y)));
+    postController(joystickXController.number, joystickXController.channel,
+                   juce::roundToInt(std::round(midi.x)));
+    postController(joystickYController.number, joystickYController.channel,
+                   juce::roundToInt(std::round(midi.y)));
 }
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "synth/ParameterIds.h"
 #include "synth/panels/MachineSubController.h"
+#include "synth/panels/SubPanelScaffold.h"
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Touch.h"
@@ -103,18 +104,7 @@ public:
     const std::array<juce::Point<float>, 5>& ampPoints() const { return ampP; }
 
     /** Every control the page maps on its parent, with its controller and channel, in mapping order. */
-    struct Mapping
-    {
-        Mapping(platform::ui::Control* mapped, int parameterId)
-            : control(mapped), number(vrtx::ParameterController::numberOf(parameterId)),
-              channel(vrtx::ParameterController::channelOf(parameterId))
-        {
-        }
-
-        platform::ui::Control* control;
-        int number;
-        int channel;
-    };
+    using Mapping = SubPanelMapping;
     std::vector<Mapping> mappings() const;
 
     // Actions of the page's buttons
@@ -147,11 +137,9 @@ private:
     void buildEffects(platform::ui::View& root);
     std::unique_ptr<IndicatorKnob> makeKnob(platform::ui::View& parent, juce::Rectangle<float> frame,
                                             const juce::String& caption);
-    void onPress(platform::ui::Button& button, std::function<void(platform::ui::Button&)> action);
     platform::ui::Label& addCaption(platform::ui::View& parent, const juce::String& text,
                                     juce::Rectangle<float> frame);
 
-    void mapControls();
     void setupControls();
     void setDefaults();
     void dismissPageAndParentPopovers();
@@ -206,8 +194,7 @@ private:
     std::unique_ptr<platform::ui::Button> mChorusOnButton, mDelayOnButton;
 
     // Views that only show (sections, captions, buttons without a field) and the buttons' targets.
-    std::vector<std::unique_ptr<platform::ui::View>> mDecor;
-    std::vector<platform::ui::Control::TargetAttachment> mTargets;
+    SubPanelScaffold mScaffold;
 
     // The pan editor and its popover, made with the view and kept; the popover goes first.
     std::unique_ptr<VorthelVSPanEditViewController> mVoicePanEditor;

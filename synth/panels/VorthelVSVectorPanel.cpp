@@ -2,8 +2,8 @@
 
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/PageRootView.h"
+#include "synth/panels/SubPanelScaffold.h"
 #include "synth/panels/VorthelVSPanelServices.h"
-#include "synth/panels/VorthelVSPopoverBackgroundView.h"
 #include "synth/panels/VorthelVSVectorView.h"
 #include "synth/panels/VorthelVSWaveSelectionPopover.h"
 
@@ -34,17 +34,16 @@ using namespace MainPanelLayout;
 
 namespace
 {
+using P = vrtx::ParameterId;
 constexpr float vectorPageWidth = 1024.0f;
 constexpr float vectorPageHeight = 440.0f;
 
-constexpr int padXController = 57; // channel 1, both ways
-constexpr int padYController = 58;
-constexpr int mixLoopController = 58;   // channel 2: parameter 186
-constexpr int mixRepeatController = 59; // channel 2: parameter 187
-constexpr int firstMixNodeParameter = 170;
-constexpr int firstMixTimeParameter = 180;
-constexpr int mixLoopParameter = 186;
-constexpr int mixRepeatParameter = 187;
+constexpr auto padXController = vrtx::ParameterController::of(P::kMixerPadX); // both ways
+constexpr auto padYController = vrtx::ParameterController::of(P::kMixerPadY);
+constexpr auto mixLoopController = vrtx::ParameterController::of(P::kMixerEnvelopeLoop);
+constexpr auto mixRepeatController = vrtx::ParameterController::of(P::kMixerEnvelopeRepeat);
+constexpr int firstMixNodeParameter = P::kMixerEnvelopeX0;
+constexpr int firstMixTimeParameter = P::kMixerEnvelopeTime1;
 constexpr int lastMixLoopRow = 6;
 constexpr int lastMixRepeatRow = 7;
 
@@ -70,18 +69,10 @@ struct OscillatorStrip
     const char* name;
     int waveParameter;
 };
-constexpr OscillatorStrip oscillatorStrips[] = {
-    { "Osc A", 5 }, { "Osc B", 8 }, { "Osc C", 11 }, { "Osc D", 14 }
-};
-
-template <typename ViewType>
-ViewType& keepIn(View& parent, std::vector<std::unique_ptr<View>>& decor, std::unique_ptr<ViewType> view)
-{
-    auto& added = *view;
-    parent.addSubview(added);
-    decor.push_back(std::move(view));
-    return added;
-}
+constexpr OscillatorStrip oscillatorStrips[] = { { "Osc A", P::kWaveANumber },
+                                                 { "Osc B", P::kWaveBNumber },
+                                                 { "Osc C", P::kWaveCNumber },
+                                                 { "Osc D", P::kWaveDNumber } };
 } // namespace
 
 VorthelVSVectorPanel::VorthelVSVectorPanel(VorthelVSPanelServices& parent, MachineAudioProcessor& machine)
@@ -115,13 +106,6 @@ void VorthelVSVectorPanel::loadView()
     setView(std::move(root));
 }
 
-void VorthelVSVectorPanel::onPress(Button& button, std::function<void(Button&)> action)
-{
-    mTargets.push_back(button.addTarget([action = std::move(action)](Control& control, Control::Event)
-                                        { action(static_cast<Button&>(control)); },
-                                        Control::touchUpInside));
-}
-
 void VorthelVSVectorPanel::buildOscillators(View& root)
 {
     const auto waveFont = platform::ui::Fonts::boldSystem(15.0f);
@@ -134,19 +118,19 @@ void VorthelVSVectorPanel::buildOscillators(View& root)
     for (size_t i = 0; i < 4; ++i)
     {
         const auto& strip = oscillatorStrips[i];
-        auto& section = keepIn(root, mDecor,
-                               std::make_unique<Section>(strip.name, Rect(8, 8 + 108 * float(i), 430, 100)));
-        auto& prev = keepIn(section, mDecor, makeStepButton(false, { 12, 22, 28, 32 }));
-        auto& wave = keepIn(section, mDecor, makeDisplayButton({ 44, 22, 150, 32 }, waveFont));
-        auto& next = keepIn(section, mDecor, makeStepButton(true, { 198, 22, 28, 32 }));
+        auto& section = mScaffold.keep(
+            root, std::make_unique<Section>(strip.name, Rect(8, 8 + 108 * float(i), 430, 100)));
+        auto& prev = mScaffold.keep(section, makeStepButton(false, { 12, 22, 28, 32 }));
+        auto& wave = mScaffold.keep(section, makeDisplayButton({ 44, 22, 150, 32 }, waveFont));
+        auto& next = mScaffold.keep(section, makeStepButton(true, { 198, 22, 28, 32 }));
         for (auto* button : { &prev, &wave, &next })
             button->setTag(strip.waveParameter);
         *waves[i] = &wave;
-        onPress(prev, [this](Button& b) { prevWaveSelectButtonSelected(b); });
-        onPress(wave, [this](Button& b) { waveSelectButtonSelected(b); });
-        onPress(next, [this](Button& b) { nextWaveSelectButtonSelected(b); });
+        mScaffold.onPress(prev, [this](Button& b) { prevWaveSelectButtonSelected(b); });
+        mScaffold.onPress(wave, [this](Button& b) { waveSelectButtonSelected(b); });
+        mScaffold.onPress(next, [this](Button& b) { nextWaveSelectButtonSelected(b); });
 
-        auto& picture = keepIn(section, mDecor, std::make_unique<ImageView>(Rect(19, 60, 200, 32)));
+        auto& picture = mScaffold.keep(section, std::make_unique<ImageView>(Rect(19, 60, 200, 32)));
         picture.setContentMode(platform::ui::ContentMode::scaleToFill);
         mOscImageViews[i] = &picture;
 
@@ -155,8 +139,8 @@ void VorthelVSVectorPanel::buildOscillators(View& root)
         *knobs[i][1] = std::make_unique<IndicatorKnob>(fine);
         section.addSubview(**knobs[i][0]);
         section.addSubview(**knobs[i][1]);
-        keepIn(section, mDecor, makeCaption("Coarse", captionFrameUnder(coarse)));
-        keepIn(section, mDecor, makeCaption("Fine", captionFrameUnder(fine)));
+        mScaffold.keep(section, makeCaption("Coarse", captionFrameUnder(coarse)));
+        mScaffold.keep(section, makeCaption("Fine", captionFrameUnder(fine)));
     }
 }
 
@@ -164,7 +148,7 @@ void VorthelVSVectorPanel::buildVector(View& root)
 {
     // The section only frames: the joystick, the nodes and the menus lie on the page's own view, so one
     // event's touches reach the page together wherever they land.
-    auto& section = keepIn(root, mDecor, std::make_unique<Section>("Vector", Rect(446, 8, 570, 424)));
+    auto& section = mScaffold.keep(root, std::make_unique<Section>("Vector", Rect(446, 8, 570, 424)));
     section.setUserInteractionEnabled(false);
 
     mVectorJoystick = std::make_unique<ImageView>(Rect(462, 34, 180, 180));
@@ -193,7 +177,7 @@ void VorthelVSVectorPanel::buildVector(View& root)
         root.addSubview(**menu.label);
         *menu.button = makeDisplayButton({ 536, y, 106, 32 }, platform::ui::Fonts::system(15.0f));
         root.addSubview(**menu.button);
-        onPress(**menu.button, [this, action = menu.action](Button&) { (this->*action)(); });
+        mScaffold.onPress(**menu.button, [this, action = menu.action](Button&) { (this->*action)(); });
         y += 44.0f;
     }
 }
@@ -231,11 +215,10 @@ void VorthelVSVectorPanel::buildEnvelope(View& root)
         root.addSubview(**knobs[i]);
         mEnvTimeKnobs[i] = knobs[i]->get();
         auto& caption =
-            keepIn(root, mDecor, makeCaption("Time " + juce::String(i + 1), captionFrameUnder(frame)));
+            mScaffold.keep(root, makeCaption("Time " + juce::String(i + 1), captionFrameUnder(frame)));
         caption.setAlignment(platform::ui::TextAlignment::left);
-        auto& label =
-            keepIn(root, mDecor,
-                   std::make_unique<platform::ui::Label>(captionFrameUnder(frame).withTrimmedLeft(44.0f)));
+        auto& label = mScaffold.keep(
+            root, std::make_unique<platform::ui::Label>(captionFrameUnder(frame).withTrimmedLeft(44.0f)));
         label.setText("00");
         label.setTextColour(Style::accent);
         label.setAlignment(platform::ui::TextAlignment::right);
@@ -256,14 +239,13 @@ void VorthelVSVectorPanel::viewDidLoad()
     mRepeatOptions = { "C", "1", "2", "3", "4", "5", "6", "7" };
     mTouchMap.clear();
 
-    mapControls();
+    SubPanelScaffold::mapOnParent(mainController(), mappings());
     setupControls();
     setDefaults();
 }
 
 std::vector<VorthelVSVectorPanel::Mapping> VorthelVSVectorPanel::mappings() const
 {
-    using P = vrtx::ParameterId;
     return {
         { mOscACoarseKnob.get(), P::kWaveACoarse },      { mOscAFineKnob.get(), P::kWaveAFine },
         { mOscBCoarseKnob.get(), P::kWaveBCoarse },      { mOscBFineKnob.get(), P::kWaveBFine },
@@ -272,12 +254,6 @@ std::vector<VorthelVSVectorPanel::Mapping> VorthelVSVectorPanel::mappings() cons
         { mEnvTime1Knob.get(), P::kMixerEnvelopeTime1 }, { mEnvTime2Knob.get(), P::kMixerEnvelopeTime2 },
         { mEnvTime3Knob.get(), P::kMixerEnvelopeTime3 }, { mEnvTime4Knob.get(), P::kMixerEnvelopeTime4 },
     };
-}
-
-void VorthelVSVectorPanel::mapControls()
-{
-    for (const auto& mapping : mappings())
-        mainController().mapSubPanelControl(*mapping.control, mapping.number, mapping.channel);
 }
 
 void VorthelVSVectorPanel::setupControls()
@@ -458,9 +434,9 @@ void VorthelVSVectorPanel::setOsc(int p, int v)
 void VorthelVSVectorPanel::setJoystick(int p, int v)
 {
     loadViewIfNeeded();
-    if (p == padXController)
+    if (p == P::kMixerPadX)
         mJoystickX = v;
-    else if (p == padYController)
+    else if (p == P::kMixerPadY)
         mJoystickY = v;
     mJoystickPicture = joystickPictureName(mJoystickX, mJoystickY);
     if (mVectorJoystick != nullptr)
@@ -502,9 +478,9 @@ void VorthelVSVectorPanel::setMixerEnvTime(int p, int v)
 void VorthelVSVectorPanel::setLoop(int p, int v)
 {
     loadViewIfNeeded();
-    if (p == mixLoopParameter)
+    if (p == P::kMixerEnvelopeLoop)
         selectLoop(juce::jlimit(0, lastMixLoopRow, v));
-    else if (p == mixRepeatParameter)
+    else if (p == P::kMixerEnvelopeRepeat)
         selectRepeat(juce::jlimit(0, lastMixRepeatRow, v));
 }
 
@@ -537,10 +513,7 @@ void VorthelVSVectorPanel::selectRepeat(int row)
 
 void VorthelVSVectorPanel::dismissAllPopovers(bool animated)
 {
-    for (const auto& strip : oscillatorStrips)
-        if (auto* picker = mainController().getOscForSignal(strip.waveParameter);
-            picker != nullptr && picker->popover() != nullptr)
-            picker->popover()->dismiss(animated);
+    dismissWavePickers(animated);
     for (auto* menu : { mNodeMenu.get(), mLoopMenu.get(), mRepeatMenu.get() })
         if (menu != nullptr && menu->popover() != nullptr)
             menu->popover()->dismiss(animated);
@@ -566,14 +539,7 @@ VorthelVSVectorPanel::menuFor(std::unique_ptr<MusicTheoryMenuViewController>& me
                               int tag, const juce::StringArray& items)
 {
     if (menu == nullptr)
-    {
-        menu = MusicTheoryMenuViewController::menuPopover(*this, layout);
-        menu->view().setTag(tag);
-        menu->setItemNames(items);
-        auto* popover = menu->popover();
-        popover->setBackgroundFactory([] { return std::make_unique<VorthelVSPopoverBackgroundView>(); });
-        popover->setPassthroughViews(passthroughViews());
-    }
+        menu = SubPanelScaffold::makeMenu(*this, layout, tag, items, passthroughViews());
     return *menu;
 }
 
@@ -617,10 +583,10 @@ void VorthelVSVectorPanel::menuPopoverSelection(MusicTheoryMenuViewController& m
         break;
     case loopMenuTag:
         // The title waits for the engine's echo; the menu stays open for another choice.
-        postController(mixLoopController, 2, selection);
+        postController(mixLoopController.number, mixLoopController.channel, selection);
         break;
     case repeatMenuTag:
-        postController(mixRepeatController, 2, selection);
+        postController(mixRepeatController.number, mixRepeatController.channel, selection);
         break;
     default:
         break;
@@ -644,10 +610,7 @@ std::optional<int> VorthelVSVectorPanel::menuPopoverSelection(MusicTheoryMenuVie
 
 platform::ui::TableViewCell& VorthelVSVectorPanel::customizeCell(platform::ui::TableViewCell& cell)
 {
-    cell.textLabel().setTextColour(juce::Colours::white);
-    cell.textLabel().setFont(platform::ui::Fonts::named("Helvetica", 16.0f));
-    cell.setBackgroundColour(juce::Colours::transparentBlack);
-    return cell;
+    return SubPanelScaffold::styleMenuCell(cell);
 }
 
 //==================================================================================================
@@ -688,8 +651,8 @@ void VorthelVSVectorPanel::touchesBegan(const platform::ui::TouchSet& touches)
         const auto atJoystick = touch->locationIn(mVectorJoystick.get());
         if (mVectorJoystick->bounds().withZeroOrigin().contains(atJoystick))
         {
-            mainMachine().addTouchedControl(padXController, 1);
-            mainMachine().addTouchedControl(padYController, 1);
+            mainMachine().addTouchedControl(padXController.number, padXController.channel);
+            mainMachine().addTouchedControl(padYController.number, padYController.channel);
             mTouch = touch->id;
             mTouchLocation = atJoystick;
             doTouch();
@@ -724,8 +687,10 @@ void VorthelVSVectorPanel::touchesMoved(const platform::ui::TouchSet& touches)
         // along one axis never shifts the other by a step.
         const int vx = int(std::round(127.0f * (x - w / 2.0f) / ((sw - w / 2.0f) - w / 2.0f)));
         const int vy = int(std::round(127.0f * (y - h / 2.0f) / ((sh - h / 2.0f) - h / 2.0f)));
-        postController(XSignalForNode(node) % 128, 2, vx);
-        postController(YSignalForNode(node) % 128, 2, vy);
+        const auto nodeX = vrtx::ParameterController::of(XSignalForNode(node));
+        const auto nodeY = vrtx::ParameterController::of(YSignalForNode(node));
+        postController(nodeX.number, nodeX.channel, vx);
+        postController(nodeY.number, nodeY.channel, vy);
     }
     doTouch();
 }
@@ -748,8 +713,8 @@ void VorthelVSVectorPanel::releaseJoystick()
 {
     if (mTouch == 0)
         return;
-    mainMachine().removeTouchedControl(padXController, 1);
-    mainMachine().removeTouchedControl(padYController, 1);
+    mainMachine().removeTouchedControl(padXController.number, padXController.channel);
+    mainMachine().removeTouchedControl(padYController.number, padYController.channel);
     mTouch = 0;
 }
 
@@ -759,8 +724,8 @@ void VorthelVSVectorPanel::doTouch()
         return;
     const auto size = mVectorJoystick->bounds();
     const auto midi = joyTouchToMidi(mTouchLocation, size.getWidth(), size.getHeight());
-    postController(padXController, 1, int(std::round(midi.x)));
-    postController(padYController, 1, int(std::round(midi.y)));
+    postController(padXController.number, padXController.channel, int(std::round(midi.x)));
+    postController(padYController.number, padYController.channel, int(std::round(midi.y)));
 }
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "synth/ParameterIds.h"
 #include "synth/panels/MachineSubController.h"
+#include "synth/panels/SubPanelScaffold.h"
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Touch.h"
@@ -133,18 +134,7 @@ public:
     float squareHeight() const;
 
     /** Every control the page maps on its parent, with its controller and channel, in mapping order. */
-    struct Mapping
-    {
-        Mapping(platform::ui::Control* mapped, int parameterId)
-            : control(mapped), number(vrtx::ParameterController::numberOf(parameterId)),
-              channel(vrtx::ParameterController::channelOf(parameterId))
-        {
-        }
-
-        platform::ui::Control* control;
-        int number;
-        int channel;
-    };
+    using Mapping = SubPanelMapping;
     std::vector<Mapping> mappings() const;
 
 protected:
@@ -164,10 +154,8 @@ private:
     void buildOscillators(platform::ui::View& root);
     void buildVector(platform::ui::View& root);
     void buildEnvelope(platform::ui::View& root);
-    void mapControls();
     void setupControls();
     void setDefaults();
-    void onPress(platform::ui::Button& button, std::function<void(platform::ui::Button&)> action);
     platform::ui::Button* waveButtonFor(int parameter) const;
     platform::ui::ImageView* waveImageFor(int parameter) const;
     std::vector<platform::ui::View*> passthroughViews() const;
@@ -214,8 +202,7 @@ private:
     std::unique_ptr<IndicatorKnob> mEnvTime1Knob, mEnvTime2Knob, mEnvTime3Knob, mEnvTime4Knob;
 
     // Views that only show (sections, captions, buttons without a field) and the buttons' targets.
-    std::vector<std::unique_ptr<platform::ui::View>> mDecor;
-    std::vector<platform::ui::Control::TargetAttachment> mTargets;
+    SubPanelScaffold mScaffold;
 };
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
 #include "synth/panels/MachineSubController.h"
 
 #include "platform/ui/TableView.h"
@@ -98,7 +99,7 @@ private:
     std::unique_ptr<platform::ui::TableView> mOscTable;
     bool mUseFilteredData = false;
     std::vector<int> mOscFilteredList;
-    int mCurrentOscSignal = 5;
+    int mCurrentOscSignal = vrtx::ParameterId::kWaveANumber;
     int mCurrentWave = 0;
     juce::String mCurrentWaveName;
 };

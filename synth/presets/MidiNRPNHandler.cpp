@@ -11,12 +11,12 @@ namespace
 {
 enum Controller
 {
-    dataEntryMSB = 6,
-    dataEntryLSB = 38,
-    nrpnLSBController = 98,
-    nrpnMSBController = 99,
-    rpnLSBController = 100,
-    rpnMSBController = 101,
+    dataEntryMSB = MidiController::kDataEntry,
+    dataEntryLSB = MidiController::kDataEntryLsb,
+    nrpnLSBController = MidiController::kNrpnLsb,
+    nrpnMSBController = MidiController::kNrpnMsb,
+    rpnLSBController = MidiController::kRpnLsb,
+    rpnMSBController = MidiController::kRpnMsb,
 };
 
 std::uint8_t dataByte(int value)

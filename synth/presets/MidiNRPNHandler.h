@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/ParameterIds.h"
+
 #include <cstdint>
 
 namespace vrtx
@@ -15,7 +17,7 @@ public:
     static constexpr std::uint8_t nullNumber = 127;
     static constexpr int maxPitchBendRange = 96;
     /** The instrument's pitch-bend range parameter and its largest range in semitones. */
-    static constexpr int pitchBendRangeParameter = 144;
+    static constexpr int pitchBendRangeParameter = ParameterId::kPitchBendRange;
     static constexpr int instrumentMaxPitchBendRange = 12;
     /** NRPN n arrives at the control maps as control number n + 128 of type NRPN. */
     static constexpr int nrpnControlOffset = 128;

@@ -57,6 +57,15 @@ TEST(ParameterIds, NamesLandOnTheRowsTheyDescribe)
     EXPECT_EQ(P::kLast, ParameterTable::kMaxId);
 }
 
+// Hosts see 209 parameters: the declared ids end on the last matrix selector, the row before the first one
+// the table ignores.
+TEST(ParameterIds, DeclaredIdsEndWhereTheTableStartsIgnoring)
+{
+    EXPECT_EQ(ParameterTable::kDeclaredCount, 209);
+    EXPECT_EQ(ParameterTable::find(P::kLastDeclared)->kind, ParameterKind::Selector);
+    EXPECT_EQ(ParameterTable::find(P::kLastDeclared + 1)->kind, ParameterKind::Ignored);
+}
+
 TEST(ParameterIds, ControllersAreTheIdSplitOverTwoChannels)
 {
     struct Case
