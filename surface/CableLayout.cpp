@@ -126,9 +126,9 @@ std::optional<Rect> CableLayout::nearestGutter(const std::vector<Rect>& gutters,
         // Only a gutter that the line through the point, across the gutter's run, reaches.
         const bool crossed = SurfaceGeometry::isHorizontal(gutter)
                                  ? point.x >= gutter.getX() && point.x < gutter.getRight() &&
-                                       gutter.getY() >= 0 && gutter.getY() < float(surfaceHeight)
+                                       gutter.getBottom() > 0.0f && gutter.getY() < float(surfaceHeight)
                                  : point.y >= gutter.getY() && point.y < gutter.getBottom() &&
-                                       gutter.getX() >= 0 && gutter.getX() < float(surfaceWidth);
+                                       gutter.getRight() > 0.0f && gutter.getX() < float(surfaceWidth);
         if (!crossed)
             continue;
         const auto distance = distanceTo(gutter, point);
