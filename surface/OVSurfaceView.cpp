@@ -297,12 +297,21 @@ void OVSurfaceView::bringCableToFront(const OVRoutingCable& cable)
 
 void OVSurfaceView::highlightRoutes(bool on, const MachineViewController& panel)
 {
-    const auto* machine = panel.machineView();
+    // A panel without a machine view has no cables to light; the others still go back.
+    if (const auto* machine = panel.machineView())
+        highlightRoutes(on, *machine);
+    else
+        for (auto& cable : mCables)
+            if (cable->superview() != nullptr)
+                cable->superview()->sendSubviewToBack(*cable);
+}
+
+void OVSurfaceView::highlightRoutes(bool on, const OVMachineView& machine)
+{
     for (auto& cable : mCables)
     {
-        const bool touches =
-            machine != nullptr && ((cable->src() != nullptr && cable->src()->machine() == machine) ||
-                                   (cable->dest() != nullptr && cable->dest()->machine() == machine));
+        const bool touches = (cable->src() != nullptr && cable->src()->machine() == &machine) ||
+                             (cable->dest() != nullptr && cable->dest()->machine() == &machine);
         if (touches)
             cable->setHighlight(on);
         else if (cable->superview() != nullptr)

@@ -90,6 +90,8 @@ public:
     void removeCablesForMachine(const OVMachineView& machine);
     void bringCableToFront(const OVRoutingCable& cable);
     void highlightRoutes(bool on, const MachineViewController& panel);
+    /** The machine's cables drawn highlighted (or plain again), every other cable sent back. */
+    void highlightRoutes(bool on, const OVMachineView& machine);
     /** Lays out again every cable that touches the machine or runs across it. */
     void rewireMachine(const OVMachineView& machine);
     void rewireAll();
