@@ -177,6 +177,12 @@ public:
 
     // Links to the parts that come later (none of them may be null; the defaults do nothing) ------------
     void setSurface(MachineSurface& routes) { surface = &routes; }
+    /** A surface that goes leaves its place to the null one, if it still holds it. */
+    void clearSurface(const MachineSurface& routes)
+    {
+        if (surface == &routes)
+            surface = &nullSurface;
+    }
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
     /** The overlay while learn mode shows one; nullptr otherwise. */
     void setMidiLearnOverlay(MidiLearnOverlay* overlay) { learnOverlay = overlay; }

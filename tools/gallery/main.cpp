@@ -1,8 +1,10 @@
 // ivs-gallery: one window showing every common view of the toolkit working, for looking at and for
-// screenshots. Usage: ivs-gallery [--screenshot FILE] [--show popover|alert|menu|pushed|controls|widgets]
-// It reports what it does on stdout ("gallery: ..."), which the window test reads.
+// screenshots. Usage: ivs-gallery [--screenshot FILE] [--show
+// popover|alert|menu|pushed|controls|widgets|surface] It reports what it does on stdout ("gallery: ..."),
+// which the window test reads.
 #include "tools/gallery/ControlsPage.h"
 #include "tools/gallery/MenusSection.h"
+#include "tools/gallery/SurfaceSection.h"
 #include "tools/gallery/WidgetsSection.h"
 
 #include "platform/ui/AlertView.h"
@@ -410,6 +412,7 @@ public:
         controls.setFrame(bounds());
         addSubview(controls);
         addSubview(*widgets);
+        addSubview(*surface);
         pageButton.setFrame({ 874, 16, 130, 36 });
         addSubview(pageButton);
         pageAttachment = pageButton.addTarget(
@@ -419,12 +422,13 @@ public:
 
     void showPage(int shown)
     {
-        static const char* const names[pageCount] = { "views", "controls", "widgets" };
-        static const char* const titles[pageCount] = { "Views", "Controls", "Widgets" };
+        static const char* const names[pageCount] = { "views", "controls", "widgets", "surface" };
+        static const char* const titles[pageCount] = { "Views", "Controls", "Widgets", "Surface" };
         page = shown;
         views.setHidden(page != 0);
         controls.setHidden(page != 1);
         widgets->setHidden(page != 2);
+        surface->setHidden(page != 3);
         pageButton.setTitle(titles[(page + 1) % pageCount]);
         report(juce::String(names[page]) + " page");
     }
@@ -438,6 +442,8 @@ public:
             showPage(1);
         else if (what == "widgets")
             showPage(2);
+        else if (what == "surface")
+            showPage(3);
         else
             views.show(what);
     }
@@ -445,10 +451,12 @@ public:
 private:
     ViewsPage views;
     ControlsPage controls{ [](const juce::String& line) { report(line); } };
-    static constexpr int pageCount = 3;
+    static constexpr int pageCount = 4;
     int page = 0;
     std::unique_ptr<View> widgets =
         makeWidgetsSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
+    std::unique_ptr<View> surface =
+        makeSurfaceSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
     Button pageButton{ Button::Type::roundedRect };
     Control::TargetAttachment pageAttachment;
 };
