@@ -27,8 +27,9 @@ namespace orvane
     - sendStartCommand commits a session state that plays from hostTime + latency at the given tempo, with
       beat 0 requested at that moment (quantum 4). A peer that sees the session start reports
       wistStartCommandReceived with Link's start time minus its own latency, so both transports, each adding
-      its latency, play their first tick at the same moment. A session found already playing when the link
-      comes up is reported the same way; its start time lies in the past, which means "start at once".
+      its latency, play their first tick at the same moment. A start whose moment has passed by the time it
+      arrives means "start at once". Link passes on changes of the play state only: a device that joins a
+      session already playing follows from the next start.
     - sendStopCommand commits "not playing" at hostTime (now when 0); peers report wistStopCommandReceived.
     - Latency is the lead given to a start so that it reaches the peer before it sounds: the master starts
       that much after the moment it sends, and the follower aims at the same moment.
