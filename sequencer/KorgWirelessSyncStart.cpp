@@ -134,6 +134,8 @@ KorgWirelessSyncStart::KorgWirelessSyncStart(platform::MainThreadQueue& mainThre
 
 KorgWirelessSyncStart::~KorgWirelessSyncStart()
 {
+    // Off first, so turning Link off reports no lost peer on the way out.
+    session->enabled = false;
     session->link.enable(false);
 }
 

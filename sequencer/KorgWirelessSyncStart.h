@@ -34,12 +34,14 @@ namespace orvane
     - Latency is the lead given to a start so that it reaches the peer before it sounds: the master starts
       that much after the moment it sends, and the follower aims at the same moment.
     - estimatedLocalHostTime is the identity: Link's session clock is already mapped onto the local clock.
-    - Link's own starts and stops (those this side committed) are not reported back to this side.
+    - Starts and stops this side committed are not reported back to it. A received tempo is rounded to
+      hundredths: Link carries whole microseconds per beat.
 
     Threads: every operation belongs to the main thread (isConnected, isMaster and latency may be read
     anywhere). Link calls back on its own thread; there the start time is read from the session state as the
-    callback arrives, and the call to the delegate is posted to the main thread. Nothing here is for the audio
-    thread. Not copyable. */
+    callback arrives, and the call to the delegate is posted to the main thread. The start stays an absolute
+    host time on the way, so the wait in the queue does not move it: the receiver turns it into an offset
+    when the call runs (nanosecondsUntilStart). Nothing here is for the audio thread. Not copyable. */
 class KorgWirelessSyncStart
 {
 public:
