@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
+#include "sequencer/KorgWirelessSyncStart.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 
 namespace orvane
@@ -207,6 +208,10 @@ void SettingsViewController::wistPressed()
 {
     if (mWist == nullptr)
         return;
+    if (mWist->isConnected())
+        mWist->disconnect();
+    else
+        mWist->searchPeer();
 }
 
 const char* SettingsViewController::wistTitle(bool connected, bool master)
@@ -220,8 +225,8 @@ void SettingsViewController::updateWistViews()
 {
     if (viewIfLoaded() == nullptr)
         return;
-    const bool connected = false;
-    const bool master = false;
+    const bool connected = mWist != nullptr && mWist->isConnected();
+    const bool master = connected && mWist->isMaster();
     const auto picture =
         platform::ui::ImageLibrary::shared().image(connected ? wistLitPicture : wistIdlePicture);
     for (const auto state : { Control::normal, Control::highlighted, Control::selected })

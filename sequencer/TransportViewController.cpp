@@ -8,6 +8,8 @@
 #include "host/OVMachineView.h"
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
+#include "sequencer/KorgWirelessSyncStart.h"
+#include "sequencer/SettingsViewController.h"
 
 #include <cmath>
 
@@ -43,39 +45,51 @@ bool readFinite(const juce::var& dict, const char* key, double& value)
 }
 } // namespace
 
-TransportViewController::TransportViewController(int bufferSize, std::unique_ptr<Transport> transportToUse)
+TransportViewController::TransportViewController(int bufferSize, std::unique_ptr<Transport> transportToUse,
+                                                 WISTManager* relay)
     : MachineViewController(bufferSize),
-      mOwnedTransport(transportToUse != nullptr ? std::move(transportToUse) : std::make_unique<Transport>())
+      mOwnedTransport(transportToUse != nullptr ? std::move(transportToUse) : std::make_unique<Transport>()),
+      mRelay(relay)
 {
     mTransportProcessor = mOwnedTransport.get();
     setAudioProcessor(mTransportProcessor);
     setTransport(mTransportProcessor);
+    if (mRelay != nullptr)
+        mRelayAttachment = mRelay->addDelegate(*this);
 }
 
 TransportViewController::~TransportViewController()
 {
+    mRelayAttachment.reset();
     // A Transport never given to a graph goes with this panel: leave its panel list before it does.
     if (mOwnedTransport != nullptr)
         MachineViewController::removeFromTable();
 }
 
-MachineClass TransportViewController::machineClass(std::unique_ptr<Transport> transportToUse)
+MachineClass TransportViewController::machineClass(std::unique_ptr<Transport> transportToUse,
+                                                   WISTManager* relay)
 {
     // The class is made once per use, so the Transport handed in goes to exactly one panel.
     auto handedIn = std::make_shared<std::unique_ptr<Transport>>(std::move(transportToUse));
-    return { className, [handedIn](int bufferSize)
+    return { className, [handedIn, relay](int bufferSize)
              {
                  return MachineClass::Parts{
-                     std::make_unique<TransportViewController>(bufferSize, std::move(*handedIn)), {}
+                     std::make_unique<TransportViewController>(bufferSize, std::move(*handedIn), relay), {}
                  };
              } };
 }
 
 TransportViewController& TransportViewController::addTo(orvaneViewController& root,
-                                                        std::unique_ptr<Transport> transportToUse)
+                                                        std::unique_ptr<Transport> transportToUse,
+                                                        WISTManager* relay)
 {
-    auto& panel = static_cast<TransportViewController&>(
-        root.addMachineOfClass(machineClass(std::move(transportToUse))));
+    return addTo(root, machineClass(std::move(transportToUse), relay));
+}
+
+TransportViewController& TransportViewController::addTo(orvaneViewController& root,
+                                                        const MachineClass& transportClass)
+{
+    auto& panel = static_cast<TransportViewController&>(root.addMachineOfClass(transportClass));
     auto& clock = panel.transportProcessor();
     root.setTransportViewController(&panel);
     root.setTransport(&clock);
@@ -104,7 +118,34 @@ void TransportViewController::setGraph(juce::AudioProcessorGraph* newGraph,
 
 void TransportViewController::removeFromTable()
 {
+    // Only this panel's ties to the link go: other observers of the relay keep theirs.
+    mRelayAttachment.reset();
+    if (mRelay != nullptr)
+        mRelay->wist().disconnect();
     MachineViewController::removeFromTable();
+}
+
+void TransportViewController::viewDidLoad()
+{
+    MachineViewController::viewDidLoad();
+    mCountIn = true;
+    if (mSettingsController == nullptr && orvane() != nullptr && orvane()->midiManager() != nullptr)
+        makeSettingsController(*orvane()->midiManager());
+}
+
+SettingsViewController& TransportViewController::makeSettingsController(MidiManager& hub)
+{
+    mSettingsController = SettingsViewController::settingsInPopover(hub);
+    mSettingsController->setDelegate(this);
+    if (mRelay != nullptr)
+        mSettingsController->setWist(&mRelay->wist());
+    return *mSettingsController;
+}
+
+void TransportViewController::settingsViewControllerDismissPopover(SettingsViewController& settings)
+{
+    if (auto* popover = settings.popover(); popover != nullptr && popover->isVisible())
+        popover->dismiss(true);
 }
 
 //==============================================================================
@@ -122,8 +163,8 @@ void TransportViewController::playToggle()
 {
     auto& clock = transportProcessor();
     const auto position = clock.getSongPosition();
-    float countIn = 0.0f;
-    if (mCountIn && clock.isRecording())
+    double countIn = 0.0;
+    if (!wistIsConnected() && mCountIn && clock.isRecording())
         countIn = barLengthInTicks(position.timeSigNumerator, position.timeSigDenominator);
 
     if (clock.isPlaying())
@@ -132,7 +173,15 @@ void TransportViewController::playToggle()
         return;
     }
 
-    clock.setCountInLength(countIn);
+    if (wistIsConnected() && wistIsMaster())
+    {
+        // The peer starts with the same lead: both play their first tick at that moment.
+        const auto now = KorgWirelessSyncStart::currentHostTime();
+        wistSendStart(now, clock.getTempo());
+        countIn += hostTimeToPPQFromNow(wistEstimatedLocalHostTime(now));
+    }
+
+    clock.setCountInLength(static_cast<float>(countIn));
     clock.play(0.0);
     if (mPlayButton != nullptr)
         mPlayButton->setSelected(true);
@@ -143,6 +192,8 @@ void TransportViewController::stop()
     auto& clock = transportProcessor();
     if (!clock.isPlaying())
         return;
+    if (wistIsConnected() && wistIsMaster())
+        wistSendStop(0);
     clock.stop();
     if (mPlayButton != nullptr)
         mPlayButton->setSelected(false);
@@ -270,6 +321,106 @@ float TransportViewController::getShuffle() const
 void TransportViewController::setShuffle(float shuffle)
 {
     transportProcessor().setShuffle(shuffle);
+}
+
+//==============================================================================
+// The sync-start link
+
+std::uint64_t TransportViewController::linkLatencyNanoseconds()
+{
+    // In single precision, as the block's frame time has always been figured.
+    return static_cast<std::uint64_t>(static_cast<float>(systemBlockSize) *
+                                      static_cast<float>(nanosecondsPerFrame));
+}
+
+double TransportViewController::hostTimeToPPQFromNow(std::uint64_t hostTime) const
+{
+    const auto now = KorgWirelessSyncStart::currentHostTime();
+    // Signed, so a moment already past is seen as past instead of as the far future.
+    const double nanoseconds =
+        static_cast<double>(static_cast<std::int64_t>(hostTime - now)) + static_cast<double>(wistLatency());
+    if (nanoseconds <= 0.0)
+        return 0.0;
+    const double ticksPerSecond = 8.0 * transportProcessor().getSongPosition().bpm;
+    return nanoseconds * 1.0e-9 * ticksPerSecond;
+}
+
+void TransportViewController::wistStartCommandReceived(std::uint64_t hostTime, float tempo)
+{
+    auto& clock = transportProcessor();
+    // The peer's tempo plays; the loops keep theirs.
+    clock.setTempo(tempo);
+    const double offset = wistIsConnected() ? hostTimeToPPQFromNow(hostTime) : 0.0;
+    if (clock.isPlaying())
+        clock.stop();
+    clock.setCountInLength(static_cast<float>(offset));
+    clock.play(0.0);
+    updateButtons(true);
+}
+
+void TransportViewController::wistStopCommandReceived(std::uint64_t)
+{
+    auto& clock = transportProcessor();
+    if (clock.isPlaying())
+        clock.stop();
+    updateButtons(true);
+}
+
+void TransportViewController::wistConnectionEstablished()
+{
+    wistSetLatency(linkLatencyNanoseconds());
+    if (mSettingsController != nullptr)
+        mSettingsController->updateViews();
+}
+
+void TransportViewController::wistConnectionLost()
+{
+    if (mSettingsController != nullptr)
+        mSettingsController->updateViews();
+}
+
+void TransportViewController::wistConnectionCancelled()
+{
+    if (mSettingsController != nullptr)
+        mSettingsController->updateViews();
+}
+
+bool TransportViewController::wistIsConnected() const
+{
+    return mRelay != nullptr && mRelay->wist().isConnected();
+}
+
+bool TransportViewController::wistIsMaster() const
+{
+    return mRelay != nullptr && mRelay->wist().isMaster();
+}
+
+void TransportViewController::wistSendStart(std::uint64_t hostTime, float tempo)
+{
+    if (mRelay != nullptr)
+        mRelay->wist().sendStartCommand(hostTime, tempo);
+}
+
+void TransportViewController::wistSendStop(std::uint64_t hostTime)
+{
+    if (mRelay != nullptr)
+        mRelay->wist().sendStopCommand(hostTime);
+}
+
+std::uint64_t TransportViewController::wistEstimatedLocalHostTime(std::uint64_t hostTime) const
+{
+    return mRelay != nullptr ? mRelay->wist().estimatedLocalHostTime(hostTime) : hostTime;
+}
+
+std::uint64_t TransportViewController::wistLatency() const
+{
+    return mRelay != nullptr ? mRelay->wist().latency() : 0;
+}
+
+void TransportViewController::wistSetLatency(std::uint64_t nanoseconds)
+{
+    if (mRelay != nullptr)
+        mRelay->wist().setLatency(nanoseconds);
 }
 
 //==============================================================================

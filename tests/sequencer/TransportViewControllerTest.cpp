@@ -521,5 +521,121 @@ TEST_F(TransportPanel, APanelWithoutAMachineViewIsFiledUnderZero)
     EXPECT_EQ(TransportViewController::machineKey(*first), "3");
 }
 
+//==============================================================================
+// The sync-start link
+
+/** A transport panel on a link that is as the test says. */
+class LinkedPanel final : public TransportViewController
+{
+public:
+    using TransportViewController::TransportViewController;
+
+    bool connected = true;
+    bool master = false;
+    std::uint64_t latency = 0;
+    std::vector<std::pair<std::uint64_t, float>> startsSent;
+    std::vector<std::uint64_t> stopsSent;
+
+protected:
+    bool wistIsConnected() const override { return connected; }
+    bool wistIsMaster() const override { return master; }
+    void wistSendStart(std::uint64_t hostTime, float tempo) override
+    {
+        startsSent.emplace_back(hostTime, tempo);
+    }
+    void wistSendStop(std::uint64_t hostTime) override { stopsSent.push_back(hostTime); }
+    std::uint64_t wistEstimatedLocalHostTime(std::uint64_t hostTime) const override { return hostTime; }
+    std::uint64_t wistLatency() const override { return latency; }
+    void wistSetLatency(std::uint64_t nanoseconds) override { latency = nanoseconds; }
+};
+
+class LinkedTransportPanel : public ::testing::Test
+{
+protected:
+    LinkedTransportPanel()
+    {
+        panel = static_cast<LinkedPanel*>(&TransportViewController::addTo(
+            root,
+            MachineClass{ TransportViewController::className, [](int bufferSize) {
+                             return MachineClass::Parts{ std::make_unique<LinkedPanel>(bufferSize), {} };
+                         } }));
+        panel->setCountIn(true);
+    }
+    Transport& transport() { return panel->transportProcessor(); }
+    static std::uint64_t hostTimeIn(double seconds)
+    {
+        return static_cast<std::uint64_t>(std::llround((platform::absoluteTime() + seconds) * 1.0e9));
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ManualClock clock{ 800000000.5 };
+    platform::ScopedClock scopedClock{ clock };
+    orvaneViewController root;
+    LinkedPanel* panel = nullptr;
+};
+
+TEST_F(LinkedTransportPanel, WhileLinkedRecordingHasNoCountInAndAFollowerSendsNothing)
+{
+    transport().setRecording(true);
+    panel->playToggle();
+    EXPECT_TRUE(transport().isPlaying());
+    EXPECT_FLOAT_EQ(transport().getCountInLength(), 0.0f);
+    panel->stop();
+    EXPECT_TRUE(panel->startsSent.empty());
+    EXPECT_TRUE(panel->stopsSent.empty());
+}
+
+TEST_F(LinkedTransportPanel, TheLeaderSendsItsStartAndStopAndWaitsOutTheLatency)
+{
+    panel->master = true;
+    panel->latency = TransportViewController::linkLatencyNanoseconds();
+    panel->setTempo(120.0f);
+    panel->playToggle();
+    ASSERT_EQ(panel->startsSent.size(), 1u);
+    EXPECT_EQ(panel->startsSent[0].first, hostTimeIn(0.0));
+    EXPECT_FLOAT_EQ(panel->startsSent[0].second, 120.0f);
+    // 23,219,954 ns at 960 ticks a second.
+    EXPECT_NEAR(transport().getCountInLength(), 22.291156, 1e-4);
+    panel->playToggle();
+    EXPECT_EQ(panel->stopsSent, std::vector<std::uint64_t>{ 0 });
+    EXPECT_FALSE(transport().isPlaying());
+}
+
+TEST_F(LinkedTransportPanel, APeersStartPlaysAtItsTempoAfterTheTimeLeftAndALateOneAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        double secondsAhead;
+        std::uint64_t latency;
+        float expectedCountIn;
+    };
+    const Case cases[] = {
+        { "half a second ahead", 0.5, 0, 360.0f },
+        { "half a second ahead with latency", 0.5, 250000000, 540.0f },
+        { "already past", -2.0, 0, 0.0f },
+        { "past by less than the latency", -0.1, 250000000, 108.0f },
+        { "past by more than the latency", -0.5, 250000000, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        panel->latency = c.latency;
+        panel->wistStartCommandReceived(hostTimeIn(c.secondsAhead), 90.0f);
+        EXPECT_TRUE(transport().isPlaying());
+        EXPECT_FLOAT_EQ(transport().getTempo(), 90.0f);
+        EXPECT_FLOAT_EQ(transport().getSequence(0).tempo, 120.0f);
+        EXPECT_NEAR(transport().getCountInLength(), c.expectedCountIn, 0.01f);
+    }
+    panel->wistStopCommandReceived(hostTimeIn(0.0));
+    EXPECT_FALSE(transport().isPlaying());
+}
+
+TEST_F(LinkedTransportPanel, AFoundPeerSetsTheLatencyOfOneBlock)
+{
+    panel->wistConnectionEstablished();
+    EXPECT_EQ(panel->latency, 23219954u);
+}
+
 } // namespace
 } // namespace orvane
