@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/ToolkitTimer.h"
+#include "sequencer/TransportViewController.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/PrecisionKnobViewController.h"
@@ -93,25 +94,9 @@ void VorthelVSAppViewController::viewDidLoad()
         outputAttached = true;
     }
 
-    // The transport comes first, so it is every later machine's play head; it is its own.
-    auto& transportPanel = addMachineOfClass(
-        { transportClassName, [](int bufferSize)
-          {
-              return MachineClass::Parts{ std::make_unique<MachineViewController>(bufferSize),
-                                          std::make_unique<Transport>() };
-          } });
-    auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
-    setTransportViewController(&transportPanel);
-    setTransport(transportProcessor);
-    transportProcessor->setTransport(transportProcessor);
-    transportPanel.setTransport(transportProcessor);
-    graph().setPlayHead(transportProcessor);
-    // The metronome plays into the transport's own output, which goes to the device directly, past the
-    // master.
-    const auto clickOutput = machineGraphAndPlayer().addAudioOutputNode();
-    const auto transportNode = transportPanel.node()->nodeID;
-    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
-        graph().addConnection({ { transportNode, channel }, { clickOutput->nodeID, channel } });
+    // The transport panel comes first, so its Transport is every later machine's play head; its metronome
+    // plays into an output node of its own, past the master.
+    TransportViewController::addTo(*this);
 
     auto& master = addMachineOfClass({ masterOutputClassName, [this](int bufferSize)
                                        {
@@ -375,11 +360,14 @@ void VorthelVSAppViewController::hostPressed()
 
 bool VorthelVSAppViewController::startMetronome()
 {
-    auto* clock = transport();
-    if (clock == nullptr)
+    // Through the transport panel, as its click and play buttons would.
+    auto* panel = dynamic_cast<TransportViewController*>(transportViewController());
+    if (panel == nullptr)
         return false;
-    clock->setClickOn(true);
-    clock->play(0.0);
+    if (!panel->transportProcessor().isClickOn())
+        panel->clickToggle();
+    if (!panel->transportProcessor().isPlaying())
+        panel->playToggle();
     return true;
 }
 
