@@ -136,7 +136,7 @@ juce::String OrvaneAppViewController::presetShown() const
 
 bool OrvaneAppViewController::startMetronome()
 {
-    return startingMachines::startMetronome(transport());
+    return startingMachines::startMetronome(*this);
 }
 
 bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks, int maxBlocks)

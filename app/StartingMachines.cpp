@@ -8,6 +8,7 @@
 #include "host/SynthesizerPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "sequencer/TransportViewController.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/ZELMeter.h"
@@ -19,25 +20,7 @@ namespace orvane::startingMachines
 
 MachineViewController& addTransport(orvaneViewController& root)
 {
-    auto& transportPanel = root.addMachineOfClass(
-        { transportClassName, [](int bufferSize)
-          {
-              return MachineClass::Parts{ std::make_unique<MachineViewController>(bufferSize),
-                                          std::make_unique<Transport>() };
-          } });
-    auto* transportProcessor = static_cast<Transport*>(transportPanel.audioProcessor());
-    root.setTransportViewController(&transportPanel);
-    root.setTransport(transportProcessor);
-    transportProcessor->setTransport(transportProcessor);
-    transportPanel.setTransport(transportProcessor);
-    root.graph().setPlayHead(transportProcessor);
-    // The metronome plays into the transport's own output, which goes to the device directly, past the
-    // master.
-    const auto clickOutput = root.machineGraphAndPlayer().addAudioOutputNode();
-    const auto transportNode = transportPanel.node()->nodeID;
-    for (int channel = 0; channel < MachineGraph::numChannels; ++channel)
-        root.graph().addConnection({ { transportNode, channel }, { clickOutput->nodeID, channel } });
-    return transportPanel;
+    return TransportViewController::addTo(root);
 }
 
 MasterOutputController& addMasterOutput(orvaneViewController& root)
@@ -72,12 +55,16 @@ SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePa
     return synth;
 }
 
-bool startMetronome(Transport* clock)
+bool startMetronome(orvaneViewController& root)
 {
-    if (clock == nullptr)
+    // Through the transport panel, as its click and play buttons would.
+    auto* panel = dynamic_cast<TransportViewController*>(root.transportViewController());
+    if (panel == nullptr)
         return false;
-    clock->setClickOn(true);
-    clock->play(0.0);
+    if (!panel->transportProcessor().isClickOn())
+        panel->clickToggle();
+    if (!panel->transportProcessor().isPlaying())
+        panel->playToggle();
     return true;
 }
 

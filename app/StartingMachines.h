@@ -21,7 +21,7 @@ inline constexpr const char* synthesizerClassName = "VorthelVSController";
 inline constexpr MachinePort synthesizerOutput{ MachinePort::outputType, 0 };
 inline constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
 
-/** Adds the transport first, so it is the graph's and every later machine's play head. */
+/** Adds the transport panel first, so its transport is the graph's and every later machine's play head. */
 MachineViewController& addTransport(orvaneViewController& root);
 
 MasterOutputController& addMasterOutput(orvaneViewController& root);
@@ -35,8 +35,9 @@ MachineClass synthesizerClass(PanelFactory makePanel);
 SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePanel,
                                  MasterOutputController& master);
 
-/** Plays the transport from the start with its click on; false without a transport. */
-[[nodiscard]] bool startMetronome(Transport* transport);
+/** Plays the transport from the start with its click on, through the transport panel as its click and play
+    buttons would; false without a transport panel. */
+[[nodiscard]] bool startMetronome(orvaneViewController& root);
 
 /** Renders the graph without a device until the panel shows its start preset, then a little longer so
     every value it sets has come back: a picture taken afterwards is the screen as it plays. betweenBlocks

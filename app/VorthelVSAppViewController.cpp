@@ -18,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/ToolkitTimer.h"
+#include "sequencer/TransportViewController.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/PrecisionKnobViewController.h"
@@ -93,7 +94,8 @@ void VorthelVSAppViewController::viewDidLoad()
         outputAttached = true;
     }
 
-    // The transport comes first, so it is every later machine's play head; it is its own.
+    // The transport panel comes first, so its Transport is every later machine's play head; its metronome
+    // plays into an output node of its own, past the master.
     startingMachines::addTransport(*this);
     mMaster = &startingMachines::addMasterOutput(*this);
     if (audioOutput != nullptr)
@@ -346,7 +348,7 @@ void VorthelVSAppViewController::hostPressed()
 
 bool VorthelVSAppViewController::startMetronome()
 {
-    return startingMachines::startMetronome(transport());
+    return startingMachines::startMetronome(*this);
 }
 
 bool VorthelVSAppViewController::renderUntilPresetShown(const std::function<void()>& betweenBlocks,

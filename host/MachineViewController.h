@@ -66,8 +66,8 @@ public:
     /** Adds the panel's processor to the graph as a node and keeps that node. A processor handed over here
         becomes the panel's processor, owned by the graph; without one, the panel's processor must already
         be a node of the graph, or is given to it here when it is not (the caller then gives up ownership). */
-    void setGraph(juce::AudioProcessorGraph* newGraph,
-                  std::unique_ptr<MachineAudioProcessor> processor = nullptr);
+    virtual void setGraph(juce::AudioProcessorGraph* newGraph,
+                          std::unique_ptr<MachineAudioProcessor> processor = nullptr);
     juce::AudioProcessorGraph* graph() const { return mGraph; }
     juce::AudioProcessorGraph::Node::Ptr node() const { return mNode; }
     /** Every port of a machine is on its one node. */
@@ -198,6 +198,8 @@ public:
     virtual void sequenceUpdated() {}
     virtual void tempoChanged(double /*bpm*/) {}
     virtual void didStop() {}
+    /** The transport passed a clock tick (a sixteenth note, or a jump of the position). */
+    virtual void midiClock(int /*tick*/) {}
     virtual void didConnectPort(OVMachinePortView& /*port*/) {}
     virtual void didDisconnectPort(OVMachinePortView& /*port*/) {}
     virtual void willSleep() {}

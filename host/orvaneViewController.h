@@ -123,6 +123,8 @@ public:
     void setTransport(Transport* newTransport) { mTransport = newTransport; }
     MachineViewController* transportViewController() const { return mTransportViewController; }
     void setTransportViewController(MachineViewController* panel) { mTransportViewController = panel; }
+    /** The transport's recording went on or off; the session commands count recordings. */
+    virtual void recordToggle(bool /*recording*/) {}
 
     // The pump ------------------------------------------------------------------------------------------
     MachineMessagePump& pump() noexcept { return messagePump; }

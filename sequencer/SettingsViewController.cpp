@@ -1,0 +1,239 @@
+#include "sequencer/SettingsViewController.h"
+
+#include "host/MidiManager.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/Style.h"
+#include "sequencer/KorgWirelessSyncStart.h"
+#include "ui/controls/OVPopoverBackgroundView.h"
+
+namespace orvane
+{
+
+using platform::ui::Button;
+using platform::ui::Control;
+using platform::ui::Fonts;
+using platform::ui::Label;
+using platform::ui::Style;
+using platform::ui::View;
+using Rect = juce::Rectangle<float>;
+
+namespace
+{
+Label& caption(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect frame, const juce::String& text)
+{
+    auto& label = platform::ui::addOwnedSubview<Label>(parts, parent, frame);
+    label.setText(text);
+    label.setFont(Fonts::boldSystem(Style::captionSize));
+    label.setTextColour(Style::accent);
+    return label;
+}
+
+View& box(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect frame)
+{
+    auto& made = platform::ui::addOwnedSubview<View>(parts, parent, frame);
+    made.setBackgroundColour(Style::panel);
+    made.setBorderWidth(1.0f);
+    made.setBorderColour(Style::border);
+    made.setCornerRadius(12.0f);
+    return made;
+}
+} // namespace
+
+SettingsViewController::SettingsViewController(MidiManager& midiHub) : hub(midiHub)
+{
+    setTitle(sessionSettingsTitle);
+    setPreferredContentSize({ width, height });
+}
+
+SettingsViewController::~SettingsViewController()
+{
+    actions.clear();
+    mPopover.reset();
+    mNavigation.reset();
+}
+
+std::unique_ptr<SettingsViewController> SettingsViewController::settingsInPopover(MidiManager& hub)
+{
+    auto settings = std::make_unique<SettingsViewController>(hub);
+    settings->mNavigation = std::make_unique<platform::ui::NavigationController>(*settings);
+    settings->mPopover = std::make_unique<platform::ui::Popover>(*settings->mNavigation);
+    settings->mPopover->setBackgroundFactory([] { return std::make_unique<OVPopoverBackgroundView>(); });
+    settings->mPopover->setPopoverContentSize({ width, height + barHeight });
+    return settings;
+}
+
+void SettingsViewController::loadView()
+{
+    auto root = std::make_unique<View>(Rect(0, 0, width, height));
+    auto& page = *root;
+    page.setBackgroundColour(Style::raised);
+
+    mMidiLearnButton =
+        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect, Rect(10, 12, 130, 36));
+    mMidiLearnButton->setTitle("MIDI LEARN");
+    mMidiLearnButton->setComponentID("settings-midi-learn");
+    actions.push_back(mMidiLearnButton->addTarget([this](Control&, Control::Event) { midiLearnPressed(); },
+                                                  Control::touchUpInside));
+    caption(parts, page, Rect(152, 10, 158, 14), "MIDI SOURCES");
+    mMidiLearnSourcesLabel =
+        &platform::ui::addOwnedSubview<IncredibleLabel>(parts, page, Rect(152, 26, 158, 22));
+
+    mTempoSteppers = std::make_unique<TempoSteppers>(page, juce::Point<float>(10, 60), &mTempo,
+                                                     [this](float tempo) { tempoValueChanged(tempo); });
+
+    auto& shuffleBox = box(parts, page, Rect(10, 166, 145, 96));
+    caption(parts, shuffleBox, Rect(12, 6, 120, 14), "SHUFFLE (%)");
+    mShuffleValueLabel = &platform::ui::addOwnedSubview<Label>(parts, shuffleBox, Rect(8, 26, 70, 48));
+    mShuffleValueLabel->setFont(Fonts::named(Fonts::segmentFamily, 34.0f));
+    mShuffleValueLabel->setTextColour(Style::ledBlue);
+    mShuffleValueLabel->setAlignment(platform::ui::TextAlignment::right);
+    const auto shuffleStepper = [&](Rect frame, const juce::String& text, float delta) -> IncredibleButton&
+    {
+        auto& button = platform::ui::addOwnedSubview<IncredibleButton>(parts, shuffleBox, frame);
+        button.setTitle(text);
+        button.setBackgroundColour(Style::raised);
+        button.setBorderWidth(1.0f);
+        button.setBorderColour(Style::border);
+        button.setCornerRadius(Style::smallRadius);
+        return button;
+    };
+    mUpShuffle = &shuffleStepper(Rect(100, 20, 34, 30), "+", shuffleStep);
+    mDownShuffle = &shuffleStepper(Rect(100, 56, 34, 30), "-", -shuffleStep);
+
+    mRecordCountInBox = &box(parts, page, Rect(165, 166, 145, 96));
+    caption(parts, *mRecordCountInBox, Rect(12, 6, 125, 14), "RECORD COUNT-IN");
+    mIsRecordCountInSwitch =
+        &platform::ui::addOwnedSubview<OnOffSlideButton>(parts, *mRecordCountInBox, Rect(25, 42, 94, 27));
+
+    mWistButton =
+        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::custom, Rect(10, 276, 300, 40));
+    mWistButton->setComponentID("settings-wist");
+    mWistButton->setFont(Fonts::boldSystem(Style::bodySize));
+    actions.push_back(
+        mWistButton->addTarget([this](Control&, Control::Event) { wistPressed(); }, Control::touchUpInside));
+
+    setView(std::move(root));
+}
+
+void SettingsViewController::viewDidLoad()
+{
+    mMidiLearnSourcesLabel->setEmptyString(noSourcesText);
+    mMidiLearnSourcesLabel->setBackgroundColour(juce::Colours::transparentBlack);
+
+    mUpShuffle->setupWithValueRef(&mShuffleValue, 0.0f, 1.0f, shuffleStep);
+    mDownShuffle->setupWithValueRef(&mShuffleValue, 0.0f, 1.0f, -shuffleStep);
+    for (auto* button : { mUpShuffle, mDownShuffle })
+    {
+        button->setEndTimeInterval(TempoSteppers::shortestRepeat);
+        actions.push_back(button->addTarget([this, button](Control&, Control::Event)
+                                            { shuffleValueChanged(button->value()); },
+                                            Control::valueChanged));
+    }
+
+    mIsRecordCountInSwitch->setupOnOffButton();
+    actions.push_back(mIsRecordCountInSwitch->addTarget(
+        [this](Control&, Control::Event) { recordCountInValueChanged(); }, Control::valueChanged));
+}
+
+void SettingsViewController::viewWillAppear(bool)
+{
+    updateMidiLearnSources();
+    if (mDelegate != nullptr)
+    {
+        mTempo = mDelegate->getTempo();
+        mShuffleValue = mDelegate->getShuffle();
+        mIsRecordCountInSwitch->setToggle(mDelegate->getCountIn(), false);
+    }
+    updateViews();
+}
+
+void SettingsViewController::viewWillDisappear(bool)
+{
+    mMidiLearnSourcesLabel->stop();
+}
+
+void SettingsViewController::updateMidiLearnSources()
+{
+    if (viewIfLoaded() == nullptr)
+        return;
+    mMidiLearnSourcesLabel->setTextList(hub.sourceNames());
+    mMidiLearnSourcesLabel->start();
+}
+
+juce::String SettingsViewController::shuffleText(float shuffle)
+{
+    return juce::String(static_cast<int>(shuffle * 100.0f));
+}
+
+void SettingsViewController::updateViews()
+{
+    if (viewIfLoaded() == nullptr)
+        return;
+    mTempoSteppers->show(mTempo);
+    mShuffleValueLabel->setText(shuffleText(mShuffleValue));
+    updateWistViews();
+}
+
+void SettingsViewController::tempoValueChanged(float newTempo)
+{
+    mTempo = newTempo;
+    if (mDelegate != nullptr)
+        mDelegate->setTempo(mTempo);
+    updateViews();
+}
+
+void SettingsViewController::shuffleValueChanged(float shuffle)
+{
+    mShuffleValue = shuffle;
+    if (mDelegate != nullptr)
+        mDelegate->setShuffle(mShuffleValue);
+    updateViews();
+}
+
+void SettingsViewController::recordCountInValueChanged()
+{
+    if (mDelegate != nullptr)
+        mDelegate->setCountIn(mIsRecordCountInSwitch->isOn());
+}
+
+void SettingsViewController::midiLearnPressed()
+{
+    hub.beginMidiLearn();
+    if (mDelegate != nullptr)
+        mDelegate->settingsViewControllerDismissPopover(*this);
+}
+
+void SettingsViewController::wistPressed()
+{
+    if (mWist == nullptr)
+        return;
+    if (mWist->isConnected())
+        mWist->disconnect();
+    else
+        mWist->searchPeer();
+}
+
+const char* SettingsViewController::wistTitle(bool connected, bool master)
+{
+    if (!connected)
+        return wistOffTitle;
+    return master ? wistMasterTitle : wistSlaveTitle;
+}
+
+void SettingsViewController::updateWistViews()
+{
+    if (viewIfLoaded() == nullptr)
+        return;
+    const bool connected = mWist != nullptr && mWist->isConnected();
+    const bool master = connected && mWist->isMaster();
+    const auto picture =
+        platform::ui::ImageLibrary::shared().image(connected ? wistLitPicture : wistIdlePicture);
+    for (const auto state : { Control::normal, Control::highlighted, Control::selected })
+    {
+        mWistButton->setBackgroundImage(picture, state);
+        mWistButton->setTitle(wistTitle(connected, master), state);
+    }
+}
+
+} // namespace orvane

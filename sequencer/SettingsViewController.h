@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/ViewController.h"
+#include "sequencer/SettingsViewControllerDelegate.h"
+#include "sequencer/TempoSteppers.h"
+#include "ui/controls/IncredibleButton.h"
+#include "ui/controls/IncredibleLabel.h"
+#include "ui/controls/OnOffSlideButton.h"
+
+#include <memory>
+#include <vector>
+
+namespace orvane
+{
+
+class KorgWirelessSyncStart;
+class MidiManager;
+
+/** The "SESSION SETTINGS" popover of the transport: MIDI learn, the MIDI sources, the tempo in whole and
+    hundredth beats per minute with steppers and tap tempo, the shuffle, the record count-in, and the sync
+    link's button with its state.
+
+    Its owner (the transport panel) is its delegate and keeps it for its whole life; the popover and the
+    navigation controller around it are made with it and are its own. The hub and the link must outlive it.
+    Main thread only. */
+class SettingsViewController final : public platform::ui::ViewController
+{
+public:
+    static constexpr const char* sessionSettingsTitle = "SESSION SETTINGS";
+    static constexpr float width = 320.0f;
+    static constexpr float height = 330.0f;
+    /** The navigation bar above the content. */
+    static constexpr float barHeight = 40.0f;
+    static constexpr float shuffleStep = 0.01f;
+
+    static constexpr const char* wistOffTitle = "WIST: OFF";
+    static constexpr const char* wistMasterTitle = "WIST: MASTER";
+    static constexpr const char* wistSlaveTitle = "WIST: SLAVE";
+    static constexpr const char* wistLitPicture = "menu-btn-blkglossled-lit";
+    static constexpr const char* wistIdlePicture = "menu-btn-blkglossled-idle";
+    static constexpr const char* noSourcesText = "None";
+
+    explicit SettingsViewController(MidiManager& hub);
+    ~SettingsViewController() override;
+
+    /** A settings controller in a navigation controller in a popover with the framework's popover frame. */
+    static std::unique_ptr<SettingsViewController> settingsInPopover(MidiManager& hub);
+
+    SettingsViewControllerDelegate* delegate() const { return mDelegate; }
+    void setDelegate(SettingsViewControllerDelegate* newDelegate) { mDelegate = newDelegate; }
+    platform::ui::Popover* popover() const { return mPopover.get(); }
+    KorgWirelessSyncStart* wist() const { return mWist; }
+    void setWist(KorgWirelessSyncStart* link) { mWist = link; }
+
+    /** Labels and the link's button from the values held. */
+    void updateViews();
+    /** The source label cycles through the hub's source names. */
+    void updateMidiLearnSources();
+    void tempoValueChanged(float tempo);
+    void shuffleValueChanged(float shuffle);
+    void recordCountInValueChanged();
+    void midiLearnPressed();
+    /** Disconnects a connected link, else looks for a peer. */
+    void wistPressed();
+    void updateWistViews();
+
+    /** The link button's title for a state. */
+    static const char* wistTitle(bool connected, bool master);
+    /** "%d" of shuffle x 100, truncated. */
+    static juce::String shuffleText(float shuffle);
+
+    float tempo() const { return mTempo; }
+    float shuffleValue() const { return mShuffleValue; }
+
+    // The layout's parts, read by tests and the gallery.
+    TempoSteppers& tempoSteppers() const { return *mTempoSteppers; }
+    IncredibleButton& upShuffle() const { return *mUpShuffle; }
+    IncredibleButton& downShuffle() const { return *mDownShuffle; }
+    platform::ui::Label& shuffleValueLabel() const { return *mShuffleValueLabel; }
+    OnOffSlideButton& recordCountInSwitch() const { return *mIsRecordCountInSwitch; }
+    platform::ui::Button& wistButton() const { return *mWistButton; }
+    platform::ui::Button& midiLearnButton() const { return *mMidiLearnButton; }
+    IncredibleLabel& midiLearnSourcesLabel() const { return *mMidiLearnSourcesLabel; }
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    MidiManager& hub;
+    SettingsViewControllerDelegate* mDelegate = nullptr;
+    KorgWirelessSyncStart* mWist = nullptr;
+    std::unique_ptr<platform::ui::NavigationController> mNavigation;
+    std::unique_ptr<platform::ui::Popover> mPopover;
+
+    float mTempo = 120.0f;
+    float mShuffleValue = 0.0f;
+
+    std::vector<std::unique_ptr<platform::ui::View>> parts;
+    std::vector<platform::ui::Control::TargetAttachment> actions;
+    std::unique_ptr<TempoSteppers> mTempoSteppers;
+    platform::ui::Button* mMidiLearnButton = nullptr;
+    IncredibleLabel* mMidiLearnSourcesLabel = nullptr;
+    IncredibleButton* mUpShuffle = nullptr;
+    IncredibleButton* mDownShuffle = nullptr;
+    platform::ui::Label* mShuffleValueLabel = nullptr;
+    platform::ui::View* mRecordCountInBox = nullptr;
+    OnOffSlideButton* mIsRecordCountInSwitch = nullptr;
+    platform::ui::Button* mWistButton = nullptr;
+};
+
+} // namespace orvane

@@ -1,0 +1,248 @@
+#include "sequencer/SettingsViewController.h"
+#include "sequencer/TempoButton.h"
+#include "sequencer/TempoViewController.h"
+
+#include "host/MidiManager.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ToolkitClock.h"
+#include "ui/controls/SwitchPictures.h"
+
+#include "tests/host/FakeMidiClient.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace orvane
+{
+namespace
+{
+
+/** Keeps what the settings send; answers with the values it holds. */
+struct SettingsOwner final : SettingsViewControllerDelegate, TempoViewControllerDelegate
+{
+    float getTempo() const override { return tempo; }
+    void setTempo(float bpm) override
+    {
+        tempo = bpm;
+        tempos.push_back(bpm);
+    }
+    void setTempo(int whole, int hundredths) override { split.emplace_back(whole, hundredths); }
+    float getShuffle() const override { return shuffle; }
+    void setShuffle(float value) override { shuffle = value; }
+    bool getCountIn() const override { return countIn; }
+    void setCountIn(bool value) override { countIn = value; }
+    void settingsViewControllerDismissPopover(SettingsViewController&) override { ++dismissals; }
+
+    float tempo = 120.0f;
+    float shuffle = 0.0f;
+    bool countIn = true;
+    int dismissals = 0;
+    std::vector<float> tempos;
+    std::vector<std::pair<int, int>> split;
+};
+
+/** One press of a stepper: it steps once as it goes down. */
+void press(IncredibleButton& button)
+{
+    button.sendActions(platform::ui::Control::touchDown);
+    button.sendActions(platform::ui::Control::touchUpInside);
+}
+
+class SettingsViews : public ::testing::Test
+{
+protected:
+    SettingsViews()
+    {
+        registerSwitchPictures(platform::ui::ImageLibrary::shared());
+        settings->setDelegate(&owner);
+        settings->view();
+        appear();
+    }
+
+    /** The popover shows the settings again: they read the delegate's values anew. */
+    void appear()
+    {
+        if (shown)
+        {
+            settings->beginAppearanceTransition(false, false);
+            settings->endAppearanceTransition();
+        }
+        settings->beginAppearanceTransition(true, false);
+        settings->endAppearanceTransition();
+        shown = true;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    platform::ScopedClock scopedClock{ clock.time() };
+    platform::ManualMainThreadQueue mainThread;
+    MidiManager hub{ std::make_unique<test::FakeMidiClient>(), mainThread, "iVorthelVS" };
+    SettingsOwner owner;
+    std::unique_ptr<SettingsViewController> settings = SettingsViewController::settingsInPopover(hub);
+    bool shown = false;
+};
+
+//==============================================================================
+// Tap tempo
+
+TEST(TapTempo, EverySecondTapMeasuresTheTempoFromTheGapAndALongGapStartsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<double> taps;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        { "half a second", { 10.0, 10.5 }, { 120.0f } },
+        { "a tenth: the fastest", { 10.0, 10.1 }, { 320.0f } },
+        { "two seconds: the slowest", { 10.0, 12.0 }, { 40.0f } },
+        { "a gap over four seconds restarts", { 10.0, 15.0, 15.5 }, { 120.0f } },
+        { "the next two taps measure again", { 10.0, 10.5, 20.0, 20.4 }, { 120.0f, 150.0f } },
+        { "thousandths are kept", { 10.0, 10.7 }, { 85.714f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempoButton button;
+        std::vector<float> heard;
+        auto target = button.addTarget([&](platform::ui::Control&, platform::ui::Control::Event)
+                                       { heard.push_back(button.BPM()); },
+                                       platform::ui::Control::valueChanged);
+        for (const double tap : c.taps)
+            button.tapTempoTouched(tap);
+        ASSERT_EQ(heard.size(), c.expected.size());
+        for (size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(heard[i], c.expected[i], 0.0005f);
+        EXPECT_TRUE(button.tapTimes().empty());
+    }
+}
+
+TEST(TapTempo, ATapWithoutATimeTakesTheClocksAndMoreThanTwoTimesDropTheOldest)
+{
+    platform::ManualClock clock(500.0);
+    platform::ScopedClock scoped(clock);
+    TempoButton button;
+    button.tapTempoTouched(std::nullopt);
+    clock.advance(0.25);
+    button.tapTempoTouched(std::nullopt);
+    EXPECT_FLOAT_EQ(button.BPM(), 240.0f);
+
+    std::vector<double> times{ 1.0, 5.0, 5.5 };
+    EXPECT_FLOAT_EQ(TempoButton::calculateTapTempo(times), 120000.0f);
+    EXPECT_EQ(times, (std::vector<double>{ 5.0, 5.5 }));
+    std::vector<double> one{ 1.0 };
+    EXPECT_FLOAT_EQ(TempoButton::calculateTapTempo(one), -1.0f);
+}
+
+//==============================================================================
+// Steppers
+
+TEST_F(SettingsViews, TheSteppersStopAtTheirLimits)
+{
+    auto& tempo = settings->tempoSteppers();
+    struct Case
+    {
+        const char* what;
+        IncredibleButton* button;
+        float start;
+        bool isTempo;
+        float expected;
+    };
+    const Case cases[] = {
+        { "tempo up", &tempo.tempoUp(), 120.0f, true, 121.0f },
+        { "tempo up at the top", &tempo.tempoUp(), 320.0f, true, 320.0f },
+        { "tempo down at the bottom", &tempo.tempoDown(), 40.0f, true, 40.0f },
+        { "tempo down near the bottom", &tempo.tempoDown(), 40.5f, true, 40.0f },
+        { "hundredths up at the top", &tempo.centaUp(), 319.995f, true, 320.0f },
+        { "hundredths down", &tempo.centaDown(), 120.5f, true, 120.49f },
+        { "hundredths down at the bottom", &tempo.centaDown(), 40.0f, true, 40.0f },
+        { "shuffle up at full", &settings->upShuffle(), 1.0f, false, 1.0f },
+        { "shuffle down at none", &settings->downShuffle(), 0.0f, false, 0.0f },
+        { "shuffle up", &settings->upShuffle(), 0.5f, false, 0.51f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        (c.isTempo ? owner.tempo : owner.shuffle) = c.start;
+        appear();
+        press(*c.button);
+        EXPECT_NEAR(c.isTempo ? owner.tempo : owner.shuffle, c.expected, 1e-4f);
+        EXPECT_NEAR(c.isTempo ? settings->tempo() : settings->shuffleValue(), c.expected, 1e-4f);
+    }
+}
+
+TEST_F(SettingsViews, ATapMeasurementSetsTheTempo)
+{
+    auto& tap = settings->tempoSteppers().tapTempo();
+    tap.tapTempoTouched(3.0);
+    tap.tapTempoTouched(3.4);
+    EXPECT_FLOAT_EQ(owner.tempo, 150.0f);
+    EXPECT_EQ(settings->tempoSteppers().tempoValueLabel().text(), "150");
+}
+
+//==============================================================================
+// Labels and switches
+
+TEST_F(SettingsViews, TheLabelsShowTheDelegatesValuesEachTimeTheyAppear)
+{
+    owner.tempo = 120.5f;
+    owner.shuffle = 0.555f;
+    owner.countIn = false;
+    appear();
+    EXPECT_EQ(settings->tempoSteppers().tempoValueLabel().text(), "120");
+    EXPECT_EQ(settings->tempoSteppers().centaTempoValueLabel().text(), ".50");
+    EXPECT_EQ(settings->shuffleValueLabel().text(), "55");
+    EXPECT_FALSE(settings->recordCountInSwitch().isOn());
+}
+
+TEST_F(SettingsViews, TheCountInSwitchAndMidiLearnReachTheDelegate)
+{
+    settings->recordCountInSwitch().setToggle(false, false);
+    settings->recordCountInValueChanged();
+    EXPECT_FALSE(owner.countIn);
+    settings->recordCountInSwitch().setToggle(true, false);
+    settings->recordCountInValueChanged();
+    EXPECT_TRUE(owner.countIn);
+
+    settings->midiLearnPressed();
+    EXPECT_TRUE(hub.isMidiLearnOn());
+    EXPECT_EQ(owner.dismissals, 1);
+}
+
+TEST_F(SettingsViews, TheSourceLabelShowsTheHubsSourcesAndTheLinkButtonHasThreeTitles)
+{
+    ASSERT_FALSE(hub.sourceNames().isEmpty());
+    EXPECT_EQ(settings->midiLearnSourcesLabel().currentLabel().text(), hub.sourceNames()[0]);
+    EXPECT_EQ(settings->wistButton().currentTitle(), "WIST: OFF");
+    EXPECT_STREQ(SettingsViewController::wistTitle(false, true), "WIST: OFF");
+    EXPECT_STREQ(SettingsViewController::wistTitle(true, true), "WIST: MASTER");
+    EXPECT_STREQ(SettingsViewController::wistTitle(true, false), "WIST: SLAVE");
+    EXPECT_EQ(settings->title(), "SESSION SETTINGS");
+}
+
+//==============================================================================
+// The tempo popover
+
+TEST_F(SettingsViews, TheTempoPopoverSendsWholeAndHundredths)
+{
+    TempoViewController tempo;
+    owner.tempo = 97.0f;
+    tempo.setDelegate(&owner);
+    tempo.view();
+    EXPECT_EQ(tempo.tempoSteppers().tempoValueLabel().text(), "97");
+    tempo.tempoValueChanged(120.5f);
+    ASSERT_EQ(owner.split.size(), 1u);
+    EXPECT_EQ(owner.split.back(), std::make_pair(120, 50));
+    EXPECT_EQ(tempo.tempoSteppers().centaTempoValueLabel().text(), ".50");
+
+    press(tempo.tempoSteppers().tempoUp());
+    EXPECT_EQ(owner.split.back(), std::make_pair(121, 50));
+}
+
+} // namespace
+} // namespace orvane
