@@ -415,8 +415,9 @@ void VorthelVSController::setupControls()
     if (mPitchBendWheel != nullptr)
         mPitchBendWheel->setUpdateVisuals(wheelPicture(mPitchBendWheelImage));
 
-    // The motion sensor: none here, so the poll reports the resting position once.
-    engine->motionTimer.start(motionPollSeconds, true);
+    // The motion sensor: none here, so the poll reports the resting position once and stops; polling on
+    // would wake an idle program 50 times a second for nothing.
+    engine->motionTimer.start(motionPollSeconds, false);
     installHostHooks();
 }
 
@@ -482,6 +483,11 @@ void programDoneChangingHook(void* context)
             VorthelVSController::programDoneChangingWork);
 }
 } // namespace
+
+bool VorthelVSController::isMotionPollRunning() const
+{
+    return engine->motionTimer.isRunning();
+}
 
 VorthelVMachine* VorthelVSController::hookedMachine() const
 {

@@ -154,6 +154,8 @@ public:
     void flashMidiLED() override;
     platform::ui::ImageView* midiStatus() const { return mMidiStatus; }
     bool isMidiLEDLit() const;
+    /** Whether the motion poll waits to run; it stops once it has reported the resting position. */
+    bool isMotionPollRunning() const;
 
     // The instrument's host hooks (called by it, possibly off the main thread)
     // --------------------------------
