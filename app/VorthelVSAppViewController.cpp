@@ -248,7 +248,6 @@ void VorthelVSAppViewController::interAppConnected()
     interAppIsConnected = true;
     if (timer == nullptr)
         timer = std::make_unique<platform::ui::ToolkitTimer>([this] { timerTick(); });
-    timer->start(timeLabelInterval, true);
 
     if (mController != nullptr)
     {
@@ -263,6 +262,7 @@ void VorthelVSAppViewController::interAppConnected()
             label->setAlpha(1.0f);
     }
     updateTransportUI();
+    followHostTransport();
     sourceAdded(MidiManager::interAppSourceName);
     if (learnLayer != nullptr)
         learnLayer->setInterAppSourceConnected(true);
@@ -291,6 +291,22 @@ void VorthelVSAppViewController::interAppDisconnected()
 void VorthelVSAppViewController::interAppTransportChanged()
 {
     updateTransportUI();
+    followHostTransport();
+}
+
+void VorthelVSAppViewController::followHostTransport()
+{
+    if (timer == nullptr)
+        return;
+    if (audioOutput != nullptr && audioOutput->isPlaying())
+    {
+        if (!timer->isRunning())
+            timer->start(timeLabelInterval, true);
+        return;
+    }
+    // A stopped host's position stands still: shown once, then no timer wakes the program for it.
+    timer->stop();
+    timerTick();
 }
 
 void VorthelVSAppViewController::updateTransportUI()

@@ -91,7 +91,7 @@ public:
     void updateTransportUI();
     /** The time label shows the host's position. */
     void timerTick();
-    /** The time label's timer, running while a host is connected. */
+    /** The time label's timer: made when a host connects, running while its transport plays. */
     const platform::ui::ToolkitTimer* timeLabelTimer() const { return timer.get(); }
     /** The connected host's icon, or the generic one when the host brings none. */
     juce::Image hostIcon() const;
@@ -147,6 +147,8 @@ protected:
 private:
     /** The panel names the audio device in use, or says that nothing plays. */
     void showAudioDevice();
+    /** The time label's timer runs while the host plays; on a stop the label shows the position once. */
+    void followHostTransport();
 
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;

@@ -35,8 +35,21 @@ void MasterAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     if (!throttle.isDue())
         return;
 
-    rmsLeft = channelLevel(buffer, 0);
-    rmsRight = channelLevel(buffer, 1);
+    const float left = channelLevel(buffer, 0);
+    const float right = channelLevel(buffer, 1);
+    rmsLeft = left;
+    rmsRight = right;
+    if (left < silentLevel && right < silentLevel)
+    {
+        // Still due: the first block with sound again is told at once.
+        if (silentMeasurements >= silentMeasurementsPosted)
+            return;
+        ++silentMeasurements;
+    }
+    else
+    {
+        silentMeasurements = 0;
+    }
     throttle.post(*this, EngineMessage::stamped(EngineMessage::meterReady()));
 }
 

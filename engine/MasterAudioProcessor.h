@@ -10,7 +10,8 @@ namespace orvane
 
 /** The master output machine: the mix passes through it untouched on its way to the device. It measures the
     level of the left and right channels, at most about 33 times a second, and tells the registered panels
-    when a new measurement is ready; the master panel then reads rmsLeft and rmsRight.
+    when a new measurement is ready (a silent mix only until their meters have fallen); the master panel
+    then reads rmsLeft and rmsRight.
 
     It has no loops to play, no queue to drain and no audio hook: its block only meters.
 
@@ -20,6 +21,12 @@ class MasterAudioProcessor : public MachineAudioProcessor
 public:
     /** Levels are taken on one sample in this many. */
     static constexpr int meterStride = 16;
+    /** A level under this shows no meter cell: the mix is silent. */
+    static constexpr float silentLevel = 1.0e-5f;
+    /** Silent measurements still told to the panels after sound stops, so that their meters fall to rest
+        (a second of them); after that a silent mix tells nothing until sound comes back, and an idle
+        program is not woken 33 times a second. */
+    static constexpr int silentMeasurementsPosted = 33;
 
     MasterAudioProcessor();
 
@@ -38,6 +45,8 @@ public:
 
 private:
     UIUpdateThrottle throttle;
+    /** Silent measurements in a row; audio thread. */
+    int silentMeasurements = 0;
 
     JUCE_DECLARE_NON_COPYABLE(MasterAudioProcessor)
 };

@@ -102,6 +102,11 @@ int MidiMessageCollector::positionOfStamp(double timeStamp) const noexcept
     return static_cast<int>(clockFrame(now + ahead, sampleRate.load()));
 }
 
+void MidiMessageCollector::restartElapsedTime()
+{
+    lastDrainMilliseconds = platform::Clock::get().nowMilliseconds();
+}
+
 void MidiMessageCollector::addMessageToQueue(const MidiMessage& message)
 {
     addMessageToQueue(message.getRawData(), message.getRawDataSize(), message.getTimeStamp());

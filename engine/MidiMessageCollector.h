@@ -66,6 +66,10 @@ public:
         draining thread or while it does not drain. */
     void reset(double sampleRate);
 
+    /** Counts the next drain's elapsed time from now, as if drained just now: for a drainer that slept and
+        knows that what the queue holds is news. Draining thread. */
+    void restartElapsedTime();
+
     /** Queues the message, placed by its time stamp. */
     void addMessageToQueue(const MidiMessage& message);
 

@@ -40,11 +40,13 @@ MachineMessagePump::~MachineMessagePump()
 
 void MachineMessagePump::start()
 {
+    started = true;
     timer.start(passInterval, true);
 }
 
 void MachineMessagePump::stop()
 {
+    started = false;
     timer.stop();
 }
 
@@ -59,7 +61,9 @@ int MachineMessagePump::blockSizeFor(double elapsedSeconds) noexcept
 {
     if (!(elapsedSeconds > 0.0))
         return 0;
-    return static_cast<int>(std::trunc(elapsedSeconds * messageRate));
+    // Compared before the cast: a pump that slept for hours would overflow an int.
+    const double frames = std::trunc(elapsedSeconds * messageRate);
+    return frames < longestBlock ? static_cast<int>(frames) : longestBlock;
 }
 
 void MachineMessagePump::pass()
@@ -73,6 +77,9 @@ void MachineMessagePump::pass()
 
     // One elapsed count for every processor: what was queued in one loop cycle lands in one block.
     const int numSamples = blockSizeFor(now - lastPassTime);
+    // Otherwise a collector would squeeze the whole sleep into the block and judge its news stale.
+    const bool sleptLong = numSamples == longestBlock;
+    bool delivered = false;
     for (auto* node : graph.getNodes())
     {
         auto* processor = dynamic_cast<MachineAudioProcessor*>(node->getProcessor());
@@ -81,12 +88,27 @@ void MachineMessagePump::pass()
 
         scratch.clear();
         if (numSamples >= 1)
-            processor->getEngineToInterfaceQueue().removeNextBlockOfMessages(scratch, numSamples);
+        {
+            auto& collector = processor->getEngineToInterfaceQueue();
+            if (sleptLong)
+                collector.restartElapsedTime();
+            collector.removeNextBlockOfMessages(scratch, numSamples);
+        }
         if (!scratch.isEmpty())
+        {
             deliver(*processor);
+            delivered = true;
+        }
     }
     scratch.clear();
     lastPassTime = now;
+
+    // Drained and found nothing: the next arrival wakes the loop. Under a frame drains nothing, so the
+    // timer has to come back for what is queued.
+    if (numSamples >= 1 && !delivered)
+        timer.stop();
+    else if (started && !timer.isRunning())
+        timer.start(passInterval, true);
 }
 
 void MachineMessagePump::deliver(MachineAudioProcessor& processor)

@@ -34,6 +34,8 @@ public:
         setBorder({});
         for (auto id : { backgroundColourId, outlineColourId, focusedOutlineColourId, shadowColourId })
             setColour(id, juce::Colours::transparentBlack);
+        // A caret blinks on its own timer even in a field nobody edits: it exists only while editing.
+        setCaretVisible(false);
     }
 
     void insertTextAtCaret(const juce::String& textToInsert) override
@@ -180,6 +182,7 @@ bool TextField::becomeFirstResponder()
         return false;
     // Set first: taking the keyboard focus below calls back into editorGainedFocus.
     editing = true;
+    textEditor->setCaretVisible(true);
     if (textEditor->isShowing())
         textEditor->grabKeyboardFocus();
     setNeedsDisplay();
@@ -204,6 +207,7 @@ bool TextField::resignFirstResponder()
 void TextField::endEditing()
 {
     editing = false;
+    textEditor->setCaretVisible(false);
     // Set first: giving the focus away calls back into editorLostFocus.
     if (textEditor->hasKeyboardFocus(true))
         textEditor->giveAwayKeyboardFocus();

@@ -8,6 +8,7 @@
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/MessageThreadWaker.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -53,8 +54,6 @@ constexpr int panelChannel = 1;
 constexpr double pitchWheelDivisor = 129.0;
 constexpr double midiLedOnSeconds = 0.2;
 constexpr double motionPollSeconds = 0.02;
-// How often the main thread looks for hook work the audio thread marked (a preset landed).
-constexpr double hookWorkLookSeconds = 0.02;
 constexpr int motionXParameter = vrtx::ParameterId::kControlValue1,
               motionYParameter = vrtx::ParameterId::kControlValue2;
 constexpr int lfoWaveSteps = 4;
@@ -163,9 +162,14 @@ struct VorthelVSController::Engine final
     /** The instrument whose hooks point here; the hooks may read the machine on the audio thread. */
     vrtx::VorthelV* hookedInstrument = nullptr;
     std::atomic<VorthelVMachine*> hookMachine{ nullptr };
-    /** HookWork bits the audio thread marked, and the main thread's look at them while the hooks are set. */
+    /** HookWork bits the audio thread marked; marking wakes the message loop without a lock, which runs
+        them (no timer looks for them, so an idle panel costs nothing). */
     std::atomic<unsigned> markedHookWork{ 0 };
-    platform::ui::ToolkitTimer hookWorkLook{ [this] { panel.runMarkedHookWork(); } };
+    platform::MessageThreadWaker hookWorkWaker{ [this]
+                                                {
+                                                    if (hookedInstrument != nullptr)
+                                                        panel.runMarkedHookWork();
+                                                } };
     bool midiLedLit = false;
 };
 
@@ -411,8 +415,9 @@ void VorthelVSController::setupControls()
     if (mPitchBendWheel != nullptr)
         mPitchBendWheel->setUpdateVisuals(wheelPicture(mPitchBendWheelImage));
 
-    // The motion sensor: none here, so the poll reports the resting position once.
-    engine->motionTimer.start(motionPollSeconds, true);
+    // The motion sensor: none here, so the poll reports the resting position once and stops; polling on
+    // would wake an idle program 50 times a second for nothing.
+    engine->motionTimer.start(motionPollSeconds, false);
     installHostHooks();
 }
 
@@ -479,6 +484,11 @@ void programDoneChangingHook(void* context)
 }
 } // namespace
 
+bool VorthelVSController::isMotionPollRunning() const
+{
+    return engine->motionTimer.isRunning();
+}
+
 VorthelVMachine* VorthelVSController::hookedMachine() const
 {
     return engine->hookMachine.load();
@@ -506,6 +516,7 @@ void VorthelVSController::onMainThread(HookWork work)
         instrument != nullptr && instrument->onAudioThread())
     {
         engine->markedHookWork.fetch_or(work);
+        engine->hookWorkWaker.wake();
         return;
     }
     engine->mainThread.post(
@@ -538,12 +549,10 @@ void VorthelVSController::installHostHooks()
     hooks.overdrivePostValue.set(&overdrivePostValue, this);
     hooks.refreshBanksPatches.set(&refreshBanksPatchesHook, this);
     hooks.programDoneChanging.set(&programDoneChangingHook, this);
-    engine->hookWorkLook.start(hookWorkLookSeconds, true);
 }
 
 void VorthelVSController::clearHostHooks()
 {
-    engine->hookWorkLook.stop();
     if (engine->hookedInstrument != nullptr)
         engine->hookedInstrument->hostHooks.clearAll();
     engine->hookedInstrument = nullptr;

@@ -154,6 +154,8 @@ public:
     void flashMidiLED() override;
     platform::ui::ImageView* midiStatus() const { return mMidiStatus; }
     bool isMidiLEDLit() const;
+    /** Whether the motion poll waits to run; it stops once it has reported the resting position. */
+    bool isMotionPollRunning() const;
 
     // The instrument's host hooks (called by it, possibly off the main thread)
     // --------------------------------
@@ -166,8 +168,8 @@ public:
         programDoneChangingWork = 2,
     };
     /** Runs the work now when on the main thread, else posts it there without waiting. On the instrument's
-        audio thread it only marks the work, for the main thread's next look (posting would allocate and
-        lock there). */
+        audio thread it only marks the work and wakes the message loop, which runs it (posting would allocate
+        and lock there). */
     void onMainThread(HookWork work);
     /** Runs the work the audio thread marked; main thread. */
     void runMarkedHookWork();

@@ -40,6 +40,8 @@ protected:
         root.machineGraphAndPlayer().renderCycle(buffer);
         peak = std::max(peak, buffer.getMagnitude(0, buffer.getNumSamples()));
         clock.advance(buffer.getNumSamples() / engineSampleRate);
+        // The engine's messages wake the message loop, as in the program.
+        platform::MessageManagerQueue::dispatchPendingMessages();
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

@@ -154,6 +154,7 @@ TEST_F(InterAppControls, WithoutAHostTheControlsAreOffAndTheHostButtonShowsNone)
 
 TEST_F(InterAppControls, AHostComingAndGoingSwitchesTheControlsTheIconAndTheTimer)
 {
+    hostTransportIs(true, false, 0.0);
     for (int round = 0; round < 2; ++round)
     {
         hostConnects(true);
@@ -195,6 +196,36 @@ TEST_F(InterAppControls, TheTimeLabelFollowsTheHostEveryTwentiethOfASecondWhileC
     hostTransportIs(true, false, 90.0);
     clock.advance(1.0);
     EXPECT_TRUE(panel->timeLabel.text().isEmpty());
+}
+
+TEST_F(InterAppControls, TheTimeLabelTicksOnlyWhileTheHostPlaysAndShowsWhereItStopped)
+{
+    const auto transportChanges = [this](bool playing, double seconds)
+    {
+        hostTransportIs(playing, false, seconds);
+        output.hostTransportStateChanged();
+        outputNotices.runAll();
+    };
+
+    // A stopped host: its position at once, and no timer.
+    hostTransportIs(false, false, 3.0);
+    hostConnects(true);
+    EXPECT_EQ(panel->timeLabel.text(), "00:03.000");
+    ASSERT_NE(root.timeLabelTimer(), nullptr);
+    EXPECT_FALSE(root.timeLabelTimer()->isRunning());
+
+    transportChanges(true, 3.0);
+    EXPECT_TRUE(root.timeLabelTimer()->isRunning());
+    hostTransportIs(true, false, 4.0);
+    clock.advance(VorthelVSAppViewController::timeLabelInterval);
+    EXPECT_EQ(panel->timeLabel.text(), "00:04.000");
+
+    transportChanges(false, 5.0);
+    EXPECT_EQ(panel->timeLabel.text(), "00:05.000");
+    EXPECT_FALSE(root.timeLabelTimer()->isRunning());
+    hostTransportIs(false, false, 6.0);
+    clock.advance(1.0);
+    EXPECT_EQ(panel->timeLabel.text(), "00:05.000");
 }
 
 TEST_F(InterAppControls, PlayAndRecordToggleTheHostAndShowTheNewStateAtOnce)

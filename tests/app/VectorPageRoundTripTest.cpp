@@ -51,6 +51,8 @@ protected:
             root.machineGraphAndPlayer().renderCycle(buffer);
             presets->waitForLoads();
             clock.advance(buffer.getNumSamples() / engineSampleRate);
+            // The engine's messages wake the message loop, as in the program.
+            platform::MessageManagerQueue::dispatchPendingMessages();
         }
     }
 

@@ -71,14 +71,15 @@ protected:
         return meters;
     }
 
-    /** Block indices at which a meter message arrived. */
+    /** Block indices at which a meter message arrived, the mix playing a sine. */
     std::vector<int> meterBlocks(MasterAudioProcessor& master, int blockSize, int numBlocks)
     {
         juce::AudioBuffer<float> buffer(2, blockSize);
-        buffer.clear();
+        SineSource sine;
         std::vector<int> blocks;
         for (int b = 0; b < numBlocks; ++b)
         {
+            sine.render(buffer);
             const int meters = runBlock(master, buffer);
             EXPECT_LE(meters, 1) << "block " << b;
             if (meters > 0)
@@ -152,6 +153,33 @@ TEST_F(MasterTest, NoAudioNoMessages)
     juce::MidiBuffer drained;
     master.getEngineToInterfaceQueue().removeNextBlockOfMessages(drained, 512);
     EXPECT_TRUE(drained.isEmpty());
+}
+
+TEST_F(MasterTest, ASilentMixIsToldUntilTheMetersHaveFallenThenNotUntilSoundComesBack)
+{
+    MasterAudioProcessor master{ UIUpdateThrottle(0.0f) };
+    master.registerPanel(&panel);
+    juce::AudioBuffer<float> buffer(2, 512);
+    SineSource sine;
+    for (int b = 0; b < 10; ++b)
+    {
+        sine.render(buffer);
+        runBlock(master, buffer);
+    }
+
+    // Ten seconds of silence: the falling meters' second of messages, then none.
+    buffer.clear();
+    int silentMessages = 0;
+    const int tenSeconds = static_cast<int>(10.0 * engineSampleRate / 512);
+    for (int b = 0; b < tenSeconds; ++b)
+        silentMessages += runBlock(master, buffer);
+    EXPECT_EQ(silentMessages, MasterAudioProcessor::silentMeasurementsPosted);
+    EXPECT_EQ(master.rmsLeft.load(), 0.0f);
+
+    // Sound again: told in its first block.
+    sine.render(buffer);
+    EXPECT_EQ(runBlock(master, buffer), 1);
+    EXPECT_GT(master.rmsLeft.load(), 0.5f);
 }
 
 //==============================================================================

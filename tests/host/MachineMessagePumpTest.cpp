@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,24 @@ TEST_F(MachineMessagePumpTest, BlockIsElapsedTimesRateTruncated)
         EXPECT_EQ(panel.lastPosition, c.blockSize - 1);
         processors[1]->unregisterPanel(&panel);
     }
+}
+
+TEST_F(MachineMessagePumpTest, BlockAfterALongSleepIsOneSecond)
+{
+    struct Case
+    {
+        double elapsed;
+        int blockSize;
+    };
+    constexpr double hour = 3600.0;
+    for (const Case c :
+         { Case{ 1.0, 44100 }, Case{ 0.999, 44055 }, Case{ 2.0, MachineMessagePump::longestBlock },
+           Case{ 13.6 * hour, MachineMessagePump::longestBlock },
+           Case{ 20.0 * hour, MachineMessagePump::longestBlock },
+           Case{ 1.0e12, MachineMessagePump::longestBlock },
+           Case{ std::numeric_limits<double>::infinity(), MachineMessagePump::longestBlock },
+           Case{ std::numeric_limits<double>::quiet_NaN(), 0 } })
+        EXPECT_EQ(MachineMessagePump::blockSizeFor(c.elapsed), c.blockSize) << c.elapsed;
 }
 
 TEST_F(MachineMessagePumpTest, LessThanOneFrameDrainsNothing)
@@ -288,6 +307,62 @@ TEST_F(MachineMessagePumpTest, ArrivingMessagesWakeThePumpOncePerPass)
     post(1, 32);
     EXPECT_TRUE(pump.isWakeUpPending());
     processors[1]->unregisterPanel(&panel);
+}
+
+TEST_F(MachineMessagePumpTest, IdleItSleepsAndAnArrivalWakesItAndIsDelivered)
+{
+    RecordingPanel panel;
+    processors[1]->registerPanel(&panel);
+    pump.watch(*processors[1]);
+    pump.start();
+    clock.advance(MachineMessagePump::passInterval);
+    EXPECT_TRUE(pump.isTimerRunning()); // the first pass has not looked at the queues yet
+
+    // Nothing queued: the timer stops, though the pump stays on.
+    clock.advance(MachineMessagePump::passInterval);
+    EXPECT_FALSE(pump.isTimerRunning());
+    EXPECT_TRUE(pump.isRunning());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        post(1, 40 + round);
+        advanceTime(0.5);
+        platform::MessageManagerQueue::dispatchPendingMessages();
+        EXPECT_EQ(panel.controllers.back(), 40 + round);
+        // Messages came: the timer runs for the ones that follow, and sleeps again after an empty pass.
+        EXPECT_TRUE(pump.isTimerRunning());
+        clock.advance(MachineMessagePump::passInterval);
+        EXPECT_FALSE(pump.isTimerRunning());
+    }
+    EXPECT_EQ(panel.controllers, (std::vector<int>{ 40, 41 }));
+
+    // A stopped pump is still served by its wake-ups, but its timer stays off.
+    pump.stop();
+    post(1, 42);
+    advanceTime(0.01);
+    platform::MessageManagerQueue::dispatchPendingMessages();
+    EXPECT_EQ(panel.controllers.back(), 42);
+    EXPECT_FALSE(pump.isTimerRunning());
+    processors[1]->unregisterPanel(&panel);
+}
+
+TEST_F(MachineMessagePumpTest, TheFirstMessageAfterSleepingAllDayIsDelivered)
+{
+    RecordingPanel panel;
+    processors[0]->registerPanel(&panel);
+    pump.watch(*processors[0]);
+    pump.start();
+    clock.advance(MachineMessagePump::passInterval);
+    clock.advance(MachineMessagePump::passInterval);
+    ASSERT_FALSE(pump.isTimerRunning());
+
+    advanceTime(20.0 * 3600.0);
+    post(0, 50);
+    advanceTime(0.001);
+    platform::MessageManagerQueue::dispatchPendingMessages();
+    EXPECT_EQ(panel.controllers, std::vector<int>{ 50 });
+    EXPECT_EQ(panel.lastPosition, MachineMessagePump::longestBlock - 1);
+    processors[0]->unregisterPanel(&panel);
 }
 
 TEST(MachineMessagePumpLifetime, DestroyedPumpLeavesItsCollectors)

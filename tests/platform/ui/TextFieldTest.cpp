@@ -232,6 +232,17 @@ TEST_F(TextFieldTest, ReturnEndsEditingOnlyWhenTheDelegateAllows)
     EXPECT_TRUE(delegate.changes.empty()); // the return key is not text
 }
 
+TEST_F(TextFieldTest, OnlyAFieldBeingEditedHasACaret)
+{
+    // A caret blinks on a timer of its own, so an idle window must have none.
+    EXPECT_FALSE(field.editor().isCaretVisible());
+    ASSERT_TRUE(field.becomeFirstResponder());
+    EXPECT_TRUE(field.editor().isCaretVisible());
+    field.resignFirstResponder();
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_FALSE(field.editor().isCaretVisible());
+}
+
 TEST_F(TextFieldTest, EscapeEndsEditingWhenTheDelegateAllowsWithoutAskingAboutReturn)
 {
     field.becomeFirstResponder();

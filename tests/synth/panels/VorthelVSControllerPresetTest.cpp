@@ -216,7 +216,7 @@ TEST_F(SynthPanelPresets, HooksCalledOnAnotherThreadRunTheirWorkOnTheMainThread)
     EXPECT_EQ(mainThread.pendingCount(), 0);
 }
 
-TEST_F(SynthPanelPresets, AHookOnTheAudioThreadOnlyMarksItsWorkForTheMainThreadsNextLook)
+TEST_F(SynthPanelPresets, AHookOnTheAudioThreadOnlyMarksItsWorkAndWakesTheMessageLoopToRunIt)
 {
     auto& synth = loaded();
     landOn(1, 0, 0);
@@ -239,7 +239,8 @@ TEST_F(SynthPanelPresets, AHookOnTheAudioThreadOnlyMarksItsWorkForTheMainThreads
     EXPECT_EQ(mainThread.pendingCount(), 0);
     EXPECT_FALSE(defaults.hasKey(VorthelVSController::bankNameKey));
 
-    clock.advance(0.05);
+    // No timer looks for it: the message loop, woken, runs it.
+    platform::MessageManagerQueue::dispatchPendingMessages();
     EXPECT_EQ(defaults.stringForKey(VorthelVSController::bankNameKey), "Delta");
     EXPECT_EQ(synth.presetBrowser()->refreshCount(), 1);
 }

@@ -649,9 +649,11 @@ TEST_F(SynthPanelTest, TheMidiLightGoesOutAFifthOfASecondAfterTheLastMessage)
 
 TEST_F(SynthPanelTest, WithoutAMotionSensorBothMotionParametersRestInTheMiddleSetOnce)
 {
-    loaded();
+    auto& synth = loaded();
     for (int poll = 0; poll < 10; ++poll)
         clock.advance(0.02);
+    // Said once, the poll has nothing more to tell: no timer keeps waking the program for it.
+    EXPECT_FALSE(synth.isMotionPollRunning());
     std::vector<std::pair<int, float>> motion;
     for (const auto& set : machine->parametersSet)
         if (set.first == 196 || set.first == 197)
