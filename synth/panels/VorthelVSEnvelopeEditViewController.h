@@ -114,8 +114,8 @@ public:
 
     // Menu owner: a row chosen sends the shown envelope's loop or repeat; the title follows the echo.
     using MenuOwner::menuPopoverSelection;
-    void menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection) override;
-    std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& menu) override;
+    void menuPopoverSelection(MusicTheoryMenuViewController& chosen, int selection) override;
+    std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& asking) override;
     platform::ui::TableViewCell& customizeCell(platform::ui::TableViewCell& cell) override;
 
 protected:
@@ -131,7 +131,7 @@ private:
     void nodesTouchesMoved(const platform::ui::TouchSet& touches);
     void nodesTouchesEnded(const platform::ui::TouchSet& touches);
 
-    void buildEnvelope(platform::ui::View& root, VorthelVSEnvelopeView*& view, Nodes& nodes);
+    void buildEnvelope(platform::ui::View& parent, VorthelVSEnvelopeView*& view, Nodes& nodes);
     void buildSideColumn(platform::ui::View& root);
     void buildValueTable(platform::ui::View& root);
     void mapControls() {}
@@ -145,7 +145,7 @@ private:
     void menuButtonPressed(std::unique_ptr<MusicTheoryMenuViewController>& pressed,
                            std::unique_ptr<MusicTheoryMenuViewController>& other);
     /** Which envelope and place a node view is, when it is one. */
-    std::optional<std::pair<Envelope, int>> placeOf(const platform::ui::View* node) const;
+    std::optional<std::pair<Envelope, int>> placeOf(const platform::ui::View* view) const;
     void postNodeController(int parameter, int value);
 
     int mFilterLoop = 0, mFilterRepeat = 0, mAmpLoop = 0, mAmpRepeat = 0;
