@@ -69,11 +69,13 @@ iVorthelVSAppDelegate::iVorthelVSAppDelegate(double startMs) : startMilliseconds
 
 iVorthelVSAppDelegate::~iVorthelVSAppDelegate() = default;
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String iVorthelVSAppDelegate::getApplicationName()
 {
     return platform::bundleName;
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String iVorthelVSAppDelegate::getApplicationVersion()
 {
     return KDev::sharedKDev().buildVersion();

@@ -39,7 +39,9 @@ public:
     explicit iVorthelVSAppDelegate(double startMilliseconds);
     ~iVorthelVSAppDelegate() override;
 
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getApplicationName() override;
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override { return true; }
 
