@@ -36,7 +36,7 @@ class iVorthelVSAppDelegate final : public juce::JUCEApplication, public Applica
 {
 public:
     /** `startMilliseconds`: juce::Time::getMillisecondCounterHiRes() when the process began. */
-    explicit iVorthelVSAppDelegate(double startMilliseconds);
+    explicit iVorthelVSAppDelegate(double startMs);
     ~iVorthelVSAppDelegate() override;
 
     // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
