@@ -224,7 +224,7 @@ void VorthelVSAppViewController::endMidiLearn()
 juce::Image VorthelVSAppViewController::hostIcon() const
 {
     if (audioOutput != nullptr)
-        if (const auto icon = audioOutput->hostIcon(); icon.isValid())
+        if (auto icon = audioOutput->hostIcon(); icon.isValid())
             return icon;
     return platform::ui::ImageLibrary::shared().image(hostAppGenericPicture);
 }

@@ -72,11 +72,13 @@ iVorthelVSAppDelegate::iVorthelVSAppDelegate(ProgramDescription description, dou
 
 iVorthelVSAppDelegate::~iVorthelVSAppDelegate() = default;
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String iVorthelVSAppDelegate::getApplicationName()
 {
     return program.name;
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String iVorthelVSAppDelegate::getApplicationVersion()
 {
     return KDev::sharedKDev().buildVersion();

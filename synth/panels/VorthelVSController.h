@@ -470,7 +470,7 @@ private:
     /** Each side deletes its own part in its own file; the screen makes its part when the view loads. */
     struct ScreenDeleter
     {
-        void operator()(Screen* part) const; // VorthelVSControllerScreen.cpp
+        void operator()(Screen* doomed) const; // VorthelVSControllerScreen.cpp
     };
     struct EngineDeleter
     {
