@@ -37,7 +37,7 @@ public:
     /** The hub, the defaults, the main thread's queue, the output (null: none, e.g. a screenshot) and the
         catalogue must outlive the controller. */
     OrvaneAppViewController(MidiManager& hub, platform::UserDefaults& defaults,
-                            platform::MainThreadQueue& mainThread, AudioOutput* audioOutput,
+                            platform::MainThreadQueue& queue, AudioOutput* audioOutput,
                             OVDeviceManager& catalogue);
     ~OrvaneAppViewController() override;
 
