@@ -5,9 +5,12 @@
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
+#include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Style.h"
+#include "sequencer/TransportBarViewController.h"
+#include "surface/OVSurfaceView.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 
@@ -25,6 +28,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
+    program.screens = { surfaceScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -45,6 +49,11 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    // The machine views leave the surface before it goes; the panels keep them.
+    for (const auto& panel : machines())
+        if (auto* machine = panel->machineView())
+            machine->removeFromSuperview();
+    mSurface.reset();
     if (outputAttached)
     {
         audioOutput->setDelegate(nullptr);
@@ -80,7 +89,15 @@ void OrvaneAppViewController::viewDidLoad()
         outputAttached = true;
     }
 
-    startingMachines::addTransport(*this);
+    // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
+    mSurface = std::make_unique<OVSurfaceView>(*this);
+    mSurface->setCenter(view().bounds().getCentre().translated(0.0f, surfaceDrop));
+    mSurface->setClipsToBounds(false);
+    view().insertSubview(*mSurface, 0);
+
+    mBar = &static_cast<TransportBarViewController&>(
+        TransportViewController::addTo(*this, TransportBarViewController::barClass()));
+    setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this);
     if (audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
@@ -91,17 +108,25 @@ void OrvaneAppViewController::viewDidLoad()
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
         auto& synth = static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
-        connectSource(synth, startingMachines::synthesizerOutput, *mMaster, startingMachines::masterInput);
         mSynthesizer = &synth;
         mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
         mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
                                                                 : juce::String(AudioOutput::noDeviceText));
-        auto& panelView = mSynthesizer->view();
-        panelView.setFrame({ 0, 0, screenWidth, screenHeight });
-        view().addSubview(panelView);
+        mSynthesizer->view();
+        if (auto* machine = mSynthesizer->machineView())
+            mSurface->placeMachine(*machine);
         mSynthesizer->doInitialize();
     }
-    mMaster->view();
+    mSurface->placeMachine(mMaster->machineView());
+    // Placed first, so the cable is laid out between jacks that stand where they will stay.
+    if (mSynthesizer != nullptr)
+        connectSource(*mSynthesizer, startingMachines::synthesizerOutput, *mMaster,
+                      startingMachines::masterInput);
+
+    auto& bar = mBar->view();
+    bar.setFrame({ 0.0f, 0.0f, screenWidth, bar.frame().getHeight() });
+    view().addSubview(bar);
+    zoomSurfaceIn(0);
 
     setupMidi(hub);
 }
@@ -144,9 +169,36 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
     return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
 }
 
-bool OrvaneAppViewController::show(const juce::String&)
+bool OrvaneAppViewController::show(const juce::String& name)
 {
-    return false;
+    if (name != surfaceScreen || mSurface == nullptr)
+        return false;
+    zoomSurfaceOut();
+    return true;
+}
+
+void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)
+{
+    if (mSurface == nullptr)
+        return;
+    // The screen's centre moves to the surface's: that screen fills the root view below the bar.
+    const auto offset =
+        mSurface->bounds().getCentre() - OVSurfaceView::getRectForScreenAtIndex(screenIndex).getCentre();
+    mSurface->setTransform(juce::AffineTransform::translation(offset));
+    mSurface->setIsZoomedOut(false);
+    if (mBar != nullptr)
+        mBar->showTransportMode(mBar->transportMode(), true, false);
+}
+
+void OrvaneAppViewController::zoomSurfaceOut()
+{
+    if (mSurface == nullptr)
+        return;
+    const float scale = mSurface->minZoomScale();
+    mSurface->setTransform(juce::AffineTransform::scale(scale));
+    mSurface->showSurface();
+    if (mBar != nullptr)
+        mBar->showTransportMode(mBar->transportMode(), false, false);
 }
 
 } // namespace orvane
