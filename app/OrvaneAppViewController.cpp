@@ -17,11 +17,6 @@
 namespace orvane
 {
 
-namespace
-{
-constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
-} // namespace
-
 ProgramDescription OrvaneAppViewController::program()
 {
     ProgramDescription program;
@@ -75,19 +70,12 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
 
 void OrvaneAppViewController::loadView()
 {
-    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0, 0, screenWidth, screenHeight));
-    root->setBackgroundColour(platform::ui::Style::background);
-    setView(std::move(root));
+    setView(startingMachines::makeRootView());
 }
 
 void OrvaneAppViewController::viewDidLoad()
 {
-    if (audioOutput != nullptr)
-    {
-        audioOutput->setCallback(&audioProcessPlayer());
-        audioOutput->setDelegate(this);
-        outputAttached = true;
-    }
+    outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
@@ -98,9 +86,7 @@ void OrvaneAppViewController::viewDidLoad()
     mBar = &static_cast<TransportBarViewController&>(
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
-    mMaster = &startingMachines::addMasterOutput(*this);
-    if (audioOutput != nullptr)
-        mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+    mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
 
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(true);
@@ -124,7 +110,7 @@ void OrvaneAppViewController::viewDidLoad()
                       startingMachines::masterInput);
 
     auto& bar = mBar->view();
-    bar.setFrame({ 0.0f, 0.0f, screenWidth, bar.frame().getHeight() });
+    bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
     view().addSubview(bar);
     zoomSurfaceIn(0);
 

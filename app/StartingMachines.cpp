@@ -2,12 +2,14 @@
 
 #include "app/SynthesizerMachine.h"
 #include "engine/Transport.h"
+#include "engine/io/AudioOutput.h"
 #include "host/MachineGraph.h"
 #include "host/MachineViewController.h"
 #include "host/MasterOutputController.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
 #include "sequencer/TransportViewController.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -23,7 +25,7 @@ MachineViewController& addTransport(orvaneViewController& root)
     return TransportViewController::addTo(root);
 }
 
-MasterOutputController& addMasterOutput(orvaneViewController& root)
+MasterOutputController& addMasterOutput(orvaneViewController& root, AudioOutput* output)
 {
     auto& master =
         root.addMachineOfClass({ orvaneViewController::masterOutputClassName, [&root](int bufferSize)
@@ -32,7 +34,26 @@ MasterOutputController& addMasterOutput(orvaneViewController& root)
                                      panel->addToGraph(root.graph());
                                      return MachineClass::Parts{ std::move(panel), {} };
                                  } });
-    return static_cast<MasterOutputController&>(master);
+    auto& panel = static_cast<MasterOutputController&>(master);
+    if (output != nullptr)
+        panel.setProcessorLoadSource([output] { return output->cpuPercent(); });
+    return panel;
+}
+
+std::unique_ptr<platform::ui::View> makeRootView()
+{
+    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0, 0, screenWidth, screenHeight));
+    root->setBackgroundColour(platform::ui::Style::background);
+    return root;
+}
+
+bool playThrough(orvaneViewController& root, AudioOutput* output, AudioOutputDelegate& delegate)
+{
+    if (output == nullptr)
+        return false;
+    output->setCallback(&root.audioProcessPlayer());
+    output->setDelegate(&delegate);
+    return true;
 }
 
 MachineClass synthesizerClass(PanelFactory makePanel)

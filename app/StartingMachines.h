@@ -3,9 +3,13 @@
 #include "host/MachinePort.h"
 #include "host/orvaneViewController.h"
 
+#include <memory>
+
 namespace orvane
 {
 
+class AudioOutput;
+class AudioOutputDelegate;
 class MasterOutputController;
 class SynthesizerPanel;
 class Transport;
@@ -16,6 +20,9 @@ class Transport;
 namespace startingMachines
 {
 
+/** The window both programs fill, in points. */
+inline constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
+
 inline constexpr const char* transportClassName = "TransportViewController";
 inline constexpr const char* synthesizerClassName = "VorthelVSController";
 inline constexpr MachinePort synthesizerOutput{ MachinePort::outputType, 0 };
@@ -24,7 +31,16 @@ inline constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
 /** Adds the transport panel first, so its transport is the graph's and every later machine's play head. */
 MachineViewController& addTransport(orvaneViewController& root);
 
-MasterOutputController& addMasterOutput(orvaneViewController& root);
+/** The master output; its processor load is the output's share of the buffer period when there is an output.
+ */
+MasterOutputController& addMasterOutput(orvaneViewController& root, AudioOutput* output);
+
+/** The screen-sized root view both programs stand on. */
+std::unique_ptr<platform::ui::View> makeRootView();
+
+/** The graph plays through the output (none: nothing plays), whose MIDI and connection notices go to the
+    delegate. True when attached, so the root detaches it when it goes. */
+bool playThrough(orvaneViewController& root, AudioOutput* output, AudioOutputDelegate& delegate);
 
 using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
 
