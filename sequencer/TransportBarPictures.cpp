@@ -97,8 +97,8 @@ void paintFace(juce::Graphics& g, Rect area, bool lit)
     g.setColour(Style::ledBezel);
     g.fillRoundedRectangle(face.translated(0.0f, 1.0f), radius);
     g.setGradientFill(juce::ColourGradient(lit ? Style::panel : Style::raisedHighlight, face.getCentreX(),
-                                           face.getY(), lit ? Style::raised : Style::raised,
-                                           face.getCentreX(), face.getBottom(), false));
+                                           face.getY(), Style::raised, face.getCentreX(), face.getBottom(),
+                                           false));
     g.fillRoundedRectangle(face, radius);
     g.setColour(lit ? Style::accent : Style::border);
     g.drawRoundedRectangle(face.reduced(0.5f), radius, lit ? 1.5f : Style::borderWidth);
