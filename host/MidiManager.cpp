@@ -88,7 +88,7 @@ MidiManager& MidiManager::sharedInstance()
 
 void MidiManager::watchForChanges(int intervalMilliseconds)
 {
-    if (intervalMilliseconds > 0)
+    if (intervalMilliseconds > 0 && client->needsWatching())
         startTimer(intervalMilliseconds);
     else
         stopTimer();
@@ -96,7 +96,7 @@ void MidiManager::watchForChanges(int intervalMilliseconds)
 
 void MidiManager::timerCallback()
 {
-    client->rescan();
+    client->rescanUnannounced();
 }
 
 std::vector<platform::MidiEndpoint> MidiManager::sources() const

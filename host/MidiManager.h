@@ -43,7 +43,8 @@ public:
     /** The source name MIDI from the inter-app host carries. */
     static constexpr const char* interAppSourceName = "interapp";
     static constexpr int learnTargetCapacity = 10;
-    /** How often the shared hub looks for devices plugged in or out; the system gives no notice of them. */
+    /** How often the shared hub looks for devices plugged in or out where the system gives no notice of
+        them. */
     static constexpr int deviceWatchIntervalMs = 1000;
 
     /** The hub over the given client; posts main-thread work to `mainThread`, which must outlive it. */
@@ -59,7 +60,8 @@ public:
     static void setSharedClientMaker(std::function<std::unique_ptr<platform::MidiClient>()> maker);
 
     /** Rescans the client's lists every interval on the main thread, so sources and destinations added or
-        removed later are announced; 0 stops. Main thread. */
+        removed later are announced; 0 stops. A client that hears of every change itself is not watched.
+        Main thread. */
     void watchForChanges(int intervalMilliseconds);
     bool isWatchingForChanges() const { return isTimerRunning(); }
 

@@ -1,5 +1,6 @@
 #include "platform/JackInterAppClient.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform
@@ -7,10 +8,6 @@ namespace platform
 
 namespace
 {
-// How often the delivery thread looks for MIDI and changes; the process thread never wakes it, so that it
-// never touches a lock.
-constexpr int deliveryIntervalMilliseconds = 2;
-
 int shortMessageLength(std::uint8_t status)
 {
     if (status < 0x80)
@@ -42,8 +39,11 @@ public:
     {
         while (!threadShouldExit())
         {
+            client.rounds.fetch_add(1);
             client.deliverPending();
-            wait(deliveryIntervalMilliseconds);
+            while (sem_wait(&client.deliveryWake) != 0 && errno == EINTR)
+            {
+            }
         }
     }
 
@@ -88,12 +88,15 @@ JackInterAppClient::JackInterAppClient(const JackLibrary& library, jack_client_t
     : jack(library), client(jackClient), callback(callbackToUse),
       clientName(juce::String::fromUTF8(library.getClientName(jackClient)))
 {
+    sem_init(&deliveryWake, 0, 0);
 }
 
 JackInterAppClient::~JackInterAppClient()
 {
     stop();
+    // Closing waits for JACK's threads, so nothing posts the semaphore after it.
     jack.clientClose(client);
+    sem_destroy(&deliveryWake);
 }
 
 bool JackInterAppClient::start()
@@ -116,6 +119,8 @@ void JackInterAppClient::stop()
     // The delivery thread may be the caller (a restart from a notice), so it is only stopped from outside.
     if (deliveryThread != nullptr && juce::Thread::getCurrentThread() != deliveryThread.get())
     {
+        deliveryThread->signalThreadShouldExit();
+        wakeDelivery();
         deliveryThread->stopThread(2000);
         deliveryThread.reset();
     }
@@ -170,7 +175,9 @@ int JackInterAppClient::processEntry(jack_nframes_t numFrames, void* self)
 void JackInterAppClient::portConnectEntry(jack_port_id_t, jack_port_id_t, int, void* self)
 {
     // JACK's notification thread may not call back into the server: the delivery thread looks.
-    static_cast<JackInterAppClient*>(self)->connectionsChanged = true;
+    auto& client = *static_cast<JackInterAppClient*>(self);
+    client.connectionsChanged = true;
+    client.wakeDelivery();
 }
 
 void JackInterAppClient::shutdownEntry(void* self)
@@ -178,6 +185,12 @@ void JackInterAppClient::shutdownEntry(void* self)
     auto& client = *static_cast<JackInterAppClient*>(self);
     client.serverGone = true;
     client.connectionsChanged = true;
+    client.wakeDelivery();
+}
+
+void JackInterAppClient::wakeDelivery()
+{
+    sem_post(&deliveryWake);
 }
 
 int JackInterAppClient::process(jack_nframes_t numFrames)
@@ -190,21 +203,28 @@ int JackInterAppClient::process(jack_nframes_t numFrames)
         inputPort != nullptr ? static_cast<const float*>(jack.portGetBuffer(inputPort, numFrames)) : nullptr;
     const float* const inputs[] = { input };
 
-    queueMidi(numFrames);
+    bool news = queueMidi(numFrames);
 
     const int state = static_cast<int>(jack.transportQuery(client, nullptr));
     if (lastTransportState.exchange(state) != state)
+    {
         transportChanged = true;
+        news = true;
+    }
+    // Only a cycle that brought something wakes the delivery thread.
+    if (news)
+        wakeDelivery();
 
     callback.audioDeviceCycle(inputs, input != nullptr ? 1 : 0, outputs.data(), numOutputs,
                               static_cast<int>(numFrames));
     return 0;
 }
 
-void JackInterAppClient::queueMidi(jack_nframes_t numFrames)
+bool JackInterAppClient::queueMidi(jack_nframes_t numFrames)
 {
     void* buffer = jack.portGetBuffer(midiPort, numFrames);
     const auto count = jack.midiGetEventCount(buffer);
+    bool queuedAny = false;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         jack_midi_event_t event{};
@@ -217,13 +237,15 @@ void JackInterAppClient::queueMidi(jack_nframes_t numFrames)
 
         const auto scope = midiFifo.write(1);
         if (scope.blockSize1 == 0)
-            return; // full: the delivery thread is behind, later events are dropped
+            return queuedAny; // full: the delivery thread is behind, later events are dropped
 
         auto& queued = midiEvents[static_cast<size_t>(scope.startIndex1)];
         queued.bytes = {};
         std::memcpy(queued.bytes.data(), event.buffer, static_cast<size_t>(length));
         queued.sampleOffset = static_cast<int>(event.time);
+        queuedAny = true;
     }
+    return queuedAny;
 }
 
 void JackInterAppClient::connectToPhysicalPorts()

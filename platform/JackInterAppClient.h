@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <semaphore.h>
 
 namespace platform
 {
@@ -21,7 +22,9 @@ namespace platform
 
     Threads. JACK's process thread runs the cycles and queues incoming MIDI and transport changes without
     locking. The client's own delivery thread (the "MIDI thread") hands MIDI, transport changes and
-    connection changes to the callback. Control operations are for the thread that owns the client. */
+    connection changes to the callback; it sleeps until one of JACK's threads posts its semaphore (a post
+    takes no lock), so an idle client costs nothing between cycles. Control operations are for the thread
+    that owns the client. */
 class JackInterAppClient final : public AudioDevice
 {
 public:
@@ -50,6 +53,9 @@ public:
 
     double getSampleRate() const override;
 
+    /** How many times the delivery thread has woken to look for work; any thread. */
+    int deliveryRounds() const { return rounds.load(); }
+
 private:
     struct MidiEvent
     {
@@ -66,10 +72,13 @@ private:
     static void shutdownEntry(void* self);
 
     int process(jack_nframes_t numFrames);
-    void queueMidi(jack_nframes_t numFrames);
+    /** True when it queued any event. */
+    bool queueMidi(jack_nframes_t numFrames);
     bool anyPeerConnected() const;
     void connectToPhysicalPorts();
     void deliverPending();
+    /** Wakes the delivery thread; safe on the process thread. */
+    void wakeDelivery();
 
     const JackLibrary& jack;
     jack_client_t* client;
@@ -86,6 +95,8 @@ private:
     std::atomic<bool> serverGone{ false };
     std::atomic<int> lastTransportState{ -1 };
     std::atomic<bool> transportChanged{ false };
+    std::atomic<int> rounds{ 0 };
+    sem_t deliveryWake{};
 
     juce::AbstractFifo midiFifo{ maxQueuedMidiEvents };
     std::array<MidiEvent, maxQueuedMidiEvents> midiEvents{};

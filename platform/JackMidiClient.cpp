@@ -20,6 +20,7 @@ public:
     juce::String virtualEndpointName() const override { return {}; }
     bool send(const MidiEndpoint&, const std::uint8_t*, int) override { return false; }
     void rescan() override {}
+    bool needsWatching() const override { return false; }
 };
 
 const MidiEndpoint* findByIdentifier(const std::vector<MidiEndpoint>& list, const juce::String& identifier)
@@ -32,9 +33,25 @@ const MidiEndpoint* findByIdentifier(const std::vector<MidiEndpoint>& list, cons
 
 std::unique_ptr<JackMidiClient> JackMidiClient::open(const juce::String& clientName,
                                                      std::function<juce::String()> inputPort,
-                                                     std::unique_ptr<MidiClient> others)
+                                                     std::unique_ptr<MidiClient> others,
+                                                     MainThreadQueue& notices)
 {
-    auto patchbay = JackPatchbay::open(clientName);
+    // A burst of notices (a program registering its ports) is read once.
+    auto alive = std::make_shared<JackMidiClient*>(nullptr);
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    auto onChange = [token = std::weak_ptr<JackMidiClient*>(alive), pending, queue = &notices]
+    {
+        if (pending->exchange(true))
+            return;
+        queue->post(
+            [token, pending]
+            {
+                pending->store(false);
+                if (auto self = token.lock(); self != nullptr && *self != nullptr)
+                    (*self)->rescanJackSources();
+            });
+    };
+    auto patchbay = JackPatchbay::open(clientName, std::move(onChange), true);
     if (patchbay == nullptr)
         return nullptr;
     if (others == nullptr)
@@ -42,6 +59,8 @@ std::unique_ptr<JackMidiClient> JackMidiClient::open(const juce::String& clientN
     std::unique_ptr<JackMidiClient> client(
         new JackMidiClient(std::move(patchbay), std::move(inputPort), std::move(others)));
     client->knownJackSources = client->jackSources();
+    *alive = client.get();
+    client->alive = std::move(alive);
     return client;
 }
 
@@ -138,7 +157,11 @@ bool JackMidiClient::connectSource(const MidiEndpoint& source, bool connect)
 void JackMidiClient::rescan()
 {
     others->rescan();
+    rescanJackSources();
+}
 
+void JackMidiClient::rescanJackSources()
+{
     const auto now = jackSources();
     const auto before = std::exchange(knownJackSources, now);
     if (delegate == nullptr)

@@ -6,7 +6,8 @@
 namespace platform
 {
 
-std::unique_ptr<JackPatchbay> JackPatchbay::open(const juce::String& name, ChangeCallback onChange)
+std::unique_ptr<JackPatchbay> JackPatchbay::open(const juce::String& name, ChangeCallback onChange,
+                                                 bool connectionsToo)
 {
     const auto* jack = JackLibrary::get();
     if (jack == nullptr)
@@ -20,7 +21,8 @@ std::unique_ptr<JackPatchbay> JackPatchbay::open(const juce::String& name, Chang
     std::unique_ptr<JackPatchbay> result(new JackPatchbay(*jack, client, std::move(onChange)));
     // Notices only come to an active client; without ports it costs the server nothing per cycle.
     if (jack->setClientRegistrationCallback(client, clientRegistrationEntry, result.get()) != 0 ||
-        jack->setPortRegistrationCallback(client, portRegistrationEntry, result.get()) != 0)
+        jack->setPortRegistrationCallback(client, portRegistrationEntry, result.get()) != 0 ||
+        (connectionsToo && jack->setPortConnectCallback(client, portConnectEntry, result.get()) != 0))
         return nullptr;
     jack->onShutdown(client, shutdownEntry, result.get());
     if (jack->activate(client) != 0)
@@ -59,6 +61,11 @@ void JackPatchbay::clientRegistrationEntry(const char*, int, void* self)
 }
 
 void JackPatchbay::portRegistrationEntry(jack_port_id_t, int, void* self)
+{
+    static_cast<JackPatchbay*>(self)->changed();
+}
+
+void JackPatchbay::portConnectEntry(jack_port_id_t, jack_port_id_t, int, void* self)
 {
     static_cast<JackPatchbay*>(self)->changed();
 }

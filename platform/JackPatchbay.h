@@ -18,7 +18,8 @@ namespace platform
 
     Threads. The operations are for the thread that owns the patchbay. The change callback runs on JACK's
     notification thread whenever a client or a port comes or goes, or the server shuts down; it must only
-    hand the news on (post it to another thread). */
+    hand the news on (post it to another thread); asked for, it also runs when two ports are wired together
+    or apart. */
 class JackPatchbay
 {
 public:
@@ -44,7 +45,8 @@ public:
 
     /** Connects to the running JACK server (never starts one; JACK_DEFAULT_SERVER picks the server).
         nullptr when libjack or the server is missing; returns at once then. */
-    static std::unique_ptr<JackPatchbay> open(const juce::String& clientName, ChangeCallback onChange = {});
+    static std::unique_ptr<JackPatchbay> open(const juce::String& clientName, ChangeCallback onChange = {},
+                                              bool connectionsToo = false);
 
     /** Whether a JACK server answers: opens a client and closes it again. */
     static bool serverReachable();
@@ -81,6 +83,7 @@ private:
 
     static void clientRegistrationEntry(const char*, int, void* self);
     static void portRegistrationEntry(jack_port_id_t, int, void* self);
+    static void portConnectEntry(jack_port_id_t, jack_port_id_t, int, void* self);
     static void shutdownEntry(void* self);
     void changed();
 

@@ -90,6 +90,11 @@ public:
 
     /** Compares the system's lists with the known ones and tells the delegate of every change. */
     virtual void rescan() = 0;
+
+    /** Whether some of the lists change without the client hearing of it, so that a watch must rescan. */
+    virtual bool needsWatching() const { return true; }
+    /** What a watch runs: rescans the lists the client hears no notice of (all of them unless it says). */
+    virtual void rescanUnannounced() { rescan(); }
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The whole graph (transport, master, synthesizer machine with its instrument) per 512-frame device
 // callback, four voices sounding: median and 99th percentile as shares of the 11.6 ms budget, and audio
-// seconds per second of one core. The label names the preset the graph starts with.
+// seconds per second of one core. The label names the preset the graph starts with. Then the same graph
+// idle, as the device renders it while nothing plays.
 
 #include "app/SynthGraph.h"
 #include "synth/ParameterTable.h"
@@ -135,5 +136,42 @@ void wholeGraphFourVoices(benchmark::State& state, bool factoryPad)
 }
 BENCHMARK_CAPTURE(wholeGraphFourVoices, startingPreset, false)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(wholeGraphFourVoices, factoryPad, true)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+/** Blocks of silence before the idle graph is timed: every tail of the starting preset has died away. */
+constexpr int tailBlocks = 10 * static_cast<int>(engineSampleRate) / blockSize;
+
+// What an idle program's device thread spends on the graph alone: nothing playing, every tail gone. The
+// share of one core is the median cycle over the cycle's length.
+void wholeGraphSilent(benchmark::State& state)
+{
+    SynthGraph graph;
+    juce::AudioBuffer<float> output(SynthGraph::numChannels, blockSize);
+    if (!renderUntilTheInstrumentIsReady(graph, output))
+    {
+        state.SkipWithError("the instrument never finished loading its preset");
+        return;
+    }
+    for (int block = 0; block < tailBlocks; ++block)
+        graph.renderCycle(output);
+
+    std::vector<double> microseconds;
+    microseconds.reserve(100000);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        graph.renderCycle(output);
+        const auto end = std::chrono::steady_clock::now();
+        microseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        benchmark::DoNotOptimize(output.getReadPointer(0));
+    }
+
+    std::sort(microseconds.begin(), microseconds.end());
+    const double median = microseconds[microseconds.size() / 2];
+    state.SetLabel(graph.getInstrument().getSelection().currentPresetName);
+    state.counters["output_peak"] = output.getMagnitude(0, blockSize);
+    state.counters["median_us"] = median;
+    state.counters["core_%"] = 100.0 * median / budgetMicroseconds;
+}
+BENCHMARK(wholeGraphSilent)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace

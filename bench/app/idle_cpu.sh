@@ -20,11 +20,13 @@ inner() {
     trap '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null; [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null; wait 2> /dev/null; rm -rf "$work"' EXIT
     ticks=$(getconf CLK_TCK)
 
-    # The ticks of each thread of PID, as "id ticks name" lines (the name may hold spaces: they become "_").
+    # The ticks of each thread of PID, as "id ticks name" lines (the name may hold spaces: they become "_";
+    # the main thread, which shares the program's name with the audio device's thread, is called "main").
     thread_ticks() {
         for stat in /proc/"$1"/task/*/stat; do
             sed -E 's/^([0-9]+) \((.*)\) [A-Za-z] (.*)$/\1 \3 \2/' "$stat" 2> /dev/null |
-                awk '{ name = $51; for (i = 52; i <= NF; ++i) name = name "_" $i; print $1, $12 + $13, name }' || true
+                awk -v main="$1" '{ name = $51; for (i = 52; i <= NF; ++i) name = name "_" $i
+                    print $1, $12 + $13, ($1 == main ? "main" : name) }' || true
         done
     }
     total_ticks() { thread_ticks "$1" | awk '{ sum += $2 } END { print sum + 0 }'; }

@@ -90,12 +90,20 @@ private:
     bool refusedDuringKey = false;
 };
 
-TextField::TextField() : textEditor(std::make_unique<Editor>(*this))
+TextField::TextField() = default;
+
+TextField::Editor& TextField::makeEditor()
 {
+    if (textEditor != nullptr)
+        return *textEditor;
+    textEditor = std::make_unique<Editor>(*this);
     textEditor->setFont(fontValue);
     textEditor->setColour(juce::TextEditor::textColourId, colour);
     textEditor->setJustification(justificationFor(align));
+    textEditor->setPasswordCharacter(secure ? secureCharacter : 0);
+    textEditor->setBounds(getLocalBounds().toFloat().reduced(textInset, 0.0f).getSmallestIntegerContainer());
     addAndMakeVisible(*textEditor);
+    return *textEditor;
 }
 
 TextField::TextField(juce::Rectangle<float> initialFrame) : TextField()
@@ -114,17 +122,19 @@ TextField::~TextField()
 
 juce::TextEditor& TextField::editor()
 {
-    return *textEditor;
+    return makeEditor();
 }
 
 juce::String TextField::text() const
 {
-    return textEditor->getText();
+    return textEditor != nullptr ? textEditor->getText() : juce::String();
 }
 
 void TextField::setText(const juce::String& newText)
 {
-    textEditor->setText(newText.replaceCharacters("\r\n", "  "), false);
+    if (textEditor == nullptr && newText.isEmpty())
+        return;
+    makeEditor().setText(newText.replaceCharacters("\r\n", "  "), false);
     setNeedsDisplay();
 }
 
@@ -142,19 +152,22 @@ void TextField::setPlaceholderColour(juce::Colour newColour)
 
 bool TextField::isShowingPlaceholder() const
 {
-    return !editing && placeholderText.isNotEmpty() && textEditor->isEmpty();
+    return !editing && placeholderText.isNotEmpty() && (textEditor == nullptr || textEditor->isEmpty());
 }
 
 void TextField::setFont(const juce::Font& newFont)
 {
     fontValue = newFont;
-    textEditor->applyFontToAllText(newFont);
+    if (textEditor != nullptr)
+        textEditor->applyFontToAllText(newFont);
     setNeedsDisplay();
 }
 
 void TextField::setTextColour(juce::Colour newColour)
 {
     colour = newColour;
+    if (textEditor == nullptr)
+        return;
     textEditor->setColour(juce::TextEditor::textColourId, newColour);
     textEditor->applyColourToAllText(newColour);
 }
@@ -162,14 +175,16 @@ void TextField::setTextColour(juce::Colour newColour)
 void TextField::setAlignment(TextAlignment newAlignment)
 {
     align = newAlignment;
-    textEditor->setJustification(justificationFor(newAlignment));
+    if (textEditor != nullptr)
+        textEditor->setJustification(justificationFor(newAlignment));
     setNeedsDisplay();
 }
 
 void TextField::setSecureTextEntry(bool shouldHide)
 {
     secure = shouldHide;
-    textEditor->setPasswordCharacter(shouldHide ? secureCharacter : 0);
+    if (textEditor != nullptr)
+        textEditor->setPasswordCharacter(shouldHide ? secureCharacter : 0);
 }
 
 bool TextField::becomeFirstResponder()
@@ -182,9 +197,10 @@ bool TextField::becomeFirstResponder()
         return false;
     // Set first: taking the keyboard focus below calls back into editorGainedFocus.
     editing = true;
-    textEditor->setCaretVisible(true);
-    if (textEditor->isShowing())
-        textEditor->grabKeyboardFocus();
+    auto& entry = makeEditor();
+    entry.setCaretVisible(true);
+    if (entry.isShowing())
+        entry.grabKeyboardFocus();
     setNeedsDisplay();
     juce::Component::SafePointer<TextField> alive(this);
     if (delegateObject != nullptr)
@@ -279,6 +295,8 @@ void TextField::touchesEnded(const TouchSet& touches)
 
 void TextField::layoutSubviews()
 {
+    if (textEditor == nullptr)
+        return;
     const auto area = getLocalBounds().toFloat().reduced(textInset, 0.0f);
     textEditor->setBounds(area.getSmallestIntegerContainer());
 }

@@ -34,6 +34,10 @@ struct TextFieldDelegate
 /** One line of editable text on a juce::TextEditor inside the view, with a placeholder, secure entry and a
     delegate that may refuse each change.
 
+    The editor is made when the field is first edited, filled or asked for it: every editor watches the
+    whole desktop's mouse, which keeps the toolkit polling the pointer ten times a second, so an empty field
+    nobody has touched (a search bar in a closed popover) does without one.
+
     Editing is this field's own state (begin with becomeFirstResponder, end with resignFirstResponder, the
     return or escape key, or the editor losing focus), so it can be driven and read without a window. Text set
     by code does not ask the delegate.
@@ -87,7 +91,8 @@ public:
     /** Ends editing if the delegate allows; true when no longer editing afterwards. */
     bool resignFirstResponder();
 
-    /** The editor inside: key presses and typed text reach it as they do from the keyboard. */
+    /** The editor inside (made now if the field had none): key presses and typed text reach it as they do
+        from the keyboard. */
     juce::TextEditor& editor();
 
     /** Space between the view's edges and the text. */
@@ -110,6 +115,8 @@ private:
     void editorGainedFocus();
     void editorLostFocus();
     void endEditing();
+    /** The editor, made with the field's looks and placed when there was none. */
+    Editor& makeEditor();
 
     std::unique_ptr<Editor> textEditor;
     TextFieldDelegate* delegateObject = nullptr;

@@ -188,7 +188,7 @@ protected:
         ASSERT_TRUE(capture->activate());
 
         auto client = platform::JackMidiClient::open(
-            "ivs-sources-eye", [] { return juce::String(inputPort); }, nullptr);
+            "ivs-sources-eye", [] { return juce::String(inputPort); }, nullptr, mainThread);
         ASSERT_NE(client, nullptr);
         start(std::move(client));
     }
@@ -265,6 +265,31 @@ TEST_F(AppLearnSourcesOnJack, TheSourceListShowsEveryMidiOutputWithTheWiredOnesO
     rescanAfterCycles();
     EXPECT_EQ(rows(screen), (std::vector<Row>{ { keysPort, false }, { capturePort, true } }));
     EXPECT_TRUE(hub->ignoreSources().isEmpty()) << "wiring, not ignoring";
+}
+
+// The server tells of wiring: nothing polls it, and the banner follows once the main thread has run.
+TEST_F(AppLearnSourcesOnJack, TheWiringIsFollowedFromTheServersNoticesWithoutAWatch)
+{
+    hub->watchForChanges(MidiManager::deviceWatchIntervalMs);
+    EXPECT_FALSE(hub->isWatchingForChanges()) << "the JACK client hears of its changes; there is no other";
+    hub->beginMidiLearn();
+    ASSERT_TRUE(bannerSaysNoSource());
+
+    const auto followUntil = [&](bool noSource)
+    {
+        // The notice comes on JACK's own thread, some cycles after the wiring.
+        for (int round = 0; round < 200 && bannerSaysNoSource() != noSource; ++round)
+        {
+            if (!program->awaitCycles(1))
+                break;
+            mainThread.runPending();
+        }
+        return bannerSaysNoSource() == noSource;
+    };
+    ASSERT_EQ(keys->connect(keysPort, inputPort), 0);
+    EXPECT_TRUE(followUntil(false));
+    ASSERT_EQ(keys->disconnect(keysPort, inputPort), 0);
+    EXPECT_TRUE(followUntil(true));
 }
 
 } // namespace

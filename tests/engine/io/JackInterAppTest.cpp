@@ -1,4 +1,5 @@
 #include "engine/io/AudioOutput.h"
+#include "platform/JackInterAppClient.h"
 #include "platform/JackLibrary.h"
 #include "tests/engine/io/JackTestServer.h"
 
@@ -239,6 +240,70 @@ TEST(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
     ASSERT_EQ(peer.disconnect(peer.midiOutName(), clientName + ":midi_in"), 0);
     ASSERT_TRUE(events.waitFor([&] { return delegate.has("disconnected"); }));
     EXPECT_FALSE(output.interAppConnected());
+}
+
+/** Counts the client's cycles and keeps the notes it is handed. */
+struct CountingCallback final : platform::AudioDeviceCallback
+{
+    explicit CountingCallback(Events& eventsToRing) : events(eventsToRing) {}
+
+    void audioDeviceCycle(const float* const*, int, float* const* outputs, int numOutputs,
+                          int numFrames) override
+    {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
+        ++cycles;
+        events.ring();
+    }
+    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t, int) override
+    {
+        if ((status & 0xf0) == 0x90)
+            lastNote = data1;
+        events.ring();
+    }
+
+    Events& events;
+    std::atomic<int> cycles{ 0 };
+    std::atomic<int> lastNote{ -1 };
+};
+
+TEST(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
+{
+    const auto* jack = platform::JackLibrary::get();
+    if (jack == nullptr)
+        GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
+    jack->setInfoFunction([](const char*) {});
+    test::JackTestServer server;
+    if (!server.isRunning())
+        GTEST_SKIP() << server.whyNotRunning() << "; the JACK client is not tested";
+
+    Events events;
+    CountingCallback callback(events);
+    JackPeer peer(*jack, events);
+    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server.serverName();
+    auto client = platform::JackInterAppClient::open("ivs-test-sleeper", callback, false);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->start());
+
+    const auto awaitCycles = [&](int count)
+    {
+        const int target = callback.cycles.load() + count;
+        return events.waitFor([&] { return callback.cycles.load() >= target; });
+    };
+    // The start's own patching is told once its notices have come.
+    ASSERT_TRUE(awaitCycles(10)) << "no render cycles from JACK";
+    const int settled = client->deliveryRounds();
+    ASSERT_TRUE(awaitCycles(20));
+    // Nothing came in twenty cycles: the thread did not look (a thread that polled would have looked
+    // about a hundred times). A late notice of the start may still add one.
+    EXPECT_LE(client->deliveryRounds() - settled, 1);
+
+    // A note from a peer wakes it.
+    const std::string input = client->midiInputPortName().toStdString();
+    ASSERT_EQ(peer.connect(peer.midiOutName(), input), 0);
+    peer.noteToSend = true;
+    ASSERT_TRUE(events.waitFor([&] { return callback.lastNote.load() == 60; }));
+    client->stop();
 }
 
 } // namespace

@@ -243,6 +243,40 @@ TEST_F(TextFieldTest, OnlyAFieldBeingEditedHasACaret)
     EXPECT_FALSE(field.editor().isCaretVisible());
 }
 
+int editorsIn(const TextField& field)
+{
+    int count = 0;
+    for (auto* child : field.getChildren())
+        count += dynamic_cast<juce::TextEditor*>(child) != nullptr ? 1 : 0;
+    return count;
+}
+
+TEST_F(TextFieldTest, AnEmptyFieldNobodyHasEditedHoldsNoEditor)
+{
+    // Every editor watches the whole desktop's mouse, which keeps the toolkit polling the pointer ten times a
+    // second: an idle window's empty search bar must not have one.
+    field.setPlaceholder("Search");
+    field.setFont(platform::ui::Fonts::system(platform::ui::Style::labelSize));
+    field.setTextColour(juce::Colours::white);
+    field.setText({});
+    EXPECT_EQ(editorsIn(field), 0);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_TRUE(field.isShowingPlaceholder());
+
+    ASSERT_TRUE(field.becomeFirstResponder());
+    ASSERT_EQ(editorsIn(field), 1);
+    EXPECT_EQ(field.editor().findColour(juce::TextEditor::textColourId), juce::Colours::white);
+    EXPECT_EQ(field.editor().getFont(), field.font());
+
+    // Text set by code needs one to show it, in the looks given before.
+    TextField filled;
+    filled.setSecureTextEntry(true);
+    filled.setText("secret");
+    EXPECT_EQ(editorsIn(filled), 1);
+    EXPECT_EQ(filled.text(), "secret");
+    EXPECT_NE(filled.editor().getPasswordCharacter(), 0);
+}
+
 TEST_F(TextFieldTest, EscapeEndsEditingWhenTheDelegateAllowsWithoutAskingAboutReturn)
 {
     field.becomeFirstResponder();
