@@ -24,6 +24,7 @@ ProgramDescription OrvaneAppViewController::program()
     ProgramDescription program;
     program.name = "Orvane";
     program.command = "orvane";
+    program.screens = { "settings" };
     program.extraUsage = "[--metronome]";
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -144,9 +145,11 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
     return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
 }
 
-bool OrvaneAppViewController::show(const juce::String&)
+bool OrvaneAppViewController::show(const juce::String& name)
 {
-    return false;
+    // The session settings drop from the middle of the top edge, where the transport bar stands.
+    return name == "settings" &&
+           startingMachines::toggleSessionSettings(*this, view(), { screenWidth / 2 - 20, 0, 40, 56 });
 }
 
 } // namespace orvane

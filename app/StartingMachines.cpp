@@ -8,7 +8,9 @@
 #include "host/SynthesizerPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportViewController.h"
+#include "sequencer/WISTManager.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/ZELMeter.h"
@@ -20,7 +22,8 @@ namespace orvane::startingMachines
 
 MachineViewController& addTransport(orvaneViewController& root)
 {
-    return TransportViewController::addTo(root);
+    // The process's one sync link: it stays off until the settings' link button asks for a peer.
+    return TransportViewController::addTo(root, nullptr, &WISTManager::sharedInstance());
 }
 
 MasterOutputController& addMasterOutput(orvaneViewController& root)
@@ -65,6 +68,24 @@ bool startMetronome(orvaneViewController& root)
         panel->clickToggle();
     if (!panel->transportProcessor().isPlaying())
         panel->playToggle();
+    return true;
+}
+
+bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor,
+                           juce::Rectangle<float> rect)
+{
+    auto* panel = dynamic_cast<TransportViewController*>(root.transportViewController());
+    if (panel == nullptr || root.midiManager() == nullptr)
+        return false;
+    auto* settings = panel->settingsController();
+    if (settings == nullptr)
+        settings = &panel->makeSettingsController(*root.midiManager());
+    auto* popover = settings->popover();
+    if (popover->isVisible())
+        popover->dismiss(true);
+    else
+        popover->presentFromRect(rect.isEmpty() ? anchor.bounds() : rect, anchor,
+                                 platform::ui::ArrowDirection::any, true);
     return true;
 }
 

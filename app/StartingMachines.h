@@ -3,6 +3,11 @@
 #include "host/MachinePort.h"
 #include "host/orvaneViewController.h"
 
+namespace platform::ui
+{
+class View;
+}
+
 namespace orvane
 {
 
@@ -38,6 +43,12 @@ SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePa
 /** Plays the transport from the start with its click on, through the transport panel as its click and play
     buttons would; false without a transport panel. */
 [[nodiscard]] bool startMetronome(orvaneViewController& root);
+
+/** Opens the transport's session settings (tempo, shuffle, count-in, the sync link) in their popover at a
+    rectangle of the anchor view (its bounds when empty), or closes them when open; false without a transport
+    panel or a MIDI hub. */
+bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor,
+                           juce::Rectangle<float> rect = {});
 
 /** Renders the graph without a device until the panel shows its start preset, then a little longer so
     every value it sets has come back: a picture taken afterwards is the screen as it plays. betweenBlocks
