@@ -119,6 +119,10 @@ public:
         } wistStates[] = { { orvane::glossLedButtonIdlePicture, SettingsViewController::wistOffTitle },
                            { orvane::glossLedButtonLitPicture, SettingsViewController::wistMasterTitle },
                            { orvane::glossLedButtonLitPicture, SettingsViewController::wistSlaveTitle } };
+        auto& caption = owned<Label>(Rect(20, 530, 400, 20));
+        caption.setText("The link's button: off, leading, following");
+        caption.setTextColour(Style::dimText);
+        caption.setFont(Fonts::named("Helvetica", Style::bodySize));
         float y = 560;
         for (const auto& state : wistStates)
         {
