@@ -22,7 +22,7 @@ public:
 
     /** The window starts active, as an application is once launched; addToDesktop false keeps it off screen.
      */
-    ApplicationWindow(const juce::String& title, LifeCycle& lifeCycle, bool addToDesktop = true);
+    ApplicationWindow(const juce::String& title, LifeCycle& application, bool addToDesktop = true);
 
     /** Tells the application of a change; the state it already has tells nothing. */
     void setActive(bool shouldBeActive);

@@ -37,8 +37,8 @@ juce::String KDev::buildVersion() const
 
 juce::String KDev::buildSummary(bool print) const
 {
-    const auto text = formatSummary({ juce::String(platform::bundleName).toUpperCase(), buildVersion(),
-                                      buildConfig(), platformString(), systemName(), systemVersion() });
+    auto text = formatSummary({ juce::String(platform::bundleName).toUpperCase(), buildVersion(),
+                                buildConfig(), platformString(), systemName(), systemVersion() });
     if (print)
         std::cerr << text << std::endl;
     return text;

@@ -5,27 +5,25 @@
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
+#include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Style.h"
+#include "sequencer/TransportBarViewController.h"
+#include "surface/OVSurfaceView.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 
 namespace orvane
 {
 
-namespace
-{
-constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
-} // namespace
-
 ProgramDescription OrvaneAppViewController::program()
 {
     ProgramDescription program;
     program.name = "Orvane";
     program.command = "orvane";
-    program.screens = { "settings" };
     program.extraUsage = "[--metronome]";
+    program.screens = { surfaceScreen, settingsScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -46,6 +44,11 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    // The machine views leave the surface before it goes; the panels keep them.
+    for (const auto& panel : machines())
+        if (auto* machine = panel->machineView())
+            machine->removeFromSuperview();
+    mSurface.reset();
     if (outputAttached)
     {
         audioOutput->setDelegate(nullptr);
@@ -67,24 +70,23 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
 
 void OrvaneAppViewController::loadView()
 {
-    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0, 0, screenWidth, screenHeight));
-    root->setBackgroundColour(platform::ui::Style::background);
-    setView(std::move(root));
+    setView(startingMachines::makeRootView());
 }
 
 void OrvaneAppViewController::viewDidLoad()
 {
-    if (audioOutput != nullptr)
-    {
-        audioOutput->setCallback(&audioProcessPlayer());
-        audioOutput->setDelegate(this);
-        outputAttached = true;
-    }
+    outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
 
-    startingMachines::addTransport(*this);
-    mMaster = &startingMachines::addMasterOutput(*this);
-    if (audioOutput != nullptr)
-        mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+    // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
+    mSurface = std::make_unique<OVSurfaceView>(*this);
+    mSurface->setCenter(view().bounds().getCentre().translated(0.0f, surfaceDrop));
+    mSurface->setClipsToBounds(false);
+    view().insertSubview(*mSurface, 0);
+
+    mBar = &static_cast<TransportBarViewController&>(
+        TransportViewController::addTo(*this, TransportBarViewController::barClass()));
+    setTransportBar(*mBar);
+    mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
 
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(true);
@@ -92,17 +94,25 @@ void OrvaneAppViewController::viewDidLoad()
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
         auto& synth = static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
-        connectSource(synth, startingMachines::synthesizerOutput, *mMaster, startingMachines::masterInput);
         mSynthesizer = &synth;
         mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
         mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
                                                                 : juce::String(AudioOutput::noDeviceText));
-        auto& panelView = mSynthesizer->view();
-        panelView.setFrame({ 0, 0, screenWidth, screenHeight });
-        view().addSubview(panelView);
+        mSynthesizer->view();
+        if (auto* machine = mSynthesizer->machineView())
+            mSurface->placeMachine(*machine);
         mSynthesizer->doInitialize();
     }
-    mMaster->view();
+    mSurface->placeMachine(mMaster->machineView());
+    // Placed first, so the cable is laid out between jacks that stand where they will stay.
+    if (mSynthesizer != nullptr)
+        connectSource(*mSynthesizer, startingMachines::synthesizerOutput, *mMaster,
+                      startingMachines::masterInput);
+
+    auto& bar = mBar->view();
+    bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
+    view().addSubview(bar);
+    zoomSurfaceIn(0);
 
     setupMidi(hub);
 }
@@ -147,9 +157,43 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
 
 bool OrvaneAppViewController::show(const juce::String& name)
 {
-    // The session settings drop from the middle of the top edge, where the transport bar stands.
-    return name == "settings" &&
-           startingMachines::toggleSessionSettings(*this, view(), { screenWidth / 2 - 20, 0, 40, 56 });
+    if (name == settingsScreen)
+    {
+        // As the bar's settings button opens them.
+        auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
+        if (bar == nullptr)
+            return false;
+        mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name != surfaceScreen || mSurface == nullptr)
+        return false;
+    zoomSurfaceOut();
+    return true;
+}
+
+void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)
+{
+    if (mSurface == nullptr)
+        return;
+    // The screen's centre moves to the surface's: that screen fills the root view below the bar.
+    const auto offset =
+        mSurface->bounds().getCentre() - OVSurfaceView::getRectForScreenAtIndex(screenIndex).getCentre();
+    mSurface->setTransform(juce::AffineTransform::translation(offset));
+    mSurface->setIsZoomedOut(false);
+    if (mBar != nullptr)
+        mBar->showTransportMode(mBar->transportMode(), true, false);
+}
+
+void OrvaneAppViewController::zoomSurfaceOut()
+{
+    if (mSurface == nullptr)
+        return;
+    const float scale = mSurface->minZoomScale();
+    mSurface->setTransform(juce::AffineTransform::scale(scale));
+    mSurface->showSurface();
+    if (mBar != nullptr)
+        mBar->showTransportMode(mBar->transportMode(), false, false);
 }
 
 } // namespace orvane

@@ -19,6 +19,8 @@ namespace orvane
 
 class AudioOutput;
 class MasterOutputController;
+class OVSurfaceView;
+class TransportBarViewController;
 class MidiManager;
 class OVDeviceManager;
 class SynthesizerPanel;
@@ -37,14 +39,24 @@ public:
     /** The hub, the defaults, the main thread's queue, the output (null: none, e.g. a screenshot) and the
         catalogue must outlive the controller. */
     OrvaneAppViewController(MidiManager& hub, platform::UserDefaults& defaults,
-                            platform::MainThreadQueue& mainThread, AudioOutput* audioOutput,
+                            platform::MainThreadQueue& queue, AudioOutput* audioOutput,
                             OVDeviceManager& catalogue);
     ~OrvaneAppViewController() override;
 
     /** The kind of machine the catalogue names by its class, or none for a class this program cannot make. */
     std::optional<MachineClass> machineClassNamed(const juce::String& className);
 
-    /** The synthesizer and the master output; they exist once the view has loaded. */
+    /** The screen "--show" names for the whole surface zoomed out. */
+    static constexpr const char* surfaceScreen = "surface";
+    /** The screen "--show" names for the transport's session settings, opened from the bar. */
+    static constexpr const char* settingsScreen = "settings";
+    /** How far below the root view's centre the surface's centre sits: the bar's half height. */
+    static constexpr float surfaceDrop = 30.0f;
+
+    /** The surface, the transport bar, the synthesizer and the master output; they exist once the view has
+        loaded. */
+    OVSurfaceView* surfaceView() const { return mSurface.get(); }
+    TransportBarViewController* transportBar() const { return mBar; }
     SynthesizerPanel* synthesizer() const { return mSynthesizer; }
     MasterOutputController* masterOutput() const { return mMaster; }
 
@@ -56,6 +68,10 @@ public:
     /** Until the synthesizer's start preset shows. */
     [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override;
     bool show(const juce::String& name) override;
+
+    /** Shows one screen at full size below the bar, or every screen scaled to fit. */
+    void zoomSurfaceIn(int screenIndex);
+    void zoomSurfaceOut();
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 
@@ -74,6 +90,9 @@ private:
     AudioOutput* audioOutput;
     OVDeviceManager& devices;
     bool outputAttached = false;
+    /** Goes before the machines, whose views it holds but does not own. */
+    std::unique_ptr<OVSurfaceView> mSurface;
+    TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
 };

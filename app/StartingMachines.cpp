@@ -2,12 +2,14 @@
 
 #include "app/SynthesizerMachine.h"
 #include "engine/Transport.h"
+#include "engine/io/AudioOutput.h"
 #include "host/MachineGraph.h"
 #include "host/MachineViewController.h"
 #include "host/MasterOutputController.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportViewController.h"
 #include "sequencer/WISTManager.h"
@@ -26,7 +28,7 @@ MachineViewController& addTransport(orvaneViewController& root)
     return TransportViewController::addTo(root, nullptr, &WISTManager::sharedInstance());
 }
 
-MasterOutputController& addMasterOutput(orvaneViewController& root)
+MasterOutputController& addMasterOutput(orvaneViewController& root, AudioOutput* output)
 {
     auto& master =
         root.addMachineOfClass({ orvaneViewController::masterOutputClassName, [&root](int bufferSize)
@@ -35,7 +37,26 @@ MasterOutputController& addMasterOutput(orvaneViewController& root)
                                      panel->addToGraph(root.graph());
                                      return MachineClass::Parts{ std::move(panel), {} };
                                  } });
-    return static_cast<MasterOutputController&>(master);
+    auto& panel = static_cast<MasterOutputController&>(master);
+    if (output != nullptr)
+        panel.setProcessorLoadSource([output] { return output->cpuPercent(); });
+    return panel;
+}
+
+std::unique_ptr<platform::ui::View> makeRootView()
+{
+    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0, 0, screenWidth, screenHeight));
+    root->setBackgroundColour(platform::ui::Style::background);
+    return root;
+}
+
+bool playThrough(orvaneViewController& root, AudioOutput* output, AudioOutputDelegate& delegate)
+{
+    if (output == nullptr)
+        return false;
+    output->setCallback(&root.audioProcessPlayer());
+    output->setDelegate(&delegate);
+    return true;
 }
 
 MachineClass synthesizerClass(PanelFactory makePanel)
@@ -71,8 +92,7 @@ bool startMetronome(orvaneViewController& root)
     return true;
 }
 
-bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor,
-                           juce::Rectangle<float> rect)
+bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor)
 {
     auto* panel = dynamic_cast<TransportViewController*>(root.transportViewController());
     if (panel == nullptr || root.midiManager() == nullptr)
@@ -84,8 +104,7 @@ bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& ancho
     if (popover->isVisible())
         popover->dismiss(true);
     else
-        popover->presentFromRect(rect.isEmpty() ? anchor.bounds() : rect, anchor,
-                                 platform::ui::ArrowDirection::any, true);
+        popover->presentFromRect(anchor.bounds(), anchor, platform::ui::ArrowDirection::any, true);
     return true;
 }
 

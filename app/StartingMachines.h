@@ -3,6 +3,8 @@
 #include "host/MachinePort.h"
 #include "host/orvaneViewController.h"
 
+#include <memory>
+
 namespace platform::ui
 {
 class View;
@@ -11,6 +13,8 @@ class View;
 namespace orvane
 {
 
+class AudioOutput;
+class AudioOutputDelegate;
 class MasterOutputController;
 class SynthesizerPanel;
 class Transport;
@@ -21,6 +25,9 @@ class Transport;
 namespace startingMachines
 {
 
+/** The window both programs fill, in points. */
+inline constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
+
 inline constexpr const char* transportClassName = "TransportViewController";
 inline constexpr const char* synthesizerClassName = "VorthelVSController";
 inline constexpr MachinePort synthesizerOutput{ MachinePort::outputType, 0 };
@@ -29,7 +36,16 @@ inline constexpr MachinePort masterInput{ MachinePort::inputType, 0 };
 /** Adds the transport panel first, so its transport is the graph's and every later machine's play head. */
 MachineViewController& addTransport(orvaneViewController& root);
 
-MasterOutputController& addMasterOutput(orvaneViewController& root);
+/** The master output; its processor load is the output's share of the buffer period when there is an output.
+ */
+MasterOutputController& addMasterOutput(orvaneViewController& root, AudioOutput* output);
+
+/** The screen-sized root view both programs stand on. */
+std::unique_ptr<platform::ui::View> makeRootView();
+
+/** The graph plays through the output (none: nothing plays), whose MIDI and connection notices go to the
+    delegate. True when attached, so the root detaches it when it goes. */
+bool playThrough(orvaneViewController& root, AudioOutput* output, AudioOutputDelegate& delegate);
 
 using PanelFactory = std::function<std::unique_ptr<SynthesizerPanel>(int bufferSize)>;
 
@@ -44,11 +60,10 @@ SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePa
     buttons would; false without a transport panel. */
 [[nodiscard]] bool startMetronome(orvaneViewController& root);
 
-/** Opens the transport's session settings (tempo, shuffle, count-in, the sync link) in their popover at a
-    rectangle of the anchor view (its bounds when empty), or closes them when open; false without a transport
-    panel or a MIDI hub. */
-bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor,
-                           juce::Rectangle<float> rect = {});
+/** Opens the transport's session settings (tempo, shuffle, count-in, the sync link) in their popover at the
+    anchor, or closes them when open; false without a transport panel or a MIDI hub. For a program without
+    the transport's bar. */
+bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor);
 
 /** Renders the graph without a device until the panel shows its start preset, then a little longer so
     every value it sets has come back: a picture taken afterwards is the screen as it plays. betweenBlocks

@@ -23,7 +23,7 @@ constexpr int maxFrames = 128;
 
 std::atomic<AnalyticsClient*> installedAnalytics{ nullptr };
 
-juce::String describe(std::exception_ptr exception)
+juce::String describe(const std::exception_ptr& exception)
 {
     if (exception == nullptr)
         return "terminate without an exception";

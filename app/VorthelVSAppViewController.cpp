@@ -19,6 +19,7 @@
 #include "platform/ui/Style.h"
 #include "platform/ui/ToolkitTimer.h"
 #include "sequencer/TransportViewController.h"
+#include "synth/ParameterIds.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/PrecisionKnobViewController.h"
@@ -31,8 +32,6 @@ namespace orvane
 
 namespace
 {
-constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
-constexpr int modulationWheel = 1;
 
 using platform::ui::Button;
 using platform::ui::Control;
@@ -79,27 +78,18 @@ VorthelVSAppViewController::~VorthelVSAppViewController()
 
 void VorthelVSAppViewController::loadView()
 {
-    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0, 0, screenWidth, screenHeight));
-    root->setBackgroundColour(platform::ui::Style::background);
-    setView(std::move(root));
+    setView(startingMachines::makeRootView());
 }
 
 void VorthelVSAppViewController::viewDidLoad()
 {
     // The graph plays through the shared output; its MIDI and connection notices come here.
-    if (audioOutput != nullptr)
-    {
-        audioOutput->setCallback(&audioProcessPlayer());
-        audioOutput->setDelegate(this);
-        outputAttached = true;
-    }
+    outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
 
     // The transport panel comes first, so its Transport is every later machine's play head; its metronome
     // plays into an output node of its own, past the master.
     startingMachines::addTransport(*this);
-    mMaster = &startingMachines::addMasterOutput(*this);
-    if (audioOutput != nullptr)
-        mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+    mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
 
     // Knobs open their precision editor here, without the button that sets a value for the whole song.
     PrecisionKnobViewController::setIsActive(true);
@@ -112,7 +102,7 @@ void VorthelVSAppViewController::viewDidLoad()
     // Only the synthesizer panel shows, over the whole window; the master output's meters run unseen.
     mMaster->view();
     auto& panelView = mController->view();
-    panelView.setFrame({ 0, 0, screenWidth, screenHeight });
+    panelView.setFrame({ 0, 0, startingMachines::screenWidth, startingMachines::screenHeight });
     view().addSubview(panelView);
 
     setupMidi(hub);
@@ -165,7 +155,7 @@ bool VorthelVSAppViewController::passesToPanel(const MidiMessage& message)
 {
     if (message.isNoteOnOrOff())
         return message.getNoteNumber() >= lowestPanelNote && message.getNoteNumber() <= highestPanelNote;
-    return message.isPitchWheel() || message.isControllerOfType(modulationWheel);
+    return message.isPitchWheel() || message.isControllerOfType(vrtx::MidiController::kModWheel);
 }
 
 void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)
@@ -233,7 +223,7 @@ void VorthelVSAppViewController::endMidiLearn()
 juce::Image VorthelVSAppViewController::hostIcon() const
 {
     if (audioOutput != nullptr)
-        if (const auto icon = audioOutput->hostIcon(); icon.isValid())
+        if (auto icon = audioOutput->hostIcon(); icon.isValid())
             return icon;
     return platform::ui::ImageLibrary::shared().image(hostAppGenericPicture);
 }

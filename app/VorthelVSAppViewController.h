@@ -57,7 +57,7 @@ public:
     /** The hub, the defaults, the main thread's queue and the output (null: no output, e.g. a screenshot)
         must outlive the controller. */
     VorthelVSAppViewController(MidiManager& hub, platform::UserDefaults& defaults,
-                               platform::MainThreadQueue& mainThread, AudioOutput* audioOutput,
+                               platform::MainThreadQueue& queue, AudioOutput* audioOutput,
                                PanelFactory makePanel = {});
     ~VorthelVSAppViewController() override;
 

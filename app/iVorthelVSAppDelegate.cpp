@@ -21,6 +21,8 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "sequencer/TransportBarPictures.h"
+#include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
 #include "ui/controls/ControlPictures.h"
 
@@ -72,11 +74,13 @@ iVorthelVSAppDelegate::iVorthelVSAppDelegate(ProgramDescription description, dou
 
 iVorthelVSAppDelegate::~iVorthelVSAppDelegate() = default;
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String iVorthelVSAppDelegate::getApplicationName()
 {
     return program.name;
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String iVorthelVSAppDelegate::getApplicationVersion()
 {
     return KDev::sharedKDev().buildVersion();
@@ -95,6 +99,8 @@ void iVorthelVSAppDelegate::registerPictures()
     registerMidiLearnPictures(platform::ui::ImageLibrary::shared());
     registerSynthPanelPictures(platform::ui::ImageLibrary::shared());
     registerHostAppPictures(platform::ui::ImageLibrary::shared());
+    registerTransportBarPictures(platform::ui::ImageLibrary::shared());
+    registerSurfacePictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)

@@ -36,11 +36,13 @@ class AudioOutput;
 class iVorthelVSAppDelegate final : public juce::JUCEApplication, public ApplicationWindow::LifeCycle
 {
 public:
-    /** `startMilliseconds`: juce::Time::getMillisecondCounterHiRes() when the process began. */
-    iVorthelVSAppDelegate(ProgramDescription program, double startMilliseconds);
+    /** `startMs`: juce::Time::getMillisecondCounterHiRes() when the process began. */
+    iVorthelVSAppDelegate(ProgramDescription description, double startMs);
     ~iVorthelVSAppDelegate() override;
 
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getApplicationName() override;
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override { return true; }
 

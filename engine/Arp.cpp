@@ -94,8 +94,8 @@ bool Arp::startPatterns(const ArpInstance::Note& note, float songPosition, bool 
         if (!pattern->startsOn(note.noteNumber))
             continue;
 
-        const auto idle = std::find_if(pool.begin(), pool.end(),
-                                       [](const ArpInstance& instance) { return !instance.isRunning(); });
+        auto* const idle = std::find_if(pool.begin(), pool.end(),
+                                        [](const ArpInstance& instance) { return !instance.isRunning(); });
         if (idle == pool.end())
             return false;
 

@@ -20,7 +20,7 @@ public:
 
     /** A pattern that takes the trigger's velocity, plays at the song's speed and keeps its own notes. */
     ArpPattern(const juce::BigInteger& keys, int rootNote, const juce::MidiBuffer& events, float length,
-               bool repeats, bool longPlay);
+               bool shouldRepeat, bool longPlay);
 
     /** False for a message the engine has no place for: a channel message, or a system-exclusive one (the
         extended notes and controllers among them), that carries a data byte above 127. */

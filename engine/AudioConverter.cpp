@@ -100,7 +100,7 @@ bool AudioConverter::convert()
             wav.createWriterFor(stream.get(), rate, static_cast<unsigned int>(channels), 16, {}, 0));
         if (writer == nullptr)
             return false;
-        stream.release(); // the writer owns it now
+        static_cast<void>(stream.release()); // the writer owns it now
 
         const juce::int64 totalBytes = input->getFileNumFrames() * frameBytes;
         const juce::int64 halfWindow = static_cast<juce::int64>(halfTempoWindowSeconds * rate) * frameBytes;

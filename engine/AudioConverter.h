@@ -40,7 +40,7 @@ public:
     static constexpr float defaultTempo = 120.0f;
 
     AudioConverter(juce::String inputPath, juce::String outputPath,
-                   platform::MainThreadQueue& mainThread = platform::MainThreadQueue::messageManager());
+                   platform::MainThreadQueue& queue = platform::MainThreadQueue::messageManager());
     /** Cancels a run still going and waits for its thread. */
     ~AudioConverter() override;
 

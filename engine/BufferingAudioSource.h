@@ -32,7 +32,7 @@ public:
 
     /** No thread means the shared instance. The input is deleted with this source when asked, but never
         when setSource replaces it. */
-    BufferingAudioSource(PositionableAudioSource* input, bool deleteInputWhenDeleted, int samplesToBuffer,
+    BufferingAudioSource(PositionableAudioSource* source, bool deleteInputWhenDeleted, int samplesToBuffer,
                          SharedBufferingAudioSourceThread* thread = nullptr);
     ~BufferingAudioSource() override;
 

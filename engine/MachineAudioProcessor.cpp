@@ -914,11 +914,13 @@ void MachineAudioProcessor::carryScheduledEventsOver(int numSamples)
     scheduledEvents.swapWith(scratchMidi);
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String MachineAudioProcessor::getInputChannelName(int channelIndex) const
 {
     return juce::String(channelIndex + 1);
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String MachineAudioProcessor::getOutputChannelName(int channelIndex) const
 {
     return juce::String(channelIndex + 1);
@@ -1470,7 +1472,7 @@ void MachineAudioProcessor::quantizeAllSequences()
         for (int s = 0; s < count; ++s)
         {
             auto& notes = sequences[static_cast<size_t>(s)].notes;
-            for (auto& e : notes)
+            for (const auto& e : notes)
             {
                 if (!e->message.isNoteOn())
                     continue;
@@ -1553,7 +1555,7 @@ void MachineAudioProcessor::quantizeSequenceNotes(int index, double grid, double
     const std::lock_guard<std::mutex> editing(loopEditMutex);
     auto apply = [this, index, grid, amount]
     {
-        for (auto& e : sequences[static_cast<size_t>(index)].notes)
+        for (const auto& e : sequences[static_cast<size_t>(index)].notes)
         {
             if (!e->message.isNoteOn() || e->noteOffObject == nullptr)
                 continue;

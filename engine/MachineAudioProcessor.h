@@ -62,6 +62,7 @@ public:
 
     //==============================================================================
     // juce::AudioProcessor
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getName() const override { return name; }
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
@@ -79,6 +80,7 @@ public:
     int getNumPrograms() override { return 0; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getProgramName(int) override { return {}; }
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock&) override {}

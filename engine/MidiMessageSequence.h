@@ -126,7 +126,7 @@ public:
     /** Time of the event at the index; 0 when out of range. */
     double getEventTime(int index) const noexcept;
     double getStartTime() const noexcept { return getEventTime(0); }
-    double getEndTime() const noexcept { return getEventTime(list.size() - 1); }
+    double getEndTime() const noexcept { return getEventTime(static_cast<int>(list.size()) - 1); }
 
     /** Index of the note-off linked to the note-on at the index; -1 when none is linked or it lies outside
         the list. */

@@ -119,7 +119,7 @@ float** channelPointers(juce::AudioBuffer<float>& buffer)
 } // namespace
 
 //==============================================================================
-VSTMachine::VSTMachine(PluginFactory factory, InstrumentOperations operations)
+VSTMachine::VSTMachine(const PluginFactory& factory, InstrumentOperations operations)
     : instrument(std::move(operations))
 {
     scratchBuffer.setSize(1, 1);
@@ -572,6 +572,7 @@ intptr_t VSTMachine::hostCallback(platform::EffectRecord* e, int32_t opcode, int
     try
     {
         if (e != nullptr && e->hostReserved2 != 0)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the plug-in record keeps its host as an integer
             return reinterpret_cast<VSTMachine*>(e->hostReserved2)
                 ->handleCallback(opcode, index, value, ptr, opt);
         return handleGeneralCallback(opcode, index, value, ptr, opt);
@@ -769,6 +770,7 @@ int VSTMachine::getNumParameters()
     return parameterCount();
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String VSTMachine::getParameterName(int index)
 {
     char text[parameterNameBufferSize] = {};
@@ -798,6 +800,7 @@ float VSTMachine::getParameter(int index)
     return readParameter(index);
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String VSTMachine::getParameterText(int index)
 {
     char text[parameterNameBufferSize] = {};
@@ -871,6 +874,7 @@ juce::String VSTMachine::getCurrentProgramName()
     return name;
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String VSTMachine::getProgramName(int index)
 {
     if (index == getCurrentProgram())
@@ -906,6 +910,7 @@ bool VSTMachine::pinProperties(bool isInput, int index, platform::PinProperties&
                                                    index, 0, &properties) != 0;
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String VSTMachine::getInputChannelName(int channelIndex) const
 {
     platform::PinProperties properties;
@@ -915,6 +920,7 @@ const juce::String VSTMachine::getInputChannelName(int channelIndex) const
     return textFromBytes(properties.label, sizeof(properties.label));
 }
 
+// NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
 const juce::String VSTMachine::getOutputChannelName(int channelIndex) const
 {
     platform::PinProperties properties;

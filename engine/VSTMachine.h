@@ -95,7 +95,7 @@ public:
     /** Largest plug-in chunk that goes into a saved state. */
     static constexpr size_t maxChunkBytes = 64u * 1024u * 1024u;
 
-    VSTMachine(PluginFactory factory, InstrumentOperations operations = {});
+    VSTMachine(const PluginFactory& factory, InstrumentOperations operations = {});
     ~VSTMachine() override;
 
     //==============================================================================

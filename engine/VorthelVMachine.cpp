@@ -6,8 +6,8 @@
 namespace orvane
 {
 
-VorthelVMachine::VorthelVMachine(PluginFactory factory, InstrumentOperations operations)
-    : VSTMachine(std::move(factory), std::move(operations)), synth(getPluginObject())
+VorthelVMachine::VorthelVMachine(const PluginFactory& factory, InstrumentOperations operations)
+    : VSTMachine(factory, std::move(operations)), synth(getPluginObject())
 {
     if (synth != nullptr && getInstrumentOperations().linkMachine)
         getInstrumentOperations().linkMachine(*synth, this);

@@ -13,7 +13,7 @@ class VorthelVMachine : public VSTMachine
 {
 public:
     /** The factory makes the instrument; the operations reach the instrument object directly. */
-    VorthelVMachine(PluginFactory factory, InstrumentOperations operations);
+    VorthelVMachine(const PluginFactory& factory, InstrumentOperations operations);
     ~VorthelVMachine() override;
 
     /** The base's handling, then all notes off on the instrument, for a start as well as a stop. */

@@ -239,6 +239,7 @@ juce::MemoryBlock broadcastBlock(const MapReader& map)
     for (const auto& field : broadcastTexts)
     {
         const auto text = utf8Truncated(map.value(field.key), field.width);
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a zero-padded field, not a C string
         std::memcpy(bytes + field.offset, text.data(), text.size());
     }
     const auto reference = juce::uint64(timeReference);
@@ -246,6 +247,7 @@ juce::MemoryBlock broadcastBlock(const MapReader& map)
     for (size_t i = 0; i < 2; ++i)
         for (size_t b = 0; b < 4; ++b)
             bytes[bextTimeReference + 4 * i + b] = char(uint8_t(halves[i] >> (8 * b)));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the zeroed block leaves a zero after it
     std::memcpy(bytes + bextCodingHistory, history.data(), history.size());
     return body;
 }

@@ -53,14 +53,14 @@ public:
     void finish();
 
 private:
-    void readBroadcastExtension(const juce::MemoryBlock& body);
-    void readSampler(const juce::MemoryBlock& body);
-    void readInstrument(const juce::MemoryBlock& body);
-    void readCuePoints(const juce::MemoryBlock& body);
-    void readAssociatedData(const juce::MemoryBlock& body);
-    void readLoopTempo(const juce::MemoryBlock& body);
-    void readXml(const juce::MemoryBlock& body);
-    void readTransients(const juce::MemoryBlock& body);
+    void readBroadcastExtension(const juce::MemoryBlock& chunk);
+    void readSampler(const juce::MemoryBlock& chunk);
+    void readInstrument(const juce::MemoryBlock& chunk);
+    void readCuePoints(const juce::MemoryBlock& chunk);
+    void readAssociatedData(const juce::MemoryBlock& chunk);
+    void readLoopTempo(const juce::MemoryBlock& chunk);
+    void readXml(const juce::MemoryBlock& chunk);
+    void readTransients(const juce::MemoryBlock& chunk);
 
     void set(const juce::String& key, const juce::String& value);
 

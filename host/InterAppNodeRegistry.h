@@ -36,7 +36,7 @@ public:
     static constexpr const char* clientName = "ivs-interapp";
     static constexpr std::uint32_t manufacturerCode = AudioOutput::fourCharCode("jack");
 
-    InterAppNodeRegistry(platform::MainThreadQueue& mainQueue, std::function<void()> onChange);
+    InterAppNodeRegistry(platform::MainThreadQueue& mainQueue, std::function<void()> callback);
     ~InterAppNodeRegistry();
 
     /** Whether a JACK server answers (opening the client when it is not open). */

@@ -60,7 +60,7 @@ public:
     /** Changes the given sound in place (its notes and file stay) and returns it; without one, creates a
         sound on the stored file, or none when no readable file is found under the stored name nor under
         that name in lower case. */
-    static kSamplerSound::Ptr loadkSound(kSamplerSound* sound, const juce::var& dictionary,
+    static kSamplerSound::Ptr loadkSound(kSamplerSound* given, const juce::var& dictionary,
                                          const ElementPaths& paths);
     static kSamplerSound::Ptr loadkSound(const juce::var& dictionary, const ElementPaths& paths);
 

@@ -67,7 +67,7 @@ int MachineViewController::surfacePosition() const
 {
     const OVMachineView* outermost = nullptr;
     for (auto* view = viewIfLoaded(); view != nullptr; view = view->superview())
-        if (auto* machine = dynamic_cast<const OVMachineView*>(view))
+        if (const auto* machine = dynamic_cast<const OVMachineView*>(view))
             outermost = machine;
     return outermost != nullptr ? outermost->surfacePosition() : -1;
 }
@@ -529,7 +529,7 @@ constexpr const char* isFactoryKey = "isFactory";
 
 juce::var MachineViewController::getPresetForSaving(const juce::String& saveName) const
 {
-    const auto preset = getPreset();
+    auto preset = getPreset();
     auto* source = preset.getDynamicObject();
     if (source == nullptr)
         return preset;

@@ -47,7 +47,7 @@ public:
     static constexpr int deviceWatchIntervalMs = 1000;
 
     /** The hub over the given client; posts main-thread work to `mainThread`, which must outlive it. */
-    MidiManager(std::unique_ptr<platform::MidiClient> client, platform::MainThreadQueue& mainThread,
+    MidiManager(std::unique_ptr<platform::MidiClient> client, platform::MainThreadQueue& queue,
                 juce::String bundleName);
     ~MidiManager() override;
 
@@ -107,7 +107,7 @@ public:
                             const platform::MidiPacketList& packets) override;
 
     /** One message from a named source; also the entry of the inter-app host (interAppSourceName). */
-    void dispatchMidiMessage(const MidiMessage& message, const juce::String& sourceName);
+    void dispatchMidiMessage(const MidiMessage& incoming, const juce::String& sourceName);
 
     /** The running status kept for a source (0 when none). */
     std::uint8_t lastStatusByte(const juce::String& sourceName) const;
@@ -115,7 +115,7 @@ public:
     //==============================================================================
     // Outgoing MIDI
     /** To every destination, with the reverse note translation. */
-    void dispatchMidiMessageToDevice(const MidiMessage& message);
+    void dispatchMidiMessageToDevice(const MidiMessage& incoming);
     /** To the first destination of that name; nothing when there is none. */
     void dispatchMidiMessageToDestination(const MidiMessage& message, const juce::String& destinationName);
 

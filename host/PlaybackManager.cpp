@@ -294,6 +294,7 @@ void PlaybackManager::loadSlicesIntoPad(const juce::String& midiPath, int padNot
     const juce::File midiFile(midiPath);
     const auto sliceFiles = SliceLoopFile::findSlices(midiFile);
     std::vector<kSamplerSound::Ptr> slices;
+    slices.reserve(static_cast<size_t>(sliceFiles.size()));
     for (int note = 0; note < sliceFiles.size(); ++note)
         slices.emplace_back(new kSamplerSound(sliceFiles[note].getFullPathName(), previewNoteSet(note),
                                               previewSoundChannel, note, previewNoGainFade,

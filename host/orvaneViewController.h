@@ -34,7 +34,9 @@ class Transport;
 
 /** Posted (sender: the root controller) after a machine joins; its payload names the class. */
 inline const char* const kOVDidAddMachine = "kOVDidAddMachine";
-/** The payload key of kOVDidAddMachine that holds the class name. */
+/** Posted (sender: the root controller) before a machine leaves the list; its payload names the class. */
+inline const char* const kOVDidRemoveMachine = "kOVDidRemoveMachine";
+/** The payload key of kOVDidAddMachine and kOVDidRemoveMachine that holds the class name. */
 inline const char* const kMachineClass = "kMachineClass";
 
 /** A kind of machine the root controller can add: its class name and how one is made. */
@@ -179,6 +181,8 @@ public:
 
     // Links to the parts that come later (none of them may be null; the defaults do nothing) ------------
     void setSurface(MachineSurface& routes) { surface = &routes; }
+    /** The surface, or the null one while there is none. */
+    MachineSurface& machineSurface() const { return *surface; }
     /** A surface that goes leaves its place to the null one, if it still holds it. */
     void clearSurface(const MachineSurface& routes)
     {

@@ -13,7 +13,7 @@ class AudioEffect
 {
 public:
     /** A null callback makes every host request answer 0. */
-    AudioEffect(HostCallback host, int32_t programCount, int32_t parameterCount);
+    AudioEffect(HostCallback host, int32_t programs, int32_t parameters);
     virtual ~AudioEffect() = default;
 
     AudioEffect(const AudioEffect&) = delete;

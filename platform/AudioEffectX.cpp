@@ -148,6 +148,7 @@ bool AudioEffectX::getMidiKeyName(int32_t, void*)
 
 TimeInfo* AudioEffectX::getTimeInfo(int32_t requestMask)
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the host answers with the record's address as an integer
     return reinterpret_cast<TimeInfo*>(callHost(HostOpcode::getTime, 0, requestMask));
 }
 

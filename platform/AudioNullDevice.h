@@ -32,7 +32,7 @@ public:
 
     AudioNullDevice(AudioDeviceCallback& callback, int numInputs, int numOutputs,
                     Threading threading = Threading::ownThread, double sampleRate = defaultSampleRate,
-                    int numFrames = defaultFrames);
+                    int framesPerCycle = defaultFrames);
     ~AudioNullDevice() override;
 
     bool start() override;

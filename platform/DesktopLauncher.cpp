@@ -25,7 +25,7 @@ juce::File DesktopLauncher::findProgram(const juce::String& name)
     {
         if (!juce::File::isAbsolutePath(folder))
             continue;
-        const auto candidate = juce::File(folder).getChildFile(name);
+        auto candidate = juce::File(folder).getChildFile(name);
         if (candidate.existsAsFile() && candidate.hasReadAccess())
             return candidate;
     }

@@ -30,7 +30,9 @@ bool injectedFailure(FileCall call, juce::int64 bytes = 0)
 
 juce::String reason()
 {
-    return juce::String(std::strerror(errno));
+    // GNU strerror_r answers with the message and, unlike strerror, is safe beside other threads.
+    char buffer[256] = {};
+    return juce::String(strerror_r(errno, buffer, sizeof(buffer)));
 }
 
 juce::String pathOf(const juce::File& file)

@@ -11,9 +11,21 @@
 namespace platform
 {
 
+namespace
+{
+
+// GNU strerror_r answers with the message and, unlike strerror, is safe beside other threads.
+juce::String errorText(int error)
+{
+    char buffer[256] = {};
+    return juce::String(strerror_r(error, buffer, sizeof(buffer)));
+}
+
+} // namespace
+
 InstanceLock::InstanceLock(const juce::File& lockFile)
 {
-    const auto path = lockFile.getFullPathName();
+    const auto& path = lockFile.getFullPathName();
     if (const auto made = lockFile.getParentDirectory().createDirectory(); made.failed())
     {
         reason = "cannot make the folder of " + path + ": " + made.getErrorMessage();
@@ -23,7 +35,7 @@ InstanceLock::InstanceLock(const juce::File& lockFile)
     if (descriptor < 0)
     {
         const int error = errno;
-        reason = "cannot open " + path + ": " + juce::String(std::strerror(error));
+        reason = "cannot open " + path + ": " + errorText(error);
         return;
     }
     int locked = 0;
@@ -38,7 +50,7 @@ InstanceLock::InstanceLock(const juce::File& lockFile)
     if (const int error = errno; error == EWOULDBLOCK)
         lockState = State::heldElsewhere;
     else
-        reason = "cannot lock " + path + ": " + juce::String(std::strerror(error));
+        reason = "cannot lock " + path + ": " + errorText(error);
     ::close(descriptor);
     descriptor = -1;
 }

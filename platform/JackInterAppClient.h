@@ -59,7 +59,7 @@ private:
 
     class DeliveryThread;
 
-    JackInterAppClient(const JackLibrary& jack, jack_client_t* client, AudioDeviceCallback& callback);
+    JackInterAppClient(const JackLibrary& library, jack_client_t* client, AudioDeviceCallback& callback);
 
     static int processEntry(jack_nframes_t numFrames, void* self);
     static void portConnectEntry(jack_port_id_t, jack_port_id_t, int, void* self);

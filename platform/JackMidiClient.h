@@ -27,7 +27,7 @@ public:
         the program's MIDI input as it is now. nullptr when no server answers. */
     static std::unique_ptr<JackMidiClient> open(const juce::String& clientName,
                                                 std::function<juce::String()> inputPort,
-                                                std::unique_ptr<MidiClient> others);
+                                                std::unique_ptr<MidiClient> otherClient);
 
     void setDelegate(MidiClientDelegate* newDelegate) override;
     std::vector<MidiEndpoint> sources() const override;

@@ -77,7 +77,7 @@ public:
     JackPatchbay& operator=(const JackPatchbay&) = delete;
 
 private:
-    JackPatchbay(const JackLibrary& jack, jack_client_t* client, ChangeCallback onChange);
+    JackPatchbay(const JackLibrary& library, jack_client_t* client, ChangeCallback callback);
 
     static void clientRegistrationEntry(const char*, int, void* self);
     static void portRegistrationEntry(jack_port_id_t, int, void* self);

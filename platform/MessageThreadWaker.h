@@ -15,7 +15,7 @@ namespace platform
 class MessageThreadWaker
 {
 public:
-    explicit MessageThreadWaker(std::function<void()> onWake);
+    explicit MessageThreadWaker(std::function<void()> callback);
     ~MessageThreadWaker();
 
     MessageThreadWaker(const MessageThreadWaker&) = delete;

@@ -107,7 +107,7 @@ juce::Result readValue(const juce::XmlElement& element, juce::var& out, int dept
     if (depth > PropertyList::maxDepth)
         return juce::Result::fail("property list nested too deeply");
 
-    const auto tag = element.getTagName();
+    const auto& tag = element.getTagName();
     const auto text = element.getAllSubText();
     if (tag == "true" || tag == "false")
     {

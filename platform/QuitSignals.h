@@ -16,7 +16,7 @@ namespace platform
 class QuitSignals
 {
 public:
-    explicit QuitSignals(std::function<void(int signal)> onSignal);
+    explicit QuitSignals(std::function<void(int signal)> callback);
     ~QuitSignals();
 
     QuitSignals(const QuitSignals&) = delete;

@@ -1,11 +1,13 @@
 #include "platform/StoragePaths.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform
 {
@@ -42,8 +44,15 @@ std::string homeFolder()
     auto home = environment("HOME");
     if (!home.empty())
         return home;
-    if (const auto* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
+    // The reentrant lookup: another thread may be reading the user database too.
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(1024);
+    int error = 0;
+    while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error == 0 && found != nullptr && entry.pw_dir != nullptr)
+        return entry.pw_dir;
     return "/";
 }
 

@@ -82,7 +82,7 @@ juce::Result UserDefaults::loadResult() const
 juce::var UserDefaults::objectForKey(const juce::String& key) const
 {
     const std::lock_guard<std::mutex> lock(mutex);
-    if (auto* value = values.getVarPointer(key))
+    if (const auto* value = values.getVarPointer(key))
         return PropertyList::deepCopy(*value);
     return {};
 }

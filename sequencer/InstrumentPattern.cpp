@@ -178,7 +178,7 @@ void InstrumentPattern::updateControlEvents(int channel, int controllerNumber, i
 {
     if (!isValidPattern(pattern))
         return;
-    for (auto& e : mPatternBuffer[static_cast<size_t>(pattern)])
+    for (const auto& e : mPatternBuffer[static_cast<size_t>(pattern)])
     {
         auto& m = e->message;
         if (m.isController() && m.getChannel() == channel && m.getControllerNumber() == controllerNumber &&
@@ -323,6 +323,7 @@ void InstrumentPattern::patternToArp(int pattern)
 
     // The arpeggiator may be playing the patterns it holds: the list is rebuilt with a new pattern in place.
     std::vector<std::unique_ptr<ArpPattern>> patterns;
+    patterns.reserve(static_cast<size_t>(arp.getNumPatterns()));
     for (int i = 0; i < arp.getNumPatterns(); ++i)
         patterns.push_back(std::make_unique<ArpPattern>(*arp.getPattern(i)));
     auto& mirrored = *patterns[static_cast<size_t>(target)];

@@ -462,11 +462,11 @@ juce::File ContentManager::fullPathForElement(const juce::String& element) const
         path = path.substring(6);
 
     for (const auto& root : { folders.bundle, folders.documents })
-        if (const auto file = insideRoot(root, path); file.existsAsFile())
+        if (auto file = insideRoot(root, path); file.existsAsFile())
             return file;
     if (folders.openSessionFolder)
         if (const auto session = folders.openSessionFolder(); session != juce::File())
-            if (const auto file = insideRoot(session.getChildFile("samples"), path); file.existsAsFile())
+            if (auto file = insideRoot(session.getChildFile("samples"), path); file.existsAsFile())
                 return file;
     return {};
 }

@@ -548,6 +548,7 @@ SessionPtr SessionManager::saveSession(SessionPtr session)
     return session;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): holds the session while the delegate swaps sessions
 bool SessionManager::loadSession(SessionPtr session)
 {
     if (session == nullptr)

@@ -174,10 +174,11 @@ CableLayout::Result CableLayout::layout(const std::vector<Rect>& gutters, const 
     chain.push_back(gs);
     if (!gs.intersects(gd))
     {
-        const juce::Point<float> middle{
-            std::min(ts.getX(), td.getX()) + float(std::abs(whole(ts.getX() - td.getX())) / 2),
-            std::min(ts.getY(), td.getY()) + float(std::abs(whole(ts.getY() - td.getY())) / 2)
-        };
+        // Halved in whole points, as the layout has always placed the middle.
+        const int halfWidth = std::abs(whole(ts.getX() - td.getX())) / 2;
+        const int halfHeight = std::abs(whole(ts.getY() - td.getY())) / 2;
+        const juce::Point<float> middle{ std::min(ts.getX(), td.getX()) + float(halfWidth),
+                                         std::min(ts.getY(), td.getY()) + float(halfHeight) };
         if (const auto both = nearestGutter(gutters, gs, gd, middle))
             chain.push_back(*both);
         else

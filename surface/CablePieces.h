@@ -42,14 +42,15 @@ public:
     }
 
     /** The pieces in the order they glow: first corner, the inner corners and runs in order, the source lead,
-        the last corner, the destination lead (one square: corner, source lead, destination lead). frames
-        gives every piece's frame in drawing order. corners must not be empty. */
+        the last corner, the destination lead (one square: corner, source lead, destination lead), between
+        the source port ps and the destination port pd through the corners c. frames gives every piece's
+        frame in drawing order. c must not be empty. */
     struct Drawing
     {
         std::vector<Piece> pulseOrder;
         std::vector<Rect> frames;
     };
-    static Drawing draw(Rect sourcePort, Rect destinationPort, const std::vector<Rect>& corners);
+    static Drawing draw(Rect ps, Rect pd, const std::vector<Rect>& c);
 
     /** The straight piece from a turn square into a jack. */
     static Piece lead(Rect port, Rect square);

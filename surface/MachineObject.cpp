@@ -414,9 +414,10 @@ kSamplerSound::Ptr MachineObject::loadkSound(const juce::var& dictionary, const 
     // Missing reads as 0; a value the field cannot take leaves what the sound has.
     auto apply = [&](const char* key, auto& field)
     {
-        if (const auto value = setting(key); !value.isMissing() && !value.isUsable())
+        const auto value = setting(key);
+        if (!value.isMissing() && !value.isUsable())
             return;
-        else if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>)
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, bool>)
             field = value.value != 0.0;
         else
             field = static_cast<std::decay_t<decltype(field)>>(value.value);

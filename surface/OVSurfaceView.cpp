@@ -48,7 +48,7 @@ OVSurfaceView::~OVSurfaceView()
 {
     if (mOrvane != nullptr)
         mOrvane->clearSurface(*this);
-    for (auto& cable : mCables)
+    for (const auto& cable : mCables)
         cable->cancelPulse();
 }
 
@@ -242,7 +242,7 @@ void OVSurfaceView::removeCables(const std::vector<OVRoutingCable*>& old)
 void OVSurfaceView::removeRouteFrom(OVMachinePortView& a, OVMachinePortView& b)
 {
     std::vector<OVRoutingCable*> joining;
-    for (auto& cable : mCables)
+    for (const auto& cable : mCables)
         if ((cable->src() == &a && cable->dest() == &b) || (cable->src() == &b && cable->dest() == &a))
             joining.push_back(cable.get());
     removeCables(joining);
@@ -252,7 +252,7 @@ void OVSurfaceView::removeRouteFrom(OVMachinePortView& a, OVMachinePortView& b)
 
 OVRoutingCable* OVSurfaceView::getCableForPort(const OVMachinePortView& port) const
 {
-    for (auto& cable : mCables)
+    for (const auto& cable : mCables)
         if (cable->src() == &port || cable->dest() == &port)
             return cable.get();
     return nullptr;
@@ -270,7 +270,7 @@ bool OVSurfaceView::isPortConnectedToPort(const OVMachinePortView& a, const OVMa
 std::vector<OVRoutingCable*> OVSurfaceView::getCablesForMachine(const OVMachineView& machine) const
 {
     std::vector<OVRoutingCable*> found;
-    for (auto& cable : mCables)
+    for (const auto& cable : mCables)
         if ((cable->src() != nullptr && cable->src()->machine() == &machine) ||
             (cable->dest() != nullptr && cable->dest()->machine() == &machine))
             found.push_back(cable.get());
@@ -301,14 +301,14 @@ void OVSurfaceView::highlightRoutes(bool on, const MachineViewController& panel)
     if (const auto* machine = panel.machineView())
         highlightRoutes(on, *machine);
     else
-        for (auto& cable : mCables)
+        for (const auto& cable : mCables)
             if (cable->superview() != nullptr)
                 cable->superview()->sendSubviewToBack(*cable);
 }
 
 void OVSurfaceView::highlightRoutes(bool on, const OVMachineView& machine)
 {
-    for (auto& cable : mCables)
+    for (const auto& cable : mCables)
     {
         const bool touches = (cable->src() != nullptr && cable->src()->machine() == &machine) ||
                              (cable->dest() != nullptr && cable->dest()->machine() == &machine);
@@ -366,7 +366,7 @@ std::vector<OVRoutingCable*> OVSurfaceView::cables() const
 {
     std::vector<OVRoutingCable*> list;
     list.reserve(mCables.size());
-    for (auto& cable : mCables)
+    for (const auto& cable : mCables)
         list.push_back(cable.get());
     return list;
 }

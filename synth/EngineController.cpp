@@ -569,9 +569,10 @@ void EngineController::setVor5MixerNoise(float level, int v)
 
 // ---- Poly and wheel modulation --------------------------------------------------------------------
 
-void EngineController::setPolyMod(int v, int toFreq, int toWidth, int toFilter, float e, float f)
+void EngineController::setPolyMod(int v, int toFreq, int toWidth, int toFilter, float envAmount,
+                                  float oscBAmount)
 {
-    if (handOver<&EngineController::setPolyMod>(v, toFreq, toWidth, toFilter, e, f))
+    if (handOver<&EngineController::setPolyMod>(v, toFreq, toWidth, toFilter, envAmount, oscBAmount))
         return;
     const int switches[3] = { toFreq, toWidth, toFilter };
     forEachVoice(v,
@@ -580,7 +581,7 @@ void EngineController::setPolyMod(int v, int toFreq, int toWidth, int toFilter, 
                      for (int r = 0; r < kPolyRouteCount; ++r)
                      {
                          const PolyRoute& route = kPolyRoutes[r];
-                         const float amount = route.fromOscB ? f : e;
+                         const float amount = route.fromOscB ? oscBAmount : envAmount;
                          const bool on = switches[r / 2] != 0 && amount != 0.0f;
                          int32_t& state = polyRoutes[idx(b)][idx(r)];
                          if (on && state == 0)

@@ -17,7 +17,7 @@ void ModBufferPool::init()
         std::fill(std::begin(buffers[i].samples), std::end(buffers[i].samples), 0.0f);
         buffers[i].next = i + 1 < buffers.size() ? &buffers[i + 1] : nullptr;
     }
-    freeList = &buffers[0];
+    freeList = buffers.data();
 }
 
 ModBuffer* ModBufferPool::takeUncleared()

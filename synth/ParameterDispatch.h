@@ -56,7 +56,7 @@ public:
     /** Fine tune factor per unit: up to one semitone. */
     static constexpr float kFineStep = 0.059463095f;
 
-    ParameterDispatch(ProgramRecord& record, PresetSelection& selection, DispatchTarget& engine,
+    ParameterDispatch(ProgramRecord& record, PresetSelection& selection, DispatchTarget& target,
                       Owner& owner);
     ParameterDispatch(const ParameterDispatch&) = delete;
     ParameterDispatch& operator=(const ParameterDispatch&) = delete;
@@ -117,7 +117,7 @@ private:
     void applyOscWidth(int id, float v);
     void applyOscCoarse(int id, float v);
     void applyOscFine(int id, float v);
-    void applyWave(int id, float v);
+    void applyWave(int id, float c);
     void applyWaveFine(int id, float v);
     void applyWaveCoarse(int id, float v);
     void applyCutoff(int id, float v);
@@ -127,7 +127,7 @@ private:
     void applyVsCutoff(int id, float v);
     void applyVsResonance(int id, float v);
     void applyAdsr(int id, float v);
-    void applyEnvelope4(int id, float v);
+    void applyEnvelope4(int id, float c);
     void applyLfoRate(int id, float v);
     void applyWheelAmounts(int id, float v);
     void applyPolyMod(int id, float v);
@@ -164,8 +164,8 @@ private:
     void applyUnison(int id, float v);
     void applyTestTone(int id, float v);
     void applyPitchBendRange(int id, float v);
-    void applyLfoAmplitude(int id, float v);
-    void applyMatrixAmount(int id, float v);
+    void applyLfoAmplitude(int id, float c);
+    void applyMatrixAmount(int id, float c);
     void applyModel(int id, float v);
     void applyMixerRouting(int id, float v);
     void applyNoiseToFilters(int id, float v);

@@ -33,7 +33,7 @@ enum class SourceKind : uint8_t
 struct SourceEntry
 {
     SourceKind kind = SourceKind::none;
-    int8_t module = 0;
+    uint8_t module = 0;
     int8_t output = 0;
     bool keepsBuffer = false; // release does nothing
 };
@@ -59,14 +59,14 @@ constexpr std::array<SourceEntry, kSourceCount> buildSourceTable()
     for (int osc = 2; osc < SynthVoice::kAnalogOscSlots; ++osc)
         for (int j = 0; j < kOutputsPerOsc; ++j)
             t[VoiceSource::kFirstFurtherOsc + (osc - 2) * kOutputsPerOsc + j] = { SourceKind::analog,
-                                                                                  static_cast<int8_t>(osc),
+                                                                                  static_cast<uint8_t>(osc),
                                                                                   kOscOutputOrder[j], false };
     for (int w = 0; w < SynthVoice::kWaveOscSlots; ++w)
-        t[VoiceSource::kWaveA + w] = { SourceKind::wave, static_cast<int8_t>(w), 0, false };
+        t[VoiceSource::kWaveA + w] = { SourceKind::wave, static_cast<uint8_t>(w), 0, false };
     t[VoiceSource::kVor5Filter] = { SourceKind::filter, 0, 0, false };
     t[VoiceSource::kVsFilter] = { SourceKind::filter, 1, 0, false };
     for (int e = 0; e < SynthVoice::kAdsrSlots; ++e)
-        t[VoiceSource::kAdsr0 + e] = { SourceKind::adsr, static_cast<int8_t>(e), 0, false };
+        t[VoiceSource::kAdsr0 + e] = { SourceKind::adsr, static_cast<uint8_t>(e), 0, false };
     t[VoiceSource::kFourPoint0] = { SourceKind::fourPoint, 0, 0, false };
     t[VoiceSource::kFourPoint1] = { SourceKind::fourPoint, 1, 0, false };
     t[VoiceSource::kAmp0] = { SourceKind::amp, 0, 0, false };
@@ -75,7 +75,7 @@ constexpr std::array<SourceEntry, kSourceCount> buildSourceTable()
     t[VoiceSource::kPanLeft] = { SourceKind::panner, 0, CPanoramic::kOutputLeft, false };
     t[VoiceSource::kVoiceNoise] = { SourceKind::voiceNoise, 0, NoiseSource::kWhiteOutput, false };
     for (int l = 0; l < VoiceEngineLinks::kGlobalLfoCount; ++l)
-        t[VoiceSource::kVor5Lfo + l] = { SourceKind::globalLfo, static_cast<int8_t>(l), Lfo::kMixOutput,
+        t[VoiceSource::kVor5Lfo + l] = { SourceKind::globalLfo, static_cast<uint8_t>(l), Lfo::kMixOutput,
                                          false };
     t[VoiceSource::kGlobalWhiteNoise] = { SourceKind::globalNoise, 0, NoiseSource::kWhiteOutput, false };
     t[VoiceSource::kGlobalPinkNoise] = { SourceKind::globalNoise, 0, NoiseSource::kPinkOutput, false };
@@ -128,7 +128,7 @@ enum class DestKind : uint8_t
 struct DestEntry
 {
     DestKind kind = DestKind::none;
-    int8_t module = 0;
+    uint8_t module = 0;
     int8_t input = 0;
 };
 

@@ -201,7 +201,7 @@ public:
     void setDetune(float amount);
     void setOscRange(int osc, bool isWave, int range);
     /** x in 0..1 (held to it): semitone steps from -24/+24 (analog) or -36/+12 (wave). */
-    void setOscCoarse(int osc, bool isWave, float x);
+    void setOscCoarse(int osc, bool isWave, float value);
     void setOscFine(int osc, bool isWave, float fine);
     void setOscWidth(int osc, bool isWave, float value);
     void setOscSync(int osc, int on);

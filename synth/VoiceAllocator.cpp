@@ -192,9 +192,8 @@ void VoiceAllocator::noteOn(int note, int velocity)
         const bool first = playingCount < 1;
         if (first)
             playingCount = 1;
-        else if (currentMode == kModeUnisonLow && note >= highestSlotNote())
-            return;
-        else if (currentMode == kModeUnisonHigh && note <= highestSlotNote())
+        else if ((currentMode == kModeUnisonLow && note >= highestSlotNote()) ||
+                 (currentMode == kModeUnisonHigh && note <= highestSlotNote()))
             return;
         startUnisonNote(note, velocity, first);
         return;

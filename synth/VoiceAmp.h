@@ -62,7 +62,7 @@ public:
     // Audio inputs A and B (destinations 90, 91 / 94, 95).
     void attachInput(Input which, const SignalDescriptor* source);
     void detachInput(Input which);
-    void setInputLevel(Input which, float level);
+    void setInputLevel(Input which, float value);
 
     // Gain modulation (destinations 92 / 96).
     int attachGainRoute(const SignalDescriptor* source, int32_t key) { return routes.attach(source, key); }

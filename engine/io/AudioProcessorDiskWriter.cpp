@@ -53,7 +53,7 @@ void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, std::unique_pt
         writer.reset(format.createWriterFor(stream.get(), fileSampleRate, unsigned(fileChannels),
                                             fileBitsPerSample, fileMetadata, 0));
         if (writer != nullptr)
-            stream.release();
+            static_cast<void>(stream.release()); // the writer owns it now
     }
 
     blockSize = framesPerBlock;

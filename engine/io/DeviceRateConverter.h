@@ -59,7 +59,7 @@ public:
 
     /** Fills numFrames device frames of both outputs (the same pointer twice for a mono device), pulling
         engine frames from source; audio thread. */
-    void process(float* const* outputs, int numFrames, Source& source) noexcept;
+    void process(float* const* outputs, int numFrames, Source& engine) noexcept;
 
 private:
     struct StateDeleter

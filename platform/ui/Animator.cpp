@@ -265,7 +265,7 @@ struct Animator::State
     /** Puts the shown values on screen; after the bookkeeping, as a view's own code may run from here. */
     static void refresh(const std::vector<ViewPointer>& views)
     {
-        for (auto& pointer : views)
+        for (const auto& pointer : views)
             if (auto* view = pointer.getComponent())
                 refreshView(*view);
     }
@@ -326,8 +326,8 @@ Animator::State& Animator::state()
     return instance;
 }
 
-void Animator::animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,
-                       std::function<void(bool finished)> completion)
+void Animator::animate(double duration, double delay, AnimationCurve curve,
+                       const std::function<void()>& changes, std::function<void(bool finished)> completion)
 {
     auto& s = state();
     s.useCurrentClock();

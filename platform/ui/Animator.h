@@ -26,8 +26,8 @@ class Animator
 {
 public:
     /** What View::animate does; see there. */
-    static void animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,
-                        std::function<void(bool finished)> completion);
+    static void animate(double duration, double delay, AnimationCurve curve,
+                        const std::function<void()>& changes, std::function<void(bool finished)> completion);
 
     /** Jumps every running move to its end and calls the completions due (with true for the moves that
         ran, false for those stopped earlier). Animations started by those completions keep running. */

@@ -25,7 +25,7 @@ juce::String truncated(const juce::Font& font, const juce::String& s, float maxW
         return s;
     for (int length = s.length(); length > 0; --length)
     {
-        const auto candidate = s.substring(0, length).trimEnd() + ellipsis;
+        auto candidate = s.substring(0, length).trimEnd() + ellipsis;
         if (widthOf(font, candidate) <= maxWidth)
             return candidate;
     }

@@ -8,12 +8,14 @@
 namespace platform::ui
 {
 
-ToolkitTimer::ToolkitTimer(std::function<void()> cb) : ToolkitTimer(ToolkitClock::get(), std::move(cb))
+ToolkitTimer::ToolkitTimer(std::function<void()> callback)
+    : ToolkitTimer(ToolkitClock::get(), std::move(callback))
 {
 }
 
 // Registered for its whole life, running or not, so a clock that goes first always tells it.
-ToolkitTimer::ToolkitTimer(ToolkitClock& c, std::function<void()> cb) : clock(&c), callback(std::move(cb))
+ToolkitTimer::ToolkitTimer(ToolkitClock& c, std::function<void()> callback)
+    : clock(&c), callback(std::move(callback))
 {
     clock->add(*this);
 }

@@ -30,11 +30,11 @@ public:
     /** One finger down and up at a point, held for the given time. */
     TouchScript& tap(juce::Point<float> at, int finger = 0, double hold = 0.05);
     /** One finger from one point to another in even steps over the duration, then up unless asked not to. */
-    TouchScript& drag(juce::Point<float> from, juce::Point<float> to, double duration = 0.2, int steps = 10,
-                      int finger = 0, bool lift = true);
+    TouchScript& drag(juce::Point<float> from, juce::Point<float> to, double duration = 0.2,
+                      int stepCount = 10, int finger = 0, bool lift = true);
     /** Two fingers (0 and 1) about a centre, their distance going from one value to another. */
     TouchScript& pinch(juce::Point<float> centre, float fromDistance, float toDistance, double duration = 0.3,
-                       int steps = 10);
+                       int stepCount = 10);
 
     /** Finds a named place in window points (the centre of a view, say); nothing when there is none. */
     using Resolver = std::function<std::optional<juce::Point<float>>(const juce::String& name)>;

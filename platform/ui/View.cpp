@@ -140,16 +140,16 @@ juce::Rectangle<float> View::Presentation::frame() const
     return bounds.withZeroOrigin().withCentre({}).transformedBy(transform) + center;
 }
 
-void View::animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,
+void View::animate(double duration, double delay, AnimationCurve curve, const std::function<void()>& changes,
                    std::function<void(bool finished)> completion)
 {
-    Animator::animate(duration, delay, curve, std::move(changes), std::move(completion));
+    Animator::animate(duration, delay, curve, changes, std::move(completion));
 }
 
-void View::animate(double duration, std::function<void()> changes,
+void View::animate(double duration, const std::function<void()>& changes,
                    std::function<void(bool finished)> completion)
 {
-    Animator::animate(duration, 0.0, AnimationCurve::easeInOut, std::move(changes), std::move(completion));
+    Animator::animate(duration, 0.0, AnimationCurve::easeInOut, changes, std::move(completion));
 }
 
 void View::updateSubviewPlacements()

@@ -107,9 +107,10 @@ public:
         always from a pump of the toolkit clock: with true when every move reached its end (or nothing
         moved: then at the next pump), false when a move was stopped by a later set or its view was
         destroyed. Animator has finishAll() and the rest. */
-    static void animate(double duration, double delay, AnimationCurve curve, std::function<void()> changes,
+    static void animate(double duration, double delay, AnimationCurve curve,
+                        const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = {});
-    static void animate(double duration, std::function<void()> changes,
+    static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = {});
 
     /** The values drawn now: the view's own, except those an animation is moving, as of its last frame. */

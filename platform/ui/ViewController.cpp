@@ -435,7 +435,7 @@ void ViewController::startDismissal(bool animated, Completion completion)
     for (auto& leaving : calls)
         if (auto* controller = leaving.get())
             controller->beginAppearanceTransition(false, animated);
-    for (auto& uncovered : reappearing)
+    for (const auto& uncovered : reappearing)
         if (auto* controller = uncovered.get())
             controller->beginAppearanceTransition(true, animated);
 

@@ -9,7 +9,7 @@ namespace orvane
 {
 
 TitledSubPanel::TitledSubPanel(VorthelVSPanelServices& parent, MachineAudioProcessor& machine,
-                               juce::String pageTitle, platform::ui::ContentSize pageSize)
+                               const juce::String& pageTitle, platform::ui::ContentSize pageSize)
     : MachineSubController(parent, machine), size(pageSize)
 {
     setTitle(pageTitle);

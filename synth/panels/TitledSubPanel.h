@@ -35,8 +35,8 @@ public:
         int count = 0;
     };
 
-    TitledSubPanel(VorthelVSPanelServices& parent, MachineAudioProcessor& machine, juce::String pageTitle,
-                   platform::ui::ContentSize pageSize);
+    TitledSubPanel(VorthelVSPanelServices& parent, MachineAudioProcessor& machine,
+                   const juce::String& pageTitle, platform::ui::ContentSize pageSize);
     ~TitledSubPanel() override;
 
     /** How often the receiver was given the parameter, and the last value. */

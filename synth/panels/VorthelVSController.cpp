@@ -817,11 +817,13 @@ void VorthelVSController::beginMidiLearn()
     // Sub-pages may have mapped controls since the last time.
     refreshMidiLearnControls();
     dismissAllPopovers(false);
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): SynthesizerPanel only declares it
     MachineViewController::beginMidiLearn();
 }
 
 void VorthelVSController::endMidiLearn()
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): SynthesizerPanel only declares it
     MachineViewController::endMidiLearn();
 }
 

@@ -73,6 +73,8 @@ class VorthelVSController : public SynthesizerPanel,
 {
 public:
     static constexpr int kMachineViewType = 4;
+    /** The output jack, on the right edge halfway down, where the host's surface runs its cable from. */
+    static inline const juce::Rectangle<float> outputJackFrame{ 994.0f, 359.0f, 30.0f, 50.0f };
 
     // User defaults of the start preset, and the first-run choice.
     static constexpr const char* bankKey = "iVorthelBankIndex";
@@ -472,7 +474,7 @@ private:
     /** Each side deletes its own part in its own file; the screen makes its part when the view loads. */
     struct ScreenDeleter
     {
-        void operator()(Screen* part) const; // VorthelVSControllerScreen.cpp
+        void operator()(Screen* doomed) const; // VorthelVSControllerScreen.cpp
     };
     struct EngineDeleter
     {

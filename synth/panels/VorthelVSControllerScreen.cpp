@@ -5,6 +5,7 @@
 #include "host/AboutWithPushViewController.h"
 #include "host/LinkOpener.h"
 #include "host/MidiLearnMarker.h"
+#include "host/OVMachineView.h"
 #include "host/StartMidiLearnDelegate.h"
 #include "host/StartMidiLearnViewController.h"
 #include "host/UseInOrvaneViewController.h"
@@ -274,8 +275,12 @@ void VorthelVSController::loadView()
     if (screen == nullptr)
         screen.reset(new Screen());
 
-    auto root = std::make_unique<View>(Rect(0, 0, screenWidth, screenHeight));
+    // A machine view of the synthesizer's type with its output jack, so the host's surface can place it
+    // and draw its cable; the jack draws nothing off the surface.
+    auto root = std::make_unique<OVMachineView>(Rect(0, 0, screenWidth, screenHeight));
+    root->setType(kMachineViewType);
     root->setBackgroundColour(Style::background);
+    root->addPort(OVMachinePortView::tagFor(OVMachinePortView::output, 0), outputJackFrame);
 
     auto& pages = screen->make<View>(*root, pageArea);
     pages.setClipsToBounds(true);

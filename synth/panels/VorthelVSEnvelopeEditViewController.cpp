@@ -480,7 +480,7 @@ VorthelVSEnvelopeEditViewController::nodeForTouch(const platform::ui::Touch& tou
     // Back to front is the drawing order: the first hit from the end is the node on top.
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
     {
-        const auto node = std::find(nodes.begin(), nodes.end(), *it);
+        const auto* const node = std::find(nodes.begin(), nodes.end(), *it);
         if (node != nodes.end() && (*node)->frame().contains(at))
             return *node;
     }
@@ -510,7 +510,7 @@ void VorthelVSEnvelopeEditViewController::nodesTouchesMoved(const platform::ui::
             continue;
         auto* node = held->second;
         // A node of the envelope no longer shown would be measured against the other envelope's nodes.
-        const auto at = std::find(nodes.begin(), nodes.end(), node);
+        const auto* const at = std::find(nodes.begin(), nodes.end(), node);
         if (at == nodes.end())
             continue;
         const int index = int(at - nodes.begin());

@@ -115,8 +115,8 @@ public:
 
     // Menu owner: a row chosen sends the shown envelope's loop or repeat; the title follows the echo.
     using MenuOwner::menuPopoverSelection;
-    void menuPopoverSelection(MusicTheoryMenuViewController& menu, int selection) override;
-    std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& menu) override;
+    void menuPopoverSelection(MusicTheoryMenuViewController& chosen, int selection) override;
+    std::optional<int> menuPopoverSelection(MusicTheoryMenuViewController& asking) override;
     platform::ui::TableViewCell& customizeCell(platform::ui::TableViewCell& cell) override;
 
 protected:
@@ -130,7 +130,7 @@ private:
     void nodesTouchesMoved(const platform::ui::TouchSet& touches);
     void nodesTouchesEnded(const platform::ui::TouchSet& touches);
 
-    void buildEnvelope(platform::ui::View& root, VorthelVSEnvelopeView*& view, Nodes& nodes);
+    void buildEnvelope(platform::ui::View& parent, VorthelVSEnvelopeView*& view, Nodes& nodes);
     void buildSideColumn(platform::ui::View& root);
     void buildValueTable(platform::ui::View& root);
     void mapControls() {}
@@ -144,7 +144,7 @@ private:
     void menuButtonPressed(std::unique_ptr<MusicTheoryMenuViewController>& pressed,
                            std::unique_ptr<MusicTheoryMenuViewController>& other);
     /** Which envelope and place a node view is, when it is one. */
-    std::optional<std::pair<Envelope, int>> placeOf(const platform::ui::View* node) const;
+    std::optional<std::pair<Envelope, int>> placeOf(const platform::ui::View* view) const;
     /** Posts a parameter's value as the controller that carries it. */
     void postParameterController(int parameter, int value);
 

@@ -44,7 +44,7 @@ public:
     /** The chosen category's name; empty when none is chosen. */
     juce::String selectedSubbank() const;
     /** Chooses the button's category alone. */
-    void subbankPressed(platform::ui::Button& button);
+    void subbankPressed(platform::ui::Button& pressed);
     /** The button of category `index` (0 to 12; tag index + 1). */
     platform::ui::Button& subbankButton(int index) const { return *mSubbankButtons.at(size_t(index)); }
 

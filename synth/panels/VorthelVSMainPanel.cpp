@@ -135,8 +135,9 @@ void VorthelVSMainPanel::buildOscillators(View& root)
     for (int i = 0; i < 4; ++i)
     {
         const auto& strip = strips[i];
+        const int row = i / 2;
         const float x = (i % 2) * 196.0f;
-        const float y = sectionTitleHeight + 2.0f + (i / 2) * 140.0f;
+        const float y = sectionTitleHeight + 2.0f + row * 140.0f;
         if (i % 2 == 1)
         {
             auto rule = std::make_unique<View>(Rect(x, y + 4.0f, 1.0f, 128.0f));
@@ -204,7 +205,8 @@ void VorthelVSMainPanel::buildVector(View& root)
                                                 &mEnvTime4Knob };
     for (int i = 0; i < 4; ++i)
     {
-        const Rect frame(26.0f + (i % 2) * 104.0f, 256.0f + (i / 2) * 84.0f, knobSize, knobSize);
+        const int row = i / 2;
+        const Rect frame(26.0f + (i % 2) * 104.0f, 256.0f + row * 84.0f, knobSize, knobSize);
         *times[i] = makeKnob(section, frame, "Time " + juce::String(i + 1));
     }
 }

@@ -54,7 +54,7 @@ public:
     /** A destination button was pressed: it toggles and the row's whole mask goes to the engine. */
     void matrixNodePressed(platform::ui::Button& node);
     /** The pan on an amount label: steps the line's amount by the drag's vertical speed. */
-    void adjustLabel(platform::ui::GestureRecognizer& pan);
+    void adjustLabel(platform::ui::GestureRecognizer& gesture);
     /** The tap on an amount label: the line's amount back to its neutral value. */
     void resetLabel(platform::ui::GestureRecognizer& tap);
 

@@ -5,6 +5,7 @@ namespace orvane
 
 void VorthelVSPanEditBackgroundView::layoutSubviews()
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): this frame places its own arrow, not the turned one
     PopoverBackgroundView::layoutSubviews();
     const float w = bounds().getWidth();
     const float h = bounds().getHeight();

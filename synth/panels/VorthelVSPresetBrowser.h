@@ -100,7 +100,7 @@ public:
     /** Deletes the preset of the row (in the chosen bank and sub-bank) and ends editing. */
     void commitDelete(platform::ui::TableView& table, platform::ui::IndexPath indexPath);
     /** Shows or hides the delete buttons of the preset list; only in the user's bank. */
-    void setEditing(bool editing);
+    void setEditing(bool shouldEdit);
     bool isEditing() const { return editing; }
 
     /** Whether the preset row shows the tick of the program now playing. */

@@ -5,6 +5,7 @@ namespace orvane
 
 void VorthelVSPresetBrowserBackgroundView::layoutSubviews()
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): this frame places its own arrow, not the turned one
     PopoverBackgroundView::layoutSubviews();
     _arrowView.setTransform({});
     _arrowView.setFrame({ arrowX, 0.0f, arrowBaseValue, arrowHeightValue });

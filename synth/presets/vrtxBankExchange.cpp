@@ -26,11 +26,11 @@ std::string fitted(const std::string& name, const std::string& number)
 std::string uniqueBankName(const vrtxPresetTree& tree, const std::string& requested)
 {
     if (!requested.empty())
-        if (const std::string name = fitted(requested, std::string()); tree.indexOfBank(name) < 0)
+        if (std::string name = fitted(requested, std::string()); tree.indexOfBank(name) < 0)
             return name;
     const std::string stem = requested.empty() ? vrtxPresetTree::defaultName : requested;
     for (long long number = 0;; ++number)
-        if (const std::string name = fitted(stem, std::to_string(number)); tree.indexOfBank(name) < 0)
+        if (std::string name = fitted(stem, std::to_string(number)); tree.indexOfBank(name) < 0)
             return name;
 }
 } // namespace

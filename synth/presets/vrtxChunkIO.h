@@ -37,7 +37,7 @@ public:
     void detach() { stream = nullptr; }
 
     /** Takes the first four characters of the text (fewer are padded with zero bytes). */
-    int setTag(const char* tag);
+    int setTag(const char* text);
     /** valueTooLong above 512 bytes: the previous value stays. */
     int setValue(const void* bytes, int length);
     int writeChunk();

@@ -101,7 +101,7 @@ public:
 
     // ---- PresetStoreAccess -------------------------------------------------------------------------------
     void attach(VorthelV& instrument) override;
-    void detach(VorthelV& instrument) override;
+    void detach(VorthelV& leaving) override;
     int getNumBanks() override;
     int getNumSubBanks(int bank) override;
     int getNumPresets(int bank, int subBank) override;
@@ -118,7 +118,7 @@ public:
     void handleController(int type, int number, float value) override;
     void flushPendingValues(VorthelV& instrument) override;
     bool hasPresetWaiting() override;
-    bool landWaitingPreset(VorthelV& instrument) override;
+    bool landWaitingPreset(VorthelV& target) override;
     void selectMap(int mapId) override;
     int getCurrentMapId() override;
     int selectParameter(int parameter) override;
@@ -164,7 +164,7 @@ private:
     void requestLoad(bool adjustAfterLoad);
     /** Under the tree's lock: the selection where the read preset now is. */
     void placeSelection(PresetSelection& sel, const LoadedPreset& loaded) const;
-    void applyLoaded(VorthelV& instrument, const LoadedPreset& loaded);
+    void applyLoaded(VorthelV& target, const LoadedPreset& loaded);
     int writePresetFile(int bank, int subBank, int preset, const char* headerBankName);
     /** 0, or the code of the deletion that failed (the record then stays). */
     int undoCreation(Created created, int bank, int subBank, int preset);

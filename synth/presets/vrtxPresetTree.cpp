@@ -105,6 +105,7 @@ StoreFiles::Renumbering sortedRenumbering(const vrtxFileSettings& settings, cons
 std::vector<const vrtxSubBank*> subBanksOf(const vrtxBank& bank)
 {
     std::vector<const vrtxSubBank*> list;
+    list.reserve(static_cast<size_t>(bank.getNumSubBanks()));
     for (int s = 0; s < bank.getNumSubBanks(); ++s)
         list.push_back(bank.getSubBank(s));
     return list;
@@ -113,6 +114,7 @@ std::vector<const vrtxSubBank*> subBanksOf(const vrtxBank& bank)
 std::vector<const vrtxPreset*> presetsOf(const vrtxSubBank& subBank)
 {
     std::vector<const vrtxPreset*> list;
+    list.reserve(static_cast<size_t>(subBank.getNumPresets()));
     for (int p = 0; p < subBank.getNumPresets(); ++p)
         list.push_back(subBank.getPreset(p));
     return list;

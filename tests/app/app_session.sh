@@ -96,6 +96,18 @@ wait_for_touch_script() {
     fail "no touch script after 30 s"
 }
 
+# play_note_loop NOTE EVERY HELD: a JACK sequencer plays NOTE held for HELD of every EVERY server frames into
+# the application's MIDI input; sets seq_pid. The first loop may start before the port is wired.
+play_note_loop() {
+    jack_midiseq ivs-test-keys "$2" 0 "$1" "$3" > /dev/null 2>&1 9>&- &
+    seq_pid=$!
+    for _ in $(seq 1 200); do
+        jack_connect ivs-test-keys:out "$app_name:midi_in" 2> /dev/null && return 0
+        sleep 0.1
+    done
+    fail "cannot wire a MIDI source to $app_name:midi_in"
+}
+
 # record_outputs SECONDS: records the application's two JACK outputs into $work/played.wav; sets rec_pid.
 record_outputs() {
     local ports

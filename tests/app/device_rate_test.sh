@@ -38,12 +38,7 @@ pitch_of_a3() {
     start_app
     wait_for_line "^ivorthelvs: preset " "its first preset"
     # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
-    jack_midiseq ivs-test-keys $(($1 * 4)) 0 57 $(($1 * 39 / 10)) > /dev/null 2>&1 9>&- &
-    seq_pid=$!
-    for _ in $(seq 1 200); do
-        jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break
-        sleep 0.1
-    done
+    play_note_loop 57 $(($1 * 4)) $(($1 * 39 / 10))
     record_outputs 9
     wait "$rec_pid" || true
     rec_pid=""

@@ -38,12 +38,7 @@ inner() {
 
     # A3 (note 57) held for 3.9 s of every 4 into the host's MIDI input, while its outputs are recorded: the
     # first whole note is measured.
-    jack_midiseq ivs-test-keys 176400 0 57 171990 > /dev/null 2>&1 9>&- &
-    seq_pid=$!
-    for _ in $(seq 1 200); do
-        jack_connect ivs-test-keys:out Orvane:midi_in 2> /dev/null && break
-        sleep 0.1
-    done
+    play_note_loop 57 176400 171990
     record_outputs 9
     wait "$rec_pid" || true
     rec_pid=""

@@ -44,12 +44,7 @@ inner() {
     xwd -silent -id "$window" -out "$work/window.xwd"
 
     # A note held on middle C, played into the application's MIDI input.
-    jack_midiseq ivs-test-keys 22050 0 60 20000 > /dev/null 2>&1 9>&- &
-    seq_pid=$!
-    for _ in $(seq 1 200); do
-        jack_connect ivs-test-keys:out iVorthelVS:midi_in 2> /dev/null && break
-        sleep 0.1
-    done
+    play_note_loop 60 22050 20000
     for _ in $(seq 1 200); do
         grep -q "^ivorthelvs: master meter moved" "$work/app.log" && break
         sleep 0.1

@@ -83,7 +83,8 @@ private:
     {
         // Three knobs a row.
         const auto column = static_cast<float>(slot % 3);
-        const auto row = static_cast<float>(slot / 3);
+        const int rowIndex = slot / 3;
+        const auto row = static_cast<float>(rowIndex);
         const auto cellWidth = bounds().getWidth() / 3.0f;
         const juce::Point<float> centre{ cellWidth * (column + 0.5f), 78.0f + row * 108.0f };
 

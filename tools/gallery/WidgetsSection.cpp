@@ -231,9 +231,10 @@ private:
                                 "Low tom",    "Crash cymbal with a long tail, pitched down" };
         for (int i = 0; i < 8; ++i)
         {
-            auto pad = std::make_unique<orvane::TriggerPad>(Rect(460.0f + static_cast<float>(i % 4) * 100.0f,
-                                                                 72.0f + static_cast<float>(i / 4) * 100.0f,
-                                                                 90, 90));
+            const int row = i / 4;
+            auto pad =
+                std::make_unique<orvane::TriggerPad>(Rect(460.0f + static_cast<float>(i % 4) * 100.0f,
+                                                          72.0f + static_cast<float>(row) * 100.0f, 90, 90));
             pad->setTag(orvane::TriggerPad::firstPadNote + i);
             pad->setDelegate(this);
             pad->setSampleName(names[i], 8.0f);

@@ -51,11 +51,11 @@ void report(const juce::String& what)
 class ListController : public ViewController, private TableView::DataSource, private TableView::Delegate
 {
 public:
-    ListController(juce::String title, juce::StringArray rowTitles, std::function<void(int)> picked,
+    ListController(const juce::String& title, juce::StringArray rowTitles, std::function<void(int)> picked,
                    bool disclosure = true)
         : rows(std::move(rowTitles)), onPick(std::move(picked)), showsDisclosure(disclosure)
     {
-        setTitle(std::move(title));
+        setTitle(title);
     }
 
     TableView* table() const { return tableView; }
@@ -234,7 +234,7 @@ private:
         b->setTitle(name);
         auto* raw = b.get();
         attachments.push_back(b->addTarget(
-            [raw, name, action](Control&, Control::Event)
+            [raw, name, action = std::move(action)](Control&, Control::Event)
             {
                 report("tapped " + name);
                 action(*raw);
@@ -303,8 +303,9 @@ private:
             const auto name = (i % 6 == 5) ? juce::String(i % 12 == 5 ? "led-green-on" : "led-red-off")
                                            : "knob_" + juce::String(1 + (i * 7) % 49).paddedLeft('0', 2);
             auto view = std::make_unique<ImageView>(library.image(name, 2.0f));
+            const int row = i / 6;
             view->setFrame(Rect(64, 64).withCentre(
-                { 53.0f + 106.0f * static_cast<float>(i % 6), 35.0f + 70.0f * static_cast<float>(i / 6) }));
+                { 53.0f + 106.0f * static_cast<float>(i % 6), 35.0f + 70.0f * static_cast<float>(row) }));
             view->setContentMode(ContentMode::aspectFit);
             grid.addSubview(*view);
             gridViews.push_back(std::move(view));
@@ -506,7 +507,9 @@ int writeScreenshot(const juce::File& file, const juce::String& show)
 class GalleryApplication : public juce::JUCEApplication
 {
 public:
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getApplicationName() override { return "iVorthelVS Gallery"; }
+    // NOLINTNEXTLINE(readability-const-return-type): JUCE's signature
     const juce::String getApplicationVersion() override { return "1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 

@@ -292,6 +292,7 @@ public:
             if (!midi.empty())
             {
                 std::vector<platform::Event*> pointers;
+                pointers.reserve(midi.size());
                 for (platform::MidiEvent& event : midi)
                     pointers.push_back(&event.header);
                 platform::EventList list;

@@ -13,7 +13,7 @@ namespace orvane
 using platform::ui::GestureRecognizer;
 using platform::ui::TouchSet;
 
-Knob::Knob() : KUIControl()
+Knob::Knob()
 {
     addSubview(mContent);
     setup();

@@ -13,11 +13,11 @@ namespace
 /** Starts a move unless the view is already where it would go or on its way there: readings arrive many
     times a second, and a fall begun again at every one would never get going. Falls start at full speed
     and slow down as they land, as a meter's needle does. */
-void moveTo(double duration, std::function<void()> change, bool alreadyThere)
+void moveTo(double duration, const std::function<void()>& change, bool alreadyThere)
 {
     if (alreadyThere)
         return;
-    View::animate(duration, 0.0, platform::ui::AnimationCurve::easeOut, std::move(change));
+    View::animate(duration, 0.0, platform::ui::AnimationCurve::easeOut, change);
 }
 } // namespace
 

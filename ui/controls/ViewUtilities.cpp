@@ -42,30 +42,31 @@ std::unique_ptr<DismissButton> dismissButton(std::function<void()> action)
     return std::make_unique<DismissButton>(std::move(action));
 }
 
-juce::Rectangle<float> adjacentRect(juce::Rectangle<float> q, juce::Point<float> s, juce::Point<float> anchor)
+juce::Rectangle<float> adjacentRect(juce::Rectangle<float> reference, juce::Point<float> size,
+                                    juce::Point<float> anchor)
 {
     float x = 0.0f, y = 0.0f;
     if (near(anchor.y, 0.0f))
     {
-        x = q.getCentreX() - s.x * anchor.x;
-        y = q.getY() - s.y;
+        x = reference.getCentreX() - size.x * anchor.x;
+        y = reference.getY() - size.y;
     }
     else if (near(anchor.y, 1.0f))
     {
-        x = q.getCentreX() - s.x * anchor.x;
-        y = q.getBottom();
+        x = reference.getCentreX() - size.x * anchor.x;
+        y = reference.getBottom();
     }
     else if (near(anchor.x, 1.0f))
     {
-        x = q.getRight();
-        y = q.getCentreY() - s.y * anchor.y;
+        x = reference.getRight();
+        y = reference.getCentreY() - size.y * anchor.y;
     }
     else
     {
-        x = q.getX() - s.x;
-        y = q.getCentreY() - s.y * anchor.y;
+        x = reference.getX() - size.x;
+        y = reference.getCentreY() - size.y * anchor.y;
     }
-    return { x, y, s.x, s.y };
+    return { x, y, size.x, size.y };
 }
 
 juce::Rectangle<float> adjacentRectFromView(const View& receiver, const View& view, const View* inView,

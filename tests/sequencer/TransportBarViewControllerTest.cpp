@@ -1,0 +1,319 @@
+#include "sequencer/TransportBarViewController.h"
+
+#include "engine/Transport.h"
+#include "host/HistoryManager.h"
+#include "host/MachineViewPictures.h"
+#include "host/MidiManager.h"
+#include "host/orvaneViewController.h"
+#include "platform/Clock.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/NotificationCenter.h"
+#include "platform/ui/ToolkitClock.h"
+#include "sequencer/SettingsViewController.h"
+#include "sequencer/TransportBarPictures.h"
+#include "tests/host/FakeMidiClient.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+using platform::ui::ImageLibrary;
+
+/** A panel of a named class without a machine view, as a loop-cell machine is to the bar. */
+class NamedPanel final : public MachineViewController
+{
+public:
+    NamedPanel(int bufferSize, juce::String name) : MachineViewController(bufferSize), name(std::move(name))
+    {
+    }
+    juce::String machineClassName() const override { return name; }
+
+private:
+    juce::String name;
+};
+
+MachineClass namedClass(const juce::String& name)
+{
+    return { name, [name](int bufferSize) {
+                return MachineClass::Parts{ std::make_unique<NamedPanel>(bufferSize, name), {} };
+            } };
+}
+
+/** A root controller with the host's transport bar, its view loaded, on a clock of the test's. */
+struct BarRig
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    platform::ScopedClock scopedClock{ clock.time() };
+    platform::ManualMainThreadQueue mainThread;
+    MidiManager hub{ std::make_unique<test::FakeMidiClient>(), mainThread, "Orvane" };
+    HistoryManager history;
+    orvaneViewController root;
+    TransportBarViewController* panel = nullptr;
+
+    BarRig()
+    {
+        registerMachineViewPictures(ImageLibrary::shared());
+        registerTransportBarPictures(ImageLibrary::shared());
+        root.setupMidi(hub);
+        panel = &static_cast<TransportBarViewController&>(
+            TransportViewController::addTo(root, TransportBarViewController::barClass()));
+        panel->setHistory(history);
+        panel->view();
+    }
+    ~BarRig() { platform::ui::Animator::finishAll(); }
+
+    TransportControlView& bar() { return *panel->controlView(); }
+    Transport& transport() { return panel->transportProcessor(); }
+
+    void removeNotice(const juce::String& className)
+    {
+        auto* payload = new juce::DynamicObject();
+        payload->setProperty(kMachineClass, className);
+        platform::ui::NotificationCenter::defaultCenter().post(kOVDidRemoveMachine, &root,
+                                                               juce::var(payload));
+    }
+};
+
+struct TransportBar : ::testing::Test, BarRig
+{
+};
+
+//==============================================================================
+// Labels
+
+TEST_F(TransportBar, TheLabelsShowThePositionAndTheCurrentLoopAsLetterAndDigit)
+{
+    struct Case
+    {
+        int sequence;
+        const char* loopText;
+    };
+    const Case cases[] = {
+        { 0, "LOOP A0:" }, { 7, "LOOP A7:" }, { 8, "LOOP B0:" }, { 10, "LOOP B2:" }, { 63, "LOOP H7:" }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sequence);
+        transport().currentSequence = c.sequence;
+        // A switch of loop reaches the bar as the engine's song-position message does.
+        panel->sequenceChanged(c.sequence);
+        EXPECT_EQ(bar().cellLabel.text(), c.loopText);
+        EXPECT_EQ(bar().positionLabel.text(), transport().getPositionString());
+    }
+}
+
+TEST_F(TransportBar, TheDisplayTimerTicksOnlyWhileTheTransportPlaysOrALabelHasJustChanged)
+{
+    clock.advance(1.0);
+    EXPECT_FALSE(panel->isDisplayTimerRunning()) << "an idle bar wakes nobody";
+
+    transport().play(0.0);
+    panel->updateTimeDisplay();
+    EXPECT_TRUE(panel->isDisplayTimerRunning());
+    clock.advance(1.0);
+    EXPECT_TRUE(panel->isDisplayTimerRunning());
+
+    transport().stop();
+    clock.advance(0.2);
+    EXPECT_FALSE(panel->isDisplayTimerRunning());
+
+    transport().currentSequence = 3;
+    panel->sequenceChanged(3);
+    EXPECT_EQ(bar().cellLabel.text(), "LOOP A3:");
+    clock.advance(0.2);
+    EXPECT_FALSE(panel->isDisplayTimerRunning()) << "one quiet pass after a change, then it stops";
+}
+
+//==============================================================================
+// Layouts
+
+TEST(TransportBarLayout, TheLoopCellLayoutShowsOnlyWhileALoopCellMachineExists)
+{
+    using Step = std::function<void(BarRig&)>;
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        int mode;
+        bool loopsAfter;
+    };
+    const Step addCells = [](BarRig& t)
+    { t.root.addMachineOfClass(namedClass(TransportBarViewController::loopCellClassName)); };
+    const Step addOther = [](BarRig& t) { t.root.addMachineOfClass(namedClass("VorthelVSController")); };
+    const Step removeCells = [](BarRig& t) { t.removeNotice(TransportBarViewController::loopCellClassName); };
+    const Step removeOther = [](BarRig& t) { t.removeNotice("VorthelVSController"); };
+    const Case cases[] = {
+        { "a new bar", {}, TransportBarViewController::plainMode, false },
+        { "another machine", { addOther }, TransportBarViewController::plainMode, false },
+        { "a loop-cell machine", { addCells }, TransportBarViewController::loopCellMode, false },
+        { "another machine leaves",
+          { addCells, addOther, removeOther },
+          TransportBarViewController::loopCellMode,
+          false },
+        { "one of two loop-cell machines leaves",
+          { addCells, addCells, removeCells },
+          TransportBarViewController::loopCellMode,
+          false },
+        { "the only loop-cell machine leaves",
+          { addCells, removeCells },
+          TransportBarViewController::plainMode,
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BarRig rig;
+        rig.transport().setLooping(false);
+        for (const auto& step : c.steps)
+            step(rig);
+        EXPECT_EQ(rig.panel->transportMode(), c.mode);
+        EXPECT_EQ(rig.bar().mode(), c.mode);
+        EXPECT_EQ(rig.bar().loopWrite != nullptr, c.mode == TransportBarViewController::loopCellMode);
+        EXPECT_EQ(rig.transport().isLooping(), c.loopsAfter);
+        EXPECT_EQ(rig.bar().superview(), &rig.panel->view());
+    }
+}
+
+TEST_F(TransportBar, AskingForTheShownLayoutWithTheSameZoomChangesNothing)
+{
+    auto* shown = &bar();
+    bar().sessions.setTitle("marked");
+    panel->showTransportMode(TransportBarViewController::plainMode, false, true);
+    EXPECT_EQ(panel->controlView(), shown);
+    EXPECT_EQ(bar().sessions.titleForState(platform::ui::Control::normal), "marked");
+    EXPECT_EQ(panel->view().subviews().size(), 1u);
+}
+
+TEST_F(TransportBar, ZoomingInTurnsTheSessionButtonIntoTheZoomButtonAndSwapsTheSurfaceButtons)
+{
+    struct Case
+    {
+        bool zoomed;
+        const char* title;
+        bool swipeShown;
+    };
+    for (const auto& c :
+         { Case{ true, "", true }, Case{ false, TransportBarViewController::sessionTitle, false } })
+    {
+        SCOPED_TRACE(c.zoomed);
+        auto* shown = &bar();
+        panel->showTransportMode(TransportBarViewController::plainMode, c.zoomed, false);
+        EXPECT_EQ(panel->controlView(), shown) << "the same layout stays";
+        EXPECT_EQ(panel->isZoomed(), c.zoomed);
+        EXPECT_EQ(bar().sessions.titleForState(platform::ui::Control::normal), c.title);
+        EXPECT_EQ(bar().sessions.imageForState(platform::ui::Control::normal).isValid(), c.zoomed);
+        EXPECT_EQ(bar().swipe.isHidden(), !c.swipeShown);
+        EXPECT_EQ(bar().route.isHidden(), c.swipeShown);
+        EXPECT_EQ(bar().createDevice.isHidden(), c.swipeShown);
+    }
+}
+
+TEST_F(TransportBar, AnAnimatedLayoutChangeSlidesTheOldBarOutAndTheNewOneIn)
+{
+    auto* old = &bar();
+    panel->showTransportMode(TransportBarViewController::loopCellMode, false, true);
+    EXPECT_NE(panel->controlView(), old);
+    EXPECT_EQ(panel->transportMode(), TransportBarViewController::loopCellMode);
+    clock.advance(1.0);
+    platform::ui::Animator::finishAll();
+    EXPECT_EQ(bar().frame(), panel->view().bounds());
+    EXPECT_EQ(panel->view().subviews().size(), 1u) << "the old bar has gone";
+}
+
+//==============================================================================
+// Buttons
+
+TEST_F(TransportBar, TheButtonsFollowTheTransport)
+{
+    struct Case
+    {
+        bool playing, recording, click;
+    };
+    for (const auto& c : { Case{ true, false, true }, Case{ false, true, false }, Case{ true, true, true } })
+    {
+        if (c.playing)
+            transport().play(0.0);
+        else
+            transport().stop();
+        transport().setRecording(c.recording);
+        transport().setClickOn(c.click);
+        panel->updateButtonStates(false);
+        EXPECT_EQ(bar().play.isSelected(), c.playing);
+        EXPECT_EQ(bar().record.isSelected(), c.recording);
+        EXPECT_EQ(bar().click.isSelected(), c.click);
+    }
+    panel->beginScreenshot();
+    EXPECT_FALSE(bar().play.isSelected());
+    EXPECT_FALSE(bar().record.isSelected());
+    panel->endScreenshot();
+    EXPECT_TRUE(bar().play.isSelected());
+}
+
+TEST_F(TransportBar, TheLoopWriteSwitchOfTheLoopCellLayoutTogglesLoopWriting)
+{
+    root.addMachineOfClass(namedClass(TransportBarViewController::loopCellClassName));
+    ASSERT_NE(bar().loopWrite, nullptr);
+    const bool before = transport().isLoopWrite();
+    EXPECT_EQ(bar().loopWrite->isOn(), !before) << "the switch reads overdub";
+    bar().loopWrite->sendActions(platform::ui::Control::valueChanged);
+    EXPECT_EQ(transport().isLoopWrite(), !before);
+}
+
+//==============================================================================
+// Trash and popovers
+
+TEST_F(TransportBar, TheTrashAreaTakesTheBarsPlaceWhileShown)
+{
+    for (const bool show : { true, false, true, false })
+    {
+        SCOPED_TRACE(show);
+        panel->showTrashView(show, true);
+        EXPECT_EQ(panel->isTrashShowing(), show);
+        EXPECT_EQ(panel->trashView().superview(), show ? &panel->view() : nullptr);
+        EXPECT_EQ(bar().frame().getBottom(), show ? 0.0f : TransportControlView::height);
+        if (show)
+        {
+            EXPECT_FALSE(panel->trashIconImage().isHidden());
+            EXPECT_TRUE(panel->trashView().frame().intersects(panel->view().bounds()));
+        }
+    }
+}
+
+TEST_F(TransportBar, TheHistoryPopoverIsMadeAnewAfterDismissalWhileTheSettingsPopoverStays)
+{
+    auto& historyButton = bar().history;
+    panel->historyPressed(historyButton);
+    auto* first = panel->historyPopover();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(historyButton.isSelected());
+    panel->popoverDidDismiss(*first);
+    EXPECT_EQ(panel->historyPopover(), nullptr);
+    EXPECT_FALSE(historyButton.isSelected());
+    panel->historyPressed(historyButton);
+    ASSERT_NE(panel->historyPopover(), nullptr);
+    EXPECT_TRUE(panel->historyPopover()->isVisible());
+
+    ASSERT_NE(panel->settingsController(), nullptr) << "made when the view loaded";
+    auto* settings = panel->settingsController()->popover();
+    for (int press = 0; press < 2; ++press)
+    {
+        panel->settingsBtnPressed(bar().settings);
+        EXPECT_TRUE(bar().settings.isSelected());
+        EXPECT_EQ(panel->settingsController()->popover(), settings);
+        EXPECT_TRUE(settings->isVisible());
+        settings->dismiss(false);
+        panel->popoverDidDismiss(*settings);
+        EXPECT_FALSE(bar().settings.isSelected());
+    }
+}
+
+} // namespace
+} // namespace orvane
