@@ -14,6 +14,8 @@
 #include "ui/controls/MenuPictures.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -175,8 +177,8 @@ private:
     {
         auto& button = owned<Button>(Button::Type::roundedRect, frame);
         button.setTitle(name);
-        actions.push_back(
-            button.addTarget([action](Control&, Control::Event) { action(); }, Control::touchUpInside));
+        actions.push_back(button.addTarget(
+            [action = std::move(action)](Control&, Control::Event) { action(); }, Control::touchUpInside));
         return button;
     }
 
