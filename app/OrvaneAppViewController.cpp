@@ -23,7 +23,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen };
+    program.screens = { surfaceScreen, settingsScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -157,6 +157,15 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
 
 bool OrvaneAppViewController::show(const juce::String& name)
 {
+    if (name == settingsScreen)
+    {
+        // As the bar's settings button opens them.
+        auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
+        if (bar == nullptr)
+            return false;
+        mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
     if (name != surfaceScreen || mSurface == nullptr)
         return false;
     zoomSurfaceOut();

@@ -48,6 +48,8 @@ public:
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
+    /** The screen "--show" names for the transport's session settings, opened from the bar. */
+    static constexpr const char* settingsScreen = "settings";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 

@@ -10,7 +10,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
+#include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportViewController.h"
+#include "sequencer/WISTManager.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/ZELMeter.h"
@@ -22,7 +24,8 @@ namespace orvane::startingMachines
 
 MachineViewController& addTransport(orvaneViewController& root)
 {
-    return TransportViewController::addTo(root);
+    // The process's one sync link: it stays off until the settings' link button asks for a peer.
+    return TransportViewController::addTo(root, nullptr, &WISTManager::sharedInstance());
 }
 
 MasterOutputController& addMasterOutput(orvaneViewController& root, AudioOutput* output)
@@ -86,6 +89,22 @@ bool startMetronome(orvaneViewController& root)
         panel->clickToggle();
     if (!panel->transportProcessor().isPlaying())
         panel->playToggle();
+    return true;
+}
+
+bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor)
+{
+    auto* panel = dynamic_cast<TransportViewController*>(root.transportViewController());
+    if (panel == nullptr || root.midiManager() == nullptr)
+        return false;
+    auto* settings = panel->settingsController();
+    if (settings == nullptr)
+        settings = &panel->makeSettingsController(*root.midiManager());
+    auto* popover = settings->popover();
+    if (popover->isVisible())
+        popover->dismiss(true);
+    else
+        popover->presentFromRect(anchor.bounds(), anchor, platform::ui::ArrowDirection::any, true);
     return true;
 }
 

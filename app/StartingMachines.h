@@ -5,6 +5,11 @@
 
 #include <memory>
 
+namespace platform::ui
+{
+class View;
+}
+
 namespace orvane
 {
 
@@ -54,6 +59,11 @@ SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePa
 /** Plays the transport from the start with its click on, through the transport panel as its click and play
     buttons would; false without a transport panel. */
 [[nodiscard]] bool startMetronome(orvaneViewController& root);
+
+/** Opens the transport's session settings (tempo, shuffle, count-in, the sync link) in their popover at the
+    anchor, or closes them when open; false without a transport panel or a MIDI hub. For a program without
+    the transport's bar. */
+bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor);
 
 /** Renders the graph without a device until the panel shows its start preset, then a little longer so
     every value it sets has come back: a picture taken afterwards is the screen as it plays. betweenBlocks

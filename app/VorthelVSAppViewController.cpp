@@ -122,6 +122,15 @@ void VorthelVSAppViewController::viewDidLoad()
                 [this, pressed = interAppButtons[i].second](Control&, Control::Event) { (this->*pressed)(); },
                 Control::touchUpInside);
 
+    if (auto* settings = mController->sessionSettingsButton())
+    {
+        settings->setHidden(false);
+        sessionSettingsTarget =
+            settings->addTarget([this, settings](Control&, Control::Event)
+                                { (void)startingMachines::toggleSessionSettings(*this, *settings); },
+                                Control::touchUpInside);
+    }
+
     showAudioDevice();
     if (audioOutput != nullptr && audioOutput->interAppConnected())
         interAppConnected();
@@ -368,7 +377,7 @@ ProgramDescription VorthelVSAppViewController::program()
     ProgramDescription program;
     program.name = platform::bundleName;
     program.command = "ivorthelvs";
-    program.screens = { "about" };
+    program.screens = { "about", "settings" };
     program.extraUsage = "[--metronome]";
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -385,6 +394,11 @@ juce::String VorthelVSAppViewController::presetShown() const
 
 bool VorthelVSAppViewController::show(const juce::String& name)
 {
+    if (name == "settings")
+    {
+        auto* button = mController != nullptr ? mController->sessionSettingsButton() : nullptr;
+        return button != nullptr && startingMachines::toggleSessionSettings(*this, *button);
+    }
     auto* panel = dynamic_cast<VorthelVSController*>(mController);
     if (name != "about" || panel == nullptr)
         return false;

@@ -44,7 +44,8 @@ class VorthelVSAppViewController final : public orvaneViewController,
                                          public ProgramRoot
 {
 public:
-    /** The stand-alone program: "ivorthelvs", its about screen for "--show about", and "--metronome". */
+    /** The stand-alone program: "ivorthelvs", its about screen for "--show about", the session settings for
+        "--show settings", and "--metronome". */
     static ProgramDescription program();
 
     /** Makes the synthesizer panel; the default makes the synthesizer's own. */
@@ -123,7 +124,7 @@ public:
     {
         return renderUntilPresetShown(betweenBlocks, maxBlocks);
     }
-    /** "about": the about screen. */
+    /** "about": the about screen; "settings": the transport's session settings. */
     bool show(const juce::String& name) override;
 
     // AudioOutputDelegate
@@ -164,6 +165,7 @@ private:
     std::unique_ptr<platform::ui::ToolkitTimer> timer;
     std::unique_ptr<MidiLearnViewController> learnLayer;
     std::array<platform::ui::Control::TargetAttachment, 3> interAppButtonTargets;
+    platform::ui::Control::TargetAttachment sessionSettingsTarget;
     /** Posted work holds a weak copy, so none runs after the controller is gone. */
     std::shared_ptr<VorthelVSAppViewController*> alive;
 };

@@ -59,6 +59,10 @@ public:
     virtual platform::ui::Button* interAppInfo() const { return nullptr; }
     virtual platform::ui::ImageView* interAppHostImage() const { return nullptr; }
 
+    /** The button that opens the transport's session settings (tempo, shuffle, the sync link), hidden until
+        the root controller wires and shows it; a panel without one answers null. */
+    virtual platform::ui::Button* sessionSettingsButton() const { return nullptr; }
+
     /** One line saying what plays the sound (the audio device and its rate, or that nothing does), for a
         panel that shows it. */
     virtual void setAudioDeviceText(const juce::String& /*text*/) {}

@@ -154,6 +154,11 @@ bool KorgWirelessSyncStart::isConnected() const
     return session->enabled.load() && session->peers.load() > 0;
 }
 
+bool KorgWirelessSyncStart::isEnabled() const
+{
+    return session->link.isEnabled();
+}
+
 bool KorgWirelessSyncStart::isMaster() const
 {
     return isConnected() && !session->following.load();

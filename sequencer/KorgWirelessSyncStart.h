@@ -57,6 +57,9 @@ public:
 
     bool isConnected() const;
     bool isMaster() const;
+    /** Whether Link is on, looking for peers or linked: from searchPeer until disconnect. While it is off,
+        Link has no socket open and sends nothing. */
+    bool isEnabled() const;
 
     /** Turns the link on and looks for peers; wistConnectionEstablished follows when one is found. */
     void searchPeer();

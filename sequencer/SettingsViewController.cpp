@@ -5,7 +5,9 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/KorgWirelessSyncStart.h"
+#include "ui/controls/MenuPictures.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
+#include "ui/controls/StretchedImageView.h"
 
 namespace orvane
 {
@@ -32,10 +34,9 @@ Label& caption(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect fra
 View& box(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect frame)
 {
     auto& made = platform::ui::addOwnedSubview<View>(parts, parent, frame);
-    made.setBackgroundColour(Style::panel);
-    made.setBorderWidth(1.0f);
-    made.setBorderColour(Style::border);
-    made.setCornerRadius(12.0f);
+    auto& frameImage =
+        platform::ui::addOwnedSubview<StretchedImageView>(parts, made, boundingBoxPicture, boundingBoxCaps);
+    frameImage.setFrame(made.bounds());
     return made;
 }
 } // namespace
@@ -231,7 +232,7 @@ void SettingsViewController::updateWistViews()
         platform::ui::ImageLibrary::shared().image(connected ? wistLitPicture : wistIdlePicture);
     for (const auto state : { Control::normal, Control::highlighted, Control::selected })
     {
-        mWistButton->setBackgroundImage(picture, state);
+        mWistButton->setBackgroundImage(picture, state, glossLedButtonCaps);
         mWistButton->setTitle(wistTitle(connected, master), state);
     }
 }

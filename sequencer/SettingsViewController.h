@@ -9,6 +9,7 @@
 #include "sequencer/TempoSteppers.h"
 #include "ui/controls/IncredibleButton.h"
 #include "ui/controls/IncredibleLabel.h"
+#include "ui/controls/MenuPictures.h"
 #include "ui/controls/OnOffSlideButton.h"
 
 #include <memory>
@@ -40,8 +41,8 @@ public:
     static constexpr const char* wistOffTitle = "WIST: OFF";
     static constexpr const char* wistMasterTitle = "WIST: MASTER";
     static constexpr const char* wistSlaveTitle = "WIST: SLAVE";
-    static constexpr const char* wistLitPicture = "menu-btn-blkglossled-lit";
-    static constexpr const char* wistIdlePicture = "menu-btn-blkglossled-idle";
+    static constexpr const char* wistLitPicture = glossLedButtonLitPicture;
+    static constexpr const char* wistIdlePicture = glossLedButtonIdlePicture;
     static constexpr const char* noSourcesText = "None";
 
     explicit SettingsViewController(MidiManager& hub);

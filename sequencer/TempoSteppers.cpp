@@ -2,6 +2,8 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Style.h"
+#include "ui/controls/MenuPictures.h"
+#include "ui/controls/StretchedImageView.h"
 
 #include <cmath>
 
@@ -33,10 +35,9 @@ Label& digits(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect fram
 TempoSteppers::TempoSteppers(View& parent, juce::Point<float> origin, float* tempo, Changed changed)
 {
     mBox = &platform::ui::addOwnedSubview<View>(parts, parent, Rect(origin.x, origin.y, width, height));
-    mBox->setBackgroundColour(Style::panel);
-    mBox->setBorderWidth(1.0f);
-    mBox->setBorderColour(Style::border);
-    mBox->setCornerRadius(12.0f);
+    auto& frameImage =
+        platform::ui::addOwnedSubview<StretchedImageView>(parts, *mBox, boundingBoxPicture, boundingBoxCaps);
+    frameImage.setFrame(mBox->bounds());
 
     auto& caption = platform::ui::addOwnedSubview<Label>(parts, *mBox, Rect(12, 6, 120, 14));
     caption.setText("TEMPO (BPM)");

@@ -493,6 +493,9 @@ void TransportBarViewController::historyPressed(Button& sender)
 void TransportBarViewController::settingsBtnPressed(Button& sender)
 {
     auto* settings = settingsController();
+    // A root that gets its hub after the bar has loaded (the host program's) has no settings made yet.
+    if (settings == nullptr && orvane() != nullptr && orvane()->midiManager() != nullptr)
+        settings = &makeSettingsController(*orvane()->midiManager());
     if (settings == nullptr || settings->popover() == nullptr)
         return;
     sender.setSelected(!sender.isSelected());

@@ -366,6 +366,7 @@ public:
     platform::ui::Label* interAppTimeLabel() const override { return mInterAppTimeLabel; }
     platform::ui::Button* interAppHost() const override { return mInterAppHost; }
     platform::ui::Button* interAppInfo() const override { return mInterAppInfo; }
+    platform::ui::Button* sessionSettingsButton() const override { return mSessionSettingsButton; }
     platform::ui::ImageView* interAppHostImage() const override { return mInterAppHostImage; }
     int currentKey() const { return mCurrentKey; }
     int currentScale() const { return mCurrentScale; }
@@ -424,6 +425,7 @@ private:
     platform::ui::Label* mInterAppTimeLabel = nullptr;
     platform::ui::Button* mInterAppHost = nullptr;
     platform::ui::Button* mInterAppInfo = nullptr;
+    platform::ui::Button* mSessionSettingsButton = nullptr;
     platform::ui::ImageView* mInterAppHostImage = nullptr;
     platform::ui::Label* mSubbankLabel = nullptr;
     platform::ui::Label* mPresetLabel = nullptr;

@@ -446,6 +446,10 @@ void VorthelVSController::buildFrontView(View& root)
     caption(front, { 266, 4, 150, 12 }, "KEYBOARD");
     mSlideLockButton = button(front, { 266, 18, 72, 36 }, "SLIDE", [this] { slideLockPressed(); });
     mZoomLockButton = button(front, { 344, 18, 72, 36 }, "ZOOM", [this] { zoomLockPressed(); });
+    // Tempo and sync belong to the transport, which the root controller owns: it wires and shows it.
+    mSessionSettingsButton = button(front, { 430, 18, 82, 36 }, "TEMPO", {});
+    mSessionSettingsButton->setComponentID("session-settings");
+    mSessionSettingsButton->setHidden(true);
 
     caption(front, { 120, 62, 210, 12 }, "SCALE");
     mScaleOptionButton = button(front, { 120, 76, 210, 36 }, "", [this] { scaleOptionPressed(); });

@@ -6,6 +6,8 @@
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/View.h"
+#include "sequencer/TransportViewController.h"
+#include "sequencer/WISTManager.h"
 #include "tests/host/FakeMidiClient.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +214,26 @@ TEST_F(AppRootController, AControllerGoneWithMessagesQueuedLeavesNothingBehindIn
     hub->beginMidiLearn();
     hub->endMidiLearn();
     EXPECT_FALSE(defaults.hasKey("MidiMap"));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+TEST_F(AppRootController, TheTransportFollowsTheProcesssSyncLinkWhichStaysOffUntilAsked)
+{
+    auto root = makeRoot();
+    auto& link = WISTManager::sharedInstance().wist();
+    EXPECT_FALSE(link.isEnabled());
+    // A peer found, as the link reports it: the transport gives the link its lead.
+    WISTManager::sharedInstance().wistConnectionEstablished();
+    EXPECT_EQ(link.latency(), TransportViewController::linkLatencyNanoseconds());
+    link.setLatency(0);
+    EXPECT_FALSE(link.isEnabled());
 }
 
 } // namespace

@@ -57,15 +57,19 @@ struct BarRig
     orvaneViewController root;
     TransportBarViewController* panel = nullptr;
 
-    BarRig()
+    /** The host program gives its root the hub after the bar has loaded (hubFirst false). */
+    explicit BarRig(bool hubFirst = true)
     {
         registerMachineViewPictures(ImageLibrary::shared());
         registerTransportBarPictures(ImageLibrary::shared());
-        root.setupMidi(hub);
+        if (hubFirst)
+            root.setupMidi(hub);
         panel = &static_cast<TransportBarViewController&>(
             TransportViewController::addTo(root, TransportBarViewController::barClass()));
         panel->setHistory(history);
         panel->view();
+        if (!hubFirst)
+            root.setupMidi(hub);
     }
     ~BarRig() { platform::ui::Animator::finishAll(); }
 
@@ -313,6 +317,22 @@ TEST_F(TransportBar, TheHistoryPopoverIsMadeAnewAfterDismissalWhileTheSettingsPo
         panel->popoverDidDismiss(*settings);
         EXPECT_FALSE(bar().settings.isSelected());
     }
+}
+
+struct TransportBarBeforeTheHub : ::testing::Test, BarRig
+{
+    TransportBarBeforeTheHub() : BarRig(false) {}
+};
+
+TEST_F(TransportBarBeforeTheHub, TheSettingsButtonStillOpensTheSessionSettings)
+{
+    panel->settingsBtnPressed(bar().settings);
+    ASSERT_NE(panel->settingsController(), nullptr);
+    auto* settings = panel->settingsController()->popover();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_TRUE(bar().settings.isSelected());
+    settings->dismiss(false);
+    panel->popoverDidDismiss(*settings);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,32 @@ protected:
 
 //==============================================================================
 // The relay's observer list.
+
+/** The sockets this process holds open. */
+int openSockets()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error).string().rfind("socket:", 0) == 0)
+            ++count;
+    return count;
+}
+
+// No namespace here: nothing in this test may turn Link on.
+TEST(WISTLinkAtRest, ARelayAndItsLinkStayOffAndOpenNoSocketUntilAPeerIsSought)
+{
+    const int before = openSockets();
+    platform::ManualMainThreadQueue queue;
+    WISTManager relay(queue);
+    // What the transport panel does with the link before anyone presses the link's button.
+    relay.wist().setLatency(blockLatency);
+    EXPECT_FALSE(relay.wist().isConnected());
+    EXPECT_FALSE(relay.wist().isMaster());
+    relay.wist().disconnect();
+    EXPECT_FALSE(relay.wist().isEnabled());
+    EXPECT_EQ(openSockets(), before);
+}
 
 TEST_F(WISTManagerTest, EveryObserverHearsEachCallOnceInTheOrderTheyJoined)
 {

@@ -1,9 +1,10 @@
 // ivs-gallery: one window showing every common view of the toolkit working, for looking at and for
 // screenshots. Usage: ivs-gallery [--screenshot FILE] [--show
-// popover|alert|menu|pushed|controls|widgets|surface] It reports what it does on stdout ("gallery: ..."),
-// which the window test reads.
+// popover|alert|menu|pushed|controls|widgets|surface|settings|tempo] It reports what it does on stdout
+// ("gallery: ..."), which the window test reads.
 #include "tools/gallery/ControlsPage.h"
 #include "tools/gallery/MenusSection.h"
+#include "tools/gallery/SettingsSection.h"
 #include "tools/gallery/SurfaceSection.h"
 #include "tools/gallery/WidgetsSection.h"
 
@@ -414,6 +415,7 @@ public:
         addSubview(controls);
         addSubview(*widgets);
         addSubview(*surface);
+        addSubview(settings->view());
         pageButton.setFrame({ 874, 16, 130, 36 });
         addSubview(pageButton);
         pageAttachment = pageButton.addTarget(
@@ -423,13 +425,15 @@ public:
 
     void showPage(int shown)
     {
-        static const char* const names[pageCount] = { "views", "controls", "widgets", "surface" };
-        static const char* const titles[pageCount] = { "Views", "Controls", "Widgets", "Surface" };
+        static const char* const names[pageCount] = { "views", "controls", "widgets", "surface", "settings" };
+        static const char* const titles[pageCount] = { "Views", "Controls", "Widgets", "Surface",
+                                                       "Settings" };
         page = shown;
         views.setHidden(page != 0);
         controls.setHidden(page != 1);
         widgets->setHidden(page != 2);
         surface->setHidden(page != 3);
+        settings->view().setHidden(page != 4);
         pageButton.setTitle(titles[(page + 1) % pageCount]);
         report(juce::String(names[page]) + " page");
     }
@@ -445,6 +449,11 @@ public:
             showPage(2);
         else if (what == "surface")
             showPage(3);
+        else if (what == "settings" || what == "tempo")
+        {
+            showPage(4);
+            settings->show(what);
+        }
         else
             views.show(what);
     }
@@ -452,12 +461,14 @@ public:
 private:
     ViewsPage views;
     ControlsPage controls{ [](const juce::String& line) { report(line); } };
-    static constexpr int pageCount = 4;
+    static constexpr int pageCount = 5;
     int page = 0;
     std::unique_ptr<View> widgets =
         makeWidgetsSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
     std::unique_ptr<View> surface =
         makeSurfaceSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
+    std::unique_ptr<SettingsSection> settings =
+        makeSettingsSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
     Button pageButton{ Button::Type::roundedRect };
     Control::TargetAttachment pageAttachment;
 };

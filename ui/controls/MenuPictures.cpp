@@ -104,6 +104,65 @@ void paintChevron(juce::Graphics& g, juce::Rectangle<float> bounds, int, const j
                  juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+/** A black glossy button with an LED in its left cap, lit or dark; stretched by glossLedButtonCaps. */
+void paintGlossLedButton(juce::Graphics& g, juce::Rectangle<float> bounds, bool lit)
+{
+    const auto body = bounds.reduced(1.0f);
+    constexpr float radius = 6.0f;
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff34363a), 0.0f, body.getY(),
+                                           juce::Colour(0xff08090a), 0.0f, body.getBottom(), false));
+    g.fillRoundedRectangle(body, radius);
+    // The gloss: a pale sheet over the upper half, fading out before the middle.
+    const auto sheen = body.reduced(2.0f).withHeight(body.getHeight() * 0.45f);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.16f), 0.0f, sheen.getY(),
+                                           juce::Colours::white.withAlpha(0.02f), 0.0f, sheen.getBottom(),
+                                           false));
+    g.fillRoundedRectangle(sheen, radius - 2.0f);
+    g.setColour(juce::Colours::black);
+    g.drawRoundedRectangle(body, radius, 1.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.08f));
+    g.drawRoundedRectangle(body.reduced(1.0f), radius - 1.0f, 1.0f);
+
+    const auto led =
+        juce::Rectangle<float>(10.0f, 10.0f).withCentre({ body.getX() + 15.0f, body.getCentreY() });
+    g.setColour(Style::ledBezel);
+    g.fillEllipse(led.expanded(1.5f));
+    if (lit)
+    {
+        g.setGradientFill(juce::ColourGradient(Style::ledGreen.withAlpha(0.45f), led.getCentreX(),
+                                               led.getCentreY(), Style::ledGreen.withAlpha(0.0f),
+                                               led.getCentreX(), led.getY() - 6.0f, true));
+        g.fillEllipse(led.expanded(7.0f));
+    }
+    const auto face = lit ? Style::ledGreen : Style::ledOff;
+    g.setGradientFill(juce::ColourGradient(face.brighter(0.5f), led.getCentreX(), led.getY() + 2.0f, face,
+                                           led.getCentreX(), led.getBottom(), false));
+    g.fillEllipse(led);
+}
+
+void paintGlossLedButtonLit(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    paintGlossLedButton(g, bounds, true);
+}
+
+void paintGlossLedButtonIdle(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    paintGlossLedButton(g, bounds, false);
+}
+
+/** A sunken box with rounded corners of 12 points, framing a group of settings; stretched by its caps. */
+void paintBoundingBox(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    const auto box = bounds.reduced(0.5f);
+    constexpr float radius = 10.0f;
+    g.setColour(Style::panel);
+    g.fillRoundedRectangle(box, radius);
+    // Dark above, light below: the box reads as pressed into the popover's face.
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.6f), 0.0f, box.getY(), boxEdge,
+                                           0.0f, box.getBottom(), false));
+    g.drawRoundedRectangle(box, radius, Style::borderWidth);
+}
+
 } // namespace
 
 void registerMenuPictures(ImageLibrary& library)
@@ -115,6 +174,9 @@ void registerMenuPictures(ImageLibrary& library)
     library.registerPainter("ov-os-popover-pointer-bottom", { 36, 23 }, paintArrowDown);
     library.registerPainter("ov-os-popover-pointer-side", { 23, 36 }, paintArrowLeft);
     library.registerPainter("Tick", { 20, 16 }, paintTick);
+    library.registerPainter(glossLedButtonLitPicture, { 60, 40 }, paintGlossLedButtonLit);
+    library.registerPainter(glossLedButtonIdlePicture, { 60, 40 }, paintGlossLedButtonIdle);
+    library.registerPainter(boundingBoxPicture, { 32, 32 }, paintBoundingBox);
 }
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopoverBackgroundView.h"
+#include "ui/controls/StretchedImageView.h"
 
 #include <memory>
 
@@ -51,8 +52,6 @@ public:
     void draw(juce::Graphics&) override {}
 
 private:
-    class StretchedImageView;
-
     void showArrow(const juce::String& name);
 
     std::unique_ptr<StretchedImageView> mBorderView;

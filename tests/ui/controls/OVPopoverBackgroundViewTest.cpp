@@ -185,4 +185,28 @@ TEST_F(PopoverFrames, ThePicturesArePaintedAtTheirSizesWithArrowsPointingTheirWa
     EXPECT_EQ(box.getPixelAt(20, 30).getAlpha(), 255);
 }
 
+TEST_F(PopoverFrames, TheSettingsPicturesLightTheirLEDInTheCapAndFrameABoxThatStretches)
+{
+    ImageLibrary library{ juce::File(), false };
+    orvane::registerMenuPictures(library);
+    const auto lit = library.image(orvane::glossLedButtonLitPicture);
+    const auto idle = library.image(orvane::glossLedButtonIdlePicture);
+    ASSERT_EQ(library.pointSize(orvane::glossLedButtonLitPicture), juce::Point<int>(60, 40));
+    // The LED sits inside the left cap, so stretching never moves or widens it; lit, it is green.
+    const auto ledCentre = juce::Point<int>(16, 20);
+    ASSERT_LT(ledCentre.x, orvane::glossLedButtonCaps.getLeft());
+    const auto litLed = lit.getPixelAt(ledCentre.x, ledCentre.y);
+    const auto idleLed = idle.getPixelAt(ledCentre.x, ledCentre.y);
+    EXPECT_GT(litLed.getGreen(), litLed.getRed() + 40);
+    EXPECT_GT(litLed.getBrightness(), idleLed.getBrightness() + 0.3f);
+    // Away from the LED both faces are the same black gloss.
+    EXPECT_EQ(lit.getPixelAt(45, 30), idle.getPixelAt(45, 30));
+
+    const auto box = library.image(orvane::boundingBoxPicture);
+    ASSERT_EQ(library.pointSize(orvane::boundingBoxPicture), juce::Point<int>(32, 32));
+    // Opaque where it is stretched, rounded inside its 12-point corners.
+    EXPECT_EQ(box.getPixelAt(16, 16).getAlpha(), 255);
+    EXPECT_LT(box.getPixelAt(0, 0).getAlpha(), 64);
+}
+
 } // namespace
