@@ -19,7 +19,7 @@ using orvane::OVMachineView;
 using platform::ui::View;
 using Port = OVMachinePortView;
 
-struct MachineSpec
+struct MachinePlacement
 {
     const char* name;
     int type;
@@ -27,7 +27,7 @@ struct MachineSpec
     juce::uint32 colour;
 };
 
-const MachineSpec machineSpecs[] = {
+const MachinePlacement placements[] = {
     { "SYNTHESIZER", 2, 0, 0xff3b4450 }, { "DRUMS", 3, 1, 0xff4a3b3b },   { "DELAY", 3, 3, 0xff3b4a40 },
     { "MIXER", 1, 18, 0xff44404c },      { "MASTER", 3, 23, 0xff2e3136 }, { "SEQUENCER", 3, 26, 0xff4c4536 },
 };
@@ -41,8 +41,8 @@ public:
         orvane::registerSurfacePictures(platform::ui::ImageLibrary::shared());
         setBackgroundColour(platform::ui::Style::background);
         addSubview(surface);
-        for (const auto& spec : machineSpecs)
-            addMachine(spec);
+        for (const auto& placement : placements)
+            addMachine(placement);
         wire(0, 0, 3, 0); // synthesizer into the mixer
         wire(1, 0, 3, 1); // drums into the mixer
         wire(5, 0, 2, 0); // sequencer into the delay
@@ -66,11 +66,11 @@ public:
     }
 
 private:
-    void addMachine(const MachineSpec& spec)
+    void addMachine(const MachinePlacement& placement)
     {
         auto machine = std::make_unique<OVMachineView>();
-        machine->setType(spec.type);
-        machine->setBackgroundColour(juce::Colour(spec.colour));
+        machine->setType(placement.type);
+        machine->setBackgroundColour(juce::Colour(placement.colour));
         machine->setCornerRadius(8.0f);
         const auto size = machine->bounds();
         for (int n = 0; n < 3; ++n)
@@ -81,13 +81,13 @@ private:
         }
         machine->updatePortLocations();
         auto name = std::make_unique<platform::ui::Label>();
-        name->setText(spec.name);
+        name->setText(placement.name);
         name->setFont(juce::Font(40.0f, juce::Font::bold));
         name->setTextColour(platform::ui::Style::text);
         name->setFrame(size.withTrimmedTop(size.getHeight() / 2 - 30).withHeight(60));
         name->setAlignment(platform::ui::TextAlignment::centre);
         machine->addSubview(*name);
-        surface.placeMachine(*machine, spec.position);
+        surface.placeMachine(*machine, placement.position);
         labels.push_back(std::move(name));
         machines.push_back(std::move(machine));
     }
