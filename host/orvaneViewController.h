@@ -85,6 +85,11 @@ public:
 
     /** Makes, wires and keeps one machine of the class; the new panel becomes currentMachine. */
     MachineViewController& addMachineOfClass(const MachineClass& machineClass);
+    /** Takes the machine off the table: its cables, its node and its view go, and the panel with them.
+        A restorable removal leaves an undo entry that brings it back. */
+    virtual void removeMachine(MachineViewController& panel, bool restorable);
+    /** The grid over the surface while a machine is dragged: the full grid or the quarter grid. */
+    virtual void showGrid(bool show, bool fullsize, bool animated);
 
     /** Connects the output port's pair to the input port's pair, whichever order the ports come in; a
         connection already there is kept, and the surface draws a cable only for a new pair. */
