@@ -44,7 +44,7 @@ public:
     ~OrvaneAppViewController() override;
 
     /** The kind of machine the catalogue names by its class, or none for a class this program cannot make. */
-    std::optional<MachineClass> machineClassNamed(const juce::String& className);
+    std::optional<MachineClass> machineClassNamed(const juce::String& className) override;
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
