@@ -20,7 +20,7 @@ inline constexpr const char* sectionStrip = "menu_devicestore_list_segback";
 inline constexpr const char* hintFinger = "menu_devicestore_help_finger";
 inline constexpr const char* hintArrow = "menu_devicestore_help_arrow";
 inline constexpr const char* readyLogo = "menu_devicestore_ready_logo";
-inline constexpr const char* onTableButton = "menu_devicestore_btn_addtotable.png";
+inline constexpr const char* onTableButton = "menu_devicestore_btn_addtotable";
 
 void registerPictures(platform::ui::ImageLibrary& library);
 juce::StringArray names();
