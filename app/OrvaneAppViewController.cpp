@@ -2,14 +2,19 @@
 
 #include "app/VorthelVSAppViewController.h"
 #include "engine/io/AudioOutput.h"
+#include "host/InterAppInstrumentSelector.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/TransportBarViewController.h"
+#include "surface/DevicePickerPictures.h"
+#include "surface/OVMachineLoadingView.h"
 #include "surface/OVSurfaceView.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
@@ -23,7 +28,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen, detailScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -44,6 +49,8 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mDeviceStore.popover.reset();
+    placeholders.clear();
     // The machine views leave the surface before it goes; the panels keep them.
     for (const auto& panel : machines())
         if (auto* machine = panel->machineView())
@@ -117,6 +124,98 @@ void OrvaneAppViewController::viewDidLoad()
     setupMidi(hub);
 }
 
+void OrvaneAppViewController::newDevice()
+{
+    if (mDeviceStore.popover == nullptr)
+    {
+        devicePickerPictures::registerPictures(platform::ui::ImageLibrary::shared());
+        mDeviceStore = DeviceStoreController::deviceStoreControllerInPopover(
+            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); });
+    }
+    mDeviceStore.navigation->popToRoot(false);
+    auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
+    const auto anchor =
+        bar != nullptr ? bar->createDevice.frame() : juce::Rectangle<float>(798.0f, 0.0f, 40.0f, 40.0f);
+    auto* from = bar != nullptr ? static_cast<platform::ui::View*>(bar) : &view();
+    mDeviceStore.popover->presentFromRect(anchor, *from, platform::ui::ArrowDirection::any, true);
+}
+
+OVMachineLoadingView* OrvaneAppViewController::getViewForMachineOfClass(const juce::String& className)
+{
+    if (mSurface == nullptr || !machineClassNamed(className).has_value())
+        return nullptr;
+    // The type of the machine the class makes is not known before it is made: a quarter stands in.
+    placeholders.push_back(std::make_unique<OVMachineLoadingView>(className, 3, devices));
+    auto& placeholder = *placeholders.back();
+    const float scale = mSurface->minZoomScale();
+    placeholder.setTransform(juce::AffineTransform::scale(scale));
+    placeholder.imageView().setTransform(juce::AffineTransform::scale(1.0f / scale));
+    placeholder.spinner().setTransform(juce::AffineTransform::scale(1.0f / scale));
+    placeholder.spinner().setHidden(true);
+    return &placeholder;
+}
+
+platform::ui::View* OrvaneAppViewController::getDragSurfaceView()
+{
+    return mSurface.get();
+}
+
+void OrvaneAppViewController::willBeginDraggingMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    if (mDeviceStore.popover != nullptr)
+        mDeviceStore.popover->dismiss(true);
+    if (mBar != nullptr && mBar->controlView() != nullptr)
+        mBar->controlView()->createDevice.setSelected(false);
+    placeholder.setTransform({});
+    mSurface->machineWillBeginDragging(placeholder);
+}
+
+void OrvaneAppViewController::didDragMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    mSurface->machineDidDrag(placeholder);
+}
+
+void OrvaneAppViewController::doneDraggingMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    placeholder.setHitMachineView(mSurface->findMachineThatIntersectsMachine(placeholder));
+    mSurface->machineDidEndDragging(placeholder);
+    const int position = placeholder.surfacePosition();
+    if (position < 0)
+    {
+        dropPlaceholder(placeholder);
+        return;
+    }
+    auto* hit =
+        placeholder.hitMachineView() != nullptr ? placeholder.hitMachineView()->controller() : nullptr;
+    const auto className = placeholder.machineClassName();
+    // The machine takes the placeholder's place; panels here load at once, so it need not wait under it.
+    dropPlaceholder(placeholder);
+    if (auto* panel = addDroppedMachine(className, position, hit))
+    {
+        if (auto* machine = panel->machineView())
+            for (auto* cable : mSurface->getCablesForMachine(*machine))
+            {
+                mSurface->bringCableToFront(*cable);
+                cable->pulse();
+            }
+        doneLoading(*panel);
+    }
+}
+
+void OrvaneAppViewController::didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    doneDraggingMachineFromStore(placeholder);
+}
+
+void OrvaneAppViewController::dropPlaceholder(OVMachineLoadingView& placeholder)
+{
+    placeholder.removeFromSuperview();
+    placeholders.erase(std::remove_if(placeholders.begin(), placeholders.end(),
+                                      [&placeholder](const auto& each)
+                                      { return each.get() == &placeholder; }),
+                       placeholders.end());
+}
+
 void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)
 {
     orvaneViewController::didReceiveMidi(message, sourceName);
@@ -164,6 +263,16 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (bar == nullptr)
             return false;
         mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name == pickerScreen || name == detailScreen)
+    {
+        newDevice();
+        if (name == detailScreen && devicePicker() != nullptr)
+        {
+            devicePicker()->openDevice(0, 0);
+            platform::ui::Animator::finishAll();
+        }
         return true;
     }
     if (name != surfaceScreen || mSurface == nullptr)

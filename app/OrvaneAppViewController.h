@@ -4,6 +4,8 @@
 #include "app/StartingMachines.h"
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/orvaneViewController.h"
+#include "surface/DeviceStoreController.h"
+#include "surface/DeviceStoreControllerDelegate.h"
 
 #include <memory>
 #include <optional>
@@ -30,7 +32,8 @@ class SynthesizerPanel;
     output. External MIDI goes to the current machine, as the host routes it. Main thread. */
 class OrvaneAppViewController final : public orvaneViewController,
                                       public ProgramRoot,
-                                      public AudioOutputDelegate
+                                      public AudioOutputDelegate,
+                                      public DeviceStoreControllerDelegate
 {
 public:
     /** The host program: "orvane". */
@@ -44,12 +47,15 @@ public:
     ~OrvaneAppViewController() override;
 
     /** The kind of machine the catalogue names by its class, or none for a class this program cannot make. */
-    std::optional<MachineClass> machineClassNamed(const juce::String& className);
+    std::optional<MachineClass> machineClassNamed(const juce::String& className) override;
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screens "--show" names for the device picker and the first device's detail page. */
+    static constexpr const char* pickerScreen = "picker";
+    static constexpr const char* detailScreen = "detail";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -75,6 +81,22 @@ public:
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 
+    /** The bar's new-device button: the picker, made once and kept, from its list. */
+    void newDevice() override;
+    DeviceStoreController* devicePicker() const { return mDeviceStore.picker.get(); }
+
+    // DeviceStoreControllerDelegate
+    MachineViewController* addMachineFromStoreOfClass(const juce::String& className) override
+    {
+        return orvaneViewController::addMachineFromStoreOfClass(className);
+    }
+    OVMachineLoadingView* getViewForMachineOfClass(const juce::String& className) override;
+    platform::ui::View* getDragSurfaceView() override;
+    void willBeginDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+    void didDragMachineFromStore(OVMachineLoadingView& placeholder) override;
+    void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+    void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+
     /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
@@ -95,6 +117,10 @@ private:
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
+    DeviceStoreController::InPopover mDeviceStore;
+    /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
+    std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
+    void dropPlaceholder(OVMachineLoadingView& placeholder);
 };
 
 } // namespace orvane

@@ -70,9 +70,9 @@ public:
     int getClosestSurfacePositionForMachine(const OVMachineView& machine) const;
     /** Puts the machine at the first free position, screen by screen; its position, or -1 when every screen
         is full for its type. */
-    int placeMachine(OVMachineView& machine);
+    int placeMachine(OVMachineView& machine) override;
     /** Puts the machine at a position; false when the position is off the surface. */
-    bool placeMachine(OVMachineView& machine, int position);
+    bool placeMachine(OVMachineView& machine, int position) override;
 
     // Cables ----------------------------------------------------------------------------------------------
     /** Lays out and shows a cable from an output jack to an input jack. */
