@@ -575,6 +575,8 @@ void TransportBarViewController::route()
 {
     if (auto* bar = mTransportControlView.get())
         bar->route.setSelected(!bar->route.isSelected());
+    if (auto* root = orvane())
+        root->toggleRoute();
 }
 
 //==============================================================================
