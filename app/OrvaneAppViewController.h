@@ -48,6 +48,10 @@ public:
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
+    /** The screens "--show" names for the zoomed-out surface in routing mode, and for the synthesizer's
+        screen at full size. */
+    static constexpr const char* routingScreen = "routing";
+    static constexpr const char* machineScreen = "machine";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
