@@ -16,6 +16,7 @@
 #include "surface/DevicePickerPictures.h"
 #include "surface/OVMachineLoadingView.h"
 #include "surface/OVSurfaceView.h"
+#include "surface/SurfaceGeometry.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 
@@ -28,7 +29,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen, detailScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen, detailScreen, routingScreen, machineScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -275,34 +276,36 @@ bool OrvaneAppViewController::show(const juce::String& name)
         }
         return true;
     }
-    if (name != surfaceScreen || mSurface == nullptr)
+    if (mSurface == nullptr)
+        return false;
+    if (name == machineScreen)
+    {
+        const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;
+        const int position = machine != nullptr ? machine->surfacePosition() : -1;
+        if (position < 0)
+            return false;
+        zoomSurfaceIn(SurfaceGeometry::screenOfPosition(position));
+        return true;
+    }
+    if (name != surfaceScreen && name != routingScreen)
         return false;
     zoomSurfaceOut();
+    // As the bar's route button does it.
+    if (name == routingScreen && mBar != nullptr)
+        mBar->route();
     return true;
 }
 
 void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)
 {
-    if (mSurface == nullptr)
-        return;
-    // The screen's centre moves to the surface's: that screen fills the root view below the bar.
-    const auto offset =
-        mSurface->bounds().getCentre() - OVSurfaceView::getRectForScreenAtIndex(screenIndex).getCentre();
-    mSurface->setTransform(juce::AffineTransform::translation(offset));
-    mSurface->setIsZoomedOut(false);
-    if (mBar != nullptr)
-        mBar->showTransportMode(mBar->transportMode(), true, false);
+    if (mSurface != nullptr)
+        mSurface->showScreenAtIndex(screenIndex, false);
 }
 
 void OrvaneAppViewController::zoomSurfaceOut()
 {
-    if (mSurface == nullptr)
-        return;
-    const float scale = mSurface->minZoomScale();
-    mSurface->setTransform(juce::AffineTransform::scale(scale));
-    mSurface->showSurface();
-    if (mBar != nullptr)
-        mBar->showTransportMode(mBar->transportMode(), false, false);
+    if (mSurface != nullptr)
+        mSurface->showSurface(false);
 }
 
 } // namespace orvane

@@ -51,6 +51,10 @@ public:
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
+    /** The screens "--show" names for the zoomed-out surface in routing mode, and for the synthesizer's
+        screen at full size. */
+    static constexpr const char* routingScreen = "routing";
+    static constexpr const char* machineScreen = "machine";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
     /** The screens "--show" names for the device picker and the first device's detail page. */

@@ -51,6 +51,8 @@ public:
     virtual void showSurface() {}
     virtual bool isSwipeModeEnabled() const { return false; }
     virtual void toggleSwipeMode() {}
+    /** Routing mode on or off. */
+    virtual void toggleRoute() {}
     /** A swipe over the learn layer: the next screen in its direction. */
     virtual void swipeDetected(platform::ui::SwipeRecognizer& /*swipe*/) {}
 

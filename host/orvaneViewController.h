@@ -179,6 +179,7 @@ public:
 
     // MachineRoster
     juce::StringArray machineClassNames() const override { return classNames; }
+    OVDeviceManager& deviceCatalogue() const { return catalogue; }
 
     const std::vector<std::unique_ptr<MachineViewController>>& machines() const { return machineList; }
     MachineViewController* currentMachine() const { return current; }
@@ -233,6 +234,8 @@ public:
     /** The zoom command: zooms the surface out to every screen. */
     virtual void didZoom(platform::ui::Control& sender);
     void toggleSwipeMode() { surface->toggleSwipeMode(); }
+    /** The route button: the surface's routing mode goes on or off. */
+    void toggleRoute() { surface->toggleRoute(); }
     /** The swipe-mode button: it flips at once, then the surface's swipe mode. */
     void swipeModeToggle(platform::ui::Button& button);
     /** The picture of the layer's swipe-mode button while swipe mode is on. */

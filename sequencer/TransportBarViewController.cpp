@@ -581,6 +581,8 @@ void TransportBarViewController::route()
 {
     if (auto* bar = mTransportControlView.get())
         bar->route.setSelected(!bar->route.isSelected());
+    if (auto* root = orvane())
+        root->toggleRoute();
 }
 
 //==============================================================================
