@@ -179,9 +179,9 @@ void OrvaneAppViewController::didDragMachineFromStore(OVMachineLoadingView& plac
 void OrvaneAppViewController::doneDraggingMachineFromStore(OVMachineLoadingView& placeholder)
 {
     placeholder.setHitMachineView(mSurface->findMachineThatIntersectsMachine(placeholder));
-    mSurface->machineDidEndDragging(placeholder);
+    const auto dropped = mSurface->dropMachine(placeholder);
     const int position = placeholder.surfacePosition();
-    if (position < 0)
+    if (dropped != OVSurfaceView::dropPlaced || position < 0)
     {
         dropPlaceholder(placeholder);
         return;
