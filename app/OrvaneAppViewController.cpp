@@ -29,7 +29,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen, detailScreen, routingScreen, machineScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,
+                        detailScreen,  routingScreen,  machineScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
