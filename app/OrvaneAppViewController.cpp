@@ -1,6 +1,7 @@
 #include "app/OrvaneAppViewController.h"
 
 #include "app/VorthelVSAppViewController.h"
+#include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
@@ -23,7 +24,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen };
+    program.screens = { surfaceScreen, settingsScreen, browserScreen, linearScreen,
+                        gridScreen,    soloScreen,     newSongScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -44,6 +46,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mSongBrowser.reset();
     // The machine views leave the surface before it goes; the panels keep them.
     for (const auto& panel : machines())
         if (auto* machine = panel->machineView())
@@ -115,6 +118,16 @@ void OrvaneAppViewController::viewDidLoad()
     zoomSurfaceIn(0);
 
     setupMidi(hub);
+
+    // The program opens on the song browser (on a first run, on the new-song screen).
+    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->start();
+}
+
+SongBrowserLink* OrvaneAppViewController::songBrowserLink()
+{
+    view();
+    return mSongBrowser.get();
 }
 
 void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)
@@ -157,6 +170,10 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
 
 bool OrvaneAppViewController::show(const juce::String& name)
 {
+    if (mSongBrowser != nullptr && showSongScreen(name))
+        return true;
+    if (mSongBrowser != nullptr)
+        mSongBrowser->hide();
     if (name == settingsScreen)
     {
         // As the bar's settings button opens them.
@@ -169,6 +186,30 @@ bool OrvaneAppViewController::show(const juce::String& name)
     if (name != surfaceScreen || mSurface == nullptr)
         return false;
     zoomSurfaceOut();
+    return true;
+}
+
+bool OrvaneAppViewController::showSongScreen(const juce::String& name)
+{
+    if (name == newSongScreen)
+    {
+        mSongBrowser->showNewSong();
+        return true;
+    }
+    if (name != browserScreen && name != linearScreen && name != gridScreen && name != soloScreen)
+        return false;
+    mSongBrowser->showSongBrowser();
+    auto& tiles = mSongBrowser->songBrowser().songDetail().documentBrowser();
+    auto* item = tiles.getItemAtIndex(tiles.selectedItemIndex());
+    if (name == gridScreen)
+    {
+        if (item != nullptr)
+            tiles.swapLayoutMode(DocumentLayoutModeGrid, *item);
+        else
+            tiles.setLayoutMode(DocumentLayoutModeGrid);
+    }
+    else if (name == soloScreen && item != nullptr)
+        tiles.swapLayoutMode(DocumentLayoutModeSolo, *item);
     return true;
 }
 

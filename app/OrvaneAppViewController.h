@@ -24,6 +24,7 @@ class TransportBarViewController;
 class MidiManager;
 class OVDeviceManager;
 class SynthesizerPanel;
+class SongBrowserShell;
 
 /** The modular host's root controller: the transport first, the master output and a synthesizer made from
     the device catalogue's record, wired as the host wires machines and played through the shared audio
@@ -50,6 +51,13 @@ public:
     static constexpr const char* surfaceScreen = "surface";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screens "--show" names for the song browser (its tiles in the strip, the grid and one alone) and
+        the new-song screen. */
+    static constexpr const char* browserScreen = "browser";
+    static constexpr const char* linearScreen = "linear";
+    static constexpr const char* gridScreen = "grid";
+    static constexpr const char* soloScreen = "solo";
+    static constexpr const char* newSongScreen = "newsong";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -59,6 +67,9 @@ public:
     TransportBarViewController* transportBar() const { return mBar; }
     SynthesizerPanel* synthesizer() const { return mSynthesizer; }
     MasterOutputController* masterOutput() const { return mMaster; }
+    /** The song browser over the root view; exists once the view has loaded. */
+    SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
+    SongBrowserLink* songBrowserLink() override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -80,6 +91,8 @@ public:
     void interAppMidiReceived(const MidiMessage& message) override;
 
 protected:
+    /** Opens one of the song screens for "--show"; false for another name. */
+    bool showSongScreen(const juce::String& name);
     void loadView() override;
     void viewDidLoad() override;
 
@@ -95,6 +108,7 @@ private:
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
+    std::unique_ptr<SongBrowserShell> mSongBrowser;
 };
 
 } // namespace orvane

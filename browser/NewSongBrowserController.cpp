@@ -4,6 +4,7 @@
 #include "browser/SongDocumentItem.h"
 #include "host/SongBrowserLink.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "ui/controls/SmallSpinnerView.h"
@@ -11,6 +12,24 @@
 
 namespace orvane
 {
+
+namespace
+{
+/** The screen's backdrop: a soft light from above. */
+class Backdrop final : public platform::ui::View
+{
+public:
+    using platform::ui::View::View;
+    void draw(juce::Graphics& g) override
+    {
+        const auto area = bounds();
+        g.setGradientFill(juce::ColourGradient(platform::ui::Style::raisedHighlight, area.getCentreX(),
+                                               area.getY(), platform::ui::Style::background,
+                                               area.getCentreX(), area.getBottom(), false));
+        g.fillRect(area);
+    }
+};
+} // namespace
 
 NewSongBrowserController::NewSongBrowserController(SessionManager& store, SongBrowserLink* link)
     : sessions(store), openLink(link), openTimer(
@@ -43,12 +62,26 @@ void NewSongBrowserController::loadView()
 {
     auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0.0f, 0.0f, 1024.0f, 768.0f));
     root->setBackgroundColour(platform::ui::Style::background);
-    mBackgroundImage = std::make_unique<platform::ui::View>(root->bounds().expanded(40.0f));
-    mBackgroundImage->setBackgroundColour(platform::ui::Style::panel);
+    mBackgroundImage = std::make_unique<Backdrop>(root->bounds().expanded(40.0f));
     root->addSubview(*mBackgroundImage);
     mDocumentBrowser = std::make_unique<DocumentBrowser>(juce::Rectangle<float>(0.0f, 60.0f, 1024.0f, 620.0f),
                                                          DocumentLayoutModeLinear);
     root->addSubview(*mDocumentBrowser);
+    auto title = std::make_unique<platform::ui::Label>(juce::Rectangle<float>(0.0f, 16.0f, 1024.0f, 32.0f));
+    title->setText("Start a new song from a template");
+    title->setFont(platform::ui::Fonts::boldSystem(20.0f));
+    title->setTextColour(platform::ui::Style::text);
+    title->setAlignment(platform::ui::TextAlignment::centre);
+    root->addSubview(*title);
+    mTitleLabel = std::move(title);
+    auto none = std::make_unique<platform::ui::Label>(juce::Rectangle<float>(0.0f, 360.0f, 1024.0f, 32.0f));
+    none->setText("No templates are installed.");
+    none->setFont(platform::ui::Fonts::system(16.0f));
+    none->setTextColour(platform::ui::Style::dimText);
+    none->setAlignment(platform::ui::TextAlignment::centre);
+    none->setHidden(true);
+    root->addSubview(*none);
+    mNoTemplatesLabel = std::move(none);
     mCancelButton = std::make_unique<platform::ui::Button>(platform::ui::Button::Type::roundedRect);
     mCancelButton->setTitle("Cancel");
     mCancelButton->setFrame({ 437.0f, 700.0f, 150.0f, 44.0f });
@@ -69,6 +102,7 @@ void NewSongBrowserController::viewDidLoad()
         else
             mTemplates.push_back(session);
     }
+    mNoTemplatesLabel->setHidden(!mTemplates.empty());
     attachments.push_back(mCancelButton->addTarget([this](auto&, auto) { cancelPressed(); },
                                                    platform::ui::Control::touchUpInside));
     mDocumentBrowser->setBackgroundColour(juce::Colours::transparentBlack);

@@ -81,6 +81,8 @@ private:
     std::unique_ptr<platform::ui::View> mBackgroundImage;
     std::unique_ptr<DocumentBrowser> mDocumentBrowser;
     std::unique_ptr<platform::ui::Button> mCancelButton;
+    std::unique_ptr<platform::ui::View> mTitleLabel;
+    std::unique_ptr<platform::ui::View> mNoTemplatesLabel;
     bool mDidPressItem = false;
     std::vector<SessionPtr> mTemplates;
     std::vector<platform::ui::Control::TargetAttachment> attachments;
