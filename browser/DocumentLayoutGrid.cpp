@@ -354,11 +354,13 @@ int DocumentLayoutGrid::getColumnForItem(const DocumentItem& item) const
     const auto tile = item.frame();
     int best = 0;
     int bestArea = 0;
+    // The outer columns reach half a gap further, in whole points.
+    const int halfGap = colSpacing / 2;
     for (int column = 0; column < numColumns; ++column)
     {
         float bandWidth = tile.getWidth() + static_cast<float>(colSpacing);
         if (column == 0 || column == numColumns - 1)
-            bandWidth += static_cast<float>(colSpacing / 2);
+            bandWidth += static_cast<float>(halfGap);
         const juce::Rectangle<float> band(
             static_cast<float>(colSpacing + column * (static_cast<int>(size.width) + colSpacing)), 0.0f,
             bandWidth, mScrollView->contentSize().height);
