@@ -1,6 +1,7 @@
 #include "app/OrvaneAppViewController.h"
 
 #include "app/VorthelVSAppViewController.h"
+#include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
 #include "host/InterAppInstrumentSelector.h"
 #include "host/MasterOutputController.h"
@@ -29,8 +30,9 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen,
-                        detailScreen,  routingScreen,  machineScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen,
+                        routingScreen, machineScreen,  browserScreen, linearScreen,
+                        gridScreen,    soloScreen,     newSongScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -51,6 +53,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mSongBrowser.reset();
     mDeviceStore.popover.reset();
     placeholders.clear();
     // The machine views leave the surface before it goes; the panels keep them.
@@ -124,6 +127,16 @@ void OrvaneAppViewController::viewDidLoad()
     zoomSurfaceIn(0);
 
     setupMidi(hub);
+
+    // The program opens on the song browser (on a first run, on the new-song screen).
+    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->start();
+}
+
+SongBrowserLink* OrvaneAppViewController::songBrowserLink()
+{
+    view();
+    return mSongBrowser.get();
 }
 
 void OrvaneAppViewController::newDevice()
@@ -258,6 +271,10 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
 
 bool OrvaneAppViewController::show(const juce::String& name)
 {
+    if (mSongBrowser != nullptr && showSongScreen(name))
+        return true;
+    if (mSongBrowser != nullptr)
+        mSongBrowser->hide();
     if (name == settingsScreen)
     {
         // As the bar's settings button opens them.
@@ -294,6 +311,30 @@ bool OrvaneAppViewController::show(const juce::String& name)
     // As the bar's route button does it.
     if (name == routingScreen && mBar != nullptr)
         mBar->route();
+    return true;
+}
+
+bool OrvaneAppViewController::showSongScreen(const juce::String& name)
+{
+    if (name == newSongScreen)
+    {
+        mSongBrowser->showNewSong();
+        return true;
+    }
+    if (name != browserScreen && name != linearScreen && name != gridScreen && name != soloScreen)
+        return false;
+    mSongBrowser->showSongBrowser();
+    auto& tiles = mSongBrowser->songBrowser().songDetail().documentBrowser();
+    auto* item = tiles.getItemAtIndex(tiles.selectedItemIndex());
+    if (name == gridScreen)
+    {
+        if (item != nullptr)
+            tiles.swapLayoutMode(DocumentLayoutModeGrid, *item);
+        else
+            tiles.setLayoutMode(DocumentLayoutModeGrid);
+    }
+    else if (name == soloScreen && item != nullptr)
+        tiles.swapLayoutMode(DocumentLayoutModeSolo, *item);
     return true;
 }
 

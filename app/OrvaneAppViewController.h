@@ -26,6 +26,7 @@ class TransportBarViewController;
 class MidiManager;
 class OVDeviceManager;
 class SynthesizerPanel;
+class SongBrowserShell;
 
 /** The modular host's root controller: the transport first, the master output and a synthesizer made from
     the device catalogue's record, wired as the host wires machines and played through the shared audio
@@ -60,6 +61,13 @@ public:
     /** The screens "--show" names for the device picker and the first device's detail page. */
     static constexpr const char* pickerScreen = "picker";
     static constexpr const char* detailScreen = "detail";
+    /** The screens "--show" names for the song browser (its tiles in the strip, the grid and one alone) and
+        the new-song screen. */
+    static constexpr const char* browserScreen = "browser";
+    static constexpr const char* linearScreen = "linear";
+    static constexpr const char* gridScreen = "grid";
+    static constexpr const char* soloScreen = "solo";
+    static constexpr const char* newSongScreen = "newsong";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -69,6 +77,9 @@ public:
     TransportBarViewController* transportBar() const { return mBar; }
     SynthesizerPanel* synthesizer() const { return mSynthesizer; }
     MasterOutputController* masterOutput() const { return mMaster; }
+    /** The song browser over the root view; exists once the view has loaded. */
+    SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
+    SongBrowserLink* songBrowserLink() override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -106,6 +117,8 @@ public:
     void interAppMidiReceived(const MidiMessage& message) override;
 
 protected:
+    /** Opens one of the song screens for "--show"; false for another name. */
+    bool showSongScreen(const juce::String& name);
     void loadView() override;
     void viewDidLoad() override;
 
@@ -125,6 +138,7 @@ private:
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
     void dropPlaceholder(OVMachineLoadingView& placeholder);
+    std::unique_ptr<SongBrowserShell> mSongBrowser;
 };
 
 } // namespace orvane
