@@ -471,7 +471,8 @@ void MidiMessageSequencer::eventsSetParameter(const Views& views, float dv, floa
         auto* h = e->getHolder();
         const double time = singlePrecisionTime(*h);
         const auto& m = h->message;
-        const float v = juce::jlimit(0.0f, 1.0f, m.getVelocity() / 127.0f + dv);
+        // A velocity of nothing would turn the note-on into a note-off: the softest note stays a note.
+        const float v = juce::jlimit(1.0f / 127.0f, 1.0f, m.getVelocity() / 127.0f + dv);
         MidiMessage rebuilt;
         if (m.isExtendedNoteOn())
         {
@@ -697,7 +698,11 @@ std::vector<MidiMessageSequencer::Holder*> MidiMessageSequencer::assioatedContro
     const double t = h->message.getTimeStamp();
     const double rounded = static_cast<float>(t);
     const int n = h->message.getNoteNumber();
-    for (int i = notes.getNextIndexAtTime(t); i < notes.getNumEvents(); ++i)
+    // From the first event at or after the note's time: controllers there sort before it.
+    int first = notes.getNextIndexAtTime(t);
+    while (first > 0 && notes.getEventTime(first - 1) >= t)
+        --first;
+    for (int i = first; i < notes.getNumEvents(); ++i)
     {
         auto* e = notes.getEventPointer(i);
         const double time = e->message.getTimeStamp();
