@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace orvane
 {
@@ -230,16 +231,13 @@ void MidiMessageSequencer::pickUp()
             byNote.emplace(noteKeyOf(*h), h.get());
             byNoteOn.emplace(keyOf(h->message), h.get());
         }
-    std::vector<Holder*> taken;
+    std::unordered_set<const Holder*> taken;
     const auto take = [&](std::unordered_multimap<std::uint64_t, Holder*>& map, std::uint64_t key) -> Holder*
     {
         const auto range = map.equal_range(key);
         for (auto it = range.first; it != range.second; ++it)
-            if (std::find(taken.begin(), taken.end(), it->second) == taken.end())
-            {
-                taken.push_back(it->second);
+            if (taken.insert(it->second).second)
                 return it->second;
-            }
         return nullptr;
     };
 
@@ -268,7 +266,7 @@ void MidiMessageSequencer::pickUp()
 
     notes.swapWith(fresh);
     for (const auto& h : notes)
-        if (isNote(*h) && std::find(taken.begin(), taken.end(), h.get()) == taken.end())
+        if (isNote(*h) && taken.count(h.get()) == 0)
             sequencer->addSequencerEvent(makeEvent(*h));
     for (auto& e : events)
         sequencer->addView(viewForEvent(*e), *e);
@@ -313,11 +311,11 @@ void MidiMessageSequencer::mergeRecorded()
         baseKeys.insert(std::upper_bound(baseKeys.begin(), baseKeys.end(), keyOf(*m)), keyOf(*m));
     }
     relinkAndSort();
-    std::vector<const Holder*> shown;
+    std::unordered_set<const Holder*> shown;
     for (const auto& e : events)
-        shown.push_back(e->getHolder());
+        shown.insert(e->getHolder());
     for (const auto& h : notes)
-        if (isNote(*h) && std::find(shown.begin(), shown.end(), h.get()) == shown.end())
+        if (isNote(*h) && shown.count(h.get()) == 0)
             sequencer->addSequencerEvent(makeEvent(*h));
 }
 
@@ -665,8 +663,8 @@ void MidiMessageSequencer::deleteEvents(const Views& views)
         notes.deleteEvent(notes.getIndexOf(h), true);
         for (const auto* c : controls)
             notes.deleteEvent(notes.getIndexOf(c), false);
+        // The rebuild below takes every note object off the surface.
         e->setHolder(nullptr);
-        sequencer->removeEvent(*e);
     }
     relinkAndSort();
     handOver();

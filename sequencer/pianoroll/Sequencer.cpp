@@ -271,10 +271,12 @@ void Sequencer::addView(SequencerEventView& view, SequencerEvent& event)
 {
     view.setFrame(rectForEvent(event));
     view.setSequencerEvent(&event);
-    if (std::find(contentViews.begin(), contentViews.end(), &view) == contentViews.end())
+    // A view already on the surface is only placed again.
+    if (onSurface.insert(&view).second)
+    {
         contentViews.push_back(&view);
-    if (std::find(sequencerEventViews.begin(), sequencerEventViews.end(), &view) == sequencerEventViews.end())
         sequencerEventViews.push_back(&view);
+    }
 }
 
 juce::Rectangle<float> Sequencer::rectForEvent(const SequencerEvent& event) const
@@ -291,6 +293,7 @@ void Sequencer::clearEvents()
     if (selection != nullptr)
         selection->deselectViews();
     contentViews.clear();
+    onSurface.clear();
     events.clear();
     sequencerEventViews.clear();
     incompleteNotes.clear();
@@ -307,6 +310,7 @@ void Sequencer::removeEvent(SequencerEvent& event)
                 selection->forgetView(*v);
             erase(contentViews, v);
             erase(sequencerEventViews, v);
+            onSurface.erase(v);
         }
     erase(events, &event);
     erase(incompleteNotes, &event);

@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace orvane
@@ -187,6 +188,8 @@ private:
 
     std::vector<SequencerEventView*> sequencerEventViews;
     std::vector<SequencerEventView*> contentViews;
+    /** The views in contentViews, for a quick look-up. */
+    std::unordered_set<const SequencerEventView*> onSurface;
     std::vector<SequencerEvent*> events;
     std::vector<SequencerEvent*> incompleteNotes;
     std::vector<GridLine> bars;

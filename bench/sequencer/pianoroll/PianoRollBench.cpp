@@ -105,7 +105,7 @@ void timerTickWith16Recording(benchmark::State& state)
     LongLoop loop;
     auto& loopNotes = loop.machine.getSequence(0).notes;
     for (int i = 0; i < 16; ++i)
-        loopNotes.addEvent(MidiMessage(MidiMessage::noteOn(2, 80 + i % 8, std::uint8_t(90)), 100.0 * i));
+        loopNotes.addEvent(MidiMessage(MidiMessage::noteOn(2, 80 + i, std::uint8_t(90)), 100.0 * i));
     loop.editor.editSequence(0);
     auto& surface = loop.editor.getSequencer();
     float head = 2000.0f;
@@ -119,18 +119,24 @@ void timerTickWith16Recording(benchmark::State& state)
     periodCounters(state);
 }
 
+/** One grid step right or back left, measured from where the drag stands. */
+void dragOneStep(LongLoop& loop, bool right)
+{
+    const auto from = loop.editor.startPoint();
+    loop.editor.eventsDrag(loop.selected, { from.x + (right ? 121.0f : -121.0f), from.y });
+}
+
 void dragStepOver5000(benchmark::State& state)
 {
     LongLoop loop;
     loop.editor.eventsBeginDrag(loop.selected, { 0.0f, 60.0f });
-    float x = 0.0f;
+    bool right = true;
     for (auto _ : state)
     {
-        // Back and forth by one grid step, so the notes stay where they are allowed.
-        x = x == 0.0f ? 121.0f : 0.0f;
-        loop.editor.eventsDrag(loop.selected, { x, 60.0f });
+        dragOneStep(loop, right);
+        right = !right;
     }
-    loop.editor.eventsDragComplete(loop.selected, { x, 60.0f });
+    loop.editor.eventsDragComplete(loop.selected, loop.editor.startPoint());
     periodCounters(state);
 }
 
@@ -166,13 +172,9 @@ void audioWorstDuringDrag(benchmark::State& state)
                 }
             });
         loop.editor.eventsBeginDrag(loop.selected, { 0.0f, 60.0f });
-        float x = 0.0f;
         for (int step = 0; step < 100; ++step)
-        {
-            x = x == 0.0f ? 121.0f : 0.0f;
-            loop.editor.eventsDrag(loop.selected, { x, 60.0f });
-        }
-        loop.editor.eventsDragComplete(loop.selected, { x, 60.0f });
+            dragOneStep(loop, step % 2 == 0);
+        loop.editor.eventsDragComplete(loop.selected, loop.editor.startPoint());
         stop = true;
         audio.join();
         state.counters["callback_us_worst"] = worst;
