@@ -52,9 +52,9 @@ public:
     /** Rebuilds every note object and view from the list. */
     void refreshAll();
     /** Deletes the notes without an undo entry. */
-    void deleteEvents(const Views& events);
+    void deleteEvents(const Views& views);
     /** The controllers that travel with a note (only while assioateControlEvents is on). */
-    std::vector<Holder*> assioatedControlEvents(const Holder* noteOn) const;
+    std::vector<Holder*> assioatedControlEvents(const Holder* h) const;
 
     /** A row header pressed and released: the row's note is heard. */
     void didTouchRow(int tag);
@@ -65,7 +65,7 @@ public:
     /** The engine recorded events: take its list up. */
     void newEvent();
     /** Hands the list over as the loop's notes (an undo's), then rebuilds. */
-    void restoreNotes(const MidiMessageSequence& notes);
+    void restoreNotes(const MidiMessageSequence& list);
 
     /** The undo hook: the lists before and after an edit, owned by the receiver. */
     virtual void makeUndo(const juce::String& name, std::unique_ptr<MidiMessageSequence> previous,
@@ -76,22 +76,21 @@ public:
     //==============================================================================
     // SequencerDelegate
     SequencerEventView& viewForEvent(SequencerEvent& event) override;
-    void surfaceTouchedAtPoint(juce::Point<float> contentPoint) override;
+    void surfaceTouchedAtPoint(juce::Point<float> p) override;
     void eventsBeginDrag(const Views& events, juce::Point<float> point) override;
-    void eventsDrag(const Views& events, juce::Point<float> point) override;
+    void eventsDrag(const Views& views, juce::Point<float> point) override;
     void eventsDragComplete(const Views& events, juce::Point<float> contentPoint) override;
-    bool eventsChangeLength(const Views& events, float lengthDelta) override;
-    void eventsSetParameter(const Views& events, float velocityDelta, float filterDelta, float resonanceDelta,
-                            float tuneDelta) override;
-    void visualizeEvents(const Views& events, int type) override;
-    bool canSnapEventsToGrid(const Views& events) override;
-    void snapEventsToGrid(const Views& events) override;
-    Events eventsDuplicate(const Views& events, float moveBy) override;
-    void eventsCopy(const Views& events) override;
-    Events pasteAt(float tick) override;
+    bool eventsChangeLength(const Views& views, float d) override;
+    void eventsSetParameter(const Views& views, float dv, float df, float dr, float dt) override;
+    void visualizeEvents(const Views& views, int type) override;
+    bool canSnapEventsToGrid(const Views& views) override;
+    void snapEventsToGrid(const Views& views) override;
+    Events eventsDuplicate(const Views& views, float moveBy) override;
+    void eventsCopy(const Views& views) override;
+    Events pasteAt(float x) override;
     bool canPaste() override;
-    void eventsCut(const Views& events) override;
-    void eventsDelete(const Views& events) override;
+    void eventsCut(const Views& views) override;
+    void eventsDelete(const Views& views) override;
     bool usingAdvancedNotes() override { return useAdvancedNotes; }
     float gridValue() override { return grid; }
     void setGridValue(float ticks) override { grid = ticks; }

@@ -170,9 +170,9 @@ public:
 
     //==============================================================================
     // SelectionContent
-    juce::Rectangle<float> contentToSurface(juce::Rectangle<float> contentRect) const override;
-    juce::Rectangle<float> surfaceToContent(juce::Rectangle<float> surfaceRect) const override;
-    juce::Point<float> contentToSurface(juce::Point<float> contentPoint) const;
+    juce::Rectangle<float> contentToSurface(juce::Rectangle<float> r) const override;
+    juce::Rectangle<float> surfaceToContent(juce::Rectangle<float> r) const override;
+    juce::Point<float> contentToSurface(juce::Point<float> p) const;
     void bringToFront(SequencerEventView& view) override;
 
     /** Draws lines, notes, the bracket and the play head into a context the size of the bounds. */
