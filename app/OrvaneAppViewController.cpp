@@ -61,6 +61,13 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
     // Only what the catalogue lists can be made, and only the kinds this program has.
     if (devices.deviceDataForClassName(className) == nullptr)
         return std::nullopt;
+    if (className == masterOutputClassName)
+        return MachineClass{ masterOutputClassName, [this](int bufferSize)
+                             {
+                                 auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                                 panel->addToGraph(graph());
+                                 return MachineClass::Parts{ std::move(panel), {} };
+                             } };
     if (className == startingMachines::synthesizerClassName)
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
@@ -83,13 +90,21 @@ void OrvaneAppViewController::viewDidLoad()
     mSurface->setClipsToBounds(false);
     view().insertSubview(*mSurface, 0);
 
+    PrecisionKnobViewController::setIsActive(true);
+    PrecisionKnobViewController::setHasSetGlobalButton(true);
+    buildStartingMachines();
+    setupMidi(hub);
+    // A picture shows the program as it starts; only a playing program opens the user's sessions.
+    if (audioOutput != nullptr)
+        openStartingSession();
+}
+
+void OrvaneAppViewController::buildStartingMachines()
+{
     mBar = &static_cast<TransportBarViewController&>(
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
-
-    PrecisionKnobViewController::setIsActive(true);
-    PrecisionKnobViewController::setHasSetGlobalButton(true);
 
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
@@ -113,8 +128,6 @@ void OrvaneAppViewController::viewDidLoad()
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
     view().addSubview(bar);
     zoomSurfaceIn(0);
-
-    setupMidi(hub);
 }
 
 void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)

@@ -44,7 +44,7 @@ public:
     ~OrvaneAppViewController() override;
 
     /** The kind of machine the catalogue names by its class, or none for a class this program cannot make. */
-    std::optional<MachineClass> machineClassNamed(const juce::String& className);
+    std::optional<MachineClass> machineClassNamed(const juce::String& className) override;
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
@@ -79,11 +79,29 @@ public:
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
 
+    /** The name a session made at the first start takes (made unique by the store). */
+    static constexpr const char* firstSessionName = "My Session";
+
+    /** The session the program opens at start: the one last open, else a new one from the first template,
+        else a new one holding the starting machines. Only where the program plays (not for pictures). */
+    void openStartingSession();
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
 
+    // Sessions (OrvaneAppSession.cpp)
+    MachineViewController* addSessionTransport() override;
+    int placeSessionMachine(MachineViewController& panel, int position) override;
+    std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> sessionCables() const override;
+    void clearSessionSurface() override;
+    void sessionDidLoad() override;
+
 private:
+    /** The transport bar, the master output and the synthesizer as the machine list now holds them. */
+    void findStartingMachines();
+    void buildStartingMachines();
+
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;
     MidiManager& hub;
