@@ -60,6 +60,12 @@ void OrvaneAppViewController::clearSessionSurface()
         mSurface->clear();
 }
 
+platform::ui::View* OrvaneAppViewController::sessionsButton() const
+{
+    auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
+    return bar != nullptr ? &bar->sessions : nullptr;
+}
+
 void OrvaneAppViewController::findStartingMachines()
 {
     mMaster = nullptr;

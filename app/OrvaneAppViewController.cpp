@@ -23,7 +23,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen };
+    program.screens = { surfaceScreen, settingsScreen, saveScreen, reminderScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -40,6 +40,8 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
     : orvaneViewController(catalogue), defaults(userDefaults), mainThread(queue), hub(midiHub),
       audioOutput(output), devices(catalogue)
 {
+    setCommandQueue(&mainThread);
+    setSessionDefaults(&defaults);
 }
 
 OrvaneAppViewController::~OrvaneAppViewController()
@@ -177,6 +179,17 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (bar == nullptr)
             return false;
         mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name == saveScreen || name == reminderScreen)
+    {
+        auto* button = sessionsButton();
+        if (button == nullptr)
+            return false;
+        if (name == saveScreen)
+            presentSavePopover(*button, firstSessionName);
+        else
+            showShareReminder();
         return true;
     }
     if (name != surfaceScreen || mSurface == nullptr)

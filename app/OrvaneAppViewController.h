@@ -50,6 +50,9 @@ public:
     static constexpr const char* surfaceScreen = "surface";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screens "--show" names for the save popover and the share reminder. */
+    static constexpr const char* saveScreen = "save";
+    static constexpr const char* reminderScreen = "reminder";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -96,6 +99,7 @@ protected:
     std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> sessionCables() const override;
     void clearSessionSurface() override;
     void sessionDidLoad() override;
+    platform::ui::View* sessionsButton() const override;
 
 private:
     /** The transport bar, the master output and the synthesizer as the machine list now holds them. */

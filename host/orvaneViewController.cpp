@@ -491,11 +491,13 @@ void orvaneViewController::endMidiLearn()
                });
 }
 
-void orvaneViewController::didZoom(platform::ui::Control&)
+void orvaneViewController::didZoom(platform::ui::Control& sender)
 {
-    // Zoomed out already, the command saves the session instead; the session screens do that.
+    // Zoomed out already, the command opens the save popover instead.
     if (!surface->isZoomedOut())
         surface->showSurface();
+    else
+        presentSavePopover(sender);
 }
 
 void orvaneViewController::swipeModeToggle(platform::ui::Button& button)

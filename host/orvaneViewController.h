@@ -21,10 +21,17 @@
 #include <utility>
 #include <vector>
 
+namespace platform
+{
+class MainThreadQueue;
+class UserDefaults;
+} // namespace platform
+
 namespace platform::ui
 {
 class Button;
-}
+class Spinner;
+} // namespace platform::ui
 
 namespace orvane
 {
@@ -36,7 +43,9 @@ class MidiManager;
 class OVDeviceManager;
 class OVMachinePortView;
 class OVSession;
+class SaveSessionViewController;
 class SessionManager;
+class ShareReminderViewController;
 class Transport;
 
 /** A kind of machine the root controller can add: its class name and how one is made. */
@@ -132,7 +141,7 @@ public:
     MachineViewController* transportViewController() const { return mTransportViewController; }
     void setTransportViewController(MachineViewController* panel) { mTransportViewController = panel; }
     /** The transport's recording went on or off; the session commands count recordings. */
-    virtual void recordToggle(bool /*recording*/) {}
+    virtual void recordToggle(bool recording);
 
     // The pump ------------------------------------------------------------------------------------------
     MachineMessagePump& pump() noexcept { return messagePump; }
@@ -250,6 +259,46 @@ public:
     /** The one panel that had to be placed without a stored position in the last load, if exactly one. */
     MachineViewController* fixedMachine() const { return mFixedMachine; }
 
+    // Session commands (orvaneViewControllerCommands.cpp) ----------------------------------------------
+    /** Quick save, save as a copy, save and close, close without saving: the save popover's commands. Each
+        first deletes the auto-save session. Their steps run one after another on the command queue, so the
+        spinner is drawn before the work. */
+    void quickSaveSession();
+    void saveDuplicateSession();
+    void saveAndCloseSession();
+    void closeSession();
+    /** Writes the machines into the auto-save session, made at the first call since the last command. */
+    void doAutoSave();
+    /** The root view as a session's screenshot shows it. */
+    juce::Image makeScreenshot();
+    void showSaveSpinner();
+    void dismissSaveSpinner();
+    /** Export types: 0 share, 3 render to a WAV file, 4 copy to the clipboard application. */
+    void exportAudio(int exportType, bool wholeSong);
+    /** Opens the save popover from the button, the transport stopped, titled with the open session's name
+        unless another is given. */
+    void presentSavePopover(platform::ui::View& anchor, const juce::String& sessionName = {});
+    /** Hangs the share reminder below the sessions button. */
+    void showShareReminder();
+    void dismissSavePopover();
+
+    SaveSessionViewController* savePopoverContent() const;
+    ShareReminderViewController* shareReminder() const;
+    platform::ui::Spinner* saveSpinner() const;
+    std::shared_ptr<OVSession> autoSaveSession() const;
+    double lastAutoSaveTime() const;
+
+    /** Where queued command steps run; nullptr runs them at once. */
+    void setCommandQueue(platform::MainThreadQueue* queue);
+    /** The reminder's count lives here; the process's defaults unless set. */
+    void setSessionDefaults(platform::UserDefaults* defaults);
+    /** Opens the song browser once a session is closed; nothing until there is one. */
+    std::function<void()> showSongBrowser;
+    /** Starts an export; until there is an export screen the user is told it is missing. */
+    std::function<void(int exportType, bool wholeSong)> startExport;
+    /** The button the reminder hangs below (the transport bar's sessions button), or nullptr. */
+    virtual platform::ui::View* sessionsButton() const { return nullptr; }
+
 protected:
     /** The kind of machine a stored class name names; none for a kind this program cannot make. */
     virtual std::optional<MachineClass> machineClassNamed(const juce::String& className);
@@ -332,6 +381,13 @@ private:
     /** Where machines the last load left out stood: cables naming those places are left out too. */
     std::vector<int> mLeftOutPositions;
     void reportSessionProblems();
+
+    struct CommandState;
+    std::shared_ptr<CommandState> commands; // shared: its deleter is made where it is complete
+    CommandState& commandState() const;
+    void queueStep(std::function<void()> step);
+    void deleteAutoSaveSession();
+    void saveCurrentSessionWithScreenshot();
 };
 
 } // namespace orvane
