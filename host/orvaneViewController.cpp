@@ -491,13 +491,11 @@ void orvaneViewController::endMidiLearn()
                });
 }
 
-void orvaneViewController::didZoom(platform::ui::Control& sender)
+void orvaneViewController::didZoom(platform::ui::Control&)
 {
-    // Zoomed out already, the command opens the save popover instead.
+    // Zoomed out already, the command saves the session instead; the session screens do that.
     if (!surface->isZoomedOut())
         surface->showSurface();
-    else
-        presentSavePopover(sender);
 }
 
 void orvaneViewController::swipeModeToggle(platform::ui::Button& button)
