@@ -30,9 +30,9 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen,
-                        routingScreen, machineScreen,  browserScreen, linearScreen,
-                        gridScreen,    soloScreen,     newSongScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen, routingScreen,
+                        machineScreen, browserScreen,  linearScreen,  gridScreen,   soloScreen,
+                        newSongScreen, saveScreen,     reminderScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -49,6 +49,8 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
     : orvaneViewController(catalogue), defaults(userDefaults), mainThread(queue), hub(midiHub),
       audioOutput(output), devices(catalogue)
 {
+    setCommandQueue(&mainThread);
+    setSessionDefaults(&defaults);
 }
 
 OrvaneAppViewController::~OrvaneAppViewController()
@@ -73,6 +75,13 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
     // Only what the catalogue lists can be made, and only the kinds this program has.
     if (devices.deviceDataForClassName(className) == nullptr)
         return std::nullopt;
+    if (className == masterOutputClassName)
+        return MachineClass{ masterOutputClassName, [this](int bufferSize)
+                             {
+                                 auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                                 panel->addToGraph(graph());
+                                 return MachineClass::Parts{ std::move(panel), {} };
+                             } };
     if (className == startingMachines::synthesizerClassName)
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
@@ -95,13 +104,25 @@ void OrvaneAppViewController::viewDidLoad()
     mSurface->setClipsToBounds(false);
     view().insertSubview(*mSurface, 0);
 
+    PrecisionKnobViewController::setIsActive(true);
+    PrecisionKnobViewController::setHasSetGlobalButton(true);
+    buildStartingMachines();
+    setupMidi(hub);
+    // A picture shows the program as it starts; only a playing program opens the user's sessions.
+    if (audioOutput != nullptr)
+        openStartingSession();
+
+    // The program opens on the song browser (on a first run, on the new-song screen).
+    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->start();
+}
+
+void OrvaneAppViewController::buildStartingMachines()
+{
     mBar = &static_cast<TransportBarViewController&>(
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
-
-    PrecisionKnobViewController::setIsActive(true);
-    PrecisionKnobViewController::setHasSetGlobalButton(true);
 
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
@@ -125,12 +146,6 @@ void OrvaneAppViewController::viewDidLoad()
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
     view().addSubview(bar);
     zoomSurfaceIn(0);
-
-    setupMidi(hub);
-
-    // The program opens on the song browser (on a first run, on the new-song screen).
-    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
-    mSongBrowser->start();
 }
 
 SongBrowserLink* OrvaneAppViewController::songBrowserLink()
@@ -282,6 +297,17 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (bar == nullptr)
             return false;
         mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name == saveScreen || name == reminderScreen)
+    {
+        auto* button = sessionsButton();
+        if (button == nullptr)
+            return false;
+        if (name == saveScreen)
+            presentSavePopover(*button, firstSessionName);
+        else
+            showShareReminder();
         return true;
     }
     if (name == pickerScreen || name == detailScreen)

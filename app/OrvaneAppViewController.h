@@ -68,6 +68,9 @@ public:
     static constexpr const char* gridScreen = "grid";
     static constexpr const char* soloScreen = "solo";
     static constexpr const char* newSongScreen = "newsong";
+    /** The screens "--show" names for the save popover and the share reminder. */
+    static constexpr const char* saveScreen = "save";
+    static constexpr const char* reminderScreen = "reminder";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -116,13 +119,32 @@ public:
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
 
+    /** The name a session made at the first start takes (made unique by the store). */
+    static constexpr const char* firstSessionName = "My Session";
+
+    /** The session the program opens at start: the one last open, else a new one from the first template,
+        else a new one holding the starting machines. Only where the program plays (not for pictures). */
+    void openStartingSession();
+
 protected:
     /** Opens one of the song screens for "--show"; false for another name. */
     bool showSongScreen(const juce::String& name);
     void loadView() override;
     void viewDidLoad() override;
 
+    // Sessions (OrvaneAppSession.cpp)
+    MachineViewController* addSessionTransport() override;
+    int placeSessionMachine(MachineViewController& panel, int position) override;
+    std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> sessionCables() const override;
+    void clearSessionSurface() override;
+    void sessionDidLoad() override;
+    platform::ui::View* sessionsButton() const override;
+
 private:
+    /** The transport bar, the master output and the synthesizer as the machine list now holds them. */
+    void findStartingMachines();
+    void buildStartingMachines();
+
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;
     MidiManager& hub;

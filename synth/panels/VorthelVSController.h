@@ -110,6 +110,8 @@ public:
     void doInitialize() override;
     juce::var getDict() const override;
     void setDict(const juce::var& dict) override;
+    /** No stored preset position, key or scale is read beyond this. */
+    static constexpr double largestStoredOption = 65535.0;
 
     // Services to the sub-panels
     // ------------------------------------------------------------------------------
