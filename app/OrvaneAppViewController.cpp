@@ -9,8 +9,10 @@
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Style.h"
+#include "sequencer/CellSequenceController.h"
 #include "sequencer/TransportBarViewController.h"
 #include "surface/OVSurfaceView.h"
+#include "surface/SurfaceGeometry.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 
@@ -23,7 +25,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen };
+    program.screens = { surfaceScreen, settingsScreen, cellsScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -65,6 +67,8 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
             { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); });
+    if (className == CellSequenceController::className)
+        return CellSequenceController::machineClass();
     return std::nullopt;
 }
 
@@ -166,10 +170,37 @@ bool OrvaneAppViewController::show(const juce::String& name)
         mBar->settingsBtnPressed(bar->settings);
         return true;
     }
+    if (name == cellsScreen)
+        return showLoopCells() != nullptr;
     if (name != surfaceScreen || mSurface == nullptr)
         return false;
     zoomSurfaceOut();
     return true;
+}
+
+MachineViewController* OrvaneAppViewController::showLoopCells()
+{
+    if (mSurface == nullptr)
+        return nullptr;
+    MachineViewController* cells = nullptr;
+    for (const auto& panel : machines())
+        if (panel->machineClassName() == CellSequenceController::className)
+            cells = panel.get();
+    if (cells == nullptr)
+    {
+        const auto kind = machineClassNamed(CellSequenceController::className);
+        if (!kind)
+            return nullptr;
+        cells = &addMachineOfClass(*kind);
+        cells->view();
+        if (auto* machine = cells->machineView(); machine == nullptr || mSurface->placeMachine(*machine) < 0)
+        {
+            removeMachine(*cells, false);
+            return nullptr;
+        }
+    }
+    zoomSurfaceIn(SurfaceGeometry::screenOfPosition(cells->surfacePosition()));
+    return cells;
 }
 
 void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)

@@ -50,6 +50,9 @@ public:
     static constexpr const char* surfaceScreen = "surface";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screen "--show" names for the loop cells: a loop-cell machine is added when there is none, and
+        its screen fills the view below the bar. */
+    static constexpr const char* cellsScreen = "cells";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -72,6 +75,9 @@ public:
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
     void zoomSurfaceOut();
+    /** The loop-cell machine on the surface, added and placed when there is none; nullptr when no place is
+        free. */
+    MachineViewController* showLoopCells();
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 
