@@ -294,7 +294,7 @@ void CellSequenceController::viewDidLoad()
     triggerOptionPressed(triggerInstant);
     updateButtons();
     sessionObservation = platform::ui::NotificationCenter::defaultCenter().addObserver(
-        sessionLoadedNotification, nullptr, [this](const platform::ui::Notification&) { sessionLoaded(); });
+        sessionLoadedNotification, orvane(), [this](const platform::ui::Notification&) { sessionLoaded(); });
     MachineViewController::viewDidLoad();
 }
 

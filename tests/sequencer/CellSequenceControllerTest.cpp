@@ -356,6 +356,36 @@ TEST_F(LoopCells, ACellDraggedLessThanFiftyPointsChangesNothing)
     EXPECT_EQ(panel->cellAtIndex(0)->frame(), panel->frameForCell(0)) << "it settles back into its slot";
 }
 
+TEST_F(LoopCells, ARenameInTheCellRecordsAnEntryAndOneInTheKeyboardEntryDoesNot)
+{
+    auto& cell = *panel->cellAtIndex(1);
+    cell.setName("Verse");
+    panel->didChangeCellLabel(cell, "Verse", "Chorus");
+    EXPECT_EQ(cell.name(), "Chorus");
+    ASSERT_EQ(history.getItemCount(), 1);
+    EXPECT_EQ(history.getItem(0)->displayName(), "Rename Loop");
+    history.setCurrentItem(-1);
+    EXPECT_EQ(cell.name(), "Verse");
+    history.setCurrentItem(0);
+    EXPECT_EQ(cell.name(), "Chorus");
+    panel->didChangeCellLabel(cell, "Chorus", "Chorus");
+    EXPECT_EQ(history.getItemCount(), 1) << "an unchanged name records nothing";
+
+    history.clear();
+    select(1);
+    panel->editToggle();
+    auto* entry = panel->nameEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Chorus");
+    EXPECT_EQ(entry->charLimit(), CellSequenceController::nameCharacterLimit);
+    entry->textField().setText("Bridge");
+    (void)entry->dismissKeyboard(false);
+    EXPECT_EQ(cell.name(), "Bridge") << "confirmed or not, the entry's text is the name";
+    clock.advance(1.0);
+    EXPECT_EQ(panel->nameEntry(), nullptr);
+    EXPECT_EQ(history.getItemCount(), 0);
+}
+
 //==============================================================================
 // Triggering
 
