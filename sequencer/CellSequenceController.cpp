@@ -215,7 +215,7 @@ void CellSequenceController::viewDidLoad()
     const char* const titles[] = { "ADD", "CLONE", "DELETE", "RENAME", "-", "+" };
     for (size_t i = 0; i < std::size(commands); ++i)
     {
-        auto& [button, frame] = commands[i];
+        const auto& [button, frame] = commands[i];
         button->setFrame(frame);
         setUpButton(*button, titles[i]);
         panelView.addSubview(*button);
@@ -369,7 +369,6 @@ LoopCell& CellSequenceController::addCellAtIndex(int index)
                                     cell.setTransform({});
                                     renumberCells(&cell, true);
                                 });
-    renumberCells(nullptr, false);
     return cell;
 }
 
