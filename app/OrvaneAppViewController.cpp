@@ -13,6 +13,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
+#include "sequencer/CellSequenceController.h"
 #include "sequencer/TransportBarViewController.h"
 #include "surface/DevicePickerPictures.h"
 #include "surface/OVMachineLoadingView.h"
@@ -30,9 +31,9 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen, routingScreen,
-                        machineScreen, browserScreen,  linearScreen,  gridScreen,   soloScreen,
-                        newSongScreen, saveScreen,     reminderScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,   detailScreen, routingScreen,
+                        machineScreen, browserScreen,  linearScreen,   gridScreen,   soloScreen,
+                        newSongScreen, saveScreen,     reminderScreen, cellsScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -86,6 +87,8 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
             { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); });
+    if (className == CellSequenceController::className)
+        return CellSequenceController::machineClass();
     return std::nullopt;
 }
 
@@ -299,6 +302,8 @@ bool OrvaneAppViewController::show(const juce::String& name)
         mBar->settingsBtnPressed(bar->settings);
         return true;
     }
+    if (name == cellsScreen)
+        return showLoopCells() != nullptr;
     if (name == saveScreen || name == reminderScreen)
     {
         auto* button = sessionsButton();
@@ -362,6 +367,31 @@ bool OrvaneAppViewController::showSongScreen(const juce::String& name)
     else if (name == soloScreen && item != nullptr)
         tiles.swapLayoutMode(DocumentLayoutModeSolo, *item);
     return true;
+}
+
+MachineViewController* OrvaneAppViewController::showLoopCells()
+{
+    if (mSurface == nullptr)
+        return nullptr;
+    MachineViewController* cells = nullptr;
+    for (const auto& panel : machines())
+        if (panel->machineClassName() == CellSequenceController::className)
+            cells = panel.get();
+    if (cells == nullptr)
+    {
+        const auto kind = machineClassNamed(CellSequenceController::className);
+        if (!kind)
+            return nullptr;
+        cells = &addMachineOfClass(*kind);
+        cells->view();
+        if (auto* machine = cells->machineView(); machine == nullptr || mSurface->placeMachine(*machine) < 0)
+        {
+            removeMachine(*cells, false);
+            return nullptr;
+        }
+    }
+    zoomSurfaceIn(SurfaceGeometry::screenOfPosition(cells->surfacePosition()));
+    return cells;
 }
 
 void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)

@@ -71,6 +71,9 @@ public:
     /** The screens "--show" names for the save popover and the share reminder. */
     static constexpr const char* saveScreen = "save";
     static constexpr const char* reminderScreen = "reminder";
+    /** The screen "--show" names for the loop cells: a loop-cell machine is added when there is none, and
+        its screen fills the view below the bar. */
+    static constexpr const char* cellsScreen = "cells";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -96,6 +99,9 @@ public:
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
     void zoomSurfaceOut();
+    /** The loop-cell machine on the surface, added and placed when there is none; nullptr when no place is
+        free. */
+    MachineViewController* showLoopCells();
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 

@@ -21,6 +21,7 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "sequencer/LoopCellPictures.h"
 #include "sequencer/TransportBarPictures.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
@@ -101,6 +102,7 @@ void iVorthelVSAppDelegate::registerPictures()
     registerHostAppPictures(platform::ui::ImageLibrary::shared());
     registerTransportBarPictures(platform::ui::ImageLibrary::shared());
     registerSurfacePictures(platform::ui::ImageLibrary::shared());
+    registerLoopCellPictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)
