@@ -145,8 +145,8 @@ juce::Result SessionArchive::write(const Plan& plan, const juce::File& archive, 
     (void)temporary.deleteFile();
     juce::Result result = juce::Result::ok();
     {
-        std::unique_ptr<void, ZipCloser> zip(zipOpen64(temporary.getFullPathName().toRawUTF8(),
-                                                       APPEND_STATUS_CREATE));
+        std::unique_ptr<void, ZipCloser> zip(
+            zipOpen64(temporary.getFullPathName().toRawUTF8(), APPEND_STATUS_CREATE));
         if (zip == nullptr)
             return juce::Result::fail("cannot create " + temporary.getFullPathName());
         for (const auto& step : plan.steps)
@@ -192,7 +192,8 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
 
     std::set<juce::String> written;
     const auto temporary = folder.getNonexistentChildFile(".unpacking", ".part", false);
-    auto failWith = [&](const juce::String& why) {
+    auto failWith = [&](const juce::String& why)
+    {
         (void)temporary.deleteFile();
         for (const auto& name : written)
             (void)platform::FileOps::deleteFile(platform::FileOps::child(folder, name));
@@ -212,8 +213,8 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
 
         std::array<char, maxNameBytes + 2> rawName{};
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(unzip.get(), &info, rawName.data(), rawName.size(), nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
+        if (unzGetCurrentFileInfo64(unzip.get(), &info, rawName.data(), rawName.size(), nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
             return failWith(archive.getFileName() + " is damaged");
         const bool nameFits = info.size_filename <= maxNameBytes &&
                               std::char_traits<char>::length(rawName.data()) == info.size_filename;
@@ -240,7 +241,8 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
                 error = "cannot write " + temporary.getFullPathName();
             while (error.isEmpty())
             {
-                const int got = unzReadCurrentFile(unzip.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
+                const int got =
+                    unzReadCurrentFile(unzip.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
                 if (got < 0)
                     error = name + " is damaged in the archive";
                 else if (got == 0)
@@ -288,8 +290,8 @@ juce::Result SessionArchive::listEntries(const juce::File& archive, juce::String
             return juce::Result::fail(archive.getFileName() + " is damaged");
         std::array<char, 1024> rawName{};
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(unzip.get(), &info, rawName.data(), rawName.size() - 1, nullptr, 0, nullptr,
-                                    0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(unzip.get(), &info, rawName.data(), rawName.size() - 1, nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
             return juce::Result::fail(archive.getFileName() + " is damaged");
         names.add(juce::String::fromUTF8(rawName.data()));
     }

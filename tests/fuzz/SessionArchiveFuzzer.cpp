@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool ok = orvane::SessionArchive::unpack(archive, folder, limits).wasOk();
         for (const auto& file : root.findChildFiles(juce::File::findFilesAndDirectories, true))
         {
-            const bool inFolder = file.getParentDirectory() == folder &&
-                                  orvane::SessionArchive::isBareName(file.getFileName());
+            const bool inFolder =
+                file.getParentDirectory() == folder && orvane::SessionArchive::isBareName(file.getFileName());
             if (file != archive && file != folder && !inFolder)
                 std::abort();
             if (!ok && inFolder)

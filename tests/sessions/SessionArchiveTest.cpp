@@ -151,9 +151,10 @@ TEST(ArchiveEntryNames, onlyBarePlainNamesAreWritten)
         bool bare;
     };
     const Case cases[] = {
-        { "session.plist", true }, { "loop 1.wav", true },  { ".hidden", true },    { "..x", true },
-        { "", false },             { ".", false },          { "..", false },        { "a/b", false },
-        { "a\\b", false },         { "/etc/passwd", false }, { "../up", false },    { "C:evil", false },
+        { "session.plist", true }, { "loop 1.wav", true }, { ".hidden", true },
+        { "..x", true },           { "", false },          { ".", false },
+        { "..", false },           { "a/b", false },       { "a\\b", false },
+        { "/etc/passwd", false },  { "../up", false },     { "C:evil", false },
         { "c:", false },           { "sub/", false },
     };
     for (const auto& c : cases)
@@ -245,8 +246,8 @@ TEST_F(HostileArchives, entriesAndTotalsOverTheLimitsAreRefusedBeforeWriting)
     };
     const Case cases[] = {
         { 1 << 20, 1 << 20, 16, true },
-        { 10, 1 << 20, 16, false },  // "session.plist" alone is longer
-        { 1 << 20, 79, 16, false },  // 76 and 4 bytes together are longer
+        { 10, 1 << 20, 16, false }, // "session.plist" alone is longer
+        { 1 << 20, 79, 16, false }, // 76 and 4 bytes together are longer
         { 1 << 20, 1 << 20, 1, false },
     };
     for (const auto& c : cases)
@@ -266,7 +267,8 @@ TEST_F(HostileArchives, entriesAndTotalsOverTheLimitsAreRefusedBeforeWriting)
 TEST(HostileArchiveCorpus, theGeneratorWritesTheCheckedInFiles)
 {
     testsupport::ScratchFolder scratch{ "ivs-corpus" };
-    ASSERT_EQ(run("python3 '" + sourceRoot().getChildFile("tools/archives/make_hostile_archives.py").getFullPathName() +
+    ASSERT_EQ(run("python3 '" +
+                  sourceRoot().getChildFile("tools/archives/make_hostile_archives.py").getFullPathName() +
                   "' '" + scratch.folder.getFullPathName() + "'"),
               0);
     const auto made = scratch.folder.findChildFiles(juce::File::findFiles, false, "*.ov");
@@ -275,7 +277,8 @@ TEST(HostileArchiveCorpus, theGeneratorWritesTheCheckedInFiles)
     {
         juce::MemoryBlock generated, checkedIn;
         ASSERT_TRUE(file.loadFileAsData(generated));
-        ASSERT_TRUE(hostileCorpus().getChildFile(file.getFileName()).loadFileAsData(checkedIn)) << file.getFileName();
+        ASSERT_TRUE(hostileCorpus().getChildFile(file.getFileName()).loadFileAsData(checkedIn))
+            << file.getFileName();
         EXPECT_TRUE(generated == checkedIn) << file.getFileName();
     }
 }
@@ -306,7 +309,7 @@ TEST(VersionNumber, comparesDotSeparatedWholeNumbers)
     };
     const Case cases[] = {
         { "1.9", "1.10", -1 }, { "1.10", "1.9", 1 }, { "2", "1.99.9", 1 }, { "1.5", "1.4", 1 },
-        { "1.4", "1.4.0", 0 }, { "", "0", 0 },        { "0.1", "", 1 },    { "10.0", "9.9.9", 1 },
+        { "1.4", "1.4.0", 0 }, { "", "0", 0 },       { "0.1", "", 1 },     { "10.0", "9.9.9", 1 },
     };
     for (const auto& c : cases)
     {
