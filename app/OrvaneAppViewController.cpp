@@ -1,5 +1,6 @@
 #include "app/OrvaneAppViewController.h"
 
+#include "app/OrvaneExport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MasterOutputController.h"
@@ -23,7 +24,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen };
+    program.screens = { surfaceScreen, settingsScreen, exportScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -44,6 +45,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mExport.reset();
     // The machine views leave the surface before it goes; the panels keep them.
     for (const auto& panel : machines())
         if (auto* machine = panel->machineView())
@@ -155,8 +157,20 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
     return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
 }
 
+void OrvaneAppViewController::exportAudio(int type, bool singleSequence)
+{
+    if (mExport == nullptr)
+        mExport = std::make_unique<OrvaneExport>(*this, audioOutput, mainThread);
+    mExport->exportAudio(view(), type, singleSequence, false);
+}
+
 bool OrvaneAppViewController::show(const juce::String& name)
 {
+    if (name == exportScreen)
+    {
+        exportAudio(ExportViewController::renderOnly, false);
+        return mExport->screen() != nullptr;
+    }
     if (name == settingsScreen)
     {
         // As the bar's settings button opens them.

@@ -19,6 +19,7 @@ namespace orvane
 
 class AudioOutput;
 class MasterOutputController;
+class OrvaneExport;
 class OVSurfaceView;
 class TransportBarViewController;
 class MidiManager;
@@ -50,6 +51,8 @@ public:
     static constexpr const char* surfaceScreen = "surface";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screen "--show" names for the song export, rendering the song. */
+    static constexpr const char* exportScreen = "export";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -68,6 +71,11 @@ public:
     /** Until the synthesizer's start preset shows. */
     [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override;
     bool show(const juce::String& name) override;
+
+    /** Renders the song (or the current sequence) to a WAV file under the export screen; the type says what
+        follows (ExportViewController::Type). */
+    void exportAudio(int type, bool singleSequence);
+    OrvaneExport* songExport() const { return mExport.get(); }
 
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
@@ -95,6 +103,8 @@ private:
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
+    /** Goes before the machines, which a rendering still running is stopped on. */
+    std::unique_ptr<OrvaneExport> mExport;
 };
 
 } // namespace orvane
