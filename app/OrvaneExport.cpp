@@ -120,7 +120,7 @@ void OrvaneExport::beginBuild(ExportViewController& screen)
     const auto archive =
         FileNaming::childFile(exportTemporaryFolder(), session->name() + "." + SessionArchive::fileExtension);
     const auto started = builder.start(sources, archive,
-                                       [this, flag = alive](juce::Result result, const juce::File&)
+                                       [this, flag = alive](const juce::Result& result, const juce::File&)
                                        {
                                            if (!*flag || exportScreen == nullptr)
                                                return;

@@ -23,7 +23,8 @@ class OrvaneExport final : public MixdownHost, public ExportArchiveStep, public 
 {
 public:
     /** The root controller, the output (null: none) and the main thread's queue outlive the export. */
-    OrvaneExport(orvaneViewController& root, AudioOutput* output, platform::MainThreadQueue& mainThread);
+    OrvaneExport(orvaneViewController& rootController, AudioOutput* audioOutput,
+                 platform::MainThreadQueue& queue);
     ~OrvaneExport() override;
 
     /** Puts the export screen over the view and renders the whole song, then does what the type asks. */

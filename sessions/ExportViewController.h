@@ -124,7 +124,7 @@ protected:
     void loadView() override;
 
 private:
-    void mixdownDidUpdateProgress(Mixdown& mixdown, float progress) override;
+    void mixdownDidUpdateProgress(Mixdown& mixdown, float value) override;
     void mixdownDidFinish(Mixdown& mixdown) override;
     void mixdownDidFail(Mixdown& mixdown, const juce::String& error, bool cancelled) override;
     void startMixdown(bool single);

@@ -97,7 +97,7 @@ std::vector<SessionArchive::Entry> SessionArchive::Plan::entries() const
 juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
 {
     std::vector<platform::FileOps::Entry> listed;
-    if (const auto listing = platform::FileOps::listFolder(sources.sessionFolder, listed); listing.failed())
+    if (auto listing = platform::FileOps::listFolder(sources.sessionFolder, listed); listing.failed())
         return listing;
 
     Plan made;
@@ -330,7 +330,7 @@ juce::Result Collaborators::write(const juce::StringArray& names, const juce::Fi
     auto* dictionary = new juce::DynamicObject();
     dictionary->setProperty(key, list);
     juce::String text;
-    if (const auto made = platform::PropertyList::toXmlText(juce::var(dictionary), text); made.failed())
+    if (auto made = platform::PropertyList::toXmlText(juce::var(dictionary), text); made.failed())
         return made;
     return platform::FileOps::writeAtomically(platform::FileOps::child(sessionFolder, fileName), text);
 }

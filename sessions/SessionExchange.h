@@ -23,7 +23,7 @@ class ArchiveBuilder
 public:
     using Done = std::function<void(juce::Result result, const juce::File& archive)>;
 
-    explicit ArchiveBuilder(platform::MainThreadQueue& mainThread);
+    explicit ArchiveBuilder(platform::MainThreadQueue& queue);
     ~ArchiveBuilder();
 
     /** Main thread. Fails (and starts nothing) when a build runs or the folder cannot be listed. */
