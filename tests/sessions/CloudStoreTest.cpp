@@ -1,5 +1,8 @@
 #include "sessions/CloudStore.h"
 
+#include "platform/UserDefaults.h"
+#include "sessions/SessionCloud.h"
+
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +210,59 @@ TEST_F(CloudExchange, aCertificateTheClientDoesNotTrustIsRefused)
     const auto found = store.head("7-Song.ov");
     EXPECT_EQ(found.status, 0);
     EXPECT_TRUE(found.error.isNotEmpty());
+}
+
+TEST_F(CloudExchange, checksUploadsAndDownloadsSessionsWithCollaboratorsAndVersions)
+{
+    SessionManager::Folders folders;
+    folders.sessions = scratch.file("Data/Sessions");
+    folders.parking = scratch.file("Data/Loops");
+    folders.resources = scratch.file("Bundle");
+    ASSERT_TRUE(folders.sessions.createDirectory());
+    platform::UserDefaults defaults(scratch.file("defaults.plist"));
+    SessionManager sessions(folders, defaults);
+    auto song = sessions.createSessionWithName("Song");
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(song->folder().getChildFile("session.plist").replaceWithText("<plist/>"));
+    ASSERT_TRUE(Collaborators::write({ "anna", "ben" }, song->folder()).wasOk());
+    SessionArchive::Sources sources;
+    sources.sessionFolder = song->folder();
+    SessionArchive::Plan plan;
+    ASSERT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
+    std::atomic<float> progress{ 0.0f };
+    const auto archive = scratch.file(SessionCloud::archiveName(41, "My Song"));
+    ASSERT_TRUE(SessionArchive::write(plan, archive, progress).wasOk());
+
+    CloudStore store(servers->settings(servers->verifyingPort));
+    SessionCloud newer(store, "1.10");
+    ASSERT_TRUE(newer.upload(archive, song->folder(), "carl").succeeded());
+    EXPECT_EQ(store.head(archive.getFileName()).header(CloudStore::collaboratorsHeader), "anna,ben,carl");
+
+    struct Case
+    {
+        const char* version;
+        bool canOpen;
+    };
+    for (const auto& c : { Case{ "1.9", false }, Case{ "1.10", true }, Case{ "2", true } })
+    {
+        SessionCloud cloud(store, c.version);
+        const auto found = cloud.check(41, "My Song");
+        ASSERT_EQ(found.size(), 1u) << c.version;
+        EXPECT_EQ(found[0].trackId, 41);
+        EXPECT_EQ(found[0].fileName, "41-My Song.ov");
+        EXPECT_EQ(found[0].canOpen, c.canOpen) << c.version;
+    }
+
+    juce::String error;
+    const auto downloaded = newer.download("41-My Song.ov", "Shared.ov", scratch.folder, sessions, error);
+    ASSERT_NE(downloaded, nullptr) << error;
+    EXPECT_EQ(downloaded->name(), "Shared");
+    EXPECT_EQ(Collaborators::read(downloaded->folder()), juce::StringArray({ "anna", "ben", "carl" }));
+    EXPECT_FALSE(scratch.file("Shared.ov").exists());
+
+    EXPECT_EQ(newer.download("99.ov", "Missing.ov", scratch.folder, sessions, error), nullptr);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), 2u) << "a failed download makes no session";
 }
 
 TEST(CloudSettings, comeFromTheEnvironmentOrTheFileAndNeverHalfSet)
