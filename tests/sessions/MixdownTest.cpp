@@ -191,9 +191,12 @@ TEST_F(Rendering, aMixdownDestroyedWhileRenderingStopsJoinsAndRestores)
     host.transport->setLooping(true);
     {
         Mixdown early(host, { scratch.file("tmp"), scratch.file("Documents") });
+        host.mixdown = &early;
         ASSERT_TRUE(early.start());
     }
+    host.mixdown = nullptr;
     EXPECT_TRUE(host.outputRunning);
+    EXPECT_FALSE(host.restartedWhileRendering);
     EXPECT_TRUE(host.transport->isLooping());
     EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, true).size(), 0);
 }
