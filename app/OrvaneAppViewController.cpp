@@ -1,5 +1,6 @@
 #include "app/OrvaneAppViewController.h"
 
+#include "app/OrvaneExport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
@@ -33,7 +34,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.extraUsage = "[--metronome]";
     program.screens = { surfaceScreen, settingsScreen, pickerScreen,   detailScreen, routingScreen,
                         machineScreen, browserScreen,  linearScreen,   gridScreen,   soloScreen,
-                        newSongScreen, saveScreen,     reminderScreen, cellsScreen };
+                        newSongScreen, saveScreen,     reminderScreen, cellsScreen,  exportScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -56,6 +57,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mExport.reset();
     mSongBrowser.reset();
     mDeviceStore.popover.reset();
     placeholders.clear();
@@ -100,6 +102,8 @@ void OrvaneAppViewController::loadView()
 void OrvaneAppViewController::viewDidLoad()
 {
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
+    // The session commands' export renders the song under the export screen.
+    startExport = [this](int type, bool wholeSong) { renderSong(type, !wholeSong); };
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
@@ -287,12 +291,24 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
     return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
 }
 
+void OrvaneAppViewController::renderSong(int type, bool singleSequence)
+{
+    if (mExport == nullptr)
+        mExport = std::make_unique<OrvaneExport>(*this, audioOutput, mainThread);
+    mExport->exportAudio(view(), type, singleSequence, false);
+}
+
 bool OrvaneAppViewController::show(const juce::String& name)
 {
     if (mSongBrowser != nullptr && showSongScreen(name))
         return true;
     if (mSongBrowser != nullptr)
         mSongBrowser->hide();
+    if (name == exportScreen)
+    {
+        renderSong(ExportViewController::renderOnly, false);
+        return mExport->screen() != nullptr;
+    }
     if (name == settingsScreen)
     {
         // As the bar's settings button opens them.

@@ -21,6 +21,7 @@ namespace orvane
 
 class AudioOutput;
 class MasterOutputController;
+class OrvaneExport;
 class OVSurfaceView;
 class TransportBarViewController;
 class MidiManager;
@@ -74,6 +75,8 @@ public:
     /** The screen "--show" names for the loop cells: a loop-cell machine is added when there is none, and
         its screen fills the view below the bar. */
     static constexpr const char* cellsScreen = "cells";
+    /** The screen "--show" names for the song export, rendering the song. */
+    static constexpr const char* exportScreen = "export";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -95,6 +98,11 @@ public:
     /** Until the synthesizer's start preset shows. */
     [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override;
     bool show(const juce::String& name) override;
+
+    /** Renders the song (or the current sequence) to a WAV file under the export screen; the type says what
+        follows (ExportViewController::Type). */
+    void renderSong(int type, bool singleSequence);
+    OrvaneExport* songExport() const { return mExport.get(); }
 
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
@@ -167,6 +175,8 @@ private:
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
     void dropPlaceholder(OVMachineLoadingView& placeholder);
     std::unique_ptr<SongBrowserShell> mSongBrowser;
+    /** Goes before the machines, which a rendering still running is stopped on. */
+    std::unique_ptr<OrvaneExport> mExport;
 };
 
 } // namespace orvane
