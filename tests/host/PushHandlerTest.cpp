@@ -1,5 +1,6 @@
 #include "host/KelvorPushHandler.h"
 #include "host/NotificationBannerView.h"
+#include "host/PushInbox.h"
 
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
@@ -306,6 +307,47 @@ TEST(PushRegistrationOverHttps, APlainHttpAddressIsRefusedBeforeAnyConnection)
     const auto result = sendPushAndWait(sender, "http://127.0.0.1:9/v1/device/apns/0a1b", "{}");
     ASSERT_TRUE(result.failed());
     EXPECT_TRUE(result.getErrorMessage().contains("https"));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+TEST(PushInboxFile, AMessageDroppedIntoTheFolderIsHandedOnOnceAndAnythingElseIsDropped)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    std::vector<juce::String> alerts;
+    PushInbox inbox(folder.getFile(), [&alerts](const juce::var& message)
+                    { alerts.push_back(KelvorPushHandler::alertOf(message)); });
+    inbox.start();
+
+    const std::pair<juce::String, bool> cases[] = {
+        { R"({"aps": {"alert": "News"}, "url": "https://example.org"})", true },
+        { R"({"aps": {"alert": "Plain"}})", true },
+        { R"({"aps": {"alert": 3}})", false },
+        { R"({"aps": "News"})", false },
+        { R"(["News"])", false },
+        { "not json", false },
+        { "{\"aps\": {\"alert\": \"" + juce::String::repeatedString("x", 70 * 1024) + "\"}}", false },
+    };
+    for (const auto& [text, handedOn] : cases)
+    {
+        alerts.clear();
+        ASSERT_TRUE(inbox.messageFile().replaceWithText(text));
+        clock.advance(PushInbox::pollSeconds);
+        EXPECT_EQ(alerts.size(), handedOn ? 1u : 0u) << text.substring(0, 60);
+        EXPECT_FALSE(inbox.messageFile().exists()) << "taken away either way";
+        clock.advance(PushInbox::pollSeconds);
+        EXPECT_EQ(alerts.size(), handedOn ? 1u : 0u) << "handed on once";
+    }
 }
 
 } // namespace
