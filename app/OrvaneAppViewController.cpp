@@ -2,6 +2,7 @@
 
 #include "app/VorthelVSAppViewController.h"
 #include "engine/io/AudioOutput.h"
+#include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
@@ -9,7 +10,10 @@
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Style.h"
+#include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarViewController.h"
+#include "sessions/ContentManager.h"
+#include "surface/HostScreens.h"
 #include "surface/OVSurfaceView.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
@@ -23,7 +27,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen };
+    program.screens = { surfaceScreen, settingsScreen, wistAboutScreen };
+    program.screens.addArray(HostScreens::names());
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -44,6 +49,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mScreens.reset();
     // The machine views leave the surface before it goes; the panels keep them.
     for (const auto& panel : machines())
         if (auto* machine = panel->machineView())
@@ -87,6 +93,15 @@ void OrvaneAppViewController::viewDidLoad()
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
+    mScreens = std::make_unique<HostScreens>(*this, defaults, LinkOpener::system(),
+                                             ContentManager::sharedContentManager(), nullptr);
+    mMaster->presetButtonPressed = [this](MasterOutputController& master)
+    { mScreens->openPresets(master, master.presetButton()); };
+    mMaster->presetSaveButtonPressed = [this](MasterOutputController& master)
+    { mScreens->openPresetSaver(master, master.presetSaveButton()); };
+    // Without a device (a picture) nothing is registered and no inbox is watched.
+    if (audioOutput != nullptr)
+        mScreens->startPushes();
 
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(true);
@@ -164,6 +179,33 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (bar == nullptr)
             return false;
         mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name == wistAboutScreen)
+    {
+        if (!show(settingsScreen) || mBar->settingsController() == nullptr)
+            return false;
+        mBar->settingsController()->aboutWistPressed();
+        return true;
+    }
+    if (mScreens != nullptr && mMaster != nullptr && HostScreens::names().contains(name))
+    {
+        // As the master's buttons, the welcome screen and a pushed message open them; the master's screen
+        // shows for its popovers.
+        if (name == HostScreens::presetsScreen || name == HostScreens::presetSaveScreen)
+            zoomSurfaceIn(std::max(0, mMaster->surfacePosition()) / 4);
+        if (name == HostScreens::presetsScreen)
+            mMaster->presetButton().sendActions(platform::ui::Control::touchUpInside);
+        else if (name == HostScreens::presetSaveScreen)
+            mMaster->presetSaveButton().sendActions(platform::ui::Control::touchUpInside);
+        else if (name == HostScreens::welcomeScreen)
+            mScreens->showWelcome();
+        else if (name == HostScreens::guideScreen)
+            mScreens->showGuide(HostScreens::guidePage);
+        else
+            mScreens->pushHandler().displayNotificationBannerWithMessage(
+                "A new sound pack is here: thirty sessions to start from.",
+                "https://ivorthelvs.example.org/news");
         return true;
     }
     if (name != surfaceScreen || mSurface == nullptr)

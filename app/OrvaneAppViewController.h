@@ -18,6 +18,7 @@ namespace orvane
 {
 
 class AudioOutput;
+class HostScreens;
 class MasterOutputController;
 class OVSurfaceView;
 class TransportBarViewController;
@@ -50,6 +51,8 @@ public:
     static constexpr const char* surfaceScreen = "surface";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screen "--show" names for the sync link's about page, opened from the session settings. */
+    static constexpr const char* wistAboutScreen = "wist-about";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -59,6 +62,8 @@ public:
     TransportBarViewController* transportBar() const { return mBar; }
     SynthesizerPanel* synthesizer() const { return mSynthesizer; }
     MasterOutputController* masterOutput() const { return mMaster; }
+    /** The preset popovers, the welcome screen, the guide and pushed messages. */
+    HostScreens* screens() const { return mScreens.get(); }
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -95,6 +100,7 @@ private:
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
+    std::unique_ptr<HostScreens> mScreens;
 };
 
 } // namespace orvane

@@ -28,7 +28,11 @@ NotificationBannerView::NotificationBannerView() : View(Rect(0, 0, width, height
     const float buttonTop = (height - bannerButtonHeight) / 2.0f;
     mIcon = &platform::ui::addOwnedSubview<platform::ui::ImageView>(
         parts, *this, Rect(bannerMargin, (height - bannerIconSize) / 2.0f, bannerIconSize, bannerIconSize));
-    mIcon->setImage(platform::ui::ImageLibrary::shared().image("Icon"));
+    // The program's icon when the library has one; otherwise the well stays plain.
+    if (auto& pictures = platform::ui::ImageLibrary::shared(); pictures.contains(iconPicture))
+        mIcon->setImage(pictures.image(iconPicture));
+    else
+        mIcon->setBackgroundColour(platform::ui::Style::accent.withAlpha(0.6f));
 
     const float dismissX = width - bannerMargin - bannerButtonWidth;
     const float viewX = dismissX - bannerMargin - bannerButtonWidth;

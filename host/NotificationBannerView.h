@@ -22,6 +22,7 @@ class NotificationBannerView final : public platform::ui::View
 public:
     static constexpr float width = 1024.0f;
     static constexpr float height = 64.0f;
+    static constexpr const char* iconPicture = "Icon";
 
     NotificationBannerView();
     ~NotificationBannerView() override;
