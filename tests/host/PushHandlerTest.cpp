@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <iostream>
+#include <sstream>
 
 namespace orvane
 {
@@ -295,8 +297,16 @@ TEST(PushRegistrationOverHttps, AServerWhoseCertificateIsNotTrustedGetsNothing)
     LoopbackHttpsServer server;
     ASSERT_NO_FATAL_FAILURE(server.start());
     HttpsPushSender systemAuthorities;
-    const auto result = sendPushAndWait(systemAuthorities, server.address() + "/v1/device/apns/0a1b", "{}");
+    // What the failure says must not carry the address, which holds the token.
+    std::ostringstream said;
+    auto* const standardError = std::cerr.rdbuf(said.rdbuf());
+    const auto result =
+        sendPushAndWait(systemAuthorities, server.address() + "/v1/device/apns/0a1b2c3d", "{}");
+    std::cerr.rdbuf(standardError);
     EXPECT_TRUE(result.failed());
+    EXPECT_FALSE(said.str().empty());
+    EXPECT_EQ(said.str().find("0a1b2c3d"), std::string::npos) << said.str();
+    EXPECT_FALSE(result.getErrorMessage().contains("0a1b2c3d"));
     const auto captured = juce::JSON::parse(server.readLine());
     EXPECT_FALSE(captured.hasProperty("method")) << juce::JSON::toString(captured);
 }
