@@ -104,10 +104,14 @@ void BeatSyncModuleController::tempoChanged(double beatsPerMinute)
 
 void BeatSyncModuleController::beatSyncButtonPressed()
 {
-    const bool synced = module.toggleSync();
     if (button != nullptr)
-        button->setSelected(synced);
-    if (synced)
+        button->setSelected(!module.isSynced());
+    beatSyncSegmentPressed();
+}
+
+void BeatSyncModuleController::beatSyncSegmentPressed()
+{
+    if (module.toggleSync())
         convertToNote();
     else
         convertToTime();

@@ -52,6 +52,8 @@ public:
     /** Passes the tempo on; a synced knob follows the module's new note value without sending events. */
     void tempoChanged(double beatsPerMinute);
     void beatSyncButtonPressed();
+    /** The two-segment form of the switch: the same, but the button is left as it is. */
+    void beatSyncSegmentPressed();
     void beatSyncValueChanged() { updateBeatSyncLabel(); }
 
 private:

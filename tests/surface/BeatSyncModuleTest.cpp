@@ -130,6 +130,16 @@ TEST_F(BeatSyncControllerFixture, SyncButtonTurnsTheKnobIntoTheNearestNoteValueA
     EXPECT_EQ(label.text(), "0.33 s");
 }
 
+TEST_F(BeatSyncControllerFixture, TheSegmentSwitchesSyncAndLeavesTheButton)
+{
+    knob.setValue(0.125f); // 0.25 s: "1/16" (index 3 of 8)
+    controller.beatSyncSegmentPressed();
+    EXPECT_TRUE(module.isSynced());
+    EXPECT_FALSE(button.isSelected());
+    EXPECT_EQ(module.getIntervalIndex(), 3);
+    EXPECT_EQ(label.text(), "1/16");
+}
+
 TEST_F(BeatSyncControllerFixture, SyncStateRoundTripsThroughTheSettingsDictionary)
 {
     juce::DynamicObject::Ptr dict = new juce::DynamicObject();
