@@ -62,16 +62,16 @@ juce::String KelvorPushHandler::tokenTextFromDescription(const juce::String& des
     return description.trimCharactersAtStart("<>").trimCharactersAtEnd("<>").removeCharacters(" ");
 }
 
-juce::String KelvorPushHandler::registrationBody(const juce::String& token, const Identity& who)
+juce::String KelvorPushHandler::registrationBody(const juce::String& token, const Identity& identity)
 {
     auto app = std::make_unique<juce::DynamicObject>();
-    app->setProperty("name", who.displayName);
-    app->setProperty("app_identifier", who.bundleIdentifier);
+    app->setProperty("name", identity.displayName);
+    app->setProperty("app_identifier", identity.bundleIdentifier);
     auto body = std::make_unique<juce::DynamicObject>();
     body->setProperty("registration_id", token);
     body->setProperty("active", true);
     body->setProperty("app", juce::var(app.release()));
-    body->setProperty("production", who.production);
+    body->setProperty("production", identity.production);
     return juce::JSON::toString(juce::var(body.release()), true);
 }
 

@@ -83,8 +83,8 @@ public:
         banner
     };
 
-    KelvorPushHandler(platform::UserDefaults& defaults, LinkOpener& opener, PushRegistrationSender& sender,
-                      Identity identity);
+    KelvorPushHandler(platform::UserDefaults& userDefaults, LinkOpener& linkOpener,
+                      PushRegistrationSender& registrationSender, Identity who);
     ~KelvorPushHandler();
     KelvorPushHandler(const KelvorPushHandler&) = delete;
     KelvorPushHandler& operator=(const KelvorPushHandler&) = delete;

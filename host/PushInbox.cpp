@@ -5,7 +5,7 @@
 namespace orvane
 {
 
-PushInbox::PushInbox(juce::File folder, Received onReceived)
+PushInbox::PushInbox(const juce::File& folder, Received onReceived)
     : file(folder.getChildFile(fileName)), received(std::move(onReceived)), timer([this] { (void)check(); })
 {
 }

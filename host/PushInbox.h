@@ -22,7 +22,7 @@ public:
 
     using Received = std::function<void(const juce::var& message)>;
 
-    PushInbox(juce::File folder, Received received);
+    PushInbox(const juce::File& folder, Received onReceived);
 
     /** The folder of the program's data where messages are dropped. */
     static juce::File standardFolder();

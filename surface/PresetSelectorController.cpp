@@ -275,7 +275,7 @@ void PresetSelectorController::selectRow(int row)
 
 juce::String PresetSelectorController::loadRandomPreset(juce::Random& random)
 {
-    const auto name =
+    auto name =
         store.getRandomPreset(mMachine, juce::StringArray(panel.presetName()), presetType() == 0, random);
     if (name.isNotEmpty())
         selectRow(currentPresetList().indexOf(name));

@@ -121,7 +121,7 @@ private:
     void didSelectRow(platform::ui::TableView&, platform::ui::IndexPath path) override;
     bool answersSelectedCell() const override { return false; }
     void blackTableViewCellWillDelete(BlackTableViewCell& cell) override;
-    void dismissGetAudioCopyViewController(GetAudioCopyViewController& prompt) override;
+    void dismissGetAudioCopyViewController(GetAudioCopyViewController& shown) override;
     void load(const juce::String& name, bool factory);
     /** Shows the segment without changing the list. */
     void setPresetTypeSegment(int type);
