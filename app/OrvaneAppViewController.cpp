@@ -1,7 +1,9 @@
 #include "app/OrvaneAppViewController.h"
 
 #include "app/VorthelVSAppViewController.h"
+#include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
+#include "host/InterAppInstrumentSelector.h"
 #include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
@@ -9,12 +11,17 @@
 #include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarViewController.h"
 #include "sessions/ContentManager.h"
+#include "surface/DevicePickerPictures.h"
 #include "surface/HostScreens.h"
+#include "surface/OVMachineLoadingView.h"
 #include "surface/OVSurfaceView.h"
+#include "surface/SurfaceGeometry.h"
 #include "synth/panels/VorthelVSController.h"
 #include "ui/controls/PrecisionKnobViewController.h"
 
@@ -27,7 +34,10 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, wistAboutScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen,
+                        routingScreen, machineScreen,  browserScreen, linearScreen,
+                        gridScreen,    soloScreen,     newSongScreen };
+    program.screens.add(wistAboutScreen);
     program.screens.addArray(HostScreens::names());
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -50,6 +60,9 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 OrvaneAppViewController::~OrvaneAppViewController()
 {
     mScreens.reset();
+    mSongBrowser.reset();
+    mDeviceStore.popover.reset();
+    placeholders.clear();
     // The machine views leave the surface before it goes; the panels keep them.
     for (const auto& panel : machines())
         if (auto* machine = panel->machineView())
@@ -130,6 +143,108 @@ void OrvaneAppViewController::viewDidLoad()
     zoomSurfaceIn(0);
 
     setupMidi(hub);
+
+    // The program opens on the song browser (on a first run, on the new-song screen).
+    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->start();
+}
+
+SongBrowserLink* OrvaneAppViewController::songBrowserLink()
+{
+    view();
+    return mSongBrowser.get();
+}
+
+void OrvaneAppViewController::newDevice()
+{
+    if (mDeviceStore.popover == nullptr)
+    {
+        devicePickerPictures::registerPictures(platform::ui::ImageLibrary::shared());
+        mDeviceStore = DeviceStoreController::deviceStoreControllerInPopover(
+            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); });
+    }
+    mDeviceStore.navigation->popToRoot(false);
+    auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
+    const auto anchor =
+        bar != nullptr ? bar->createDevice.frame() : juce::Rectangle<float>(798.0f, 0.0f, 40.0f, 40.0f);
+    auto* from = bar != nullptr ? static_cast<platform::ui::View*>(bar) : &view();
+    mDeviceStore.popover->presentFromRect(anchor, *from, platform::ui::ArrowDirection::any, true);
+}
+
+OVMachineLoadingView* OrvaneAppViewController::getViewForMachineOfClass(const juce::String& className)
+{
+    if (mSurface == nullptr || !machineClassNamed(className).has_value())
+        return nullptr;
+    // The type of the machine the class makes is not known before it is made: a quarter stands in.
+    placeholders.push_back(std::make_unique<OVMachineLoadingView>(className, 3, devices));
+    auto& placeholder = *placeholders.back();
+    const float scale = mSurface->minZoomScale();
+    placeholder.setTransform(juce::AffineTransform::scale(scale));
+    placeholder.imageView().setTransform(juce::AffineTransform::scale(1.0f / scale));
+    placeholder.spinner().setTransform(juce::AffineTransform::scale(1.0f / scale));
+    placeholder.spinner().setHidden(true);
+    return &placeholder;
+}
+
+platform::ui::View* OrvaneAppViewController::getDragSurfaceView()
+{
+    return mSurface.get();
+}
+
+void OrvaneAppViewController::willBeginDraggingMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    if (mDeviceStore.popover != nullptr)
+        mDeviceStore.popover->dismiss(true);
+    if (mBar != nullptr && mBar->controlView() != nullptr)
+        mBar->controlView()->createDevice.setSelected(false);
+    placeholder.setTransform({});
+    mSurface->machineWillBeginDragging(placeholder);
+}
+
+void OrvaneAppViewController::didDragMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    mSurface->machineDidDrag(placeholder);
+}
+
+void OrvaneAppViewController::doneDraggingMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    placeholder.setHitMachineView(mSurface->findMachineThatIntersectsMachine(placeholder));
+    const auto dropped = mSurface->dropMachine(placeholder);
+    const int position = placeholder.surfacePosition();
+    if (dropped != OVSurfaceView::dropPlaced || position < 0)
+    {
+        dropPlaceholder(placeholder);
+        return;
+    }
+    auto* hit =
+        placeholder.hitMachineView() != nullptr ? placeholder.hitMachineView()->controller() : nullptr;
+    const auto className = placeholder.machineClassName();
+    // The machine takes the placeholder's place; panels here load at once, so it need not wait under it.
+    dropPlaceholder(placeholder);
+    if (auto* panel = addDroppedMachine(className, position, hit))
+    {
+        if (auto* machine = panel->machineView())
+            for (auto* cable : mSurface->getCablesForMachine(*machine))
+            {
+                mSurface->bringCableToFront(*cable);
+                cable->pulse();
+            }
+        doneLoading(*panel);
+    }
+}
+
+void OrvaneAppViewController::didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder)
+{
+    doneDraggingMachineFromStore(placeholder);
+}
+
+void OrvaneAppViewController::dropPlaceholder(OVMachineLoadingView& placeholder)
+{
+    placeholder.removeFromSuperview();
+    placeholders.erase(std::remove_if(placeholders.begin(), placeholders.end(),
+                                      [&placeholder](const auto& each)
+                                      { return each.get() == &placeholder; }),
+                       placeholders.end());
 }
 
 void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const juce::String& sourceName)
@@ -172,6 +287,10 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
 
 bool OrvaneAppViewController::show(const juce::String& name)
 {
+    if (mSongBrowser != nullptr && showSongScreen(name))
+        return true;
+    if (mSongBrowser != nullptr)
+        mSongBrowser->hide();
     if (name == settingsScreen)
     {
         // As the bar's settings button opens them.
@@ -193,7 +312,7 @@ bool OrvaneAppViewController::show(const juce::String& name)
         // As the master's buttons, the welcome screen and a pushed message open them; the master's screen
         // shows for its popovers.
         if (name == HostScreens::presetsScreen || name == HostScreens::presetSaveScreen)
-            zoomSurfaceIn(std::max(0, mMaster->surfacePosition()) / 4);
+            zoomSurfaceIn(SurfaceGeometry::screenOfPosition(std::max(0, mMaster->surfacePosition())));
         if (name == HostScreens::presetsScreen)
             mMaster->presetButton().sendActions(platform::ui::Control::touchUpInside);
         else if (name == HostScreens::presetSaveScreen)
@@ -208,34 +327,70 @@ bool OrvaneAppViewController::show(const juce::String& name)
                 "https://ivorthelvs.example.org/news");
         return true;
     }
-    if (name != surfaceScreen || mSurface == nullptr)
+    if (name == pickerScreen || name == detailScreen)
+    {
+        newDevice();
+        if (name == detailScreen && devicePicker() != nullptr)
+        {
+            devicePicker()->openDevice(0, 0);
+            platform::ui::Animator::finishAll();
+        }
+        return true;
+    }
+    if (mSurface == nullptr)
+        return false;
+    if (name == machineScreen)
+    {
+        const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;
+        const int position = machine != nullptr ? machine->surfacePosition() : -1;
+        if (position < 0)
+            return false;
+        zoomSurfaceIn(SurfaceGeometry::screenOfPosition(position));
+        return true;
+    }
+    if (name != surfaceScreen && name != routingScreen)
         return false;
     zoomSurfaceOut();
+    // As the bar's route button does it.
+    if (name == routingScreen && mBar != nullptr)
+        mBar->route();
+    return true;
+}
+
+bool OrvaneAppViewController::showSongScreen(const juce::String& name)
+{
+    if (name == newSongScreen)
+    {
+        mSongBrowser->showNewSong();
+        return true;
+    }
+    if (name != browserScreen && name != linearScreen && name != gridScreen && name != soloScreen)
+        return false;
+    mSongBrowser->showSongBrowser();
+    auto& tiles = mSongBrowser->songBrowser().songDetail().documentBrowser();
+    auto* item = tiles.getItemAtIndex(tiles.selectedItemIndex());
+    if (name == gridScreen)
+    {
+        if (item != nullptr)
+            tiles.swapLayoutMode(DocumentLayoutModeGrid, *item);
+        else
+            tiles.setLayoutMode(DocumentLayoutModeGrid);
+    }
+    else if (name == soloScreen && item != nullptr)
+        tiles.swapLayoutMode(DocumentLayoutModeSolo, *item);
     return true;
 }
 
 void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)
 {
-    if (mSurface == nullptr)
-        return;
-    // The screen's centre moves to the surface's: that screen fills the root view below the bar.
-    const auto offset =
-        mSurface->bounds().getCentre() - OVSurfaceView::getRectForScreenAtIndex(screenIndex).getCentre();
-    mSurface->setTransform(juce::AffineTransform::translation(offset));
-    mSurface->setIsZoomedOut(false);
-    if (mBar != nullptr)
-        mBar->showTransportMode(mBar->transportMode(), true, false);
+    if (mSurface != nullptr)
+        mSurface->showScreenAtIndex(screenIndex, false);
 }
 
 void OrvaneAppViewController::zoomSurfaceOut()
 {
-    if (mSurface == nullptr)
-        return;
-    const float scale = mSurface->minZoomScale();
-    mSurface->setTransform(juce::AffineTransform::scale(scale));
-    mSurface->showSurface();
-    if (mBar != nullptr)
-        mBar->showTransportMode(mBar->transportMode(), false, false);
+    if (mSurface != nullptr)
+        mSurface->showSurface(false);
 }
 
 } // namespace orvane

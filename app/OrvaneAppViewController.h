@@ -4,6 +4,8 @@
 #include "app/StartingMachines.h"
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/orvaneViewController.h"
+#include "surface/DeviceStoreController.h"
+#include "surface/DeviceStoreControllerDelegate.h"
 
 #include <memory>
 #include <optional>
@@ -25,13 +27,15 @@ class TransportBarViewController;
 class MidiManager;
 class OVDeviceManager;
 class SynthesizerPanel;
+class SongBrowserShell;
 
 /** The modular host's root controller: the transport first, the master output and a synthesizer made from
     the device catalogue's record, wired as the host wires machines and played through the shared audio
     output. External MIDI goes to the current machine, as the host routes it. Main thread. */
 class OrvaneAppViewController final : public orvaneViewController,
                                       public ProgramRoot,
-                                      public AudioOutputDelegate
+                                      public AudioOutputDelegate,
+                                      public DeviceStoreControllerDelegate
 {
 public:
     /** The host program: "orvane". */
@@ -45,14 +49,28 @@ public:
     ~OrvaneAppViewController() override;
 
     /** The kind of machine the catalogue names by its class, or none for a class this program cannot make. */
-    std::optional<MachineClass> machineClassNamed(const juce::String& className);
+    std::optional<MachineClass> machineClassNamed(const juce::String& className) override;
 
     /** The screen "--show" names for the whole surface zoomed out. */
     static constexpr const char* surfaceScreen = "surface";
+    /** The screens "--show" names for the zoomed-out surface in routing mode, and for the synthesizer's
+        screen at full size. */
+    static constexpr const char* routingScreen = "routing";
+    static constexpr const char* machineScreen = "machine";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
     /** The screen "--show" names for the sync link's about page, opened from the session settings. */
     static constexpr const char* wistAboutScreen = "wist-about";
+    /** The screens "--show" names for the device picker and the first device's detail page. */
+    static constexpr const char* pickerScreen = "picker";
+    static constexpr const char* detailScreen = "detail";
+    /** The screens "--show" names for the song browser (its tiles in the strip, the grid and one alone) and
+        the new-song screen. */
+    static constexpr const char* browserScreen = "browser";
+    static constexpr const char* linearScreen = "linear";
+    static constexpr const char* gridScreen = "grid";
+    static constexpr const char* soloScreen = "solo";
+    static constexpr const char* newSongScreen = "newsong";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -64,6 +82,9 @@ public:
     MasterOutputController* masterOutput() const { return mMaster; }
     /** The preset popovers, the welcome screen, the guide and pushed messages. */
     HostScreens* screens() const { return mScreens.get(); }
+    /** The song browser over the root view; exists once the view has loaded. */
+    SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
+    SongBrowserLink* songBrowserLink() override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -80,11 +101,29 @@ public:
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 
+    /** The bar's new-device button: the picker, made once and kept, from its list. */
+    void newDevice() override;
+    DeviceStoreController* devicePicker() const { return mDeviceStore.picker.get(); }
+
+    // DeviceStoreControllerDelegate
+    MachineViewController* addMachineFromStoreOfClass(const juce::String& className) override
+    {
+        return orvaneViewController::addMachineFromStoreOfClass(className);
+    }
+    OVMachineLoadingView* getViewForMachineOfClass(const juce::String& className) override;
+    platform::ui::View* getDragSurfaceView() override;
+    void willBeginDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+    void didDragMachineFromStore(OVMachineLoadingView& placeholder) override;
+    void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+    void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+
     /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
 
 protected:
+    /** Opens one of the song screens for "--show"; false for another name. */
+    bool showSongScreen(const juce::String& name);
     void loadView() override;
     void viewDidLoad() override;
 
@@ -101,6 +140,11 @@ private:
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
     std::unique_ptr<HostScreens> mScreens;
+    DeviceStoreController::InPopover mDeviceStore;
+    /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
+    std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
+    void dropPlaceholder(OVMachineLoadingView& placeholder);
+    std::unique_ptr<SongBrowserShell> mSongBrowser;
 };
 
 } // namespace orvane

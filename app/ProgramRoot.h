@@ -18,6 +18,7 @@ class AudioOutput;
 class MidiManager;
 class Transport;
 class orvaneViewController;
+class SongBrowserLink;
 
 /** What the application shell needs of a program's root controller: its view, the life cycle, and what the
     status lines and the screenshot watch. Main thread only. */
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] virtual bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) = 0;
     /** Opens the named screen over the root view for a screenshot; false for a name it does not know. */
     virtual bool show(const juce::String& name) = 0;
+    /** The program's song browser, which opens sessions and comes back when one closes; null for none. */
+    virtual SongBrowserLink* songBrowserLink() { return nullptr; }
 };
 
 /** One program made from the shared libraries: its names, the screens "--show" opens, and its root

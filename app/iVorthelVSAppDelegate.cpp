@@ -160,6 +160,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     mViewController = program.makeRoot(MidiManager::sharedInstance(), platform::UserDefaults::standard(),
                                        platform::MainThreadQueue::messageManager(), audioOutput.get());
     mWindow->rootView().addSubview(mViewController->rootController().view());
+    if (auto* link = mViewController->songBrowserLink())
+        songBrowserInstallation = std::make_unique<SongBrowserLink::Installation>(*link);
 
     firstFrameWatcher = std::make_unique<FirstFrameWatcher>(
         [this]
@@ -297,6 +299,25 @@ void iVorthelVSAppDelegate::watchMasterMeter()
     meterWatch->startTimer(meterWatchIntervalMs);
 }
 
+void iVorthelVSAppDelegate::showSongBrowser()
+{
+    if (auto* link = mViewController != nullptr ? mViewController->songBrowserLink() : nullptr)
+        link->showSongBrowser();
+}
+
+void iVorthelVSAppDelegate::showSongBrowserWithView(std::unique_ptr<platform::ui::View> cover,
+                                                    std::function<void()> completion)
+{
+    if (auto* link = mViewController != nullptr ? mViewController->songBrowserLink() : nullptr)
+        link->showSongBrowserWithView(std::move(cover), std::move(completion));
+}
+
+void iVorthelVSAppDelegate::beginShowTableWithSession(std::shared_ptr<OVSession> session)
+{
+    if (auto* link = mViewController != nullptr ? mViewController->songBrowserLink() : nullptr)
+        link->beginShowTableWithSession(std::move(session));
+}
+
 void iVorthelVSAppDelegate::shutdown()
 {
     // A refused copy started nothing and must write nothing.
@@ -307,6 +328,7 @@ void iVorthelVSAppDelegate::shutdown()
     if (audioOutput != nullptr)
         audioOutput->stop();
     // The controller's view leaves the window with it, before the window goes.
+    songBrowserInstallation.reset();
     mViewController.reset();
     mWindow.reset();
     firstFrameWatcher.reset();

@@ -4,6 +4,7 @@
 #include "app/ApplicationWindow.h"
 #include "app/ProgramRoot.h"
 #include "app/PushHandler.h"
+#include "host/SongBrowserLink.h"
 #include "platform/InstanceLock.h"
 #include "platform/QuitSignals.h"
 
@@ -66,6 +67,12 @@ public:
         return mViewController != nullptr ? &mViewController->rootController() : nullptr;
     }
 
+    // The song browser of a program that has one (the modular host): opening a session from it, and coming
+    // back to it when the session commands close one. Nothing happens in a program without one.
+    void showSongBrowser();
+    void showSongBrowserWithView(std::unique_ptr<platform::ui::View> cover, std::function<void()> completion);
+    void beginShowTableWithSession(std::shared_ptr<OVSession> session);
+
     /** Nothing on this system copies the user's files to a device backup: true when the path exists. */
     static bool markAsDoNotBackup(const juce::File& path) { return path.exists(); }
 
@@ -92,6 +99,8 @@ private:
     std::unique_ptr<AudioOutput> audioOutput;
     std::unique_ptr<ApplicationWindow> mWindow;
     std::unique_ptr<ProgramRoot> mViewController;
+    /** Makes the program's song browser the one the host's commands reach. */
+    std::unique_ptr<SongBrowserLink::Installation> songBrowserInstallation;
     std::unique_ptr<juce::Component> firstFrameWatcher;
     std::unique_ptr<juce::Timer> meterWatch;
     bool meterMoved = false;

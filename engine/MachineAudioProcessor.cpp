@@ -304,7 +304,11 @@ void MachineAudioProcessor::applyPendingLoopEdit() noexcept
         return;
     edit->result = edit->apply(edit->context);
     if (edit->result == 0)
+    {
         numLoopEditsByBlock.fetch_add(1);
+        if (edit->changesLoops)
+            ++loopsRevision;
+    }
     publishListSizes();
     edit->done.store(true, std::memory_order_release);
 }
@@ -329,6 +333,8 @@ int MachineAudioProcessor::applyDirectly(LoopEdit& edit)
 {
     const juce::ScopedLock sl(sequenceLock);
     const int result = edit.apply(edit.context);
+    if (result == 0 && edit.changesLoops)
+        ++loopsRevision;
     publishListSizes();
     return result;
 }
@@ -375,9 +381,10 @@ int MachineAudioProcessor::runLoopEdit(LoopEdit& edit)
     }
 }
 
-template <typename Apply> int MachineAudioProcessor::editLoops(Apply& apply)
+template <typename Apply> int MachineAudioProcessor::editLoops(Apply& apply, bool changesLoops)
 {
     LoopEdit edit;
+    edit.changesLoops = changesLoops;
     edit.context = &apply;
     edit.apply = [](void* context) { return (*static_cast<Apply*>(context))(); };
     return runLoopEdit(edit);
@@ -834,6 +841,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, const MidiBytes& m, int sa
         pendingNoteOffs.addEvent(noteOff, static_cast<int>(std::trunc(q + 1.0f)));
 
         sequences[static_cast<size_t>(target)].notes.addEvent(m, time);
+        ++loopsRevision;
         postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
         ++recordedInPass;
         return;
@@ -859,6 +867,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, const MidiBytes& m, int sa
     if (m.isPitchWheel())
     {
         sequence.notes.addEvent(m, time);
+        ++loopsRevision;
         return;
     }
 
@@ -879,6 +888,7 @@ void MachineAudioProcessor::recordEvent(Transport& t, const MidiBytes& m, int sa
                 time = std::max(0.0f, q);
             }
             sequence.notes.addEvent(m, time);
+            ++loopsRevision;
         }
         else if (recordControllersAsInitial.load())
         {
@@ -893,6 +903,7 @@ void MachineAudioProcessor::writePendingNoteOff(const juce::MidiMessageMetadata&
     const MidiMessage noteOff(pending.getMessage());
     const int target = juce::jlimit(0, numSequences - 1, static_cast<int>(noteOff.getVelocity()));
     sequences[static_cast<size_t>(target)].notes.addNoteOff(MidiMessage(noteOff, pending.samplePosition));
+    ++loopsRevision;
     postMessageToUI(EngineMessage::stamped(EngineMessage::recordedEvent()));
 }
 
@@ -1548,6 +1559,55 @@ float MachineAudioProcessor::copyLoop(int index, MidiMessageSequence& notes, Mid
     return length;
 }
 
+std::uint64_t MachineAudioProcessor::copyLoopNotesAtBoundary(int index, MidiMessageSequence& notes)
+{
+    notes.clear();
+    if (!isValidSequenceIndex(index))
+        return 0;
+    std::uint64_t revision = 0;
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this, index, &notes, &revision]
+    {
+        const auto& source = sequences[static_cast<size_t>(index)].notes;
+        const int needed = roomForNotesCopy(source.getNumEvents());
+        if (notes.getRoom() < needed || !notes.copyWithinRoom(source))
+            return needed;
+        revision = loopsRevision;
+        return 0;
+    };
+    for (int lacked = 0;;)
+    {
+        notes.clear();
+        notes.ensureStorageAllocated(preparedNotesRoom(index, lacked));
+        lacked = editLoops(apply, false);
+        if (lacked == 0)
+            break;
+    }
+    notes.updateMatchedPairs();
+    return revision;
+}
+
+std::uint64_t MachineAudioProcessor::replaceLoopNotesIfUnchanged(int index, MidiMessageSequence& notes,
+                                                                 std::uint64_t revision)
+{
+    if (!isValidSequenceIndex(index))
+        return 0;
+    // Room for recording is made here, so the block only swaps.
+    notes.ensureStorageAllocated(notes.getNumEvents() + Sequence::notesRoom);
+    std::uint64_t newRevision = 0;
+    const std::lock_guard<std::mutex> editing(loopEditMutex);
+    auto apply = [this, index, &notes, revision, &newRevision]
+    {
+        if (loopsRevision != revision)
+            return 0;
+        sequences[static_cast<size_t>(index)].notes.swapWith(notes);
+        newRevision = ++loopsRevision;
+        return 0;
+    };
+    editLoops(apply, false);
+    return newRevision;
+}
+
 void MachineAudioProcessor::quantizeSequenceNotes(int index, double grid, double amount)
 {
     if (!isValidSequenceIndex(index) || !(grid > 0.0))
@@ -1790,6 +1850,7 @@ void MachineAudioProcessor::eraseRecordWindow(MidiMessageSequence& events, doubl
     {
         events.updateMatchedPairs();
         events.sort();
+        ++loopsRevision;
         resumeIndex = 0;
     }
 }

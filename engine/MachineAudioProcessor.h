@@ -197,6 +197,19 @@ public:
         flags (tests, and the interface between edits). */
     bool hasAutomation(int sequenceIndex, int controllerNumber, int channel) const;
 
+    // For an editor that keeps its own copy of a loop's notes and hands whole lists back. Every change the
+    // block or an operation makes to any loop's notes moves one revision on; the editor's copy is current
+    // while the revision it was taken at still holds.
+    /** A copy of a loop's notes (pairs linked), made at a block boundary like the other operations, so the
+        loop is never held from this side; returns the revision it belongs to (0 for an index outside). */
+    std::uint64_t copyLoopNotesAtBoundary(int index, MidiMessageSequence& notes);
+    /** Swaps the list in as the loop's notes at a block boundary, only while the loops are still at the
+        revision; the old list comes back in notes, to be freed by the caller. Returns the new revision, or
+        0 when the loops had moved on (nothing swapped, notes unchanged). */
+    std::uint64_t replaceLoopNotesIfUnchanged(int index, MidiMessageSequence& notes, std::uint64_t revision);
+    /** The loops' revision now; any thread. */
+    std::uint64_t getLoopsRevision() const noexcept { return loopsRevision.load(std::memory_order_acquire); }
+
     /** Held by the block while it plays and records; main-thread code that edits a loop's lists directly
         (the piano roll, the MIDI file reader) holds it too, briefly, and calls none of the sequence
         operations meanwhile: one may wait for a block that cannot take the lock. */
@@ -355,12 +368,14 @@ private:
         int (*apply)(void* context) = nullptr;
         void* context = nullptr;
         int result = 0;
+        /** Off for an edit that only reads, or moves the revision itself. */
+        bool changesLoops = true;
         std::atomic<bool> done{ false };
     };
 
     /** Applies the callable (int () returning as LoopEdit::apply) to the loops at a block boundary, or
         directly when no block runs; call with loopEditMutex held. Returns the callable's result. */
-    template <typename Apply> int editLoops(Apply& apply);
+    template <typename Apply> int editLoops(Apply& apply, bool changesLoops = true);
     int runLoopEdit(LoopEdit& edit);
     bool noBlockRunsElsewhere() const noexcept;
     int applyDirectly(LoopEdit& edit);
@@ -424,6 +439,8 @@ private:
     juce::String name;
 
     juce::CriticalSection sequenceLock;
+    /** The loops' notes revision: moved by the block and the operations, under the sequence lock. */
+    std::atomic<std::uint64_t> loopsRevision{ 1 };
     std::mutex loopEditMutex;
     std::atomic<LoopEdit*> pendingLoopEdit{ nullptr };
     std::atomic<std::thread::id> lastBlockThread{ std::thread::id() };

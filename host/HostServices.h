@@ -15,6 +15,7 @@ namespace orvane
 {
 
 class OVMachinePortView;
+class OVMachineView;
 
 /** What the root controller asks of the machine surface: cables drawn between jacks, and sleep. The
     stand-alone application has no surface, so the null one below stands in.
@@ -50,8 +51,16 @@ public:
     virtual void showSurface() {}
     virtual bool isSwipeModeEnabled() const { return false; }
     virtual void toggleSwipeMode() {}
+    /** Routing mode on or off. */
+    virtual void toggleRoute() {}
     /** A swipe over the learn layer: the next screen in its direction. */
     virtual void swipeDetected(platform::ui::SwipeRecognizer& /*swipe*/) {}
+
+    /** Puts a machine at the first free position, screen by screen: its position, or -1 when none is free
+        (or there are no screens). */
+    virtual int placeMachine(OVMachineView& /*machine*/) { return -1; }
+    /** Puts a machine at a position; false when it cannot stand there. */
+    virtual bool placeMachine(OVMachineView& /*machine*/, int /*position*/) { return false; }
 };
 
 class NullMachineSurface final : public MachineSurface
@@ -71,6 +80,8 @@ public:
     virtual void updateMidiLearnSources() = 0;
     /** Presses the bar's route button: routing mode goes off when it was on. */
     virtual void route() {}
+    /** The surface's routing or swipe mode changed: the buttons show it. */
+    virtual void updateButtonStates(bool /*animated*/) {}
 };
 
 class NullTransportBarLink final : public TransportBarLink

@@ -202,6 +202,10 @@ public:
     virtual void midiClock(int /*tick*/) {}
     virtual void didConnectPort(OVMachinePortView& /*port*/) {}
     virtual void didDisconnectPort(OVMachinePortView& /*port*/) {}
+    /** The surface is about to show one screen at full size (true) or every screen (false). */
+    virtual void willZoomIn(bool /*zoomingIn*/) {}
+    /** A swipe is about to bring the screen with that index into view. */
+    virtual void willSwipeToScreen(int /*screenIndex*/) {}
     virtual void willSleep() {}
     virtual void willAwake() {}
     virtual void beginScreenshot() {}

@@ -101,46 +101,6 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     return panel;
 }
 
-void orvaneViewController::removeMachine(MachineViewController& panel, bool /*restorable*/)
-{
-    const auto found = std::find_if(machineList.begin(), machineList.end(),
-                                    [&panel](const auto& each) { return each.get() == &panel; });
-    if (found == machineList.end())
-        return;
-
-    const auto index = int(std::distance(machineList.begin(), found));
-    const auto className = classNames[index];
-    if (auto* view = panel.machineView(); view != nullptr)
-    {
-        for (auto* port : view->ports())
-            if (auto* peer = port->connectedTo(); peer != nullptr)
-                surface->removeRoute(*port, *peer);
-        if (auto* parent = view->getParentComponent(); parent != nullptr)
-            parent->removeChildComponent(view);
-    }
-
-    auto* payload = new juce::DynamicObject();
-    payload->setProperty(kMachineClass, className);
-    platform::ui::NotificationCenter::defaultCenter().post(kOVDidRemoveMachine, this, juce::var(payload));
-
-    const auto node = panel.node();
-    panel.removeFromTable();
-    if (node != nullptr)
-        graph().removeNode(node->nodeID);
-    if (current == &panel)
-        current = nullptr;
-    classNames.remove(index);
-    machineList.erase(found);
-}
-
-void orvaneViewController::showGrid(bool show, bool fullsize, bool /*animated*/)
-{
-    if (mFullGridView != nullptr)
-        mFullGridView->setVisible(show && fullsize);
-    if (mQuarterGridView != nullptr)
-        mQuarterGridView->setVisible(show && !fullsize);
-}
-
 void orvaneViewController::joinTransport(MachineViewController& panel, MachineAudioProcessor* processor)
 {
     panel.setTransport(mTransport);

@@ -11,9 +11,11 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "surface/OVSurfaceViewDelegate.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::ui
@@ -30,6 +32,8 @@ class MidiLearnViewController;
 class MidiManager;
 class OVDeviceManager;
 class OVMachinePortView;
+class HistoryItem;
+class HistoryManager;
 class Transport;
 
 /** Posted (sender: the root controller) after a machine joins; its payload names the class. */
@@ -64,6 +68,7 @@ class orvaneViewController : public platform::ui::ViewController,
                              public MidiManagerMonitorDelegate,
                              public MachineRouter,
                              public MachineRoster,
+                             public OVSurfaceViewDelegate,
                              private MidiLearnObserver
 {
 public:
@@ -86,10 +91,73 @@ public:
     /** Makes, wires and keeps one machine of the class; the new panel becomes currentMachine. */
     MachineViewController& addMachineOfClass(const MachineClass& machineClass);
     /** Takes the machine off the table: its cables, its node and its view go, and the panel with them.
-        A restorable removal leaves an undo entry that brings it back. */
+        The machine that fed it then feeds the one it fed. A restorable removal first leaves an undo entry
+        that brings it back with its cables, settings and sequences. */
     virtual void removeMachine(MachineViewController& panel, bool restorable);
     /** The grid over the surface while a machine is dragged: the full grid or the quarter grid. */
     virtual void showGrid(bool show, bool fullsize, bool animated);
+
+    // Surface editing (orvaneViewControllerEditing.cpp) ---------------------------------------------------
+    /** The keys of the records that undo entries of added and removed machines keep. */
+    struct RecordKeys
+    {
+        static constexpr const char* surfacePosition = "surface_position";
+        static constexpr const char* routes = "routes";
+        static constexpr const char* midi = "midi";
+        static constexpr const char* settings = "settings";
+        static constexpr const char* machineClass = "machine_class";
+        static constexpr const char* screen = "screen";
+        static constexpr const char* fromSurfacePosition = "from_surface_position";
+        static constexpr const char* fromPortNumber = "from_port_number";
+        static constexpr const char* toSurfacePosition = "to_surface_position";
+        static constexpr const char* toPortNumber = "to_port_number";
+    };
+    static constexpr const char* deleteEntryPrefix = "Delete ";
+    static constexpr const char* addEntryPrefix = "Add ";
+    static constexpr double gridFadeDuration = 0.2;
+
+    /** The kinds of machine this controller can make, by class name; none by default. A name outside it
+        makes nothing, so a stored record cannot ask for an arbitrary class. */
+    virtual std::optional<MachineClass> machineClassNamed(const juce::String& className);
+
+    /** Undo entries go to this history from now on (the shared one until then). */
+    void setHistory(HistoryManager& newHistory) { mHistory = &newHistory; }
+    HistoryManager& history() const;
+
+    /** Adds a machine of the class at the first free position, screen by screen, with an "Add" entry; with
+        no free position (or an unknown class) nothing stays and nothing is recorded. */
+    MachineViewController* addMachineFromStoreOfClass(const juce::String& className);
+    /** Makes a machine dropped at a surface position: placed there, cabled to the machine it was dropped on
+        (or by its own rule), recorded as an "Add" entry with its cables. Nullptr for an unknown class. The
+        panel stays loading until doneLoading. */
+    MachineViewController* addDroppedMachine(const juce::String& className, int surfacePosition,
+                                             MachineViewController* droppedOn);
+    bool isLoading(const MachineViewController& panel) const;
+    void doneLoading(const MachineViewController& panel);
+
+    /** Undo of an addition: the machine at the recorded position goes, unrecorded. */
+    void undoMachineAdd(HistoryItem& entry);
+    /** Redo of an addition, undo of a removal: the recorded class comes back at its position with the
+        cables, settings and sequences the record holds. */
+    void redoMachineAdd(HistoryItem& entry);
+    /** Only a machine of the recorded class, unplaced. */
+    void undoMachineRemove(HistoryItem& entry);
+
+    /** A record per cable touching the machine, each from an output jack to an input jack. */
+    juce::Array<juce::var> routeRecordsFor(const MachineViewController& panel) const;
+    /** The names of the machines worth telling about a shared session: all but the transport and master
+        output, spaces removed. */
+    juce::StringArray interestingDeviceNames() const;
+
+    // OVSurfaceViewDelegate
+    void surfaceWillZoomOut(OVSurfaceView& surface) override;
+    void surfaceWillZoomIntoScreen(OVSurfaceView& surface, int screen) override;
+    void surfaceWillSwipeToScreen(OVSurfaceView& surface, int screen) override;
+    void surfaceDidUpdateRoutingMode(OVSurfaceView& surface) override;
+    void surfaceDidUpdateSwipeMode(OVSurfaceView& surface) override;
+
+    /** The bar's new-device button: the full host opens its device picker. */
+    virtual void newDevice() {}
 
     /** Connects the output port's pair to the input port's pair, whichever order the ports come in; a
         connection already there is kept, and the surface draws a cable only for a new pair. */
@@ -111,6 +179,7 @@ public:
 
     // MachineRoster
     juce::StringArray machineClassNames() const override { return classNames; }
+    OVDeviceManager& deviceCatalogue() const { return catalogue; }
 
     const std::vector<std::unique_ptr<MachineViewController>>& machines() const { return machineList; }
     MachineViewController* currentMachine() const { return current; }
@@ -165,6 +234,8 @@ public:
     /** The zoom command: zooms the surface out to every screen. */
     virtual void didZoom(platform::ui::Control& sender);
     void toggleSwipeMode() { surface->toggleSwipeMode(); }
+    /** The route button: the surface's routing mode goes on or off. */
+    void toggleRoute() { surface->toggleRoute(); }
     /** The swipe-mode button: it flips at once, then the surface's swipe mode. */
     void swipeModeToggle(platform::ui::Button& button);
     /** The picture of the layer's swipe-mode button while swipe mode is on. */
@@ -258,6 +329,9 @@ private:
 
     juce::StringArray classNames;
     MachineViewController* current = nullptr;
+    HistoryManager* mHistory = nullptr;
+    /** Panels dropped from the picker whose loading has not finished. */
+    std::vector<const MachineViewController*> mMachinesLoading;
     MachineViewController* mTransportViewController = nullptr;
     Transport* mTransport = nullptr;
     MidiManager* hub = nullptr;

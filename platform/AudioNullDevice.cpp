@@ -21,8 +21,7 @@ public:
         while (!threadShouldExit())
         {
             device.runDueCycles();
-            const double waitSeconds = device.pacer.secondsUntilNextCycle(absoluteTime());
-            wait(std::max(1, static_cast<int>(std::ceil(waitSeconds * 1000.0))));
+            wait(static_cast<int>(std::ceil(device.secondsToSleep(absoluteTime()) * 1000.0)));
         }
     }
 
@@ -85,6 +84,11 @@ int AudioNullDevice::runDueCycles()
     for (int i = 0; i < due; ++i)
         runOneCycle();
     return due;
+}
+
+double AudioNullDevice::secondsToSleep(double nowSeconds) const
+{
+    return pacer.secondsUntilNextCycle(nowSeconds) + (cyclesPerWake - 1) * pacer.cycleSeconds();
 }
 
 void AudioNullDevice::runOneCycle()

@@ -29,6 +29,9 @@ public:
 
     static constexpr double defaultSampleRate = 44100.0;
     static constexpr int defaultFrames = 512;
+    /** Nobody hears this device, so its thread wakes once for this many cycles and runs them together: a
+        quarter of the wake-ups of an idle program, the same frames per second. */
+    static constexpr int cyclesPerWake = 4;
 
     AudioNullDevice(AudioDeviceCallback& callback, int numInputs, int numOutputs,
                     Threading threading = Threading::ownThread, double sampleRate = defaultSampleRate,
@@ -47,6 +50,10 @@ public:
     int runDueCycles();
 
     int getNumFrames() const noexcept { return numFrames; }
+
+    /** Seconds the device's thread sleeps from nowSeconds: until the last of cyclesPerWake cycles from the
+        next one is due. */
+    double secondsToSleep(double nowSeconds) const;
 
 private:
     class CycleThread;

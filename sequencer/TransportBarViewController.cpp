@@ -306,7 +306,13 @@ void TransportBarViewController::connectButtons(TransportControlView& bar)
     on(bar.history, [this, &bar] { historyPressed(bar.history); });
     on(bar.settings, [this, &bar] { settingsBtnPressed(bar.settings); });
     on(bar.route, [this] { route(); });
-    on(bar.createDevice, [&bar] { bar.createDevice.setSelected(!bar.createDevice.isSelected()); });
+    on(bar.createDevice,
+       [this, &bar]
+       {
+           bar.createDevice.setSelected(!bar.createDevice.isSelected());
+           if (auto* root = orvane())
+               root->newDevice();
+       });
     on(bar.swipe,
        [this, &bar]
        {
@@ -577,6 +583,8 @@ void TransportBarViewController::route()
 {
     if (auto* bar = mTransportControlView.get())
         bar->route.setSelected(!bar->route.isSelected());
+    if (auto* root = orvane())
+        root->toggleRoute();
 }
 
 //==============================================================================

@@ -80,7 +80,7 @@ public:
     int transportMode() const { return mTransportMode; }
     bool isZoomed() const { return mIsZoomed; }
     TransportControlView* controlView() const { return mTransportControlView.get(); }
-    void updateButtonStates(bool animated);
+    void updateButtonStates(bool animated) override;
     void updateSessionButton();
 
     // Trash ---------------------------------------------------------------------------------------------

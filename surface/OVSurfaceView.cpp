@@ -1,9 +1,13 @@
 #include "surface/OVSurfaceView.h"
 
+#include "host/HistoryItem.h"
+#include "host/HistoryManager.h"
 #include "host/MachineViewController.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "host/orvaneViewController.h"
+#include "sequencer/TransportBarViewController.h"
+#include "surface/OVMachineLoadingView.h"
 
 #include <algorithm>
 
@@ -31,6 +35,11 @@ OVScreenView* screenOf(const OVMachineView& machine)
     return dynamic_cast<OVScreenView*>(machine.screen());
 }
 
+bool isLoadingView(const OVMachineView& machine)
+{
+    return dynamic_cast<const OVMachineLoadingView*>(&machine) != nullptr;
+}
+
 } // namespace
 
 OVSurfaceView::OVSurfaceView()
@@ -46,6 +55,10 @@ OVSurfaceView::OVSurfaceView(orvaneViewController& orvane) : mOrvane(&orvane)
 
 OVSurfaceView::~OVSurfaceView()
 {
+    // Records of this surface's moves and cables would call it after it has gone.
+    for (int i = mHistory->getItemCount() - 1; i >= 0; --i)
+        if (auto item = mHistory->getItem(i); item != nullptr && item->target() == this)
+            mHistory->removeItem(*item);
     if (mOrvane != nullptr)
         mOrvane->clearSurface(*this);
     for (const auto& cable : mCables)
@@ -54,6 +67,7 @@ OVSurfaceView::~OVSurfaceView()
 
 void OVSurfaceView::setUp()
 {
+    mHistory = &HistoryManager::sharedHistoryManager();
     setFrame(SurfaceGeometry::surfaceBounds());
     setBackgroundColour(juce::Colours::transparentBlack);
     for (int i = 0; i < SurfaceGeometry::screenCount; ++i)
@@ -77,6 +91,7 @@ void OVSurfaceView::setUp()
     mDragWire.setImageRadius(dragWireImageRadius);
     mRoutingLayer.addSubview(mDragWire);
     mDragWire.reset();
+    setUpGestures();
 }
 
 Rect OVSurfaceView::frameInSurface(const View& view) const
@@ -379,61 +394,198 @@ void OVSurfaceView::willSleep()
         machineDidEndDragging(*mDragDevice);
 }
 
-bool OVSurfaceView::canDragMachine(OVMachineView&)
+bool OVSurfaceView::canDragMachine(OVMachineView& machine)
 {
-    return mIsDeviceDraggingEnabled && mIsZoomedOut;
+    if (isLoadingView(machine) || !mIsDeviceDraggingEnabled)
+        return false;
+    return !mIsDragging || mDragDevice == &machine;
 }
 
 void OVSurfaceView::machineWillBeginDragging(OVMachineView& machine)
 {
-    mDragDevice = &machine;
     mIsDragging = true;
-    mDragDeviceStartingRect = machine.frame();
-    hideCablesForMachine(machine);
-    // Over every screen while it moves.
-    machine.setFrame(frameInSurface(machine));
+    mDragDevice = &machine;
     machine.showShadow(false);
+    if (mOrvane != nullptr)
+        mOrvane->showGrid(true, machine.type() != OVMachineView::masterOutputType, true);
+    if (machine.screen() != nullptr)
+        mDragDeviceStartingRect = machine.frame();
+
+    auto* bar = transportBar();
+    const auto* panel = machine.controller();
+    const bool neverDelete = panel != nullptr && mOrvane != nullptr &&
+                             mOrvane->deviceCatalogue().isDeviceNeverDelete(panel->machineClassName());
+    if (bar != nullptr && !neverDelete)
+        bar->showTrashView(true, true);
+
+    // Over every screen while it moves, where it stands now on the display.
+    const auto frame = frameInSurface(machine);
     addSubview(machine);
-    bringSubviewToFront(mRoutingLayer);
+    machine.setFrame(frame);
+    machine.setDelegate(this);
+    if (auto* parent = superview(); parent != nullptr && bar != nullptr && bar->view().superview() == parent)
+        parent->bringSubviewToFront(*this);
+    hideCablesForMachine(machine);
 }
 
-void OVSurfaceView::machineDidDrag(OVMachineView&)
+void OVSurfaceView::machineDidDrag(OVMachineView& machine)
 {
+    if (auto* bar = transportBar(); bar != nullptr && bar->isTrashShowing())
+        bar->trashIconImage().setHighlighted(!isLoadingView(machine) && isOverTrash(machine));
 }
 
 void OVSurfaceView::machineDidEndDragging(OVMachineView& machine)
 {
-    const auto position = getClosestSurfacePositionForMachine(machine);
-    if (position >= 0)
-        getScreenAtSurfacePosition(position).addDevice(machine, position, true);
-    else if (auto* home = screenOf(machine))
-        home->returnDevice(machine);
-    mDragDevice = nullptr;
+    (void)dropMachine(machine);
+}
+
+bool OVSurfaceView::isOverTrash(const OVMachineView& machine) const
+{
+    auto* bar = transportBar();
+    if (bar == nullptr)
+        return false;
+    auto& icon = bar->trashIconImage();
+    const auto* iconParent = icon.superview() != nullptr ? icon.superview() : &bar->view();
+    const auto trash = iconParent->convertRectTo(icon.frame(), superview());
+    const auto* machineParent = machine.superview();
+    const auto machineRect = machineParent != nullptr
+                                 ? machineParent->convertRectTo(machine.frame(), superview())
+                                 : machine.frame();
+    if (isLoadingView(machine))
+        return trash.contains(machineRect.getCentre());
+    return area(trash.getIntersection(machineRect)) >= area(trash) * 0.25f;
+}
+
+OVSurfaceView::DropResult OVSurfaceView::dropMachine(OVMachineView& machine)
+{
     mIsDragging = false;
+    mDragDevice = nullptr;
+    if (mOrvane != nullptr)
+        mOrvane->showGrid(false, false, true);
+
+    auto* bar = transportBar();
+    if (bar != nullptr && bar->isTrashShowing())
+    {
+        auto& icon = bar->trashIconImage();
+        if (isOverTrash(machine))
+        {
+            icon.setHighlighted(true);
+            const auto* iconParent = icon.superview() != nullptr ? icon.superview() : &bar->view();
+            const auto target = iconParent->convertPointTo(icon.frame().getCentre(), this);
+            juce::Component::SafePointer<OVMachineView> dropped{ &machine };
+            View::animate(
+                trashDuration, 0.0, platform::ui::AnimationCurve::easeInOut,
+                [dropped, target]
+                {
+                    if (dropped == nullptr)
+                        return;
+                    dropped->setCenter(target);
+                    dropped->setTransform(juce::AffineTransform::scale(0.0001f));
+                },
+                [this, dropped](bool)
+                {
+                    if (dropped != nullptr)
+                        deleteDroppedMachine(*dropped);
+                });
+            return dropDeleted;
+        }
+        icon.setHighlighted(false);
+        bar->showTrashView(false, true);
+    }
+    if (auto* parent = superview(); parent != nullptr && bar != nullptr && bar->view().superview() == parent)
+        parent->bringSubviewToFront(bar->view());
+    sendSubviewToBack(mShadowLayer);
+
+    const auto position = getClosestSurfacePositionForMachine(machine);
+    if (position < 0)
+        return dropNotPlaced;
+    if (position >= SurfaceGeometry::positionCount)
+    {
+        auto* home = screenOf(machine);
+        if (home == nullptr)
+            return dropNotPlaced;
+        home->returnDevice(machine);
+    }
+    else
+    {
+        auto& screen = getScreenAtSurfacePosition(position);
+        bringSubviewToFront(screen);
+        if (auto* parent = machine.superview())
+            parent->bringSubviewToFront(machine);
+        const int before = machine.surfacePosition();
+        screen.addDevice(machine, position, true);
+        const int after = machine.surfacePosition();
+        if (before != after && !isLoadingView(machine))
+            pushMoveRecord(machine, before, after);
+    }
     rewireMachine(machine);
     for (auto* cable : getCablesForMachine(machine))
         cable->setHidden(false);
-    sendSubviewToBack(mShadowLayer);
+    return dropPlaced;
 }
 
-bool OVSurfaceView::machineWillDragPort(OVMachineView&, OVMachinePortView&)
+void OVSurfaceView::pushMoveRecord(const OVMachineView& machine, int before, int after)
 {
-    return mIsRouting;
+    const auto* panel = machine.controller();
+    const auto name = panel != nullptr && mOrvane != nullptr ? panel->getName(mOrvane->deviceCatalogue())
+                      : panel != nullptr                     ? panel->getName()
+                                                             : juce::String("Unknown Machine");
+    auto item =
+        HistoryItem::itemWithName("Move " + name, this, historyAction<&OVSurfaceView::undoMachineMove>,
+                                  historyAction<&OVSurfaceView::redoMachineMove>, false);
+    auto* info = new juce::DynamicObject();
+    info->setProperty(originalPositionKey, before);
+    info->setProperty(newPositionKey, after);
+    item->setUserInfo(juce::var(info));
+    mHistory->pushHistoryItem(std::move(item));
 }
 
-void OVSurfaceView::machineDraggingPort(OVMachineView&, OVMachinePortView& port)
+void OVSurfaceView::deleteDroppedMachine(OVMachineView& machine)
 {
-    if (port.lastTouch() == nullptr || port.superview() == nullptr)
+    if (auto* bar = transportBar())
+        bar->showTrashView(false, true);
+    auto* panel = machine.controller();
+    if (panel == nullptr)
         return;
-    const auto from = port.superview()->convertPointTo(port.getRealCenter(), &mRoutingLayer);
-    mDragWire.drawFromPoint(from, port.lastTouch()->locationIn(&mRoutingLayer));
-    mDragWire.setHidden(false);
+    for (auto* port : machine.ports())
+        if (auto* cable = getCableForPort(*port);
+            cable != nullptr && cable->src() != nullptr && cable->dest() != nullptr)
+        {
+            if (auto* source = panelOf(*cable->src()))
+                source->didDisconnectPort(*cable->src());
+            if (auto* destination = panelOf(*cable->dest()))
+                destination->didDisconnectPort(*cable->dest());
+        }
+    if (mOrvane != nullptr)
+        mOrvane->removeMachine(*panel, true);
 }
 
-void OVSurfaceView::machineDoneDraggingPort(OVMachineView&, OVMachinePortView&)
+void OVSurfaceView::moveRecordedMachine(const HistoryItem& item, const char* fromKey, const char* toKey)
 {
-    mDragWire.reset();
-    mDragWire.setHidden(true);
+    const auto& info = item.userInfo();
+    if (mOrvane == nullptr || !info.hasProperty(fromKey) || !info.hasProperty(toKey))
+        return;
+    const int from = info[fromKey];
+    const int to = info[toKey];
+    if (to < 0 || to >= SurfaceGeometry::positionCount)
+        return;
+    // The machine may have gone since the move was recorded.
+    auto* panel = mOrvane->getMachineWithSurfacePosition(from);
+    auto* machine = panel != nullptr ? panel->machineView() : nullptr;
+    if (machine == nullptr)
+        return;
+    getScreenAtSurfacePosition(to).addDevice(*machine, to, false);
+    rewireMachine(*machine);
+}
+
+void OVSurfaceView::undoMachineMove(HistoryItem& item)
+{
+    moveRecordedMachine(item, newPositionKey, originalPositionKey);
+}
+
+void OVSurfaceView::redoMachineMove(HistoryItem& item)
+{
+    moveRecordedMachine(item, originalPositionKey, newPositionKey);
 }
 
 } // namespace orvane

@@ -9,15 +9,27 @@
 #include "surface/OVScreenView.h"
 #include "surface/SurfaceGeometry.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace platform::ui
+{
+class LongPressRecognizer;
+class PinchRecognizer;
+class TapRecognizer;
+} // namespace platform::ui
 
 namespace orvane
 {
 
+class HistoryItem;
+class HistoryManager;
 class MachineViewController;
 class OVMachinePortView;
 class OVMachineView;
+class OVSurfaceViewDelegate;
+class TransportBarViewController;
 class orvaneViewController;
 
 /** The host's editing table: nine screens of machines in a 3 x 3 grid, the cables between the machines'
@@ -50,6 +62,55 @@ public:
     ~OVSurfaceView() override;
 
     orvaneViewController* orvane() const { return mOrvane; }
+    /** Told before the surface changes what it shows; nullptr tells no one. */
+    void setDelegate(OVSurfaceViewDelegate* delegate) { mDelegate = delegate; }
+    OVSurfaceViewDelegate* delegate() const { return mDelegate; }
+    /** Where moves and cables are recorded for undo; the application's shared history unless set. */
+    void setHistoryManager(HistoryManager& history) { mHistory = &history; }
+    HistoryManager& historyManager() const { return *mHistory; }
+
+    // Zoom and screens --------------------------------------------------------------------------------
+    static constexpr double zoomOutDuration = 0.25;
+    static constexpr double zoomInDuration = 0.2;
+    /** Where the surface's centre goes in its superview when every screen shows. */
+    static constexpr float zoomedOutCentreX = 512.0f;
+    static constexpr float zoomedOutCentreY = 414.0f;
+    /** A touch on a view with this tag never starts a swipe. */
+    static constexpr int noSwipeTag = 31338;
+    /** Pinch distances (surface points) and speeds that zoom in or out. */
+    static constexpr float pinchInDistance = 800.0f;
+    static constexpr float pinchOutStartDistance = 400.0f;
+    static constexpr float pinchOutEndDistance = 200.0f;
+    static constexpr float pinchSpeed = 3.0f;
+
+    /** Scales every screen down to fit, below the bar; machines switch to their low-resolution look. */
+    void showSurface(bool animated);
+    /** One screen at full size below the bar. */
+    void showScreenAtIndex(int index, bool animated);
+    /** The surface's centre, in its superview, that shows the screen at full size below the bar. */
+    static juce::Point<float> centreForScreen(int index);
+    /** The next screen in a swipe's direction (a SwipeRecognizer direction), or the same one at an edge. */
+    static int screenAfterSwipe(int index, int direction);
+    void swipeToward(int direction);
+    /** Views of these kinds (controls that follow a finger) never start a swipe. */
+    template <typename ViewClass> void addGestureCancelClass()
+    {
+        mGestureCancelClasses.push_back([](const platform::ui::View& view)
+                                        { return dynamic_cast<const ViewClass*>(&view) != nullptr; });
+    }
+    /** A tap at a point of the surface: a machine zooms in, or routing mode ends away from a jack. */
+    void singleTapAt(juce::Point<float> point);
+    /** A long press while zoomed out lights a machine's routes, or the cable of the jack being held. */
+    void longPressAt(juce::Point<float> point, platform::ui::GestureRecognizer::State state);
+    /** Two fingers at a distance (surface points) moving at a speed: far and fast opens the screen under
+        them, near and closing fast after a wide start zooms out. */
+    void pinchWith(int touchCount, float distance, float velocity, juce::Point<float> location,
+                   platform::ui::GestureRecognizer::State state);
+    bool isPinchingOut() const { return mIsPinchingOut; }
+    platform::ui::TapRecognizer& tapRecognizer() const { return *mTapGesture; }
+    platform::ui::LongPressRecognizer& longPressRecognizer() const { return *mLongPressGesture; }
+    platform::ui::PinchRecognizer& pinchRecognizer() const { return *mPinchGesture; }
+    const std::vector<platform::ui::SwipeRecognizer*>& swipeRecognizers() const { return mSwipeGestures; }
 
     // Screens and positions ---------------------------------------------------------------------------
     static Rect getRectForScreenAtIndex(int index) { return SurfaceGeometry::screenRect(index); }
@@ -70,9 +131,9 @@ public:
     int getClosestSurfacePositionForMachine(const OVMachineView& machine) const;
     /** Puts the machine at the first free position, screen by screen; its position, or -1 when every screen
         is full for its type. */
-    int placeMachine(OVMachineView& machine);
+    int placeMachine(OVMachineView& machine) override;
     /** Puts the machine at a position; false when the position is off the surface. */
-    bool placeMachine(OVMachineView& machine, int position);
+    bool placeMachine(OVMachineView& machine, int position) override;
 
     // Cables ----------------------------------------------------------------------------------------------
     /** Lays out and shows a cable from an output jack to an input jack. */
@@ -108,6 +169,8 @@ public:
     void setIsZoomedOut(bool zoomedOut) { mIsZoomedOut = zoomedOut; }
     bool isShown() const { return mIsZoomedOut; }
     void setIsRouting(bool routing) { mIsRouting = routing; }
+    /** Routing mode on or off: every jack lifts onto the routing layer and can be dragged. */
+    void toggleRoute() override;
     bool isDeviceDraggingEnabled() const { return mIsDeviceDraggingEnabled; }
     int showingIndex() const { return mShowingIndex; }
     platform::ui::View& routingLayerView() { return mRoutingLayer; }
@@ -129,9 +192,14 @@ public:
     float actualSurfaceWidth() const override { return float(SurfaceGeometry::surfaceWidth); }
     float actualSurfaceHeight() const { return float(SurfaceGeometry::surfaceHeight); }
     void setIsDeviceDraggingEnabled(bool enabled) override { mIsDeviceDraggingEnabled = enabled; }
-    void showSurface() override { mIsZoomedOut = true; }
+    void showSurface() override { showSurface(true); }
     bool isSwipeModeEnabled() const override { return mIsSwipeModeEnabled; }
-    void toggleSwipeMode() override { mIsSwipeModeEnabled = !mIsSwipeModeEnabled; }
+    /** Only while zoomed in. */
+    void toggleSwipeMode() override;
+    void swipeDetected(platform::ui::SwipeRecognizer& swipe) override;
+    /** The swipe filter: no swipe starts on a control or with swipe mode off. */
+    bool gestureShouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                   const platform::ui::Touch& touch) override;
 
     // OVMachineViewDelegate: a machine dragged while zoomed out drops into the nearest free slot.
     bool canDragMachine(OVMachineView& machine) override;
@@ -142,13 +210,79 @@ public:
     void machineDraggingPort(OVMachineView& machine, OVMachinePortView& port) override;
     void machineDoneDraggingPort(OVMachineView& machine, OVMachinePortView& port) override;
 
+    // Dragging machines ---------------------------------------------------------------------------------
+    /** What became of a dropped machine. */
+    enum DropResult
+    {
+        dropPlaced = 0,
+        dropNotPlaced = 1,
+        dropDeleted = 2
+    };
+    static constexpr double trashDuration = 0.3;
+    /** Drops the machine being dragged: it snaps into the nearest free place, or goes into the trash. */
+    DropResult dropMachine(OVMachineView& machine);
+    bool isDragging() const { return mIsDragging; }
+    /** Whether the machine covers a quarter of the trash icon (a loading view: its centre is inside it). */
+    bool isOverTrash(const OVMachineView& machine) const;
+    /** The keys of a move record's positions. */
+    static constexpr const char* originalPositionKey = "original_surface_position";
+    static constexpr const char* newPositionKey = "new_surface_position";
+    void undoMachineMove(HistoryItem& item);
+    void redoMachineMove(HistoryItem& item);
+
+    // Routing -----------------------------------------------------------------------------------------
+    /** How near a touch must land to pick up a jack, in surface points. */
+    static constexpr float portSearchRadius = 125.0f;
+    /** The longest pull, in surface points, that leaves a cable where it is. */
+    static constexpr int cablePullLimit = 100;
+    /** The jack of a routing layer nearest the point within the threshold, of a type (3: either). */
+    OVMachinePortView* closestPortView(juce::Point<float> point, float threshold, int type) const;
+    OVMachinePortView* relayedPort() const { return mRelayedPort; }
+    OVMachinePortView* dropTarget() const { return mDropTarget; }
+    /** The keys of a connection record: the output's machine position and number, the input's. */
+    static constexpr const char* fromPositionKey = "from_surface_position";
+    static constexpr const char* fromPortKey = "from_port_number";
+    static constexpr const char* toPositionKey = "to_surface_position";
+    static constexpr const char* toPortKey = "to_port_number";
+    void undoMachineConnect(HistoryItem& item);
+    void redoMachineConnect(HistoryItem& item);
+
+    void touchesBegan(const platform::ui::TouchSet& touches) override;
+    void touchesMoved(const platform::ui::TouchSet& touches) override;
+    void touchesEnded(const platform::ui::TouchSet& touches) override;
+    void touchesCancelled(const platform::ui::TouchSet& touches) override;
+
 private:
     void setUp();
+    void setUpGestures();
+    TransportBarViewController* transportBar() const;
+    /** Every machine view on every screen, screen by screen. */
+    std::vector<OVMachineView*> machineViewsOnScreens() const;
+    void animateCentre(juce::Point<float> centre, double duration);
+    void deleteDroppedMachine(OVMachineView& machine);
+    void pushMoveRecord(const OVMachineView& machine, int before, int after);
+    /** The panel at the record's position and its machine view's jack, or nullptr for either missing. */
+    OVMachinePortView* recordedPort(const HistoryItem& item, const char* positionKey, const char* numberKey,
+                                    int type) const;
+    /** Connections join different machines unless the panel allows wiring to itself. */
+    static bool mayConnect(const OVMachinePortView& source, const OVMachinePortView& destination);
+    void pushConnectionRecord(bool connected, OVMachinePortView& source, OVMachinePortView& destination);
+    void moveRecordedMachine(const HistoryItem& item, const char* fromKey, const char* toKey);
     Rect frameInSurface(const platform::ui::View& view) const;
     void removeCable(const OVRoutingCable& cable);
     void removeCables(const std::vector<OVRoutingCable*>& old);
 
     orvaneViewController* mOrvane = nullptr;
+    OVSurfaceViewDelegate* mDelegate = nullptr;
+    HistoryManager* mHistory;
+    std::vector<std::function<bool(const platform::ui::View&)>> mGestureCancelClasses;
+    platform::ui::TapRecognizer* mTapGesture = nullptr;
+    platform::ui::LongPressRecognizer* mLongPressGesture = nullptr;
+    platform::ui::PinchRecognizer* mPinchGesture = nullptr;
+    std::vector<platform::ui::SwipeRecognizer*> mSwipeGestures;
+    OVMachinePortView* mRelayedPort = nullptr;
+    OVMachinePortView* mDropTarget = nullptr;
+    bool mIsPinchingOut = false;
     platform::ui::View mShadowLayer;
     platform::ui::View mRoutingLayer;
     OVDragWire mDragWire;

@@ -1,9 +1,11 @@
 // ivs-gallery: one window showing every common view of the toolkit working, for looking at and for
 // screenshots. Usage: ivs-gallery [--screenshot FILE] [--show
-// popover|alert|menu|pushed|controls|widgets|surface|settings|tempo] It reports what it does on stdout
+// popover|alert|menu|pushed|controls|widgets|surface|settings|tempo|pianoroll] It reports what it does on
+// stdout
 // ("gallery: ..."), which the window test reads.
 #include "tools/gallery/ControlsPage.h"
 #include "tools/gallery/MenusSection.h"
+#include "tools/gallery/PianoRollSection.h"
 #include "tools/gallery/SettingsSection.h"
 #include "tools/gallery/SurfaceSection.h"
 #include "tools/gallery/WidgetsSection.h"
@@ -416,6 +418,8 @@ public:
         addSubview(*widgets);
         addSubview(*surface);
         addSubview(settings->view());
+        pianoRoll->setHidden(true);
+        addSubview(*pianoRoll);
         pageButton.setFrame({ 874, 16, 130, 36 });
         addSubview(pageButton);
         pageAttachment = pageButton.addTarget(
@@ -434,6 +438,7 @@ public:
         widgets->setHidden(page != 2);
         surface->setHidden(page != 3);
         settings->view().setHidden(page != 4);
+        pianoRoll->setHidden(true);
         pageButton.setTitle(titles[(page + 1) % pageCount]);
         report(juce::String(names[page]) + " page");
     }
@@ -449,6 +454,14 @@ public:
             showPage(2);
         else if (what == "surface")
             showPage(3);
+        else if (what == "pianoroll")
+        {
+            // Shown over the pages, only on request.
+            showPage(3);
+            surface->setHidden(true);
+            pianoRoll->setHidden(false);
+            report("pianoroll page");
+        }
         else if (what == "settings" || what == "tempo")
         {
             showPage(4);
@@ -469,6 +482,8 @@ private:
         makeSurfaceSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
     std::unique_ptr<SettingsSection> settings =
         makeSettingsSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
+    std::unique_ptr<View> pianoRoll =
+        makePianoRollSection(Rect(0, 0, 1024, 768), [](const juce::String& line) { report(line); });
     Button pageButton{ Button::Type::roundedRect };
     Control::TargetAttachment pageAttachment;
 };

@@ -97,6 +97,24 @@ TEST_F(NullDevicePace, AStallIsNotMadeUpInABurst)
     EXPECT_EQ(device.runDueCycles(), 1) << "back at the pace of real time";
 }
 
+TEST_F(NullDevicePace, ItsThreadWakesOnceForSeveralCyclesAndRunsThemTogether)
+{
+    constexpr int batch = platform::AudioNullDevice::cyclesPerWake;
+    static_assert(batch > 1);
+    ASSERT_TRUE(device.start());
+    device.runDueCycles();
+
+    // The thread's loop: run what is due, sleep as long as the device asks.
+    for (int wake = 0; wake < 5; ++wake)
+    {
+        const double sleep = device.secondsToSleep(platform::absoluteTime());
+        EXPECT_NEAR(sleep, batch * cycleSeconds, 1e-9) << "wake " << wake;
+        clock.advance(sleep);
+        EXPECT_EQ(device.runDueCycles(), batch) << "wake " << wake;
+    }
+    EXPECT_EQ(callback.cycles, 1 + 5 * batch);
+}
+
 TEST_F(NullDevicePace, StopsCallingBackWhenStopped)
 {
     ASSERT_TRUE(device.start());

@@ -1,0 +1,280 @@
+#include "browser/SongBrowserController.h"
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Style.h"
+
+namespace orvane
+{
+
+SongBrowserController::SongBrowserController(SessionManager& store, SongBrowserLink* link)
+    : sessions(store), openLink(link)
+{
+    setViewControllers(&rootPane, &detailPane);
+    rootPane.setMainController(this);
+    detailPane.setMainController(this);
+}
+
+SongBrowserController::~SongBrowserController()
+{
+    alertView.reset();
+    rootPane.removeFromParent();
+    detailPane.removeFromParent();
+}
+
+void SongBrowserController::loadView()
+{
+    auto root = std::make_unique<platform::ui::View>(juce::Rectangle<float>(0.0f, 0.0f, 1024.0f, 768.0f));
+    root->setBackgroundColour(platform::ui::Style::background);
+    setView(std::move(root));
+}
+
+void SongBrowserController::viewDidLoad()
+{
+    DocumentBrowserController::viewDidLoad();
+    refreshData();
+    addChild(rootPane);
+    addChild(detailPane);
+    rootPane.view().setFrame({ 0.0f, 0.0f, tablePaneWidth, view().bounds().getHeight() });
+    detailPane.view().setFrame(
+        { tablePaneWidth, 0.0f, view().bounds().getWidth() - tablePaneWidth, view().bounds().getHeight() });
+    view().addSubview(rootPane.view());
+    view().addSubview(detailPane.view());
+
+    attachments.push_back(detailPane.createNewButton().addTarget([this](auto&, auto) { createNewSession(); },
+                                                                 platform::ui::Control::touchUpInside));
+    attachments.push_back(detailPane.emptySessionsNewButton().addTarget(
+        [this](auto&, auto) { createNewSession(); }, platform::ui::Control::touchUpInside));
+    attachments.push_back(detailPane.duplicateButton().addTarget(
+        [this](auto&, auto) { duplicateCurrentSession(); }, platform::ui::Control::touchUpInside));
+    attachments.push_back(detailPane.deleteButton().addTarget(
+        [this](auto&, auto) { confirmDeleteCurrentSession(); }, platform::ui::Control::touchUpInside));
+    refreshUI();
+}
+
+void SongBrowserController::viewWillAppear(bool)
+{
+    refreshData();
+    refreshUI();
+}
+
+void SongBrowserController::refreshData()
+{
+    std::vector<SessionPtr> demos;
+    std::vector<SessionPtr> templates;
+    for (const auto& session : sessions.getFactorySessions())
+        (session->isDemo() ? demos : templates).push_back(session);
+    std::vector<SessionPtr> factory = demos;
+    factory.insert(factory.end(), templates.begin(), templates.end());
+    const int demoCount = static_cast<int>(demos.size());
+    std::vector<TableData> categories;
+    categories.emplace_back(sessions.getMySessions());
+    categories.emplace_back(
+        std::move(factory), juce::StringArray{ "Demos", "Templates" },
+        std::vector<juce::Range<int>>{ { 0, demoCount },
+                                       { demoCount, demoCount + static_cast<int>(templates.size()) } });
+    mTableDataList = std::move(categories);
+    const auto* category = currentCategory();
+    const int count = category != nullptr ? category->dataListCount() : 0;
+    mDocIndex = std::max(0, std::min(mDocIndex, count - 1));
+}
+
+bool SongBrowserController::setCategoryAtIndex(int category, bool shouldRefreshUI)
+{
+    if (category < 0 || category >= static_cast<int>(mTableDataList.size()))
+        return false;
+    mCurrentCategoryNum = category;
+    mDocIndex = 0;
+    if (shouldRefreshUI)
+        refreshUI();
+    return true;
+}
+
+void SongBrowserController::selectCategory(int category)
+{
+    if (category == mCurrentCategoryNum)
+        return;
+    (void)setCategoryAtIndex(category, true);
+}
+
+void SongBrowserController::refreshUI()
+{
+    if (!isViewLoaded())
+        return;
+    detailPane.documentBrowser().setSelectedItemIndexValueOnly(detailPositionForDocument(mDocIndex));
+    rootPane.refresh();
+    detailPane.refresh();
+    selectDocumentAtIndex(mDocIndex, false);
+}
+
+std::optional<platform::ui::IndexPath> SongBrowserController::rootPositionForDocument(int index) const
+{
+    const auto* category = currentCategory();
+    if (category == nullptr || index < 0 || index >= category->dataListCount())
+        return std::nullopt;
+    if (category->sectionRanges().empty())
+        return platform::ui::IndexPath{ 0, index };
+    return TableData::indexPathForObject(category->dataList(),
+                                         category->dataList()[static_cast<size_t>(index)].get(),
+                                         category->sectionRanges());
+}
+
+int SongBrowserController::documentForRootPosition(platform::ui::IndexPath path) const
+{
+    const auto* category = currentCategory();
+    return category != nullptr ? TableData::indexForIndexPath(path, category->sectionRanges()) : -1;
+}
+
+int SongBrowserController::documentForDetailPosition(int position) const
+{
+    // The tiles show the whole category in its order.
+    return position;
+}
+
+int SongBrowserController::detailPositionForDocument(int index) const
+{
+    return index;
+}
+
+int SongBrowserController::indexForDocument(const OVSession* session) const
+{
+    if (const auto* category = currentCategory())
+        for (size_t i = 0; i < category->dataList().size(); ++i)
+            if (category->dataList()[i].get() == session)
+                return static_cast<int>(i);
+    return -1;
+}
+
+void SongBrowserController::selectDocumentAtIndex(int index, bool animated)
+{
+    const auto* category = currentCategory();
+    if (category == nullptr || index < 0 || index >= category->dataListCount())
+        return;
+    mDocIndex = index;
+    if (!isViewLoaded())
+        return;
+    auto& browser = detailPane.documentBrowser();
+    if (browser.selectedItemIndex() != detailPositionForDocument(index))
+        browser.setSelectedItemIndex(detailPositionForDocument(index), animated);
+    if (auto path = rootPositionForDocument(index))
+        rootPane.tableView().selectRow(*path, animated, platform::ui::TableView::ScrollPosition::none);
+    rootPane.didSelectDocumentAtIndex(index);
+    detailPane.didSelectDocumentAtIndex(index);
+}
+
+void SongBrowserController::updateDocumentAtIndex(int index)
+{
+    refreshData();
+    if (!isViewLoaded())
+        return;
+    rootPane.refresh();
+    detailPane.documentBrowser().refreshItemAtIndex(detailPositionForDocument(index));
+    selectDocumentAtIndex(index, false);
+}
+
+void SongBrowserController::didFinishDeleteDocumentAtIndex(int index)
+{
+    const auto* category = currentCategory();
+    const int count = category != nullptr ? category->dataListCount() : 0;
+    selectDocumentAtIndex(std::max(0, std::min(index, count - 1)), false);
+}
+
+void SongBrowserController::showNewSession(const SessionPtr& made)
+{
+    refreshData();
+    if (mCurrentCategoryNum != mySessionsCategory)
+    {
+        (void)setCategoryAtIndex(mySessionsCategory, false);
+        mDocIndex = std::max(0, indexForDocument(made.get()));
+        refreshUI();
+        return;
+    }
+    const int index = std::max(0, indexForDocument(made.get()));
+    mDocIndex = index;
+    if (!isViewLoaded())
+        return;
+    detailPane.documentBrowser().insertItemAtIndex(detailPositionForDocument(index));
+    rootPane.refresh();
+    rootPane.didInsertDocumentAtIndex(index);
+    detailPane.didInsertDocumentAtIndex(index);
+}
+
+void SongBrowserController::createNewSession()
+{
+    const auto made = sessions.createSessionWithName(newSessionName);
+    if (made == nullptr)
+    {
+        showRefusal("Cannot make a new song", sessions.getLastError());
+        return;
+    }
+    showNewSession(made);
+}
+
+void SongBrowserController::duplicateCurrentSession()
+{
+    const auto source = currentDocument();
+    if (source == nullptr)
+        return;
+    const auto made = sessions.duplicateSession(*source);
+    if (made == nullptr)
+    {
+        showRefusal("Cannot duplicate \"" + source->name() + "\"", sessions.getLastError());
+        return;
+    }
+    showNewSession(made);
+}
+
+void SongBrowserController::confirmDeleteCurrentSession()
+{
+    const auto session = currentDocument();
+    if (session == nullptr || session->isFactory() || !isViewLoaded())
+        return;
+    retiredAlert = std::move(alertView);
+    alertView = std::make_unique<platform::ui::AlertView>("Delete \"" + session->name() + "\"?",
+                                                          "The song and its recordings go for good.",
+                                                          juce::StringArray{ "Cancel", "Delete" }, 0);
+    alertView->onDismiss = [this](int button, const juce::String&)
+    {
+        if (button == 1)
+            deleteSession();
+        else
+            dismissDeletePopover();
+    };
+    alertView->show(view());
+}
+
+void SongBrowserController::deleteSession()
+{
+    const auto session = currentDocument();
+    if (session == nullptr)
+        return;
+    const int index = mDocIndex;
+    if (!sessions.deleteSession(*session))
+    {
+        showRefusal("Cannot delete \"" + session->name() + "\"", sessions.getLastError());
+        return;
+    }
+    refreshData();
+    if (!isViewLoaded())
+        return;
+    detailPane.documentBrowser().removeItemAtIndex(detailPositionForDocument(index));
+    rootPane.refresh();
+    rootPane.didDeleteDocumentAtIndex(index);
+    detailPane.didDeleteDocumentAtIndex(index);
+}
+
+void SongBrowserController::dismissDeletePopover()
+{
+    if (alertView != nullptr && alertView->isOpen())
+        alertView->dismissWithButton(alertView->cancelButtonIndex());
+}
+
+void SongBrowserController::showRefusal(const juce::String& title, const juce::String& why)
+{
+    if (!isViewLoaded())
+        return;
+    retiredAlert = std::move(alertView);
+    alertView = std::make_unique<platform::ui::AlertView>(title, why, juce::StringArray{ "OK" });
+    alertView->show(view());
+}
+
+} // namespace orvane

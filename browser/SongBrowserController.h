@@ -1,0 +1,88 @@
+#pragma once
+
+#include "browser/DocumentBrowserController.h"
+#include "browser/SongBrowserDetailController.h"
+#include "browser/SongBrowserRootController.h"
+#include "sessions/SessionManager.h"
+
+#include <memory>
+
+namespace platform::ui
+{
+class AlertView;
+}
+
+namespace orvane
+{
+
+class SongBrowserLink;
+
+/** The song browser: the user's sessions (category 0) and the demos and templates (category 1, in two
+    titled sections) from the session store, listed by the table pane and shown as song tiles by the
+    detail pane. It creates, duplicates and deletes sessions (after a confirmation) and hands the one
+    tapped to the link to open. What the store refuses is said in an alert. Message thread only. */
+class SongBrowserController final : public DocumentBrowserController
+{
+public:
+    static constexpr int mySessionsCategory = 0;
+    static constexpr int demosAndTemplatesCategory = 1;
+    static constexpr float tablePaneWidth = 300.0f;
+    /** The name a new session starts from; the store makes it unique. */
+    static constexpr const char* newSessionName = "Untitled";
+
+    /** The store and the link (may be null) outlive the controller. */
+    SongBrowserController(SessionManager& store, SongBrowserLink* link);
+    ~SongBrowserController() override;
+
+    SessionManager& store() const { return sessions; }
+    SongBrowserLink* link() const { return openLink; }
+    SongBrowserRootController& songRoot() { return rootPane; }
+    SongBrowserDetailController& songDetail() { return detailPane; }
+
+    void selectCategory(int category);
+
+    void refreshData() override;
+    std::optional<platform::ui::IndexPath> rootPositionForDocument(int index) const override;
+    int documentForRootPosition(platform::ui::IndexPath path) const override;
+    int documentForDetailPosition(int position) const override;
+    int detailPositionForDocument(int index) const override;
+    int indexForDocument(const OVSession* session) const override;
+    bool setCategoryAtIndex(int category, bool refreshUI) override;
+    void refreshUI() override;
+    void selectDocumentAtIndex(int index, bool animated) override;
+    void updateDocumentAtIndex(int index) override;
+    void didFinishDeleteDocumentAtIndex(int index) override;
+
+    // The detail pane's buttons.
+    void createNewSession();
+    void duplicateCurrentSession();
+    /** Asks first: the confirmation's buttons answer deleteSession and dismissDeletePopover. */
+    void confirmDeleteCurrentSession();
+    void deleteSession();
+    void dismissDeletePopover();
+    /** The confirmation or the last refusal on show, if any. */
+    platform::ui::AlertView* alert() const { return alertView.get(); }
+
+    /** Says why the store refused, over the browser. */
+    void showRefusal(const juce::String& title, const juce::String& why);
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    /** Shows a newly made session: in the user's category, selected. */
+    void showNewSession(const SessionPtr& made);
+
+    SessionManager& sessions;
+    SongBrowserLink* openLink;
+    SongBrowserRootController rootPane;
+    SongBrowserDetailController detailPane;
+    std::unique_ptr<platform::ui::AlertView> alertView;
+    /** The alert whose button led to the one on show now: it is still answering. */
+    std::unique_ptr<platform::ui::AlertView> retiredAlert;
+    std::vector<platform::ui::Control::TargetAttachment> attachments;
+};
+
+} // namespace orvane

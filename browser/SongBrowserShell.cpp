@@ -1,0 +1,124 @@
+#include "browser/SongBrowserShell.h"
+
+#include "platform/ui/NotificationCenter.h"
+#include "sessions/SessionNames.h"
+
+namespace orvane
+{
+
+SongBrowserShell::SongBrowserShell(SessionManager& sessionStore, platform::ui::View& programScreen)
+    : store(sessionStore), screen(programScreen), browser(sessionStore, this)
+{
+}
+
+SongBrowserShell::~SongBrowserShell()
+{
+    newSong.reset();
+    retiredNewSong.reset();
+    if (auto* shown = browser.viewIfLoaded())
+        shown->removeFromSuperview();
+}
+
+void SongBrowserShell::present(platform::ui::ViewController& controller)
+{
+    auto& shown = controller.view();
+    shown.setFrame(screen.bounds());
+    controller.beginAppearanceTransition(true, false);
+    screen.addSubview(shown);
+    controller.endAppearanceTransition();
+}
+
+void SongBrowserShell::takeAway(platform::ui::ViewController& controller)
+{
+    if (auto* shown = controller.viewIfLoaded(); shown != nullptr && shown->superview() != nullptr)
+    {
+        controller.beginAppearanceTransition(false, false);
+        shown->removeFromSuperview();
+        controller.endAppearanceTransition();
+    }
+}
+
+void SongBrowserShell::start()
+{
+    if (store.getMySessions().empty() && !store.getFactorySessions().empty())
+        showNewSong();
+    else
+        showSongBrowser();
+}
+
+void SongBrowserShell::showNewSong()
+{
+    takeAway(browser);
+    if (newSong != nullptr)
+        takeAway(*newSong);
+    retiredNewSong = std::move(newSong);
+    newSong = std::make_unique<NewSongBrowserController>(store, this);
+    newSong->setDelegate(this);
+    present(*newSong);
+}
+
+void SongBrowserShell::hide()
+{
+    takeAway(browser);
+    if (newSong != nullptr)
+        takeAway(*newSong);
+}
+
+bool SongBrowserShell::isBrowserShown() const
+{
+    const auto* shown = browser.viewIfLoaded();
+    return shown != nullptr && shown->superview() != nullptr;
+}
+
+bool SongBrowserShell::isNewSongShown() const
+{
+    const auto* shown = newSong != nullptr ? newSong->viewIfLoaded() : nullptr;
+    return shown != nullptr && shown->superview() != nullptr;
+}
+
+void SongBrowserShell::showSongBrowser()
+{
+    if (newSong != nullptr)
+        takeAway(*newSong);
+    opened = nullptr;
+    store.refresh();
+    if (isBrowserShown())
+    {
+        browser.refreshData();
+        browser.refreshUI();
+        return;
+    }
+    present(browser);
+    coverView.reset();
+}
+
+void SongBrowserShell::showSongBrowserWithView(std::unique_ptr<platform::ui::View> cover,
+                                               std::function<void()> completion)
+{
+    // The picture of the closed session stays under the browser until the browser is up.
+    coverView = std::move(cover);
+    if (coverView != nullptr)
+        screen.addSubview(*coverView);
+    showSongBrowser();
+    coverView.reset();
+    if (completion)
+        completion();
+}
+
+void SongBrowserShell::beginShowTableWithSession(SessionPtr session)
+{
+    if (session == nullptr)
+        return;
+    store.setCurrentSession(session);
+    (void)store.loadSession(session);
+    opened = session;
+    hide();
+    platform::ui::NotificationCenter::defaultCenter().post(kOVDidZoomIntoSongNotification, this);
+}
+
+void SongBrowserShell::newSongControllerDidCancel(NewSongBrowserController&)
+{
+    showSongBrowser();
+}
+
+} // namespace orvane

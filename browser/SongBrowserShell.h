@@ -1,0 +1,56 @@
+#pragma once
+
+#include "browser/NewSongBrowserController.h"
+#include "browser/SongBrowserController.h"
+#include "host/SongBrowserLink.h"
+
+#include <memory>
+
+namespace orvane
+{
+
+/** Puts the song browser and the new-song screen over a program's screen, opens the sessions they pick
+    and brings the browser back when a session closes. The program installs it as the song browser link.
+    Message thread only. */
+class SongBrowserShell final : public SongBrowserLink, private NewSongBrowserControllerDelegate
+{
+public:
+    /** The store and the screen outlive the shell. */
+    SongBrowserShell(SessionManager& store, platform::ui::View& screen);
+    ~SongBrowserShell() override;
+
+    /** The browser, or the new-song screen when the user has no session yet. */
+    void start();
+    void showNewSong();
+    /** Takes whichever screen is up away, leaving the program's screen. */
+    void hide();
+
+    void showSongBrowser() override;
+    void showSongBrowserWithView(std::unique_ptr<platform::ui::View> cover,
+                                 std::function<void()> completion) override;
+    void beginShowTableWithSession(SessionPtr session) override;
+
+    SongBrowserController& songBrowser() { return browser; }
+    NewSongBrowserController* newSongBrowser() const { return newSong.get(); }
+    bool isBrowserShown() const;
+    bool isNewSongShown() const;
+    /** The session opened last, until the browser comes back. */
+    const SessionPtr& openSession() const { return opened; }
+
+private:
+    void newSongControllerDidCancel(NewSongBrowserController& controller) override;
+    void didTapDocumentAtIndex(int) override {}
+    void present(platform::ui::ViewController& controller);
+    void takeAway(platform::ui::ViewController& controller);
+
+    SessionManager& store;
+    platform::ui::View& screen;
+    SongBrowserController browser;
+    std::unique_ptr<NewSongBrowserController> newSong;
+    /** The new-song screen that asked for the change being made: it is still answering. */
+    std::unique_ptr<NewSongBrowserController> retiredNewSong;
+    std::unique_ptr<platform::ui::View> coverView;
+    SessionPtr opened;
+};
+
+} // namespace orvane

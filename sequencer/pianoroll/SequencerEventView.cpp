@@ -1,0 +1,96 @@
+#include "sequencer/pianoroll/SequencerEventView.h"
+
+#include "sequencer/pianoroll/SequencerStyles.h"
+
+namespace orvane
+{
+
+SequencerEventView::SequencerEventView(juce::Rectangle<float> initialFrame)
+{
+    // The body starts as the whole view and the bar as the whole body, until the frame is set.
+    frame = initialFrame;
+    body = { 0.0f, 0.0f, frame.getWidth(), frame.getHeight() };
+    parameterBar = body;
+    updateState();
+}
+
+void SequencerEventView::setFrame(juce::Rectangle<float> newFrame)
+{
+    frame = newFrame;
+    // The top pixel stays free: stacked notes read as separate bars.
+    const float oldWidth = body.getWidth();
+    body = { 0.0f, 1.0f, frame.getWidth(), frame.getHeight() - 1.0f };
+    parameterBar.setWidth(parameterBar.getWidth() + (body.getWidth() - oldWidth));
+    updateState();
+}
+
+void SequencerEventView::setSequencerEvent(const SequencerEvent* event)
+{
+    sequencerEvent = event;
+    updateState();
+}
+
+void SequencerEventView::setGrabbed(bool shouldBeGrabbed)
+{
+    grabbed = shouldBeGrabbed;
+    updateState();
+}
+
+void SequencerEventView::setSelect(bool shouldBeSelected)
+{
+    selected = shouldBeSelected;
+    updateState();
+}
+
+void SequencerEventView::setWidthScale(float newScale)
+{
+    widthScale = newScale;
+    updateState();
+}
+
+void SequencerEventView::updateState()
+{
+    if (sequencerEvent != nullptr)
+    {
+        const float h = body.getHeight();
+        const float p = juce::jlimit(0.0f, std::max(0.0f, h), sequencerEvent->parameter() * h);
+        parameterBar = { 0.0f, h - p, body.getWidth(), p };
+    }
+
+    if (grabbed)
+        colours = { SequencerStyles::noteGrabbedColor(), SequencerStyles::noteGrabbedBottomColor(),
+                    SequencerStyles::noteGrabbedDivisionColor() };
+    else if (selected)
+        colours = { SequencerStyles::noteSelectedColor(), SequencerStyles::noteSelectedBottomColor(),
+                    SequencerStyles::noteSelectedDivisionColor() };
+    else
+        colours = { SequencerStyles::noteColor(), SequencerStyles::noteBottomColor(),
+                    SequencerStyles::noteDivisionColor() };
+
+    const float u = 1.0f / widthScale;
+    leftCap = { -capPixels * u, 0.0f, capPixels * u, body.getHeight() };
+    rightCap = { body.getWidth(), 0.0f, capPixels * u, body.getHeight() };
+}
+
+void SequencerEventView::paint(juce::Graphics& g, float pixelsPerTick) const
+{
+    const auto across = [pixelsPerTick](juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<float>(r.getX() * pixelsPerTick, r.getY(), r.getWidth() * pixelsPerTick,
+                                      r.getHeight());
+    };
+    const auto bodyOnScreen = across(body);
+    g.setColour(colours.body);
+    g.fillRect(bodyOnScreen);
+    const auto bar = across(parameterBar).translated(bodyOnScreen.getX(), bodyOnScreen.getY());
+    g.setColour(colours.parameterBar);
+    g.fillRect(bar);
+    g.setColour(colours.division);
+    g.fillRect(bar.withHeight(1.0f));
+    // The caps: rounded ends just outside the body, darker than it.
+    g.setColour(colours.parameterBar);
+    for (const auto& cap : { leftCap, rightCap })
+        g.fillRoundedRectangle(across(cap).translated(bodyOnScreen.getX(), bodyOnScreen.getY()), 1.0f);
+}
+
+} // namespace orvane

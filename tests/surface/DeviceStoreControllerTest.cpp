@@ -1,0 +1,169 @@
+#include "surface/DeviceStoreController.h"
+
+#include "host/MachineRoster.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ToolkitClock.h"
+#include "surface/DeviceDetailController.h"
+#include "surface/DevicePickerPictures.h"
+#include "surface/DeviceStoreTableViewCell.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+juce::String device(const juce::String& className, const juce::String& extra = {})
+{
+    return "<dict><key>kDeviceNameKey</key><string>" + className +
+           " name</string><key>kDeviceClassKey</key><string>" + className + "</string>" + extra + "</dict>";
+}
+
+/** A catalogue whose categories 0 .. 10 hold the devices given for them. */
+std::unique_ptr<OVDeviceManager> catalogueOf(const std::map<int, juce::StringArray>& devices)
+{
+    juce::String body = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>";
+    for (int category = 0; category < OVDeviceManager::categoryCount; ++category)
+    {
+        body << "<array>";
+        if (const auto found = devices.find(category); found != devices.end())
+            for (const auto& text : found->second)
+                body << text.replace("</dict>", "<key>kDeviceTypeKey</key><integer>" +
+                                                    juce::String(category) + "</integer></dict>");
+        body << "</array>";
+    }
+    return OVDeviceManager::fromText(body + "</array></plist>");
+}
+
+struct Roster final : MachineRoster
+{
+    juce::StringArray machineClassNames() const override { return names; }
+    juce::StringArray names;
+};
+
+struct DevicePicker : ::testing::Test
+{
+    DevicePicker() { devicePickerPictures::registerPictures(platform::ui::ImageLibrary::shared()); }
+    ~DevicePicker() override { platform::ui::Animator::finishAll(); }
+
+    static juce::StringArray titles(DeviceStoreController& picker)
+    {
+        juce::StringArray result;
+        auto& table = picker.tableView();
+        for (int section = 0; section < table.dataSource()->numberOfSections(table); ++section)
+            result.add(table.dataSource()->titleForHeader(table, section));
+        return result;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+};
+
+TEST_F(DevicePicker, CategoriesShowInTheirOrderAndEmptyOnesAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        std::map<int, juce::StringArray> devices;
+        bool interAppReady;
+        juce::StringArray titles;
+    };
+    const std::vector<Case> cases{
+        { "an empty catalogue has no sections", {}, true, {} },
+        { "mixers before effects, none and type 9 never",
+          { { 0, { device("Nothing") } },
+            { 3, { device("Echo") } },
+            { 6, { device("Mixer") } },
+            { 9, { device("Odd") } },
+            { 1, { device("Synth") } } },
+          true,
+          { "INSTRUMENTS", "MIXERS", "EFFECTS" } },
+        { "inter-app programs while the platform offers them",
+          { { 8, { device("Tool") } }, { 10, { device("Remote") } } },
+          true,
+          { "UTILITIES", "INTER-APP AUDIO" } },
+        { "no inter-app section while it does not",
+          { { 8, { device("Tool") } }, { 10, { device("Remote") } } },
+          false,
+          { "UTILITIES" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto catalogue = catalogueOf(c.devices);
+        const bool ready = c.interAppReady;
+        DeviceStoreController picker(*catalogue, [ready] { return ready; });
+        EXPECT_EQ(titles(picker), c.titles);
+    }
+}
+
+TEST_F(DevicePicker, RunningProgramsJoinTheInterAppSection)
+{
+    const auto catalogue = catalogueOf({ { 1, { device("Synth") } } });
+    auto program = std::make_shared<OVDeviceData>();
+    DeviceStoreController picker(
+        *catalogue, [] { return true; }, [program] { return OVDeviceManager::RecordList{ program }; });
+    EXPECT_EQ(titles(picker), juce::StringArray({ "INSTRUMENTS", "INTER-APP AUDIO" }));
+    EXPECT_EQ(picker.currentDeviceList()[10].front(), program);
+}
+
+TEST_F(DevicePicker, AReachedLimitStopsDraggingButNotTheDetailPage)
+{
+    const auto limit = "<key>kDeviceNumOnTableLimitKey</key><integer>1</integer>";
+    const auto catalogue = catalogueOf({ { 1, { device("Solo", limit), device("Many") } } });
+    Roster roster;
+    catalogue->setMachineRoster(&roster);
+    DeviceStoreController picker(*catalogue);
+    auto& table = picker.tableView();
+
+    const auto draggable = [&](int row)
+    {
+        auto& cell =
+            dynamic_cast<DeviceStoreTableViewCell&>(table.dataSource()->cellForRow(table, { 0, row }));
+        return cell.isDragEnabled();
+    };
+    EXPECT_TRUE(draggable(0));
+    roster.names = { "Solo", "Many" };
+    EXPECT_FALSE(draggable(0));
+    EXPECT_TRUE(draggable(1));
+
+    picker.openDevice(0, 0);
+    auto* page = picker.detailPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->deviceImage().isDragEnabled());
+    EXPECT_FALSE(page->actionButton().isHidden());
+    EXPECT_FALSE(page->actionButton().isEnabled());
+    EXPECT_EQ(page->actionButton().titleForState(platform::ui::Control::normal), "ON TABLE");
+    EXPECT_TRUE(page->hintFinger().isHidden());
+
+    picker.openDevice(0, 1);
+    EXPECT_TRUE(picker.detailPage()->deviceImage().isDragEnabled());
+    EXPECT_TRUE(picker.detailPage()->actionButton().isHidden());
+    EXPECT_FALSE(picker.detailPage()->hintFinger().isHidden());
+    catalogue->setMachineRoster(nullptr);
+}
+
+TEST_F(DevicePicker, DetailPageShowsLogosAndGuideAsTheRecordHasThem)
+{
+    const auto ready = "<key>kDeviceIsOrvaneReadyKey</key><true/>";
+    const auto guide = "<key>kDeviceGuideNameKey</key><string>guide</string>";
+    const auto catalogue =
+        catalogueOf({ { 1, { device("Plain"), device("Ready", juce::String(ready) + guide) } } });
+    DeviceStoreController picker(*catalogue);
+    picker.view();
+
+    picker.openDevice(0, 0);
+    EXPECT_TRUE(picker.detailPage()->readyLogo().isHidden());
+    EXPECT_TRUE(picker.detailPage()->guideButton().isHidden());
+    picker.openDevice(0, 1);
+    EXPECT_FALSE(picker.detailPage()->readyLogo().isHidden());
+    EXPECT_TRUE(picker.detailPage()->partnerLogo().isHidden())
+        << "no partner logo: the host-ready logo alone";
+    EXPECT_FALSE(picker.detailPage()->guideButton().isHidden());
+}
+
+} // namespace
+} // namespace orvane
