@@ -83,6 +83,7 @@ void OrvaneAppViewController::findStartingMachines()
 void OrvaneAppViewController::sessionDidLoad()
 {
     findStartingMachines();
+    wireMasterPresetButtons();
     if (mMaster != nullptr && audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
     if (mSynthesizer != nullptr)

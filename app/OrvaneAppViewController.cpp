@@ -5,6 +5,7 @@
 #include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
 #include "host/InterAppInstrumentSelector.h"
+#include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
@@ -15,8 +16,11 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/CellSequenceController.h"
+#include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarViewController.h"
+#include "sessions/ContentManager.h"
 #include "surface/DevicePickerPictures.h"
+#include "surface/HostScreens.h"
 #include "surface/OVMachineLoadingView.h"
 #include "surface/OVSurfaceView.h"
 #include "surface/SurfaceGeometry.h"
@@ -35,6 +39,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.screens = { surfaceScreen, settingsScreen, pickerScreen,   detailScreen, routingScreen,
                         machineScreen, browserScreen,  linearScreen,   gridScreen,   soloScreen,
                         newSongScreen, saveScreen,     reminderScreen, cellsScreen,  exportScreen };
+    program.screens.add(wistAboutScreen);
+    program.screens.addArray(HostScreens::names());
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -58,6 +64,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 OrvaneAppViewController::~OrvaneAppViewController()
 {
     mExport.reset();
+    mScreens.reset();
     mSongBrowser.reset();
     mDeviceStore.popover.reset();
     placeholders.clear();
@@ -124,12 +131,28 @@ void OrvaneAppViewController::viewDidLoad()
     mSongBrowser->start();
 }
 
+void OrvaneAppViewController::wireMasterPresetButtons()
+{
+    if (mMaster == nullptr || mScreens == nullptr)
+        return;
+    mMaster->presetButtonPressed = [this](MasterOutputController& master)
+    { mScreens->openPresets(master, master.presetButton()); };
+    mMaster->presetSaveButtonPressed = [this](MasterOutputController& master)
+    { mScreens->openPresetSaver(master, master.presetSaveButton()); };
+}
+
 void OrvaneAppViewController::buildStartingMachines()
 {
     mBar = &static_cast<TransportBarViewController&>(
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
+    mScreens = std::make_unique<HostScreens>(*this, defaults, LinkOpener::system(),
+                                             ContentManager::sharedContentManager(), nullptr);
+    wireMasterPresetButtons();
+    // Without a device (a picture) nothing is registered and no inbox is watched.
+    if (audioOutput != nullptr)
+        mScreens->startPushes();
 
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
@@ -316,6 +339,33 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (bar == nullptr)
             return false;
         mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name == wistAboutScreen)
+    {
+        if (!show(settingsScreen) || mBar->settingsController() == nullptr)
+            return false;
+        mBar->settingsController()->aboutWistPressed();
+        return true;
+    }
+    if (mScreens != nullptr && mMaster != nullptr && HostScreens::names().contains(name))
+    {
+        // As the master's buttons, the welcome screen and a pushed message open them; the master's screen
+        // shows for its popovers.
+        if (name == HostScreens::presetsScreen || name == HostScreens::presetSaveScreen)
+            zoomSurfaceIn(SurfaceGeometry::screenOfPosition(std::max(0, mMaster->surfacePosition())));
+        if (name == HostScreens::presetsScreen)
+            mMaster->presetButton().sendActions(platform::ui::Control::touchUpInside);
+        else if (name == HostScreens::presetSaveScreen)
+            mMaster->presetSaveButton().sendActions(platform::ui::Control::touchUpInside);
+        else if (name == HostScreens::welcomeScreen)
+            mScreens->showWelcome();
+        else if (name == HostScreens::guideScreen)
+            mScreens->showGuide(HostScreens::guidePage);
+        else
+            mScreens->pushHandler().displayNotificationBannerWithMessage(
+                "A new sound pack is here: thirty sessions to start from.",
+                "https://ivorthelvs.example.org/news");
         return true;
     }
     if (name == cellsScreen)

@@ -20,6 +20,7 @@ namespace orvane
 {
 
 class AudioOutput;
+class HostScreens;
 class MasterOutputController;
 class OrvaneExport;
 class OVSurfaceView;
@@ -59,6 +60,8 @@ public:
     static constexpr const char* machineScreen = "machine";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screen "--show" names for the sync link's about page, opened from the session settings. */
+    static constexpr const char* wistAboutScreen = "wist-about";
     /** The screens "--show" names for the device picker and the first device's detail page. */
     static constexpr const char* pickerScreen = "picker";
     static constexpr const char* detailScreen = "detail";
@@ -86,6 +89,8 @@ public:
     TransportBarViewController* transportBar() const { return mBar; }
     SynthesizerPanel* synthesizer() const { return mSynthesizer; }
     MasterOutputController* masterOutput() const { return mMaster; }
+    /** The preset popovers, the welcome screen, the guide and pushed messages. */
+    HostScreens* screens() const { return mScreens.get(); }
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
@@ -170,10 +175,13 @@ private:
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     SynthesizerPanel* mSynthesizer = nullptr;
+    std::unique_ptr<HostScreens> mScreens;
     DeviceStoreController::InPopover mDeviceStore;
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
     void dropPlaceholder(OVMachineLoadingView& placeholder);
+    /** The master output's preset buttons open the preset popovers; again for the master a session brings. */
+    void wireMasterPresetButtons();
     std::unique_ptr<SongBrowserShell> mSongBrowser;
     /** Goes before the machines, which a rendering still running is stopped on. */
     std::unique_ptr<OrvaneExport> mExport;

@@ -512,6 +512,8 @@ void TransportBarViewController::settingsBtnPressed(Button& sender)
     if (settings == nullptr || settings->popover() == nullptr)
         return;
     sender.setSelected(!sender.isSelected());
+    // The link's about page opens over the root once the popover has gone.
+    settings->setPresenter(orvane());
     settings->popover()->setDelegate(this);
     settings->popover()->presentFromRect(sender.bounds(), sender, platform::ui::ArrowDirection::up, false);
 }
