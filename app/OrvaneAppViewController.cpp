@@ -130,7 +130,15 @@ void OrvaneAppViewController::viewDidLoad()
 
     // The program opens on the song browser (on a first run, on the new-song screen).
     mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->setReporter(statusReporter);
     mSongBrowser->start();
+}
+
+void OrvaneAppViewController::setStatusReporter(std::function<void(const juce::String&)> reporter)
+{
+    statusReporter = std::move(reporter);
+    if (mSongBrowser != nullptr)
+        mSongBrowser->setReporter(statusReporter);
 }
 
 SongBrowserLink* OrvaneAppViewController::songBrowserLink()

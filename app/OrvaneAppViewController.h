@@ -80,6 +80,7 @@ public:
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
+    void setStatusReporter(std::function<void(const juce::String&)> reporter) override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -139,6 +140,7 @@ private:
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
     void dropPlaceholder(OVMachineLoadingView& placeholder);
     std::unique_ptr<SongBrowserShell> mSongBrowser;
+    std::function<void(const juce::String&)> statusReporter;
 };
 
 } // namespace orvane

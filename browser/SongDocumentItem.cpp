@@ -155,9 +155,10 @@ void SongDocumentItem::editNameTapped()
     mSongNameLabel->setHidden(true);
     mEditNameImage->setHidden(true);
     mEditNameButton->setHidden(true);
-    mSongNameTextField->becomeFirstResponder();
 
-    // A tap anywhere outside the field ends the edit; the field sits above everything meanwhile.
+    // A tap anywhere outside the field ends the edit; the field sits above everything meanwhile. It moves
+    // there before it takes the keyboard: moving a field that has the focus takes the focus away, which
+    // would end the edit as soon as it began.
     mDismissButton = ViewUtilities::dismissButton([this] { didFinishEditing(); });
     platform::ui::View* top = this;
     while (top->superview() != nullptr)
@@ -166,6 +167,7 @@ void SongDocumentItem::editNameTapped()
     const auto fieldFrame = convertRectTo(mSongNameTextField->frame(), mDismissButton.get());
     mDismissButton->addSubview(*mSongNameTextField);
     mSongNameTextField->setFrame(fieldFrame);
+    mSongNameTextField->becomeFirstResponder();
 }
 
 bool SongDocumentItem::isRenaming() const

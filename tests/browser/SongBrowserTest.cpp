@@ -274,6 +274,38 @@ TEST_F(SongBrowserPositions, TableRowsTilesAndDocumentsPointAtTheSameSession)
     }
 }
 
+TEST_F(SongBrowserPositions, ADeleteIsAskedFirstAndOnlyItsConfirmationDeletes)
+{
+    const struct
+    {
+        int button;
+        bool deleted;
+    } cases[] = { { 0, false }, { 1, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        const auto session = controller->currentDocument();
+        ASSERT_NE(session, nullptr);
+        const int before = controller->currentCategory()->dataListCount();
+        platform::ui::TouchScript()
+            .tap(controller->songDetail().deleteButton().convertPointTo(
+                controller->songDetail().deleteButton().bounds().getCentre(), nullptr))
+            .play(content.touchDispatcher(), clock);
+        ASSERT_NE(controller->alert(), nullptr);
+        ASSERT_TRUE(controller->alert()->isOpen());
+        EXPECT_TRUE(session->folder().isDirectory());
+        auto& answer = controller->alert()->button(c.button);
+        const auto at = answer.convertPointTo(answer.bounds().getCentre(), nullptr);
+        platform::ui::TouchScript().wait(0.5).tap(at).play(content.touchDispatcher(), clock);
+        platform::ui::Animator::finishAll();
+        clock.advance(2.0);
+        platform::ui::Animator::finishAll();
+        EXPECT_EQ(session->folder().isDirectory(), !c.deleted);
+        EXPECT_EQ(controller->currentCategory()->dataListCount(), before - (c.deleted ? 1 : 0));
+        EXPECT_EQ(tiles().numberOfDocuments(), before - (c.deleted ? 1 : 0));
+    }
+}
+
 /** A tile showing a user's session on the screen, with an owner that records the names it is offered. */
 class SongTileRename : public SongScreens, public SongDocumentItemDelegate
 {
