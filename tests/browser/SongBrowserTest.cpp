@@ -5,6 +5,10 @@
 #include "BrowserTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NotificationCenter.h"
+#include "sessions/SessionNames.h"
+#include "ui/controls/SmallSpinnerView.h"
 
 namespace orvane
 {
@@ -304,6 +308,50 @@ TEST_F(SongBrowserPositions, ADeleteIsAskedFirstAndOnlyItsConfirmationDeletes)
         EXPECT_EQ(controller->currentCategory()->dataListCount(), before - (c.deleted ? 1 : 0));
         EXPECT_EQ(tiles().numberOfDocuments(), before - (c.deleted ? 1 : 0));
     }
+}
+
+TEST_F(SongScreens, AnOpenedSongShowsUnderTheSpinnerAndClosingItBringsTheBrowserBack)
+{
+    for (const auto* name : { "One", "Two" })
+        makeSession(folders.sessions, name);
+    auto& sessions = open();
+    SongBrowserShell shell(sessions, content.rootView());
+    const SongBrowserLink::Installation installed(shell);
+    shell.start();
+    ASSERT_TRUE(shell.isBrowserShown());
+    auto& detail = shell.songBrowser().songDetail();
+    auto* tile = dynamic_cast<SongDocumentItem*>(detail.documentBrowser().getItemAtIndex(0));
+    ASSERT_NE(tile, nullptr);
+    int shown = 0;
+    const auto observation = platform::ui::NotificationCenter::defaultCenter().addObserver(
+        kOVDidZoomIntoSongNotification, nullptr, [&shown](const platform::ui::Notification&) { ++shown; });
+
+    const auto picture = tile->screenshot().convertPointTo(tile->screenshot().bounds().getCentre(), nullptr);
+    platform::ui::TouchScript().tap(picture).play(content.touchDispatcher(), clock);
+    ASSERT_NE(detail.spinner(), nullptr);
+    EXPECT_NE(detail.spinner()->superview(), nullptr);
+    EXPECT_EQ(shell.openSession(), nullptr);
+    // A second tap while it opens does nothing more.
+    platform::ui::TouchScript().tap(picture).play(content.touchDispatcher(), clock);
+    clock.advance(SongBrowserDetailController::openDelay * 2.0);
+    platform::ui::Animator::finishAll();
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(shell.openSession(), nullptr);
+    EXPECT_EQ(shell.openSession(), tile->session());
+    EXPECT_FALSE(shell.isBrowserShown());
+
+    // The session commands close it through the link; the browser reads the store again.
+    makeSession(folders.sessions, "Three");
+    bool completed = false;
+    SongBrowserLink::installed()->showSongBrowserWithView(
+        std::make_unique<platform::ui::View>(content.rootView().bounds()),
+        [&completed] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(shell.isBrowserShown());
+    EXPECT_EQ(shell.openSession(), nullptr);
+    EXPECT_EQ(content.rootView().subviews().size(), 1u); // the cover went once the browser was up
+    EXPECT_EQ(shell.songBrowser().currentCategory()->dataListCount(), 3);
+    EXPECT_EQ(shell.songBrowser().songDetail().documentBrowser().numberOfDocuments(), 3);
 }
 
 /** A tile showing a user's session on the screen, with an owner that records the names it is offered. */
