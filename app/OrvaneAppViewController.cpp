@@ -134,9 +134,9 @@ void OrvaneAppViewController::viewDidLoad()
     mSongBrowser->start();
 }
 
-void OrvaneAppViewController::setStatusReporter(std::function<void(const juce::String&)> reporter)
+void OrvaneAppViewController::setStatusReporter(const std::function<void(const juce::String&)>& reporter)
 {
-    statusReporter = std::move(reporter);
+    statusReporter = reporter;
     if (mSongBrowser != nullptr)
         mSongBrowser->setReporter(statusReporter);
 }

@@ -80,7 +80,7 @@ public:
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
-    void setStatusReporter(std::function<void(const juce::String&)> reporter) override;
+    void setStatusReporter(const std::function<void(const juce::String&)>& reporter) override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
