@@ -114,8 +114,9 @@ void SongDocumentItem::setSong(SessionPtr session)
     mScreenshot->setImage(mSession->getScreenshotOfType(1));
     setSongName(mSession->name());
     mModifiedDateLabel->setText(mSession->modifiedDateString());
-    if (mSession->isFactory())
-        setCanEdit(false);
+    // Both ways: a tile that showed a template may come back from the reuse queue for one of the user's
+    // songs.
+    setCanEdit(!mSession->isFactory());
 }
 
 void SongDocumentItem::setCanEdit(bool canEdit)

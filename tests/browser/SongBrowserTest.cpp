@@ -278,6 +278,32 @@ TEST_F(SongBrowserPositions, TableRowsTilesAndDocumentsPointAtTheSameSession)
     }
 }
 
+TEST_F(SongBrowserPositions, OnlyFactorySongsLackTheRenameButtonWhateverTileShowsThem)
+{
+    // Tiles of the demos and templates go to the reuse queue as the strip moves, then show the user's songs.
+    for (const int category :
+         { SongBrowserController::demosAndTemplatesCategory, SongBrowserController::mySessionsCategory,
+           SongBrowserController::demosAndTemplatesCategory })
+    {
+        SCOPED_TRACE(category);
+        controller->selectCategory(category);
+        const int count = controller->currentCategory()->dataListCount();
+        for (int position : { count - 1, 0 })
+        {
+            tiles().setSelectedItemIndex(position, false);
+            platform::ui::Animator::finishAll();
+            clock.advance(1.0);
+            for (auto* item : tiles().visibleItems())
+            {
+                auto* tile = dynamic_cast<SongDocumentItem*>(item);
+                ASSERT_NE(tile, nullptr);
+                EXPECT_EQ(tile->editNameButton().isHidden(), tile->session()->isFactory())
+                    << tile->session()->name();
+            }
+        }
+    }
+}
+
 TEST_F(SongBrowserPositions, ADeleteIsAskedFirstAndOnlyItsConfirmationDeletes)
 {
     const struct
