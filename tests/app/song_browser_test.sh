@@ -38,6 +38,26 @@ wait_for_disk() {
 # The quoted name in the last status line that starts with the prefix.
 name_in_line() { grep "^$app_command: $1" "$work/app.log" | tail -1 | sed 's/^[^"]*"\(.*\)".*$/\1/'; }
 
+# Types "Tune One" and Return into the focused window on the X keyboard (XTEST, as a real keyboard types).
+# A busy machine may drop the first keys before the window has the focus: the keys are typed again until
+# the program reports the new name, for up to 8 s.
+type_new_name() {
+    local attempt
+    xdotool mousemove --window "$window" 512 300 2> /dev/null || true
+    for attempt in 1 2 3 4; do
+        xdotool windowfocus --sync "$window" 2> /dev/null || true
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 30 "Tune One"
+        xdotool key Return
+        for _ in $(seq 1 20); do
+            grep -q '^orvane: song browser renamed it "Tune One"$' "$work/app.log" && return 0
+            sleep 0.1
+        done
+        echo "the typed name did not arrive (attempt $attempt)" >&2
+    done
+    fail "the typed name did not arrive"
+}
+
 inner() {
     set -euo pipefail
     start_jack_session ivs-song-browser-test 1024
@@ -61,7 +81,7 @@ inner() {
     export IVS_RESOURCES_DIR="$work/bundle"
 
     # Timeline (s): 3 the demos and templates, 4.5 back to the user's songs, 6 the centred song's name (the
-    # test types meanwhile), 12 duplicate, 15 the third row, 16 delete, 19 its confirmation, 22 the
+    # test types meanwhile), 16 duplicate, 19 the third row, 20 delete, 23 its confirmation, 26 the
     # centred song's picture.
     cat > "$work/touches.txt" << SCRIPT
 wait 3
@@ -70,7 +90,7 @@ wait 1.5
 tap @my-songs
 wait 1.5
 tap @song-name-0
-wait 6
+wait 10
 tap @duplicate-song
 wait 3
 tap $third_row
@@ -99,11 +119,7 @@ SCRIPT
     wait_for_line '^orvane: renaming "' "the rename of the centred song"
     old=$(name_in_line 'renaming "')
     has_session "$old" || fail "the song being renamed, \"$old\", is not on disk"
-    xdotool windowfocus --sync "$window" 2> /dev/null || xdotool mousemove --window "$window" 512 20
-    xdotool key --window "$window" --clearmodifiers ctrl+a
-    xdotool type --window "$window" --delay 30 "Tune One"
-    xdotool key --window "$window" Return
-    wait_for_line '^orvane: song browser renamed it "Tune One"$' "the new name"
+    type_new_name
     wait_for_disk has_session "Tune One" "the renamed folder \"Tune One\""
     has_session "$old" && fail "\"$old\" is still on disk after the rename"
     [ "$(session_count)" -eq 30 ] || fail "$(session_count) sessions after the rename, not 30"
