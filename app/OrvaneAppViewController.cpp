@@ -128,6 +128,7 @@ void OrvaneAppViewController::viewDidLoad()
 
     // The program opens on the song browser (on a first run, on the new-song screen).
     mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->setReporter(statusReporter);
     mSongBrowser->start();
 }
 
@@ -176,6 +177,13 @@ void OrvaneAppViewController::buildStartingMachines()
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
     view().addSubview(bar);
     zoomSurfaceIn(0);
+}
+
+void OrvaneAppViewController::setStatusReporter(const std::function<void(const juce::String&)>& reporter)
+{
+    statusReporter = reporter;
+    if (mSongBrowser != nullptr)
+        mSongBrowser->setReporter(statusReporter);
 }
 
 SongBrowserLink* OrvaneAppViewController::songBrowserLink()

@@ -94,6 +94,7 @@ public:
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
+    void setStatusReporter(const std::function<void(const juce::String&)>& reporter) override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -185,6 +186,7 @@ private:
     std::unique_ptr<SongBrowserShell> mSongBrowser;
     /** Goes before the machines, which a rendering still running is stopped on. */
     std::unique_ptr<OrvaneExport> mExport;
+    std::function<void(const juce::String&)> statusReporter;
 };
 
 } // namespace orvane

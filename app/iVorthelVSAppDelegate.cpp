@@ -161,6 +161,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
     mViewController = program.makeRoot(MidiManager::sharedInstance(), platform::UserDefaults::standard(),
                                        platform::MainThreadQueue::messageManager(), audioOutput.get());
+    mViewController->setStatusReporter([this](const juce::String& line) { status(line); });
     mWindow->rootView().addSubview(mViewController->rootController().view());
     if (auto* link = mViewController->songBrowserLink())
         songBrowserInstallation = std::make_unique<SongBrowserLink::Installation>(*link);
