@@ -111,6 +111,12 @@ void OrvaneAppViewController::viewDidLoad()
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
     // The session commands' export renders the song under the export screen.
     startExport = [this](int type, bool wholeSong) { renderSong(type, !wholeSong); };
+    // Closing a session comes back to the song browser.
+    showSongBrowser = [this]
+    {
+        if (mSongBrowser != nullptr)
+            mSongBrowser->showSongBrowser();
+    };
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
