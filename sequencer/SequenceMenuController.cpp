@@ -211,6 +211,9 @@ void SequenceMenuController::viewWillAppear(bool)
 
 void SequenceMenuController::viewWillDisappear(bool)
 {
+    // A finger still on an amount button when the menu goes would step on unseen and never hand over.
+    if (mTapHoldTimer.isRunning())
+        changeQuantizeDone();
 }
 
 void SequenceMenuController::setQuantizeAmount(float amount)

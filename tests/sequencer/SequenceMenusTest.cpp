@@ -293,6 +293,34 @@ TEST(QuantizeMenu, AnUnknownSenderCountsAsNone)
     EXPECT_EQ(delegate.notes, sent);
 }
 
+TEST(QuantizeMenu, AnOwnerThatLetsTheListGoOnHearingTheChoiceIsLeftAlone)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    /** As the piano roll does: the grid menu goes as soon as the grid is set. */
+    struct ClosingOwner final : RecordingDelegate
+    {
+        void setSequenceQuantizeNote(int n, bool t) override
+        {
+            RecordingDelegate::setSequenceQuantizeNote(n, t);
+            list.reset();
+        }
+        std::unique_ptr<QuantizeMenuController> list;
+    };
+    for (const bool triplets : { true, false })
+    {
+        ClosingOwner owner;
+        owner.triplets = triplets;
+        owner.list = QuantizeMenuController::quantizeMenuInPopover(&owner);
+        std::ostringstream captured;
+        auto* previous = std::cerr.rdbuf(captured.rdbuf());
+        owner.list->quantizeAmountPressed(&owner.list->button(9));
+        std::cerr.rdbuf(previous);
+        EXPECT_EQ(owner.list, nullptr);
+        ASSERT_EQ(owner.notes.size(), 1u);
+        EXPECT_EQ(owner.notes[0], std::make_pair(8, triplets));
+    }
+}
+
 //==============================================================================
 // Amount
 
@@ -378,6 +406,25 @@ TEST_F(SequenceMenus, TheEndlessKnobTrimsTheAmountByAHundredthPerStep)
         .up(0, centre.translated(0, 20))
         .play(dispatcher, clock);
     EXPECT_NEAR(menu->quantizeAmount(), 0.51f, 1e-4f);
+}
+
+TEST_F(SequenceMenus, ClosingTheMenuWhileAnAmountButtonIsHeldEndsTheRepeatAndHandsTheAmountOver)
+{
+    RecordingDelegate delegate;
+    menu->setDelegate(&delegate);
+    show();
+    menu->amountUpButton().sendActions(Control::touchDown);
+    clock.advance(0.3);
+    ASSERT_EQ(menu->amountLabel().text(), "20");
+
+    // The panel closes its popovers (a page change, the editor opening) while the finger is still down.
+    menu->containingPopover()->dismiss(false);
+    settle();
+    clock.advance(5.0);
+    EXPECT_FALSE(menu->isRepeating());
+    EXPECT_EQ(menu->amountLabel().text(), "20");
+    ASSERT_EQ(delegate.amounts.size(), 1u);
+    EXPECT_FLOAT_EQ(delegate.amounts[0], 0.2f);
 }
 
 //==============================================================================
