@@ -30,9 +30,19 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen,
-                        routingScreen, machineScreen,  browserScreen, linearScreen,
-                        gridScreen,    soloScreen,     newSongScreen };
+    program.screens = { surfaceScreen,
+                        settingsScreen,
+                        pickerScreen,
+                        detailScreen,
+                        routingScreen,
+                        machineScreen,
+                        browserScreen,
+                        linearScreen,
+                        gridScreen,
+                        soloScreen,
+                        newSongScreen,
+                        startingMachines::sequenceMenuScreen,
+                        startingMachines::quantizeMenuScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -296,6 +306,12 @@ bool OrvaneAppViewController::show(const juce::String& name)
     }
     if (mSurface == nullptr)
         return false;
+    if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
+    {
+        // On the synthesizer's own screen, where its sequence menu button is.
+        return show(machineScreen) &&
+               startingMachines::openSequenceMenu(mSynthesizer, name == startingMachines::quantizeMenuScreen);
+    }
     if (name == machineScreen)
     {
         const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;

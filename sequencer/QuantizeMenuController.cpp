@@ -38,7 +38,7 @@ constexpr int straightRows = 8; // none to 1/64
 
 QuantizeMenuController::QuantizeMenuController()
 {
-    setTitle("QUANTIZE");
+    setTitle("GRID");
     setPreferredContentSize({ width, height });
 }
 

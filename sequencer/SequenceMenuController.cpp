@@ -189,6 +189,8 @@ void SequenceMenuController::viewDidLoad()
         // A press on the chosen one keeps it lit.
         button->setBackgroundImage(lit, Control::selected, glossLedButtonCaps);
         button->setBackgroundImage(lit, Control::selected | Control::highlighted, glossLedButtonCaps);
+        // The title keeps clear of the LED in the left cap.
+        button->setContentInsets({ 0.0f, static_cast<float>(glossLedButtonCaps.getLeft()), 0.0f, 0.0f });
     }
 }
 

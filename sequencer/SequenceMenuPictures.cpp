@@ -16,7 +16,9 @@ namespace
 void paintKnob(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
 {
     const auto cap = bounds.reduced(3.0f);
-    juce::DropShadow(Style::shadow, 4, { 0, 2 }).drawForRectangle(g, cap.toNearestInt());
+    juce::Path round;
+    round.addEllipse(cap);
+    juce::DropShadow(Style::shadow, 4, { 0, 2 }).drawForPath(g, round);
     g.setGradientFill(juce::ColourGradient(Style::knobRim, cap.getX(), cap.getY(), Style::knobBody,
                                            cap.getRight(), cap.getBottom(), false));
     g.fillEllipse(cap);
