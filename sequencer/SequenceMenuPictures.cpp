@@ -50,10 +50,14 @@ void paintPercent(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, c
 {
     g.setColour(Style::panel);
     g.fillRoundedRectangle(bounds, Style::smallRadius);
+    // The segment face has no percent sign: the figures in it, the sign in the plain face beside them.
+    auto area = bounds.reduced(4.0f, 0.0f);
+    const auto sign = area.removeFromRight(area.getHeight() * 0.45f);
     g.setColour(Style::ledBlue);
     g.setFont(Fonts::named(Fonts::segmentFamily, bounds.getHeight() * 0.6f));
-    g.drawText(juce::String(juce::jmax(0, frame)) + "%", bounds.reduced(4.0f, 0.0f),
-               juce::Justification::centredRight);
+    g.drawText(juce::String(juce::jmax(0, frame)), area, juce::Justification::centredRight);
+    g.setFont(Fonts::boldSystem(bounds.getHeight() * 0.4f));
+    g.drawText("%", sign, juce::Justification::centred);
 }
 
 } // namespace
