@@ -268,6 +268,7 @@ TEST(QuantizeMenu, ADelegateWithoutTripletsGetsStraightNotesAndAWarning)
     delegate.triplets = false;
     QuantizeMenuController list;
     list.setDelegate(&delegate);
+    list.view(); // only the warning goes to the stream captured below
 
     std::ostringstream captured;
     auto* previous = std::cerr.rdbuf(captured.rdbuf());
