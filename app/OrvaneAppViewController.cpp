@@ -40,6 +40,8 @@ ProgramDescription OrvaneAppViewController::program()
                         machineScreen, browserScreen,  linearScreen,   gridScreen,   soloScreen,
                         newSongScreen, saveScreen,     reminderScreen, cellsScreen,  exportScreen };
     program.screens.add(wistAboutScreen);
+    program.screens.add(startingMachines::sequenceMenuScreen);
+    program.screens.add(startingMachines::quantizeMenuScreen);
     program.screens.addArray(HostScreens::names());
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -407,6 +409,12 @@ bool OrvaneAppViewController::show(const juce::String& name)
     }
     if (mSurface == nullptr)
         return false;
+    if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
+    {
+        // On the synthesizer's own screen, where its sequence menu button is.
+        return show(machineScreen) &&
+               startingMachines::openSequenceMenu(mSynthesizer, name == startingMachines::quantizeMenuScreen);
+    }
     if (name == machineScreen)
     {
         const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;

@@ -377,7 +377,8 @@ ProgramDescription VorthelVSAppViewController::program()
     ProgramDescription program;
     program.name = platform::bundleName;
     program.command = "ivorthelvs";
-    program.screens = { "about", "settings" };
+    program.screens = { "about", "settings", startingMachines::sequenceMenuScreen,
+                        startingMachines::quantizeMenuScreen };
     program.extraUsage = "[--metronome]";
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -399,6 +400,8 @@ bool VorthelVSAppViewController::show(const juce::String& name)
         auto* button = mController != nullptr ? mController->sessionSettingsButton() : nullptr;
         return button != nullptr && startingMachines::toggleSessionSettings(*this, *button);
     }
+    if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
+        return startingMachines::openSequenceMenu(mController, name == startingMachines::quantizeMenuScreen);
     auto* panel = dynamic_cast<VorthelVSController*>(mController);
     if (name != "about" || panel == nullptr)
         return false;

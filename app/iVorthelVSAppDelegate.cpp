@@ -22,6 +22,7 @@
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 #include "sequencer/LoopCellPictures.h"
+#include "sequencer/SequenceMenuPictures.h"
 #include "sequencer/TransportBarPictures.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
@@ -101,6 +102,7 @@ void iVorthelVSAppDelegate::registerPictures()
     registerSynthPanelPictures(platform::ui::ImageLibrary::shared());
     registerHostAppPictures(platform::ui::ImageLibrary::shared());
     registerTransportBarPictures(platform::ui::ImageLibrary::shared());
+    registerSequenceMenuPictures(platform::ui::ImageLibrary::shared());
     registerSurfacePictures(platform::ui::ImageLibrary::shared());
     registerLoopCellPictures(platform::ui::ImageLibrary::shared());
 }

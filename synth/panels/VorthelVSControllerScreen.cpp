@@ -451,8 +451,13 @@ void VorthelVSController::buildFrontView(View& root)
     mSessionSettingsButton->setComponentID("session-settings");
     mSessionSettingsButton->setHidden(true);
 
-    caption(front, { 120, 62, 210, 12 }, "SCALE");
-    mScaleOptionButton = button(front, { 120, 76, 210, 36 }, "", [this] { scaleOptionPressed(); });
+    caption(front, { 120, 62, 150, 12 }, "SCALE");
+    mScaleOptionButton = button(front, { 120, 76, 150, 36 }, "", [this] { scaleOptionPressed(); });
+    // The loop's commands: record quantize, overdub, clipboard and clearing.
+    caption(front, { 276, 62, 54, 12 }, "LOOP");
+    mSequenceMenuButton = button(front, { 276, 76, 54, 36 }, "SEQ", {});
+    s.onPress(*mSequenceMenuButton, [this] { sequenceMenuPressed(*mSequenceMenuButton); });
+    mSequenceMenuButton->setComponentID("sequence-menu");
     caption(front, { 336, 62, 60, 12 }, "KEY");
     mKeyOptionButton = button(front, { 336, 76, 60, 36 }, "", [this] { keyOptionPressed(); });
     caption(front, { 402, 62, 110, 12 }, "PLAY MODE");
@@ -913,7 +918,8 @@ void VorthelVSController::dismissControllerPopovers(bool animated)
         return;
     for (auto* popover : { screen->startMidiLearnPopover, screen->interAppPopover, screen->useInOrvanePopover,
                            screen->presetBrowserPopover, mPresetSaverPopover.get(), scaleOptionPopover(),
-                           keyOptionPopover(), polyphonyOptionPopover() })
+                           keyOptionPopover(), polyphonyOptionPopover(),
+                           mSequenceMenu != nullptr ? mSequenceMenu->containingPopover() : nullptr })
         if (popover != nullptr && popover->isVisible())
             popover->dismiss(animated);
 }
