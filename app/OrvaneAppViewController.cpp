@@ -29,7 +29,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen, detailScreen, routingScreen, machineScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,
+                        detailScreen,  routingScreen,  machineScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -72,8 +73,22 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
     if (className == startingMachines::synthesizerClassName)
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
-            { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); });
+            {
+                // Whichever synthesizer is on the table plays the keyboard's notes.
+                auto panel = std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread);
+                panel->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
+                panel->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
+                                                                 : juce::String(AudioOutput::noDeviceText));
+                return panel;
+            });
     return std::nullopt;
+}
+
+SynthesizerPanel* OrvaneAppViewController::synthesizer() const
+{
+    const auto names = machineClassNames();
+    const int index = names.indexOf(startingMachines::synthesizerClassName);
+    return index >= 0 ? dynamic_cast<SynthesizerPanel*>(machines()[size_t(index)].get()) : nullptr;
 }
 
 void OrvaneAppViewController::loadView()
@@ -99,23 +114,19 @@ void OrvaneAppViewController::viewDidLoad()
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(true);
 
+    SynthesizerPanel* synth = nullptr;
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
-        auto& synth = static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
-        mSynthesizer = &synth;
-        mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
-        mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
-                                                                : juce::String(AudioOutput::noDeviceText));
-        mSynthesizer->view();
-        if (auto* machine = mSynthesizer->machineView())
+        synth = &static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
+        synth->view();
+        if (auto* machine = synth->machineView())
             mSurface->placeMachine(*machine);
-        mSynthesizer->doInitialize();
+        synth->doInitialize();
     }
     mSurface->placeMachine(mMaster->machineView());
     // Placed first, so the cable is laid out between jacks that stand where they will stay.
-    if (mSynthesizer != nullptr)
-        connectSource(*mSynthesizer, startingMachines::synthesizerOutput, *mMaster,
-                      startingMachines::masterInput);
+    if (synth != nullptr)
+        connectSource(*synth, startingMachines::synthesizerOutput, *mMaster, startingMachines::masterInput);
 
     auto& bar = mBar->view();
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
@@ -222,11 +233,12 @@ void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const j
     orvaneViewController::didReceiveMidi(message, sourceName);
     // Notes and wheels play the synthesizer, as they do in the stand-alone program; learned controls reach
     // machines through the hub's bindings.
-    if (mSynthesizer == nullptr)
+    auto* synth = synthesizer();
+    if (synth == nullptr)
         return;
-    mSynthesizer->flashMidiLED();
+    synth->flashMidiLED();
     if (VorthelVSAppViewController::passesToPanel(message))
-        mSynthesizer->noteMidiReceived(message);
+        synth->noteMidiReceived(message);
 }
 
 void OrvaneAppViewController::interAppMidiReceived(const MidiMessage& message)
@@ -241,7 +253,8 @@ float OrvaneAppViewController::masterLevel() const
 
 juce::String OrvaneAppViewController::presetShown() const
 {
-    auto* label = mSynthesizer != nullptr ? mSynthesizer->presetLabel() : nullptr;
+    auto* synth = synthesizer();
+    auto* label = synth != nullptr ? synth->presetLabel() : nullptr;
     return label != nullptr ? label->text() : juce::String();
 }
 
@@ -252,7 +265,7 @@ bool OrvaneAppViewController::startMetronome()
 
 bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks, int maxBlocks)
 {
-    return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
+    return startingMachines::renderUntilPresetShown(*this, synthesizer(), betweenBlocks, maxBlocks);
 }
 
 bool OrvaneAppViewController::show(const juce::String& name)
@@ -280,7 +293,8 @@ bool OrvaneAppViewController::show(const juce::String& name)
         return false;
     if (name == machineScreen)
     {
-        const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;
+        const auto* synth = synthesizer();
+        const auto* machine = synth != nullptr ? synth->machineView() : nullptr;
         const int position = machine != nullptr ? machine->surfacePosition() : -1;
         if (position < 0)
             return false;

@@ -67,7 +67,9 @@ public:
         loaded. */
     OVSurfaceView* surfaceView() const { return mSurface.get(); }
     TransportBarViewController* transportBar() const { return mBar; }
-    SynthesizerPanel* synthesizer() const { return mSynthesizer; }
+    /** The synthesizer on the table (it may be taken off, and come back as another panel); null when none is.
+     */
+    SynthesizerPanel* synthesizer() const;
     MasterOutputController* masterOutput() const { return mMaster; }
 
     // ProgramRoot
@@ -120,7 +122,6 @@ private:
     std::unique_ptr<OVSurfaceView> mSurface;
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
-    SynthesizerPanel* mSynthesizer = nullptr;
     DeviceStoreController::InPopover mDeviceStore;
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
