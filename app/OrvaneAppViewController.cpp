@@ -1,10 +1,12 @@
 #include "app/OrvaneAppViewController.h"
 
+#include "app/InterAppMachine.h"
 #include "app/VorthelVSAppViewController.h"
 #include "engine/io/AudioOutput.h"
 #include "host/InterAppInstrumentSelector.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
+#include "host/OVDeviceData.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
@@ -67,6 +69,29 @@ OrvaneAppViewController::~OrvaneAppViewController()
 
 std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juce::String& className)
 {
+    // Another program of the server, while the server lists it.
+    if (InterAppMachineController::isInterAppClass(className))
+    {
+        const auto client = InterAppMachineController::clientOf(className);
+        auto& registry = interAppRegistry();
+        if (!registry.isAvailable())
+            return std::nullopt;
+        const auto programs = registry.components(hostClientName());
+        const auto found =
+            std::find_if(programs.begin(), programs.end(),
+                         [&client](const RemoteAU& program) { return program._comp == client; });
+        if (found == programs.end())
+            return std::nullopt;
+        return MachineClass{ className, [this, program = *found](int bufferSize)
+                             {
+                                 auto status = InterAppNodeRegistry::Status::failed;
+                                 auto unit =
+                                     interAppRegistry().createInstance(program, hostClientName(), status);
+                                 return MachineClass::Parts{ std::make_unique<InterAppMachineController>(
+                                                                 bufferSize, program, std::move(unit)),
+                                                             std::make_unique<InterAppMachine>(bufferSize) };
+                             } };
+    }
     // Only what the catalogue lists can be made, and only the kinds this program has.
     if (devices.deviceDataForClassName(className) == nullptr)
         return std::nullopt;
@@ -84,6 +109,39 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
     return std::nullopt;
 }
 
+InterAppNodeRegistry& OrvaneAppViewController::interAppRegistry()
+{
+    if (mInterApp == nullptr)
+        mInterApp = std::make_unique<InterAppNodeRegistry>(mainThread, [] {});
+    return *mInterApp;
+}
+
+juce::String OrvaneAppViewController::hostClientName() const
+{
+    return audioOutput != nullptr ? audioOutput->getDeviceName() : program().name;
+}
+
+OVDeviceManager::RecordList OrvaneAppViewController::interAppDevices()
+{
+    OVDeviceManager::RecordList records;
+    auto& registry = interAppRegistry();
+    if (!registry.isAvailable())
+        return records;
+    using Keys = OVDeviceData::Keys;
+    for (const auto& program : registry.components(hostClientName()))
+    {
+        auto* dict = new juce::DynamicObject();
+        dict->setProperty(Keys::deviceName, program._name);
+        dict->setProperty(Keys::description, "JACK program");
+        dict->setProperty(Keys::deviceClass, InterAppMachineController::classNameFor(program._comp));
+        dict->setProperty(Keys::deviceType, OVDeviceManager::interAppAudioCategory);
+        dict->setProperty(Keys::iconName, "device-icon-" + program._comp);
+        dict->setProperty(Keys::isOrvaneReady, true);
+        records.push_back(std::make_shared<OVDeviceData>(juce::var(dict)));
+    }
+    return records;
+}
+
 SynthesizerPanel* OrvaneAppViewController::synthesizer() const
 {
     const auto names = machineClassNames();
@@ -99,6 +157,10 @@ void OrvaneAppViewController::loadView()
 void OrvaneAppViewController::viewDidLoad()
 {
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
+    // Other programs placed on the surface come in at the host's inputs: they are there from the start, so
+    // that placing one never remakes the output and drops the wires other programs have to it.
+    if (outputAttached && !audioOutput->hasInput())
+        audioOutput->createInput();
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
@@ -142,7 +204,8 @@ void OrvaneAppViewController::newDevice()
     {
         devicePickerPictures::registerPictures(platform::ui::ImageLibrary::shared());
         mDeviceStore = DeviceStoreController::deviceStoreControllerInPopover(
-            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); });
+            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); },
+            [this] { return interAppDevices(); });
     }
     mDeviceStore.navigation->popToRoot(false);
     auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;

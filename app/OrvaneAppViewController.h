@@ -3,6 +3,8 @@
 #include "app/ProgramRoot.h"
 #include "app/StartingMachines.h"
 #include "engine/io/AudioOutputDelegate.h"
+#include "host/InterAppNodeRegistry.h"
+#include "host/OVDeviceManager.h"
 #include "host/orvaneViewController.h"
 #include "surface/DeviceStoreController.h"
 #include "surface/DeviceStoreControllerDelegate.h"
@@ -103,6 +105,10 @@ public:
     void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
     void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
 
+    /** The other programs of the JACK server as the picker's inter-app devices, each made as a machine of the
+        class InterAppMachineController names; none without a server. */
+    OVDeviceManager::RecordList interAppDevices();
+
     /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
@@ -126,6 +132,11 @@ private:
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
     void dropPlaceholder(OVMachineLoadingView& placeholder);
+    /** The registry of the server's programs, opened when first asked. */
+    InterAppNodeRegistry& interAppRegistry();
+    /** The host's own JACK client, which the programs are wired to. */
+    juce::String hostClientName() const;
+    std::unique_ptr<InterAppNodeRegistry> mInterApp;
 };
 
 } // namespace orvane

@@ -130,5 +130,16 @@ TEST_F(HostMachines, TheKeyboardPlaysWhicheverSynthesizerIsOnTheTable)
     EXPECT_TRUE(noteIsHeard());
 }
 
+TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)
+{
+    for (const char* className : { "InterApp:no-such-program", "InterApp:", "NoSuchMachine" })
+    {
+        SCOPED_TRACE(className);
+        EXPECT_FALSE(root.machineClassNamed(className).has_value());
+        EXPECT_EQ(root.addMachineFromStoreOfClass(className), nullptr);
+    }
+    EXPECT_EQ(history.getItemCount(), 0);
+}
+
 } // namespace
 } // namespace orvane
