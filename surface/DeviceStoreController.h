@@ -51,8 +51,8 @@ public:
     /** Devices to list under the inter-app category besides the catalogue's (programs found running). */
     using ExtraDevices = std::function<OVDeviceManager::RecordList()>;
 
-    explicit DeviceStoreController(const OVDeviceManager& catalogue, ReadyCheck interAppReady = {},
-                                   ExtraDevices interAppDevices = {});
+    explicit DeviceStoreController(const OVDeviceManager& deviceCatalogue, ReadyCheck ready = {},
+                                   ExtraDevices extra = {});
     ~DeviceStoreController() override;
 
     /** The picker inside a navigation stack inside a popover, as the root controller keeps them. */
@@ -90,7 +90,7 @@ public:
     std::function<void(const juce::String& guideName)> openGuide;
 
     /** A long press and a pull out through the container's side start drags from the view. */
-    void setViewAsDraggable(platform::ui::View& view, platform::ui::View& container);
+    void setViewAsDraggable(platform::ui::View& draggable, platform::ui::View& container);
     void handleDragFromStore(platform::ui::GestureRecognizer& gesture);
     /** The placeholder of the drag under way, anywhere in the process. */
     static OVMachineLoadingView* draggedPlaceholder();
