@@ -102,7 +102,16 @@ void OrvaneAppViewController::openStartingSession()
     auto& store = sessionManager();
     store.setDelegate(this);
     SessionPtr session = store.lastSelectedSession();
-    if (session == nullptr && !store.getFactorySessions().empty())
+    if (session != nullptr)
+    {
+        clearSession();
+        (void)store.loadSession(session);
+        return;
+    }
+    // The user's songs wait in the song browser, which opens over this: none is made behind their back.
+    if (!store.getMySessions().empty())
+        return;
+    if (!store.getFactorySessions().empty())
         session = store.createSessionFromFactorySession(*store.getFactorySessions().front());
     if (session != nullptr)
     {
