@@ -92,7 +92,7 @@ void SettingsViewController::loadView()
     mShuffleValueLabel->setFont(Fonts::named(Fonts::segmentFamily, 34.0f));
     mShuffleValueLabel->setTextColour(Style::ledBlue);
     mShuffleValueLabel->setAlignment(platform::ui::TextAlignment::right);
-    const auto shuffleStepper = [&](Rect frame, const juce::String& text, float delta) -> IncredibleButton&
+    const auto shuffleStepper = [&](Rect frame, const juce::String& text) -> IncredibleButton&
     {
         auto& button = platform::ui::addOwnedSubview<IncredibleButton>(parts, shuffleBox, frame);
         button.setTitle(text);
@@ -102,8 +102,8 @@ void SettingsViewController::loadView()
         button.setCornerRadius(Style::smallRadius);
         return button;
     };
-    mUpShuffle = &shuffleStepper(Rect(100, 20, 34, 30), "+", shuffleStep);
-    mDownShuffle = &shuffleStepper(Rect(100, 56, 34, 30), "-", -shuffleStep);
+    mUpShuffle = &shuffleStepper(Rect(100, 20, 34, 30), "+");
+    mDownShuffle = &shuffleStepper(Rect(100, 56, 34, 30), "-");
 
     mRecordCountInBox = &box(parts, page, Rect(165, 166, 145, 96));
     caption(parts, *mRecordCountInBox, Rect(12, 6, 125, 14), "RECORD COUNT-IN");

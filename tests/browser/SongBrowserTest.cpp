@@ -272,7 +272,9 @@ TEST_F(SongBrowserPositions, TableRowsTilesAndDocumentsPointAtTheSameSession)
         EXPECT_EQ(tile->session(), controller->currentDocument());
         EXPECT_EQ(controller->indexForDocument(tile->session().get()), c.document);
         if (c.name != nullptr)
+        {
             EXPECT_EQ(tile->session()->name(), c.name);
+        }
         EXPECT_EQ(table().indexPathForSelectedRow(), c.row);
         EXPECT_EQ(controller->documentBrowserItemAtIndex(c.document), tile);
     }

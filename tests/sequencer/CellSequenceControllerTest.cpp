@@ -547,11 +547,11 @@ TEST_F(LoopCells, StoredValuesOfTheWrongTypeOrOutOfRangeChangeNothing)
              { CellSequenceController::triggerOptionKey, CellSequenceController::currentSequenceKey,
                CellSequenceController::triggerKey })
             cases.push_back({ key, value });
-    for (const juce::var value :
+    for (const juce::var& value :
          { juce::var(-1), juce::var(4), juce::var(9), juce::var(1.5), juce::var(1e300) })
         cases.push_back({ CellSequenceController::triggerOptionKey, value });
-    for (const juce::var value : { juce::var(-1), juce::var(numSequences), juce::var(2.5), juce::var(1e300),
-                                   juce::var(juce::int64(1) << 40) })
+    for (const juce::var& value : { juce::var(-1), juce::var(numSequences), juce::var(2.5), juce::var(1e300),
+                                    juce::var(juce::int64(1) << 40) })
         cases.push_back({ CellSequenceController::currentSequenceKey, value });
 
     for (const auto& c : cases)

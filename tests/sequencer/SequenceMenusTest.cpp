@@ -229,7 +229,9 @@ TEST_F(SequenceMenus, EachGridChosenInTheListReachesThePanelAndComesBackTitledAn
         EXPECT_EQ(panel->sequenceQuantizeNote(), grid.readBack);
         EXPECT_EQ(machine->quantizeNotes.load(), grid.note != 0);
         if (grid.note != 0)
+        {
             EXPECT_FLOAT_EQ(machine->quantizeGrid.load(), ticks[row]);
+        }
         EXPECT_EQ(menu->quantizeButton().currentTitle(),
                   SequenceMenuController::stringForQuantizeNote(grid.readBack));
 

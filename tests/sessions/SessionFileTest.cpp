@@ -319,7 +319,9 @@ TEST_F(SessionFileSave, AKillAtAnyFileCallLeavesTheOldSessionOrTheNewOneWhole)
                                     const bool isOld = found == oldFiles, isNew = found == newFiles;
                                     EXPECT_TRUE(isOld || isNew) << "a mix of the two sessions";
                                     if (answer == Answer::succeeded)
+                                    {
                                         EXPECT_TRUE(isNew);
+                                    }
                                     ++outcomes[isNew ? 1 : 0];
                                     EXPECT_EQ(scratch.file("screenshot.png").loadFileAsString(), "picture");
                                 });

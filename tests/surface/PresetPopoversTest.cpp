@@ -327,9 +327,11 @@ TEST_F(PresetPopovers, TheStoreButtonOpensAudioCopyOrOffersIt)
         EXPECT_EQ(made.controller->storePrompt() != nullptr, c.prompt);
         EXPECT_EQ(analytics.events.contains(PresetSelectorController::storeEvent), c.prompt);
         if (auto* prompt = made.controller->storePrompt())
+        {
             EXPECT_EQ(prompt->form(), juce::String(c.installed) == "audiocopyapp"
                                           ? GetAudioCopyViewController::Form::update
                                           : GetAudioCopyViewController::Form::get);
+        }
     }
 }
 

@@ -271,7 +271,9 @@ TEST_F(SurfaceEditing, APullOfAHundredPointsKeepsTheCableAndOneMoreRemovesIt)
         EXPECT_EQ(table.links(), c.after);
         ASSERT_EQ(size_t(table.history.getItemCount()), c.records);
         if (c.records > 0)
+        {
             EXPECT_EQ(table.recordNames().front(), "DISCONNECT ALPHA FROM BETA");
+        }
     }
 }
 
