@@ -3,6 +3,7 @@
 #include "app/AnalyticsClient.h"
 #include "host/LinkOpener.h"
 #include "host/MidiManager.h"
+#include "host/WebViewController.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
@@ -74,11 +75,18 @@ void SettingsViewController::loadView()
     page.setBackgroundColour(Style::raised);
 
     mMidiLearnButton =
-        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect, Rect(10, 12, 130, 36));
+        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect, Rect(10, 12, 96, 36));
     mMidiLearnButton->setTitle("MIDI LEARN");
     mMidiLearnButton->setComponentID("settings-midi-learn");
     actions.push_back(mMidiLearnButton->addTarget([this](Control&, Control::Event) { midiLearnPressed(); },
                                                   Control::touchUpInside));
+    mMidiLearnGuideButton =
+        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect, Rect(110, 12, 30, 36));
+    mMidiLearnGuideButton->setComponentID("settings-midi-learn-guide");
+    mMidiLearnGuideButton->setTitle("?");
+    mMidiLearnGuideButton->setFont(Fonts::boldSystem(Style::bodySize));
+    actions.push_back(mMidiLearnGuideButton->addTarget(
+        [this](Control&, Control::Event) { midiLearnGuidePressed(); }, Control::touchUpInside));
     caption(parts, page, Rect(152, 10, 158, 14), "MIDI SOURCES");
     mMidiLearnSourcesLabel =
         &platform::ui::addOwnedSubview<IncredibleLabel>(parts, page, Rect(152, 26, 158, 22));
@@ -236,6 +244,20 @@ void SettingsViewController::aboutWistPressed()
     mWistAbout = std::make_unique<WistAboutViewController>(
         mOpener != nullptr ? *mOpener : LinkOpener::system(), mAnalytics);
     mPresenter->present(*mWistAbout, PresentationStyle::sheet, true);
+}
+
+void SettingsViewController::midiLearnGuidePressed()
+{
+    if (mDelegate != nullptr)
+        mDelegate->settingsViewControllerDismissPopover(*this);
+    if (mPresenter == nullptr)
+        return;
+    if (mMidiLearnGuide != nullptr && mMidiLearnGuide->presentingController() != nullptr)
+        return;
+    mMidiLearnGuide =
+        std::make_unique<WebViewController>(mOpener != nullptr ? *mOpener : LinkOpener::system(), mAnalytics);
+    mPresenter->present(*mMidiLearnGuide, PresentationStyle::sheet, true);
+    mMidiLearnGuide->startLoadingGuide(midiLearnGuidePage);
 }
 
 const char* SettingsViewController::wistTitle(bool connected, bool master)

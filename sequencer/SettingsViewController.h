@@ -22,6 +22,7 @@ class AnalyticsClient;
 class KorgWirelessSyncStart;
 class LinkOpener;
 class MidiManager;
+class WebViewController;
 class WistAboutViewController;
 
 /** The "SESSION SETTINGS" popover of the transport: MIDI learn, the MIDI sources, the tempo in whole and
@@ -75,6 +76,11 @@ public:
     void shuffleValueChanged(float shuffle);
     void recordCountInValueChanged();
     void midiLearnPressed();
+    /** Closes the popover and shows the MIDI learn guide page over the root controller. */
+    void midiLearnGuidePressed();
+    WebViewController* midiLearnGuide() const { return mMidiLearnGuide.get(); }
+    /** The bundle's guide page on MIDI learn. */
+    static constexpr const char* midiLearnGuidePage = "theorvane.html";
     /** Disconnects a connected link, else looks for a peer. */
     void wistPressed();
     /** Closes the popover and shows the link's about page over the root controller. */
@@ -100,6 +106,7 @@ public:
     platform::ui::Button& wistButton() const { return *mWistButton; }
     platform::ui::Button& aboutWistButton() const { return *mAboutWistButton; }
     platform::ui::Button& midiLearnButton() const { return *mMidiLearnButton; }
+    platform::ui::Button& midiLearnGuideButton() const { return *mMidiLearnGuideButton; }
     IncredibleLabel& midiLearnSourcesLabel() const { return *mMidiLearnSourcesLabel; }
 
 protected:
@@ -116,6 +123,7 @@ private:
     platform::ui::ViewController* mPresenter = nullptr;
     LinkOpener* mOpener = nullptr;
     std::unique_ptr<WistAboutViewController> mWistAbout;
+    std::unique_ptr<WebViewController> mMidiLearnGuide;
     std::unique_ptr<platform::ui::NavigationController> mNavigation;
     std::unique_ptr<platform::ui::Popover> mPopover;
 
@@ -126,6 +134,7 @@ private:
     std::vector<platform::ui::Control::TargetAttachment> actions;
     std::unique_ptr<TempoSteppers> mTempoSteppers;
     platform::ui::Button* mMidiLearnButton = nullptr;
+    platform::ui::Button* mMidiLearnGuideButton = nullptr;
     IncredibleLabel* mMidiLearnSourcesLabel = nullptr;
     IncredibleButton* mUpShuffle = nullptr;
     IncredibleButton* mDownShuffle = nullptr;

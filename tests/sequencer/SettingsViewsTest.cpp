@@ -13,6 +13,7 @@
 #include "sequencer/WistAboutViewController.h"
 #include "ui/controls/SwitchPictures.h"
 
+#include "host/WebViewController.h"
 #include "tests/host/FakeMidiClient.h"
 #include "tests/host/RecordingLinkOpener.h"
 
@@ -271,6 +272,36 @@ TEST_F(SettingsViews, TheLinksAboutPageOpensOverTheRootAndCountsItsVisitWhenClos
 
     settings->updateViews();
     EXPECT_EQ(analytics.events.size(), 1) << "no connection is counted while the link is off";
+    platform::ui::Animator::finishAll();
+}
+
+TEST_F(SettingsViews, TheMidiLearnGuideOpensOverTheRootOnceThePopoverHasGone)
+{
+    platform::ui::View window{ juce::Rectangle<float>(0, 0, 1024, 768) };
+    window.setWindowRoot(true);
+    platform::ui::ViewController root;
+    root.view().setFrame(window.bounds());
+    window.addSubview(root.view());
+    test::RecordingLinkOpener opener;
+    settings->setLinkOpener(&opener);
+
+    settings->midiLearnGuideButton().sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_EQ(owner.dismissals, 1) << "the popover goes even with nowhere to show the page";
+    EXPECT_EQ(settings->midiLearnGuide(), nullptr);
+
+    settings->setPresenter(&root);
+    settings->midiLearnGuideButton().sendActions(platform::ui::Control::touchUpInside);
+    clock.advance(1.0);
+    EXPECT_EQ(owner.dismissals, 2);
+    ASSERT_NE(settings->midiLearnGuide(), nullptr);
+    EXPECT_EQ(root.presentedController(), settings->midiLearnGuide());
+    EXPECT_TRUE(settings->midiLearnGuide()->urlString().endsWith("userguide/theorvane.html"));
+    EXPECT_EQ(settings->midiLearnGuide()->titleString(), "GUIDE");
+
+    auto* shown = settings->midiLearnGuide();
+    settings->midiLearnGuideButton().sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_EQ(settings->midiLearnGuide(), shown) << "a second press while it shows opens no second page";
+    EXPECT_TRUE(opener.opened.empty()) << "a guide page from the bundle opens nothing outside";
     platform::ui::Animator::finishAll();
 }
 
