@@ -383,6 +383,16 @@ void Sequencer::selectViews(const std::vector<SequencerEventView*>& views)
         selection->selectView(*v);
 }
 
+SelectionView& Sequencer::createSelection()
+{
+    if (selection == nullptr)
+    {
+        selection = std::make_unique<SelectionView>(juce::Rectangle<float>());
+        selection->setGridValue(gridOrZero());
+    }
+    return *selection;
+}
+
 void Sequencer::clearSelection()
 {
     selection.reset();

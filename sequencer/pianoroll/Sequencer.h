@@ -162,6 +162,8 @@ public:
     // Selection
     /** Selects the views, making the bracket around them when there is none. */
     void selectViews(const std::vector<SequencerEventView*>& views);
+    /** The bracket, made empty with a zero frame when there is none. */
+    SelectionView& createSelection();
     void clearSelection();
     void encloseSelectedEvents();
     /** The bracket follows notes moved by rows and ticks. */
