@@ -197,8 +197,6 @@ void SequencerView::longPressed(GestureRecognizer& r)
 void SequencerView::handlePan(GestureRecognizer& r)
 {
     const auto s = r.numberOfTouches() > 0 ? r.touches().front()->locationIn(this) : r.locationIn(this);
-    // The surface's inertia waits while a finger drags.
-    surface.setPanGestureIdle(r.state() != State::began && r.state() != State::changed);
     if (r.numberOfTouches() == 2)
     {
         panning = false;
