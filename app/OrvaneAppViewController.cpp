@@ -1,5 +1,6 @@
 #include "app/OrvaneAppViewController.h"
 
+#include "app/EditorScreens.h"
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
@@ -30,9 +31,19 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen,  detailScreen,
-                        routingScreen, machineScreen,  browserScreen, linearScreen,
-                        gridScreen,    soloScreen,     newSongScreen };
+    program.screens = { surfaceScreen,
+                        settingsScreen,
+                        pickerScreen,
+                        detailScreen,
+                        routingScreen,
+                        machineScreen,
+                        browserScreen,
+                        linearScreen,
+                        gridScreen,
+                        soloScreen,
+                        newSongScreen,
+                        editorScreens::editorScreen,
+                        editorScreens::editMenuScreen };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -296,6 +307,14 @@ bool OrvaneAppViewController::show(const juce::String& name)
     }
     if (mSurface == nullptr)
         return false;
+    if (name == editorScreens::editorScreen || name == editorScreens::editMenuScreen)
+    {
+        // As the player would: the synthesizer's screen, then its sequencer button.
+        if (!show(machineScreen))
+            return false;
+        platform::ui::Animator::finishAll();
+        return editorScreens::show(mSynthesizer, name);
+    }
     if (name == machineScreen)
     {
         const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;

@@ -1,5 +1,6 @@
 #include "app/VorthelVSAppViewController.h"
 
+#include "app/EditorScreens.h"
 #include "app/HostAppPictures.h"
 #include "app/StartingMachines.h"
 #include "app/SynthesizerMachine.h"
@@ -377,7 +378,7 @@ ProgramDescription VorthelVSAppViewController::program()
     ProgramDescription program;
     program.name = platform::bundleName;
     program.command = "ivorthelvs";
-    program.screens = { "about", "settings" };
+    program.screens = { "about", "settings", editorScreens::editorScreen, editorScreens::editMenuScreen };
     program.extraUsage = "[--metronome]";
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -394,6 +395,8 @@ juce::String VorthelVSAppViewController::presetShown() const
 
 bool VorthelVSAppViewController::show(const juce::String& name)
 {
+    if (name == editorScreens::editorScreen || name == editorScreens::editMenuScreen)
+        return editorScreens::show(mController, name);
     if (name == "settings")
     {
         auto* button = mController != nullptr ? mController->sessionSettingsButton() : nullptr;

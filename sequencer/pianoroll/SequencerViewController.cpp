@@ -171,8 +171,11 @@ void SequencerViewController::configure()
         transport->setLooping(true);
     }
 
+    // The decorations lie under the ruler and the headers, the background under everything.
     screen.sendSubviewToBack(*mSurfaceView);
     screen.sendSubviewToBack(*mRuler);
+    screen.sendSubviewToBack(*mLeftImage);
+    screen.sendSubviewToBack(*mTopImage);
     screen.sendSubviewToBack(*mBackground);
     didScale();
 }
