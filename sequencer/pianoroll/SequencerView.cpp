@@ -31,25 +31,50 @@ SequencerView::SequencerView(Sequencer& model) : View(model.getBounds()), surfac
 {
     setClipsToBounds(true);
     mPinch = &addGestureRecognizer<platform::ui::PinchRecognizer>();
-    mPinch->addTarget([this](GestureRecognizer& r) { handlePinch(r); });
+    mPinch->addTarget(
+        [this](GestureRecognizer& r)
+        {
+            handlePinch(r);
+            changed();
+        });
     mPinch->setDelegate(this);
 
     mLongPress = &addGestureRecognizer<GrabGestureRecognizer>();
     mLongPress->minimumPressDuration = grabPressDuration;
     mLongPress->allowableMovement = grabAllowableMovement;
-    mLongPress->addTarget([this](GestureRecognizer& r) { longPressed(r); });
+    mLongPress->addTarget(
+        [this](GestureRecognizer& r)
+        {
+            longPressed(r);
+            changed();
+        });
     mLongPress->setDelegate(this);
 
     mTap = &addGestureRecognizer<platform::ui::TapRecognizer>();
-    mTap->addTarget([this](GestureRecognizer& r) { tapPressed(r); });
+    mTap->addTarget(
+        [this](GestureRecognizer& r)
+        {
+            tapPressed(r);
+            changed();
+        });
 
     mPan = &addGestureRecognizer<platform::ui::PanRecognizer>();
     mPan->maximumNumberOfTouches = maxPanTouches;
-    mPan->addTarget([this](GestureRecognizer& r) { handlePan(r); });
+    mPan->addTarget(
+        [this](GestureRecognizer& r)
+        {
+            handlePan(r);
+            changed();
+        });
     mPan->setDelegate(this);
 
     mPluck = &addGestureRecognizer<PluckGestureRecognizer>();
-    mPluck->addTarget([this](GestureRecognizer& r) { handlePluck(r); });
+    mPluck->addTarget(
+        [this](GestureRecognizer& r)
+        {
+            handlePluck(r);
+            changed();
+        });
     mPluck->setDelegate(this);
 }
 
@@ -602,7 +627,20 @@ std::vector<SequencerView::MenuEntry> SequencerView::menuEntries() const
     return entries;
 }
 
+void SequencerView::changed()
+{
+    setNeedsDisplay();
+    if (onChange)
+        onChange();
+}
+
 void SequencerView::perform(Command command)
+{
+    performCommand(command);
+    changed();
+}
+
+void SequencerView::performCommand(Command command)
 {
     switch (command)
     {
@@ -791,6 +829,7 @@ void SequencerView::sequencerParameterControllerValueChanged(SequencerParameterC
     if (d == nullptr)
         return;
     const auto& views = selectedEvents();
+    const juce::ScopeGuard redraw{ [this] { changed(); } };
     switch (c.view().tag())
     {
     case velocityType:
@@ -904,6 +943,7 @@ void SequencerView::touchesMoved(const TouchSet& touches)
             // A refused step keeps the old reference, so the finger must make up the difference.
             if (b->expanderMoved(*heldHandle, at - handleLast))
                 handleLast = at;
+            changed();
             return;
         }
 }
@@ -931,6 +971,7 @@ void SequencerView::endHandleDrag()
         b->expanderReleased(handle);
     else
         setResizeRecognizersEnabled(true);
+    changed();
 }
 
 } // namespace orvane

@@ -7,6 +7,7 @@
 #include "sequencer/pianoroll/Sequencer.h"
 #include "sequencer/pianoroll/SequencerParameterController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,6 +73,8 @@ public:
     ~SequencerView() override;
 
     Sequencer& getSurface() const { return surface; }
+    /** Told after a gesture or a command may have changed what the surface shows. */
+    std::function<void()> onChange;
 
     //==============================================================================
     // Gestures
@@ -162,6 +165,8 @@ private:
     void setResizeRecognizersEnabled(bool enabled);
     void dismissParameterPopover();
     void endHandleDrag();
+    void changed();
+    void performCommand(Command command);
 
     Sequencer& surface;
     platform::ui::PinchRecognizer* mPinch = nullptr;

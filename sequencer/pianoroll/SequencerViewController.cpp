@@ -142,6 +142,7 @@ void SequencerViewController::configure()
     mRowHeaders->onReleaseRow = [this](int tag) { didReleaseRow(tag); };
     mSurfaceView = &addPart(parts, screen, std::make_unique<SequencerView>(surface));
     mSurfaceView->setFrame(surface.getBounds().withPosition(leftColumnWidth, headerHeight));
+    mSurfaceView->onChange = [this] { redraw(); };
     mGridButton = &addPart(parts, screen,
                            std::make_unique<platform::ui::Button>(platform::ui::Button::Type::custom,
                                                                   Rect(0, 0, leftColumnWidth, headerHeight)));
@@ -360,13 +361,25 @@ void SequencerViewController::timerCallback()
     auto& surface = getSequencer();
     auto* processor = audioProcessorToEdit();
     auto* transport = processor != nullptr ? processor->getTransport() : nullptr;
+    const auto headBefore = surface.getPlayHead();
+    const bool headWasHidden = surface.isPlayHeadHidden();
+    const float startBefore = surface.getStart(), endBefore = surface.getEnd();
     SongPosition position;
     if (transport != nullptr && transport->isPlaying() && transport->getCurrentPosition(position))
         surface.setPlayPosition(static_cast<float>(std::round(position.songPositionTicks)));
     else
         surface.setPlayPosition(0.0f);
     surface.timer();
-    redraw();
+    // Most ticks only move the play head: only its old and new strips are drawn again.
+    if (surface.getStart() != startBefore || surface.getEnd() != endBefore ||
+        !surface.getIncompleteNotes().empty())
+        redraw();
+    else if (mSurfaceView != nullptr &&
+             (surface.getPlayHead() != headBefore || surface.isPlayHeadHidden() != headWasHidden))
+    {
+        mSurfaceView->repaint(headBefore.expanded(1.0f).getSmallestIntegerContainer());
+        mSurfaceView->repaint(surface.getPlayHead().expanded(1.0f).getSmallestIntegerContainer());
+    }
 }
 
 void SequencerViewController::zoomPressed()

@@ -1,6 +1,7 @@
 // The piano roll on screen over a loop of 10,000 notes: one frame of the surface while the play head moves
-// (four bars in view, and the whole loop), a pan step and a pinch step played as touches, and a touch on a
-// row header to its note reaching the machine. Each is read against the editor's 20 ms timer period.
+// (four bars in view, the whole loop, and the head's strip alone, which is what a timer tick redraws), a pan
+// step and a pinch step played as touches, and a touch on a row header to its note reaching the machine. Each
+// is read against the editor's 20 ms timer period.
 #include "engine/MachineAudioProcessor.h"
 #include "host/CopyManager.h"
 #include "platform/Clock.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 
 namespace
 {
@@ -61,6 +63,8 @@ struct Screen
         (void)surface.setViewPosition(0.0f, 7680.0f);
         surface.setRowRangeBegin(48.0f, 72.0f);
         root.setWindowRoot(true);
+        view = std::make_unique<SequencerView>(surface);
+        auto& view = *this->view;
         view.setFrame(surface.getBounds().withPosition(MidiMessageSequencer::leftColumnWidth,
                                                        MidiMessageSequencer::headerHeight));
         root.addSubview(view);
@@ -69,7 +73,7 @@ struct Screen
         headers.onReleaseRow = [this](int tag) { editor.didReleaseRow(tag); };
     }
 
-    Point inSurface(float x, float y) const { return view.convertPointTo({ x, y }, nullptr); }
+    Point inSurface(float x, float y) const { return view->convertPointTo({ x, y }, nullptr); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::ManualToolkitClock clock{ 1.0 };
@@ -78,7 +82,7 @@ struct Screen
     CopyManager clipboard;
     QuietEditor editor{ clipboard };
     platform::ui::View root{ { 0.0f, 0.0f, 1024.0f, 705.0f } };
-    SequencerView view{ editor.getSequencer() };
+    std::unique_ptr<SequencerView> view;
     RowHeaderView headers{ [this]() -> const RowHeaderColumn& { return editor.getLeftColumn(); },
                            { 0.0f, MidiMessageSequencer::headerHeight, MidiMessageSequencer::leftColumnWidth,
                              705.0f - MidiMessageSequencer::headerHeight } };
@@ -90,20 +94,23 @@ void periodCounters(benchmark::State& state)
     state.counters["timer_period_ms"] = timerPeriodMs;
 }
 
-void frameWhileThePlayHeadMoves(benchmark::State& state, float shownTicks)
+void frameWhileThePlayHeadMoves(benchmark::State& state, float shownTicks, bool stripOnly)
 {
     Screen screen;
     auto& surface = screen.editor.getSequencer();
     (void)surface.setViewPosition(0.0f, shownTicks);
-    juce::Image image(juce::Image::ARGB, static_cast<int>(screen.view.bounds().getWidth()),
-                      static_cast<int>(screen.view.bounds().getHeight()), true);
+    juce::Image image(juce::Image::ARGB, static_cast<int>(screen.view->bounds().getWidth()),
+                      static_cast<int>(screen.view->bounds().getHeight()), true);
     float head = 0.0f;
     for (auto _ : state)
     {
         surface.setPlayPosition(head);
         surface.timer();
         juce::Graphics g(image);
-        screen.view.draw(g);
+        // What the editor's timer asks for when only the head moved: its strip.
+        if (stripOnly)
+            g.reduceClipRegion(surface.getPlayHead().expanded(1.0f).getSmallestIntegerContainer());
+        screen.view->draw(g);
         head = head > shownTicks ? 0.0f : head + 9.6f;
     }
     periodCounters(state);
@@ -111,12 +118,17 @@ void frameWhileThePlayHeadMoves(benchmark::State& state, float shownTicks)
 
 void frameOfFourBars(benchmark::State& state)
 {
-    frameWhileThePlayHeadMoves(state, 7680.0f);
+    frameWhileThePlayHeadMoves(state, 7680.0f, false);
 }
 
 void frameOfTheWholeLoop(benchmark::State& state)
 {
-    frameWhileThePlayHeadMoves(state, 61440.0f);
+    frameWhileThePlayHeadMoves(state, 61440.0f, false);
+}
+
+void playHeadStripOfTheWholeLoop(benchmark::State& state)
+{
+    frameWhileThePlayHeadMoves(state, 61440.0f, true);
 }
 
 /** One finger held on the surface, moved back and forth: each iteration is one pan step. */
@@ -180,6 +192,7 @@ void touchToNotePreview(benchmark::State& state)
 
 BENCHMARK(frameOfFourBars)->Unit(benchmark::kMillisecond);
 BENCHMARK(frameOfTheWholeLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(playHeadStripOfTheWholeLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(panStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pinchStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(touchToNotePreview)->Unit(benchmark::kMicrosecond);
