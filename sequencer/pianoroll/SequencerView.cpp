@@ -480,23 +480,24 @@ void SequencerView::selectAll()
     encloseSelectedEvents();
 }
 
-void SequencerView::selectionTouched(SelectionView& b, Point p)
+void SequencerView::selectionTouched(SelectionView& selectionView, Point contentPoint)
 {
-    if (!b.isGrabbed())
+    if (!selectionView.isGrabbed())
         return;
-    b.setDragging(true);
-    const Point tickAndRow{ p.x, surface.pixelToRow(p.y) };
-    b.setTouchDown(tickAndRow);
+    selectionView.setDragging(true);
+    const Point tickAndRow{ contentPoint.x, surface.pixelToRow(contentPoint.y) };
+    selectionView.setTouchDown(tickAndRow);
     if (auto* d = surface.getDelegate())
-        d->eventsBeginDrag(b.getSelectedEvents(), tickAndRow);
+        d->eventsBeginDrag(selectionView.getSelectedEvents(), tickAndRow);
 }
 
-void SequencerView::selectionDragged(SelectionView& b, Point p)
+void SequencerView::selectionDragged(SelectionView& selectionView, Point contentPoint)
 {
-    if (!b.isDragging())
+    if (!selectionView.isDragging())
         return;
     if (auto* d = surface.getDelegate())
-        d->eventsDrag(b.getSelectedEvents(), { p.x, surface.pixelToRow(p.y) });
+        d->eventsDrag(selectionView.getSelectedEvents(),
+                      { contentPoint.x, surface.pixelToRow(contentPoint.y) });
     encloseSelectedEvents();
 }
 

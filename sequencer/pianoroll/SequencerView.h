@@ -69,7 +69,7 @@ public:
     /** Start area over recent area above which three fingers cut, below which they paste. */
     static constexpr float cutRatio = 1.5f, pasteRatio = 0.5f;
 
-    explicit SequencerView(Sequencer& surface);
+    explicit SequencerView(Sequencer& model);
     ~SequencerView() override;
 
     Sequencer& getSurface() const { return surface; }
@@ -104,8 +104,8 @@ public:
     void clearSelection();
     void encloseSelectedEvents();
     void selectAll();
-    void selectionTouched(SelectionView& bracket, juce::Point<float> contentPoint);
-    void selectionDragged(SelectionView& bracket, juce::Point<float> contentPoint);
+    void selectionTouched(SelectionView& selectionView, juce::Point<float> contentPoint);
+    void selectionDragged(SelectionView& selectionView, juce::Point<float> contentPoint);
     const std::vector<SequencerEventView*>& selectedEvents() const;
 
     // SelectionDelegate

@@ -60,9 +60,10 @@ void SequencerViewController::loadView()
 //==============================================================================
 // Opening and closing
 
-void SequencerViewController::editWithKeyboard(MachineViewController& machine, const juce::String&, int begin,
-                                               int end, int min, int max)
+void SequencerViewController::editWithKeyboard(MachineViewController& machine, const juce::String& name,
+                                               int begin, int end, int min, int max)
 {
+    juce::ignoreUnused(name); // the screen shows no name
     panel = &machine;
     configure();
     getSequencer().setRowMin(static_cast<float>(min));
@@ -72,9 +73,10 @@ void SequencerViewController::editWithKeyboard(MachineViewController& machine, c
     show(true, animated, {});
 }
 
-void SequencerViewController::edit(MachineViewController& machine, const juce::String&,
+void SequencerViewController::edit(MachineViewController& machine, const juce::String& name,
                                    std::vector<juce::String> titles, int begin, int end, int min, int max)
 {
+    juce::ignoreUnused(name); // the screen shows no name
     panel = &machine;
     configure();
     getSequencer().setRowMin(static_cast<float>(min));
@@ -285,7 +287,9 @@ void SequencerViewController::setSequenceQuantizeNote(int note, bool triplet)
     mTripletSelected = triplet;
     if (note > 0)
     {
-        float grid = static_cast<float>(wholeNoteTicks / note);
+        // Whole ticks first, as the rest of the system reads a note value.
+        const int ticks = wholeNoteTicks / note;
+        auto grid = static_cast<float>(ticks);
         if (triplet)
             grid *= tripletFactor;
         setGridValue(grid);

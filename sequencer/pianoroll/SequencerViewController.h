@@ -57,10 +57,10 @@ public:
     //==============================================================================
     // Opening and closing
     /** Opens on the panel with piano-key row headers. */
-    void editWithKeyboard(MachineViewController& panel, const juce::String& name, int begin, int end, int min,
-                          int max);
+    void editWithKeyboard(MachineViewController& machine, const juce::String& name, int begin, int end,
+                          int min, int max);
     /** Opens on the panel with titled rows, titles[0] for row min. */
-    void edit(MachineViewController& panel, const juce::String& name, std::vector<juce::String> titles,
+    void edit(MachineViewController& machine, const juce::String& name, std::vector<juce::String> titles,
               int begin, int end, int min, int max);
     /** Zooms the screen in (from 0.9 and clear) or out; completion runs when it has finished. */
     void show(bool shouldShow, bool animated, std::function<void()> completion);
