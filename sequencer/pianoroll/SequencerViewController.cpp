@@ -109,6 +109,7 @@ void SequencerViewController::configure()
         screen.setFrame({ 0.0f, topOffset, area.getWidth(), area.getHeight() - topOffset });
         root->view().addSubview(screen);
         root->setSequencerController(this);
+        root->transportBarLink().setSequencer(panel);
     }
     open = true;
 
@@ -236,7 +237,10 @@ void SequencerViewController::done()
             if (auto* transport = processor->getTransport())
                 transport->setLooping(mLoopingRestore);
         if (auto* root = panel->orvane(); root != nullptr && root->sequencerController() == this)
+        {
             root->setSequencerController(nullptr);
+            root->transportBarLink().removeSequencer();
+        }
     }
     show(false, animated,
          [this]

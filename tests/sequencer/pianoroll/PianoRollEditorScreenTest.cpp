@@ -89,11 +89,23 @@ TEST(PianoRollEditorScreen, OpensOnFourBarsOrTheWholeShorterLoopAndZoomShowsAll)
     }
 }
 
+/** Hears the bar's piano-roll mode come and go. */
+struct BarMode final : TransportBarLink
+{
+    void updateMidiLearnSources() override {}
+    void setSequencer(MachineViewController* machine) override { shownFor = machine; }
+    void removeSequencer() override { shownFor = nullptr; }
+    MachineViewController* shownFor = nullptr;
+};
+
 TEST(PianoRollEditorScreen, ShowsOverTheRootAndGoesWhenClosed)
 {
+    BarMode bar; // outlives the root that tells it
     EditorScreenRig rig;
+    rig.root.setTransportBar(bar);
     bool closed = false;
     auto& editor = rig.open();
+    EXPECT_EQ(bar.shownFor, rig.panel);
     editor.onClosed = [&closed] { closed = true; };
     EXPECT_EQ(editor.view().superview(), &rig.root.view());
     EXPECT_EQ(editor.view().frame().getY(), SequencerViewController::topOffset);
@@ -101,6 +113,7 @@ TEST(PianoRollEditorScreen, ShowsOverTheRootAndGoesWhenClosed)
     EXPECT_FLOAT_EQ(editor.view().alpha(), 1.0f);
 
     editor.done();
+    EXPECT_EQ(bar.shownFor, nullptr);
     EXPECT_EQ(rig.root.sequencerController(), nullptr);
     EXPECT_EQ(editor.timer(), nullptr);
     EXPECT_FALSE(closed);
