@@ -204,6 +204,38 @@ TEST_F(EditMenu, ParameterStepsReachTheModelAsTheirOwnDelta)
     EXPECT_LT(rig.engineNotes()[0].velocity, velocityBefore);
 }
 
+TEST(ParameterPopover, AHeldStepperReportsItsOwnStepOnEveryRepeat)
+{
+    struct Heard final : SequencerParameterControllerDelegate
+    {
+        void sequencerParameterControllerValueChanged(SequencerParameterController&, float value) override
+        {
+            values.push_back(value);
+        }
+        std::vector<float> values;
+    };
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock{ 5.0 };
+    platform::ui::ScopedToolkitClock scoped{ clock };
+    platform::ui::View window{ { 0, 0, 1024, 768 } };
+    window.setWindowRoot(true);
+    platform::ui::TouchDispatcher dispatcher{ window };
+    Heard heard;
+    auto controller = SequencerParameterController::parameterControllerInPopover(&heard);
+    controller->containingPopover()->presentFromRect({ 500, 300, 10, 10 }, window,
+                                                     platform::ui::ArrowDirection::any, false);
+    for (auto* stepper : { controller->downButton(), controller->upButton() })
+    {
+        heard.values.clear();
+        const auto at = stepper->convertPointTo(stepper->bounds().getCentre(), nullptr);
+        TouchScript().down(0, at).wait(1.5).up(0, at).play(dispatcher, clock);
+        ASSERT_GT(heard.values.size(), 5u);
+        for (const float v : heard.values)
+            EXPECT_FLOAT_EQ(v, stepper == controller->downButton() ? -0.01f : 0.01f);
+    }
+    EXPECT_FLOAT_EQ(controller->upButton()->endTimeInterval(), 0.0125f);
+}
+
 //==============================================================================
 // Resizing by a corner
 
