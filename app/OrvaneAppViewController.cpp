@@ -1,12 +1,16 @@
 #include "app/OrvaneAppViewController.h"
 
 #include "app/EditorScreens.h"
+#include "app/InterAppMachine.h"
+#include "app/OrvaneExport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
 #include "host/InterAppInstrumentSelector.h"
+#include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
+#include "host/OVDeviceData.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
@@ -14,8 +18,12 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
+#include "sequencer/CellSequenceController.h"
+#include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarViewController.h"
+#include "sessions/ContentManager.h"
 #include "surface/DevicePickerPictures.h"
+#include "surface/HostScreens.h"
 #include "surface/OVMachineLoadingView.h"
 #include "surface/OVSurfaceView.h"
 #include "surface/SurfaceGeometry.h"
@@ -31,19 +39,15 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen,
-                        settingsScreen,
-                        pickerScreen,
-                        detailScreen,
-                        routingScreen,
-                        machineScreen,
-                        browserScreen,
-                        linearScreen,
-                        gridScreen,
-                        soloScreen,
-                        newSongScreen,
-                        editorScreens::editorScreen,
-                        editorScreens::editMenuScreen };
+    program.screens = { surfaceScreen, settingsScreen, pickerScreen,   detailScreen, routingScreen,
+                        machineScreen, browserScreen,  linearScreen,   gridScreen,   soloScreen,
+                        newSongScreen, saveScreen,     reminderScreen, cellsScreen,  exportScreen };
+    program.screens.add(wistAboutScreen);
+    program.screens.add(startingMachines::sequenceMenuScreen);
+    program.screens.add(startingMachines::quantizeMenuScreen);
+    program.screens.add(editorScreens::editorScreen);
+    program.screens.add(editorScreens::editMenuScreen);
+    program.screens.addArray(HostScreens::names());
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
@@ -60,10 +64,14 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
     : orvaneViewController(catalogue), defaults(userDefaults), mainThread(queue), hub(midiHub),
       audioOutput(output), devices(catalogue)
 {
+    setCommandQueue(&mainThread);
+    setSessionDefaults(&defaults);
 }
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    mExport.reset();
+    mScreens.reset();
     mSongBrowser.reset();
     mDeviceStore.popover.reset();
     placeholders.clear();
@@ -81,14 +89,93 @@ OrvaneAppViewController::~OrvaneAppViewController()
 
 std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juce::String& className)
 {
+    // Another program of the server, while the server lists it.
+    if (InterAppMachineController::isInterAppClass(className))
+    {
+        const auto client = InterAppMachineController::clientOf(className);
+        auto& registry = interAppRegistry();
+        if (!registry.isAvailable())
+            return std::nullopt;
+        const auto programs = registry.components(hostClientName());
+        const auto found =
+            std::find_if(programs.begin(), programs.end(),
+                         [&client](const RemoteAU& program) { return program._comp == client; });
+        if (found == programs.end())
+            return std::nullopt;
+        return MachineClass{ className, [this, program = *found](int bufferSize)
+                             {
+                                 auto status = InterAppNodeRegistry::Status::failed;
+                                 auto unit =
+                                     interAppRegistry().createInstance(program, hostClientName(), status);
+                                 return MachineClass::Parts{ std::make_unique<InterAppMachineController>(
+                                                                 bufferSize, program, std::move(unit)),
+                                                             std::make_unique<InterAppMachine>(bufferSize) };
+                             } };
+    }
     // Only what the catalogue lists can be made, and only the kinds this program has.
     if (devices.deviceDataForClassName(className) == nullptr)
         return std::nullopt;
+    if (className == masterOutputClassName)
+        return MachineClass{ masterOutputClassName, [this](int bufferSize)
+                             {
+                                 auto panel = std::make_unique<MasterOutputController>(bufferSize);
+                                 panel->addToGraph(graph());
+                                 return MachineClass::Parts{ std::move(panel), {} };
+                             } };
     if (className == startingMachines::synthesizerClassName)
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
-            { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); });
+            {
+                // Whichever synthesizer is on the table plays the keyboard's notes.
+                auto panel = std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread);
+                panel->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
+                panel->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
+                                                                 : juce::String(AudioOutput::noDeviceText));
+                return panel;
+            });
+    if (className == CellSequenceController::className)
+        return CellSequenceController::machineClass();
     return std::nullopt;
+}
+
+InterAppNodeRegistry& OrvaneAppViewController::interAppRegistry()
+{
+    if (mInterApp == nullptr)
+        mInterApp = std::make_unique<InterAppNodeRegistry>(mainThread, [] {});
+    return *mInterApp;
+}
+
+juce::String OrvaneAppViewController::hostClientName() const
+{
+    return audioOutput != nullptr ? audioOutput->getDeviceName() : program().name;
+}
+
+OVDeviceManager::RecordList OrvaneAppViewController::interAppDevices()
+{
+    OVDeviceManager::RecordList records;
+    auto& registry = interAppRegistry();
+    if (!registry.isAvailable())
+        return records;
+    using Keys = OVDeviceData::Keys;
+    for (const auto& program : registry.components(hostClientName()))
+    {
+        auto* dict = new juce::DynamicObject();
+        dict->setProperty(Keys::deviceName, program._name);
+        dict->setProperty(Keys::description, "JACK program");
+        dict->setProperty(Keys::deviceClass, InterAppMachineController::classNameFor(program._comp));
+        dict->setProperty(Keys::deviceType, OVDeviceManager::interAppAudioCategory);
+        dict->setProperty(Keys::iconName, "device-icon-" + program._comp);
+        dict->setProperty(Keys::isOrvaneReady, true);
+        records.push_back(std::make_shared<OVDeviceData>(juce::var(dict)));
+    }
+    return records;
+}
+
+SynthesizerPanel* OrvaneAppViewController::synthesizer() const
+{
+    const auto names = machineClassNames();
+    const int index = names.indexOf(startingMachines::synthesizerClassName);
+    return index >= 0 ? dynamic_cast<SynthesizerPanel*>(machines()[size_t(index)].get()) : nullptr;
 }
 
 void OrvaneAppViewController::loadView()
@@ -99,6 +186,18 @@ void OrvaneAppViewController::loadView()
 void OrvaneAppViewController::viewDidLoad()
 {
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
+    // The session commands' export renders the song under the export screen.
+    startExport = [this](int type, bool wholeSong) { renderSong(type, !wholeSong); };
+    // Closing a session comes back to the song browser.
+    showSongBrowser = [this]
+    {
+        if (mSongBrowser != nullptr)
+            mSongBrowser->showSongBrowser();
+    };
+    // Other programs placed on the surface come in at the host's inputs: they are there from the start, so
+    // that placing one never remakes the output and drops the wires other programs have to it.
+    if (outputAttached && !audioOutput->hasInput())
+        audioOutput->createInput();
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
@@ -106,42 +205,68 @@ void OrvaneAppViewController::viewDidLoad()
     mSurface->setClipsToBounds(false);
     view().insertSubview(*mSurface, 0);
 
+    PrecisionKnobViewController::setIsActive(true);
+    PrecisionKnobViewController::setHasSetGlobalButton(true);
+    buildStartingMachines();
+    setupMidi(hub);
+    // A picture shows the program as it starts; only a playing program opens the user's sessions.
+    if (audioOutput != nullptr)
+        openStartingSession();
+
+    // The program opens on the song browser (on a first run, on the new-song screen).
+    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
+    mSongBrowser->setReporter(statusReporter);
+    mSongBrowser->start();
+}
+
+void OrvaneAppViewController::wireMasterPresetButtons()
+{
+    if (mMaster == nullptr || mScreens == nullptr)
+        return;
+    mMaster->presetButtonPressed = [this](MasterOutputController& master)
+    { mScreens->openPresets(master, master.presetButton()); };
+    mMaster->presetSaveButtonPressed = [this](MasterOutputController& master)
+    { mScreens->openPresetSaver(master, master.presetSaveButton()); };
+}
+
+void OrvaneAppViewController::buildStartingMachines()
+{
     mBar = &static_cast<TransportBarViewController&>(
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
+    mScreens = std::make_unique<HostScreens>(*this, defaults, LinkOpener::system(),
+                                             ContentManager::sharedContentManager(), nullptr);
+    wireMasterPresetButtons();
+    // Without a device (a picture) nothing is registered and no inbox is watched.
+    if (audioOutput != nullptr)
+        mScreens->startPushes();
 
-    PrecisionKnobViewController::setIsActive(true);
-    PrecisionKnobViewController::setHasSetGlobalButton(true);
-
+    SynthesizerPanel* synth = nullptr;
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
-        auto& synth = static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
-        mSynthesizer = &synth;
-        mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
-        mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
-                                                                : juce::String(AudioOutput::noDeviceText));
-        mSynthesizer->view();
-        if (auto* machine = mSynthesizer->machineView())
+        synth = &static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
+        synth->view();
+        if (auto* machine = synth->machineView())
             mSurface->placeMachine(*machine);
-        mSynthesizer->doInitialize();
+        synth->doInitialize();
     }
     mSurface->placeMachine(mMaster->machineView());
     // Placed first, so the cable is laid out between jacks that stand where they will stay.
-    if (mSynthesizer != nullptr)
-        connectSource(*mSynthesizer, startingMachines::synthesizerOutput, *mMaster,
-                      startingMachines::masterInput);
+    if (synth != nullptr)
+        connectSource(*synth, startingMachines::synthesizerOutput, *mMaster, startingMachines::masterInput);
 
     auto& bar = mBar->view();
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
     view().addSubview(bar);
     zoomSurfaceIn(0);
+}
 
-    setupMidi(hub);
-
-    // The program opens on the song browser (on a first run, on the new-song screen).
-    mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
-    mSongBrowser->start();
+void OrvaneAppViewController::setStatusReporter(const std::function<void(const juce::String&)>& reporter)
+{
+    statusReporter = reporter;
+    if (mSongBrowser != nullptr)
+        mSongBrowser->setReporter(statusReporter);
 }
 
 SongBrowserLink* OrvaneAppViewController::songBrowserLink()
@@ -156,7 +281,8 @@ void OrvaneAppViewController::newDevice()
     {
         devicePickerPictures::registerPictures(platform::ui::ImageLibrary::shared());
         mDeviceStore = DeviceStoreController::deviceStoreControllerInPopover(
-            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); });
+            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); },
+            [this] { return interAppDevices(); });
     }
     mDeviceStore.navigation->popToRoot(false);
     auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
@@ -247,11 +373,12 @@ void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const j
     orvaneViewController::didReceiveMidi(message, sourceName);
     // Notes and wheels play the synthesizer, as they do in the stand-alone program; learned controls reach
     // machines through the hub's bindings.
-    if (mSynthesizer == nullptr)
+    auto* synth = synthesizer();
+    if (synth == nullptr)
         return;
-    mSynthesizer->flashMidiLED();
+    synth->flashMidiLED();
     if (VorthelVSAppViewController::passesToPanel(message))
-        mSynthesizer->noteMidiReceived(message);
+        synth->noteMidiReceived(message);
 }
 
 void OrvaneAppViewController::interAppMidiReceived(const MidiMessage& message)
@@ -266,7 +393,8 @@ float OrvaneAppViewController::masterLevel() const
 
 juce::String OrvaneAppViewController::presetShown() const
 {
-    auto* label = mSynthesizer != nullptr ? mSynthesizer->presetLabel() : nullptr;
+    auto* synth = synthesizer();
+    auto* label = synth != nullptr ? synth->presetLabel() : nullptr;
     return label != nullptr ? label->text() : juce::String();
 }
 
@@ -277,7 +405,14 @@ bool OrvaneAppViewController::startMetronome()
 
 bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks, int maxBlocks)
 {
-    return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
+    return startingMachines::renderUntilPresetShown(*this, synthesizer(), betweenBlocks, maxBlocks);
+}
+
+void OrvaneAppViewController::renderSong(int type, bool singleSequence)
+{
+    if (mExport == nullptr)
+        mExport = std::make_unique<OrvaneExport>(*this, audioOutput, mainThread);
+    mExport->exportAudio(view(), type, singleSequence, false);
 }
 
 bool OrvaneAppViewController::show(const juce::String& name)
@@ -286,6 +421,11 @@ bool OrvaneAppViewController::show(const juce::String& name)
         return true;
     if (mSongBrowser != nullptr)
         mSongBrowser->hide();
+    if (name == exportScreen)
+    {
+        renderSong(ExportViewController::renderOnly, false);
+        return mExport->screen() != nullptr;
+    }
     if (name == settingsScreen)
     {
         // As the bar's settings button opens them.
@@ -293,6 +433,46 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (bar == nullptr)
             return false;
         mBar->settingsBtnPressed(bar->settings);
+        return true;
+    }
+    if (name == wistAboutScreen)
+    {
+        if (!show(settingsScreen) || mBar->settingsController() == nullptr)
+            return false;
+        mBar->settingsController()->aboutWistPressed();
+        return true;
+    }
+    if (mScreens != nullptr && mMaster != nullptr && HostScreens::names().contains(name))
+    {
+        // As the master's buttons, the welcome screen and a pushed message open them; the master's screen
+        // shows for its popovers.
+        if (name == HostScreens::presetsScreen || name == HostScreens::presetSaveScreen)
+            zoomSurfaceIn(SurfaceGeometry::screenOfPosition(std::max(0, mMaster->surfacePosition())));
+        if (name == HostScreens::presetsScreen)
+            mMaster->presetButton().sendActions(platform::ui::Control::touchUpInside);
+        else if (name == HostScreens::presetSaveScreen)
+            mMaster->presetSaveButton().sendActions(platform::ui::Control::touchUpInside);
+        else if (name == HostScreens::welcomeScreen)
+            mScreens->showWelcome();
+        else if (name == HostScreens::guideScreen)
+            mScreens->showGuide(HostScreens::guidePage);
+        else
+            mScreens->pushHandler().displayNotificationBannerWithMessage(
+                "A new sound pack is here: thirty sessions to start from.",
+                "https://ivorthelvs.example.org/news");
+        return true;
+    }
+    if (name == cellsScreen)
+        return showLoopCells() != nullptr;
+    if (name == saveScreen || name == reminderScreen)
+    {
+        auto* button = sessionsButton();
+        if (button == nullptr)
+            return false;
+        if (name == saveScreen)
+            presentSavePopover(*button, firstSessionName);
+        else
+            showShareReminder();
         return true;
     }
     if (name == pickerScreen || name == detailScreen)
@@ -313,11 +493,18 @@ bool OrvaneAppViewController::show(const juce::String& name)
         if (!show(machineScreen))
             return false;
         platform::ui::Animator::finishAll();
-        return editorScreens::show(mSynthesizer, name);
+        return editorScreens::show(synthesizer(), name);
+    }
+    if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
+    {
+        // On the synthesizer's own screen, where its sequence menu button is.
+        return show(machineScreen) && startingMachines::openSequenceMenu(
+                                          synthesizer(), name == startingMachines::quantizeMenuScreen);
     }
     if (name == machineScreen)
     {
-        const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;
+        const auto* synth = synthesizer();
+        const auto* machine = synth != nullptr ? synth->machineView() : nullptr;
         const int position = machine != nullptr ? machine->surfacePosition() : -1;
         if (position < 0)
             return false;
@@ -355,6 +542,31 @@ bool OrvaneAppViewController::showSongScreen(const juce::String& name)
     else if (name == soloScreen && item != nullptr)
         tiles.swapLayoutMode(DocumentLayoutModeSolo, *item);
     return true;
+}
+
+MachineViewController* OrvaneAppViewController::showLoopCells()
+{
+    if (mSurface == nullptr)
+        return nullptr;
+    MachineViewController* cells = nullptr;
+    for (const auto& panel : machines())
+        if (panel->machineClassName() == CellSequenceController::className)
+            cells = panel.get();
+    if (cells == nullptr)
+    {
+        const auto kind = machineClassNamed(CellSequenceController::className);
+        if (!kind)
+            return nullptr;
+        cells = &addMachineOfClass(*kind);
+        cells->view();
+        if (auto* machine = cells->machineView(); machine == nullptr || mSurface->placeMachine(*machine) < 0)
+        {
+            removeMachine(*cells, false);
+            return nullptr;
+        }
+    }
+    zoomSurfaceIn(SurfaceGeometry::screenOfPosition(cells->surfacePosition()));
+    return cells;
 }
 
 void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)

@@ -3,6 +3,8 @@
 #include "app/ProgramRoot.h"
 #include "app/StartingMachines.h"
 #include "engine/io/AudioOutputDelegate.h"
+#include "host/InterAppNodeRegistry.h"
+#include "host/OVDeviceManager.h"
 #include "host/orvaneViewController.h"
 #include "surface/DeviceStoreController.h"
 #include "surface/DeviceStoreControllerDelegate.h"
@@ -20,7 +22,9 @@ namespace orvane
 {
 
 class AudioOutput;
+class HostScreens;
 class MasterOutputController;
+class OrvaneExport;
 class OVSurfaceView;
 class TransportBarViewController;
 class MidiManager;
@@ -58,6 +62,8 @@ public:
     static constexpr const char* machineScreen = "machine";
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
+    /** The screen "--show" names for the sync link's about page, opened from the session settings. */
+    static constexpr const char* wistAboutScreen = "wist-about";
     /** The screens "--show" names for the device picker and the first device's detail page. */
     static constexpr const char* pickerScreen = "picker";
     static constexpr const char* detailScreen = "detail";
@@ -68,6 +74,14 @@ public:
     static constexpr const char* gridScreen = "grid";
     static constexpr const char* soloScreen = "solo";
     static constexpr const char* newSongScreen = "newsong";
+    /** The screens "--show" names for the save popover and the share reminder. */
+    static constexpr const char* saveScreen = "save";
+    static constexpr const char* reminderScreen = "reminder";
+    /** The screen "--show" names for the loop cells: a loop-cell machine is added when there is none, and
+        its screen fills the view below the bar. */
+    static constexpr const char* cellsScreen = "cells";
+    /** The screen "--show" names for the song export, rendering the song. */
+    static constexpr const char* exportScreen = "export";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -75,11 +89,16 @@ public:
         loaded. */
     OVSurfaceView* surfaceView() const { return mSurface.get(); }
     TransportBarViewController* transportBar() const { return mBar; }
-    SynthesizerPanel* synthesizer() const { return mSynthesizer; }
+    /** The synthesizer on the table (it may be taken off, and come back as another panel); null when none is.
+     */
+    SynthesizerPanel* synthesizer() const;
     MasterOutputController* masterOutput() const { return mMaster; }
+    /** The preset popovers, the welcome screen, the guide and pushed messages. */
+    HostScreens* screens() const { return mScreens.get(); }
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
+    void setStatusReporter(const std::function<void(const juce::String&)>& reporter) override;
 
     // ProgramRoot
     orvaneViewController& rootController() override { return *this; }
@@ -90,9 +109,17 @@ public:
     [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override;
     bool show(const juce::String& name) override;
 
+    /** Renders the song (or the current sequence) to a WAV file under the export screen; the type says what
+        follows (ExportViewController::Type). */
+    void renderSong(int type, bool singleSequence);
+    OrvaneExport* songExport() const { return mExport.get(); }
+
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
     void zoomSurfaceOut();
+    /** The loop-cell machine on the surface, added and placed when there is none; nullptr when no place is
+        free. */
+    MachineViewController* showLoopCells();
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 
@@ -112,9 +139,20 @@ public:
     void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
     void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
 
+    /** The other programs of the JACK server as the picker's inter-app devices, each made as a machine of the
+        class InterAppMachineController names; none without a server. */
+    OVDeviceManager::RecordList interAppDevices();
+
     /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
+
+    /** The name a session made at the first start takes (made unique by the store). */
+    static constexpr const char* firstSessionName = "My Session";
+
+    /** The session the program opens at start: the one last open, else a new one from the first template,
+        else a new one holding the starting machines. Only where the program plays (not for pictures). */
+    void openStartingSession();
 
 protected:
     /** Opens one of the song screens for "--show"; false for another name. */
@@ -122,7 +160,19 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
 
+    // Sessions (OrvaneAppSession.cpp)
+    MachineViewController* addSessionTransport() override;
+    int placeSessionMachine(MachineViewController& panel, int position) override;
+    std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> sessionCables() const override;
+    void clearSessionSurface() override;
+    void sessionDidLoad() override;
+    platform::ui::View* sessionsButton() const override;
+
 private:
+    /** The transport bar, the master output and the synthesizer as the machine list now holds them. */
+    void findStartingMachines();
+    void buildStartingMachines();
+
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;
     MidiManager& hub;
@@ -133,12 +183,22 @@ private:
     std::unique_ptr<OVSurfaceView> mSurface;
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
-    SynthesizerPanel* mSynthesizer = nullptr;
+    std::unique_ptr<HostScreens> mScreens;
     DeviceStoreController::InPopover mDeviceStore;
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;
     void dropPlaceholder(OVMachineLoadingView& placeholder);
+    /** The master output's preset buttons open the preset popovers; again for the master a session brings. */
+    void wireMasterPresetButtons();
     std::unique_ptr<SongBrowserShell> mSongBrowser;
+    /** Goes before the machines, which a rendering still running is stopped on. */
+    std::unique_ptr<OrvaneExport> mExport;
+    std::function<void(const juce::String&)> statusReporter;
+    /** The registry of the server's programs, opened when first asked. */
+    InterAppNodeRegistry& interAppRegistry();
+    /** The host's own JACK client, which the programs are wired to. */
+    juce::String hostClientName() const;
+    std::unique_ptr<InterAppNodeRegistry> mInterApp;
 };
 
 } // namespace orvane

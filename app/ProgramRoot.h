@@ -48,6 +48,8 @@ public:
     virtual bool show(const juce::String& name) = 0;
     /** The program's song browser, which opens sessions and comes back when one closes; null for none. */
     virtual SongBrowserLink* songBrowserLink() { return nullptr; }
+    /** Where the program's screens tell what they do, a line at a time; given before the view loads. */
+    virtual void setStatusReporter(const std::function<void(const juce::String&)>& /*reporter*/) {}
 };
 
 /** One program made from the shared libraries: its names, the screens "--show" opens, and its root

@@ -7,6 +7,7 @@
 #include "host/MachineViewController.h"
 #include "host/MasterOutputController.h"
 #include "host/SynthesizerPanel.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
@@ -89,6 +90,22 @@ bool startMetronome(orvaneViewController& root)
         panel->clickToggle();
     if (!panel->transportProcessor().isPlaying())
         panel->playToggle();
+    return true;
+}
+
+bool openSequenceMenu(SynthesizerPanel* panel, bool withQuantizeList)
+{
+    auto* synthesizer = dynamic_cast<VorthelVSController*>(panel);
+    auto* button = synthesizer != nullptr ? synthesizer->sequenceMenuButton() : nullptr;
+    if (button == nullptr)
+        return false;
+    button->sendActions(platform::ui::Control::touchUpInside);
+    auto* menu = synthesizer->sequenceMenu();
+    if (menu == nullptr)
+        return false;
+    if (withQuantizeList)
+        menu->quantizeBtnPressed();
+    platform::ui::Animator::finishAll();
     return true;
 }
 

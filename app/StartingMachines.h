@@ -65,6 +65,14 @@ SynthesizerPanel& addSynthesizer(orvaneViewController& root, PanelFactory makePa
     the transport's bar. */
 bool toggleSessionSettings(orvaneViewController& root, platform::ui::View& anchor);
 
+/** The screen names "--show" gives the synthesizer panel's sequence menu, and the quantize list pushed in
+    it. */
+inline constexpr const char* sequenceMenuScreen = "seqmenu";
+inline constexpr const char* quantizeMenuScreen = "quantize";
+/** Presses the synthesizer panel's sequence menu button and, with the list, its quantize button, as a
+    finger would; false for a panel without them. */
+bool openSequenceMenu(SynthesizerPanel* panel, bool withQuantizeList);
+
 /** Renders the graph without a device until the panel shows its start preset, then a little longer so
     every value it sets has come back: a picture taken afterwards is the screen as it plays. betweenBlocks
     moves time on and runs the main thread's queue. False when the preset did not show within maxBlocks. */

@@ -378,7 +378,12 @@ ProgramDescription VorthelVSAppViewController::program()
     ProgramDescription program;
     program.name = platform::bundleName;
     program.command = "ivorthelvs";
-    program.screens = { "about", "settings", editorScreens::editorScreen, editorScreens::editMenuScreen };
+    program.screens = { "about",
+                        "settings",
+                        startingMachines::sequenceMenuScreen,
+                        startingMachines::quantizeMenuScreen,
+                        editorScreens::editorScreen,
+                        editorScreens::editMenuScreen };
     program.extraUsage = "[--metronome]";
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -402,6 +407,8 @@ bool VorthelVSAppViewController::show(const juce::String& name)
         auto* button = mController != nullptr ? mController->sessionSettingsButton() : nullptr;
         return button != nullptr && startingMachines::toggleSessionSettings(*this, *button);
     }
+    if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
+        return startingMachines::openSequenceMenu(mController, name == startingMachines::quantizeMenuScreen);
     auto* panel = dynamic_cast<VorthelVSController*>(mController);
     if (name != "about" || panel == nullptr)
         return false;

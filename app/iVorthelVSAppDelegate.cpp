@@ -21,6 +21,8 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "sequencer/LoopCellPictures.h"
+#include "sequencer/SequenceMenuPictures.h"
 #include "sequencer/TransportBarPictures.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
@@ -100,7 +102,9 @@ void iVorthelVSAppDelegate::registerPictures()
     registerSynthPanelPictures(platform::ui::ImageLibrary::shared());
     registerHostAppPictures(platform::ui::ImageLibrary::shared());
     registerTransportBarPictures(platform::ui::ImageLibrary::shared());
+    registerSequenceMenuPictures(platform::ui::ImageLibrary::shared());
     registerSurfacePictures(platform::ui::ImageLibrary::shared());
+    registerLoopCellPictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)
@@ -159,6 +163,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
     mViewController = program.makeRoot(MidiManager::sharedInstance(), platform::UserDefaults::standard(),
                                        platform::MainThreadQueue::messageManager(), audioOutput.get());
+    mViewController->setStatusReporter([this](const juce::String& line) { status(line); });
     mWindow->rootView().addSubview(mViewController->rootController().view());
     if (auto* link = mViewController->songBrowserLink())
         songBrowserInstallation = std::make_unique<SongBrowserLink::Installation>(*link);
@@ -260,6 +265,8 @@ void iVorthelVSAppDelegate::playTouchScript()
     touchPlayer = std::make_unique<platform::ui::TouchScriptPlayer>(
         std::move(script), mWindow->rootContent().touchDispatcher(),
         [this] { status("touch script finished"); });
+    touchPlayer->setFailureObserver([this](const juce::String& why)
+                                    { std::cerr << statusPrefix << "touch script: " << why << std::endl; });
     // On the system's monotonic clock, which JACK's times also count, so a recording can be laid against
     // the touches.
     touchPlayer->setDispatchObserver(

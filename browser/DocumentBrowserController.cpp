@@ -2,7 +2,6 @@
 
 #include "browser/DocumentBrowserDetailController.h"
 #include "browser/DocumentBrowserRootController.h"
-#include "platform/ui/TableViewCell.h"
 
 namespace orvane
 {
@@ -77,60 +76,6 @@ DocumentItem* DocumentBrowserController::documentBrowserItemAtIndex(int index) c
 {
     return detail != nullptr ? detail->documentBrowser().getItemAtIndex(detailPositionForDocument(index))
                              : nullptr;
-}
-
-DocumentBrowserRootController::DocumentBrowserRootController() = default;
-
-DocumentBrowserRootController::~DocumentBrowserRootController()
-{
-    if (mTableView != nullptr)
-    {
-        mTableView->setDataSource(nullptr);
-        mTableView->setDelegate(nullptr);
-    }
-}
-
-platform::ui::TableView& DocumentBrowserRootController::tableView()
-{
-    view();
-    return *mTableView;
-}
-
-platform::ui::TableViewCell& DocumentBrowserRootController::cellForRow(platform::ui::TableView& table,
-                                                                       platform::ui::IndexPath)
-{
-    return table.dequeueReusableCell("DocumentBrowserCell");
-}
-
-void DocumentBrowserRootController::viewDidLoad()
-{
-    mTableView = std::make_unique<platform::ui::TableView>(view().bounds());
-    view().addSubview(*mTableView);
-    mTableView->setDataSource(this);
-    mTableView->setDelegate(this);
-    view().setBackgroundColour(juce::Colours::transparentBlack);
-}
-
-DocumentBrowserDetailController::DocumentBrowserDetailController() = default;
-
-DocumentBrowserDetailController::~DocumentBrowserDetailController()
-{
-    // The browser's layouts go while this controller can still answer them.
-    mDocumentBrowser.reset();
-}
-
-DocumentBrowser& DocumentBrowserDetailController::documentBrowser()
-{
-    view();
-    return *mDocumentBrowser;
-}
-
-void DocumentBrowserDetailController::viewDidLoad()
-{
-    mDocumentBrowser = std::make_unique<DocumentBrowser>(view().bounds(), DocumentLayoutModeLinear);
-    view().addSubview(*mDocumentBrowser);
-    mDocumentBrowser->setDelegate(this);
-    mDocumentBrowser->setDataSource(this);
 }
 
 } // namespace orvane

@@ -512,9 +512,8 @@ void DocumentLayoutGrid::pinchDetected(platform::ui::PinchRecognizer& pinch)
         mScrollView->setScrollEnabled(true);
         return;
     }
-    if (pinch.state() != State::ended)
-        return;
-    if (pinch.scale() > pinchOpenScale)
+    // A cancelled pinch puts the tile back as a small one does: left lifted, it would hold scrolling off.
+    if (pinch.state() == State::ended && pinch.scale() > pinchOpenScale)
     {
         pinchTimer.start(0.01, false);
         return;

@@ -93,7 +93,21 @@ void SongBrowserController::selectCategory(int category)
 {
     if (category == mCurrentCategoryNum)
         return;
-    (void)setCategoryAtIndex(category, true);
+    if (setCategoryAtIndex(category, true))
+        report("song browser lists " + juce::String(currentCategory()->dataListCount()) +
+               (category == mySessionsCategory ? " my songs" : " demos and templates"));
+}
+
+juce::String SongBrowserController::describeCategories() const
+{
+    const auto count = [this](int category)
+    {
+        return category < static_cast<int>(mTableDataList.size())
+                   ? mTableDataList[static_cast<size_t>(category)].dataListCount()
+                   : 0;
+    };
+    return juce::String(count(mySessionsCategory)) + " my songs, " +
+           juce::String(count(demosAndTemplatesCategory)) + " demos and templates";
 }
 
 void SongBrowserController::refreshUI()
@@ -180,6 +194,7 @@ void SongBrowserController::didFinishDeleteDocumentAtIndex(int index)
 
 void SongBrowserController::showNewSession(const SessionPtr& made)
 {
+    report("song browser made \"" + made->name() + "\"");
     refreshData();
     if (mCurrentCategoryNum != mySessionsCategory)
     {
@@ -240,6 +255,7 @@ void SongBrowserController::confirmDeleteCurrentSession()
             dismissDeletePopover();
     };
     alertView->show(view());
+    report("song browser asks: " + alertView->title());
 }
 
 void SongBrowserController::deleteSession()
@@ -253,6 +269,7 @@ void SongBrowserController::deleteSession()
         showRefusal("Cannot delete \"" + session->name() + "\"", sessions.getLastError());
         return;
     }
+    report("song browser deleted \"" + session->name() + "\"");
     refreshData();
     if (!isViewLoaded())
         return;
@@ -275,6 +292,7 @@ void SongBrowserController::showRefusal(const juce::String& title, const juce::S
     retiredAlert = std::move(alertView);
     alertView = std::make_unique<platform::ui::AlertView>(title, why, juce::StringArray{ "OK" });
     alertView->show(view());
+    report("song browser refused: " + title + ": " + why);
 }
 
 } // namespace orvane

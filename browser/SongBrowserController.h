@@ -66,6 +66,16 @@ public:
     /** Says why the store refused, over the browser. */
     void showRefusal(const juce::String& title, const juce::String& why);
 
+    /** Told what the screens do, a line at a time (a program's status lines); may be empty. */
+    std::function<void(const juce::String&)> onReport;
+    void report(const juce::String& line) const
+    {
+        if (onReport)
+            onReport(line);
+    }
+    /** "N my songs, M demos and templates": what each category lists now. */
+    juce::String describeCategories() const;
+
 protected:
     void loadView() override;
     void viewDidLoad() override;

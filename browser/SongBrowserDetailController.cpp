@@ -83,12 +83,15 @@ void SongBrowserDetailController::viewDidLoad()
     browser.setLayoutMode(DocumentLayoutModeLinear);
 
     const juce::StringArray titles{ "New", "Duplicate", "Delete", "New Song" };
+    // Names a touch script finds them by.
+    const juce::StringArray names{ "new-song", "duplicate-song", "delete-song", "first-song" };
     const float width = view().bounds().getWidth();
     const float left = (width - 3.0f * buttonWidth - 2.0f * 20.0f) * 0.5f;
     for (int i = 0; i < titles.size(); ++i)
     {
         auto button = std::make_unique<platform::ui::Button>(platform::ui::Button::Type::roundedRect);
         button->setTitle(titles[i]);
+        button->setComponentID(names[i]);
         if (i < 3)
             button->setFrame({ left + static_cast<float>(i) * (buttonWidth + 20.0f), buttonTop, buttonWidth,
                                buttonHeight });
@@ -155,6 +158,9 @@ std::unique_ptr<DocumentItem> SongBrowserDetailController::itemAtIndex(DocumentB
     tile->setSong(category->dataList()[static_cast<size_t>(index)]);
     tile->setItemDelegate(this);
     tile->setUserInteractionEnabled(index == browser.selectedItemIndex());
+    // A touch script finds a tile's picture and its name's edit button by the tile's place.
+    tile->screenshot().setComponentID("song-picture-" + juce::String(index));
+    tile->editNameButton().setComponentID("song-name-" + juce::String(index));
     return tile;
 }
 
@@ -217,6 +223,8 @@ void SongBrowserDetailController::itemTapped(DocumentBrowser&, DocumentItem& ite
 
 bool SongBrowserDetailController::songDocumentItemWillBeginEditing(SongDocumentItem& item)
 {
+    if (auto* main = songController(mainController()); main != nullptr && item.session() != nullptr)
+        main->report("renaming \"" + item.session()->name() + "\"");
     if (auto* main = mainController())
         main->selectDocumentAtIndex(main->documentForDetailPosition(item.index()), false);
     return true;
@@ -236,6 +244,7 @@ bool SongBrowserDetailController::songDocumentItemDidChangeName(SongDocumentItem
         main->showRefusal("Cannot rename \"" + session->name() + "\"", main->store().getLastError());
         return false;
     }
+    main->report("song browser renamed it \"" + session->name() + "\"");
     main->updateDocumentAtIndex(main->indexForDocument(session.get()));
     return true;
 }

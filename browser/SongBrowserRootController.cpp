@@ -75,6 +75,9 @@ void SongBrowserRootController::viewDidLoad()
     };
     mMySessionsButton = makeButton("My Songs", 0.0f);
     mDemosAndTemplatesButton = makeButton("Demos & Templates", width * 0.5f);
+    // Names a touch script finds them by.
+    mMySessionsButton->setComponentID("my-songs");
+    mDemosAndTemplatesButton->setComponentID("demos-and-templates");
     updateDocumentTypeViews();
 }
 

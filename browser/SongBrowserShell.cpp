@@ -2,6 +2,7 @@
 
 #include "platform/ui/NotificationCenter.h"
 #include "sessions/SessionNames.h"
+#include "ui/controls/SmallSpinnerView.h"
 
 namespace orvane
 {
@@ -17,6 +18,16 @@ SongBrowserShell::~SongBrowserShell()
     retiredNewSong.reset();
     if (auto* shown = browser.viewIfLoaded())
         shown->removeFromSuperview();
+}
+
+void SongBrowserShell::setReporter(std::function<void(const juce::String&)> reporter)
+{
+    browser.onReport = std::move(reporter);
+}
+
+void SongBrowserShell::report(const juce::String& line) const
+{
+    browser.report(line);
 }
 
 void SongBrowserShell::present(platform::ui::ViewController& controller)
@@ -55,6 +66,8 @@ void SongBrowserShell::showNewSong()
     newSong = std::make_unique<NewSongBrowserController>(store, this);
     newSong->setDelegate(this);
     present(*newSong);
+    report("new-song screen shown, " + juce::String(static_cast<int>(newSong->templates().size())) +
+           " templates");
 }
 
 void SongBrowserShell::hide()
@@ -90,6 +103,7 @@ void SongBrowserShell::showSongBrowser()
     }
     present(browser);
     coverView.reset();
+    report("song browser shown: " + browser.describeCategories());
 }
 
 void SongBrowserShell::showSongBrowserWithView(std::unique_ptr<platform::ui::View> cover,
@@ -109,11 +123,15 @@ void SongBrowserShell::beginShowTableWithSession(SessionPtr session)
 {
     if (session == nullptr)
         return;
+    const auto* spinner = browser.songDetail().spinner();
+    const bool spinning = spinner != nullptr && spinner->superview() != nullptr && isBrowserShown();
+    report("opening \"" + session->name() + "\"" + (spinning ? " under the spinner" : ""));
     store.setCurrentSession(session);
     (void)store.loadSession(session);
     opened = session;
     hide();
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidZoomIntoSongNotification, this);
+    report("\"" + session->name() + "\" on screen");
 }
 
 void SongBrowserShell::newSongControllerDidCancel(NewSongBrowserController&)

@@ -37,11 +37,15 @@ public:
     /** The session opened last, until the browser comes back. */
     const SessionPtr& openSession() const { return opened; }
 
+    /** Told what the screens do, a line at a time (a program's status lines). */
+    void setReporter(std::function<void(const juce::String&)> reporter);
+
 private:
     void newSongControllerDidCancel(NewSongBrowserController& controller) override;
     void didTapDocumentAtIndex(int) override {}
     void present(platform::ui::ViewController& controller);
     void takeAway(platform::ui::ViewController& controller);
+    void report(const juce::String& line) const;
 
     SessionManager& store;
     platform::ui::View& screen;

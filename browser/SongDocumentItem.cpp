@@ -114,8 +114,9 @@ void SongDocumentItem::setSong(SessionPtr session)
     mScreenshot->setImage(mSession->getScreenshotOfType(1));
     setSongName(mSession->name());
     mModifiedDateLabel->setText(mSession->modifiedDateString());
-    if (mSession->isFactory())
-        setCanEdit(false);
+    // Both ways: a tile that showed a template may come back from the reuse queue for one of the user's
+    // songs.
+    setCanEdit(!mSession->isFactory());
 }
 
 void SongDocumentItem::setCanEdit(bool canEdit)
@@ -155,9 +156,10 @@ void SongDocumentItem::editNameTapped()
     mSongNameLabel->setHidden(true);
     mEditNameImage->setHidden(true);
     mEditNameButton->setHidden(true);
-    mSongNameTextField->becomeFirstResponder();
 
-    // A tap anywhere outside the field ends the edit; the field sits above everything meanwhile.
+    // A tap anywhere outside the field ends the edit; the field sits above everything meanwhile. It moves
+    // there before it takes the keyboard: moving a field that has the focus takes the focus away, which
+    // would end the edit as soon as it began.
     mDismissButton = ViewUtilities::dismissButton([this] { didFinishEditing(); });
     platform::ui::View* top = this;
     while (top->superview() != nullptr)
@@ -166,6 +168,7 @@ void SongDocumentItem::editNameTapped()
     const auto fieldFrame = convertRectTo(mSongNameTextField->frame(), mDismissButton.get());
     mDismissButton->addSubview(*mSongNameTextField);
     mSongNameTextField->setFrame(fieldFrame);
+    mSongNameTextField->becomeFirstResponder();
 }
 
 bool SongDocumentItem::isRenaming() const

@@ -2,6 +2,7 @@
 
 #include "engine/MasterAudioProcessor.h"
 #include "host/OVMachineView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
@@ -26,6 +27,8 @@ const Rect leftMeterFrame{ 166.0f, 80.0f, 21.0f, 197.0f };
 const Rect rightMeterFrame{ 200.0f, 80.0f, 21.0f, 197.0f };
 const Rect loadMeterFrame{ 290.0f, 80.0f, 21.0f, 197.0f };
 const Rect inputPortFrame{ -5.0f, 130.0f, 30.0f, 30.0f };
+const Rect presetButtonFrame{ 344.0f, 200.0f, 100.0f, 32.0f };
+const Rect presetSaveButtonFrame{ 344.0f, 244.0f, 100.0f, 32.0f };
 
 } // namespace
 
@@ -130,10 +133,39 @@ void MasterOutputController::viewDidLoad()
         setUpMeter(*meter);
         machine.addSubview(*meter);
     }
+    const auto addPresetButton = [this, &machine](const char* title, const char* id, Rect frame,
+                                                  std::function<void(MasterOutputController&)>& action)
+    {
+        auto button = std::make_unique<platform::ui::Button>(platform::ui::Button::Type::roundedRect, frame);
+        button->setTitle(title);
+        button->setComponentID(id);
+        button->setFont(platform::ui::Fonts::boldSystem(11.0f));
+        presetActions.push_back(button->addTarget(
+            [this, &action](platform::ui::Control&, platform::ui::Control::Event)
+            {
+                if (action)
+                    action(*this);
+            },
+            platform::ui::Control::touchUpInside));
+        machine.addSubview(*button);
+        return button;
+    };
+    mPresetButton = addPresetButton("PRESETS", "master-presets", presetButtonFrame, presetButtonPressed);
+    mPresetSaveButton =
+        addPresetButton("SAVE", "master-preset-save", presetSaveButtonFrame, presetSaveButtonPressed);
+
     machine.addPort(inputPortTag, inputPortFrame);
     machine.updatePortLocations();
     updateSessionName();
     MachineViewController::viewDidLoad();
+}
+
+juce::var MasterOutputController::getPreset() const
+{
+    auto preset = std::make_unique<juce::DynamicObject>();
+    preset->setProperty("presetName", presetName());
+    preset->setProperty("isFactory", isPresetFactory());
+    return juce::var(preset.release());
 }
 
 void MasterOutputController::handleMessages(const juce::MidiBuffer& messages)

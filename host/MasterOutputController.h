@@ -10,8 +10,9 @@
 
 namespace platform::ui
 {
+class Button;
 class Label;
-}
+} // namespace platform::ui
 
 namespace orvane
 {
@@ -76,6 +77,16 @@ public:
     ZELMeter& resourceMeter() { return *loadMeter; }
     platform::ui::Label& lcdLabel() { return *sessionLabel; }
 
+    /** The preset of the master is its name: what a session calls its output. */
+    juce::var getPreset() const override;
+    juce::String machineClassName() const override { return orvaneViewController::masterOutputClassName; }
+    /** The button that opens the machine's presets; whoever shows them sets presetButtonPressed. */
+    platform::ui::Button& presetButton() { return *mPresetButton; }
+    std::function<void(MasterOutputController&)> presetButtonPressed;
+    /** The button that saves the machine's preset under a new name. */
+    platform::ui::Button& presetSaveButton() { return *mPresetSaveButton; }
+    std::function<void(MasterOutputController&)> presetSaveButtonPressed;
+
     /** The lit pictures of the meters' cells, from the bottom up. */
     static juce::StringArray meterHighlightNames();
 
@@ -95,6 +106,9 @@ private:
     std::unique_ptr<ZELMeter> rightMeter;
     std::unique_ptr<ZELMeter> loadMeter;
     std::unique_ptr<platform::ui::Label> sessionLabel;
+    std::unique_ptr<platform::ui::Button> mPresetButton;
+    std::unique_ptr<platform::ui::Button> mPresetSaveButton;
+    std::vector<platform::ui::Control::TargetAttachment> presetActions;
     /** Dark wells behind the meters and their names: the meters' dark cells have no picture. */
     std::vector<std::unique_ptr<platform::ui::View>> decorations;
 };

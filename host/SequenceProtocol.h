@@ -12,6 +12,8 @@ public:
 
     /** A note division n quantizes to 1920 / n ticks, a triplet to a third of that; 0 turns it off. */
     virtual void setSequenceQuantizeNote(int note, bool triplet) = 0;
+    /** Whether setSequenceQuantizeNote honours its triplet flag; one that does not is sent straight notes. */
+    virtual bool answersTriplets() const { return true; }
     /** The division of the grid: 3 x n for a triplet of n, 0 when off. */
     virtual int sequenceQuantizeNote() const = 0;
     virtual bool tripletSelected() const = 0;

@@ -11,17 +11,28 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "sessions/SessionFile.h"
+#include "sessions/SessionManagerDelegate.h"
+#include "sessions/SessionNames.h"
 #include "surface/OVSurfaceViewDelegate.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+namespace platform
+{
+class MainThreadQueue;
+class UserDefaults;
+} // namespace platform
 
 namespace platform::ui
 {
 class Button;
-}
+class Spinner;
+} // namespace platform::ui
 
 namespace orvane
 {
@@ -34,14 +45,11 @@ class OVDeviceManager;
 class OVMachinePortView;
 class HistoryItem;
 class HistoryManager;
+class OVSession;
+class SaveSessionViewController;
+class SessionManager;
+class ShareReminderViewController;
 class Transport;
-
-/** Posted (sender: the root controller) after a machine joins; its payload names the class. */
-inline const char* const kOVDidAddMachine = "kOVDidAddMachine";
-/** Posted (sender: the root controller) before a machine leaves the list; its payload names the class. */
-inline const char* const kOVDidRemoveMachine = "kOVDidRemoveMachine";
-/** The payload key of kOVDidAddMachine and kOVDidRemoveMachine that holds the class name. */
-inline const char* const kMachineClass = "kMachineClass";
 
 /** A kind of machine the root controller can add: its class name and how one is made. */
 struct MachineClass
@@ -69,6 +77,7 @@ class orvaneViewController : public platform::ui::ViewController,
                              public MachineRouter,
                              public MachineRoster,
                              public OVSurfaceViewDelegate,
+                             public SessionManagerDelegate,
                              private MidiLearnObserver
 {
 public:
@@ -200,7 +209,7 @@ public:
     MachineViewController* transportViewController() const { return mTransportViewController; }
     void setTransportViewController(MachineViewController* panel) { mTransportViewController = panel; }
     /** The transport's recording went on or off; the session commands count recordings. */
-    virtual void recordToggle(bool /*recording*/) {}
+    virtual void recordToggle(bool recording);
 
     // The pump ------------------------------------------------------------------------------------------
     MachineMessagePump& pump() noexcept { return messagePump; }
@@ -273,6 +282,107 @@ public:
     void setSequencerController(SequencerViewLink* sequencer) { mSequencerController = sequencer; }
     SequencerViewLink* sequencerController() const { return mSequencerController; }
 
+    // Sessions (orvaneViewControllerSession.cpp) ----------------------------------------------------------
+    /** "<class>_NN" by the machine view's surface position, the class alone off the surface. */
+    juce::String machineName(const MachineViewController& panel) const;
+    /** The name older sessions gave the machine's files: "machineNN" by its place in the list. */
+    juce::String oldMachineName(const MachineViewController& panel) const;
+    MachineViewController* machineViewControllerForName(const juce::String& name) const;
+    /** The class name the panel was added under; empty for a panel not on the list. */
+    juce::String classNameOf(const MachineViewController& panel) const;
+
+    /** The transport panel always; any other only while its machine view stands on the surface. */
+    bool shouldSave(const MachineViewController& panel) const;
+    std::vector<SessionMachineEntry> getMachineArray() const;
+    std::vector<SessionRouteEntry> getRouteArray() const;
+    /** Makes and places machines from entries; types no registry knows are left out and said. */
+    void setMachineArray(const std::vector<SessionMachineEntry>& entries);
+    /** Connects the cables whose machines and ports exist; the others are left out and said. */
+    void setRouteArray(const std::vector<SessionRouteEntry>& entries);
+    void readMachineMidi(const juce::File& folder);
+
+    /** Writes the session file and the machines' MIDI files into the folder, replacing the whole set or
+        nothing, and tells every machine. */
+    [[nodiscard]] juce::Result writeSessionToFolder(const juce::File& folder);
+    /** Rebuilds machines, settings, cables and loops from the folder, adding to what is there; what could
+        not be loaded is in sessionProblems(). */
+    void readSessionFromFolder(const juce::File& folder);
+    /** Closes the open session of the store and removes every machine. */
+    void clearSession();
+    /** Empties the notes of the current machine's current loop. */
+    void clearCurrent();
+
+    // SessionManagerDelegate
+    void loadSession(OVSession& session) override;
+    void saveSession(OVSession& session) override;
+    void zipSessionWithProgressView(platform::ui::View*) override {}
+    void unzipSessionWithPath(const juce::String&) override {}
+
+    /** The store this controller is the delegate of; the process's unless set. */
+    void setSessionManager(SessionManager* store) { mSessionManager = store; }
+    SessionManager& sessionManager() const;
+    /** What the last load left out, or why the last save failed, in words for the user. */
+    const juce::StringArray& sessionProblems() const { return mSessionProblems; }
+    /** Told whenever a load leaves something out or a save fails; by default the lines go to stderr. */
+    std::function<void(const juce::StringArray& problems)> onSessionProblems;
+    /** Kinds of machine a session may name besides the program's own (loop cells, say); none by default. */
+    std::function<std::optional<MachineClass>(const juce::String& className)> extraMachineClasses;
+    /** The one panel that had to be placed without a stored position in the last load, if exactly one. */
+    MachineViewController* fixedMachine() const { return mFixedMachine; }
+
+    // Session commands (orvaneViewControllerCommands.cpp) ----------------------------------------------
+    /** Quick save, save as a copy, save and close, close without saving: the save popover's commands. Each
+        first deletes the auto-save session. Their steps run one after another on the command queue, so the
+        spinner is drawn before the work. */
+    void quickSaveSession();
+    void saveDuplicateSession();
+    void saveAndCloseSession();
+    void closeSession();
+    /** Writes the machines into the auto-save session, made at the first call since the last command. */
+    void doAutoSave();
+    /** The root view as a session's screenshot shows it. */
+    juce::Image makeScreenshot();
+    void showSaveSpinner();
+    void dismissSaveSpinner();
+    /** Export types: 0 share, 3 render to a WAV file, 4 copy to the clipboard application. */
+    void exportAudio(int exportType, bool wholeSong);
+    /** Opens the save popover from the button, the transport stopped, titled with the open session's name
+        unless another is given. */
+    void presentSavePopover(platform::ui::View& anchor, const juce::String& sessionName = {});
+    /** Hangs the share reminder below the sessions button. */
+    void showShareReminder();
+    void dismissSavePopover();
+
+    SaveSessionViewController* savePopoverContent() const;
+    ShareReminderViewController* shareReminder() const;
+    platform::ui::Spinner* saveSpinner() const;
+    std::shared_ptr<OVSession> autoSaveSession() const;
+    double lastAutoSaveTime() const;
+
+    /** Where queued command steps run; nullptr runs them at once. */
+    void setCommandQueue(platform::MainThreadQueue* queue);
+    /** The reminder's count lives here; the process's defaults unless set. */
+    void setSessionDefaults(platform::UserDefaults* defaults);
+    /** Opens the song browser once a session is closed; nothing until there is one. */
+    std::function<void()> showSongBrowser;
+    /** Starts an export; until there is an export screen the user is told it is missing. */
+    std::function<void(int exportType, bool wholeSong)> startExport;
+    /** The button the reminder hangs below (the transport bar's sessions button), or nullptr. */
+    virtual platform::ui::View* sessionsButton() const { return nullptr; }
+
+protected:
+    /** Makes the transport panel a loaded session starts with and makes it the root's transport. */
+    virtual MachineViewController* addSessionTransport() { return nullptr; }
+    /** Places the panel's machine view at the position, or at the first free place when the position is
+        off the surface; the place taken, -1 for none. */
+    virtual int placeSessionMachine(MachineViewController& panel, int position);
+    /** Every cable as (output jack, input jack), oldest first. */
+    virtual std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> sessionCables() const;
+    /** Takes every cable off the surface once the machines have gone. */
+    virtual void clearSessionSurface() {}
+    /** The session's machines are all in place and their loops read. */
+    virtual void sessionDidLoad() {}
+
 private:
     void midiLearnNotification(const juce::String& name, MidiManager& hub) override;
     /** Gives a machine joining after the transport its play position: the transport, the current sequence
@@ -292,9 +402,18 @@ private:
     };
     static Route orient(MachineViewController& a, const MachinePort& portA, OVMachinePortView* viewA,
                         MachineViewController& b, const MachinePort& portB, OVMachinePortView* viewB);
-    /** Adds or removes both channel pairs; true when the right pair changed. */
-    bool wire(const Route& route, bool connect);
-    void connect(const Route& route);
+    /** What wiring a route did: the right pair is new (or gone), was there already, or the graph refused it
+        (then nothing changed). */
+    enum class Wiring
+    {
+        changed,
+        unchanged,
+        refused
+    };
+    /** Adds or removes both channel pairs. */
+    Wiring wire(const Route& route, bool connect);
+    /** Draws the cable of a new pair; false when the graph refused the route. */
+    bool connect(const Route& route);
     void disconnect(const Route& route);
 
     OVDeviceManager& catalogue;
@@ -336,6 +455,20 @@ private:
     MachineViewController* mTransportViewController = nullptr;
     Transport* mTransport = nullptr;
     MidiManager* hub = nullptr;
+
+    SessionManager* mSessionManager = nullptr;
+    juce::StringArray mSessionProblems;
+    MachineViewController* mFixedMachine = nullptr;
+    /** Where machines the last load left out stood: cables naming those places are left out too. */
+    std::vector<int> mLeftOutPositions;
+    void reportSessionProblems();
+
+    struct CommandState;
+    std::shared_ptr<CommandState> commands; // shared: its deleter is made where it is complete
+    CommandState& commandState() const;
+    void queueStep(std::function<void()> step);
+    void deleteAutoSaveSession();
+    void saveCurrentSessionWithScreenshot();
 };
 
 } // namespace orvane

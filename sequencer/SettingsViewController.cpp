@@ -1,10 +1,13 @@
 #include "sequencer/SettingsViewController.h"
 
+#include "app/AnalyticsClient.h"
+#include "host/LinkOpener.h"
 #include "host/MidiManager.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/KorgWirelessSyncStart.h"
+#include "sequencer/WistAboutViewController.h"
 #include "ui/controls/MenuPictures.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 #include "ui/controls/StretchedImageView.h"
@@ -108,11 +111,18 @@ void SettingsViewController::loadView()
         &platform::ui::addOwnedSubview<OnOffSlideButton>(parts, *mRecordCountInBox, Rect(25, 42, 94, 27));
 
     mWistButton =
-        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::custom, Rect(10, 276, 300, 40));
+        &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::custom, Rect(10, 276, 252, 40));
     mWistButton->setComponentID("settings-wist");
     mWistButton->setFont(Fonts::boldSystem(Style::bodySize));
     actions.push_back(
         mWistButton->addTarget([this](Control&, Control::Event) { wistPressed(); }, Control::touchUpInside));
+    mAboutWistButton = &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect,
+                                                              Rect(268, 276, 42, 40));
+    mAboutWistButton->setComponentID("settings-about-wist");
+    mAboutWistButton->setTitle("?");
+    mAboutWistButton->setFont(Fonts::boldSystem(Style::bodySize));
+    actions.push_back(mAboutWistButton->addTarget([this](Control&, Control::Event) { aboutWistPressed(); },
+                                                  Control::touchUpInside));
 
     setView(std::move(root));
 }
@@ -215,6 +225,19 @@ void SettingsViewController::wistPressed()
         mWist->searchPeer();
 }
 
+void SettingsViewController::aboutWistPressed()
+{
+    if (mDelegate != nullptr)
+        mDelegate->settingsViewControllerDismissPopover(*this);
+    if (mPresenter == nullptr)
+        return;
+    if (mWistAbout != nullptr && mWistAbout->presentingController() != nullptr)
+        return;
+    mWistAbout = std::make_unique<WistAboutViewController>(
+        mOpener != nullptr ? *mOpener : LinkOpener::system(), mAnalytics);
+    mPresenter->present(*mWistAbout, PresentationStyle::sheet, true);
+}
+
 const char* SettingsViewController::wistTitle(bool connected, bool master)
 {
     if (!connected)
@@ -228,6 +251,12 @@ void SettingsViewController::updateWistViews()
         return;
     const bool connected = mWist != nullptr && mWist->isConnected();
     const bool master = connected && mWist->isMaster();
+    if (connected && mAnalytics != nullptr)
+    {
+        juce::StringPairArray parameters;
+        parameters.set("type", master ? "master" : "slave");
+        mAnalytics->logEvent(connectWistEvent, parameters);
+    }
     const auto picture =
         platform::ui::ImageLibrary::shared().image(connected ? wistLitPicture : wistIdlePicture);
     for (const auto state : { Control::normal, Control::highlighted, Control::selected })

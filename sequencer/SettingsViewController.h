@@ -18,8 +18,11 @@
 namespace orvane
 {
 
+class AnalyticsClient;
 class KorgWirelessSyncStart;
+class LinkOpener;
 class MidiManager;
+class WistAboutViewController;
 
 /** The "SESSION SETTINGS" popover of the transport: MIDI learn, the MIDI sources, the tempo in whole and
     hundredth beats per minute with steppers and tap tempo, the shuffle, the record count-in, and the sync
@@ -44,6 +47,7 @@ public:
     static constexpr const char* wistLitPicture = glossLedButtonLitPicture;
     static constexpr const char* wistIdlePicture = glossLedButtonIdlePicture;
     static constexpr const char* noSourcesText = "None";
+    static constexpr const char* connectWistEvent = "Connect WIST";
 
     explicit SettingsViewController(MidiManager& hub);
     ~SettingsViewController() override;
@@ -56,6 +60,12 @@ public:
     platform::ui::Popover* popover() const { return mPopover.get(); }
     KorgWirelessSyncStart* wist() const { return mWist; }
     void setWist(KorgWirelessSyncStart* link) { mWist = link; }
+    /** Where the link's state and the about page's visits are counted; none: nowhere. */
+    void setAnalytics(AnalyticsClient* client) { mAnalytics = client; }
+    /** The root controller the about page is presented from, and the opener for its links (the system's
+        without one). */
+    void setPresenter(platform::ui::ViewController* root) { mPresenter = root; }
+    void setLinkOpener(LinkOpener* opener) { mOpener = opener; }
 
     /** Labels and the link's button from the values held. */
     void updateViews();
@@ -67,7 +77,11 @@ public:
     void midiLearnPressed();
     /** Disconnects a connected link, else looks for a peer. */
     void wistPressed();
+    /** Closes the popover and shows the link's about page over the root controller. */
+    void aboutWistPressed();
+    /** Shows the link's state on its button; while connected each refresh counts the connection. */
     void updateWistViews();
+    WistAboutViewController* wistAbout() const { return mWistAbout.get(); }
 
     /** The link button's title for a state. */
     static const char* wistTitle(bool connected, bool master);
@@ -84,6 +98,7 @@ public:
     platform::ui::Label& shuffleValueLabel() const { return *mShuffleValueLabel; }
     OnOffSlideButton& recordCountInSwitch() const { return *mIsRecordCountInSwitch; }
     platform::ui::Button& wistButton() const { return *mWistButton; }
+    platform::ui::Button& aboutWistButton() const { return *mAboutWistButton; }
     platform::ui::Button& midiLearnButton() const { return *mMidiLearnButton; }
     IncredibleLabel& midiLearnSourcesLabel() const { return *mMidiLearnSourcesLabel; }
 
@@ -97,6 +112,10 @@ private:
     MidiManager& hub;
     SettingsViewControllerDelegate* mDelegate = nullptr;
     KorgWirelessSyncStart* mWist = nullptr;
+    AnalyticsClient* mAnalytics = nullptr;
+    platform::ui::ViewController* mPresenter = nullptr;
+    LinkOpener* mOpener = nullptr;
+    std::unique_ptr<WistAboutViewController> mWistAbout;
     std::unique_ptr<platform::ui::NavigationController> mNavigation;
     std::unique_ptr<platform::ui::Popover> mPopover;
 
@@ -114,6 +133,7 @@ private:
     platform::ui::View* mRecordCountInBox = nullptr;
     OnOffSlideButton* mIsRecordCountInSwitch = nullptr;
     platform::ui::Button* mWistButton = nullptr;
+    platform::ui::Button* mAboutWistButton = nullptr;
 };
 
 } // namespace orvane

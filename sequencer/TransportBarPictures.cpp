@@ -30,7 +30,9 @@ enum class Glyph
     zoom,
     zoomOut,
     trash,
-    thumb
+    thumb,
+    previous,
+    next
 };
 
 /** idle: a raised face; lit: the face pressed in with an accent rim; colour: a flat tray half. */
@@ -88,6 +90,10 @@ const Picture pictures[] = {
     { "transport-mode-bkg-red", 60, 30, Glyph::none, Look::red },
     { "transport-mode-bkg-black", 60, 30, Glyph::none, Look::black },
     { "transport-trash-icon", 48, 48, Glyph::trash, Look::bare },
+    { "transport-btn-prev-idle", 28, 44, Glyph::previous, Look::idle },
+    { "transport-btn-prev-on", 28, 44, Glyph::previous, Look::lit },
+    { "transport-btn-next-idle", 28, 44, Glyph::next, Look::idle },
+    { "transport-btn-next-on", 28, 44, Glyph::next, Look::lit },
 };
 
 void paintFace(juce::Graphics& g, Rect area, bool lit)
@@ -239,6 +245,20 @@ void paintGlyph(juce::Graphics& g, Rect area, Glyph glyph, juce::Colour colour)
             const float x = c.x + static_cast<float>(i) * can.getWidth() * 0.25f;
             g.drawLine(x, can.getY() + 5.0f, x, can.getBottom() - 5.0f, 1.5f);
         }
+        break;
+    }
+    case Glyph::previous:
+    case Glyph::next:
+    {
+        // A triangle against a bar: to the loop before or after.
+        const float h = s * 0.5f;
+        const float direction = glyph == Glyph::next ? 1.0f : -1.0f;
+        juce::Path p;
+        p.addTriangle(c.x - direction * h * 0.4f, c.y - h * 0.5f, c.x - direction * h * 0.4f, c.y + h * 0.5f,
+                      c.x + direction * h * 0.4f, c.y);
+        g.fillPath(p);
+        g.fillRect(
+            Rect(c.x + direction * h * 0.4f - (direction > 0.0f ? 0.0f : 2.0f), c.y - h * 0.5f, 2.0f, h));
         break;
     }
     case Glyph::thumb:

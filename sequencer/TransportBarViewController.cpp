@@ -25,7 +25,7 @@ namespace
 {
 
 constexpr float buttonTop = 8.0f, buttonHeight = 44.0f;
-constexpr float wideWidth = 110.0f, transportWidth = 64.0f, narrowWidth = 50.0f;
+constexpr float wideWidth = 110.0f, transportWidth = 64.0f, narrowWidth = 50.0f, stepWidth = 28.0f;
 const juce::Colour barColour{ 0xff101114 };
 const juce::Colour modeLabelColour{ juce::Colour::fromFloatRGBA(0.8647f, 0.8647f, 0.8647f, 1.0f) };
 
@@ -104,6 +104,11 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
 {
     setBackgroundColour(barColour);
     const bool cells = mode == TransportBarViewController::loopCellMode;
+    // Names touch scripts find the buttons by.
+    sessions.setComponentID("bar-sessions");
+    history.setComponentID("bar-history");
+    createDevice.setComponentID("bar-new-device");
+    route.setComponentID("bar-route");
 
     sessions.setFrame(buttonAt(8.0f, wideWidth));
     play.setFrame(buttonAt(128.0f, transportWidth));
@@ -112,10 +117,15 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
     click.setFrame(buttonAt(318.0f, narrowWidth));
     // The loop-cell layout makes room for the switch between table and loop writing.
     const float labels = cells ? 500.0f : 380.0f;
-    setUpLabel(cellLabel, { labels, 14.0f, 130.0f, 32.0f }, 16.0f, Style::ledBlue);
+    setUpLabel(cellLabel, { labels, 14.0f, 96.0f, 32.0f }, 16.0f, Style::ledBlue);
     // The segment face has no letters: the loop's name reads in the bold face.
     cellLabel.setFont(platform::ui::Fonts::boldSystem(16.0f));
-    setUpLabel(positionLabel, { labels + 134.0f, 14.0f, 90.0f, 32.0f }, 20.0f, Style::ledGreen);
+    setUpLabel(positionLabel, { labels + 100.0f, 14.0f, 80.0f, 32.0f }, 20.0f, Style::ledGreen);
+    // The previous and next loop, beside the labels that name it.
+    backwards.setFrame(buttonAt(labels + 184.0f, stepWidth));
+    forwards.setFrame(buttonAt(labels + 214.0f, stepWidth));
+    setPictures(backwards, "transport-btn-prev-idle", "transport-btn-prev-on", true);
+    setPictures(forwards, "transport-btn-next-idle", "transport-btn-next-on", true);
     cellLabel.setBackgroundColour(Style::ledBezel);
     positionLabel.setBackgroundColour(Style::ledBezel);
     cellLabel.setCornerRadius(Style::smallRadius);
@@ -142,9 +152,9 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
     sequencerGuide.setHidden(true);
     swipe.setHidden(true);
 
-    for (auto* view :
-         std::initializer_list<View*>{ &sessions, &play, &record, &loop, &click, &cellLabel, &positionLabel,
-                                       &sequencerGuide, &createDevice, &route, &swipe, &history, &settings })
+    for (auto* view : std::initializer_list<View*>{ &sessions, &play, &record, &loop, &click, &cellLabel,
+                                                    &positionLabel, &backwards, &forwards, &sequencerGuide,
+                                                    &createDevice, &route, &swipe, &history, &settings })
         addSubview(*view);
 
     if (cells)
@@ -163,6 +173,7 @@ TransportBarViewController::TransportBarViewController(int bufferSize,
 {
     mTrashView.setBackgroundColour(juce::Colour(0xff3a1512));
     mTrashView.setHidden(true);
+    mTrashIconImage.setComponentID("bar-trash"); // a name touch scripts find it by
     mTrashIconImage.setImage(picture("transport-trash-icon"));
     mTrashIconImage.setFrame({ 0.0f, 0.0f, 48.0f, 48.0f });
     mTrashIconImage.setHidden(true);
@@ -303,6 +314,8 @@ void TransportBarViewController::connectButtons(TransportControlView& bar)
     on(bar.record, [this] { recordToggle(); });
     on(bar.loop, [this] { loopToggle(); });
     on(bar.click, [this] { clickToggle(); });
+    on(bar.backwards, [this] { goBackward(); });
+    on(bar.forwards, [this] { goForward(); });
     on(bar.history, [this, &bar] { historyPressed(bar.history); });
     on(bar.settings, [this, &bar] { settingsBtnPressed(bar.settings); });
     on(bar.route, [this] { route(); });
@@ -511,6 +524,8 @@ void TransportBarViewController::settingsBtnPressed(Button& sender)
     if (settings == nullptr || settings->popover() == nullptr)
         return;
     sender.setSelected(!sender.isSelected());
+    // The link's about page opens over the root once the popover has gone.
+    settings->setPresenter(orvane());
     settings->popover()->setDelegate(this);
     settings->popover()->presentFromRect(sender.bounds(), sender, platform::ui::ArrowDirection::up, false);
 }

@@ -583,9 +583,11 @@ void TransportViewController::setDict(const juce::var& dict)
             auto& loop = clock.getSequence(i);
             const float bar =
                 barLengthInTicks(static_cast<int>(loop.numerator), static_cast<int>(loop.denominator));
-            // A loop shorter than a bar would never play through one beat of it.
+            // A loop shorter than a bar would never play through one beat of it; a longer one than the
+            // longest a loop may be is brought back to that.
             if (std::isfinite(length) && length >= bar)
-                loop.length = static_cast<float>(length);
+                loop.length =
+                    static_cast<float>(juce::jmin(length, static_cast<double>(bar) * maximumLoopBars));
         }
 }
 

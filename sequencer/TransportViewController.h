@@ -138,6 +138,8 @@ public:
     /** The lowest and highest tempo a session or a stepper may set. */
     static constexpr float minimumTempo = 40.0f;
     static constexpr float maximumTempo = 320.0f;
+    /** A session's loop is at least a bar long and at most this many bars. */
+    static constexpr int maximumLoopBars = 32;
 
     void undoSequenceEdit(HistoryItem& entry);
     void redoSequenceEdit(HistoryItem& entry);

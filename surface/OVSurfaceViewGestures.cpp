@@ -8,8 +8,6 @@
 #include "surface/OVSurfaceView.h"
 #include "surface/OVSurfaceViewDelegate.h"
 
-#include <cstdio>
-
 namespace orvane
 {
 
@@ -110,7 +108,6 @@ void OVSurfaceView::showSurface(bool /*animated*/)
         }
     if (mDelegate != nullptr)
         mDelegate->surfaceWillZoomOut(*this);
-    std::fprintf(stderr, "OVSurfaceView %f %f\n", double(center().x), double(center().y));
 
     const float scale = minZoomScale();
     View::animate(zoomOutDuration, 0.0, platform::ui::AnimationCurve::easeInOut,
@@ -141,9 +138,6 @@ void OVSurfaceView::showScreenAtIndex(int index, bool /*animated*/)
                       setCenter(centre);
                       setTransform({});
                   });
-    const auto& t = transform();
-    std::fprintf(stderr, "a:%f b:%f c:%f d:%f tx:%f ty:%f\n", double(t.mat00), double(t.mat10),
-                 double(t.mat01), double(t.mat11), double(t.mat02), double(t.mat12));
 
     for (auto* screen : screenList)
         screen->enableDeviceInteraction(true);
@@ -283,14 +277,9 @@ void OVSurfaceView::pinchWith(int touchCount, float distance, float velocity, ju
     if (distance > pinchOutStartDistance && state == State::began)
         mIsPinchingOut = true;
     else if (state == State::cancelled || state == State::ended || state == State::failed)
-    {
-        std::fprintf(stderr, "canned\n");
         mIsPinchingOut = false;
-    }
     if (distance < pinchOutEndDistance && velocity < -pinchSpeed && mIsPinchingOut)
         showSurface(true);
-    std::fprintf(stderr, "pinch! %f %f %f\n", double(velocity), double(mPinchGesture->scale()),
-                 double(distance));
 }
 
 } // namespace orvane

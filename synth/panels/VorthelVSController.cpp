@@ -3,6 +3,7 @@
 #include "engine/PluginAutomation.h"
 #include "engine/PresetCommand.h"
 #include "engine/VorthelVMachine.h"
+#include "host/MachineStateDictionaries.h"
 #include "host/MidiLearnTarget.h"
 #include "host/MidiManager.h"
 #include "host/orvaneViewController.h"
@@ -39,6 +40,7 @@
 #include <atomic>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 namespace orvane
 {
@@ -1241,12 +1243,27 @@ juce::var VorthelVSController::getDict() const
 
 void VorthelVSController::setDict(const juce::var& dict)
 {
-    const auto integer = [&dict](const char* key) { return dict.hasProperty(key) ? int(dict[key]) : 0; };
-    selectPresetBank(integer("bankIndex"), integer("subbankIndex"), integer("presetIndex"));
+    // A missing position counts 0; one that is no number, not finite or out of reach keeps the preset that
+    // plays, and a key or scale like it keeps its option.
+    const auto stored = [&dict](const char* key, double missing) -> std::optional<int>
+    {
+        if (!dict.hasProperty(key))
+            return static_cast<int>(missing);
+        const auto number = MachineStateDictionaries::storedNumber(dict[key], 0.0, largestStoredOption);
+        if (!number.isUsable())
+            return std::nullopt;
+        return static_cast<int>(number.value);
+    };
+    const auto bank = stored("bankIndex", 0), subBank = stored("subbankIndex", 0),
+               preset = stored("presetIndex", 0);
+    if (bank && subBank && preset)
+        selectPresetBank(*bank, *subBank, *preset);
     if (dict.hasProperty("key") && dict.hasProperty("scale"))
     {
-        didSelectKeyOption(int(dict["key"]));
-        didSelectScaleOption(int(dict["scale"]));
+        if (const auto key = stored("key", 0))
+            didSelectKeyOption(*key);
+        if (const auto scale = stored("scale", 0))
+            didSelectScaleOption(*scale);
     }
     MachineViewController::setDict(dict);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/SynthesizerPanel.h"
+#include "sequencer/SequenceMenuController.h"
 #include "synth/panels/VorthelVSPanelServices.h"
 #include "synth/panels/VorthelVSPresetBrowser.h"
 #include "synth/panels/VorthelVSPresetSaver.h"
@@ -112,6 +113,8 @@ public:
     void doInitialize() override;
     juce::var getDict() const override;
     void setDict(const juce::var& dict) override;
+    /** No stored preset position, key or scale is read beyond this. */
+    static constexpr double largestStoredOption = 65535.0;
 
     // Services to the sub-panels
     // ------------------------------------------------------------------------------
@@ -287,6 +290,10 @@ public:
     void orvaneReadyPressed(platform::ui::Button& sender);
     void aboutPressed();
     void sequencerPressed(platform::ui::Button& sender);
+    /** Opens the loop's sequence menu (made on first use, the panel its delegate) beside the button. */
+    void sequenceMenuPressed(platform::ui::Button& sender);
+    platform::ui::Button* sequenceMenuButton() const { return mSequenceMenuButton; }
+    SequenceMenuController* sequenceMenu() const { return mSequenceMenu.get(); }
 
     /** The piano roll's row titles, lowest first: "C  0" to "B  5", then "C  6". */
     static juce::StringArray sequencerRowTitles();
@@ -433,6 +440,8 @@ private:
     platform::ui::Button* mInterAppHost = nullptr;
     platform::ui::Button* mInterAppInfo = nullptr;
     platform::ui::Button* mSessionSettingsButton = nullptr;
+    platform::ui::Button* mSequenceMenuButton = nullptr;
+    std::unique_ptr<SequenceMenuController> mSequenceMenu;
     platform::ui::ImageView* mInterAppHostImage = nullptr;
     platform::ui::Label* mSubbankLabel = nullptr;
     platform::ui::Label* mPresetLabel = nullptr;

@@ -11,6 +11,7 @@
 #include "host/UseInOrvaneViewController.h"
 #include "host/orvaneViewController.h"
 #include "platform/BundleInfo.h"
+#include "sequencer/QuantizeMenuController.h"
 #include "sequencer/pianoroll/SequencerViewController.h"
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
@@ -456,8 +457,13 @@ void VorthelVSController::buildFrontView(View& root)
     mSessionSettingsButton->setComponentID("session-settings");
     mSessionSettingsButton->setHidden(true);
 
-    caption(front, { 120, 62, 210, 12 }, "SCALE");
-    mScaleOptionButton = button(front, { 120, 76, 210, 36 }, "", [this] { scaleOptionPressed(); });
+    caption(front, { 120, 62, 150, 12 }, "SCALE");
+    mScaleOptionButton = button(front, { 120, 76, 150, 36 }, "", [this] { scaleOptionPressed(); });
+    // The loop's commands: record quantize, overdub, clipboard and clearing.
+    caption(front, { 276, 62, 54, 12 }, "LOOP");
+    mSequenceMenuButton = button(front, { 276, 76, 54, 36 }, "SEQ", {});
+    s.onPress(*mSequenceMenuButton, [this] { sequenceMenuPressed(*mSequenceMenuButton); });
+    mSequenceMenuButton->setComponentID("sequence-menu");
     caption(front, { 336, 62, 60, 12 }, "KEY");
     mKeyOptionButton = button(front, { 336, 76, 60, 36 }, "", [this] { keyOptionPressed(); });
     caption(front, { 402, 62, 110, 12 }, "PLAY MODE");
@@ -918,7 +924,8 @@ void VorthelVSController::dismissControllerPopovers(bool animated)
         return;
     for (auto* popover : { screen->startMidiLearnPopover, screen->interAppPopover, screen->useInOrvanePopover,
                            screen->presetBrowserPopover, mPresetSaverPopover.get(), scaleOptionPopover(),
-                           keyOptionPopover(), polyphonyOptionPopover() })
+                           keyOptionPopover(), polyphonyOptionPopover(),
+                           mSequenceMenu != nullptr ? mSequenceMenu->containingPopover() : nullptr })
         if (popover != nullptr && popover->isVisible())
             popover->dismiss(animated);
 }
@@ -1129,6 +1136,14 @@ void VorthelVSController::sequencerPressed(Button& /*sender*/)
         return;
     auto* history = orvane() != nullptr ? &orvane()->history() : nullptr;
     screen->sequencer = std::make_unique<SequencerViewController>(copyManager(), history);
+    // The grid button offers the quantize menu, driving the editor.
+    screen->sequencer->gridMenuFactory =
+        [](SequenceProtocol& editor) -> std::unique_ptr<platform::ui::ViewController>
+    {
+        auto menu = std::make_unique<QuantizeMenuController>();
+        menu->setDelegate(&editor);
+        return menu;
+    };
     screen->sequencer->onClosed = [this]
     {
         if (screen != nullptr)

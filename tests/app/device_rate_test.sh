@@ -33,20 +33,28 @@ start_app() {
 }
 
 # pitch_of_a3 SERVER_RATE: plays A3 (note 57) into the application for a few seconds; its pitch goes into
-# $work/pitch-SERVER_RATE.
+# $work/pitch-SERVER_RATE. A recording during which the server missed cycles (a loaded machine: its log says
+# "XRun") may have lost blocks or been cut off by the server; it is made again, up to three times.
 pitch_of_a3() {
-    start_app
-    wait_for_line "^ivorthelvs: preset " "its first preset"
-    # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
-    play_note_loop 57 $(($1 * 4)) $(($1 * 39 / 10))
-    record_outputs 9
-    wait "$rec_pid" || true
-    rec_pid=""
-    kill "$seq_pid" 2> /dev/null && wait "$seq_pid" 2> /dev/null || true
-    seq_pid=""
-    close_app
-    cp "$work/played.wav" "$work/a3-$1.wav"
-    "$python" "$pitch" "$work/a3-$1.wav" 0.5 3.5 220 > "$work/pitch-$1" || fail "cannot measure the pitch at $1 Hz"
+    local attempt mark
+    for attempt in 1 2 3; do
+        mark=$(wc -l < "$work/jackd.log")
+        start_app
+        wait_for_line "^ivorthelvs: preset " "its first preset"
+        # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
+        play_note_loop 57 $(($1 * 4)) $(($1 * 39 / 10))
+        record_outputs 9
+        wait "$rec_pid" || true
+        rec_pid=""
+        kill "$seq_pid" 2> /dev/null && wait "$seq_pid" 2> /dev/null || true
+        seq_pid=""
+        close_app
+        cp "$work/played.wav" "$work/a3-$1.wav"
+        "$python" "$pitch" "$work/a3-$1.wav" 0.5 3.5 220 > "$work/pitch-$1" && return 0
+        tail -n +"$((mark + 1))" "$work/jackd.log" | grep -q "XRun" || break
+        echo "recording $attempt at $1 Hz lost cycles to the machine's load: recording again" >&2
+    done
+    fail "cannot measure the pitch at $1 Hz"
 }
 
 inner() {

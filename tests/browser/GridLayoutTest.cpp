@@ -202,5 +202,64 @@ TEST(GridAutoScroll, AFingerInTheBottomBandScrollsDownByFifteenPointsAStep)
     EXPECT_FALSE(grid.isAutoScrolling());
 }
 
+TEST(GridPinch, ASpreadAboveTwiceOpensTheStripOnTheTileElseTheTileGoesBack)
+{
+    const struct
+    {
+        const char* name;
+        float centreX, from, to;
+        std::set<int> immovable;
+        int mode;
+    } cases[] = {
+        { "spread to three times over a tile", 160.0f, 100.0f, 300.0f, {}, DocumentLayoutModeLinear },
+        { "spread to 1.8 times", 160.0f, 100.0f, 180.0f, {}, DocumentLayoutModeGrid },
+        { "between two tiles", 315.0f, 100.0f, 300.0f, {}, DocumentLayoutModeGrid },
+        { "over a tile that may not move", 160.0f, 100.0f, 300.0f, { 0 }, DocumentLayoutModeGrid },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DraggedGrid stage(6, c.immovable);
+        auto* tile = stage.grid().getItemAtIndex(0);
+        const auto cell = tile->frame();
+        stage.play(platform::ui::TouchScript().pinch({ c.centreX, 100.0f }, c.from, c.to));
+        stage.settle();
+        EXPECT_EQ(stage.browser->layoutMode(), c.mode);
+        if (c.mode != DocumentLayoutModeGrid)
+        {
+            EXPECT_EQ(stage.browser->selectedItemIndex(), 0);
+            continue;
+        }
+        EXPECT_EQ(stage.grid().pinchedItem(), nullptr);
+        EXPECT_TRUE(stage.grid().scrollView().isScrollEnabled());
+        EXPECT_EQ(tile->superview(), &stage.grid().scrollView());
+        EXPECT_EQ(tile->frame(), cell);
+    }
+}
+
+TEST(GridPinch, ACancelledPinchPutsTheLiftedTileBackAndScrollsAgain)
+{
+    DraggedGrid stage(6, {});
+    auto* tile = stage.grid().getItemAtIndex(0);
+    const auto cell = tile->frame();
+    stage.play(platform::ui::TouchScript()
+                   .down(0, { 110.0f, 100.0f })
+                   .down(1, { 210.0f, 100.0f })
+                   .wait(0.05)
+                   .move(0, { 90.0f, 100.0f })
+                   .move(1, { 230.0f, 100.0f })
+                   .wait(0.05)
+                   .move(0, { 70.0f, 100.0f })
+                   .move(1, { 250.0f, 100.0f }));
+    ASSERT_EQ(stage.grid().pinchedItem(), tile);
+    stage.play(platform::ui::TouchScript().cancel(0).cancel(1));
+    stage.settle();
+    EXPECT_EQ(stage.grid().pinchedItem(), nullptr);
+    EXPECT_TRUE(stage.grid().scrollView().isScrollEnabled());
+    EXPECT_EQ(tile->superview(), &stage.grid().scrollView());
+    EXPECT_EQ(tile->frame(), cell);
+    EXPECT_EQ(stage.browser->layoutMode(), DocumentLayoutModeGrid);
+}
+
 } // namespace
 } // namespace orvane

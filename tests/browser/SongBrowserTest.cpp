@@ -5,6 +5,10 @@
 #include "BrowserTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NotificationCenter.h"
+#include "sessions/SessionNames.h"
+#include "ui/controls/SmallSpinnerView.h"
 
 namespace orvane
 {
@@ -157,6 +161,363 @@ TEST_F(SongScreens, StartingTwiceFromTheDefaultTemplateNamesTheSongsUntitledThen
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->name(), "Untitled");
     EXPECT_EQ(second->name(), "Untitled Copy");
+}
+
+TEST(TableDataPaths, RowsMapToListIndicesThroughTheSectionRanges)
+{
+    std::vector<SessionPtr> list;
+    for (int i = 0; i < 6; ++i)
+        list.push_back(std::make_shared<OVSession>());
+    const std::vector<juce::Range<int>> ranges{ { 0, 3 }, { 3, 5 } };
+    const struct
+    {
+        platform::ui::IndexPath path;
+        int index;
+    } cases[] = { { { 0, 0 }, 0 }, { { 0, 2 }, 2 }, { { 1, 0 }, 3 }, { { 1, 1 }, 4 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(TableData::indexForIndexPath(c.path, ranges), c.index);
+        EXPECT_EQ(TableData::indexPathForObject(list, list[static_cast<size_t>(c.index)].get(), ranges),
+                  c.path);
+    }
+    // Without ranges a row is its index; an object in no range, or not in the list, has no row.
+    EXPECT_EQ(TableData::indexForIndexPath({ 0, 5 }, {}), 5);
+    EXPECT_FALSE(TableData::indexPathForObject(list, list[5].get(), ranges).has_value());
+    const OVSession stranger;
+    EXPECT_FALSE(TableData::indexPathForObject(list, &stranger, ranges).has_value());
+}
+
+/** The user's four sessions, two demos and three templates. */
+class SongBrowserPositions : public SongScreens
+{
+protected:
+    SongBrowserPositions()
+    {
+        for (const auto* name : { "A", "B", "C", "D" })
+            makeSession(folders.sessions, name);
+        for (const auto* name : { "Demo 1", "Demo 2" })
+            makeSession(folders.demos, name);
+        for (const auto* name : { "Template - Default", "Template - Beats", "Template - Pads" })
+            makeSession(folders.templates, name);
+        controller = std::make_unique<SongBrowserController>(open(), nullptr);
+        content.rootView().addSubview(controller->view());
+    }
+    ~SongBrowserPositions() override { controller.reset(); }
+
+    DocumentBrowser& tiles() { return controller->songDetail().documentBrowser(); }
+    platform::ui::TableView& table() { return controller->songRoot().tableView(); }
+
+    std::unique_ptr<SongBrowserController> controller;
+};
+
+TEST_F(SongBrowserPositions, EachCategoryListsItsDocumentsInItsSections)
+{
+    const struct
+    {
+        int category;
+        std::vector<int> rows; // per section
+        juce::StringArray titles;
+    } cases[] = {
+        { SongBrowserController::mySessionsCategory, { 4 }, {} },
+        { SongBrowserController::demosAndTemplatesCategory, { 2, 3 }, { "Demos", "Templates" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.category);
+        controller->selectCategory(c.category);
+        ASSERT_EQ(controller->currentNumberOfSections(), static_cast<int>(c.rows.size()));
+        ASSERT_EQ(table().numberOfSections(), static_cast<int>(c.rows.size()));
+        for (size_t section = 0; section < c.rows.size(); ++section)
+        {
+            EXPECT_EQ(controller->currentNumberOfRows(static_cast<int>(section)), c.rows[section]);
+            EXPECT_EQ(table().numberOfRows(static_cast<int>(section)), c.rows[section]);
+        }
+        EXPECT_EQ(controller->currentCategory()->sectionTitles(), c.titles);
+        EXPECT_EQ(tiles().numberOfDocuments(), controller->currentCategory()->dataListCount());
+    }
+}
+
+TEST_F(SongBrowserPositions, TableRowsTilesAndDocumentsPointAtTheSameSession)
+{
+    controller->selectCategory(SongBrowserController::demosAndTemplatesCategory);
+    const struct
+    {
+        platform::ui::IndexPath row;
+        int document;
+        const char* name;
+    } cases[] = {
+        { { 0, 0 }, 0, "Demo 1" },
+        { { 0, 1 }, 1, "Demo 2" },
+        { { 1, 0 }, 2, nullptr }, // the templates in the store's order
+        { { 1, 2 }, 4, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.document);
+        EXPECT_EQ(controller->documentForRootPosition(c.row), c.document);
+        EXPECT_EQ(controller->rootPositionForDocument(c.document), c.row);
+        const int position = controller->detailPositionForDocument(c.document);
+        EXPECT_EQ(controller->documentForDetailPosition(position), c.document);
+
+        // Choosing the row selects the document and brings its tile to the middle.
+        table().selectRow(c.row, false, platform::ui::TableView::ScrollPosition::none);
+        controller->songRoot().didSelectRow(table(), c.row);
+        platform::ui::Animator::finishAll();
+        clock.advance(1.0);
+        EXPECT_EQ(controller->docIndex(), c.document);
+        EXPECT_EQ(tiles().selectedItemIndex(), position);
+        auto* tile = dynamic_cast<SongDocumentItem*>(tiles().getItemAtIndex(position));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->session(), controller->currentDocument());
+        EXPECT_EQ(controller->indexForDocument(tile->session().get()), c.document);
+        if (c.name != nullptr)
+            EXPECT_EQ(tile->session()->name(), c.name);
+        EXPECT_EQ(table().indexPathForSelectedRow(), c.row);
+        EXPECT_EQ(controller->documentBrowserItemAtIndex(c.document), tile);
+    }
+}
+
+TEST_F(SongBrowserPositions, OnlyFactorySongsLackTheRenameButtonWhateverTileShowsThem)
+{
+    // Tiles of the demos and templates go to the reuse queue as the strip moves, then show the user's songs.
+    for (const int category :
+         { SongBrowserController::demosAndTemplatesCategory, SongBrowserController::mySessionsCategory,
+           SongBrowserController::demosAndTemplatesCategory })
+    {
+        SCOPED_TRACE(category);
+        controller->selectCategory(category);
+        const int count = controller->currentCategory()->dataListCount();
+        for (int position : { count - 1, 0 })
+        {
+            tiles().setSelectedItemIndex(position, false);
+            platform::ui::Animator::finishAll();
+            clock.advance(1.0);
+            for (auto* item : tiles().visibleItems())
+            {
+                auto* tile = dynamic_cast<SongDocumentItem*>(item);
+                ASSERT_NE(tile, nullptr);
+                EXPECT_EQ(tile->editNameButton().isHidden(), tile->session()->isFactory())
+                    << tile->session()->name();
+            }
+        }
+    }
+}
+
+TEST_F(SongBrowserPositions, ADeleteIsAskedFirstAndOnlyItsConfirmationDeletes)
+{
+    const struct
+    {
+        int button;
+        bool deleted;
+    } cases[] = { { 0, false }, { 1, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        const auto session = controller->currentDocument();
+        ASSERT_NE(session, nullptr);
+        const int before = controller->currentCategory()->dataListCount();
+        platform::ui::TouchScript()
+            .tap(controller->songDetail().deleteButton().convertPointTo(
+                controller->songDetail().deleteButton().bounds().getCentre(), nullptr))
+            .play(content.touchDispatcher(), clock);
+        ASSERT_NE(controller->alert(), nullptr);
+        ASSERT_TRUE(controller->alert()->isOpen());
+        EXPECT_TRUE(session->folder().isDirectory());
+        auto& answer = controller->alert()->button(c.button);
+        const auto at = answer.convertPointTo(answer.bounds().getCentre(), nullptr);
+        platform::ui::TouchScript().wait(0.5).tap(at).play(content.touchDispatcher(), clock);
+        platform::ui::Animator::finishAll();
+        clock.advance(2.0);
+        platform::ui::Animator::finishAll();
+        EXPECT_EQ(session->folder().isDirectory(), !c.deleted);
+        EXPECT_EQ(controller->currentCategory()->dataListCount(), before - (c.deleted ? 1 : 0));
+        EXPECT_EQ(tiles().numberOfDocuments(), before - (c.deleted ? 1 : 0));
+    }
+}
+
+TEST_F(SongScreens, AnOpenedSongShowsUnderTheSpinnerAndClosingItBringsTheBrowserBack)
+{
+    for (const auto* name : { "One", "Two" })
+        makeSession(folders.sessions, name);
+    auto& sessions = open();
+    SongBrowserShell shell(sessions, content.rootView());
+    const SongBrowserLink::Installation installed(shell);
+    shell.start();
+    ASSERT_TRUE(shell.isBrowserShown());
+    auto& detail = shell.songBrowser().songDetail();
+    auto* tile = dynamic_cast<SongDocumentItem*>(detail.documentBrowser().getItemAtIndex(0));
+    ASSERT_NE(tile, nullptr);
+    int shown = 0;
+    const auto observation = platform::ui::NotificationCenter::defaultCenter().addObserver(
+        kOVDidZoomIntoSongNotification, nullptr, [&shown](const platform::ui::Notification&) { ++shown; });
+
+    const auto picture = tile->screenshot().convertPointTo(tile->screenshot().bounds().getCentre(), nullptr);
+    platform::ui::TouchScript().tap(picture).play(content.touchDispatcher(), clock);
+    ASSERT_NE(detail.spinner(), nullptr);
+    EXPECT_NE(detail.spinner()->superview(), nullptr);
+    EXPECT_EQ(shell.openSession(), nullptr);
+    // A second tap while it opens does nothing more.
+    platform::ui::TouchScript().tap(picture).play(content.touchDispatcher(), clock);
+    clock.advance(SongBrowserDetailController::openDelay * 2.0);
+    platform::ui::Animator::finishAll();
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(shell.openSession(), nullptr);
+    EXPECT_EQ(shell.openSession(), tile->session());
+    EXPECT_FALSE(shell.isBrowserShown());
+
+    // The session commands close it through the link; the browser reads the store again.
+    makeSession(folders.sessions, "Three");
+    bool completed = false;
+    SongBrowserLink::installed()->showSongBrowserWithView(
+        std::make_unique<platform::ui::View>(content.rootView().bounds()),
+        [&completed] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(shell.isBrowserShown());
+    EXPECT_EQ(shell.openSession(), nullptr);
+    EXPECT_EQ(content.rootView().subviews().size(), 1u); // the cover went once the browser was up
+    EXPECT_EQ(shell.songBrowser().currentCategory()->dataListCount(), 3);
+    EXPECT_EQ(shell.songBrowser().songDetail().documentBrowser().numberOfDocuments(), 3);
+}
+
+/** A tile showing a user's session on the screen, with an owner that records the names it is offered. */
+class SongTileRename : public SongScreens, public SongDocumentItemDelegate
+{
+protected:
+    SongTileRename()
+    {
+        makeSession(folders.sessions, "Song");
+        tile->setSong(open().getMySessions().front());
+        tile->setItemDelegate(this);
+        content.rootView().addSubview(*tile);
+    }
+
+    bool songDocumentItemWillBeginEditing(SongDocumentItem&) override { return true; }
+    bool songDocumentItemDidChangeName(SongDocumentItem&, const juce::String& name) override
+    {
+        offered.add(name);
+        return accepts;
+    }
+
+    platform::ui::TextField& field() { return tile->songNameTextField(); }
+    void type(const juce::String& characters)
+    {
+        for (auto c : characters)
+            field().editor().keyPressed(juce::KeyPress(static_cast<int>(c), 0, c));
+    }
+    void press(int keyCode) { field().editor().keyPressed(juce::KeyPress(keyCode)); }
+    void clear()
+    {
+        field().editor().selectAll();
+        press(juce::KeyPress::backspaceKey);
+    }
+    void beginRenaming()
+    {
+        tile->editNameTapped();
+        ASSERT_TRUE(tile->isRenaming());
+        ASSERT_TRUE(field().isEditing());
+        clear();
+    }
+
+    std::unique_ptr<SongDocumentItem> tile = SongDocumentItem::create();
+    juce::StringArray offered;
+    bool accepts = true;
+};
+
+TEST_F(SongTileRename, TypingStopsBeforeTheFortyFourthUtf16Unit)
+{
+    const juce::String key = juce::String::fromUTF8("\xf0\x9f\x8e\xb9"); // two UTF-16 units
+    const struct
+    {
+        const char* name;
+        int plainCharacters;
+        juce::String typed;
+        int unitsAfter;
+    } cases[] = {
+        { "the 43rd character", 42, "a", 43 },
+        { "a 44th character", 43, "a", 43 },
+        { "a pair of units from the 43rd", 42, key, 42 },
+        { "a pair of units as the 42nd and 43rd", 41, key, 43 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        beginRenaming();
+        type(juce::String::repeatedString("a", c.plainCharacters));
+        field().editor().insertTextAtCaret(c.typed);
+        EXPECT_EQ(SongDocumentItem::utf16Length(field().text()), c.unitsAfter);
+        tile->didFinishEditing();
+    }
+}
+
+TEST_F(SongTileRename, DeletingIsAllowedEvenBeyondTheLimit)
+{
+    beginRenaming();
+    field().setText(juce::String::repeatedString("b", 50)); // an older or pasted name
+    field().editor().moveCaretToEnd(false);
+    press(juce::KeyPress::backspaceKey);
+    EXPECT_EQ(field().text().length(), 49);
+    type("c");
+    EXPECT_EQ(field().text().length(), 49);
+}
+
+TEST_F(SongTileRename, EveryWayOfEndingTheEditOffersTheNameOnce)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> end;
+    } ways[] = {
+        { "the return key", [this] { press(juce::KeyPress::returnKey); } },
+        { "a tap outside the field",
+          [this] {
+              platform::ui::TouchScript().tap({ 5.0f, 5.0f }).play(content.touchDispatcher(), clock);
+          } },
+        { "the field losing the keyboard", [this] { (void)field().resignFirstResponder(); } },
+        { "the tile's own finish", [this] { tile->didFinishEditing(); } },
+    };
+    for (const auto& first : ways)
+    {
+        SCOPED_TRACE(first.name);
+        offered.clear();
+        beginRenaming();
+        type("Tune");
+        first.end();
+        EXPECT_FALSE(tile->isRenaming());
+        for (const auto& then : ways)
+            then.end();
+        EXPECT_EQ(offered, juce::StringArray{ "Tune" });
+        EXPECT_FALSE(field().isEditing());
+        EXPECT_FALSE(tile->songNameLabel().isHidden());
+        EXPECT_TRUE(field().isHidden());
+    }
+}
+
+TEST_F(SongTileRename, ARefusedOrEmptiedNameLeavesTheOldOneShown)
+{
+    const struct
+    {
+        const char* name;
+        bool accepts;
+        juce::String typed;
+        juce::String offered;
+    } cases[] = {
+        { "refused", false, "Other", "Other" },
+        { "emptied", true, "", "Song" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        accepts = c.accepts;
+        offered.clear();
+        beginRenaming();
+        type(c.typed);
+        press(juce::KeyPress::returnKey);
+        EXPECT_EQ(offered, juce::StringArray{ c.offered });
+        EXPECT_EQ(tile->songNameLabel().text(), "Song");
+        EXPECT_EQ(tile->session()->name(), "Song");
+        EXPECT_TRUE(folders.sessions.getChildFile("Song").isDirectory());
+    }
 }
 
 TEST(SongTileNames, NameLengthsAreCountedInUtf16Units)

@@ -2,13 +2,19 @@
 #include "sequencer/TempoButton.h"
 #include "sequencer/TempoViewController.h"
 
+#include "app/AnalyticsClient.h"
 #include "host/MidiManager.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
+#include "sequencer/WistAboutViewController.h"
 #include "ui/controls/SwitchPictures.h"
 
 #include "tests/host/FakeMidiClient.h"
+#include "tests/host/RecordingLinkOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +229,49 @@ TEST_F(SettingsViews, TheSourceLabelShowsTheHubsSourcesAndTheLinkButtonHasThreeT
     EXPECT_STREQ(SettingsViewController::wistTitle(true, true), "WIST: MASTER");
     EXPECT_STREQ(SettingsViewController::wistTitle(true, false), "WIST: SLAVE");
     EXPECT_EQ(settings->title(), "SESSION SETTINGS");
+}
+
+/** Keeps the names and parameters of the events logged. */
+struct RecordingSettingsAnalytics final : AnalyticsClient
+{
+    void startSession(const juce::String&) override {}
+    void logError(const juce::String&, const juce::String&, const juce::String&) override {}
+    void logEvent(const juce::String& name, const juce::StringPairArray& parameters) override
+    {
+        events.add(name + (parameters.size() > 0 ? " " + parameters["type"] : juce::String()));
+    }
+    juce::StringArray events;
+};
+
+TEST_F(SettingsViews, TheLinksAboutPageOpensOverTheRootAndCountsItsVisitWhenClosed)
+{
+    platform::ui::View window{ juce::Rectangle<float>(0, 0, 1024, 768) };
+    window.setWindowRoot(true);
+    platform::ui::ViewController root;
+    root.view().setFrame(window.bounds());
+    window.addSubview(root.view());
+    RecordingSettingsAnalytics analytics;
+    test::RecordingLinkOpener opener;
+    settings->setAnalytics(&analytics);
+    settings->setLinkOpener(&opener);
+    settings->setPresenter(&root);
+
+    settings->aboutWistButton().sendActions(platform::ui::Control::touchUpInside);
+    clock.advance(1.0);
+    EXPECT_EQ(owner.dismissals, 1) << "the popover goes first";
+    ASSERT_NE(settings->wistAbout(), nullptr);
+    EXPECT_EQ(root.presentedController(), settings->wistAbout());
+    EXPECT_EQ(settings->wistAbout()->titleLabel()->text(), "ABOUT WIST");
+    EXPECT_TRUE(analytics.events.isEmpty());
+
+    settings->wistAbout()->doneButton()->sendActions(platform::ui::Control::touchUpInside);
+    clock.advance(1.0);
+    EXPECT_EQ(root.presentedController(), nullptr);
+    EXPECT_EQ(analytics.events, juce::StringArray{ "View About WIST" });
+
+    settings->updateViews();
+    EXPECT_EQ(analytics.events.size(), 1) << "no connection is counted while the link is off";
+    platform::ui::Animator::finishAll();
 }
 
 //==============================================================================

@@ -136,6 +136,55 @@ TEST_F(TransportBar, TheDisplayTimerTicksOnlyWhileTheTransportPlaysOrALabelHasJu
 }
 
 //==============================================================================
+// Loop steps
+
+/** A machine that keeps what panels send its engine. */
+struct StepHearingMachine final : MachineAudioProcessor
+{
+    void postMessageToEngine(const MidiMessage& message) override { sent.push_back(message); }
+    std::vector<MidiMessage> sent;
+};
+
+TEST_F(TransportBar, TheStepButtonsAskEveryMachineForTheLoopBeforeOrAfterTheCurrentOne)
+{
+    auto& added = root.addMachineOfClass(
+        { "Hearing", [](int bufferSize)
+          {
+              return MachineClass::Parts{ std::make_unique<NamedPanel>(bufferSize, "Hearing"),
+                                          std::make_unique<StepHearingMachine>() };
+          } });
+    auto& machine = static_cast<StepHearingMachine&>(*added.audioProcessor());
+    struct Case
+    {
+        int count, current;
+        bool forward;
+        int expected; // -1: nothing is asked
+    };
+    const Case cases[] = {
+        { 4, 3, true, 0 }, { 4, 0, false, 3 }, { 4, 1, true, 2 }, { 4, 2, false, 1 }, { 1, 0, true, -1 }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.count) + " loops, at " + juce::String(c.current));
+        transport().setNumSequences(c.count);
+        transport().currentSequence = c.current;
+        machine.sent.clear();
+        auto& button = c.forward ? bar().forwards : bar().backwards;
+        ASSERT_TRUE(button.getParentComponent() == &bar()) << "the bar shows the button";
+        button.sendActions(platform::ui::Control::touchUpInside);
+        if (c.expected < 0)
+        {
+            EXPECT_TRUE(machine.sent.empty());
+            continue;
+        }
+        ASSERT_EQ(machine.sent.size(), 1u);
+        EXPECT_TRUE(machine.sent.front().isSongPositionPointer());
+        EXPECT_EQ(machine.sent.front().getSongPositionPointerMidiBeat(), c.expected);
+        EXPECT_TRUE(transport().isForceBeat()) << "the step waits for the next beat";
+    }
+}
+
+//==============================================================================
 // Layouts
 
 TEST(TransportBarLayout, TheLoopCellLayoutShowsOnlyWhileALoopCellMachineExists)

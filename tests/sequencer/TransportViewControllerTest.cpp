@@ -467,6 +467,21 @@ TEST_F(TransportPanel, LoopLengthsBelowABarOrBeyondTheLoopsAreIgnored)
     EXPECT_FLOAT_EQ(transport().getSequence(63).length, 7680.0f);
 }
 
+TEST_F(TransportPanel, LoopLengthsBeyondThirtyTwoBarsAreBroughtBackToThirtyTwo)
+{
+    transport().getSequence(1).numerator = 3.0f;
+    const juce::Array<juce::var> lengths{ 1e9, 1e9, 61440, 61441.5, 32 * 1920 - 1 };
+    auto* dict = new juce::DynamicObject();
+    dict->setProperty("sequenceLengths", lengths);
+    panel->setDict(juce::var(dict));
+
+    EXPECT_FLOAT_EQ(transport().getSequence(0).length, 32 * 1920.0f);
+    EXPECT_FLOAT_EQ(transport().getSequence(1).length, 32 * 1440.0f) << "bars of three beats";
+    EXPECT_FLOAT_EQ(transport().getSequence(2).length, 61440.0f);
+    EXPECT_FLOAT_EQ(transport().getSequence(3).length, 61440.0f);
+    EXPECT_FLOAT_EQ(transport().getSequence(4).length, 32 * 1920.0f - 1.0f);
+}
+
 //==============================================================================
 // "Record" undo
 

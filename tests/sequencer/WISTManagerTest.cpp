@@ -1,9 +1,16 @@
 #include "sequencer/WISTManager.h"
 
+#include "app/AnalyticsClient.h"
+#include "host/MidiManager.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/ui/ToolkitClock.h"
+#include "sequencer/SettingsViewController.h"
+#include "tests/host/FakeMidiClient.h"
 #include "tests/sequencer/OwnNetwork.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <chrono>
@@ -388,6 +395,53 @@ TEST_F(WISTManagerTest, APeerThatLeavesIsReportedLost)
     EXPECT_FALSE(a.wist().isMaster());
     EXPECT_EQ(b.observer.calls.back(), "cancelled") << "the side that ended the link hears a cancel";
     EXPECT_EQ(b.observer.count("lost"), 0);
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+struct CountingAnalytics final : AnalyticsClient
+{
+    void startSession(const juce::String&) override {}
+    void logError(const juce::String&, const juce::String&, const juce::String&) override {}
+    void logEvent(const juce::String& name, const juce::StringPairArray& parameters) override
+    {
+        events.add(name + " " + parameters["type"]);
+    }
+    juce::StringArray events;
+};
+
+TEST_F(WISTManagerTest, TheSettingsCountEveryRefreshOfAConnectionAsMasterOrSlave)
+{
+    if (!runHere)
+        return;
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    MidiManager hub{ std::make_unique<test::FakeMidiClient>(), queue, "iVorthelVS" };
+    Peer a(queue), b(queue);
+    connect(a, b);
+    a.wist().sendStartCommand(KorgWirelessSyncStart::currentHostTime(), 120.0f);
+    ASSERT_TRUE(queue.runUntil([&] { return b.observer.count("start") == 1; }));
+
+    for (auto* peer : { &a, &b })
+    {
+        CountingAnalytics analytics;
+        auto settings = SettingsViewController::settingsInPopover(hub);
+        settings->setWist(&peer->wist());
+        settings->setAnalytics(&analytics);
+        settings->view();
+        settings->updateViews();
+        settings->updateViews();
+        const juce::String expected = peer == &a ? "Connect WIST master" : "Connect WIST slave";
+        EXPECT_EQ(analytics.events, (juce::StringArray{ expected, expected }));
+        EXPECT_EQ(settings->wistButton().currentTitle(), peer == &a ? "WIST: MASTER" : "WIST: SLAVE");
+    }
 }
 
 } // namespace

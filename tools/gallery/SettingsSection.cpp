@@ -9,6 +9,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Style.h"
+#include "sequencer/Quantizer.h"
+#include "sequencer/SequenceMenuPictures.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/TempoViewController.h"
 #include "ui/controls/MenuPictures.h"
@@ -135,6 +137,23 @@ public:
             button.setFont(Fonts::boldSystem(Style::bodySize));
             y += 52;
         }
+
+        // The after-the-fact quantizer: its go button reports the grid and amount a panel would apply.
+        orvane::registerSequenceMenuPictures(library);
+        auto& quantizeCaption = owned<Label>(Rect(360, 530, 400, 20));
+        quantizeCaption.setText("Quantize the loop: grid, shuffle, amount");
+        quantizeCaption.setTextColour(Style::dimText);
+        quantizeCaption.setFont(Fonts::named("Helvetica", Style::bodySize));
+        auto& quantizer =
+            owned<orvane::Quantizer>(Rect(360, 556, orvane::Quantizer::width, orvane::Quantizer::height));
+        actions.push_back(quantizer.addTarget(
+            [this](Control& sender, Control::Event)
+            {
+                auto& q = static_cast<orvane::Quantizer&>(sender);
+                log("quantize: grid " + juce::String(q.quantium(), 0) + " ticks, amount " +
+                    juce::String(q.amount(), 1));
+            },
+            Control::valueChanged));
     }
 
     ~Section() override

@@ -6,7 +6,7 @@
 #include <memory>
 
 /** The transport's session settings and tempo popovers, each opened from a button, and the sync link's
-    button in its three states. */
+    button in its three states, and the loop quantizer. */
 class SettingsSection
 {
 public:

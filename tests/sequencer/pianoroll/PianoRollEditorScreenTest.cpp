@@ -54,6 +54,30 @@ TEST(PianoRollEditorScreen, TheGridComesFromThePanelsNoteAndGoesBackAsANoteValue
     }
 }
 
+TEST(PianoRollEditorScreen, TheGridButtonOpensTheGridMenuAndAChoiceClosesIt)
+{
+    EditorScreenRig rig;
+    auto& editor = rig.open();
+    SequenceProtocol* driven = nullptr;
+    editor.gridMenuFactory = [&driven](SequenceProtocol& target)
+    {
+        driven = &target;
+        auto menu = std::make_unique<platform::ui::ViewController>();
+        menu->setPreferredContentSize({ 200, 300 });
+        return menu;
+    };
+    auto& button = *editor.gridButton();
+    rig.play(TouchScript().tap(button.convertPointTo(button.bounds().getCentre(), nullptr)).wait(0.5));
+    ASSERT_NE(editor.gridMenuPopover(), nullptr);
+    EXPECT_TRUE(editor.gridMenuPopover()->isVisible());
+    EXPECT_EQ(driven, &editor);
+
+    driven->setSequenceQuantizeNote(8, true);
+    rig.clock.advance(1.0);
+    EXPECT_FALSE(editor.gridMenuPopover()->isVisible());
+    EXPECT_EQ(editor.gridLabel()->text(), "1/8T NOTE");
+}
+
 TEST(PianoRollEditorScreen, LoopingIsForcedWhileOpenAndRestoredAfter)
 {
     for (const bool loopingBefore : { false, true })

@@ -188,6 +188,53 @@ TEST_F(SynthPanelPresets, ASessionWithoutKeyKeepsKeyAndScaleAndStillSelectsThePr
     EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(0, 0, 1))); // missing indices count 0
 }
 
+TEST_F(SynthPanelPresets, ASessionValueOfTheWrongKindKeepsThePresetKeyAndScale)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        juce::var value;
+    } cases[] = {
+        { "a text", "two" },
+        { "a number as text", "2" },
+        { "not a number", nan },
+        { "infinite", std::numeric_limits<double>::infinity() },
+        { "huge", 1e300 },
+        { "negative", -3 },
+        { "a list", juce::Array<juce::var>{ 1 } },
+    };
+    auto& synth = loaded();
+    const auto dictWith = [](std::initializer_list<std::pair<const char*, juce::var>> entries)
+    {
+        auto* dict = new juce::DynamicObject();
+        for (const auto& [key, value] : entries)
+            dict->setProperty(key, value);
+        return juce::var(dict);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        synth.didSelectKeyOption(5);
+        synth.didSelectScaleOption(2);
+        machine->posted.clear();
+        for (const char* bad : { "bankIndex", "subbankIndex", "presetIndex" })
+        {
+            auto dict = dictWith({ { "bankIndex", 1 }, { "subbankIndex", 1 }, { "presetIndex", 1 } });
+            dict.getDynamicObject()->setProperty(bad, c.value);
+            synth.setDict(dict);
+        }
+        EXPECT_TRUE(machine->posted.empty()) << "no preset is selected";
+
+        synth.setDict(dictWith({ { "key", c.value }, { "scale", 1 }, { "bankIndex", c.value } }));
+        EXPECT_EQ(synth.currentKey(), 5);
+        EXPECT_EQ(synth.currentScale(), 1);
+        synth.setDict(dictWith({ { "key", 3 }, { "scale", c.value }, { "bankIndex", c.value } }));
+        EXPECT_EQ(synth.currentKey(), 3);
+        EXPECT_EQ(synth.currentScale(), 1);
+    }
+}
+
 // The instrument's hooks
 // ---------------------------------------------------------------------------------------
 

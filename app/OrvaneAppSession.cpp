@@ -1,0 +1,109 @@
+// The modular host's side of sessions: its transport bar, its surface and the session it opens at start.
+#include "app/OrvaneAppViewController.h"
+#include "app/VorthelVSAppViewController.h"
+#include "engine/io/AudioOutput.h"
+#include "host/MasterOutputController.h"
+#include "host/OVMachineView.h"
+#include "host/SynthesizerPanel.h"
+#include "sequencer/TransportBarViewController.h"
+#include "sessions/SessionManager.h"
+#include "surface/OVRoutingCable.h"
+#include "surface/OVSurfaceView.h"
+
+namespace orvane
+{
+
+MachineViewController* OrvaneAppViewController::addSessionTransport()
+{
+    mBar = &static_cast<TransportBarViewController&>(
+        TransportViewController::addTo(*this, TransportBarViewController::barClass()));
+    setTransportBar(*mBar);
+    auto& bar = mBar->view();
+    bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
+    view().addSubview(bar);
+    if (mSurface != nullptr && mSurface->isRouting())
+        mBar->route();
+    return mBar;
+}
+
+int OrvaneAppViewController::placeSessionMachine(MachineViewController& panel, int position)
+{
+    auto* machine = panel.machineView();
+    if (mSurface == nullptr || machine == nullptr)
+        return orvaneViewController::placeSessionMachine(panel, position);
+    if (position >= 0 && position <= SessionFile::lastSurfacePosition)
+    {
+        if (getMachineWithSurfacePosition(position) != nullptr)
+            return -1;
+        return mSurface->placeMachine(*machine, position) ? position : -1;
+    }
+    return mSurface->placeMachine(*machine);
+}
+
+std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> OrvaneAppViewController::sessionCables() const
+{
+    if (mSurface == nullptr)
+        return orvaneViewController::sessionCables();
+    std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> cables;
+    for (auto* cable : mSurface->cables())
+        if (cable->src() != nullptr && cable->dest() != nullptr)
+            cables.emplace_back(cable->src(), cable->dest());
+    return cables;
+}
+
+void OrvaneAppViewController::clearSessionSurface()
+{
+    mBar = nullptr;
+    mMaster = nullptr;
+    if (mSurface != nullptr)
+        mSurface->clear();
+}
+
+platform::ui::View* OrvaneAppViewController::sessionsButton() const
+{
+    auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
+    return bar != nullptr ? &bar->sessions : nullptr;
+}
+
+void OrvaneAppViewController::findStartingMachines()
+{
+    // The synthesizer is looked up whenever it is needed: the user may take it off the table.
+    mMaster = nullptr;
+    for (const auto& panel : machines())
+        if (mMaster == nullptr && classNameOf(*panel) == masterOutputClassName)
+            mMaster = static_cast<MasterOutputController*>(panel.get());
+}
+
+void OrvaneAppViewController::sessionDidLoad()
+{
+    findStartingMachines();
+    wireMasterPresetButtons();
+    if (mMaster != nullptr && audioOutput != nullptr)
+        mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+    if (mBar != nullptr)
+        view().bringSubviewToFront(mBar->view());
+    zoomSurfaceIn(0);
+}
+
+void OrvaneAppViewController::openStartingSession()
+{
+    auto& store = sessionManager();
+    store.setDelegate(this);
+    SessionPtr session = store.lastSelectedSession();
+    if (session == nullptr && !store.getFactorySessions().empty())
+        session = store.createSessionFromFactorySession(*store.getFactorySessions().front());
+    if (session != nullptr)
+    {
+        clearSession();
+        (void)store.loadSession(session);
+        return;
+    }
+    // No template to start from: the starting machines become a new session, so the first save has a home.
+    if (auto fresh = store.createSessionWithName(firstSessionName))
+    {
+        store.setCurrentSession(fresh);
+        (void)writeSessionToFolder(fresh->folder());
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,149 @@
+#include "app/OrvaneExport.h"
+
+#include "engine/Transport.h"
+#include "engine/io/AudioOutput.h"
+#include "host/orvaneViewController.h"
+#include "platform/BundleInfo.h"
+#include "platform/FileOps.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ui/View.h"
+#include "sequencer/TransportViewController.h"
+#include "sessions/FileNaming.h"
+
+namespace orvane
+{
+
+namespace
+{
+juce::File exportTemporaryFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::tempDirectory);
+}
+} // namespace
+
+OrvaneExport::OrvaneExport(orvaneViewController& rootController, AudioOutput* audioOutput,
+                           platform::MainThreadQueue& queue)
+    : root(rootController), output(audioOutput), mainThread(queue), builder(queue)
+{
+}
+
+OrvaneExport::~OrvaneExport()
+{
+    *alive = false;
+    if (exportScreen != nullptr)
+        exportScreen->view().removeFromSuperview();
+    exportScreen.reset();
+}
+
+void OrvaneExport::exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession)
+{
+    if (root.transport() == nullptr)
+        return;
+    const Mixdown::Folders folders{ exportTemporaryFolder(), FileNaming::docsPath() };
+    (void)platform::FileOps::createFolder(folders.documents);
+    if (exportScreen == nullptr)
+    {
+        exportScreen = std::make_unique<ExportViewController>(*this, folders, *this, platform::programName());
+        exportScreen->setDelegate(this);
+    }
+    exportScreen->setShouldUploadSession(uploadSession);
+    auto& screenView = exportScreen->view();
+    screenView.setFrame(over.bounds());
+    over.addSubview(screenView);
+    if (singleSequence)
+        exportScreen->doExportSingle(type);
+    else
+        exportScreen->doExport(type);
+}
+
+juce::AudioProcessor& OrvaneExport::mixdownGraph()
+{
+    return root.graph();
+}
+
+Transport& OrvaneExport::mixdownTransport()
+{
+    return *root.transport();
+}
+
+std::vector<MachineAudioProcessor*> OrvaneExport::mixdownProcessors()
+{
+    return root.machineAudioProcessors();
+}
+
+void OrvaneExport::stopTransportForMixdown()
+{
+    if (auto* panel = dynamic_cast<TransportViewController*>(root.transportViewController()))
+        panel->stop();
+    else if (root.transport() != nullptr)
+        root.transport()->stop();
+}
+
+void OrvaneExport::stopOutput()
+{
+    if (output != nullptr)
+        output->stop();
+}
+
+void OrvaneExport::startOutput()
+{
+    if (output != nullptr)
+        output->start();
+}
+
+int OrvaneExport::lastCallbackSize() const
+{
+    return output != nullptr ? output->lastCallbackSize() : 0;
+}
+
+bool OrvaneExport::isDemoSession() const
+{
+    // Without an open session there is nothing of the user's to pack.
+    const auto session = SessionManager::sharedSessionManager().currentSession();
+    return session == nullptr || session->isDemo() || session->isFactory();
+}
+
+void OrvaneExport::beginBuild(ExportViewController& screen)
+{
+    const auto session = SessionManager::sharedSessionManager().currentSession();
+    if (session == nullptr)
+    {
+        screen.didFailZipping("no session is open");
+        return;
+    }
+    SessionArchive::Sources sources;
+    sources.sessionFolder = session->folder();
+    sources.documentsFolder = FileNaming::docsPath();
+    sources.screenshotFolder = exportTemporaryFolder();
+    // Every panel counts in the progress; the panels that keep files elsewhere report them here.
+    sources.panelFiles.resize(root.machines().size());
+    const auto archive =
+        FileNaming::childFile(exportTemporaryFolder(), session->name() + "." + SessionArchive::fileExtension);
+    const auto started = builder.start(sources, archive,
+                                       [this, flag = alive](const juce::Result& result, const juce::File&)
+                                       {
+                                           if (!*flag || exportScreen == nullptr)
+                                               return;
+                                           if (result.wasOk())
+                                               exportScreen->isDoneZipping();
+                                           else
+                                               exportScreen->didFailZipping(result.getErrorMessage());
+                                       });
+    if (started.failed())
+        screen.didFailZipping(started.getErrorMessage());
+}
+
+void OrvaneExport::exportViewControllerDidFinishExport(ExportViewController&)
+{
+    // The screen is in the middle of its own call: it goes on the next turn of the main thread.
+    mainThread.post(
+        [this, flag = alive]
+        {
+            if (!*flag || exportScreen == nullptr)
+                return;
+            exportScreen->view().removeFromSuperview();
+            exportScreen.reset();
+        });
+}
+
+} // namespace orvane

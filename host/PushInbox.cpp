@@ -1,0 +1,45 @@
+#include "host/PushInbox.h"
+
+#include "platform/StoragePaths.h"
+
+namespace orvane
+{
+
+PushInbox::PushInbox(const juce::File& folder, Received onReceived)
+    : file(folder.getChildFile(fileName)), received(std::move(onReceived)), timer([this] { (void)check(); })
+{
+}
+
+juce::File PushInbox::standardFolder()
+{
+    return juce::File(platform::StoragePaths::dataFolder()).getChildFile("push");
+}
+
+juce::var PushInbox::parse(const juce::String& text)
+{
+    juce::var message;
+    if (juce::JSON::parse(text, message).failed() || !message.isObject())
+        return {};
+    const auto aps = message.getProperty("aps", {});
+    if (!aps.isObject() || !aps.getProperty("alert", {}).isString())
+        return {};
+    return message;
+}
+
+bool PushInbox::check()
+{
+    if (!file.existsAsFile())
+        return false;
+    const auto size = file.getSize();
+    const auto text = size <= maximumSize ? file.loadFileAsString() : juce::String();
+    // Taken away first, so a message that upsets the receiver is not handed on again and again.
+    (void)file.deleteFile();
+    const auto message = parse(text);
+    if (message.isVoid())
+        return false;
+    if (received)
+        received(message);
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,409 @@
+// The session commands of the root controller: saving from the save popover, the auto-save after each
+// recording, the share reminder, the spinner, the screenshot and the start of an export.
+#include "engine/Transport.h"
+#include "host/HistoryManager.h"
+#include "host/MachineViewController.h"
+#include "host/orvaneViewController.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Spinner.h"
+#include "platform/ui/Style.h"
+#include "sessions/SaveSessionViewController.h"
+#include "sessions/SessionManager.h"
+#include "sessions/SessionNames.h"
+#include "sessions/ShareReminderViewController.h"
+
+namespace orvane
+{
+
+struct orvaneViewController::CommandState final : ShareReminderDelegate, platform::ui::Popover::Delegate
+{
+    explicit CommandState(orvaneViewController& owner) : root(owner) {}
+
+    void shareReminderDidTapOK(ShareReminderViewController&) override { root.exportAudio(0, true); }
+    void shareReminderDidDismiss(ShareReminderViewController& reminder) override
+    {
+        if (reminderView.get() != &reminder)
+            return;
+        reminder.view().removeFromSuperview();
+        // Released once the fade that called this has unwound.
+        auto leaving = std::shared_ptr<ShareReminderViewController>(std::move(reminderView));
+        root.queueStep([leaving] {});
+    }
+    void popoverDidDismiss(platform::ui::Popover&) override
+    {
+        auto leaving = std::make_shared<
+            std::pair<std::unique_ptr<platform::ui::Popover>, std::unique_ptr<SaveSessionViewController>>>(
+            std::move(savePopover), std::move(saveContent));
+        root.queueStep([leaving] {});
+    }
+
+    orvaneViewController& root;
+    platform::MainThreadQueue* queue = nullptr;
+    platform::UserDefaults* defaults = nullptr;
+    std::shared_ptr<OVSession> autoSave;
+    double lastAutoSave = 0.0;
+    std::unique_ptr<SaveSessionViewController> saveContent;
+    std::unique_ptr<platform::ui::Popover> savePopover;
+    std::vector<platform::ui::Control::TargetAttachment> saveActions;
+    std::unique_ptr<platform::ui::Spinner> spinner;
+    std::unique_ptr<platform::ui::Label> spinnerTitle;
+    std::unique_ptr<ShareReminderViewController> reminderView;
+    std::unique_ptr<platform::ui::ImageView> closingCover;
+    std::unique_ptr<platform::ui::AlertView> notice;
+};
+
+orvaneViewController::CommandState& orvaneViewController::commandState() const
+{
+    if (commands == nullptr)
+        const_cast<orvaneViewController*>(this)->commands =
+            std::make_shared<CommandState>(const_cast<orvaneViewController&>(*this));
+    return *commands;
+}
+
+void orvaneViewController::setCommandQueue(platform::MainThreadQueue* queue)
+{
+    commandState().queue = queue;
+}
+
+void orvaneViewController::setSessionDefaults(platform::UserDefaults* defaults)
+{
+    commandState().defaults = defaults;
+}
+
+SaveSessionViewController* orvaneViewController::savePopoverContent() const
+{
+    return commandState().saveContent.get();
+}
+
+ShareReminderViewController* orvaneViewController::shareReminder() const
+{
+    return commandState().reminderView.get();
+}
+
+platform::ui::Spinner* orvaneViewController::saveSpinner() const
+{
+    return commandState().spinner.get();
+}
+
+std::shared_ptr<OVSession> orvaneViewController::autoSaveSession() const
+{
+    return commandState().autoSave;
+}
+
+double orvaneViewController::lastAutoSaveTime() const
+{
+    return commandState().lastAutoSave;
+}
+
+void orvaneViewController::queueStep(std::function<void()> step)
+{
+    if (auto* queue = commandState().queue)
+        queue->post(std::move(step));
+    else
+        step();
+}
+
+//==============================================================================
+// The popover's commands
+
+void orvaneViewController::deleteAutoSaveSession()
+{
+    auto& state = commandState();
+    if (state.autoSave == nullptr)
+        return;
+    if (!sessionManager().deleteSession(*state.autoSave))
+    {
+        mSessionProblems = { sessionManager().getLastError() };
+        reportSessionProblems();
+    }
+    state.autoSave.reset();
+}
+
+void orvaneViewController::saveCurrentSessionWithScreenshot()
+{
+    auto& store = sessionManager();
+    store.setDelegate(this);
+    auto saved = store.saveSession(store.currentSession());
+    if (saved == nullptr)
+    {
+        // A factory session whose copy failed: nothing is current any more.
+        store.setCurrentSession(nullptr);
+        auto& defaults = commandState().defaults != nullptr ? *commandState().defaults
+                                                            : platform::UserDefaults::standard();
+        (void)defaults.removeObjectForKey(kLastSelectedSessionName);
+        mSessionProblems = { "The session could not be saved: " + store.getLastError() };
+        reportSessionProblems();
+        return;
+    }
+    if (auto written = saved->saveScreenshot(makeScreenshot(), 1.0f); written.failed())
+    {
+        mSessionProblems = { "The session's picture could not be saved: " + written.getErrorMessage() };
+        reportSessionProblems();
+    }
+    store.setCurrentSession(saved);
+}
+
+void orvaneViewController::quickSaveSession()
+{
+    deleteAutoSaveSession();
+    queueStep([this] { dismissSavePopover(); });
+    showSaveSpinner();
+    queueStep([this] { saveCurrentSessionWithScreenshot(); });
+    queueStep([this] { dismissSaveSpinner(); });
+}
+
+void orvaneViewController::saveDuplicateSession()
+{
+    deleteAutoSaveSession();
+    queueStep([this] { dismissSavePopover(); });
+    showSaveSpinner();
+    queueStep(
+        [this]
+        {
+            // The copy is of the folder as last saved; the live state then goes into the copy.
+            auto& store = sessionManager();
+            if (auto source = store.currentSession())
+                if (auto copy = store.duplicateSession(*source))
+                    store.setCurrentSession(copy);
+        });
+    queueStep([this] { saveCurrentSessionWithScreenshot(); });
+    queueStep(
+        [this]
+        {
+            HistoryManager::sharedHistoryManager().clear();
+            dismissSaveSpinner();
+        });
+}
+
+void orvaneViewController::saveAndCloseSession()
+{
+    deleteAutoSaveSession();
+    queueStep([this] { dismissSavePopover(); });
+    showSaveSpinner();
+    queueStep([this] { saveCurrentSessionWithScreenshot(); });
+    queueStep(
+        [this]
+        {
+            if (showSongBrowser)
+                showSongBrowser();
+        });
+    queueStep(
+        [this]
+        {
+            clearSession();
+            dismissSaveSpinner();
+        });
+}
+
+void orvaneViewController::closeSession()
+{
+    deleteAutoSaveSession();
+    queueStep([this] { dismissSavePopover(); });
+    auto& state = commandState();
+    auto current = sessionManager().currentSession();
+    state.closingCover = std::make_unique<platform::ui::ImageView>(
+        current != nullptr ? current->getScreenshotOfType(0) : juce::Image());
+    auto* cover = state.closingCover.get();
+    cover->setFrame(view().bounds());
+    cover->setAlpha(0.0f);
+    view().addSubview(*cover);
+    platform::ui::View::animate(
+        0.5, [cover] { cover->setAlpha(1.0f); },
+        [this](bool)
+        {
+            clearSession();
+            if (showSongBrowser)
+                showSongBrowser();
+            auto& closing = commandState();
+            if (closing.closingCover != nullptr)
+                closing.closingCover->removeFromSuperview();
+            closing.closingCover.reset();
+        });
+}
+
+//==============================================================================
+// Recording
+
+void orvaneViewController::doAutoSave()
+{
+    auto& state = commandState();
+    auto& store = sessionManager();
+    if (state.autoSave == nullptr)
+    {
+        const auto name = "Auto Save " + juce::Time::getCurrentTime().formatted("%I:%M %p");
+        state.autoSave = store.createSessionWithName(name, false);
+        if (state.autoSave == nullptr)
+        {
+            mSessionProblems = { "The automatic save could not be made: " + store.getLastError() };
+            reportSessionProblems();
+            return;
+        }
+    }
+    state.lastAutoSave = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    (void)writeSessionToFolder(state.autoSave->folder());
+}
+
+void orvaneViewController::recordToggle(bool recording)
+{
+    auto& defaults =
+        commandState().defaults != nullptr ? *commandState().defaults : platform::UserDefaults::standard();
+    if (recording)
+    {
+        ShareReminderViewController::incrementRecordCount(defaults);
+        return;
+    }
+    if (ShareReminderViewController::handleReminder(defaults))
+        showShareReminder();
+    doAutoSave();
+}
+
+void orvaneViewController::showShareReminder()
+{
+    auto& state = commandState();
+    auto& defaults = state.defaults != nullptr ? *state.defaults : platform::UserDefaults::standard();
+    state.reminderView = std::make_unique<ShareReminderViewController>(defaults);
+    auto& reminder = *state.reminderView;
+    reminder.setDelegate(&state);
+    auto& page = reminder.view();
+    page.setFrame(view().bounds());
+    view().addSubview(page);
+
+    auto* bubble = reminder.popover();
+    const auto size = bubble->frame();
+    juce::Point<float> anchor{ view().bounds().getCentreX(), 60.0f };
+    if (auto* button = sessionsButton())
+    {
+        const auto frame = button->convertRectTo(button->bounds(), &view());
+        anchor = { frame.getCentreX(), frame.getBottom() };
+    }
+    const juce::Rectangle<float> target(anchor.x - 0.1f * size.getWidth(), anchor.y, size.getWidth(),
+                                        size.getHeight());
+    bubble->setFrame(target.translated(0.0f, 20.0f));
+    platform::ui::View::animate(ShareReminderViewController::fadeDuration,
+                                [bubble, target, &page]
+                                {
+                                    bubble->setFrame(target);
+                                    page.setAlpha(1.0f);
+                                });
+}
+
+//==============================================================================
+// Pictures and the spinner
+
+juce::Image orvaneViewController::makeScreenshot()
+{
+    for (const auto& panel : machineList)
+        panel->beginScreenshot();
+    auto image = view().snapshot(1.0f);
+    for (const auto& panel : machineList)
+        panel->endScreenshot();
+    return image;
+}
+
+void orvaneViewController::showSaveSpinner()
+{
+    auto& state = commandState();
+    if (state.spinner == nullptr)
+    {
+        state.spinner = std::make_unique<platform::ui::Spinner>(platform::ui::Spinner::Style::large);
+        state.spinnerTitle = std::make_unique<platform::ui::Label>();
+        state.spinnerTitle->setText("Saving...");
+        state.spinnerTitle->setTextColour(platform::ui::Style::text);
+        state.spinnerTitle->setAlignment(platform::ui::TextAlignment::centre);
+    }
+    const auto centre = view().bounds().getCentre();
+    const auto side = platform::ui::Spinner::sideFor(platform::ui::Spinner::Style::large);
+    state.spinner->setFrame(juce::Rectangle<float>(side, side).withCentre(centre).toNearestInt().toFloat());
+    state.spinnerTitle->setFrame(juce::Rectangle<float>(200.0f, 24.0f)
+                                     .withCentre(centre.translated(0.0f, side))
+                                     .toNearestInt()
+                                     .toFloat());
+    view().addSubview(*state.spinner);
+    view().addSubview(*state.spinnerTitle);
+    state.spinner->startAnimating();
+}
+
+void orvaneViewController::dismissSaveSpinner()
+{
+    auto& state = commandState();
+    if (state.spinner == nullptr)
+        return;
+    state.spinner->stopAnimating();
+    state.spinner->removeFromSuperview();
+    state.spinnerTitle->removeFromSuperview();
+}
+
+//==============================================================================
+// The popover and exports
+
+void orvaneViewController::presentSavePopover(platform::ui::View& anchor, const juce::String& sessionName)
+{
+    auto& state = commandState();
+    if (mTransport != nullptr && mTransport->isPlaying())
+        mTransport->stop();
+    auto name = sessionName;
+    if (name.isEmpty())
+        if (auto current = sessionManager().currentSession())
+            name = current->name();
+    state.saveContent =
+        std::make_unique<SaveSessionViewController>(name, SessionManager::standardFolders().resources);
+    auto& content = *state.saveContent;
+    content.view();
+    using platform::ui::Control;
+    state.saveActions.clear();
+    const auto wire = [&](platform::ui::Button* button, std::function<void()> command)
+    {
+        state.saveActions.push_back(button->addTarget(
+            [command = std::move(command)](Control&, Control::Event) { command(); }, Control::touchUpInside));
+    };
+    wire(content.quickSaveBtn(), [this] { quickSaveSession(); });
+    wire(content.saveDuplicateBtn(), [this] { saveDuplicateSession(); });
+    wire(content.saveAndCloseBtn(), [this] { saveAndCloseSession(); });
+    wire(content.closeBtn(), [this] { closeSession(); });
+    wire(content.shareOnSoundCloudBtn(), [this] { exportAudio(0, true); });
+    wire(content.renderToWavBtn(), [this] { exportAudio(3, true); });
+    wire(content.audioCopyBtn(), [this] { exportAudio(4, true); });
+
+    state.savePopover = std::make_unique<platform::ui::Popover>(content);
+    state.savePopover->setDelegate(&state);
+    state.savePopover->setPopoverContentSize(
+        { content.view().frame().getWidth(), content.view().frame().getHeight() });
+    state.savePopover->presentFromRect(anchor.convertRectTo(anchor.bounds(), &view()), view(),
+                                       platform::ui::ArrowDirection::up, true);
+}
+
+void orvaneViewController::dismissSavePopover()
+{
+    auto& state = commandState();
+    if (state.savePopover != nullptr)
+        state.savePopover->dismiss(true);
+    state.saveActions.clear();
+    // Kept until the step that dismissed it has returned: its buttons may be on the stack.
+    auto leaving = std::make_shared<
+        std::pair<std::unique_ptr<platform::ui::Popover>, std::unique_ptr<SaveSessionViewController>>>(
+        std::move(state.savePopover), std::move(state.saveContent));
+    if (state.queue != nullptr)
+        state.queue->post([leaving] {});
+}
+
+void orvaneViewController::exportAudio(int exportType, bool wholeSong)
+{
+    dismissSavePopover();
+    if (startExport)
+    {
+        startExport(exportType, wholeSong);
+        return;
+    }
+    auto& state = commandState();
+    state.notice = std::make_unique<platform::ui::AlertView>(
+        "Export", "Exporting songs is not part of this version yet.", juce::StringArray{ "OK" });
+    state.notice->show(view());
+}
+
+} // namespace orvane

@@ -1,0 +1,385 @@
+#include "engine/EngineMessage.h"
+#include "engine/MachineAudioProcessor.h"
+#include "engine/MachineMidiFile.h"
+#include "engine/Transport.h"
+#include "host/HistoryManager.h"
+#include "host/MachineViewController.h"
+#include "host/OVMachinePortView.h"
+#include "host/OVMachineView.h"
+#include "host/SequenceCommands.h"
+#include "host/orvaneViewController.h"
+#include "platform/ui/NotificationCenter.h"
+#include "sessions/SessionManager.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace orvane
+{
+
+namespace
+{
+/** Where a master output stands when the session brought none of its own. */
+constexpr int masterOutputPosition = 16;
+} // namespace
+
+//==============================================================================
+// Names
+
+juce::String orvaneViewController::classNameOf(const MachineViewController& panel) const
+{
+    for (size_t i = 0; i < machineList.size(); ++i)
+        if (machineList[i].get() == &panel)
+            return classNames[static_cast<int>(i)];
+    return {};
+}
+
+juce::String orvaneViewController::machineName(const MachineViewController& panel) const
+{
+    const auto* view = panel.machineView();
+    return SessionFile::machineName(classNameOf(panel), view != nullptr ? view->surfacePosition() : -1);
+}
+
+juce::String orvaneViewController::oldMachineName(const MachineViewController& panel) const
+{
+    for (size_t i = 0; i < machineList.size(); ++i)
+        if (machineList[i].get() == &panel)
+            return SessionFile::oldMachineName(static_cast<int>(i));
+    return {};
+}
+
+MachineViewController* orvaneViewController::machineViewControllerForName(const juce::String& name) const
+{
+    for (const auto& panel : machineList)
+        if (machineName(*panel) == name)
+            return panel.get();
+    return nullptr;
+}
+
+bool orvaneViewController::shouldSave(const MachineViewController& panel) const
+{
+    if (&panel == mTransportViewController)
+        return true;
+    const auto* view = panel.machineView();
+    return view != nullptr && view->surfacePosition() >= 0;
+}
+
+//==============================================================================
+// Hooks a program fills in
+
+int orvaneViewController::placeSessionMachine(MachineViewController& panel, int position)
+{
+    auto* view = panel.machineView();
+    if (view == nullptr)
+        return -1;
+    const auto isFree = [this](int place) { return getMachineWithSurfacePosition(place) == nullptr; };
+    if (position < 0 || position > SessionFile::lastSurfacePosition)
+    {
+        position = -1;
+        for (int place = 0; place <= SessionFile::lastSurfacePosition && position < 0; ++place)
+            if (isFree(place))
+                position = place;
+    }
+    else if (!isFree(position))
+        return -1;
+    if (position >= 0)
+        view->setSurfacePosition(position);
+    return position;
+}
+
+std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> orvaneViewController::sessionCables() const
+{
+    std::vector<std::pair<OVMachinePortView*, OVMachinePortView*>> cables;
+    for (const auto& panel : machineList)
+        if (auto* view = panel->machineView())
+            for (auto* port : view->ports())
+                if (port->type() == OVMachinePortView::output && port->connectedTo() != nullptr)
+                    cables.emplace_back(port, port->connectedTo());
+    return cables;
+}
+
+SessionManager& orvaneViewController::sessionManager() const
+{
+    return mSessionManager != nullptr ? *mSessionManager : SessionManager::sharedSessionManager();
+}
+
+void orvaneViewController::reportSessionProblems()
+{
+    if (mSessionProblems.isEmpty())
+        return;
+    if (onSessionProblems)
+        onSessionProblems(mSessionProblems);
+    else
+        for (const auto& line : mSessionProblems)
+            std::cerr << "session: " << line << std::endl;
+}
+
+//==============================================================================
+// Saving
+
+std::vector<SessionMachineEntry> orvaneViewController::getMachineArray() const
+{
+    std::vector<SessionMachineEntry> entries;
+    for (const auto& panel : machineList)
+        if (shouldSave(*panel))
+        {
+            const auto* view = panel->machineView();
+            entries.push_back(
+                { classNameOf(*panel), view != nullptr ? view->surfacePosition() : -1, panel->getDict() });
+        }
+    return entries;
+}
+
+std::vector<SessionRouteEntry> orvaneViewController::getRouteArray() const
+{
+    std::vector<SessionRouteEntry> entries;
+    for (const auto& [output, input] : sessionCables())
+    {
+        if (output->machine() == nullptr || input->machine() == nullptr)
+            continue;
+        entries.push_back({ output->machine()->surfacePosition(), input->machine()->surfacePosition(),
+                            output->portNumber(), input->portNumber() });
+    }
+    return entries;
+}
+
+juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder)
+{
+    SessionContent content;
+    content.hasMachineArray = true;
+    content.machines = getMachineArray();
+    content.routes = getRouteArray();
+
+    std::vector<MachineMidiFiles> midiFiles;
+    for (const auto& panel : machineList)
+    {
+        if (!shouldSave(*panel) || panel->audioProcessor() == nullptr)
+            continue;
+        const auto data = panel->getDataForAllSequences();
+        const auto* notes = data[SequenceCommands::audioKey].getBinaryData();
+        const auto* controls = data[SequenceCommands::controlKey].getBinaryData();
+        if (notes == nullptr || controls == nullptr)
+            continue;
+        midiFiles.push_back({ machineName(*panel), *notes, *controls });
+    }
+
+    auto written = SessionFile::write(folder, content, midiFiles);
+    if (written.failed())
+    {
+        mSessionProblems = { "The session could not be saved: " + written.getErrorMessage() };
+        reportSessionProblems();
+        return written;
+    }
+    mSessionProblems.clear();
+    for (const auto& panel : machineList)
+        panel->didSaveSession();
+    return written;
+}
+
+void orvaneViewController::saveSession(OVSession& session)
+{
+    (void)writeSessionToFolder(session.folder());
+}
+
+//==============================================================================
+// Loading
+
+void orvaneViewController::setMachineArray(const std::vector<SessionMachineEntry>& entries)
+{
+    std::vector<MachineViewController*> unplaced;
+    mLeftOutPositions.clear();
+    for (const auto& entry : entries)
+    {
+        MachineViewController* panel = nullptr;
+        if (mTransportViewController != nullptr &&
+            entry.machineType == classNameOf(*mTransportViewController))
+            panel = mTransportViewController;
+        else
+        {
+            auto kind = extraMachineClasses ? extraMachineClasses(entry.machineType) : std::nullopt;
+            if (!kind)
+                kind = machineClassNamed(entry.machineType);
+            if (!kind)
+            {
+                // Its cables go with it: a fixed machine must not take them over.
+                mSessionProblems.add("A machine of the unknown kind " + entry.machineType.quoted() +
+                                     " was left out.");
+                mLeftOutPositions.push_back(entry.surfacePosition);
+                continue;
+            }
+            panel = &addMachineOfClass(*kind);
+            panel->view();
+            panel->doInitialize();
+            if (panel->machineView() != nullptr &&
+                (entry.surfacePosition < 0 || placeSessionMachine(*panel, entry.surfacePosition) < 0))
+                unplaced.push_back(panel);
+        }
+        panel->setDict(entry.machineSettings);
+    }
+
+    for (auto* panel : unplaced)
+        if (placeSessionMachine(*panel, -1) < 0)
+            mSessionProblems.add("The surface had no room for " + classNameOf(*panel).quoted() + ".");
+    mFixedMachine = unplaced.size() == 1 ? unplaced.front() : nullptr;
+}
+
+void orvaneViewController::setRouteArray(const std::vector<SessionRouteEntry>& entries)
+{
+    const auto machineAt = [this](int position) -> MachineViewController*
+    {
+        if (std::find(mLeftOutPositions.begin(), mLeftOutPositions.end(), position) !=
+            mLeftOutPositions.end())
+            return nullptr;
+        if (position >= 0)
+            return getMachineWithSurfacePosition(position);
+        return mFixedMachine;
+    };
+    int skipped = 0;
+    for (const auto& route : entries)
+    {
+        auto* source = machineAt(route.sourcePosition);
+        auto* destination = machineAt(route.destPosition);
+        auto* sourceView = source != nullptr ? source->machineView() : nullptr;
+        auto* destinationView = destination != nullptr ? destination->machineView() : nullptr;
+        auto* output = sourceView != nullptr
+                           ? sourceView->getPort(route.sourcePort, OVMachinePortView::output)
+                           : nullptr;
+        auto* input = destinationView != nullptr
+                          ? destinationView->getPort(route.destPort, OVMachinePortView::input)
+                          : nullptr;
+        if (output == nullptr || input == nullptr)
+        {
+            ++skipped;
+            continue;
+        }
+        connectPorts(*output, *input);
+    }
+    if (skipped > 0)
+        mSessionProblems.add(juce::String(skipped) + (skipped == 1 ? " cable" : " cables") +
+                             " named machines or ports that are not there and were left out.");
+}
+
+void orvaneViewController::readMachineMidi(const juce::File& folder)
+{
+    const auto hasFile = [&folder](const juce::String& name)
+    { return folder.getChildFile(name + SessionFile::midiExtension).existsAsFile(); };
+
+    // A session of the old naming is read by the old names only.
+    bool legacy = false;
+    for (const auto& panel : machineList)
+        if (const auto name = oldMachineName(*panel); hasFile(name))
+        {
+            panel->readMachineMidiForPath(folder, name);
+            legacy = true;
+        }
+    if (legacy)
+        return;
+
+    for (const auto& panel : machineList)
+    {
+        if (!shouldSave(*panel) || panel->audioProcessor() == nullptr)
+            continue;
+        const auto name = machineName(*panel);
+        const auto notes = folder.getChildFile(name + SessionFile::midiExtension);
+        if (!notes.existsAsFile())
+            mSessionProblems.add("The loops of " + name.quoted() + " were not found.");
+        else if (!MachineMidiFile::readFile(notes))
+            mSessionProblems.add("The loops of " + name.quoted() + " could not be read.");
+        panel->readMachineMidiForPath(folder, name);
+    }
+}
+
+void orvaneViewController::readSessionFromFolder(const juce::File& folder)
+{
+    mSessionProblems.clear();
+    if (auto recovered = SessionFile::recover(folder); recovered.failed())
+        mSessionProblems.add("An unfinished save could not be settled: " + recovered.getErrorMessage());
+
+    if (addSessionTransport() == nullptr)
+        mSessionProblems.add("This program has no transport for the session.");
+
+    SessionContent content;
+    // A new session has no file yet: it opens with a transport and a master output.
+    if (folder.getChildFile(SessionFile::fileName).existsAsFile())
+        content = SessionFile::read(folder, mSessionProblems);
+    setMachineArray(content.machines);
+
+    const int sequence = mTransport != nullptr ? mTransport->currentSequence.load() : 0;
+    for (const auto& panel : machineList)
+        if (auto* processor = panel->audioProcessor())
+        {
+            processor->currentSequence = sequence;
+            processor->pendingSequence = sequence;
+        }
+
+    setRouteArray(content.routes);
+    readMachineMidi(folder);
+
+    if (!content.hasMachineArray || content.machines.size() == 1)
+        if (auto master = machineClassNamed(masterOutputClassName))
+        {
+            auto& panel = addMachineOfClass(*master);
+            panel.view();
+            panel.doInitialize();
+            (void)placeSessionMachine(panel, masterOutputPosition);
+        }
+
+    // One request, stamped once, so every engine switches at the same boundary.
+    const auto request = EngineMessage::stamped(EngineMessage::sequencePosition(sequence));
+    for (auto* processor : machineAudioProcessors())
+        processor->postMessageToEngine(request);
+
+    sessionDidLoad();
+    platform::ui::NotificationCenter::defaultCenter().post(kOVDidFinishLoadingSession, this, {});
+    reportSessionProblems();
+}
+
+void orvaneViewController::loadSession(OVSession& session)
+{
+    auto& store = sessionManager();
+    // The store holds its sessions shared; the one it lists is made current.
+    for (const auto& listed : store.getMySessions())
+        if (listed.get() == &session)
+            store.setCurrentSession(listed);
+    for (const auto& listed : store.getFactorySessions())
+        if (listed.get() == &session)
+            store.setCurrentSession(listed);
+    readSessionFromFolder(session.folder());
+}
+
+//==============================================================================
+// Clearing
+
+void orvaneViewController::clearSession()
+{
+    if (!sessionManager().closeCurrentSession())
+    {
+        mSessionProblems = { sessionManager().getLastError() };
+        reportSessionProblems();
+    }
+    HistoryManager::sharedHistoryManager().clear();
+
+    // The transport goes last: until then every other machine plays by it.
+    std::vector<MachineViewController*> panels;
+    for (const auto& panel : machineList)
+        panels.push_back(panel.get());
+    mTransport = nullptr;
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+        removeMachine(**it, false);
+    clearSessionSurface();
+    transportBar = &nullTransportBar;
+    current = nullptr;
+    mTransportViewController = nullptr;
+    mFixedMachine = nullptr;
+    mLeftOutPositions.clear();
+}
+
+void orvaneViewController::clearCurrent()
+{
+    if (current == nullptr || current->audioProcessor() == nullptr)
+        return;
+    auto* processor = current->audioProcessor();
+    current->replaceSequenceNotes(processor->currentSequence.load(), {});
+}
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+#include "platform/HttpsRequest.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace platform
+{
+
+namespace
+{
+
+/** libcurl's global set-up is not thread-safe: done once, before the first handle. */
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t dropAnswer(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+struct HandleDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+} // namespace
+
+juce::Result HttpsRequest::put(const juce::String& address, const juce::String& contentType,
+                               const juce::String& body, const Options& options, int& statusCode)
+{
+    statusCode = 0;
+    const juce::URL url(address.trim());
+    if (!address.trim().startsWithIgnoreCase("https://") || url.getDomain().isEmpty())
+        return juce::Result::fail("not an https address");
+
+    initialiseCurlOnce();
+    std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
+    if (handle == nullptr)
+        return juce::Result::fail("cannot start a request");
+    auto* curl = handle.get();
+
+    const std::string target = address.trim().toStdString();
+    const std::string payload = body.toStdString();
+    const std::string header = "Content-Type: " + contentType.toStdString();
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(nullptr, header.c_str()));
+    const std::string authorities = options.certificateAuthorities.getFullPathName().toStdString();
+
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (options.certificateAuthorities != juce::File())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, dropAnswer);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    const auto code = curl_easy_perform(curl);
+    if (code != CURLE_OK)
+        return juce::Result::fail(curl_easy_strerror(code));
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    statusCode = static_cast<int>(status);
+    return juce::Result::ok();
+}
+
+} // namespace platform

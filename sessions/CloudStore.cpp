@@ -1,0 +1,329 @@
+#include "sessions/CloudStore.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/FileOps.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace orvane
+{
+
+namespace
+{
+
+/** The hash of an empty body, which HEAD and GET requests sign. */
+constexpr const char* emptyPayloadHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlCleanup
+{
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListCleanup
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+juce::String stringOf(const juce::var& dictionary, const char* key)
+{
+    return dictionary.getProperty(key, {}).toString();
+}
+
+} // namespace
+
+bool CloudSettings::isComplete() const
+{
+    return endpoint.startsWithIgnoreCase("https://") && bucket.isNotEmpty() && region.isNotEmpty() &&
+           accessKey.isNotEmpty() && secretKey.isNotEmpty();
+}
+
+std::optional<CloudSettings>
+CloudSettings::fromEnvironment(const std::function<juce::String(const char*)>& lookup)
+{
+    CloudSettings settings;
+    settings.endpoint = lookup("IVS_CLOUD_ENDPOINT");
+    settings.bucket = lookup("IVS_CLOUD_BUCKET");
+    settings.region = lookup("IVS_CLOUD_REGION");
+    settings.accessKey = lookup("IVS_CLOUD_ACCESS_KEY");
+    settings.secretKey = lookup("IVS_CLOUD_SECRET_KEY");
+    settings.caFile = lookup("IVS_CLOUD_CA_FILE");
+    if (!settings.isComplete())
+        return std::nullopt;
+    return settings;
+}
+
+std::optional<CloudSettings> CloudSettings::fromFile(const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(platform::PropertyList::maxBytes))
+        return std::nullopt;
+    juce::var dictionary;
+    if (platform::PropertyList::parse(file.loadFileAsString(), dictionary).failed())
+        return std::nullopt;
+    CloudSettings settings;
+    settings.endpoint = stringOf(dictionary, "endpoint");
+    settings.bucket = stringOf(dictionary, "bucket");
+    settings.region = stringOf(dictionary, "region");
+    settings.accessKey = stringOf(dictionary, "accessKey");
+    settings.secretKey = stringOf(dictionary, "secretKey");
+    settings.caFile = stringOf(dictionary, "caFile");
+    if (!settings.isComplete())
+        return std::nullopt;
+    return settings;
+}
+
+juce::File CloudSettings::standardFile()
+{
+    return platform::UserDefaults::standardStoreFile().getSiblingFile(fileName);
+}
+
+std::optional<CloudSettings> CloudSettings::load()
+{
+    if (auto fromEnvironmentSettings = fromEnvironment(
+            [](const char* name)
+            {
+                const char* value = std::getenv(name);
+                return value != nullptr ? juce::String::fromUTF8(value) : juce::String();
+            }))
+        return fromEnvironmentSettings;
+    return fromFile(standardFile());
+}
+
+juce::String CloudStore::Response::header(const juce::String& name) const
+{
+    const auto found = headers.find(name.toLowerCase());
+    return found != headers.end() ? found->second : juce::String();
+}
+
+/** One request's state, reached from libcurl's callbacks on the requesting thread. */
+struct CloudStore::Transfer
+{
+    enum class Kind
+    {
+        head,
+        put,
+        get
+    };
+
+    Kind kind = Kind::head;
+    juce::String objectName;
+    Metadata metadata;
+    std::unique_ptr<juce::FileInputStream> upload;
+    std::unique_ptr<juce::FileOutputStream> download;
+    bool writeFailed = false;
+    Response response;
+    CloudStore* store = nullptr;
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        const auto line = juce::String::fromUTF8(data, static_cast<int>(size * count));
+        if (line.startsWithIgnoreCase("HTTP/"))
+            transfer.response.headers.clear(); // a new answer (after a "100 Continue")
+        else if (const int colon = line.indexOfChar(':'); colon > 0)
+            transfer.response.headers[line.substring(0, colon).trim().toLowerCase()] =
+                line.substring(colon + 1).trim();
+        return size * count;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        const int got = transfer.upload->read(buffer, static_cast<int>(size * count));
+        return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        if (transfer.download == nullptr)
+            return size * count; // an error page: not kept
+        if (!transfer.download->write(data, size * count))
+        {
+            transfer.writeFailed = true;
+            return 0;
+        }
+        return size * count;
+    }
+
+    static int onProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
+                          curl_off_t upNow)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        auto& store = *transfer.store;
+        const auto total = transfer.kind == Kind::put ? upTotal : downTotal;
+        const auto now = transfer.kind == Kind::put ? upNow : downNow;
+        if (total > 0)
+        {
+            store.progress.store(static_cast<float>(static_cast<double>(now) / static_cast<double>(total)));
+            if (store.onProgress)
+                store.onProgress(store.progress.load());
+        }
+        return store.cancelled.load() ? 1 : 0;
+    }
+};
+
+CloudStore::CloudStore(CloudSettings settingsToUse) : settings(std::move(settingsToUse))
+{
+    initialiseCurlOnce();
+}
+
+juce::String CloudStore::urlFor(const juce::String& objectName) const
+{
+    auto endpoint = settings.endpoint;
+    while (endpoint.endsWithChar('/'))
+        endpoint = endpoint.dropLastCharacters(1);
+    return endpoint + "/" + juce::URL::addEscapeChars(settings.bucket, false) + folder + "/" +
+           juce::URL::addEscapeChars(objectName, false);
+}
+
+CloudStore::Response CloudStore::head(const juce::String& objectName)
+{
+    Transfer transfer;
+    transfer.kind = Transfer::Kind::head;
+    transfer.objectName = objectName;
+    return perform(transfer);
+}
+
+CloudStore::Response CloudStore::putFile(const juce::String& objectName, const juce::File& file,
+                                         const Metadata& metadata)
+{
+    Transfer transfer;
+    transfer.kind = Transfer::Kind::put;
+    transfer.objectName = objectName;
+    transfer.metadata = metadata;
+    transfer.upload = std::make_unique<juce::FileInputStream>(file);
+    if (!transfer.upload->openedOk())
+    {
+        transfer.response.error = "cannot read " + file.getFullPathName();
+        return transfer.response;
+    }
+    return perform(transfer);
+}
+
+CloudStore::Response CloudStore::getToFile(const juce::String& objectName, const juce::File& destination)
+{
+    Transfer transfer;
+    transfer.kind = Transfer::Kind::get;
+    transfer.objectName = objectName;
+    const auto temporary = destination.getSiblingFile("." + destination.getFileName() + ".download");
+    (void)temporary.deleteFile();
+    transfer.download = std::make_unique<juce::FileOutputStream>(temporary);
+    if (!transfer.download->openedOk())
+    {
+        transfer.response.error = "cannot write " + temporary.getFullPathName();
+        return transfer.response;
+    }
+    auto response = perform(transfer);
+    if (response.succeeded())
+    {
+        transfer.download->flush();
+        if (transfer.download->getStatus().failed())
+            response.error = "cannot write " + destination.getFullPathName();
+    }
+    transfer.download.reset();
+    if (response.succeeded())
+        if (const auto moved = platform::FileOps::move(temporary, destination); moved.failed())
+            response.error = moved.getErrorMessage();
+    if (!response.succeeded())
+        (void)temporary.deleteFile();
+    return response;
+}
+
+CloudStore::Response CloudStore::perform(Transfer& transfer)
+{
+    transfer.store = this;
+    cancelled.store(false);
+    progress.store(0.0f);
+    auto& response = transfer.response;
+    if (!settings.isComplete())
+    {
+        response.error = notConfiguredText;
+        return response;
+    }
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (curl == nullptr)
+    {
+        response.error = "cannot start a network request";
+        return response;
+    }
+    auto* c = curl.get();
+    const auto url = urlFor(transfer.objectName);
+    const auto signing = "aws:amz:" + settings.region + ":s3";
+    curl_easy_setopt(c, CURLOPT_URL, url.toRawUTF8());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (settings.caFile.isNotEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, settings.caFile.toRawUTF8());
+    curl_easy_setopt(c, CURLOPT_AWS_SIGV4, signing.toRawUTF8());
+    curl_easy_setopt(c, CURLOPT_USERNAME, settings.accessKey.toRawUTF8());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, settings.secretKey.toRawUTF8());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    // A stalled transfer fails instead of hanging the exchange.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+
+    juce::StringArray lines;
+    if (transfer.kind == Transfer::Kind::put)
+    {
+        lines.add("x-amz-content-sha256: UNSIGNED-PAYLOAD");
+        if (transfer.metadata.collaborators.isNotEmpty())
+            lines.add(juce::String(collaboratorsHeader) + ": " + transfer.metadata.collaborators);
+        if (transfer.metadata.version.isNotEmpty())
+            lines.add(juce::String(versionHeader) + ": " + transfer.metadata.version);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl_easy_setopt(c, CURLOPT_READDATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE,
+                         static_cast<curl_off_t>(transfer.upload->getTotalLength()));
+    }
+    else
+    {
+        lines.add(juce::String("x-amz-content-sha256: ") + emptyPayloadHash);
+        if (transfer.kind == Transfer::Kind::head)
+            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    }
+    curl_slist* list = nullptr;
+    for (const auto& line : lines)
+        list = curl_slist_append(list, line.toRawUTF8());
+    std::unique_ptr<curl_slist, ListCleanup> headers(list);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    const auto code = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+    {
+        response.cancelled = true;
+        response.error = "cancelled";
+    }
+    else if (transfer.writeFailed)
+        response.error = "cannot write the download";
+    else if (code != CURLE_OK)
+        response.error = curl_easy_strerror(code);
+    else if (response.status < 200 || response.status >= 300)
+        response.error = "the store answered " + juce::String(response.status);
+    if (code != CURLE_OK)
+        response.status = response.cancelled ? 0 : response.status;
+    return response;
+}
+
+} // namespace orvane

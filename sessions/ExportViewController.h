@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/ui/Control.h"
+#include "platform/ui/ToolkitTimer.h"
+#include "platform/ui/ViewController.h"
+#include "sessions/Mixdown.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace platform::ui
+{
+class Button;
+class Label;
+class View;
+} // namespace platform::ui
+
+namespace orvane
+{
+
+class ExportViewController;
+
+class ExportViewControllerDelegate
+{
+public:
+    virtual ~ExportViewControllerDelegate() = default;
+    virtual void exportViewControllerDidCancelExport(ExportViewController& screen) = 0;
+    virtual void exportViewControllerDidFinishExport(ExportViewController& screen) = 0;
+};
+
+/** What the export screen's archive step asks of the program: pack the open session (the snapshot on the
+    main thread, the zip on a worker that writes progress), and whether the session is a demo. */
+class ExportArchiveStep
+{
+public:
+    virtual ~ExportArchiveStep() = default;
+    virtual bool isDemoSession() const = 0;
+    /** Starts packing; the program later calls isDoneZipping (or the failure) on the main thread. */
+    virtual void beginBuild(ExportViewController& screen) = 0;
+    /** 0 to 1, written by the packing worker. */
+    virtual float archiveProgress() const = 0;
+};
+
+/** A bar that fills from the left: the rendering's, the archive's and the upload's progress. */
+class ExportProgressBar;
+
+/** The export screen: a full-screen overlay over the root view that renders the song with a Mixdown, shows
+    its progress, the archive step and the result, and reports to its delegate. Main thread. */
+class ExportViewController final : public platform::ui::ViewController, private MixdownDelegate
+{
+public:
+    enum class State
+    {
+        none = 0,
+        rendering = 1,
+        building = 2,
+        done = 3,
+        uploading = 4,
+        closing = 5,
+        /** A rendering, a copy or an upload that failed: its message and an OK button. */
+        failed = 6
+    };
+
+    /** Export types: what follows the rendering. */
+    enum Type
+    {
+        share = 0,
+        archiveMade = 1,
+        uploadEnded = 2,
+        renderOnly = 3,
+        audioCopy = 4
+    };
+
+    static constexpr double fadeSeconds = 0.5;
+    static constexpr double zipPollSeconds = 0.1;
+    static constexpr float blockerAlpha = 0.7f;
+
+    ExportViewController(MixdownHost& host, Mixdown::Folders folders, ExportArchiveStep& archiveStep,
+                         juce::String displayName);
+    ~ExportViewController() override;
+
+    void setDelegate(ExportViewControllerDelegate* newDelegate) { delegate = newDelegate; }
+
+    void doExport(int type);
+    void doExportSingle(int type);
+
+    void isDoneZipping();
+    /** The upload ended: a failure shows its message instead of the done view. */
+    void isDoneUploading(bool succeeded, const juce::String& error = {});
+    /** The archive could not be built. */
+    void didFailZipping(const juce::String& error);
+
+    void exportingCancelTapped();
+    void exportDoneOkTapped();
+    void exportDoneSoundCloudTapped();
+    void exportDoneAudioCopyTapped() {}
+    void presentSCView() {}
+
+    void setViewState(State state);
+    State exportState() const { return state; }
+    int exportType() const { return type; }
+    float getTotalLength() const;
+    void beginBuild();
+    void getZipProgress();
+
+    bool shouldUploadSession() const { return uploadSession; }
+    void setShouldUploadSession(bool should) { uploadSession = should; }
+    const juce::String& savedFilepath() const { return savedPath; }
+    void setMetaData(const juce::StringPairArray& pairs) { metadata = pairs; }
+    juce::StringPairArray getMetaDataForMixdown() override { return metadata; }
+
+    // What the screen shows, for the program and tests.
+    juce::String statusText() const;
+    juce::String doneText() const;
+    float progress() const;
+    juce::String cancelTitle() const;
+    const juce::String& failureText() const { return failure; }
+    Mixdown* mixdown() const { return running.get(); }
+    /** The bar the program writes upload progress into. */
+    ExportProgressBar& exportingProgressBar();
+
+protected:
+    void loadView() override;
+
+private:
+    void mixdownDidUpdateProgress(Mixdown& mixdown, float value) override;
+    void mixdownDidFinish(Mixdown& mixdown) override;
+    void mixdownDidFail(Mixdown& mixdown, const juce::String& error, bool cancelled) override;
+    void startMixdown(bool single);
+    void showExporting(const juce::String& status, const juce::String& buttonTitle, bool animated);
+    void showDone();
+    static juce::String timeText(float seconds);
+
+    MixdownHost& host;
+    Mixdown::Folders folders;
+    ExportArchiveStep& archiveStep;
+    juce::String displayName;
+    ExportViewControllerDelegate* delegate = nullptr;
+    std::unique_ptr<Mixdown> running;
+    State state = State::none;
+    int type = renderOnly;
+    juce::String fileName;
+    juce::String savedPath;
+    juce::String failure;
+    bool archiveIsMade = false;
+    bool uploadSession = true;
+    juce::StringPairArray metadata;
+    platform::ui::ToolkitTimer zipTimer;
+
+    platform::ui::View* blocker = nullptr;
+    platform::ui::View* exportingView = nullptr;
+    platform::ui::Label* statusLabel = nullptr;
+    ExportProgressBar* progressBar = nullptr;
+    platform::ui::Button* cancelButton = nullptr;
+    platform::ui::View* doneView = nullptr;
+    platform::ui::Label* fileLabel = nullptr;
+    platform::ui::Button* okButton = nullptr;
+    std::vector<std::unique_ptr<platform::ui::View>> parts;
+    std::vector<platform::ui::Control::TargetAttachment> targets;
+};
+
+} // namespace orvane

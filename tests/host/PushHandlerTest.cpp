@@ -1,0 +1,364 @@
+#include "host/KelvorPushHandler.h"
+#include "host/NotificationBannerView.h"
+#include "host/PushInbox.h"
+
+#include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ToolkitClock.h"
+#include "tests/host/RecordingLinkOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <sstream>
+
+namespace orvane
+{
+namespace
+{
+
+using Texts = std::vector<juce::String>;
+
+/** Keeps what would be sent. */
+struct RecordingPushSender final : PushRegistrationSender
+{
+    void send(const juce::String& address, const juce::String& body, Done done) override
+    {
+        sent.emplace_back(address, body);
+        if (done)
+            done(juce::Result::ok());
+    }
+    std::vector<std::pair<juce::String, juce::String>> sent;
+};
+
+juce::var pushInfo(const juce::String& alert, const juce::var& link)
+{
+    auto aps = std::make_unique<juce::DynamicObject>();
+    aps->setProperty("alert", alert);
+    auto info = std::make_unique<juce::DynamicObject>();
+    info->setProperty("aps", juce::var(aps.release()));
+    if (!link.isVoid())
+        info->setProperty("url", link);
+    return juce::var(info.release());
+}
+
+const KelvorPushHandler::Identity pushIdentity{ "iVorthelVS", "org.ivorthelvs.synth", false };
+
+/** A handler over scratch defaults, an opener that records and a window for its banner. */
+struct PushMessages : ::testing::Test
+{
+    PushMessages() { handler.setWindowView(&window); }
+    ~PushMessages() override { platform::ui::Animator::finishAll(); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    juce::TemporaryFile defaultsFile{ ".plist" };
+    platform::UserDefaults defaults{ defaultsFile.getFile() };
+    test::RecordingLinkOpener opener;
+    RecordingPushSender sender;
+    platform::ui::View window{ juce::Rectangle<float>(0, 0, 1024, 768) };
+    KelvorPushHandler handler{ defaults, opener, sender, pushIdentity };
+};
+
+TEST(PushToken, IsLowerCaseHexWithNothingBetweenTheBytes)
+{
+    const std::uint8_t bytes[] = { 0x0a, 0x1b, 0x2c, 0x3d, 0xff };
+    EXPECT_EQ(KelvorPushHandler::tokenText(juce::MemoryBlock(bytes, sizeof(bytes))), "0a1b2c3dff");
+    EXPECT_EQ(KelvorPushHandler::tokenTextFromDescription("<0a1b 2c3d>"), "0a1b2c3d");
+}
+
+TEST(PushRegistration, TheBodyCarriesTheTokenTheApplicationAndItsDelivery)
+{
+    for (const bool production : { false, true })
+    {
+        auto who = pushIdentity;
+        who.production = production;
+        const auto body = juce::JSON::parse(KelvorPushHandler::registrationBody("0a1b2c3d", who));
+        EXPECT_EQ(body["registration_id"].toString(), "0a1b2c3d");
+        EXPECT_TRUE(body["active"].isBool() && static_cast<bool>(body["active"]));
+        EXPECT_EQ(body["app"]["name"].toString(), "iVorthelVS");
+        EXPECT_EQ(body["app"]["app_identifier"].toString(), "org.ivorthelvs.synth");
+        EXPECT_TRUE(body["production"].isBool());
+        EXPECT_EQ(static_cast<bool>(body["production"]), production);
+    }
+}
+
+TEST(PushRegistration, GoesOnlyToAnHttpsServer)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "https://push.example.org", "https://push.example.org/v1/device/apns/0a1b" },
+        { "https://push.example.org/", "https://push.example.org/v1/device/apns/0a1b" },
+        { "http://push.example.org", "" },
+        { "ftp://push.example.org", "" },
+        { "https://", "" },
+        { "", "" },
+    };
+    for (const auto& [server, address] : cases)
+        EXPECT_EQ(KelvorPushHandler::registrationAddress(server, "0a1b"), address) << server;
+}
+
+TEST_F(PushMessages, WithoutAServerSettingNothingIsSent)
+{
+    const std::uint8_t bytes[] = { 1, 2 };
+    EXPECT_FALSE(handler.registerForKelvorWithDeviceToken(juce::MemoryBlock(bytes, 2)));
+    ASSERT_TRUE(defaults.setString(KelvorPushHandler::serverAddressKey, "http://push.example.org").wasOk());
+    EXPECT_FALSE(handler.registerForKelvorWithDeviceToken(juce::MemoryBlock(bytes, 2)));
+    EXPECT_TRUE(sender.sent.empty());
+    ASSERT_TRUE(defaults.setString(KelvorPushHandler::serverAddressKey, "https://push.example.org").wasOk());
+    EXPECT_TRUE(handler.registerForKelvorWithDeviceToken(juce::MemoryBlock(bytes, 2)));
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].first, "https://push.example.org/v1/device/apns/0102");
+}
+
+struct ReceiveCase
+{
+    const char* name;
+    juce::var link;
+    bool fromLaunch;
+    KelvorPushHandler::Reaction reaction;
+    Texts opened;
+    bool bannerViewsAPage;
+};
+
+TEST_F(PushMessages, AReceivedMessageIsKeptAndThenOpenedShownOrLeft)
+{
+    using R = KelvorPushHandler::Reaction;
+    const ReceiveCase cases[] = {
+        { "opened with a link",
+          "https://news.example.org/a",
+          true,
+          R::openedPage,
+          { "https://news.example.org/a" },
+          false },
+        { "opened without a link", juce::var(), true, R::storedOnly, {}, false },
+        { "opened with a file link", "file:///etc/passwd", true, R::storedOnly, {}, false },
+        { "opened with a script link", "javascript:alert(1)", true, R::storedOnly, {}, false },
+        { "while running with a link", "http://news.example.org/b", false, R::banner, {}, true },
+        { "while running without a link", juce::var(), false, R::banner, {}, false },
+        { "while running with another scheme", "veskorvane://open", false, R::banner, {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            defaults.setString(KelvorPushHandler::lastPushURLKey, "https://earlier.example.org").wasOk());
+        opener.opened.clear();
+        EXPECT_EQ(handler.receivePush(pushInfo(c.name, c.link), c.fromLaunch), c.reaction);
+        EXPECT_EQ(defaults.stringForKey(KelvorPushHandler::lastPushMessageKey), c.name);
+        const bool webLink = c.link.isString() && c.link.toString().startsWith("http");
+        EXPECT_EQ(defaults.stringForKey(KelvorPushHandler::lastPushURLKey),
+                  webLink ? c.link.toString() : juce::String("https://earlier.example.org"))
+            << "a message without a web link leaves the earlier one";
+        EXPECT_EQ(opener.opened, c.opened);
+        EXPECT_EQ(handler.banner() != nullptr, c.reaction == R::banner);
+        if (auto* banner = handler.banner())
+        {
+            EXPECT_EQ(banner->messageLabel().text(), c.name);
+            EXPECT_EQ(banner->viewNotificationButton().isEnabled(), c.bannerViewsAPage);
+            banner->viewNotificationButton().sendActions(platform::ui::Control::touchUpInside);
+            EXPECT_EQ(opener.opened, c.bannerViewsAPage ? Texts{ c.link.toString() } : Texts{});
+            handler.dismissBanner();
+            clock.advance(1.0);
+            EXPECT_EQ(handler.banner(), nullptr);
+        }
+    }
+}
+
+TEST_F(PushMessages, TheBannerSlidesDownFromAboveTheWindowAndBackUp)
+{
+    handler.displayNotificationBannerWithMessage("News", "https://news.example.org");
+    auto* banner = handler.banner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->getParentComponent(), &window);
+    EXPECT_EQ(banner->frame().getY(), 0.0f);
+    EXPECT_LT(banner->presentation().center.getY(), 0.0f) << "it starts above the window";
+    clock.advance(1.0);
+    EXPECT_GT(banner->presentation().center.getY(), 0.0f);
+    banner->dismissBannerButton().sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_NE(handler.banner(), nullptr) << "it leaves once it has slid out";
+    clock.advance(1.0);
+    EXPECT_EQ(handler.banner(), nullptr);
+    EXPECT_EQ(window.getNumChildComponents(), 0);
+}
+
+//==================================================================================================
+// A real HTTPS server on loopback
+
+juce::File pushSourceTree()
+{
+    if (const char* fromTestRun = std::getenv("IVS_SOURCE_DIR"))
+        return juce::File(fromTestRun);
+    return platform::ui::ImageLibrary::sourceTreeFolder().getParentDirectory().getParentDirectory();
+}
+
+/** A self-signed certificate for 127.0.0.1 made with openssl, and Python's server answering one request. */
+struct LoopbackHttpsServer
+{
+    /** Fails the test when openssl or python3 cannot do their part. */
+    void start()
+    {
+        ASSERT_TRUE(folder.createDirectory());
+        juce::ChildProcess openssl;
+        ASSERT_TRUE(openssl.start(
+            juce::StringArray{ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                               key().getFullPathName(), "-out", certificate().getFullPathName(), "-days", "1",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" }))
+            << "openssl is needed";
+        openssl.readAllProcessOutput();
+        ASSERT_TRUE(certificate().existsAsFile());
+        ASSERT_TRUE(server.start(
+            juce::StringArray{
+                "python3",
+                pushSourceTree().getChildFile("tests/host/https_capture_server.py").getFullPathName(),
+                certificate().getFullPathName(), key().getFullPathName() },
+            juce::ChildProcess::wantStdOut));
+        const auto first = readLine();
+        ASSERT_TRUE(first.startsWith("PORT ")) << first;
+        port = first.fromFirstOccurrenceOf(" ", false, false).getIntValue();
+    }
+    ~LoopbackHttpsServer()
+    {
+        server.kill();
+        folder.deleteRecursively();
+    }
+
+    juce::String readLine()
+    {
+        juce::String line;
+        char c = 0;
+        while (server.readProcessOutput(&c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    juce::File certificate() const { return folder.getChildFile("cert.pem"); }
+    juce::File key() const { return folder.getChildFile("key.pem"); }
+    juce::String address() const { return "https://127.0.0.1:" + juce::String(port); }
+
+    juce::File folder = juce::File::createTempFile("push-server");
+    juce::ChildProcess server;
+    int port = 0;
+};
+
+juce::Result sendPushAndWait(HttpsPushSender& sender, const juce::String& address, const juce::String& body)
+{
+    std::promise<juce::Result> answered;
+    auto answer = answered.get_future();
+    sender.send(address, body, [&answered](juce::Result result) { answered.set_value(result); });
+    return answer.get();
+}
+
+TEST(PushRegistrationOverHttps, TheServerReceivesAPutOfTheJsonAtTheTokensPath)
+{
+    LoopbackHttpsServer server;
+    ASSERT_NO_FATAL_FAILURE(server.start());
+    juce::TemporaryFile defaultsFile(".plist");
+    platform::UserDefaults defaults(defaultsFile.getFile());
+    ASSERT_TRUE(defaults.setString(KelvorPushHandler::serverAddressKey, server.address()).wasOk());
+    test::RecordingLinkOpener opener;
+    HttpsPushSender sender(server.certificate());
+    std::promise<juce::Result> answered;
+    struct Waiting final : PushRegistrationSender
+    {
+        Waiting(HttpsPushSender& s, std::promise<juce::Result>& p) : real(s), promise(p) {}
+        void send(const juce::String& a, const juce::String& b, Done) override
+        {
+            real.send(a, b, [this](juce::Result r) { promise.set_value(r); });
+        }
+        HttpsPushSender& real;
+        std::promise<juce::Result>& promise;
+    } waiting(sender, answered);
+    KelvorPushHandler handler(defaults, opener, waiting, pushIdentity);
+
+    const std::uint8_t bytes[] = { 0x0a, 0x1b, 0x2c, 0x3d };
+    ASSERT_TRUE(handler.registerForKelvorWithDeviceToken(juce::MemoryBlock(bytes, sizeof(bytes))));
+    const auto result = answered.get_future().get();
+    EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
+
+    const auto captured = juce::JSON::parse(server.readLine());
+    EXPECT_EQ(captured["method"].toString(), "PUT");
+    EXPECT_EQ(captured["path"].toString(), "/v1/device/apns/0a1b2c3d");
+    EXPECT_EQ(captured["content_type"].toString(), "application/json");
+    const auto body = juce::JSON::parse(captured["body"].toString());
+    EXPECT_EQ(body["registration_id"].toString(), "0a1b2c3d");
+    EXPECT_EQ(body["app"]["name"].toString(), "iVorthelVS");
+}
+
+TEST(PushRegistrationOverHttps, AServerWhoseCertificateIsNotTrustedGetsNothing)
+{
+    LoopbackHttpsServer server;
+    ASSERT_NO_FATAL_FAILURE(server.start());
+    HttpsPushSender systemAuthorities;
+    // What the failure says must not carry the address, which holds the token.
+    std::ostringstream said;
+    auto* const standardError = std::cerr.rdbuf(said.rdbuf());
+    const auto result =
+        sendPushAndWait(systemAuthorities, server.address() + "/v1/device/apns/0a1b2c3d", "{}");
+    std::cerr.rdbuf(standardError);
+    EXPECT_TRUE(result.failed());
+    EXPECT_FALSE(said.str().empty());
+    EXPECT_EQ(said.str().find("0a1b2c3d"), std::string::npos) << said.str();
+    EXPECT_FALSE(result.getErrorMessage().contains("0a1b2c3d"));
+    const auto captured = juce::JSON::parse(server.readLine());
+    EXPECT_FALSE(captured.hasProperty("method")) << juce::JSON::toString(captured);
+}
+
+TEST(PushRegistrationOverHttps, APlainHttpAddressIsRefusedBeforeAnyConnection)
+{
+    HttpsPushSender sender;
+    const auto result = sendPushAndWait(sender, "http://127.0.0.1:9/v1/device/apns/0a1b", "{}");
+    ASSERT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains("https"));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+TEST(PushInboxFile, AMessageDroppedIntoTheFolderIsHandedOnOnceAndAnythingElseIsDropped)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    std::vector<juce::String> alerts;
+    PushInbox inbox(folder.getFile(), [&alerts](const juce::var& message)
+                    { alerts.push_back(KelvorPushHandler::alertOf(message)); });
+    inbox.start();
+
+    const std::pair<juce::String, bool> cases[] = {
+        { R"({"aps": {"alert": "News"}, "url": "https://example.org"})", true },
+        { R"({"aps": {"alert": "Plain"}})", true },
+        { R"({"aps": {"alert": 3}})", false },
+        { R"({"aps": "News"})", false },
+        { R"(["News"])", false },
+        { "not json", false },
+        { "{\"aps\": {\"alert\": \"" + juce::String::repeatedString("x", 70 * 1024) + "\"}}", false },
+    };
+    for (const auto& [text, handedOn] : cases)
+    {
+        alerts.clear();
+        ASSERT_TRUE(inbox.messageFile().replaceWithText(text));
+        clock.advance(PushInbox::pollSeconds);
+        EXPECT_EQ(alerts.size(), handedOn ? 1u : 0u) << text.substring(0, 60);
+        EXPECT_FALSE(inbox.messageFile().exists()) << "taken away either way";
+        clock.advance(PushInbox::pollSeconds);
+        EXPECT_EQ(alerts.size(), handedOn ? 1u : 0u) << "handed on once";
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,140 @@
+#include "host/MachineViewPictures.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/Spinner.h"
+#include "platform/ui/ToolkitClock.h"
+#include "sessions/SessionNames.h"
+#include "sessions/ShareReminderViewController.h"
+#include "tests/host/SessionRootFixture.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+using namespace sessiontest;
+
+/** A root on a store of its own, with a session open that holds a synthesizer and one note. */
+class SessionCommands : public ::testing::Test
+{
+protected:
+    SessionCommands()
+    {
+        registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+        store.setDelegate(&root);
+        root.setSessionDefaults(&defaults);
+        root.view().setFrame({ 0, 0, 320, 240 });
+        song = store.createSessionWithName("Song");
+        store.setCurrentSession(song);
+        root.addTransportPanel();
+        synth = &root.addPlaced(synthName, 4);
+        addLoopNote(*synth, 0, 60, 0.0);
+    }
+
+    std::vector<SessionPtr> autoSaves() const
+    {
+        std::vector<SessionPtr> found;
+        for (const auto& session : store.getMySessions())
+            if (session->name().startsWith("Auto Save "))
+                found.push_back(session);
+        return found;
+    }
+
+    void record()
+    {
+        root.recordToggle(true);
+        root.recordToggle(false);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    ::testsupport::ScratchFolder scratch;
+    platform::UserDefaults defaults{ scratch.file("defaults.plist") };
+    SessionManager store{ { scratch.file("Sessions"), scratch.file("Demos"), scratch.file("Templates"),
+                            scratch.file("Loops"), scratch.file("bundle") },
+                          defaults };
+    SessionRoot root{ store };
+    SessionPtr song;
+    MachineViewController* synth = nullptr;
+};
+
+TEST_F(SessionCommands, RecordingsShareOneAutoSaveThatTheNextCommandRemoves)
+{
+    record();
+    const auto first = autoSaves();
+    ASSERT_EQ(first.size(), 1u);
+    const auto file = first.front()->folder().getChildFile("session.plist");
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(defaults.stringForKey(kLastSelectedSessionName), first.front()->name());
+
+    addLoopNote(*synth, 1, 62, 0.0);
+    record();
+    addLoopNote(*synth, 2, 64, 0.0);
+    record();
+    ASSERT_EQ(autoSaves().size(), 1u) << "one auto-save for three recordings";
+    EXPECT_EQ(root.autoSaveSession(), first.front());
+    EXPECT_TRUE(first.front()->folder().getChildFile("SynthMachine_04.mid").existsAsFile());
+    EXPECT_EQ(store.currentSession(), song) << "the session open stays open";
+
+    root.quickSaveSession();
+    EXPECT_TRUE(autoSaves().empty());
+    EXPECT_FALSE(first.front()->folder().exists());
+    EXPECT_EQ(root.autoSaveSession(), nullptr);
+    EXPECT_TRUE(song->folder().getChildFile("session.plist").existsAsFile());
+    EXPECT_TRUE(song->folder().getChildFile("screenshot.png").existsAsFile());
+    EXPECT_EQ(root.saveSpinner()->getParentComponent(), nullptr) << "the spinner went";
+}
+
+TEST_F(SessionCommands, SavingAsACopyLeavesTheSourceAsLastSaved)
+{
+    root.quickSaveSession();
+    const auto savedPlist = song->folder().getChildFile("session.plist").loadFileAsString();
+    juce::MemoryBlock savedLoops;
+    ASSERT_TRUE(song->folder().getChildFile("SynthMachine_04.mid").loadFileAsData(savedLoops));
+
+    addLoopNote(*synth, 0, 67, 480.0);
+    root.saveDuplicateSession();
+
+    auto copy = store.currentSession();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, song);
+    EXPECT_EQ(copy->name(), "Song Copy");
+    juce::MemoryBlock sourceLoops, copyLoops;
+    ASSERT_TRUE(song->folder().getChildFile("SynthMachine_04.mid").loadFileAsData(sourceLoops));
+    ASSERT_TRUE(copy->folder().getChildFile("SynthMachine_04.mid").loadFileAsData(copyLoops));
+    EXPECT_EQ(sourceLoops, savedLoops);
+    EXPECT_EQ(song->folder().getChildFile("session.plist").loadFileAsString(), savedPlist);
+    EXPECT_NE(copyLoops, savedLoops) << "the copy holds the note added since";
+}
+
+TEST_F(SessionCommands, TheReminderHangsOutAfterTheSixthRecordingAndThenNeedsSixMore)
+{
+    for (int take = 1; take <= 12; ++take)
+    {
+        SCOPED_TRACE(take);
+        root.recordToggle(true);
+        root.recordToggle(false);
+        const bool shown = root.shareReminder() != nullptr;
+        EXPECT_EQ(shown, take == 6 || take == 12);
+        if (shown)
+            root.shareReminder()->dismissAnimated(false);
+        EXPECT_EQ(root.shareReminder(), nullptr);
+    }
+}
+
+TEST_F(SessionCommands, SaveAndCloseSavesThenRemovesEveryMachine)
+{
+    bool browserShown = false;
+    root.showSongBrowser = [&browserShown] { browserShown = true; };
+    root.saveAndCloseSession();
+    EXPECT_TRUE(browserShown);
+    EXPECT_TRUE(root.machines().empty());
+    EXPECT_TRUE(song->folder().getChildFile("SynthMachine_04.mid").existsAsFile());
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,313 @@
+#include "sessions/CloudStore.h"
+
+#include "platform/UserDefaults.h"
+#include "sessions/SessionCloud.h"
+
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace orvane
+{
+namespace
+{
+
+constexpr const char* accessKey = "S3RVER";
+constexpr const char* secretKey = "S3RVER";
+constexpr const char* bucket = "ivs-sessions";
+constexpr const char* region = "us-east-1";
+
+juce::File testSources()
+{
+    if (const char* root = std::getenv("IVS_SOURCE_DIR"))
+        return juce::File(root).getChildFile("tests/sessions");
+    return juce::File(__FILE__).getParentDirectory();
+}
+
+juce::File s3rverProgram()
+{
+    juce::String folder = IVS_S3RVER_DIR;
+    if (const char* chosen = std::getenv("IVS_S3RVER_DIR"))
+        folder = chosen;
+    return juce::File(folder).getChildFile("node_modules/s3rver/bin/s3rver.js");
+}
+
+/** s3rver and the two proxies of cloud_servers.py, started once for the suite on loopback with a
+    certificate made here. */
+class CloudServers
+{
+public:
+    CloudServers()
+    {
+        if (std::system("command -v node > /dev/null") != 0)
+        {
+            why = "node is not installed (scripts/setup installs it)";
+            return;
+        }
+        if (!s3rverProgram().existsAsFile())
+        {
+            why = "s3rver is not installed: run tools/s3rver/install.sh";
+            return;
+        }
+        cert = scratch.file("cert.pem");
+        const auto key = scratch.file("key.pem");
+        const juce::String makeCertificate =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+            "subjectAltName=IP:127.0.0.1 -keyout '" +
+            key.getFullPathName() + "' -out '" + cert.getFullPathName() + "' 2> /dev/null";
+        if (std::system(makeCertificate.toRawUTF8()) != 0)
+        {
+            why = "openssl could not make a test certificate";
+            return;
+        }
+        const juce::StringArray command{ "python3",
+                                         testSources().getChildFile("cloud_servers.py").getFullPathName(),
+                                         s3rverProgram().getFullPathName(),
+                                         scratch.file("data").getFullPathName(),
+                                         cert.getFullPathName(),
+                                         key.getFullPathName(),
+                                         bucket,
+                                         accessKey,
+                                         secretKey,
+                                         region };
+        if (!servers.start(command, juce::ChildProcess::wantStdOut))
+        {
+            why = "python3 could not start the servers";
+            return;
+        }
+        // One byte at a time: a read waits until its whole buffer is filled.
+        juce::String output;
+        char byte = 0;
+        while (!output.endsWithChar('\n') && servers.readProcessOutput(&byte, 1) == 1)
+            output +=
+                juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<unsigned char>(byte)));
+        juce::StringArray words;
+        words.addTokens(output.trim(), " ", "");
+        if (words.size() != 3 || words[0] != "READY")
+        {
+            why = "the test servers did not start: " + output;
+            return;
+        }
+        verifyingPort = words[1].getIntValue();
+        droppingPort = words[2].getIntValue();
+    }
+
+    ~CloudServers() { (void)servers.kill(); }
+
+    CloudSettings settings(int port, const juce::String& secret = secretKey) const
+    {
+        return { "https://127.0.0.1:" + juce::String(port),
+                 bucket,
+                 region,
+                 accessKey,
+                 secret,
+                 cert.getFullPathName() };
+    }
+
+    testsupport::ScratchFolder scratch{ "ivs-cloud" };
+    juce::ChildProcess servers;
+    juce::File cert;
+    juce::String why;
+    int verifyingPort = 0;
+    int droppingPort = 0;
+};
+
+class CloudExchange : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { servers = std::make_unique<CloudServers>(); }
+    static void TearDownTestSuite() { servers.reset(); }
+
+    void SetUp() override
+    {
+        if (servers->why.isNotEmpty())
+            GTEST_SKIP() << servers->why.toStdString();
+    }
+
+    juce::File archiveOf(juce::int64 bytes)
+    {
+        const auto file = scratch.file("7-Song.ov");
+        juce::MemoryBlock data(static_cast<size_t>(bytes));
+        for (size_t i = 0; i < data.getSize(); ++i)
+            data[i] = static_cast<char>((i * 7919) >> 3);
+        EXPECT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+        return file;
+    }
+
+    static inline std::unique_ptr<CloudServers> servers;
+    testsupport::ScratchFolder scratch{ "ivs-cloud-test" };
+};
+
+TEST_F(CloudExchange, uploadsWithBothMetadataHeadersThenFindsAndDownloadsTheArchive)
+{
+    CloudStore store(servers->settings(servers->verifyingPort));
+    const auto archive = archiveOf(300000);
+    const auto put = store.putFile("7-Song.ov", archive, { "anna,ben,carl", "1.10" });
+    ASSERT_TRUE(put.succeeded()) << put.error << " " << put.status;
+    EXPECT_FLOAT_EQ(store.progress.load(), 1.0f);
+
+    const auto found = store.head("7-Song.ov");
+    ASSERT_TRUE(found.succeeded()) << found.error;
+    EXPECT_EQ(found.header(CloudStore::collaboratorsHeader), "anna,ben,carl");
+    EXPECT_EQ(found.header(CloudStore::versionHeader), "1.10");
+
+    const auto into = scratch.file("downloaded.ov");
+    const auto got = store.getToFile("7-Song.ov", into);
+    ASSERT_TRUE(got.succeeded()) << got.error;
+    EXPECT_EQ(got.header(CloudStore::collaboratorsHeader), "anna,ben,carl");
+    EXPECT_TRUE(into.hasIdenticalContentTo(archive));
+
+    EXPECT_EQ(store.head("8.ov").status, 404);
+}
+
+TEST_F(CloudExchange, aRequestSignedWithAWrongSecretIsRefused)
+{
+    CloudStore store(servers->settings(servers->verifyingPort, "not-the-secret"));
+    const auto put = store.putFile("wrong.ov", archiveOf(1000), { "anna", "1" });
+    EXPECT_FALSE(put.succeeded());
+    EXPECT_EQ(put.status, 403);
+    EXPECT_EQ(store.head("wrong.ov").status, 403);
+
+    CloudStore right(servers->settings(servers->verifyingPort));
+    EXPECT_EQ(right.head("wrong.ov").status, 404) << "the refused upload stored nothing";
+}
+
+TEST_F(CloudExchange, aConnectionDroppedMidUploadIsAFailure)
+{
+    CloudStore store(servers->settings(servers->droppingPort));
+    const auto put = store.putFile("dropped.ov", archiveOf(2000000), { "anna", "1" });
+    EXPECT_FALSE(put.succeeded());
+    EXPECT_TRUE(put.error.isNotEmpty());
+    CloudStore right(servers->settings(servers->verifyingPort));
+    EXPECT_EQ(right.head("dropped.ov").status, 404);
+}
+
+TEST_F(CloudExchange, aCancelledDownloadLeavesNothing)
+{
+    CloudStore store(servers->settings(servers->verifyingPort));
+    ASSERT_TRUE(store.putFile("big.ov", archiveOf(8000000), {}).succeeded());
+    store.onProgress = [&store](float progress)
+    {
+        if (progress > 0.0f)
+            store.cancel();
+    };
+    const auto into = scratch.file("big.ov");
+    const auto got = store.getToFile("big.ov", into);
+    EXPECT_TRUE(got.cancelled);
+    EXPECT_FALSE(got.succeeded());
+    EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, false, "*big*").size(), 0);
+}
+
+TEST_F(CloudExchange, aCertificateTheClientDoesNotTrustIsRefused)
+{
+    auto settings = servers->settings(servers->verifyingPort);
+    settings.caFile = scratch.file("none.pem").getFullPathName();
+    (void)scratch.file("none.pem").replaceWithText("");
+    CloudStore store(settings);
+    const auto found = store.head("7-Song.ov");
+    EXPECT_EQ(found.status, 0);
+    EXPECT_TRUE(found.error.isNotEmpty());
+}
+
+TEST_F(CloudExchange, checksUploadsAndDownloadsSessionsWithCollaboratorsAndVersions)
+{
+    SessionManager::Folders folders;
+    folders.sessions = scratch.file("Data/Sessions");
+    folders.parking = scratch.file("Data/Loops");
+    folders.resources = scratch.file("Bundle");
+    ASSERT_TRUE(folders.sessions.createDirectory());
+    platform::UserDefaults defaults(scratch.file("defaults.plist"));
+    SessionManager sessions(folders, defaults);
+    auto song = sessions.createSessionWithName("Song");
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(song->folder().getChildFile("session.plist").replaceWithText("<plist/>"));
+    ASSERT_TRUE(Collaborators::write({ "anna", "ben" }, song->folder()).wasOk());
+    SessionArchive::Sources sources;
+    sources.sessionFolder = song->folder();
+    SessionArchive::Plan plan;
+    ASSERT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
+    std::atomic<float> progress{ 0.0f };
+    const auto archive = scratch.file(SessionCloud::archiveName(41, "My Song"));
+    ASSERT_TRUE(SessionArchive::write(plan, archive, progress).wasOk());
+
+    CloudStore store(servers->settings(servers->verifyingPort));
+    SessionCloud newer(store, "1.10");
+    ASSERT_TRUE(newer.upload(archive, song->folder(), "carl").succeeded());
+    EXPECT_EQ(store.head(archive.getFileName()).header(CloudStore::collaboratorsHeader), "anna,ben,carl");
+
+    struct Case
+    {
+        const char* version;
+        bool canOpen;
+    };
+    for (const auto& c : { Case{ "1.9", false }, Case{ "1.10", true }, Case{ "2", true } })
+    {
+        SessionCloud cloud(store, c.version);
+        const auto found = cloud.check(41, "My Song");
+        ASSERT_EQ(found.size(), 1u) << c.version;
+        EXPECT_EQ(found[0].trackId, 41);
+        EXPECT_EQ(found[0].fileName, "41-My Song.ov");
+        EXPECT_EQ(found[0].canOpen, c.canOpen) << c.version;
+    }
+
+    juce::String error;
+    const auto downloaded = newer.download("41-My Song.ov", "Shared.ov", scratch.folder, sessions, error);
+    ASSERT_NE(downloaded, nullptr) << error;
+    EXPECT_EQ(downloaded->name(), "Shared");
+    EXPECT_EQ(Collaborators::read(downloaded->folder()), juce::StringArray({ "anna", "ben", "carl" }));
+    EXPECT_FALSE(scratch.file("Shared.ov").exists());
+
+    EXPECT_EQ(newer.download("99.ov", "Missing.ov", scratch.folder, sessions, error), nullptr);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), 2u) << "a failed download makes no session";
+}
+
+TEST(CloudSettings, comeFromTheEnvironmentOrTheFileAndNeverHalfSet)
+{
+    std::map<juce::String, juce::String> environment{ { "IVS_CLOUD_ENDPOINT", "https://store.example:9000" },
+                                                      { "IVS_CLOUD_BUCKET", "b" },
+                                                      { "IVS_CLOUD_REGION", "r" },
+                                                      { "IVS_CLOUD_ACCESS_KEY", "a" },
+                                                      { "IVS_CLOUD_SECRET_KEY", "s" } };
+    auto lookup = [&environment](const char* name) { return environment[name]; };
+    ASSERT_TRUE(CloudSettings::fromEnvironment(lookup));
+    EXPECT_EQ(CloudSettings::fromEnvironment(lookup)->endpoint, "https://store.example:9000");
+    environment["IVS_CLOUD_ENDPOINT"] = "http://store.example"; // never in clear text
+    EXPECT_FALSE(CloudSettings::fromEnvironment(lookup));
+    environment["IVS_CLOUD_ENDPOINT"] = "https://store.example";
+    environment["IVS_CLOUD_SECRET_KEY"] = "";
+    EXPECT_FALSE(CloudSettings::fromEnvironment(lookup));
+
+    testsupport::ScratchFolder scratch{ "ivs-cloud-settings" };
+    const auto file = scratch.file(CloudSettings::fileName);
+    EXPECT_FALSE(CloudSettings::fromFile(file));
+    ASSERT_TRUE(file.replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>endpoint</key><string>https://s.example</string><key>bucket</key><string>b</string>"
+        "<key>region</key><string>r</string><key>accessKey</key><string>a</string>"
+        "<key>secretKey</key><string>s</string></dict></plist>"));
+    ASSERT_TRUE(CloudSettings::fromFile(file));
+    EXPECT_EQ(CloudSettings::fromFile(file)->secretKey, "s");
+}
+
+TEST(CloudStoreWithoutSettings, saysSoAndSendsNothing)
+{
+    CloudStore store(CloudSettings{});
+    testsupport::ScratchFolder scratch{ "ivs-cloud-none" };
+    const auto got = store.getToFile("1.ov", scratch.file("1.ov"));
+    EXPECT_EQ(got.error, CloudStore::notConfiguredText);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(scratch.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST(CloudStoreAddresses, escapeTheObjectNameUnderTheSessionsFolder)
+{
+    CloudStore store({ "https://s.example:9000/", "b", "r", "a", "s", {} });
+    EXPECT_EQ(store.urlFor("7-My Song.ov"), "https://s.example:9000/b/sessions/7-My%20Song.ov");
+}
+
+} // namespace
+} // namespace orvane

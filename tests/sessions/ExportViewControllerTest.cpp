@@ -1,0 +1,172 @@
+#include "sessions/ExportViewController.h"
+
+#include "platform/ui/ToolkitClock.h"
+#include "tests/sessions/RenderHost.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+/** The archive step as the program runs it, with the build's end left to the test. */
+class ArchiveStepProbe final : public ExportArchiveStep
+{
+public:
+    bool isDemoSession() const override { return demo; }
+    void beginBuild(ExportViewController&) override { ++builds; }
+    float archiveProgress() const override { return progress; }
+    bool demo = false;
+    int builds = 0;
+    float progress = 0.0f;
+};
+
+class ScreenDelegate final : public ExportViewControllerDelegate
+{
+public:
+    void exportViewControllerDidCancelExport(ExportViewController&) override { ++cancels; }
+    void exportViewControllerDidFinishExport(ExportViewController&) override { ++finishes; }
+    int cancels = 0;
+    int finishes = 0;
+};
+
+class ExportScreen : public ::testing::Test
+{
+protected:
+    ExportScreen()
+    {
+        (void)scratch.file("tmp").createDirectory();
+        (void)scratch.file("Documents").createDirectory();
+        screen.setDelegate(&delegate);
+        for (int i = 0; i < 3; ++i)
+        {
+            host.transport->getSequence(i).length = 3840.0f;
+            host.transport->getSequence(i).tempo = 120.0f;
+        }
+        host.transport->setNumSequences(3);
+    }
+
+    void renderToTheEnd()
+    {
+        ASSERT_NE(screen.mixdown(), nullptr);
+        screen.mixdown()->waitForWriter();
+        screen.mixdown()->handleTimer();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    testsupport::ScratchFolder scratch{ "ivs-export" };
+    testsupport::RenderHost host;
+    ArchiveStepProbe step;
+    ScreenDelegate delegate;
+    ExportViewController screen{ host, { scratch.file("tmp"), scratch.file("Documents") }, step, "Orvane" };
+};
+
+TEST_F(ExportScreen, rendersShowsTheLengthThenTheDoneViewAndClosesOnOk)
+{
+    screen.setShouldUploadSession(false);
+    screen.doExport(ExportViewController::renderOnly);
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::rendering);
+    EXPECT_EQ(screen.statusText(), "Orvane.wav (0:12)");
+    EXPECT_EQ(screen.cancelTitle(), "CANCEL");
+    renderToTheEnd();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::done);
+    EXPECT_EQ(screen.doneText(), "Orvane.wav");
+    EXPECT_EQ(screen.savedFilepath(), scratch.file("Documents/Orvane.wav").getFullPathName());
+    EXPECT_TRUE(scratch.file("Documents/Orvane.wav").existsAsFile());
+    EXPECT_EQ(step.builds, 0);
+    screen.exportDoneOkTapped();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::closing);
+    EXPECT_EQ(delegate.finishes, 1);
+}
+
+TEST_F(ExportScreen, aShareBuildsTheArchiveWithMovingProgressThenWaitsForTheUpload)
+{
+    screen.doExport(ExportViewController::share);
+    renderToTheEnd();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::building);
+    EXPECT_EQ(screen.statusText(), "Building Orvane Session file");
+    EXPECT_EQ(step.builds, 1);
+
+    step.progress = 0.4f;
+    clock.advance(ExportViewController::zipPollSeconds);
+    EXPECT_FLOAT_EQ(screen.progress(), 0.4f);
+    step.progress = 1.0f;
+    clock.advance(ExportViewController::zipPollSeconds);
+    EXPECT_FLOAT_EQ(screen.progress(), 1.0f);
+
+    screen.isDoneZipping();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::done);
+    EXPECT_EQ(step.builds, 1) << "an archive already made is not built again";
+}
+
+TEST_F(ExportScreen, aFailedUploadShowsItsOwnStateAndMessage)
+{
+    struct Case
+    {
+        bool succeeded;
+        ExportViewController::State state;
+    };
+    for (const auto& c : { Case{ true, ExportViewController::State::done },
+                           Case{ false, ExportViewController::State::failed } })
+    {
+        ExportViewController other{
+            host, { scratch.file("tmp"), scratch.file("Documents") }, step, "Orvane"
+        };
+        other.setViewState(ExportViewController::State::uploading);
+        EXPECT_EQ(other.cancelTitle(), "DISMISS");
+        other.isDoneUploading(c.succeeded, "the store answered 403");
+        EXPECT_EQ(other.exportState(), c.state);
+        if (!c.succeeded)
+        {
+            EXPECT_EQ(other.statusText(), "The session could not be uploaded: the store answered 403");
+            EXPECT_EQ(other.cancelTitle(), "OK");
+        }
+    }
+}
+
+TEST_F(ExportScreen, aDemoOrNoUploadShowsTheDoneViewWithoutBuilding)
+{
+    step.demo = true;
+    screen.doExport(ExportViewController::share);
+    renderToTheEnd();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::done);
+    EXPECT_EQ(step.builds, 0);
+}
+
+TEST_F(ExportScreen, aCancelledRenderingClosesWithoutAFile)
+{
+    host.transport->getSequence(0).length = 480000.0f;
+    screen.doExport(ExportViewController::renderOnly);
+    screen.exportingCancelTapped();
+    EXPECT_EQ(delegate.cancels, 1);
+    renderToTheEnd();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::closing);
+    EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, true).size(), 0);
+}
+
+TEST_F(ExportScreen, anEmptySongSaysThereIsNothingToExport)
+{
+    host.transport->getSequence(0).length = 0.0f;
+    host.transport->setNumSequences(1);
+    screen.doExport(ExportViewController::renderOnly);
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::failed);
+    EXPECT_EQ(screen.statusText(), Mixdown::nothingToRenderText);
+    EXPECT_TRUE(host.outputRunning);
+}
+
+TEST_F(ExportScreen, aFailedCopyIsShownAsAFailureNotAsDone)
+{
+    ASSERT_TRUE(scratch.file("Documents").deleteRecursively());
+    ASSERT_TRUE(scratch.file("Documents").replaceWithText("not a folder"));
+    screen.doExport(ExportViewController::renderOnly);
+    renderToTheEnd();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::failed);
+    EXPECT_TRUE(screen.statusText().contains("copied"));
+}
+
+} // namespace
+} // namespace orvane
