@@ -55,6 +55,7 @@ void OrvaneAppViewController::clearSessionSurface()
 {
     mBar = nullptr;
     mMaster = nullptr;
+    mSynthesizer = nullptr;
     if (mSurface != nullptr)
         mSurface->clear();
 }
@@ -67,11 +68,16 @@ platform::ui::View* OrvaneAppViewController::sessionsButton() const
 
 void OrvaneAppViewController::findStartingMachines()
 {
-    // The synthesizer is looked up whenever it is needed: the user may take it off the table.
     mMaster = nullptr;
+    mSynthesizer = nullptr;
     for (const auto& panel : machines())
-        if (mMaster == nullptr && classNameOf(*panel) == masterOutputClassName)
+    {
+        const auto kind = classNameOf(*panel);
+        if (mMaster == nullptr && kind == masterOutputClassName)
             mMaster = static_cast<MasterOutputController*>(panel.get());
+        else if (mSynthesizer == nullptr && kind == startingMachines::synthesizerClassName)
+            mSynthesizer = static_cast<SynthesizerPanel*>(panel.get());
+    }
 }
 
 void OrvaneAppViewController::sessionDidLoad()
@@ -80,6 +86,12 @@ void OrvaneAppViewController::sessionDidLoad()
     wireMasterPresetButtons();
     if (mMaster != nullptr && audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+    if (mSynthesizer != nullptr)
+    {
+        mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
+        mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
+                                                                : juce::String(AudioOutput::noDeviceText));
+    }
     if (mBar != nullptr)
         view().bringSubviewToFront(mBar->view());
     zoomSurfaceIn(0);
@@ -90,7 +102,16 @@ void OrvaneAppViewController::openStartingSession()
     auto& store = sessionManager();
     store.setDelegate(this);
     SessionPtr session = store.lastSelectedSession();
-    if (session == nullptr && !store.getFactorySessions().empty())
+    if (session != nullptr)
+    {
+        clearSession();
+        (void)store.loadSession(session);
+        return;
+    }
+    // The user's songs wait in the song browser, which opens over this: none is made behind their back.
+    if (!store.getMySessions().empty())
+        return;
+    if (!store.getFactorySessions().empty())
         session = store.createSessionFromFactorySession(*store.getFactorySessions().front());
     if (session != nullptr)
     {
