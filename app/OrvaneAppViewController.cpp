@@ -1,5 +1,6 @@
 #include "app/OrvaneAppViewController.h"
 
+#include "app/EditorScreens.h"
 #include "app/OrvaneExport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
@@ -42,6 +43,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.screens.add(wistAboutScreen);
     program.screens.add(startingMachines::sequenceMenuScreen);
     program.screens.add(startingMachines::quantizeMenuScreen);
+    program.screens.add(editorScreens::editorScreen);
+    program.screens.add(editorScreens::editMenuScreen);
     program.screens.addArray(HostScreens::names());
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -409,6 +412,14 @@ bool OrvaneAppViewController::show(const juce::String& name)
     }
     if (mSurface == nullptr)
         return false;
+    if (name == editorScreens::editorScreen || name == editorScreens::editMenuScreen)
+    {
+        // As the player would: the synthesizer's screen, then its sequencer button.
+        if (!show(machineScreen))
+            return false;
+        platform::ui::Animator::finishAll();
+        return editorScreens::show(synthesizer(), name);
+    }
     if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
     {
         // On the synthesizer's own screen, where its sequence menu button is.

@@ -1,5 +1,6 @@
 #include "app/VorthelVSAppViewController.h"
 
+#include "app/EditorScreens.h"
 #include "app/HostAppPictures.h"
 #include "app/StartingMachines.h"
 #include "app/SynthesizerMachine.h"
@@ -377,8 +378,12 @@ ProgramDescription VorthelVSAppViewController::program()
     ProgramDescription program;
     program.name = platform::bundleName;
     program.command = "ivorthelvs";
-    program.screens = { "about", "settings", startingMachines::sequenceMenuScreen,
-                        startingMachines::quantizeMenuScreen };
+    program.screens = { "about",
+                        "settings",
+                        startingMachines::sequenceMenuScreen,
+                        startingMachines::quantizeMenuScreen,
+                        editorScreens::editorScreen,
+                        editorScreens::editMenuScreen };
     program.extraUsage = "[--metronome]";
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
@@ -395,6 +400,8 @@ juce::String VorthelVSAppViewController::presetShown() const
 
 bool VorthelVSAppViewController::show(const juce::String& name)
 {
+    if (name == editorScreens::editorScreen || name == editorScreens::editMenuScreen)
+        return editorScreens::show(mController, name);
     if (name == "settings")
     {
         auto* button = mController != nullptr ? mController->sessionSettingsButton() : nullptr;

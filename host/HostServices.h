@@ -14,6 +14,7 @@ class View;
 namespace orvane
 {
 
+class MachineViewController;
 class OVMachinePortView;
 class OVMachineView;
 
@@ -82,6 +83,10 @@ public:
     virtual void route() {}
     /** The surface's routing or swipe mode changed: the buttons show it. */
     virtual void updateButtonStates(bool /*animated*/) {}
+    /** The piano roll opened on the machine's loop, or closed: the bar shows its piano-roll mode or leaves
+     * it. */
+    virtual void setSequencer(MachineViewController* /*machine*/) {}
+    virtual void removeSequencer() {}
 };
 
 class NullTransportBarLink final : public TransportBarLink

@@ -275,6 +275,7 @@ public:
             surface = &nullSurface;
     }
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
+    TransportBarLink& transportBarLink() const { return *transportBar; }
     /** The overlay while learn mode shows one; nullptr otherwise. */
     void setMidiLearnOverlay(MidiLearnOverlay* overlay) { learnOverlay = overlay; }
     /** The sequencer view while one is open over the root view; nullptr otherwise. */

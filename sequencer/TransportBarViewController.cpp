@@ -400,7 +400,13 @@ void TransportBarViewController::updateSessionButton()
         button.addSubview(*mSequencerDeviceIcon);
         barTargets.push_back(button.addTarget(
             // The piano roll closes itself through its panel; here the bar leaves its mode.
-            [this](Control&, Control::Event) { removeSequencer(); }, Control::touchUpInside));
+            [this](Control&, Control::Event)
+            {
+                if (auto* root = orvane(); root != nullptr && root->sequencerController() != nullptr)
+                    root->sequencerController()->done();
+                removeSequencer();
+            },
+            Control::touchUpInside));
         return;
     }
     if (mIsZoomed)

@@ -98,8 +98,8 @@ public:
 
     // Piano roll and screenshot -------------------------------------------------------------------------
     /** An open piano roll: the session button shows its machine's icon and the guide button shows. */
-    void setSequencer(MachineViewController* machine);
-    void removeSequencer();
+    void setSequencer(MachineViewController* machine) override;
+    void removeSequencer() override;
     void beginScreenshot();
     void endScreenshot();
 

@@ -383,6 +383,16 @@ void Sequencer::selectViews(const std::vector<SequencerEventView*>& views)
         selection->selectView(*v);
 }
 
+SelectionView& Sequencer::createSelection()
+{
+    if (selection == nullptr)
+    {
+        selection = std::make_unique<SelectionView>(juce::Rectangle<float>());
+        selection->setGridValue(gridOrZero());
+    }
+    return *selection;
+}
+
 void Sequencer::clearSelection()
 {
     selection.reset();
@@ -444,9 +454,14 @@ void Sequencer::paint(juce::Graphics& g) const
             g.setColour(row.colour);
             g.fillRect(contentToSurface(row.frame).withHeight(1.0f));
         }
+    // Only the notes in the area being drawn: a long loop holds thousands more off screen. The margin takes
+    // in the caps drawn just outside a note.
+    const auto drawn = g.getClipBounds().toFloat().expanded(noteCapMargin);
     for (const auto* v : contentViews)
     {
         const auto r = contentToSurface(v->getFrame());
+        if (!r.intersects(drawn))
+            continue;
         const juce::Graphics::ScopedSaveState state(g);
         g.setOrigin(r.getPosition().toInt());
         v->paint(g, widthScale);

@@ -51,6 +51,8 @@ public:
     /** A recorded note starts growing once the play head is this many ticks past its start. */
     static constexpr float growAfterTicks = 32.0f;
     static constexpr float rowLineWidth = 61440.0f;
+    /** How far a note's drawing may reach outside its frame, in pixels. */
+    static constexpr float noteCapMargin = 8.0f;
 
     explicit Sequencer(juce::Rectangle<float> frame);
     ~Sequencer() override;
@@ -162,6 +164,8 @@ public:
     // Selection
     /** Selects the views, making the bracket around them when there is none. */
     void selectViews(const std::vector<SequencerEventView*>& views);
+    /** The bracket, made empty with a zero frame when there is none. */
+    SelectionView& createSelection();
     void clearSelection();
     void encloseSelectedEvents();
     /** The bracket follows notes moved by rows and ticks. */

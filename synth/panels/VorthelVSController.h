@@ -38,6 +38,8 @@ class vrtxPresetManager;
 namespace orvane
 {
 
+class SequencerViewController;
+
 class CenteringRubControl;
 class IndicatorKnob;
 class LinkOpener;
@@ -302,6 +304,10 @@ public:
         int begin = 0, end = 0, lowest = 0, highest = 0;
     };
     const SequencerRequest& lastSequencerRequest() const;
+    /** The piano-roll editor the sequencer button opened, while it is open. */
+    SequencerViewController* sequencerEditor() const;
+    /** The open editor follows the machine's loop switches and recordings. */
+    void sequenceChanged(int sequenceIndex) override;
 
     // MIDI-learn markers of the panel's own controls.
     /** The master-volume and bend-range knobs always; glide and unison detune while the extra controls show.
@@ -383,6 +389,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void engineRecordedEvent() override;
 
 private:
     // Engine side (VorthelVSController.cpp).

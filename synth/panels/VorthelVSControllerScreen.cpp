@@ -9,7 +9,10 @@
 #include "host/StartMidiLearnDelegate.h"
 #include "host/StartMidiLearnViewController.h"
 #include "host/UseInOrvaneViewController.h"
+#include "host/orvaneViewController.h"
 #include "platform/BundleInfo.h"
+#include "sequencer/QuantizeMenuController.h"
+#include "sequencer/pianoroll/SequencerViewController.h"
 #include "synth/panels/MainPanelLayout.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
@@ -259,6 +262,9 @@ struct VorthelVSController::Screen
     Button* hiddenControlsButton = nullptr;
     Button* midiLearnButton = nullptr;
     SequencerRequest sequencerRequest;
+    /** The open piano roll, and the last closed one, kept until the next opens: it lets go of itself only
+        when its closing animation has finished. */
+    std::unique_ptr<SequencerViewController> sequencer, closedSequencer;
 };
 
 void VorthelVSController::ScreenDeleter::operator()(Screen* doomed) const
@@ -1125,6 +1131,47 @@ void VorthelVSController::sequencerPressed(Button& /*sender*/)
     request.end = request.begin + 24;
     request.lowest = 24;
     request.highest = 97;
+
+    if (screen->sequencer != nullptr || audioProcessor() == nullptr)
+        return;
+    auto* history = orvane() != nullptr ? &orvane()->history() : nullptr;
+    screen->sequencer = std::make_unique<SequencerViewController>(copyManager(), history);
+    // The grid button offers the quantize menu, driving the editor.
+    screen->sequencer->gridMenuFactory =
+        [](SequenceProtocol& editor) -> std::unique_ptr<platform::ui::ViewController>
+    {
+        auto menu = std::make_unique<QuantizeMenuController>();
+        menu->setDelegate(&editor);
+        return menu;
+    };
+    screen->sequencer->onClosed = [this]
+    {
+        if (screen != nullptr)
+            screen->closedSequencer = std::move(screen->sequencer);
+    };
+    std::vector<juce::String> titles(request.titles.begin(), request.titles.end());
+    screen->sequencer->edit(*this, "untitled", std::move(titles), request.begin, request.end, request.lowest,
+                            request.highest);
+}
+
+SequencerViewController* VorthelVSController::sequencerEditor() const
+{
+    return screen != nullptr && screen->sequencer != nullptr && screen->sequencer->isOpen()
+               ? screen->sequencer.get()
+               : nullptr;
+}
+
+void VorthelVSController::sequenceChanged(int sequenceIndex)
+{
+    MachineViewController::sequenceChanged(sequenceIndex);
+    if (auto* editor = sequencerEditor())
+        editor->sequenceChanged(sequenceIndex);
+}
+
+void VorthelVSController::engineRecordedEvent()
+{
+    if (auto* editor = sequencerEditor())
+        editor->newEvent();
 }
 
 // MIDI-learn markers ----------------------------------------------------------------------------------------

@@ -8,8 +8,12 @@ using platform::ui::TouchSet;
 void GrabGestureRecognizer::touchesBegan(const TouchSet& touches)
 {
     LongPressRecognizer::touchesBegan(touches);
-    if (!touches.empty())
-        latest = touches.back();
+    if (touches.empty())
+        return;
+    latest = touches.back();
+    // A finger landing during a held press is news to the holder: it may add what lies under it.
+    if (state() == State::began || state() == State::changed)
+        setState(State::changed);
 }
 
 void GrabGestureRecognizer::touchesMoved(const TouchSet& touches)

@@ -2,6 +2,7 @@
 
 #include "PanelInWindow.h"
 #include "host/MidiLearnMarker.h"
+#include "sequencer/pianoroll/SequencerViewController.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 #include "synth/panels/VorthelVSMainPanel.h"
@@ -654,6 +655,31 @@ TEST_F(Screen, TheSequencerGetsSeventyThreeRowTitlesAndTheKeysShown)
     EXPECT_EQ(request.end, 72);
     EXPECT_EQ(request.lowest, 24);
     EXPECT_EQ(request.highest, 97);
+}
+
+TEST_F(Screen, TheSequencerButtonOpensTheEditorOnTheCurrentLoopAndItFollowsLoopSwitches)
+{
+    panel->sequencerPressed(*panel->pageButton(1));
+    auto* editor = panel->sequencerEditor();
+    ASSERT_NE(editor, nullptr);
+    auto& surface = editor->getSequencer();
+    EXPECT_EQ(surface.getRowMin(), 24.0f);
+    EXPECT_EQ(surface.getRowMax(), 97.0f);
+    EXPECT_NEAR(surface.getRowBegin(), 48.0f, 0.02f);
+    EXPECT_NEAR(surface.getRowEnd(), 72.0f, 0.02f);
+    ASSERT_EQ(editor->getLeftColumn().getTitles().size(), 73u);
+    EXPECT_EQ(editor->getLeftColumn().getTitles()[24], "C  2");
+    EXPECT_EQ(editor->getSequenceIndex(), 0);
+
+    panel->sequenceChanged(3);
+    EXPECT_EQ(editor->getSequenceIndex(), 3);
+    // A second press while it is open opens no second editor.
+    panel->sequencerPressed(*panel->pageButton(1));
+    EXPECT_EQ(panel->sequencerEditor(), editor);
+
+    editor->done();
+    clock.advance(1.0);
+    EXPECT_EQ(panel->sequencerEditor(), nullptr);
 }
 
 TEST_F(Screen, ThePanelGoesWithItsPopoversOpenAndAFadeRunning)
