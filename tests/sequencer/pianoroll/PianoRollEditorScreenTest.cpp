@@ -237,7 +237,7 @@ TEST(PianoRollEditorScreen, NoGridAndTheDeepestZoomKeepEveryValueFinite)
 TEST(PianoRollEditorScreen, EditsGoToThePanelsUndoAndAnUndoRefreshesTheSurface)
 {
     EditorScreenRig rig({ { 60, 0, 240 }, { 64, 480, 720 } });
-    auto& editor = rig.open();
+    (void)rig.open();
     auto& view = rig.surfaceView();
     view.createSelection();
     rig.surface().getSelection()->selectView(*rig.surface().getSequencerEventViews().back());
