@@ -55,7 +55,6 @@ void OrvaneAppViewController::clearSessionSurface()
 {
     mBar = nullptr;
     mMaster = nullptr;
-    mSynthesizer = nullptr;
     if (mSurface != nullptr)
         mSurface->clear();
 }
@@ -68,16 +67,11 @@ platform::ui::View* OrvaneAppViewController::sessionsButton() const
 
 void OrvaneAppViewController::findStartingMachines()
 {
+    // The synthesizer is looked up whenever it is needed: the user may take it off the table.
     mMaster = nullptr;
-    mSynthesizer = nullptr;
     for (const auto& panel : machines())
-    {
-        const auto kind = classNameOf(*panel);
-        if (mMaster == nullptr && kind == masterOutputClassName)
+        if (mMaster == nullptr && classNameOf(*panel) == masterOutputClassName)
             mMaster = static_cast<MasterOutputController*>(panel.get());
-        else if (mSynthesizer == nullptr && kind == startingMachines::synthesizerClassName)
-            mSynthesizer = static_cast<SynthesizerPanel*>(panel.get());
-    }
 }
 
 void OrvaneAppViewController::sessionDidLoad()
@@ -86,12 +80,6 @@ void OrvaneAppViewController::sessionDidLoad()
     wireMasterPresetButtons();
     if (mMaster != nullptr && audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
-    if (mSynthesizer != nullptr)
-    {
-        mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
-        mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
-                                                                : juce::String(AudioOutput::noDeviceText));
-    }
     if (mBar != nullptr)
         view().bringSubviewToFront(mBar->view());
     zoomSurfaceIn(0);

@@ -1,6 +1,7 @@
 #include "app/OrvaneAppViewController.h"
 
 #include "app/EditorScreens.h"
+#include "app/InterAppMachine.h"
 #include "app/OrvaneExport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
@@ -9,6 +10,7 @@
 #include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiManager.h"
+#include "host/OVDeviceData.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
@@ -87,6 +89,29 @@ OrvaneAppViewController::~OrvaneAppViewController()
 
 std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juce::String& className)
 {
+    // Another program of the server, while the server lists it.
+    if (InterAppMachineController::isInterAppClass(className))
+    {
+        const auto client = InterAppMachineController::clientOf(className);
+        auto& registry = interAppRegistry();
+        if (!registry.isAvailable())
+            return std::nullopt;
+        const auto programs = registry.components(hostClientName());
+        const auto found =
+            std::find_if(programs.begin(), programs.end(),
+                         [&client](const RemoteAU& program) { return program._comp == client; });
+        if (found == programs.end())
+            return std::nullopt;
+        return MachineClass{ className, [this, program = *found](int bufferSize)
+                             {
+                                 auto status = InterAppNodeRegistry::Status::failed;
+                                 auto unit =
+                                     interAppRegistry().createInstance(program, hostClientName(), status);
+                                 return MachineClass::Parts{ std::make_unique<InterAppMachineController>(
+                                                                 bufferSize, program, std::move(unit)),
+                                                             std::make_unique<InterAppMachine>(bufferSize) };
+                             } };
+    }
     // Only what the catalogue lists can be made, and only the kinds this program has.
     if (devices.deviceDataForClassName(className) == nullptr)
         return std::nullopt;
@@ -100,10 +125,57 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
     if (className == startingMachines::synthesizerClassName)
         return startingMachines::synthesizerClass(
             [this](int bufferSize)
-            { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); });
+            {
+                // Whichever synthesizer is on the table plays the keyboard's notes.
+                auto panel = std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread);
+                panel->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
+                panel->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
+                                                                 : juce::String(AudioOutput::noDeviceText));
+                return panel;
+            });
     if (className == CellSequenceController::className)
         return CellSequenceController::machineClass();
     return std::nullopt;
+}
+
+InterAppNodeRegistry& OrvaneAppViewController::interAppRegistry()
+{
+    if (mInterApp == nullptr)
+        mInterApp = std::make_unique<InterAppNodeRegistry>(mainThread, [] {});
+    return *mInterApp;
+}
+
+juce::String OrvaneAppViewController::hostClientName() const
+{
+    return audioOutput != nullptr ? audioOutput->getDeviceName() : program().name;
+}
+
+OVDeviceManager::RecordList OrvaneAppViewController::interAppDevices()
+{
+    OVDeviceManager::RecordList records;
+    auto& registry = interAppRegistry();
+    if (!registry.isAvailable())
+        return records;
+    using Keys = OVDeviceData::Keys;
+    for (const auto& program : registry.components(hostClientName()))
+    {
+        auto* dict = new juce::DynamicObject();
+        dict->setProperty(Keys::deviceName, program._name);
+        dict->setProperty(Keys::description, "JACK program");
+        dict->setProperty(Keys::deviceClass, InterAppMachineController::classNameFor(program._comp));
+        dict->setProperty(Keys::deviceType, OVDeviceManager::interAppAudioCategory);
+        dict->setProperty(Keys::iconName, "device-icon-" + program._comp);
+        dict->setProperty(Keys::isOrvaneReady, true);
+        records.push_back(std::make_shared<OVDeviceData>(juce::var(dict)));
+    }
+    return records;
+}
+
+SynthesizerPanel* OrvaneAppViewController::synthesizer() const
+{
+    const auto names = machineClassNames();
+    const int index = names.indexOf(startingMachines::synthesizerClassName);
+    return index >= 0 ? dynamic_cast<SynthesizerPanel*>(machines()[size_t(index)].get()) : nullptr;
 }
 
 void OrvaneAppViewController::loadView()
@@ -122,6 +194,10 @@ void OrvaneAppViewController::viewDidLoad()
         if (mSongBrowser != nullptr)
             mSongBrowser->showSongBrowser();
     };
+    // Other programs placed on the surface come in at the host's inputs: they are there from the start, so
+    // that placing one never remakes the output and drops the wires other programs have to it.
+    if (outputAttached && !audioOutput->hasInput())
+        audioOutput->createInput();
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
@@ -166,23 +242,19 @@ void OrvaneAppViewController::buildStartingMachines()
     if (audioOutput != nullptr)
         mScreens->startPushes();
 
+    SynthesizerPanel* synth = nullptr;
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
-        auto& synth = static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
-        mSynthesizer = &synth;
-        mSynthesizer->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
-        mSynthesizer->setAudioDeviceText(audioOutput != nullptr ? audioOutput->describeDevice()
-                                                                : juce::String(AudioOutput::noDeviceText));
-        mSynthesizer->view();
-        if (auto* machine = mSynthesizer->machineView())
+        synth = &static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
+        synth->view();
+        if (auto* machine = synth->machineView())
             mSurface->placeMachine(*machine);
-        mSynthesizer->doInitialize();
+        synth->doInitialize();
     }
     mSurface->placeMachine(mMaster->machineView());
     // Placed first, so the cable is laid out between jacks that stand where they will stay.
-    if (mSynthesizer != nullptr)
-        connectSource(*mSynthesizer, startingMachines::synthesizerOutput, *mMaster,
-                      startingMachines::masterInput);
+    if (synth != nullptr)
+        connectSource(*synth, startingMachines::synthesizerOutput, *mMaster, startingMachines::masterInput);
 
     auto& bar = mBar->view();
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
@@ -209,7 +281,8 @@ void OrvaneAppViewController::newDevice()
     {
         devicePickerPictures::registerPictures(platform::ui::ImageLibrary::shared());
         mDeviceStore = DeviceStoreController::deviceStoreControllerInPopover(
-            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); });
+            *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); },
+            [this] { return interAppDevices(); });
     }
     mDeviceStore.navigation->popToRoot(false);
     auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
@@ -300,11 +373,12 @@ void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const j
     orvaneViewController::didReceiveMidi(message, sourceName);
     // Notes and wheels play the synthesizer, as they do in the stand-alone program; learned controls reach
     // machines through the hub's bindings.
-    if (mSynthesizer == nullptr)
+    auto* synth = synthesizer();
+    if (synth == nullptr)
         return;
-    mSynthesizer->flashMidiLED();
+    synth->flashMidiLED();
     if (VorthelVSAppViewController::passesToPanel(message))
-        mSynthesizer->noteMidiReceived(message);
+        synth->noteMidiReceived(message);
 }
 
 void OrvaneAppViewController::interAppMidiReceived(const MidiMessage& message)
@@ -319,7 +393,8 @@ float OrvaneAppViewController::masterLevel() const
 
 juce::String OrvaneAppViewController::presetShown() const
 {
-    auto* label = mSynthesizer != nullptr ? mSynthesizer->presetLabel() : nullptr;
+    auto* synth = synthesizer();
+    auto* label = synth != nullptr ? synth->presetLabel() : nullptr;
     return label != nullptr ? label->text() : juce::String();
 }
 
@@ -330,7 +405,7 @@ bool OrvaneAppViewController::startMetronome()
 
 bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks, int maxBlocks)
 {
-    return startingMachines::renderUntilPresetShown(*this, mSynthesizer, betweenBlocks, maxBlocks);
+    return startingMachines::renderUntilPresetShown(*this, synthesizer(), betweenBlocks, maxBlocks);
 }
 
 void OrvaneAppViewController::renderSong(int type, bool singleSequence)
@@ -423,12 +498,13 @@ bool OrvaneAppViewController::show(const juce::String& name)
     if (name == startingMachines::sequenceMenuScreen || name == startingMachines::quantizeMenuScreen)
     {
         // On the synthesizer's own screen, where its sequence menu button is.
-        return show(machineScreen) &&
-               startingMachines::openSequenceMenu(mSynthesizer, name == startingMachines::quantizeMenuScreen);
+        return show(machineScreen) && startingMachines::openSequenceMenu(
+                                          synthesizer(), name == startingMachines::quantizeMenuScreen);
     }
     if (name == machineScreen)
     {
-        const auto* machine = mSynthesizer != nullptr ? mSynthesizer->machineView() : nullptr;
+        const auto* synth = synthesizer();
+        const auto* machine = synth != nullptr ? synth->machineView() : nullptr;
         const int position = machine != nullptr ? machine->surfacePosition() : -1;
         if (position < 0)
             return false;

@@ -3,6 +3,8 @@
 #include "app/ProgramRoot.h"
 #include "app/StartingMachines.h"
 #include "engine/io/AudioOutputDelegate.h"
+#include "host/InterAppNodeRegistry.h"
+#include "host/OVDeviceManager.h"
 #include "host/orvaneViewController.h"
 #include "surface/DeviceStoreController.h"
 #include "surface/DeviceStoreControllerDelegate.h"
@@ -87,7 +89,9 @@ public:
         loaded. */
     OVSurfaceView* surfaceView() const { return mSurface.get(); }
     TransportBarViewController* transportBar() const { return mBar; }
-    SynthesizerPanel* synthesizer() const { return mSynthesizer; }
+    /** The synthesizer on the table (it may be taken off, and come back as another panel); null when none is.
+     */
+    SynthesizerPanel* synthesizer() const;
     MasterOutputController* masterOutput() const { return mMaster; }
     /** The preset popovers, the welcome screen, the guide and pushed messages. */
     HostScreens* screens() const { return mScreens.get(); }
@@ -135,6 +139,10 @@ public:
     void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
     void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
 
+    /** The other programs of the JACK server as the picker's inter-app devices, each made as a machine of the
+        class InterAppMachineController names; none without a server. */
+    OVDeviceManager::RecordList interAppDevices();
+
     /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
@@ -175,7 +183,6 @@ private:
     std::unique_ptr<OVSurfaceView> mSurface;
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
-    SynthesizerPanel* mSynthesizer = nullptr;
     std::unique_ptr<HostScreens> mScreens;
     DeviceStoreController::InPopover mDeviceStore;
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
@@ -187,6 +194,11 @@ private:
     /** Goes before the machines, which a rendering still running is stopped on. */
     std::unique_ptr<OrvaneExport> mExport;
     std::function<void(const juce::String&)> statusReporter;
+    /** The registry of the server's programs, opened when first asked. */
+    InterAppNodeRegistry& interAppRegistry();
+    /** The host's own JACK client, which the programs are wired to. */
+    juce::String hostClientName() const;
+    std::unique_ptr<InterAppNodeRegistry> mInterApp;
 };
 
 } // namespace orvane

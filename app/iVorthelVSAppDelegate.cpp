@@ -265,6 +265,8 @@ void iVorthelVSAppDelegate::playTouchScript()
     touchPlayer = std::make_unique<platform::ui::TouchScriptPlayer>(
         std::move(script), mWindow->rootContent().touchDispatcher(),
         [this] { status("touch script finished"); });
+    touchPlayer->setFailureObserver([this](const juce::String& why)
+                                    { std::cerr << statusPrefix << "touch script: " << why << std::endl; });
     // On the system's monotonic clock, which JACK's times also count, so a recording can be laid against
     // the touches.
     touchPlayer->setDispatchObserver(

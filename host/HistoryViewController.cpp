@@ -112,6 +112,7 @@ void HistoryViewController::configure(BlackTableViewCell& cell, int row)
     cell.textLabel().setText(entry != nullptr ? entry->displayName() : juce::String());
     cell.setCellPositionTypeForRow(row, history.getItemCount());
     cell.setDelegate(this);
+    cell.setComponentID("history-row-" + juce::String(row)); // a name touch scripts find the row by
     recolour(cell, row);
 }
 

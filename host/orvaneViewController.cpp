@@ -15,6 +15,8 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/NotificationCenter.h"
 
+#include <array>
+
 namespace orvane
 {
 
@@ -157,49 +159,78 @@ OVMachinePortView* viewOf(MachineViewController& panel, const MachinePort& port)
 }
 } // namespace
 
-bool orvaneViewController::wire(const Route& route, bool connect)
+orvaneViewController::Wiring orvaneViewController::wire(const Route& route, bool connect)
 {
     const auto sendingNode = route.sender->nodeForPort(route.from.portNumber);
     const auto receivingNode = route.receiver->nodeForPort(route.to.portNumber);
     if (sendingNode == nullptr || receivingNode == nullptr)
-        return false;
+        return Wiring::refused;
 
     auto* sendingProcessor = route.sender->audioProcessor();
     auto* receivingProcessor = route.receiver->audioProcessor();
     const int sendingChannel = MachineViewController::leftChannelForPort(route.from.portNumber);
     const int receivingChannel = MachineViewController::leftChannelForPort(route.to.portNumber);
+    const auto connectionAt = [&](int offset)
+    {
+        return connectionOf(sendingNode->nodeID, sendingChannel + offset, receivingNode->nodeID,
+                            receivingChannel + offset);
+    };
+    const auto mark = [&](int offset, bool connected)
+    {
+        if (sendingProcessor != nullptr)
+            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, connected);
+        if (receivingProcessor != nullptr)
+            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, connected);
+    };
 
+    if (!connect)
+    {
+        for (int offset = 0; offset < 2; ++offset)
+        {
+            graph().removeConnection(connectionAt(offset));
+            mark(offset, false);
+        }
+        return Wiring::changed;
+    }
+
+    // Both pairs or neither: a pair the graph refuses (a channel the processor lacks) takes back the other.
     bool changed = false;
+    std::array<bool, 2> added{};
     for (int offset = 0; offset < 2; ++offset)
     {
-        const auto connection = connectionOf(sendingNode->nodeID, sendingChannel + offset,
-                                             receivingNode->nodeID, receivingChannel + offset);
-        // Idempotent: a pair already there (or already gone) is left alone.
-        changed = connect ? !graph().isConnected(connection) : true;
+        const auto connection = connectionAt(offset);
+        // Idempotent: a pair already there is left alone.
+        changed = !graph().isConnected(connection);
         if (!changed)
             continue;
-        if (connect)
-            graph().addConnection(connection);
-        else
-            graph().removeConnection(connection);
-        if (sendingProcessor != nullptr)
-            sendingProcessor->setChannelConnected(sendingSide, sendingChannel + offset, connect);
-        if (receivingProcessor != nullptr)
-            receivingProcessor->setChannelConnected(receivingSide, receivingChannel + offset, connect);
+        if (!graph().addConnection(connection))
+        {
+            for (int made = 0; made < offset; ++made)
+                if (added[size_t(made)])
+                {
+                    graph().removeConnection(connectionAt(made));
+                    mark(made, false);
+                }
+            return Wiring::refused;
+        }
+        added[size_t(offset)] = true;
+        mark(offset, true);
     }
     // Whether the right pair changed: the cable is drawn once, when that pair is new.
-    return changed;
+    return changed ? Wiring::changed : Wiring::unchanged;
 }
 
-void orvaneViewController::connect(const Route& route)
+bool orvaneViewController::connect(const Route& route)
 {
-    if (wire(route, true) && route.fromView != nullptr && route.toView != nullptr)
+    const auto wiring = wire(route, true);
+    if (wiring == Wiring::changed && route.fromView != nullptr && route.toView != nullptr)
         surface->addRoute(*route.fromView, *route.toView);
+    return wiring != Wiring::refused;
 }
 
 void orvaneViewController::disconnect(const Route& route)
 {
-    if (wire(route, false) && route.fromView != nullptr && route.toView != nullptr)
+    if (wire(route, false) == Wiring::changed && route.fromView != nullptr && route.toView != nullptr)
         surface->removeRoute(*route.fromView, *route.toView);
 }
 
@@ -250,7 +281,8 @@ void orvaneViewController::connectPorts(OVMachinePortView& output, OVMachinePort
     auto* receiver = panelOf(input);
     if (sender == nullptr || receiver == nullptr)
         return;
-    connectSource(*sender, output, *receiver, input);
+    if (!connect(orient(*sender, portOf(output), &output, *receiver, portOf(input), &input)))
+        return;
     // The jacks know their partner, so that automatic cabling sees which are free.
     output.setConnectedTo(&input);
     input.setConnectedTo(&output);

@@ -402,9 +402,18 @@ private:
     };
     static Route orient(MachineViewController& a, const MachinePort& portA, OVMachinePortView* viewA,
                         MachineViewController& b, const MachinePort& portB, OVMachinePortView* viewB);
-    /** Adds or removes both channel pairs; true when the right pair changed. */
-    bool wire(const Route& route, bool connect);
-    void connect(const Route& route);
+    /** What wiring a route did: the right pair is new (or gone), was there already, or the graph refused it
+        (then nothing changed). */
+    enum class Wiring
+    {
+        changed,
+        unchanged,
+        refused
+    };
+    /** Adds or removes both channel pairs. */
+    Wiring wire(const Route& route, bool connect);
+    /** Draws the cable of a new pair; false when the graph refused the route. */
+    bool connect(const Route& route);
     void disconnect(const Route& route);
 
     OVDeviceManager& catalogue;

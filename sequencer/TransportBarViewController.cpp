@@ -104,6 +104,11 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
 {
     setBackgroundColour(barColour);
     const bool cells = mode == TransportBarViewController::loopCellMode;
+    // Names touch scripts find the buttons by.
+    sessions.setComponentID("bar-sessions");
+    history.setComponentID("bar-history");
+    createDevice.setComponentID("bar-new-device");
+    route.setComponentID("bar-route");
 
     sessions.setFrame(buttonAt(8.0f, wideWidth));
     play.setFrame(buttonAt(128.0f, transportWidth));
@@ -168,6 +173,7 @@ TransportBarViewController::TransportBarViewController(int bufferSize,
 {
     mTrashView.setBackgroundColour(juce::Colour(0xff3a1512));
     mTrashView.setHidden(true);
+    mTrashIconImage.setComponentID("bar-trash"); // a name touch scripts find it by
     mTrashIconImage.setImage(picture("transport-trash-icon"));
     mTrashIconImage.setFrame({ 0.0f, 0.0f, 48.0f, 48.0f });
     mTrashIconImage.setHidden(true);

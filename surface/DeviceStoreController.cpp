@@ -231,7 +231,10 @@ platform::ui::TableViewCell& DeviceStoreController::cellForRow(platform::ui::Tab
 {
     auto& cell = dynamic_cast<DeviceStoreTableViewCell&>(
         table.dequeueReusableCell(DeviceStoreTableViewCell::identifier));
-    cell.setDeviceData(recordAt(path.section, path.row));
+    const auto record = recordAt(path.section, path.row);
+    cell.setDeviceData(record);
+    // A name touch scripts find the row by.
+    cell.setComponentID(record != nullptr ? "device-" + record->deviceClass() : juce::String());
     cell.refreshView();
     if (cell.getProperties()["draggable"].isVoid())
     {

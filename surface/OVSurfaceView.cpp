@@ -40,6 +40,29 @@ bool isLoadingView(const OVMachineView& machine)
     return dynamic_cast<const OVMachineLoadingView*>(&machine) != nullptr;
 }
 
+/** Names a placed machine and its jacks after its class ("machine-Class", "machine-Class-out-0"), so a touch
+    script can find them wherever they stand. The class is the one the root made it as. */
+void nameForScripts(OVMachineView& machine, const orvaneViewController* root)
+{
+    const auto* panel = machine.controller();
+    if (panel == nullptr || isLoadingView(machine))
+        return;
+    auto className = panel->machineClassName();
+    if (root != nullptr)
+    {
+        const auto& panels = root->machines();
+        const auto found = std::find_if(panels.begin(), panels.end(),
+                                        [panel](const auto& each) { return each.get() == panel; });
+        if (found != panels.end())
+            className = root->machineClassNames()[int(std::distance(panels.begin(), found))];
+    }
+    const auto name = "machine-" + className;
+    machine.setComponentID(name);
+    for (auto* port : machine.ports())
+        port->setComponentID(name + (port->type() == OVMachinePortView::output ? "-out-" : "-in-") +
+                             juce::String(port->portNumber()));
+}
+
 } // namespace
 
 OVSurfaceView::OVSurfaceView()
@@ -74,6 +97,7 @@ void OVSurfaceView::setUp()
     {
         ownedScreens.push_back(std::make_unique<OVScreenView>(getRectForScreenAtIndex(i), i, *this));
         screenList.push_back(ownedScreens.back().get());
+        screenList.back()->setComponentID("screen-" + juce::String(i)); // a name touch scripts find it by
         addSubview(*screenList.back());
     }
     mVerticalGutters = SurfaceGeometry::surfaceVerticalGutters();
@@ -154,6 +178,7 @@ int OVSurfaceView::placeMachine(OVMachineView& machine)
         if (position >= 0)
         {
             screen->addDevice(machine, position, false);
+            nameForScripts(machine, mOrvane);
             return position;
         }
     }
@@ -165,6 +190,7 @@ bool OVSurfaceView::placeMachine(OVMachineView& machine, int position)
     if (position < 0 || position >= SurfaceGeometry::positionCount)
         return false;
     getScreenAtSurfacePosition(position).addDevice(machine, position, false);
+    nameForScripts(machine, mOrvane);
     return true;
 }
 

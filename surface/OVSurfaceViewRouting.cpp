@@ -192,10 +192,10 @@ void OVSurfaceView::machineDoneDraggingPort(OVMachineView&, OVMachinePortView& p
             if (mOrvane != nullptr && sourcePanel != nullptr && destinationPanel != nullptr &&
                 mayConnect(source, destination))
             {
-                source.setConnectedTo(&destination);
-                destination.setConnectedTo(&source);
-                mOrvane->connectSource(*sourcePanel, source, *destinationPanel, destination);
-                pushConnectionRecord(true, source, destination);
+                mOrvane->connectPorts(source, destination);
+                // A connection the graph refuses (a node feeding itself) leaves no cable and nothing to undo.
+                if (source.connectedTo() == &destination)
+                    pushConnectionRecord(true, source, destination);
             }
         }
     }

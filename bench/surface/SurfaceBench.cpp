@@ -1,6 +1,11 @@
+#include "engine/MachineAudioProcessor.h"
+#include "host/MachineViewController.h"
 #include "host/MachineViewPictures.h"
+#include "host/OVDeviceManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
+#include "host/orvaneViewController.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
@@ -10,7 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -143,5 +152,173 @@ void zoomedOutFrame(benchmark::State& state)
         benchmark::DoNotOptimize(busy.surface->snapshot(scale));
 }
 BENCHMARK(zoomedOutFrame)->Unit(benchmark::kMillisecond);
+
+/** Twelve machines dragged, one after another, from their quarter across the zoomed-out surface and dropped
+    back where they were: what the main thread does per finger move (the machine's frame and the surface's
+    trash check), the drop's cable layout included. */
+void dragAMachineAcrossTheSurface(benchmark::State& state)
+{
+    BusySurface busy;
+    busy.wireAll();
+    busy.surface->setIsZoomedOut(true);
+    constexpr int moves = 60;
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        auto& machine = *busy.machines[next++ % busy.machines.size()];
+        busy.surface->machineWillBeginDragging(machine);
+        const auto start = machine.frame();
+        for (int i = 1; i <= moves; ++i)
+        {
+            // Out across three screens and back.
+            const float along = float(i <= moves / 2 ? i : moves - i) / float(moves / 2);
+            machine.setFrame(start.translated(along * 2.0f * SurfaceGeometry::screenWidth, along * 300.0f));
+            busy.surface->machineDidDrag(machine);
+        }
+        benchmark::DoNotOptimize(busy.surface->dropMachine(machine));
+        platform::ui::Animator::finishAll();
+    }
+    state.SetItemsProcessed(state.iterations() * moves);
+    state.counters["per move"] = benchmark::Counter(
+        double(state.iterations() * moves), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(dragAMachineAcrossTheSurface)->Unit(benchmark::kMillisecond);
+
+/** One move of the drag with the frame it costs: the machine moves and the zoomed-out surface is drawn. */
+void dragMoveWithItsFrame(benchmark::State& state)
+{
+    BusySurface busy;
+    busy.wireAll();
+    busy.surface->setIsZoomedOut(true);
+    auto& machine = *busy.machines[4];
+    busy.surface->machineWillBeginDragging(machine);
+    const auto start = machine.frame();
+    const auto scale = busy.surface->minZoomScale();
+    int step = 0;
+    for (auto _ : state)
+    {
+        machine.setFrame(start.translated(float(step % 200) * 10.0f, float(step % 50) * 6.0f));
+        busy.surface->machineDidDrag(machine);
+        benchmark::DoNotOptimize(busy.surface->snapshot(scale));
+        ++step;
+    }
+    machine.setFrame(start);
+    (void)busy.surface->dropMachine(machine);
+    platform::ui::Animator::finishAll();
+}
+BENCHMARK(dragMoveWithItsFrame)->Unit(benchmark::kMillisecond);
+
+/** A quarter machine with three stereo inputs and three stereo outputs, its processor passing them on. */
+class BusyPanel final : public MachineViewController
+{
+public:
+    using MachineViewController::MachineViewController;
+
+protected:
+    void loadView() override
+    {
+        auto machine = std::make_unique<OVMachineView>();
+        machine->setType(3);
+        for (int n = 0; n < jacksPerSide; ++n)
+        {
+            machine->addPort(Port::tagFor(Port::input, n), { 80.0f + 120.0f * float(n), -25, 50, 50 });
+            machine->addPort(Port::tagFor(Port::output, n), { 80.0f + 120.0f * float(n), 285, 50, 50 });
+        }
+        setView(std::move(machine));
+    }
+};
+
+struct BusyProcessor final : MachineAudioProcessor
+{
+    BusyProcessor() { setPlayConfigDetails(2 * jacksPerSide, 2 * jacksPerSide, 44100.0, blockSize); }
+    static constexpr int blockSize = 512;
+};
+
+/** The host's graph rendered on its own thread, block after block, while the main thread takes one of thirty
+    cables between twelve machines away and puts it back: the worst block's time against the block's budget
+    (512 frames at 44.1 kHz, 11.6 ms). */
+void audioCallbackWhileCablesChange(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+    registerSurfacePictures(platform::ui::ImageLibrary::shared());
+    const auto catalogue = OVDeviceManager::fromText("<plist version=\"1.0\"><array/></plist>");
+    auto root = std::make_unique<orvaneViewController>(*catalogue);
+    auto surface = std::make_unique<OVSurfaceView>(*root);
+    const MachineClass busyClass{ "Busy", [](int bufferSize)
+                                  {
+                                      return MachineClass::Parts{ std::make_unique<BusyPanel>(bufferSize),
+                                                                  std::make_unique<BusyProcessor>() };
+                                  } };
+    std::vector<MachineViewController*> panels;
+    const int positions[machineCount] = { 0, 3, 5, 6, 9, 14, 17, 19, 24, 26, 31, 34 };
+    for (const auto position : positions)
+    {
+        auto& panel = root->addMachineOfClass(busyClass);
+        panel.view();
+        surface->placeMachine(*panel.machineView(), position);
+        panels.push_back(&panel);
+    }
+    const auto ends = [&panels](int i)
+    {
+        const auto from = size_t(i % machineCount);
+        const auto to = size_t((i % machineCount + 1 + i / machineCount * 5) % machineCount);
+        const auto jack = i / machineCount;
+        return std::pair<Port*, Port*>{ panels[from]->machineView()->getPort(jack, Port::output),
+                                        panels[to]->machineView()->getPort(jack, Port::input) };
+    };
+    for (int i = 0; i < cableCount; ++i)
+        root->connectPorts(*ends(i).first, *ends(i).second);
+    platform::MessageManagerQueue::dispatchPendingMessages();
+
+    std::atomic<bool> running{ true };
+    std::atomic<double> worst{ 0.0 };
+    std::atomic<int> blocks{ 0 };
+    std::atomic<int> overBudget{ 0 };
+    constexpr double budget = double(BusyProcessor::blockSize) / 44100.0;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(MachineGraph::numChannels, BusyProcessor::blockSize);
+            while (running.load())
+            {
+                const auto start = std::chrono::steady_clock::now();
+                root->machineGraphAndPlayer().renderCycle(buffer);
+                const double took =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                worst.store(std::max(worst.load(), took));
+                overBudget += took > budget ? 1 : 0;
+                ++blocks;
+                // Paced at about the device's rate, so the graph is rebuilt between blocks as it would be.
+                std::this_thread::sleep_for(std::chrono::duration<double>(budget / 4.0));
+            }
+        });
+
+    int i = 0;
+    for (auto _ : state)
+    {
+        const auto [from, to] = ends(i++ % cableCount);
+        root->disconnectPorts(*from, *to);
+        platform::MessageManagerQueue::dispatchPendingMessages();
+        root->connectPorts(*from, *to);
+        platform::MessageManagerQueue::dispatchPendingMessages();
+    }
+    running = false;
+    audio.join();
+    state.counters["worst block ms"] = worst.load() * 1000.0;
+    state.counters["budget ms"] = budget * 1000.0;
+    state.counters["blocks"] = double(blocks.load());
+    state.counters["blocks over budget"] = double(overBudget.load());
+
+    platform::ui::Animator::finishAll();
+    for (auto* panel : panels)
+        panel->machineView()->removeFromSuperview();
+    surface->clear();
+    surface.reset();
+    root.reset();
+}
+BENCHMARK(audioCallbackWhileCablesChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

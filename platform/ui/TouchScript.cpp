@@ -13,32 +13,38 @@ namespace
 using Phase = Touch::Phase;
 }
 
-TouchScript& TouchScript::down(int finger, juce::Point<float> at)
+TouchScript& TouchScript::add(int finger, Phase phase, const Place& from, const Place& to, float along)
 {
-    steps.push_back({ pendingWait, { finger, Phase::began, at } });
+    Step step;
+    step.wait = pendingWait;
+    step.event = { finger, phase, from.offset + (to.offset - from.offset) * along };
+    step.late = from.name.isNotEmpty() || to.name.isNotEmpty();
+    step.from = from;
+    step.to = to;
+    step.along = along;
+    steps.push_back(std::move(step));
     pendingWait = 0.0;
     return *this;
+}
+
+TouchScript& TouchScript::down(int finger, juce::Point<float> at)
+{
+    return add(finger, Phase::began, { {}, at }, { {}, at }, 0.0f);
 }
 
 TouchScript& TouchScript::move(int finger, juce::Point<float> to)
 {
-    steps.push_back({ pendingWait, { finger, Phase::moved, to } });
-    pendingWait = 0.0;
-    return *this;
+    return add(finger, Phase::moved, { {}, to }, { {}, to }, 0.0f);
 }
 
 TouchScript& TouchScript::up(int finger, juce::Point<float> at)
 {
-    steps.push_back({ pendingWait, { finger, Phase::ended, at } });
-    pendingWait = 0.0;
-    return *this;
+    return add(finger, Phase::ended, { {}, at }, { {}, at }, 0.0f);
 }
 
 TouchScript& TouchScript::cancel(int finger)
 {
-    steps.push_back({ pendingWait, { finger, Phase::cancelled, {} } });
-    pendingWait = 0.0;
-    return *this;
+    return add(finger, Phase::cancelled, {}, {}, 0.0f);
 }
 
 TouchScript& TouchScript::wait(double seconds)
@@ -57,27 +63,44 @@ double TouchScript::duration() const
 
 namespace
 {
-std::optional<juce::Point<float>> readPoint(const juce::String& word, const TouchScript::Resolver& resolve)
+std::optional<juce::Point<float>> readNumbers(const juce::String& pair)
 {
-    const auto numbers = [](const juce::String& pair) -> std::optional<juce::Point<float>>
-    {
-        const auto parts = juce::StringArray::fromTokens(pair, ",", "");
-        if (parts.size() != 2 || !parts[0].containsOnly("-+.0123456789") ||
-            !parts[1].containsOnly("-+.0123456789") || parts[0].isEmpty() || parts[1].isEmpty())
-            return std::nullopt;
-        return juce::Point<float>(parts[0].getFloatValue(), parts[1].getFloatValue());
-    };
-    if (!word.startsWith("@"))
-        return numbers(word);
-    const int plus = word.indexOfChar(1, '+');
-    const auto name = plus < 0 ? word.substring(1) : word.substring(1, plus);
-    auto place = resolve ? resolve(name) : std::nullopt;
-    if (!place || plus < 0)
-        return place;
-    const auto offset = numbers(word.substring(plus + 1));
-    if (!offset)
+    const auto parts = juce::StringArray::fromTokens(pair, ",", "");
+    if (parts.size() != 2 || !parts[0].containsOnly("-+.0123456789") ||
+        !parts[1].containsOnly("-+.0123456789") || parts[0].isEmpty() || parts[1].isEmpty())
         return std::nullopt;
-    return *place + *offset;
+    return juce::Point<float>(parts[0].getFloatValue(), parts[1].getFloatValue());
+}
+
+/** "X,Y", "@name[+DX,DY]" looked up now, or "@@name[+DX,DY]" kept by name for later. */
+template <typename Place>
+std::optional<Place> readPlace(const juce::String& word, const TouchScript::Resolver& resolve)
+{
+    if (!word.startsWith("@"))
+    {
+        const auto at = readNumbers(word);
+        return at ? std::optional<Place>(Place{ {}, *at }) : std::nullopt;
+    }
+    const bool later = word.startsWith("@@");
+    const int start = later ? 2 : 1;
+    const int plus = word.indexOfChar(start, '+');
+    const auto name = plus < 0 ? word.substring(start) : word.substring(start, plus);
+    if (name.isEmpty())
+        return std::nullopt;
+    juce::Point<float> offset;
+    if (plus >= 0)
+    {
+        const auto read = readNumbers(word.substring(plus + 1));
+        if (!read)
+            return std::nullopt;
+        offset = *read;
+    }
+    if (later)
+        return Place{ name, offset };
+    const auto place = resolve ? resolve(name) : std::nullopt;
+    if (!place)
+        return std::nullopt;
+    return Place{ {}, *place + offset };
 }
 
 bool readNumber(const juce::String& word, double& out)
@@ -103,7 +126,7 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
         { return juce::Result::fail("line " + juce::String(n + 1) + " (" + line + "): " + why); };
         const auto& verb = words[0];
         const auto point = [&](int i)
-        { return i < words.size() ? readPoint(words[i], resolve) : std::nullopt; };
+        { return i < words.size() ? readPlace<Place>(words[i], resolve) : std::nullopt; };
         double a = 0.0, b = 0.0;
 
         if (verb == "wait" && words.size() == 2 && readNumber(words[1], a))
@@ -114,12 +137,8 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
             const auto at = point(2);
             if (!at)
                 return fail("no such place: " + words[2]);
-            if (verb == "down")
-                result.down(int(a), *at);
-            else if (verb == "move")
-                result.move(int(a), *at);
-            else
-                result.up(int(a), *at);
+            const auto phase = verb == "down" ? Phase::began : verb == "move" ? Phase::moved : Phase::ended;
+            result.add(int(a), phase, *at, *at, 0.0f);
         }
         else if (verb == "cancel" && words.size() == 2 && readNumber(words[1], a))
             result.cancel(int(a));
@@ -130,7 +149,9 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
                 return fail("no such place: " + words[1]);
             if (words.size() == 3 && !readNumber(words[2], b))
                 return fail("not a time: " + words[2]);
-            result.tap(*at, 0, words.size() == 3 ? b : 0.05);
+            result.add(0, Phase::began, *at, *at, 0.0f)
+                .wait(words.size() == 3 ? b : 0.05)
+                .add(0, Phase::ended, *at, *at, 0.0f);
         }
         else if (verb == "drag" && words.size() >= 3 && words.size() <= 5)
         {
@@ -141,11 +162,12 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
             if ((words.size() >= 4 && !readNumber(words[3], duration)) ||
                 (words.size() == 5 && !readNumber(words[4], steps)))
                 return fail("not a number");
-            result.drag(*from, *to, duration, int(steps));
+            result.dragBetween(*from, *to, duration, int(steps), 0, true);
         }
         else
             return fail("cannot read this line");
     }
+    result.lateResolver = resolve;
     script = std::move(result);
     return juce::Result::ok();
 }
@@ -158,15 +180,21 @@ TouchScript& TouchScript::tap(juce::Point<float> at, int finger, double hold)
 TouchScript& TouchScript::drag(juce::Point<float> from, juce::Point<float> to, double duration, int stepCount,
                                int finger, bool lift)
 {
+    return dragBetween({ {}, from }, { {}, to }, duration, stepCount, finger, lift);
+}
+
+TouchScript& TouchScript::dragBetween(const Place& from, const Place& to, double duration, int stepCount,
+                                      int finger, bool lift)
+{
     stepCount = std::max(1, stepCount);
-    down(finger, from);
+    add(finger, Phase::began, from, from, 0.0f);
     for (int i = 1; i <= stepCount; ++i)
     {
         wait(duration / stepCount);
-        move(finger, from + (to - from) * (static_cast<float>(i) / static_cast<float>(stepCount)));
+        add(finger, Phase::moved, from, to, static_cast<float>(i) / static_cast<float>(stepCount));
     }
     if (lift)
-        up(finger, to);
+        add(finger, Phase::ended, to, to, 0.0f);
     return *this;
 }
 
@@ -200,6 +228,29 @@ size_t TouchScript::groupEnd(size_t first) const
     return end;
 }
 
+std::optional<juce::Point<float>> TouchScript::locate(const Place& place) const
+{
+    if (place.name.isEmpty())
+        return place.offset;
+    const auto found = lateResolver ? lateResolver(place.name) : std::nullopt;
+    if (!found)
+        return std::nullopt;
+    return *found + place.offset;
+}
+
+std::optional<TouchDispatcher::FingerEvent> TouchScript::eventOf(const Step& step) const
+{
+    if (!step.late || step.event.phase == Phase::cancelled)
+        return step.event;
+    const auto from = locate(step.from);
+    const auto to = locate(step.to);
+    if (!from || !to)
+        return std::nullopt;
+    auto event = step.event;
+    event.location = *from + (*to - *from) * step.along;
+    return event;
+}
+
 void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) const
 {
     // Touch time stamps and timers must read the clock being moved.
@@ -212,7 +263,8 @@ void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) c
         const size_t end = groupEnd(i);
         std::vector<TouchDispatcher::FingerEvent> batch;
         for (size_t k = i; k < end; ++k)
-            batch.push_back(steps[k].event);
+            if (const auto event = eventOf(steps[k]))
+                batch.push_back(*event);
         dispatcher.dispatch(batch);
         i = end;
     }
@@ -251,7 +303,24 @@ void TouchScriptPlayer::playGroup()
     std::vector<TouchDispatcher::FingerEvent> batch;
     for (size_t k = next; k < end; ++k)
     {
-        const auto& e = script.steps[k].event;
+        const auto event = script.eventOf(script.steps[k]);
+        if (!event)
+        {
+            // The rest of the script was written for a screen that did not come: it stops here.
+            const auto& step = script.steps[k];
+            next = script.steps.size();
+            if (failureObserver)
+                failureObserver("no such place: @@" +
+                                (step.from.name.isNotEmpty() ? step.from.name : step.to.name));
+            std::vector<TouchDispatcher::FingerEvent> lifts;
+            for (int finger : fingersDown)
+                lifts.push_back({ finger, Touch::Phase::cancelled, {} });
+            fingersDown.clear();
+            if (!lifts.empty())
+                dispatcher.dispatch(lifts);
+            return;
+        }
+        const auto& e = *event;
         batch.push_back(e);
         if (e.phase == Touch::Phase::began)
             fingersDown.push_back(e.finger);

@@ -42,7 +42,9 @@ public:
     /** Reads a script from text, one event per line ("#" starts a comment):
             down F P | move F P | up F P | cancel F | wait SECONDS | tap P [HOLD] | drag P P [SECONDS [STEPS]]
         where F is a finger number and a point P is "X,Y" or "@name" or "@name+DX,DY" (offsets may be
-        negative). Names are looked up with the resolver. Fails on the first line it cannot read. */
+        negative). Names are looked up with the resolver. "@@name" is a view that may appear later (a row
+        of a list not open yet): it is looked up when its event plays, where the view stands then. Fails
+        on the first line it cannot read. */
     static juce::Result parse(const juce::String& text, const Resolver& resolve, TouchScript& script);
 
     /** How long the script takes to play. */
@@ -53,16 +55,34 @@ public:
 
 private:
     friend class TouchScriptPlayer;
+    /** A point of a view named for later plus an offset; with no name the offset is the point. */
+    struct Place
+    {
+        juce::String name;
+        juce::Point<float> offset;
+    };
     struct Step
     {
         double wait = 0.0; // before this event
         TouchDispatcher::FingerEvent event;
+        /** Set for an event at a place named for later: the point lies this far along from one to the
+            other, found when it plays. */
+        bool late = false;
+        Place from, to;
+        float along = 0.0f;
     };
     /** The events that arrive together from a step on: the end of the group. */
     size_t groupEnd(size_t first) const;
+    /** The step's event where it plays now; nothing when a place named for later is not there. */
+    std::optional<TouchDispatcher::FingerEvent> eventOf(const Step& step) const;
+    std::optional<juce::Point<float>> locate(const Place& place) const;
+    TouchScript& add(int finger, Touch::Phase phase, const Place& from, const Place& to, float along);
+    TouchScript& dragBetween(const Place& from, const Place& to, double duration, int stepCount, int finger,
+                             bool lift);
 
     std::vector<Step> steps;
     double pendingWait = 0.0;
+    Resolver lateResolver;
 };
 
 /** Plays a script as time passes on the installed toolkit clock, for demonstrations in a running program.
@@ -76,6 +96,12 @@ public:
     TouchScriptPlayer& operator=(const TouchScriptPlayer&) = delete;
 
     bool isPlaying() const { return next < script.steps.size(); }
+
+    /** Told when a place named for later is not there when its event plays; the script stops there. */
+    void setFailureObserver(std::function<void(const juce::String& why)> observer)
+    {
+        failureObserver = std::move(observer);
+    }
 
     /** Told of each group of events just before it is dispatched (a program that reports when it touched). */
     void setDispatchObserver(std::function<void(const std::vector<TouchDispatcher::FingerEvent>&)> observer)
@@ -91,6 +117,7 @@ private:
     TouchDispatcher& dispatcher;
     std::function<void()> finished;
     std::function<void(const std::vector<TouchDispatcher::FingerEvent>&)> dispatchObserver;
+    std::function<void(const juce::String&)> failureObserver;
     ToolkitTimer timer;
     size_t next = 0;
     std::vector<int> fingersDown;

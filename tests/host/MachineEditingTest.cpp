@@ -69,7 +69,7 @@ private:
 
 struct StereoMachine final : MachineAudioProcessor
 {
-    StereoMachine() { setPlayConfigDetails(4, 2, 44100.0, 1024); }
+    explicit StereoMachine(int inputs = 4) { setPlayConfigDetails(inputs, 2, 44100.0, 1024); }
 };
 
 /** A surface of a few positions that links jacks as the real one does. */
@@ -134,18 +134,21 @@ const char* const catalogueText = R"(<?xml version="1.0" encoding="UTF-8"?>
 class EditingRoot final : public orvaneViewController
 {
 public:
+    static constexpr const char* narrowClassName = "Narrow";
     explicit EditingRoot(OVDeviceManager& catalogue) : orvaneViewController(catalogue) {}
 
     std::optional<MachineClass> machineClassNamed(const juce::String& className) override
     {
-        static const juce::StringArray registry{ "ToneBank", "Echo", masterOutputClassName };
+        static const juce::StringArray registry{ "ToneBank", "Echo", narrowClassName, masterOutputClassName };
         if (!registry.contains(className))
             return std::nullopt;
-        return MachineClass{ className, [className](int bufferSize)
+        // The narrow machine shows a second input jack its processor has no channels for.
+        const int inputs = className == narrowClassName ? 2 : 4;
+        return MachineClass{ className, [className, inputs](int bufferSize)
                              {
                                  return MachineClass::Parts{ std::make_unique<PatchMachine>(bufferSize,
                                                                                             className),
-                                                             std::make_unique<StereoMachine>() };
+                                                             std::make_unique<StereoMachine>(inputs) };
                              } };
     }
 };
@@ -209,6 +212,30 @@ protected:
     HistoryManager history;
     EditingRoot root{ *catalogue };
 };
+
+//==============================================================================
+// Wiring
+
+TEST_F(MachineEditing, AConnectionTheGraphRefusesDrawsNoCableAndMarksNothing)
+{
+    auto& a = add("ToneBank", 0);
+    auto& narrow = add(EditingRoot::narrowClassName, 1);
+
+    root.connectPorts(a.out0(), narrow.in(1));
+
+    EXPECT_EQ(links(), std::set<Link>());
+    EXPECT_EQ(surface.cablesDrawn, 0);
+    EXPECT_EQ(a.out0().connectedTo(), nullptr);
+    EXPECT_EQ(narrow.in(1).connectedTo(), nullptr);
+    for (int channel : { 0, 1 })
+        EXPECT_FALSE(a.audioProcessor()->isChannelConnected(orvaneViewController::sendingSide, channel));
+
+    // The jack the processor has is wired as usual.
+    root.connectPorts(a.out0(), narrow.in(0));
+    EXPECT_EQ(links(), cable(0, 1));
+    EXPECT_EQ(surface.cablesDrawn, 1);
+    EXPECT_EQ(narrow.in(0).connectedTo(), &a.out0());
+}
 
 //==============================================================================
 // Deleting closes the chain

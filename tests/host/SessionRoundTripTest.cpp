@@ -177,7 +177,7 @@ TEST_F(SessionRoundTrip, UnknownKindsStrayPlacesAndMissingPortsAreLeftOutAndSaid
                          machineEntry(orvaneViewController::masterOutputClassName, "<integer>16</integer>") +
                          "</array><key>routes</key><array>" +
                          routeEntry(-1, 16, 0, 0) + // the machine that had no place: kept
-                         routeEntry(-1, 16, 1, 1) + // kept
+                         routeEntry(-1, 16, 1, 0) + // kept: the master has one input pair
                          routeEntry(7, 16, 0, 0) +  // from the unknown machine
                          routeEntry(-1, 16, 5, 0) + // a port the machine lacks
                          routeEntry(20, 16, 0, 0) + // nobody stands there
@@ -189,7 +189,7 @@ TEST_F(SessionRoundTrip, UnknownKindsStrayPlacesAndMissingPortsAreLeftOutAndSaid
     EXPECT_EQ(root->classNameOf(*synth), synthName);
     EXPECT_EQ(synth->machineView()->surfacePosition(), 0) << "the first free place";
     EXPECT_EQ(cablesOf(*root),
-              (std::vector<std::tuple<int, int, int, int>>{ { 0, 16, 0, 0 }, { 0, 16, 1, 1 } }));
+              (std::vector<std::tuple<int, int, int, int>>{ { 0, 16, 0, 0 }, { 0, 16, 1, 0 } }));
     EXPECT_EQ(root->machines().size(), 3u);
     const auto said = root->said.joinIntoString("\n");
     EXPECT_TRUE(said.contains("NoSuchMachine")) << said;

@@ -14,11 +14,14 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/Touch.h"
+#include "sequencer/TransportBarPictures.h"
+#include "sequencer/TransportBarViewController.h"
 #include "surface/OVSurfaceViewDelegate.h"
 #include "surface/SurfacePictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -68,13 +71,15 @@ struct StereoMachine final : MachineAudioProcessor
     StereoMachine() { setPlayConfigDetails(2, 2, 44100.0, 1024); }
 };
 
-juce::String catalogueText()
+/** Alpha, Beta and Gamma; the one named never leaves the table. */
+juce::String catalogueText(const juce::String& neverDeleted = {})
 {
     juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><array>";
     for (const auto* name : { "Alpha", "Beta", "Gamma" })
         text << "<dict><key>kDeviceNameKey</key><string>" << name
              << "</string><key>kDeviceClassKey</key><string>" << name
-             << "</string><key>kDeviceTypeKey</key><integer>0</integer></dict>";
+             << "</string><key>kDeviceTypeKey</key><integer>0</integer>"
+             << (neverDeleted == name ? "<key>kDeviceIsNeverDeleteKey</key><true/>" : "") << "</dict>";
     return text + "</array></array></plist>";
 }
 
@@ -97,7 +102,7 @@ struct SurfaceEditing : ::testing::Test
     and Gamma at 4 (the next screen), every move and cable recorded in a history of its own. */
 struct Table
 {
-    std::unique_ptr<OVDeviceManager> catalogue = OVDeviceManager::fromText(catalogueText());
+    std::unique_ptr<OVDeviceManager> catalogue;
     orvaneViewController root{ *catalogue };
     HistoryManager history;
     OVSurfaceView surface{ root };
@@ -105,7 +110,8 @@ struct Table
     MachineViewController* beta;
     MachineViewController* gamma;
 
-    Table()
+    explicit Table(const juce::String& catalogue = catalogueText())
+        : catalogue(OVDeviceManager::fromText(catalogue))
     {
         surface.setHistoryManager(history);
         alpha = &add("Alpha", 0);
@@ -217,8 +223,8 @@ TEST_F(SurfaceEditing, PortDragRulesDecideWhatADropConnects)
         { "output onto output", false, false, alphaOut, betaOut, {}, 0, 0 },
         { "input onto input", false, false, alphaIn, betaIn, {}, 0, 0 },
         { "own input, not allowed", false, false, alphaOut, alphaIn, {}, 0, 0 },
-        // The surface asks for it and draws the cable, though the graph itself takes no node feeding itself.
-        { "own input, allowed", true, false, alphaOut, alphaIn, {}, 1, 1 },
+        // The panel allows it, but the graph takes no node feeding itself: no cable, nothing to undo.
+        { "own input, allowed by the panel, refused by the graph", true, false, alphaOut, alphaIn, {}, 0, 0 },
         { "input that has a cable", false, true, alphaOut, betaIn, gammaBeta, 0, 1 },
         { "output that has a cable", false, true, alphaIn, gammaOut, gammaBeta, 0, 1 },
     };
@@ -436,6 +442,66 @@ TEST_F(SurfaceEditing, MoveRecordsOfAMachineThatLeftAreSkipped)
     table.history.setCurrentItem(0);
     EXPECT_EQ(table.root.getMachineWithSurfacePosition(1), nullptr);
     EXPECT_EQ(table.root.getMachineWithSurfacePosition(3), nullptr);
+}
+
+// The trash ---------------------------------------------------------------------------------------------
+
+TEST_F(SurfaceEditing, AMachineDroppedOnTheTrashLeavesWithAnEntryAndANeverDeleteOneIsNotOfferedIt)
+{
+    registerTransportBarPictures(ImageLibrary::shared());
+    struct Case
+    {
+        const char* neverDeleted;
+        bool trashShown;
+        OVSurfaceView::DropResult dropped;
+        std::vector<juce::String> records;
+    };
+    for (const auto& c : { Case{ "", true, OVSurfaceView::dropDeleted, { "Delete ALPHA" } },
+                           Case{ "Alpha", false, OVSurfaceView::dropPlaced, {} } })
+    {
+        SCOPED_TRACE(c.neverDeleted);
+        // The surface and the transport bar on one root view, as the host lays them out.
+        Table table{ catalogueText(c.neverDeleted) };
+        table.root.setHistory(table.history);
+        auto& bar = static_cast<TransportBarViewController&>(
+            TransportViewController::addTo(table.root, TransportBarViewController::barClass()));
+        View rootView;
+        rootView.setFrame({ 0, 0, 1024, 768 });
+        rootView.addSubview(table.surface);
+        rootView.addSubview(bar.view());
+        table.surface.showSurface(false);
+        Animator::finishAll();
+
+        auto& machine = *table.alpha->machineView();
+        table.surface.machineWillBeginDragging(machine);
+        EXPECT_EQ(bar.isTrashShowing(), c.trashShown);
+        // Over the trash icon, wherever it stands on the bar.
+        auto& icon = bar.trashIconImage();
+        const auto iconCentre = (icon.superview() != nullptr ? icon.superview() : &bar.view())
+                                    ->convertPointTo(icon.frame().getCentre(), &table.surface);
+        machine.setCenter(iconCentre);
+        table.surface.machineDidDrag(machine);
+        EXPECT_EQ(icon.isHighlighted(), c.trashShown);
+
+        EXPECT_EQ(table.surface.dropMachine(machine), c.dropped);
+        Animator::finishAll();
+
+        const bool stays = c.dropped != OVSurfaceView::dropDeleted;
+        const auto& machines = table.root.machines();
+        EXPECT_EQ(std::any_of(machines.begin(), machines.end(),
+                              [&](const auto& panel) { return panel.get() == table.alpha; }),
+                  stays);
+        EXPECT_EQ(machines.size(), stays ? 4u : 3u);
+        EXPECT_FALSE(bar.isTrashShowing());
+        if (stays)
+        {
+            // Put back wherever it landed: at most a move.
+            for (const auto& name : table.recordNames())
+                EXPECT_TRUE(name.startsWith("Move ")) << name;
+            continue;
+        }
+        EXPECT_EQ(table.recordNames(), c.records);
+    }
 }
 
 // Zoom and swipes -----------------------------------------------------------------------------------------

@@ -329,6 +329,51 @@ TEST_F(TextScripts, ATextScriptPlaysLikeTheSameScriptBuiltInCode)
     EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "ended" }));
 }
 
+TEST_F(TextScripts, APlaceNamedForLaterIsFoundWhereItStandsWhenItsEventPlays)
+{
+    // Named "later" before any view answers to it; it appears after reading, and moves.
+    bool laterShown = false;
+    const TouchScript::Resolver lookUp = [&](const juce::String& name) -> std::optional<Point>
+    {
+        if (name == "later" && laterShown)
+            return right.getBoundsInParent().toFloat().getCentre();
+        return place(name);
+    };
+    TouchScript script;
+    const auto read = TouchScript::parse("down 0 @@later+0,10\n"
+                                         "wait 0.1\n"
+                                         "up 0 @@later\n"
+                                         "drag @@later 50,50 0.2 2\n",
+                                         lookUp, script);
+    ASSERT_TRUE(read.wasOk()) << read.getErrorMessage();
+    laterShown = true;
+    right.setFrame(Rect(200, 100, 100, 100));
+
+    play(script);
+    EXPECT_EQ(right.phases(),
+              (std::vector<std::string>{ "began", "ended", "began", "moved", "moved", "ended" }));
+    ASSERT_EQ(right.log.size(), 6u);
+    EXPECT_EQ(right.log[0].local, Point(50, 60));
+    EXPECT_EQ(right.log[3].local, Point(-50, 0)) << "half way to the fixed point (50, 50)";
+}
+
+TEST_F(TextScripts, APlaceNamedForLaterThatNeverCameStopsThePlayerAndSaysSo)
+{
+    TouchScript script;
+    ASSERT_TRUE(
+        TouchScript::parse("down 0 50,50\nwait 0.1\nmove 0 @@never\nwait 0.1\nup 0 50,50", resolver(), script)
+            .wasOk());
+    juce::String why;
+    int finished = 0;
+    platform::ui::TouchScriptPlayer player(script, dispatcher, [&] { ++finished; });
+    player.setFailureObserver([&](const juce::String& reason) { why = reason; });
+    clock.advance(1.0);
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "cancelled" }));
+    EXPECT_EQ(why, "no such place: @@never");
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(finished, 0);
+}
+
 TEST_F(TextScripts, ALineItCannotReadFailsTheWholeScriptAndSaysWhichLine)
 {
     struct Case
@@ -339,7 +384,8 @@ TEST_F(TextScripts, ALineItCannotReadFailsTheWholeScriptAndSaysWhichLine)
     for (const auto& c :
          { Case{ "wait 1\njump 0 1,1", "line 2" }, Case{ "tap @nowhere", "no such place: @nowhere" },
            Case{ "down 0 1;1", "no such place" }, Case{ "wait soon", "line 1" },
-           Case{ "drag 1,1 2,2 fast", "not a number" } })
+           Case{ "drag 1,1 2,2 fast", "not a number" }, Case{ "tap @@", "no such place" },
+           Case{ "tap @@later+1", "no such place" } })
     {
         TouchScript script;
         const auto read = TouchScript::parse(c.text, resolver(), script);

@@ -1,0 +1,145 @@
+#include "app/OrvaneAppViewController.h"
+#include "app/StartingMachines.h"
+#include "app/SynthesizerMachine.h"
+#include "tests/app/AppTestStore.h"
+
+#include "app/HostAppPictures.h"
+#include "engine/EngineConstants.h"
+#include "host/HistoryManager.h"
+#include "host/MachineViewPictures.h"
+#include "host/MidiManager.h"
+#include "host/OVDeviceManager.h"
+#include "host/SynthesizerPanel.h"
+#include "platform/Clock.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/StoragePaths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ToolkitClock.h"
+#include "sequencer/TransportBarPictures.h"
+#include "surface/SurfacePictures.h"
+#include "synth/panels/SynthPanelPictures.h"
+#include "synth/presets/vrtxPresetManager.h"
+#include "tests/host/FakeMidiClient.h"
+#include "ui/controls/ControlPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orvane
+{
+namespace
+{
+
+/** The host's own machines, the synthesizer one that may leave the table. */
+const char* const hostCatalogueText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><array/>
+<array><dict><key>kDeviceNameKey</key><string>Synth</string><key>kDeviceClassKey</key>
+<string>VorthelVSController</string><key>kDeviceTypeKey</key><integer>1</integer>
+<key>kDeviceNumOnTableLimitKey</key><integer>1</integer></dict></array>
+<array/><array/>
+<array><dict><key>kDeviceNameKey</key><string>Main Out</string><key>kDeviceClassKey</key>
+<string>MasterOutputController</string><key>kDeviceTypeKey</key><integer>4</integer></dict></array>
+</array></plist>)";
+
+/** The host's root controller without a device: blocks rendered by hand, MIDI through the hub. */
+class HostMachines : public ::testing::Test
+{
+protected:
+    HostMachines()
+    {
+        auto& pictures = platform::ui::ImageLibrary::shared();
+        registerControlPictures(pictures);
+        registerMachineViewPictures(pictures);
+        registerSynthPanelPictures(pictures);
+        registerHostAppPictures(pictures);
+        registerTransportBarPictures(pictures);
+        registerSurfacePictures(pictures);
+        root.setHistory(history);
+        root.view();
+    }
+    ~HostMachines() override
+    {
+        platform::ui::Animator::finishAll();
+        folder.deleteRecursively();
+    }
+
+    void renderBlock()
+    {
+        buffer.clear();
+        root.machineGraphAndPlayer().renderCycle(buffer);
+        clock.advance(buffer.getNumSamples() / engineSampleRate);
+        platform::MessageManagerQueue::dispatchPendingMessages();
+    }
+
+    /** A held note into the hub, rendered until the master hears it (the preset loads on its own thread). */
+    bool noteIsHeard()
+    {
+        hub.dispatchMidiMessage(MidiMessage::noteOn(1, 60, std::uint8_t(110)), "Keys");
+        mainThread.runPending();
+        auto* synth = root.synthesizer();
+        auto* machine = synth != nullptr ? dynamic_cast<VorthelVMachine*>(synth->audioProcessor()) : nullptr;
+        auto* presets = machine != nullptr ? vrtx::vrtxPresetManager::of(instrumentOf(*machine)) : nullptr;
+        for (int i = 0; i < 200 && root.masterLevel() == 0.0f; ++i)
+        {
+            renderBlock();
+            if (presets != nullptr)
+                presets->waitForLoads();
+        }
+        const bool heard = root.masterLevel() > 0.0f;
+        hub.dispatchMidiMessage(MidiMessage::noteOff(1, 60), "Keys");
+        mainThread.runPending();
+        // Until the meters fall back.
+        for (int i = 0; i < 400 && root.masterLevel() > 0.0f; ++i)
+            renderBlock();
+        return heard;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ScopedStoragePaths storage{ storeRoot().getFullPathName().toStdString() };
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    platform::ScopedClock scopedClock{ clock.time() };
+    juce::File folder = juce::File::createTempFile("host");
+    platform::UserDefaults defaults{ folder.getChildFile("defaults.plist") };
+    platform::ManualMainThreadQueue mainThread;
+    MidiManager hub{ std::make_unique<test::FakeMidiClient>(), mainThread, "Orvane" };
+    std::unique_ptr<OVDeviceManager> catalogue = OVDeviceManager::fromText(hostCatalogueText);
+    HistoryManager history;
+    OrvaneAppViewController root{ hub, defaults, mainThread, nullptr, *catalogue };
+    juce::AudioBuffer<float> buffer{ 2, 1024 };
+};
+
+TEST_F(HostMachines, TheKeyboardPlaysWhicheverSynthesizerIsOnTheTable)
+{
+    auto* first = root.synthesizer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(noteIsHeard());
+
+    // Deleted: nothing plays, and nothing reaches for the panel that went.
+    root.removeMachine(*first, true);
+    EXPECT_EQ(root.synthesizer(), nullptr);
+    EXPECT_TRUE(root.presetShown().isEmpty());
+    EXPECT_FALSE(noteIsHeard());
+
+    // The deletion undone: another panel, wired again to the master, plays the keyboard.
+    history.setCurrentItem(-1);
+    ASSERT_NE(root.synthesizer(), nullptr);
+    EXPECT_TRUE(noteIsHeard());
+}
+
+TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)
+{
+    for (const char* className : { "InterApp:no-such-program", "InterApp:", "NoSuchMachine" })
+    {
+        SCOPED_TRACE(className);
+        EXPECT_FALSE(root.machineClassNamed(className).has_value());
+        EXPECT_EQ(root.addMachineFromStoreOfClass(className), nullptr);
+    }
+    EXPECT_EQ(history.getItemCount(), 0);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Another program of the JACK server through the host's surface: under a virtual display with a private JACK
+# server (dummy driver), a tone client (jack_simple_client) runs beside the host; a touch script
+# (host_interapp.touch) pulls it from the picker's inter-app devices onto the surface and wires its jack to
+# the master output in routing mode. The host's outputs, silent before, carry the tone afterwards.
+# Usage: host_interapp_test.sh APP CLOSE_TOOL WORK_DIR
+set -euo pipefail
+app=$1 close_tool=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+levels="$here/../tools/audio/levels.py"
+touch_script="$here/host_interapp.touch"
+
+app_command=orvane
+app_name=Orvane
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp jack_simple_client
+
+# touch_time N: the monotonic time in seconds of the script's Nth finger down, from the host's status lines.
+touch_time() {
+    awk -v n="$1" '/^orvane: touch down / { if (++seen == n) { printf "%.3f\n", $6 / 1e6; exit } }' "$work/app.log"
+}
+
+inner() {
+    set -euo pipefail
+    start_jack_session ivs-host-interapp-test 512
+    rec_pid=""
+    app_pid=""
+    tone_pid=""
+    trap 'end_session "$rec_pid" "$tone_pid"' EXIT
+    wait_for_jack
+
+    # The program: a JACK client named "jack_simple_client" playing a tone on its two outputs.
+    jack_simple_client > "$work/tone.log" 2>&1 9>&- &
+    tone_pid=$!
+    for _ in $(seq 1 100); do
+        jack_lsp 2> /dev/null | grep -q "^jack_simple_client:" && break
+        sleep 0.1
+    done
+    jack_lsp 2> /dev/null | grep -q "^jack_simple_client:" || { echo "the tone client did not start" >&2; exit 1; }
+
+    # The picker shows the rows it has room for: the catalogue's own inter-app suggestions are left out, so the
+    # server's program is the first row of its section.
+    mkdir -p "$work/resources"
+    for file in "$(dirname "$app")/resources"/*; do
+        ln -s "$(readlink -f "$file")" "$work/resources/"
+    done
+    rm "$work/resources/initialDevices.plist"
+    "$python" - "$(dirname "$app")/resources/initialDevices.plist" "$work/resources/initialDevices.plist" << 'EOF'
+import plistlib
+import sys
+
+INTER_APP = 10
+with open(sys.argv[1], "rb") as f:
+    catalogue = plistlib.load(f)
+catalogue[INTER_APP] = []
+with open(sys.argv[2], "wb") as f:
+    plistlib.dump(catalogue, f)
+EOF
+    IVS_RESOURCES_DIR="$work/resources" "$app" --status --touch-script "$touch_script" > "$work/app.log" \
+        2> "$work/app.err" 9>&- &
+    app_pid=$!
+    wait_for_touch_script
+    wait_for_first_frame
+    start=$("$python" -c 'import time; print(f"{time.monotonic():.3f}")')
+    record_outputs 24
+    # The script plays for about 20 s.
+    for _ in $(seq 1 400); do
+        grep -q "^orvane: touch script finished" "$work/app.log" && break
+        grep -q "touch script:" "$work/app.err" && fail "the touch script stopped"
+        kill -0 "$app_pid" 2> /dev/null || fail "the host ended during its touch script"
+        sleep 0.1
+    done
+    grep -q "^orvane: touch script finished" "$work/app.log" || fail "the touch script did not finish in 40 s"
+    wait "$rec_pid" || true
+    rec_pid=""
+
+    # The 1st touch zooms out (nothing of the program placed yet), the 7th leaves routing mode once wired.
+    before=$(touch_time 1) wired=$(touch_time 7)
+    [ -n "$wired" ] || fail "the touch script did not touch seven times"
+    windows=$(awk -v s="$start" -v a="$before" -v b="$wired" \
+        'BEGIN { printf "%.2f:%.2f %.2f:%.2f", a - s + 0.2, a - s + 1.4, b - s + 1, b - s + 4 }')
+    # shellcheck disable=SC2086
+    measured=$("$python" "$levels" "$work/played.wav" $windows) || fail "cannot measure the recording"
+    echo "$measured"
+    silent=$(echo "$measured" | sed -n 1p | awk '{print $4}')
+    heard=$(echo "$measured" | sed -n 2p | awk '{print $4}')
+    awk -v l="$silent" 'BEGIN { exit !(l < -70) }' || fail "the program is heard before it is placed ($silent dBFS)"
+    awk -v l="$heard" 'BEGIN { exit !(l > -40) }' || fail "the program wired on the surface is not heard ($heard dBFS)"
+
+    close_app
+    grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
+}
+# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+if [ "${4:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+fi
