@@ -3,8 +3,8 @@
 #include "tools/templates/TemplateSessions.h"
 
 #include "browser/NewSongBrowserController.h"
-#include "host/SongBrowserLink.h"
 #include "engine/MachineMidiFile.h"
+#include "host/SongBrowserLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/RootContent.h"
@@ -41,7 +41,8 @@ juce::File checkedInTemplates()
 std::map<juce::String, juce::MemoryBlock> filesUnder(const juce::File& folder)
 {
     std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::yes))
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles,
+                                                           juce::File::FollowSymlinks::yes))
     {
         juce::MemoryBlock bytes;
         (void)entry.getFile().loadFileAsData(bytes);
@@ -64,7 +65,8 @@ TEST(TemplateFiles, TheCheckedInTemplatesAreWhatTheRecipesMake)
     const auto scratch = juce::File::createTempFile("templates");
     ASSERT_TRUE(scratch.createDirectory());
     std::string error;
-    ASSERT_TRUE(templatesessions::writeTemplateSessions(scratch.getFullPathName().toStdString(), error)) << error;
+    ASSERT_TRUE(templatesessions::writeTemplateSessions(scratch.getFullPathName().toStdString(), error))
+        << error;
 
     const auto made = filesUnder(scratch);
     const auto checkedIn = filesUnder(checkedInTemplates());
@@ -82,7 +84,8 @@ TEST(TemplateFiles, TheCheckedInTemplatesAreWhatTheRecipesMake)
     }
     // Nothing of a save in progress is left behind in a template.
     for (const auto& name : madeNames)
-        EXPECT_FALSE(juce::File::createFileWithoutCheckingPath(name).getFileName().startsWithChar('.')) << name;
+        EXPECT_FALSE(juce::File::createFileWithoutCheckingPath(name).getFileName().startsWithChar('.'))
+            << name;
     scratch.deleteRecursively();
 }
 
@@ -173,9 +176,8 @@ TEST_F(InstalledTemplates, ASongStartedFromATemplateHoldsItsMachinesCablesAndLoo
         // Each synthesizer's loop comes along in the first track of its notes file.
         for (size_t s = 0; s < recipe->synthesizers.size(); ++s)
         {
-            const auto name =
-                SessionFile::machineName(templatesessions::synthesizerClassName,
-                                         templatesessions::synthesizerPosition(s));
+            const auto name = SessionFile::machineName(templatesessions::synthesizerClassName,
+                                                       templatesessions::synthesizerPosition(s));
             const auto tracks = MachineMidiFile::readFile(made->folder().getChildFile(name + ".mid"));
             ASSERT_TRUE(tracks.has_value()) << name;
             ASSERT_EQ(tracks->size(), size_t(MachineMidiFile::maxTracks));

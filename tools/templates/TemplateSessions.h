@@ -135,7 +135,8 @@ inline orvane::SessionContent contentOf(const TemplateRecipe& recipe)
         content.machines.push_back({ synthesizerClassName, synthesizerPosition(i), juce::var(settings) });
         content.routes.push_back({ synthesizerPosition(i), masterPosition, 0, 0 });
     }
-    content.machines.push_back({ masterOutputClassName, masterPosition, juce::var(new juce::DynamicObject()) });
+    content.machines.push_back(
+        { masterOutputClassName, masterPosition, juce::var(new juce::DynamicObject()) });
     return content;
 }
 
@@ -149,13 +150,14 @@ inline std::vector<orvane::MachineMidiFiles> midiFilesOf(const TemplateRecipe& r
         orvane::MidiMessageSequence loop;
         for (const auto& n : recipe.synthesizers[i].loop)
             loop.addNotePair(
-                orvane::MidiMessage(orvane::MidiMessage::noteOn(1, n.note, static_cast<std::uint8_t>(n.velocity)),
-                                    n.start),
+                orvane::MidiMessage(
+                    orvane::MidiMessage::noteOn(1, n.note, static_cast<std::uint8_t>(n.velocity)), n.start),
                 orvane::MidiMessage(orvane::MidiMessage::noteOff(1, n.note), n.start + n.length));
-        std::vector<const orvane::MidiMessageSequence*> noteTracks(orvane::MachineMidiFile::maxTracks, nullptr);
+        std::vector<const orvane::MidiMessageSequence*> noteTracks(orvane::MachineMidiFile::maxTracks,
+                                                                   nullptr);
         noteTracks[0] = &loop;
-        const std::vector<const orvane::MidiMessageSequence*> controlTracks(orvane::MachineMidiFile::maxTracks,
-                                                                            nullptr);
+        const std::vector<const orvane::MidiMessageSequence*> controlTracks(
+            orvane::MachineMidiFile::maxTracks, nullptr);
         files.push_back({ orvane::SessionFile::machineName(synthesizerClassName, synthesizerPosition(i)),
                           orvane::MachineMidiFile::write(noteTracks),
                           orvane::MachineMidiFile::write(controlTracks) });
