@@ -2,6 +2,7 @@
 
 #include "browser/DocumentBrowser.h"
 #include "platform/ui/GestureRecognizers.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,16 @@ DocumentLayoutGrid::DocumentLayoutGrid(juce::Rectangle<float> frame)
     pinch.setDelegate(this);
     pinch.addTarget([this](platform::ui::GestureRecognizer& recognizer)
                     { pinchDetected(static_cast<platform::ui::PinchRecognizer&>(recognizer)); });
+    // A turn and a two-finger drag are taken from the tiles and ignored, so neither starts a tile's drag.
+    auto& rotation = mScrollView->addGestureRecognizer<platform::ui::RotationGestureRecognizer>();
+    rotation.setDelegate(this);
+    rotation.addTarget([this](platform::ui::GestureRecognizer& recognizer) { rotateDetected(recognizer); });
+    auto& twoFingers = mScrollView->addGestureRecognizer<platform::ui::PanRecognizer>();
+    twoFingers.minimumNumberOfTouches = twoFingers.maximumNumberOfTouches = 2;
+    twoFingers.setDelegate(this);
+    twoFingers.addTarget([this](platform::ui::GestureRecognizer& recognizer) { panDetected(recognizer); });
+    rotationRecognizer = &rotation;
+    twoFingerPanRecognizer = &twoFingers;
     // The scroll view's own recognisers run beside ours.
     mScrollView->panRecognizer().setDelegate(this);
     mScrollView->pinchRecognizer().setDelegate(this);
@@ -46,6 +57,8 @@ DocumentLayoutGrid::~DocumentLayoutGrid()
     mScrollView->setDelegate(nullptr);
     mScrollView->panRecognizer().setDelegate(nullptr);
     mScrollView->pinchRecognizer().setDelegate(nullptr);
+    rotationRecognizer->setDelegate(nullptr);
+    twoFingerPanRecognizer->setDelegate(nullptr);
     for (auto* item : ownedItems())
         item->setDelegate(nullptr);
 }
@@ -476,6 +489,14 @@ void DocumentLayoutGrid::snapToGrid(DocumentItem& item)
                                     item.setFrame(
                                         item.frame().withPosition(getPointForItemAtIndex(item.index())));
                                 });
+}
+
+void DocumentLayoutGrid::rotateDetected(platform::ui::GestureRecognizer&)
+{
+}
+
+void DocumentLayoutGrid::panDetected(platform::ui::GestureRecognizer&)
+{
 }
 
 void DocumentLayoutGrid::pinchDetected(platform::ui::PinchRecognizer& pinch)

@@ -56,6 +56,8 @@ public:
     void updateDragItem();
     void delayedPinch();
     void pinchDetected(platform::ui::PinchRecognizer& pinch);
+    void rotateDetected(platform::ui::GestureRecognizer& rotation);
+    void panDetected(platform::ui::GestureRecognizer& pan);
 
     int numberOfColumns() const { return numColumns; }
     int numberOfRows() const { return numRows; }
@@ -67,6 +69,7 @@ public:
     DocumentItem* draggedItem() const { return dragItem; }
     DocumentItem* pinchedItem() const { return pinchItem; }
     bool isAutoScrolling() const { return autoScrolling; }
+    platform::ui::GestureRecognizer& rotationGesture() { return *rotationRecognizer; }
 
     void layoutSubviews() override;
 
@@ -106,6 +109,8 @@ private:
     int dragItemIndex = 0;
     DocumentItem* dragItem = nullptr;
     DocumentItem* pinchItem = nullptr;
+    platform::ui::GestureRecognizer* rotationRecognizer = nullptr;
+    platform::ui::GestureRecognizer* twoFingerPanRecognizer = nullptr;
     bool autoScrolling = false;
     float oldHeight = 0.0f;
     platform::ui::ToolkitTimer autoScrollTimer;

@@ -483,11 +483,15 @@ void orvaneViewController::endMidiLearn()
                });
 }
 
-void orvaneViewController::didZoom(platform::ui::Control&)
+void orvaneViewController::didZoom(platform::ui::Control& sender)
 {
-    // Zoomed out already, the command saves the session instead; the session screens do that.
     if (!surface->isZoomedOut())
+    {
         surface->showSurface();
+        return;
+    }
+    // Zoomed out already, the same button offers the session's commands: save, copy, close, export.
+    presentSavePopover(sender, {});
 }
 
 void orvaneViewController::swipeModeToggle(platform::ui::Button& button)

@@ -261,5 +261,38 @@ TEST(GridPinch, ACancelledPinchPutsTheLiftedTileBackAndScrollsAgain)
     EXPECT_EQ(stage.browser->layoutMode(), DocumentLayoutModeGrid);
 }
 
+TEST(GridTurn, FingersTurningOverATileAreTakenByTheGridAndMoveNothing)
+{
+    DraggedGrid stage(12, {});
+    auto& grid = stage.grid();
+    std::vector<platform::ui::GestureRecognizer::State> turns;
+    grid.rotationGesture().addTarget([&turns](platform::ui::GestureRecognizer& r)
+                                     { turns.push_back(r.state()); });
+    const auto centre = grid.convertPointToView(grid.getCenterPointForItemAtIndex(4), nullptr);
+    const float radius = 60.0f;
+    platform::ui::TouchScript turn;
+    turn.down(0, centre - juce::Point<float>(radius, 0)).down(1, centre + juce::Point<float>(radius, 0));
+    juce::Point<float> a, b;
+    for (int step = 1; step <= 12; ++step)
+    {
+        // A quarter turn held long enough that a still finger would have lifted the tile.
+        const float angle = juce::MathConstants<float>::halfPi * static_cast<float>(step) / 12.0f;
+        const juce::Point<float> arm(std::cos(angle) * radius, std::sin(angle) * radius);
+        a = centre - arm;
+        b = centre + arm;
+        turn.wait(0.06).move(0, a).move(1, b);
+    }
+    stage.play(turn.up(0, a).up(1, b));
+    stage.settle();
+
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns.front(), platform::ui::GestureRecognizer::State::began);
+    EXPECT_EQ(grid.draggedItem(), nullptr);
+    EXPECT_TRUE(stage.documents.moves.empty());
+    EXPECT_FLOAT_EQ(grid.scrollView().contentOffset().y, 0.0f);
+    ASSERT_NE(grid.getItemAtIndex(4), nullptr);
+    EXPECT_EQ(grid.getItemAtIndex(4)->frame(), grid.getRectForItemAtIndex(4));
+}
+
 } // namespace
 } // namespace orvane
