@@ -440,31 +440,155 @@ void Sequencer::bringToFront(SequencerEventView& view)
 }
 
 //==============================================================================
+namespace
+{
+
+/** Notes narrower than a pixel, drawn a run per row. Where such notes lie closer than their caps reach, the
+    caps cover all but the last one's body, so a run is the caps' colour from the first cap to the last and
+    the last note drawn whole on it. Order within a row is kept: a note drawn alone first ends its row's run.
+ */
+class NarrowNoteRuns
+{
+public:
+    NarrowNoteRuns(juce::Graphics& context, float pixelsPerTick) : g(context), scale(pixelsPerTick) {}
+    NarrowNoteRuns(const NarrowNoteRuns&) = delete;
+    NarrowNoteRuns& operator=(const NarrowNoteRuns&) = delete;
+    ~NarrowNoteRuns() { flushAll(); }
+
+    void add(const SequencerEventView& v, juce::Point<float> origin)
+    {
+        constexpr float cap = SequencerEventView::capPixels;
+        const float width = v.getBody().getWidth() * scale;
+        auto* run = runAt(origin.y);
+        if (run != nullptr && run->colours.body == v.getColours().body && origin.x - cap <= run->right + cap)
+        {
+            run->right = std::max(run->right, origin.x + width);
+            run->last = &v;
+            run->lastOrigin = origin;
+            ++run->count;
+            return;
+        }
+        if (run != nullptr)
+            flush(*run);
+        else
+            run = &freeRun();
+        *run = { origin.y,
+                 origin.x,
+                 origin.x + width,
+                 v.getBody().getY(),
+                 v.getBody().getHeight(),
+                 v.getColours(),
+                 &v,
+                 origin,
+                 1 };
+    }
+
+    /** Before a note drawn alone: what its row holds so far goes under it. */
+    void endRowAt(float y)
+    {
+        if (auto* run = runAt(y))
+            flush(*run);
+    }
+
+    void flushAll()
+    {
+        for (auto& run : runs)
+            flush(run);
+        runs.clear();
+    }
+
+private:
+    struct Run
+    {
+        float y = 0.0f, left = 0.0f, right = 0.0f, bodyTop = 0.0f, bodyHeight = 0.0f;
+        SequencerEventView::Colours colours;
+        const SequencerEventView* last = nullptr;
+        juce::Point<float> lastOrigin;
+        int count = 0;
+    };
+
+    /** The row's run under way, if any. */
+    Run* runAt(float y)
+    {
+        for (auto& run : runs)
+            if (run.count > 0 && run.y == y)
+                return &run;
+        return nullptr;
+    }
+
+    Run& freeRun()
+    {
+        for (auto& run : runs)
+            if (run.count == 0)
+                return run;
+        return runs.emplace_back();
+    }
+
+    void flush(Run& run)
+    {
+        if (run.count == 0)
+            return;
+        if (run.count > 1)
+        {
+            constexpr float cap = SequencerEventView::capPixels;
+            g.setColour(run.colours.parameterBar);
+            g.fillRoundedRectangle(
+                { run.left - cap, run.y + run.bodyTop, run.right - run.left + 2.0f * cap, run.bodyHeight },
+                SequencerEventView::capCorner);
+        }
+        run.last->paintAt(g, run.lastOrigin, scale);
+        run.count = 0;
+    }
+
+    juce::Graphics& g;
+    const float scale;
+    std::vector<Run> runs;
+};
+
+} // namespace
+
 void Sequencer::paint(juce::Graphics& g) const
 {
+    // Nothing outside the area being drawn: a timer tick asks only for the play head's strip.
+    const auto clip = g.getClipBounds().toFloat();
     for (const auto* line : visibleGridLines())
     {
         auto r = contentToSurface(line->frame);
+        r = r.withWidth(std::max(1.0f, r.getWidth()));
+        if (!r.intersects(clip))
+            continue;
         g.setColour(line->colour);
-        g.fillRect(r.withWidth(std::max(1.0f, r.getWidth())));
+        g.fillRect(r);
     }
     for (const auto& row : rows)
         if (row.shown)
         {
+            const auto r = contentToSurface(row.frame).withHeight(1.0f);
+            if (!r.intersects(clip))
+                continue;
             g.setColour(row.colour);
-            g.fillRect(contentToSurface(row.frame).withHeight(1.0f));
+            g.fillRect(r);
         }
     // Only the notes in the area being drawn: a long loop holds thousands more off screen. The margin takes
     // in the caps drawn just outside a note.
-    const auto drawn = g.getClipBounds().toFloat().expanded(noteCapMargin);
-    for (const auto* v : contentViews)
+    const auto drawn = clip.expanded(noteCapMargin);
     {
-        const auto r = contentToSurface(v->getFrame());
-        if (!r.intersects(drawn))
-            continue;
-        const juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(r.getPosition().toInt());
-        v->paint(g, widthScale);
+        NarrowNoteRuns narrow(g, widthScale);
+        for (const auto* v : contentViews)
+        {
+            const auto r = contentToSurface(v->getFrame());
+            if (!r.intersects(drawn))
+                continue;
+            // Whole pixels, as the notes have always been placed.
+            const auto origin = r.getPosition().toInt().toFloat();
+            if (r.getWidth() < 1.0f)
+            {
+                narrow.add(*v, origin);
+                continue;
+            }
+            narrow.endRowAt(origin.y);
+            v->paintAt(g, origin, widthScale);
+        }
     }
     if (selection != nullptr)
     {

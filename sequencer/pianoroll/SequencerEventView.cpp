@@ -72,25 +72,38 @@ void SequencerEventView::updateState()
     rightCap = { body.getWidth(), 0.0f, capPixels * u, body.getHeight() };
 }
 
-void SequencerEventView::paint(juce::Graphics& g, float pixelsPerTick) const
+void SequencerEventView::paintAt(juce::Graphics& g, juce::Point<float> origin, float pixelsPerTick) const
 {
-    const auto across = [pixelsPerTick](juce::Rectangle<float> r)
+    // Scaled across about a point: the body about the frame origin, its parts about the body.
+    const auto across = [pixelsPerTick](juce::Rectangle<float> r, juce::Point<float> at)
     {
-        return juce::Rectangle<float>(r.getX() * pixelsPerTick, r.getY(), r.getWidth() * pixelsPerTick,
-                                      r.getHeight());
+        return juce::Rectangle<float>(at.x + r.getX() * pixelsPerTick, at.y + r.getY(),
+                                      r.getWidth() * pixelsPerTick, r.getHeight());
     };
-    const auto bodyOnScreen = across(body);
+    const auto bodyOnScreen = across(body, origin);
+    const auto inBody = bodyOnScreen.getPosition();
     g.setColour(colours.body);
     g.fillRect(bodyOnScreen);
-    const auto bar = across(parameterBar).translated(bodyOnScreen.getX(), bodyOnScreen.getY());
+    const auto bar = across(parameterBar, inBody);
     g.setColour(colours.parameterBar);
     g.fillRect(bar);
     g.setColour(colours.division);
     g.fillRect(bar.withHeight(1.0f));
     // The caps: rounded ends just outside the body, darker than it.
-    g.setColour(colours.parameterBar);
     for (const auto& cap : { leftCap, rightCap })
-        g.fillRoundedRectangle(across(cap).translated(bodyOnScreen.getX(), bodyOnScreen.getY()), 1.0f);
+        fillCap(g, across(cap, inBody), colours.parameterBar);
+}
+
+void SequencerEventView::fillCap(juce::Graphics& g, juce::Rectangle<float> cap, juce::Colour colour)
+{
+    // Rounded by one pixel at a width of two pixels, the top and bottom rows are each covered but for
+    // two quarter-circle corners, pi/4 of them. Three rectangles draw that many times faster than a path.
+    const float corner = std::min(capCorner, cap.getHeight() * 0.5f);
+    g.setColour(colour);
+    g.fillRect(cap.reduced(0.0f, corner));
+    g.setColour(colour.withMultipliedAlpha(juce::MathConstants<float>::pi * 0.25f));
+    g.fillRect(cap.withHeight(corner));
+    g.fillRect(cap.withTop(cap.getBottom() - corner));
 }
 
 } // namespace orvane

@@ -22,6 +22,8 @@ public:
     };
 
     static constexpr float capPixels = 2.0f;
+    /** The caps' corner radius, in pixels. */
+    static constexpr float capCorner = 1.0f;
 
     SequencerEventView() : SequencerEventView(juce::Rectangle<float>()) {}
     explicit SequencerEventView(juce::Rectangle<float> frame);
@@ -58,7 +60,13 @@ public:
 
     /** Draws the view into a context whose origin is the view's frame origin, at the given pixels per tick
         across (the context itself is not scaled). */
-    void paint(juce::Graphics& g, float pixelsPerTick) const;
+    void paint(juce::Graphics& g, float pixelsPerTick) const { paintAt(g, {}, pixelsPerTick); }
+    /** The same, with the frame origin at a point of the context: a long loop draws thousands of notes, and
+        moving the context's origin for each one costs more than the note itself. */
+    void paintAt(juce::Graphics& g, juce::Point<float> origin, float pixelsPerTick) const;
+
+    /** Fills a cap, in the context's pixels: a rectangle capPixels wide with corners rounded by capCorner. */
+    static void fillCap(juce::Graphics& g, juce::Rectangle<float> cap, juce::Colour colour);
 
 private:
     juce::Rectangle<float> frame;

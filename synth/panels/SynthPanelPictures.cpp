@@ -442,8 +442,60 @@ void paintWaveScreen(juce::Graphics& g, juce::Rectangle<float> bounds, int frame
                  juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+/** The vector pad seen from above: a dark tile, the pad's diamond with an oscillator's wave at each corner
+    and the mixing point inside. Readable from 34 points up, where the piano roll's bar shows it. */
+void paintDeviceIcon(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+{
+    const auto tile = bounds.reduced(bounds.getWidth() * 0.03f);
+    const float corner = tile.getWidth() * 0.2f;
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3b3f45), tile.getTopLeft(),
+                                           juce::Colour(0xff15171a), tile.getBottomLeft(), false));
+    g.fillRoundedRectangle(tile, corner);
+    g.setColour(Style::accent.withAlpha(0.8f));
+    g.drawRoundedRectangle(tile.reduced(0.75f), corner, 1.5f);
+
+    const auto c = tile.getCentre();
+    const float r = tile.getWidth() * 0.32f;
+    juce::Path diamond;
+    diamond.startNewSubPath(c.x, c.y - r);
+    diamond.lineTo(c.x + r, c.y);
+    diamond.lineTo(c.x, c.y + r);
+    diamond.lineTo(c.x - r, c.y);
+    diamond.closeSubPath();
+    g.setColour(Style::accent.withAlpha(0.25f));
+    g.fillPath(diamond);
+    g.setColour(Style::accent);
+    g.strokePath(diamond, juce::PathStrokeType(tile.getWidth() * 0.04f));
+
+    // A small wave at each corner of the pad, one cycle each.
+    const float wave = r * 0.3f;
+    for (const auto& tip : { juce::Point<float>(c.x, c.y - r), juce::Point<float>(c.x + r, c.y),
+                             juce::Point<float>(c.x, c.y + r), juce::Point<float>(c.x - r, c.y) })
+    {
+        g.setColour(juce::Colour(0xff15171a));
+        g.fillEllipse(juce::Rectangle<float>(wave * 2.4f, wave * 2.4f).withCentre(tip));
+        juce::Path trace;
+        for (int i = 0; i <= 12; ++i)
+        {
+            const float t = float(i) / 12.0f;
+            const juce::Point<float> at{ tip.x - wave + 2.0f * wave * t,
+                                         tip.y - 0.6f * wave * std::sin(2.0f * pi * t) };
+            if (i == 0)
+                trace.startNewSubPath(at);
+            else
+                trace.lineTo(at);
+        }
+        g.setColour(Style::accent.brighter(0.5f));
+        g.strokePath(trace, juce::PathStrokeType(tile.getWidth() * 0.03f));
+    }
+    g.setColour(juce::Colours::white);
+    g.fillEllipse(juce::Rectangle<float>(r * 0.3f, r * 0.3f).withCentre(c.translated(r * 0.2f, -r * 0.15f)));
+}
+
 void registerSynthPanelPictures(ImageLibrary& library)
 {
+    library.registerPainter(Sizes::deviceIcon, { Sizes::deviceIconSize, Sizes::deviceIconSize },
+                            paintDeviceIcon);
     const juce::Point<int> popover{ Sizes::popoverSize, Sizes::popoverSize };
     const juce::Point<int> row{ Sizes::rowWidth, Sizes::rowHeight };
     library.registerPainter("vrtx-dial-", { Sizes::dialSize, Sizes::dialSize }, paintDial);

@@ -44,6 +44,9 @@ struct SynthPanelPictures
     static constexpr int popoverSize = 64;
     static constexpr int arrowBase = 32;
     static constexpr int arrowHeight = 16;
+    /** The synthesizer's catalogue icon: the picker, a loading machine and the piano roll's bar show it. */
+    static constexpr const char* deviceIcon = "device-icon-vorthelvs";
+    static constexpr int deviceIconSize = 64;
 
     /** Dial frames and the sweep their pointer covers, in degrees clockwise from twelve o'clock. */
     static constexpr int firstDialFrame = 1;

@@ -1,5 +1,7 @@
 #include "synth/panels/SynthPanelPictures.h"
 
+#include "host/OVDeviceManager.h"
+
 #include "synth/ModBufferPool.h"
 #include "synth/VoiceState.h"
 #include "synth/WaveOscillator.h"
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace orvane
@@ -100,6 +103,31 @@ TEST_F(SynthPanelPicturesTest, EveryNameThePanelsUseIsPaintedAtItsSize)
     for (int i = 0; i <= 24; ++i)
         for (int j = 0; j <= 24; ++j)
             EXPECT_TRUE(library.contains(juce::String::formatted("vrtx-js-%02d%02d", i, j))) << i << " " << j;
+}
+
+TEST_F(SynthPanelPicturesTest, TheCatalogueIconOfTheSynthesizerIsPaintedNotThePlaceholder)
+{
+    // The catalogue as the source tree holds it, which the program installs beside itself.
+    const OVDeviceManager catalogue(juce::File(__FILE__)
+                                        .getParentDirectory()
+                                        .getParentDirectory()
+                                        .getParentDirectory()
+                                        .getParentDirectory()
+                                        .getChildFile("resources/initialDevices.plist"));
+    const auto record = catalogue.deviceDataForClassName("VorthelVSController");
+    ASSERT_NE(record, nullptr);
+    const auto name = record->iconName();
+    ASSERT_TRUE(library.contains(name)) << name;
+    EXPECT_EQ(library.pointSize(name), juce::Point<int>(64, 64));
+    // As the piano roll's bar shows it, 34 points across at twice the scale.
+    const auto icon = library.image(name, 2.0f * 34.0f / 64.0f);
+    EXPECT_GT(paintedPixels(icon), icon.getWidth() * icon.getHeight() / 2);
+    // Not one flat colour: the pad's lines stand out on the tile.
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < icon.getHeight(); ++y)
+        for (int x = 0; x < icon.getWidth(); ++x)
+            colours.insert(icon.getPixelAt(x, y).getARGB());
+    EXPECT_GT(colours.size(), 20u);
 }
 
 // Dial ------------------------------------------------------------------------------------------------------
