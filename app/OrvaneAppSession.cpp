@@ -99,8 +99,8 @@ void OrvaneAppViewController::openStartingSession()
     // The user's songs wait in the song browser, which opens over this: none is made behind their back.
     if (!store.getMySessions().empty())
         return;
-    if (!store.getFactorySessions().empty())
-        session = store.createSessionFromFactorySession(*store.getFactorySessions().front());
+    if (auto source = store.startingTemplate())
+        session = store.createSessionFromTemplate(*source);
     if (session != nullptr)
     {
         clearSession();

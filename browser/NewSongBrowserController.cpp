@@ -125,10 +125,7 @@ void NewSongBrowserController::cancelPressed()
 
 SessionPtr NewSongBrowserController::createSessionFromTemplate(const OVSession& source)
 {
-    auto made = sessions.createSessionFromFactorySession(source);
-    if (made != nullptr && source.name() == defaultTemplateName)
-        (void)sessions.setSessionName(sessions.getUniqueName("Untitled"), *made);
-    return made;
+    return sessions.createSessionFromTemplate(source);
 }
 
 void NewSongBrowserController::loadSession(SessionPtr session)

@@ -38,7 +38,7 @@ class NewSongBrowserController final : public platform::ui::ViewController,
                                        private DocumentBrowserDataSource
 {
 public:
-    static constexpr const char* defaultTemplateName = "Template - Default";
+    static constexpr const char* defaultTemplateName = SessionManager::defaultTemplateName;
 
     /** The store and the link (may be null) outlive the controller. */
     NewSongBrowserController(SessionManager& store, SongBrowserLink* link);

@@ -435,6 +435,29 @@ SessionPtr SessionManager::createSessionFromFactorySession(const OVSession& fact
     return session;
 }
 
+SessionPtr SessionManager::createSessionFromTemplate(const OVSession& source)
+{
+    auto made = createSessionFromFactorySession(source);
+    if (made != nullptr && source.name() == defaultTemplateName)
+        (void)setSessionName(getUniqueName("Untitled"), *made);
+    return made;
+}
+
+SessionPtr SessionManager::startingTemplate() const
+{
+    SessionPtr firstTemplate;
+    for (const auto& session : mFactorySessionsList)
+    {
+        if (session->isDemo())
+            continue;
+        if (session->name() == defaultTemplateName)
+            return session;
+        if (firstTemplate == nullptr)
+            firstTemplate = session;
+    }
+    return firstTemplate;
+}
+
 SessionPtr SessionManager::duplicateSession(const OVSession& session)
 {
     if (session.isFactory())

@@ -60,6 +60,8 @@ public:
     static constexpr const char* orderFileName = "mysessions.plist";
     /** The note in the parking folder naming the session folder its loops belong to. */
     static constexpr const char* parkingOwnerFileName = "parked-for.txt";
+    /** The template a new song starts from unless the user picks another. */
+    static constexpr const char* defaultTemplateName = "Template - Default";
 
     void refresh();
     const std::vector<SessionPtr>& getMySessions() const { return mMySessionsList; }
@@ -82,6 +84,10 @@ public:
 
     SessionPtr createSessionWithName(const juce::String& name, bool screenShot = true);
     SessionPtr createSessionFromFactorySession(const OVSession& factorySession);
+    /** A new song from a template: a copy named as the template, or "Untitled..." for the default one. */
+    SessionPtr createSessionFromTemplate(const OVSession& source);
+    /** The template a first run starts from: the default one, else the first that is not a demo. */
+    SessionPtr startingTemplate() const;
     SessionPtr duplicateSession(const OVSession& session);
     bool deleteSession(const OVSession& session);
     bool setSessionName(const juce::String& newName, OVSession& session);

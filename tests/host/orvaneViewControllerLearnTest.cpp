@@ -403,6 +403,10 @@ TEST_F(HostLearn, ZoomSwipeModeAndSwipesOfTheLayerReachTheSurface)
     log.clear();
     layer->zoomButton()->sendActions(Control::touchUpInside);
     EXPECT_TRUE(log.empty()) << "zoomed out already";
+    // Zoomed out, the same button offers the session's commands; the user closes them to swipe on.
+    EXPECT_NE(root->savePopoverContent(), nullptr);
+    root->dismissSavePopover();
+    clock.advance(0.5);
 
     log.clear();
     auto& swipeMode = *layer->swipeModeButton();

@@ -476,5 +476,48 @@ TEST_F(SessionStore, TheScreenshotSetHasItsSizesAtEitherScale)
     EXPECT_FALSE(plain->folder().getChildFile("screenshot@2x.png").exists());
 }
 
+
+TEST_F(SessionStore, AFirstRunStartsFromTheDefaultTemplateElseTheFirstTemplateButNeverADemo)
+{
+    struct Case
+    {
+        std::vector<const char*> demos, templates;
+        juce::String expected;
+    };
+    const std::vector<Case> cases{
+        { { "A Demo" },
+          { "Template - Bass Loop", SessionManager::defaultTemplateName, "Template - Duo" },
+          SessionManager::defaultTemplateName },
+        { { "A Demo" }, { "Template - Chords", "Template - Duo" }, "Template - Chords" },
+        { { "A Demo" }, {}, "" },
+        { {}, {}, "" },
+    };
+    for (const auto& c : cases)
+    {
+        store.reset();
+        (void)root.getChildFile("Bundle").deleteRecursively();
+        for (auto* name : c.demos)
+            write(folders.demos.getChildFile(name).getChildFile("session.plist"));
+        for (auto* name : c.templates)
+            write(folders.templates.getChildFile(name).getChildFile("session.plist"));
+        auto starting = open().startingTemplate();
+        EXPECT_EQ(starting != nullptr ? starting->name() : juce::String(), c.expected) << c.expected;
+    }
+}
+
+TEST_F(SessionStore, ASongFromTheDefaultTemplateIsUntitledAndFromAnotherTakesItsName)
+{
+    write(folders.templates.getChildFile(SessionManager::defaultTemplateName).getChildFile("session.plist"));
+    write(folders.templates.getChildFile("Template - Duo/session.plist"));
+    open();
+    auto untitled = store->createSessionFromTemplate(*named(SessionManager::defaultTemplateName));
+    auto duo = store->createSessionFromTemplate(*named("Template - Duo"));
+    ASSERT_NE(untitled, nullptr);
+    ASSERT_NE(duo, nullptr);
+    EXPECT_TRUE(untitled->name().startsWith("Untitled")) << untitled->name();
+    EXPECT_EQ(duo->name(), "Template - Duo");
+    EXPECT_TRUE(untitled->folder().getChildFile("session.plist").existsAsFile());
+}
+
 } // namespace
 } // namespace orvane
