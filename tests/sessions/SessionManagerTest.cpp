@@ -476,7 +476,6 @@ TEST_F(SessionStore, TheScreenshotSetHasItsSizesAtEitherScale)
     EXPECT_FALSE(plain->folder().getChildFile("screenshot@2x.png").exists());
 }
 
-
 TEST_F(SessionStore, AFirstRunStartsFromTheDefaultTemplateElseTheFirstTemplateButNeverADemo)
 {
     struct Case
