@@ -309,6 +309,8 @@ public:
     void readSessionFromFolder(const juce::File& folder);
     /** Closes the open session of the store and removes every machine. */
     void clearSession();
+    /** Every machine of the open session goes, the transport last; the store is not told. */
+    void removeSessionMachines();
     /** Empties the notes of the current machine's current loop. */
     void clearCurrent();
 

@@ -337,6 +337,11 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
 void orvaneViewController::loadSession(OVSession& session)
 {
     auto& store = sessionManager();
+    // A session opened over another replaces it: its machines would otherwise stay beside the new ones,
+    // take their places and keep a transport nothing plays. The store has already parked the new
+    // session's loops, so it is not asked to close the old one here.
+    if (!machineList.empty())
+        removeSessionMachines();
     // The store holds its sessions shared; the one it lists is made current.
     for (const auto& listed : store.getMySessions())
         if (listed.get() == &session)
@@ -357,6 +362,11 @@ void orvaneViewController::clearSession()
         mSessionProblems = { sessionManager().getLastError() };
         reportSessionProblems();
     }
+    removeSessionMachines();
+}
+
+void orvaneViewController::removeSessionMachines()
+{
     HistoryManager::sharedHistoryManager().clear();
 
     // The transport goes last: until then every other machine plays by it.

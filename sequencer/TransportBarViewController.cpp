@@ -109,6 +109,8 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
     history.setComponentID("bar-history");
     createDevice.setComponentID("bar-new-device");
     route.setComponentID("bar-route");
+    play.setComponentID("bar-play");
+    record.setComponentID("bar-record");
 
     sessions.setFrame(buttonAt(8.0f, wideWidth));
     play.setFrame(buttonAt(128.0f, transportWidth));

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# A loop recorded in the host outlives the program: on a virtual display with a private JACK server (dummy
+# driver), the host opens a song made from the empty default template, and a touch script plays the loop in,
+# records A3 (note 57) from the synthesizer's on-screen keyboard and ends the recording, which saves the
+# session automatically. The host is closed and started again: it opens the auto-saved session, and play
+# alone, with no key touched, sounds A3 at the output (recorded from JACK and measured).
+# Usage: record_reopen_test.sh APP CLOSE_TOOL WORK_DIR
+set -euo pipefail
+app=$1 close_tool=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+measure="$here/../tools/audio/measure.py"
+pitch="$here/../tools/audio/pitch.py"
+
+app_command=orvane
+app_name=Orvane
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
+
+sessions="$work/data/iVorthelVS/Sessions"
+
+# start_host TOUCHES: the host on the touch script, its output in app.log and app.err (the first run's kept).
+start_host() {
+    [ -f "$work/app.log" ] && mv "$work/app.log" "$work/first.log" && mv "$work/app.err" "$work/first.err"
+    "$app" --status --touch-script "$1" > "$work/app.log" 2> "$work/app.err" 9>&- &
+    app_pid=$!
+    wait_for_touch_script
+}
+
+# The song browser shows at start: its centred song opens, then the surface zooms out and into the screen of
+# the synthesizer, wherever the session placed it.
+open_song='wait 3
+tap @@song-picture-0
+wait 3
+tap @@bar-sessions
+wait 1.5
+tap @@machine-VorthelVSController
+wait 1.5'
+
+inner() {
+    set -euo pipefail
+    start_jack_session ivs-record-reopen-test 512
+    rec_pid=""
+    app_pid=""
+    extra_logs=("$work/first.log" "$work/first.err")
+    trap 'end_session "$rec_pid"' EXIT
+    wait_for_jack
+
+    # One song of the user's, a copy of the default template, whose loop is empty.
+    template="$(dirname "$app")/resources/Templates/Template - Default"
+    [ -d "$template" ] || fail "the program's resources have no default template"
+    mkdir -p "$sessions"
+    cp -r "$template" "$sessions/Take"
+    "$python" "$here/record_loop_notes.py" "$sessions/Take" 57 &&
+        fail "the default template's loop already holds A3"
+
+    cat > "$work/record.txt" << SCRIPT
+$open_song
+tap @@bar-play
+wait 0.5
+tap @@bar-record
+wait 0.5
+down 1 @@key-57+0,-30
+wait 1.5
+up 1 @@key-57+0,-30
+wait 0.5
+tap @@bar-record
+wait 1
+tap @@bar-play
+wait 2
+SCRIPT
+    start_host "$work/record.txt"
+    wait_for_line '^orvane: "Take" on screen$' "the song"
+    wait_for_touch_script_end
+    saved=""
+    for _ in $(seq 1 100); do
+        saved=$(find "$sessions" -maxdepth 1 -name 'Auto Save *' | head -1)
+        [ -n "$saved" ] && [ -f "$saved/session.plist" ] && break
+        sleep 0.1
+    done
+    [ -n "$saved" ] || fail "no automatic save after the recording"
+    "$python" "$here/record_loop_notes.py" "$saved" 57 ||
+        fail "the auto-saved loop does not hold the recorded A3"
+    close_app
+
+    # Started again: the browser offers the auto-saved session first; opened, it plays the loop.
+    cat > "$work/play.txt" << SCRIPT
+$open_song
+tap @@bar-play
+wait 12
+tap @@bar-play
+wait 1
+SCRIPT
+    start_host "$work/play.txt"
+    wait_for_line "^orvane: \"$(basename "$saved")\" on screen\$" "the auto-saved session"
+    # The loop plays from the play button's tap on: 12 s hold several passes of it.
+    sleep 8
+    record_outputs 9
+    wait "$rec_pid" || true
+    rec_pid=""
+    measured=$("$python" "$measure" "$work/played.wav" 0.05:0.5) || fail "the loop did not sound after the restart"
+    echo "$measured"
+    level=$(echo "$measured" | awk '/^window 0.05/ {print $4}')
+    awk -v l="$level" 'BEGIN { exit !(l > -45) }' || fail "the loop is too quiet after the restart ($level dBFS)"
+    "$python" "$pitch" "$work/played.wav" 0.05 0.5 220 > "$work/pitch" || fail "cannot measure the loop's pitch"
+    played=$(awk '{print $2}' "$work/pitch")
+    echo "the loop sounds at $played Hz"
+    awk -v f="$played" 'BEGIN { c = 1200 * log(f / 220) / log(2); exit !(c < 50 && c > -50) }' ||
+        fail "the loop sounds at $played Hz, not A3 near 220 Hz"
+    wait_for_touch_script_end
+    close_app
+}
+# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+if [ "${4:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+fi

@@ -1,0 +1,143 @@
+#include "engine/MachineMidiFile.h"
+#include "host/MachineViewPictures.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ImageLibrary.h"
+#include "platform/ui/ToolkitClock.h"
+#include "tests/host/SessionRootFixture.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+using namespace sessiontest;
+
+constexpr int blockSize = 512;
+
+/** A session with a synthesizer whose blocks the test runs, as the audio thread would: notes played into it
+    while the song records land in its loop, and the recording's end saves the session automatically. */
+class RecordingAutoSave : public ::testing::Test
+{
+protected:
+    RecordingAutoSave()
+    {
+        registerMachineViewPictures(platform::ui::ImageLibrary::shared());
+        store.setDelegate(&root);
+        root.setSessionDefaults(&defaults);
+        root.view().setFrame({ 0, 0, 320, 240 });
+        song = store.createSessionWithName("Song");
+        store.setCurrentSession(song);
+        root.addTransportPanel();
+        synth = &root.addPlaced(synthName, 4);
+        transport().prepareToPlay(engineSampleRate, blockSize);
+        machine().prepareToPlay(engineSampleRate, blockSize);
+        transport().setCountInLength(0.0f);
+    }
+
+    Transport& transport() { return *root.transport(); }
+    MachineAudioProcessor& machine() { return *synth->audioProcessor(); }
+
+    void runBlocks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            clock.advance(blockSize / engineSampleRate);
+            juce::MidiBuffer midi;
+            transportBuffer.clear();
+            transport().processBlock(transportBuffer, midi);
+            midi.clear();
+            machineBuffer.clear();
+            machine().processBlock(machineBuffer, midi);
+        }
+    }
+
+    void key(const MidiMessage& message)
+    {
+        auto stamped = message;
+        stamped.setTimeStamp(platform::absoluteTime());
+        machine().postMessageToEngine(stamped);
+    }
+
+    /** What the transport bar's record button does, on the main thread. */
+    void pressRecord()
+    {
+        transport().setRecording(!transport().isRecording());
+        root.recordToggle(transport().isRecording());
+    }
+
+    /** The notes struck in loop 0 of the synthesizer's file in the auto-saved session. */
+    std::vector<int> autoSavedNotes() const
+    {
+        std::vector<int> notes;
+        const auto saved = root.autoSaveSession();
+        if (saved == nullptr)
+            return notes;
+        const auto tracks = MachineMidiFile::readFile(saved->folder().getChildFile("SynthMachine_04.mid"));
+        if (!tracks || tracks->empty())
+            return notes;
+        for (const auto& e : tracks->front())
+            if (e->message.isNoteOn(false))
+                notes.push_back(e->message.getNoteNumber());
+        return notes;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock{ clock };
+    platform::ui::ManualToolkitClock toolkitClock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ toolkitClock };
+    ::testsupport::ScratchFolder scratch;
+    platform::UserDefaults defaults{ scratch.file("defaults.plist") };
+    SessionManager store{ { scratch.file("Sessions"), scratch.file("Demos"), scratch.file("Templates"),
+                            scratch.file("Loops"), scratch.file("bundle") },
+                          defaults };
+    SessionRoot root{ store };
+    SessionPtr song;
+    MachineViewController* synth = nullptr;
+    juce::AudioBuffer<float> transportBuffer{ 2, blockSize };
+    juce::AudioBuffer<float> machineBuffer{ 4, blockSize };
+};
+
+TEST_F(RecordingAutoSave, NotesPlayedWhileRecordingAreInTheAutoSavedLoop)
+{
+    pressRecord();
+    transport().play(0.0);
+    runBlocks(4);
+    key(MidiMessage::noteOn(1, 60, std::uint8_t(100)));
+    runBlocks(8);
+    key(MidiMessage::noteOff(1, 60));
+    runBlocks(4);
+    key(MidiMessage::noteOn(1, 67, std::uint8_t(100)));
+    runBlocks(8);
+    key(MidiMessage::noteOff(1, 67));
+    runBlocks(4);
+    pressRecord();
+
+    EXPECT_EQ(autoSavedNotes(), (std::vector<int>{ 60, 67 }));
+}
+
+// The song browser opens a session while the one the program started on is still open: the recording made
+// after must reach the machines the new session brought, and be all the next save holds.
+TEST_F(RecordingAutoSave, ASessionOpenedOverTheOpenOneReplacesItsMachines)
+{
+    addLoopNote(*synth, 0, 57, 0.0);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+    const auto before = root.machines().size();
+
+    ASSERT_TRUE(store.loadSession(song));
+    ASSERT_TRUE(store.loadSession(song));
+
+    EXPECT_EQ(root.machines().size(), before) << "no machine of the first opening stays beside the new ones";
+    auto* reopened = root.getMachineWithSurfacePosition(4);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->audioProcessor()->getTransport(), root.transport())
+        << "the machine plays by the transport the bar drives";
+    EXPECT_EQ(reopened->audioProcessor()->getSequence(0).notes.getNumEvents(), 2);
+}
+
+} // namespace
+} // namespace orvane
