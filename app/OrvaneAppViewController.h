@@ -20,6 +20,7 @@ namespace orvane
 {
 
 class AudioOutput;
+class DownloadingSessionViewController;
 class HostScreens;
 class MasterOutputController;
 class OrvaneExport;
@@ -80,6 +81,8 @@ public:
     static constexpr const char* cellsScreen = "cells";
     /** The screen "--show" names for the song export, rendering the song. */
     static constexpr const char* exportScreen = "export";
+    /** The screen "--show" names for the popover of a session download. */
+    static constexpr const char* downloadingScreen = "downloading";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -109,6 +112,11 @@ public:
         follows (ExportViewController::Type). */
     void renderSong(int type, bool singleSequence);
     OrvaneExport* songExport() const { return mExport.get(); }
+
+    /** Fetches a shared session from the object store under the popover; once unpacked as a new session
+        the song browser shows it. Without cloud settings the popover says so. */
+    void downloadSongFileFromS3(const juce::String& objectName, const juce::String& localName);
+    DownloadingSessionViewController* downloadingSession() const { return mDownloading.get(); }
 
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
@@ -187,6 +195,10 @@ private:
     /** Goes before the machines, which a rendering still running is stopped on. */
     std::unique_ptr<OrvaneExport> mExport;
     std::function<void(const juce::String&)> statusReporter;
+    std::unique_ptr<DownloadingSessionViewController> mDownloading;
+    /** Work posted for the popover checks it: the controller may have gone by then. */
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    void dismissDownloadingSession();
 };
 
 } // namespace orvane
