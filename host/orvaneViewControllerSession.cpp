@@ -431,7 +431,7 @@ juce::File orvaneViewController::zipSessionWithProgressView(platform::ui::View*)
     auto result = archiveSources(*session, sources);
     if (result.wasOk())
         result = SessionArchive::makePlan(sources, plan);
-    const auto archive = archiveFileFor(*session);
+    auto archive = archiveFileFor(*session);
     if (result.wasOk())
         result = SessionArchive::write(plan, archive, mZipProgress);
     if (result.failed())
