@@ -1,4 +1,5 @@
 #include "app/OrvaneAppViewController.h"
+#include "sessions/DownloadingSessionViewController.h"
 
 #include "app/EditorScreens.h"
 #include "app/InterAppMachine.h"
@@ -39,9 +40,10 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.extraUsage = "[--metronome]";
-    program.screens = { surfaceScreen, settingsScreen, pickerScreen,   detailScreen, routingScreen,
-                        machineScreen, browserScreen,  linearScreen,   gridScreen,   soloScreen,
-                        newSongScreen, saveScreen,     reminderScreen, cellsScreen,  exportScreen };
+    program.screens = { surfaceScreen,  settingsScreen, pickerScreen,  detailScreen,
+                        routingScreen,  machineScreen,  browserScreen, linearScreen,
+                        gridScreen,     soloScreen,     newSongScreen, saveScreen,
+                        reminderScreen, cellsScreen,    exportScreen,  downloadingScreen };
     program.screens.add(wistAboutScreen);
     program.screens.add(startingMachines::sequenceMenuScreen);
     program.screens.add(startingMachines::quantizeMenuScreen);
@@ -70,6 +72,8 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    *mAlive = false;
+    dismissDownloadingSession();
     mExport.reset();
     mScreens.reset();
     mSongBrowser.reset();
@@ -421,6 +425,11 @@ bool OrvaneAppViewController::show(const juce::String& name)
         return true;
     if (mSongBrowser != nullptr)
         mSongBrowser->hide();
+    if (name == downloadingScreen)
+    {
+        downloadSongFileFromS3("1-Shared Song.ov", "Shared Song.ov");
+        return mDownloading != nullptr;
+    }
     if (name == exportScreen)
     {
         renderSong(ExportViewController::renderOnly, false);
@@ -579,6 +588,47 @@ void OrvaneAppViewController::zoomSurfaceOut()
 {
     if (mSurface != nullptr)
         mSurface->showSurface(false);
+}
+
+void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectName,
+                                                     const juce::String& localName)
+{
+    dismissDownloadingSession();
+    mDownloading = std::make_unique<DownloadingSessionViewController>(
+        CloudSettings::load(), mainThread, juce::File::getSpecialLocation(juce::File::tempDirectory),
+        [this](const juce::File& archive, const juce::StringArray& collaborators, juce::String& error)
+        { return unpackArchive(archive, error, collaborators); });
+    mDownloading->onDownloaded = [this](const SessionPtr&)
+    {
+        // The popover is answering: it goes on the next turn, and the browser lists the new session first.
+        mainThread.post(
+            [this, alive = mAlive]
+            {
+                if (*alive)
+                    dismissDownloadingSession();
+            });
+        if (mSongBrowser != nullptr)
+            mSongBrowser->showSongBrowser();
+    };
+    mDownloading->onDismiss = [this]
+    {
+        mainThread.post(
+            [this, alive = mAlive]
+            {
+                if (*alive)
+                    dismissDownloadingSession();
+            });
+    };
+    mDownloading->show(view(), true);
+    mDownloading->start(objectName, localName);
+}
+
+void OrvaneAppViewController::dismissDownloadingSession()
+{
+    if (mDownloading == nullptr)
+        return;
+    mDownloading->view().removeFromSuperview();
+    mDownloading.reset();
 }
 
 } // namespace orvane

@@ -22,6 +22,7 @@ namespace orvane
 {
 
 class AudioOutput;
+class DownloadingSessionViewController;
 class HostScreens;
 class MasterOutputController;
 class OrvaneExport;
@@ -82,6 +83,8 @@ public:
     static constexpr const char* cellsScreen = "cells";
     /** The screen "--show" names for the song export, rendering the song. */
     static constexpr const char* exportScreen = "export";
+    /** The screen "--show" names for the popover of a session download. */
+    static constexpr const char* downloadingScreen = "downloading";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 
@@ -113,6 +116,11 @@ public:
         follows (ExportViewController::Type). */
     void renderSong(int type, bool singleSequence);
     OrvaneExport* songExport() const { return mExport.get(); }
+
+    /** Fetches a shared session from the object store under the popover; once unpacked as a new session
+        the song browser shows it. Without cloud settings the popover says so. */
+    void downloadSongFileFromS3(const juce::String& objectName, const juce::String& localName);
+    DownloadingSessionViewController* downloadingSession() const { return mDownloading.get(); }
 
     /** Shows one screen at full size below the bar, or every screen scaled to fit. */
     void zoomSurfaceIn(int screenIndex);
@@ -199,6 +207,10 @@ private:
     /** The host's own JACK client, which the programs are wired to. */
     juce::String hostClientName() const;
     std::unique_ptr<InterAppNodeRegistry> mInterApp;
+    std::unique_ptr<DownloadingSessionViewController> mDownloading;
+    /** Work posted for the popover checks it: the controller may have gone by then. */
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    void dismissDownloadingSession();
 };
 
 } // namespace orvane

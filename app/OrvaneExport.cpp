@@ -111,14 +111,14 @@ void OrvaneExport::beginBuild(ExportViewController& screen)
         screen.didFailZipping("no session is open");
         return;
     }
+    // The panels, the session file and the panels' own files are read here; the worker only zips.
     SessionArchive::Sources sources;
-    sources.sessionFolder = session->folder();
-    sources.documentsFolder = FileNaming::docsPath();
-    sources.screenshotFolder = exportTemporaryFolder();
-    // Every panel counts in the progress; the panels that keep files elsewhere report them here.
-    sources.panelFiles.resize(root.machines().size());
-    const auto archive =
-        FileNaming::childFile(exportTemporaryFolder(), session->name() + "." + SessionArchive::fileExtension);
+    if (const auto taken = root.archiveSources(*session, sources); taken.failed())
+    {
+        screen.didFailZipping(taken.getErrorMessage());
+        return;
+    }
+    const auto archive = root.archiveFileFor(*session);
     const auto started = builder.start(sources, archive,
                                        [this, flag = alive](const juce::Result& result, const juce::File&)
                                        {

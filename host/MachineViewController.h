@@ -211,6 +211,11 @@ public:
     virtual void beginScreenshot() {}
     virtual void endScreenshot() {}
     virtual void didSaveSession() {}
+    /** Packing is about to read the session: settle what the panel's files hold. */
+    virtual void willZipSession() {}
+    /** The files outside the session folder that the machine needs in an archive: a ".plist" is read where
+        it is, any other file from the documents folder under its name. None in the base. */
+    virtual juce::StringArray pathsToFilesNeedZipping() const { return {}; }
     virtual void doInitialize() {}
 
     /** The names in the bundle's "samples" folder that begin with the prefix, in the folder's order. */

@@ -11,11 +11,13 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "sessions/SessionArchive.h"
 #include "sessions/SessionFile.h"
 #include "sessions/SessionManagerDelegate.h"
 #include "sessions/SessionNames.h"
 #include "surface/OVSurfaceViewDelegate.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +65,10 @@ struct MachineClass
 
     juce::String name;
     std::function<Parts(int bufferSize)> make;
+    /** Moves what a machine of this class keeps outside its session (samples, say) out of a freshly
+        unpacked session folder into place; unset for a class that keeps nothing there. */
+    std::function<juce::Result(const SessionMachineEntry& entry, const juce::File& sessionFolder)>
+        moveFilesToDocsDir;
 };
 
 /** The host's root controller: owns the machine graph, its player and the machine panels, adds machines by
@@ -317,8 +323,26 @@ public:
     // SessionManagerDelegate
     void loadSession(OVSession& session) override;
     void saveSession(OVSession& session) override;
-    void zipSessionWithProgressView(platform::ui::View*) override {}
-    void unzipSessionWithPath(const juce::String&) override {}
+    juce::File zipSessionWithProgressView(platform::ui::View* progressView) override;
+    juce::File unzipSessionWithPath(const juce::String& archivePath) override;
+
+    // Archives (orvaneViewControllerSession.cpp) ---------------------------------------------------------
+    /** Where archives are made and where machines keep their files; the process's folders unless set. */
+    void setArchiveFolders(const juce::File& temporary, const juce::File& documents);
+    /** What packing the session reads, taken here on the main thread so a worker only zips: every panel
+        is told, the session file and loops are rewritten, and each panel's own files are listed. Fails for
+        a factory session or a failed save. */
+    [[nodiscard]] juce::Result archiveSources(const OVSession& session, SessionArchive::Sources& sources);
+    /** The archive of the session: the session's name with the archive extension in the temporary folder. */
+    juce::File archiveFileFor(const OVSession& session) const;
+    /** 0 to 1 of the packing under way; any thread may read it. */
+    float zipProgress() const { return mZipProgress.load(); }
+    /** The last archive packed, kept for its upload. */
+    const juce::File& lastArchive() const { return mLastArchive; }
+    /** Unpacks an archive as a new user session and lets each machine class move its files into place; a
+        failure removes the new session. Null, with the reason, on failure. */
+    std::shared_ptr<OVSession> unpackArchive(const juce::File& archive, juce::String& error,
+                                             const juce::StringArray& collaborators = {});
 
     /** The store this controller is the delegate of; the process's unless set. */
     void setSessionManager(SessionManager* store) { mSessionManager = store; }
@@ -460,6 +484,10 @@ private:
 
     SessionManager* mSessionManager = nullptr;
     juce::StringArray mSessionProblems;
+    std::atomic<float> mZipProgress{ 0.0f };
+    juce::File mLastArchive;
+    juce::File mArchiveTemporaryFolder;
+    juce::File mArchiveDocumentsFolder;
     MachineViewController* mFixedMachine = nullptr;
     /** Where machines the last load left out stood: cables naming those places are left out too. */
     std::vector<int> mLeftOutPositions;

@@ -9,6 +9,8 @@
 #include "host/SequenceCommands.h"
 #include "host/orvaneViewController.h"
 #include "platform/ui/NotificationCenter.h"
+#include "sessions/FileNaming.h"
+#include "sessions/SessionExchange.h"
 #include "sessions/SessionManager.h"
 
 #include <algorithm>
@@ -390,6 +392,113 @@ void orvaneViewController::clearCurrent()
         return;
     auto* processor = current->audioProcessor();
     current->replaceSequenceNotes(processor->currentSequence.load(), {});
+}
+
+//==============================================================================
+// Archives
+
+void orvaneViewController::setArchiveFolders(const juce::File& temporary, const juce::File& documents)
+{
+    mArchiveTemporaryFolder = temporary;
+    mArchiveDocumentsFolder = documents;
+}
+
+juce::File orvaneViewController::archiveFileFor(const OVSession& session) const
+{
+    const auto folder = mArchiveTemporaryFolder != juce::File()
+                            ? mArchiveTemporaryFolder
+                            : juce::File::getSpecialLocation(juce::File::tempDirectory);
+    return FileNaming::childFile(folder, session.name() + "." + SessionArchive::fileExtension);
+}
+
+juce::Result orvaneViewController::archiveSources(const OVSession& session, SessionArchive::Sources& sources)
+{
+    if (session.isFactory())
+        return juce::Result::fail("A factory session is not packed");
+    for (const auto& panel : machineList)
+        panel->willZipSession();
+    if (auto written = writeSessionToFolder(session.folder()); written.failed())
+        return written;
+    sources.sessionFolder = session.folder();
+    sources.documentsFolder =
+        mArchiveDocumentsFolder != juce::File() ? mArchiveDocumentsFolder : FileNaming::docsPath();
+    sources.screenshotFolder = archiveFileFor(session).getParentDirectory();
+    sources.panelFiles.clear();
+    // Every panel counts in the progress, with or without files of its own.
+    for (const auto& panel : machineList)
+        sources.panelFiles.push_back(panel->pathsToFilesNeedZipping());
+    return juce::Result::ok();
+}
+
+juce::File orvaneViewController::zipSessionWithProgressView(platform::ui::View*)
+{
+    mZipProgress = 0.0f;
+    const auto session = sessionManager().currentSession();
+    if (session == nullptr)
+        return {};
+    SessionArchive::Sources sources;
+    SessionArchive::Plan plan;
+    auto result = archiveSources(*session, sources);
+    if (result.wasOk())
+        result = SessionArchive::makePlan(sources, plan);
+    auto archive = archiveFileFor(*session);
+    if (result.wasOk())
+        result = SessionArchive::write(plan, archive, mZipProgress);
+    if (result.failed())
+    {
+        if (!session->isFactory())
+        {
+            mSessionProblems = { "The session file could not be built: " + result.getErrorMessage() };
+            reportSessionProblems();
+        }
+        return {};
+    }
+    mLastArchive = archive;
+    return archive;
+}
+
+std::shared_ptr<OVSession> orvaneViewController::unpackArchive(const juce::File& archive, juce::String& error,
+                                                               const juce::StringArray& collaborators)
+{
+    auto& store = sessionManager();
+    auto session = SessionUnpacker::unpackNewSession(store, archive, error, {}, collaborators);
+    if (session == nullptr)
+        return nullptr;
+    const auto folder = session->folder();
+    juce::StringArray unread;
+    const auto content = folder.getChildFile(SessionFile::fileName).existsAsFile()
+                             ? SessionFile::read(folder, unread)
+                             : SessionContent{};
+    for (const auto& entry : content.machines)
+    {
+        auto kind = extraMachineClasses ? extraMachineClasses(entry.machineType) : std::nullopt;
+        if (!kind)
+            kind = machineClassNamed(entry.machineType);
+        if (!kind || !kind->moveFilesToDocsDir)
+            continue;
+        if (auto moved = kind->moveFilesToDocsDir(entry, folder); moved.failed())
+        {
+            error = moved.getErrorMessage();
+            (void)store.deleteSession(*session);
+            return nullptr;
+        }
+    }
+    return session;
+}
+
+juce::File orvaneViewController::unzipSessionWithPath(const juce::String& archivePath)
+{
+    if (!juce::File::isAbsolutePath(archivePath))
+        return {};
+    juce::String error;
+    const auto session = unpackArchive(juce::File(archivePath), error);
+    if (session == nullptr)
+    {
+        mSessionProblems = { "The session file could not be opened: " + error };
+        reportSessionProblems();
+        return {};
+    }
+    return session->folder();
 }
 
 } // namespace orvane

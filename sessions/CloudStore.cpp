@@ -243,7 +243,6 @@ CloudStore::Response CloudStore::getToFile(const juce::String& objectName, const
 CloudStore::Response CloudStore::perform(Transfer& transfer)
 {
     transfer.store = this;
-    cancelled.store(false);
     progress.store(0.0f);
     auto& response = transfer.response;
     if (!settings.isComplete())

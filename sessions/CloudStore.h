@@ -81,7 +81,10 @@ public:
         a failed or cancelled download leaves nothing. */
     Response getToFile(const juce::String& objectName, const juce::File& destination);
 
+    /** Stops the running request and every later one until clearCancel(): a cancel that comes before its
+        request has started still holds. */
     void cancel() { cancelled.store(true); }
+    void clearCancel() { cancelled.store(false); }
     /** 0 to 1 of the running transfer; written by the requesting thread. */
     std::atomic<float> progress{ 0.0f };
     /** Told the progress on the requesting thread, for tests and tools; may call cancel(). */

@@ -221,7 +221,9 @@ void ExportViewController::showExporting(const juce::String& status, const juce:
 
 void ExportViewController::showDone()
 {
-    fileLabel->setText(fileName + ".wav");
+    fileLabel->setText(fileName + ".wav" +
+                       (shareNote.isNotEmpty() ? " (" + shareNote + ")" : juce::String()));
+    shareNote.clear();
     doneView->setHidden(false);
     doneView->setAlpha(1.0f);
     View::animate(fadeSeconds, [this] { exportingView->setAlpha(0.0f); });
@@ -309,6 +311,19 @@ void ExportViewController::exportDoneSoundCloudTapped()
     setViewState(State::building);
     beginBuild();
     type = renderOnly;
+}
+
+void ExportViewController::presentSCView()
+{
+    if (composer == nullptr || !composer->isAvailable())
+    {
+        shareNote = ShareComposer::notAvailableText;
+        return;
+    }
+    auto track = ShareComposer::trackFor(displayName, {}, host.mixdownTransport().getTempo(), {});
+    const auto shared = composer->share(track);
+    if (!shared.succeeded)
+        shareNote = shared.error;
 }
 
 void ExportViewController::isDoneZipping()

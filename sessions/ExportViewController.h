@@ -4,6 +4,7 @@
 #include "platform/ui/ToolkitTimer.h"
 #include "platform/ui/ViewController.h"
 #include "sessions/Mixdown.h"
+#include "sessions/ShareComposer.h"
 
 #include <atomic>
 #include <memory>
@@ -95,7 +96,9 @@ public:
     void exportDoneOkTapped();
     void exportDoneSoundCloudTapped();
     void exportDoneAudioCopyTapped() {}
-    void presentSCView() {}
+    /** Hands the song to the share composer; what it answers shows in the done view. */
+    void presentSCView();
+    void setShareComposer(std::unique_ptr<ShareComposer> newComposer) { composer = std::move(newComposer); }
 
     void setViewState(State state);
     State exportState() const { return state; }
@@ -146,6 +149,8 @@ private:
     bool archiveIsMade = false;
     bool uploadSession = true;
     juce::StringPairArray metadata;
+    std::unique_ptr<ShareComposer> composer = ShareComposer::platformComposer();
+    juce::String shareNote;
     platform::ui::ToolkitTimer zipTimer;
 
     platform::ui::View* blocker = nullptr;

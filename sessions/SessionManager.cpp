@@ -599,16 +599,14 @@ bool SessionManager::closeCurrentSession()
     return true;
 }
 
-void SessionManager::zipSessionWithProgressView(platform::ui::View* progressView)
+juce::File SessionManager::zipSessionWithProgressView(platform::ui::View* progressView)
 {
-    if (mDelegate != nullptr)
-        mDelegate->zipSessionWithProgressView(progressView);
+    return mDelegate != nullptr ? mDelegate->zipSessionWithProgressView(progressView) : juce::File();
 }
 
-void SessionManager::unzipSessionWithPath(const juce::String& archivePath)
+juce::File SessionManager::unzipSessionWithPath(const juce::String& archivePath)
 {
-    if (mDelegate != nullptr)
-        mDelegate->unzipSessionWithPath(archivePath);
+    return mDelegate != nullptr ? mDelegate->unzipSessionWithPath(archivePath) : juce::File();
 }
 
 //==================================================================================================

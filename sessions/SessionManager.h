@@ -97,8 +97,9 @@ public:
     [[nodiscard]] bool loadSession(SessionPtr session);
     /** Gives the parked loops back to the session they were parked for. */
     [[nodiscard]] bool closeCurrentSession();
-    void zipSessionWithProgressView(platform::ui::View* progressView);
-    void unzipSessionWithPath(const juce::String& archivePath);
+    /** Handed to the delegate; none without one. */
+    juce::File zipSessionWithProgressView(platform::ui::View* progressView);
+    juce::File unzipSessionWithPath(const juce::String& archivePath);
 
     SessionInfo getInfoForSessionAtPath(const juce::String& path) const;
     static juce::StringArray sessionNamesFromSessionList(const std::vector<SessionPtr>& list);

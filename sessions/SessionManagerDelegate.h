@@ -20,8 +20,10 @@ public:
     virtual ~SessionManagerDelegate() = default;
     virtual void loadSession(OVSession& session) = 0;
     virtual void saveSession(OVSession& session) = 0;
-    virtual void zipSessionWithProgressView(platform::ui::View* progressView) = 0;
-    virtual void unzipSessionWithPath(const juce::String& archivePath) = 0;
+    /** Packs the open session; its archive, or none (a factory session, a failure). */
+    virtual juce::File zipSessionWithProgressView(platform::ui::View* progressView) = 0;
+    /** Unpacks an archive as a new user session; its folder, or none. */
+    virtual juce::File unzipSessionWithPath(const juce::String& archivePath) = 0;
 };
 
 } // namespace orvane

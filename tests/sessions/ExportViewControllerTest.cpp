@@ -137,6 +137,24 @@ TEST_F(ExportScreen, aDemoOrNoUploadShowsTheDoneViewWithoutBuilding)
     EXPECT_EQ(step.builds, 0);
 }
 
+TEST_F(ExportScreen, aShareSaysSharingIsNotAvailableHere)
+{
+    screen.setShouldUploadSession(false);
+    screen.doExport(ExportViewController::share);
+    renderToTheEnd();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::done);
+    EXPECT_EQ(screen.doneText(), juce::String("Orvane.wav (") + ShareComposer::notAvailableText + ")");
+    EXPECT_FALSE(ShareComposer::platformComposer()->share({}).succeeded);
+}
+
+TEST(ShareComposerTrack, carriesTheSessionTheMachinesOurTagsAndTheWholeTempo)
+{
+    const auto track = ShareComposer::trackFor("Song", { "Synth" }, 121.9, {});
+    EXPECT_EQ(track.title, "Song");
+    EXPECT_EQ(track.tags, juce::StringArray({ "Synth", "ORVANE", "KelvorOrvane", "Hazefold" }));
+    EXPECT_EQ(track.tempo, 121);
+}
+
 TEST_F(ExportScreen, aCancelledRenderingClosesWithoutAFile)
 {
     host.transport->getSequence(0).length = 480000.0f;

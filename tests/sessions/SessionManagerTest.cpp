@@ -212,8 +212,8 @@ TEST_F(SessionStore, SavingAFactorySessionSavesACopy)
         juce::StringArray saved, loaded;
         void loadSession(OVSession& s) override { loaded.add(s.name()); }
         void saveSession(OVSession& s) override { saved.add(s.name()); }
-        void zipSessionWithProgressView(platform::ui::View*) override {}
-        void unzipSessionWithPath(const juce::String&) override {}
+        juce::File zipSessionWithProgressView(platform::ui::View*) override { return {}; }
+        juce::File unzipSessionWithPath(const juce::String&) override { return {}; }
     } recorder;
     write(folders.demos.getChildFile("Demo/session.plist"));
     open();

@@ -1,0 +1,234 @@
+#include "sessions/DownloadingSessionViewController.h"
+
+#include "platform/FileOps.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "sessions/SessionArchive.h"
+
+#include <cmath>
+
+namespace orvane
+{
+
+using platform::ui::Button;
+using platform::ui::Control;
+using platform::ui::Label;
+using platform::ui::View;
+using Rect = juce::Rectangle<float>;
+
+namespace
+{
+constexpr float popoverWidth = 360.0f;
+constexpr float popoverHeight = 140.0f;
+const juce::Colour popoverColour{ 0xff23262b };
+const juce::Colour trackColour{ 0xff3a3f46 };
+const juce::Colour fillColour{ 0xff5fb4e6 };
+} // namespace
+
+class DownloadProgressView final : public View
+{
+public:
+    explicit DownloadProgressView(Rect frame) : View(frame) {}
+    void setProgress(float value)
+    {
+        value = juce::jlimit(0.0f, 1.0f, std::isfinite(value) ? value : 0.0f);
+        if (value != level)
+        {
+            level = value;
+            setNeedsDisplay();
+        }
+    }
+    float progress() const { return level; }
+    void draw(juce::Graphics& g) override
+    {
+        const auto area = bounds();
+        g.setColour(trackColour);
+        g.fillRoundedRectangle(area, area.getHeight() * 0.5f);
+        g.setColour(fillColour);
+        g.fillRoundedRectangle(area.withWidth(area.getWidth() * level), area.getHeight() * 0.5f);
+    }
+
+private:
+    float level = 0.0f;
+};
+
+DownloadingSessionViewController::DownloadingSessionViewController(std::optional<CloudSettings> settings,
+                                                                   platform::MainThreadQueue& queue,
+                                                                   juce::File temporary, Unpack unpackWith)
+    : store(settings ? std::make_unique<CloudStore>(*settings) : nullptr), mainThread(queue),
+      temporaryFolder(std::move(temporary)), unpack(std::move(unpackWith)),
+      progressTimer([this] { updateProgress(); })
+{
+}
+
+DownloadingSessionViewController::~DownloadingSessionViewController()
+{
+    *alive = false;
+    progressTimer.stop();
+    if (store != nullptr)
+        store->cancel();
+    if (worker.joinable())
+        worker.join();
+    targets.clear();
+}
+
+void DownloadingSessionViewController::loadView()
+{
+    auto root = std::make_unique<View>(Rect(0, 0, popoverWidth, popoverHeight));
+    root->setBackgroundColour(popoverColour);
+    root->setCornerRadius(10.0f);
+    auto add = [this, &root](std::unique_ptr<View> part) -> View&
+    {
+        auto& made = *part;
+        root->addSubview(made);
+        parts.push_back(std::move(part));
+        return made;
+    };
+    statusLabel = static_cast<Label*>(&add(std::make_unique<Label>(Rect(10, 12, popoverWidth - 20, 30))));
+    statusLabel->setFont(platform::ui::Fonts::boldSystem(16.0f));
+    statusLabel->setTextColour(juce::Colours::white);
+    statusLabel->setAlignment(platform::ui::TextAlignment::centre);
+    statusLabel->setText("Downloading session");
+    bar = static_cast<DownloadProgressView*>(
+        &add(std::make_unique<DownloadProgressView>(Rect(30, 56, popoverWidth - 60, 12))));
+    cancelButton = static_cast<Button*>(
+        &add(std::make_unique<Button>(Button::Type::custom, Rect((popoverWidth - 140) * 0.5f, 88, 140, 36))));
+    cancelButton->setTitle("CANCEL");
+    cancelButton->setTitleColour(juce::Colours::white);
+    cancelButton->setBackgroundColour(trackColour);
+    cancelButton->setCornerRadius(10.0f);
+    targets.push_back(cancelButton->addTarget([this](Control&, Control::Event) { cancelTapped(); },
+                                              Control::touchUpInside));
+    setView(std::move(root));
+}
+
+void DownloadingSessionViewController::show(View& over, bool animated)
+{
+    auto& popover = view();
+    const auto area = over.bounds();
+    popover.setFrame(Rect((area.getWidth() - popoverWidth) * 0.5f, (area.getHeight() - popoverHeight) * 0.5f,
+                          popoverWidth, popoverHeight));
+    over.addSubview(popover);
+    if (!animated)
+    {
+        popover.setAlpha(1.0f);
+        return;
+    }
+    popover.setAlpha(0.0f);
+    View::animate(fadeSeconds, [&popover] { popover.setAlpha(1.0f); });
+}
+
+void DownloadingSessionViewController::setState(State newState, const juce::String& status)
+{
+    (void)view();
+    current = newState;
+    statusLabel->setText(status);
+    cancelButton->setTitle(newState == State::downloading ? "CANCEL" : "OK");
+}
+
+void DownloadingSessionViewController::start(const juce::String& objectName, const juce::String& local)
+{
+    (void)view();
+    if (current == State::downloading)
+        return;
+    downloadName = local;
+    if (store == nullptr)
+    {
+        setState(State::failed, "Downloads are not set up here");
+        return;
+    }
+    if (!SessionArchive::isBareName(local))
+    {
+        setState(State::failed, "\"" + local + "\" cannot be a file name");
+        return;
+    }
+    if (worker.joinable())
+        worker.join();
+    bar->setProgress(0.0f);
+    setState(State::downloading, "Downloading " + local.upToLastOccurrenceOf(".", false, false));
+    const auto destination = platform::FileOps::child(temporaryFolder, local);
+    worker = std::thread(
+        [this, objectName, destination, flag = alive]
+        {
+            const auto answer = store->getToFile(objectName, destination);
+            mainThread.post(
+                [this, flag, answer, destination]
+                {
+                    if (flag->load())
+                        finished(answer, destination);
+                });
+        });
+    progressTimer.start(progressPollSeconds, true);
+}
+
+void DownloadingSessionViewController::finished(const CloudStore::Response& answer, const juce::File& local)
+{
+    progressTimer.stop();
+    if (current != State::downloading)
+    {
+        // Cancelled after the last byte came: nothing of it stays.
+        (void)platform::FileOps::deleteFile(local);
+        return;
+    }
+    if (!answer.succeeded())
+    {
+        setState(State::failed, answer.status == 404 ? juce::String("The session is no longer there")
+                                                     : "The download failed: " +
+                                                           (answer.error.isNotEmpty()
+                                                                ? answer.error
+                                                                : "status " + juce::String(answer.status)));
+        return;
+    }
+    bar->setProgress(1.0f);
+    juce::String error;
+    const auto collaborators = Collaborators::fromHeader(answer.header(CloudStore::collaboratorsHeader));
+    auto session = unpack ? unpack(local, collaborators, error) : nullptr;
+    (void)platform::FileOps::deleteFile(local);
+    if (session == nullptr)
+    {
+        setState(State::failed, "The session could not be opened: " + error);
+        return;
+    }
+    setState(State::done, "Downloaded " + session->name());
+    if (onDownloaded)
+        onDownloaded(session);
+}
+
+void DownloadingSessionViewController::updateProgress()
+{
+    if (store != nullptr && bar != nullptr)
+        bar->setProgress(store->progress.load());
+}
+
+void DownloadingSessionViewController::cancelTapped()
+{
+    if (current == State::downloading)
+    {
+        progressTimer.stop();
+        store->cancel();
+        setState(State::cancelled, "Download cancelled");
+    }
+    if (onDismiss)
+        onDismiss();
+}
+
+float DownloadingSessionViewController::progress() const
+{
+    return bar != nullptr ? bar->progress() : 0.0f;
+}
+
+juce::String DownloadingSessionViewController::statusText() const
+{
+    return statusLabel != nullptr ? statusLabel->text() : juce::String();
+}
+
+void DownloadingSessionViewController::waitUntilTransferred()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+} // namespace orvane

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/ui/Control.h"
+#include "platform/ui/ToolkitTimer.h"
+#include "platform/ui/ViewController.h"
+#include "sessions/CloudStore.h"
+#include "sessions/SessionManager.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace platform
+{
+class MainThreadQueue;
+}
+
+namespace platform::ui
+{
+class Button;
+class Label;
+class View;
+} // namespace platform::ui
+
+namespace orvane
+{
+
+class DownloadProgressView;
+
+/** The popover of a session download: the archive comes from the object store on a worker, its progress is
+    read by a 0.1 s timer, and once complete it is unpacked on the main thread into a new user session with
+    the collaborators the store keeps for it. Cancel stops the transfer and leaves nothing. The store of
+    sessions is main-thread state: only the transfer runs on the worker. Main thread. */
+class DownloadingSessionViewController final : public platform::ui::ViewController
+{
+public:
+    enum class State
+    {
+        idle,
+        downloading,
+        done,
+        failed,
+        cancelled
+    };
+
+    static constexpr double progressPollSeconds = 0.1;
+    static constexpr double fadeSeconds = 0.3;
+
+    /** Unpacks a finished download into a new session (the root controller's, so machines place their
+        files); null with the reason on failure. */
+    using Unpack = std::function<SessionPtr(const juce::File& archive, const juce::StringArray& collaborators,
+                                            juce::String& error)>;
+
+    /** The cloud settings are none when the user has set none: the popover says so and starts nothing. The
+        queue outlives the popover. */
+    DownloadingSessionViewController(std::optional<CloudSettings> settings, platform::MainThreadQueue& queue,
+                                     juce::File temporaryFolder, Unpack unpack);
+    ~DownloadingSessionViewController() override;
+
+    /** Fetches "/sessions/<objectName>" into the temporary folder as localName (a bare name). */
+    void start(const juce::String& objectName, const juce::String& localName);
+    /** Puts the popover over the view, fading in. */
+    void show(platform::ui::View& over, bool animated);
+
+    void cancelTapped();
+    /** Reads the transfer's progress into the bar (the timer's work). */
+    void updateProgress();
+
+    /** The new session once unpacked; called on the main thread. */
+    std::function<void(SessionPtr session)> onDownloaded;
+    /** Asks the owner to take the popover away (after cancel or the OK of a failure). */
+    std::function<void()> onDismiss;
+
+    State state() const { return current; }
+    float progress() const;
+    juce::String statusText() const;
+    const juce::String& localName() const { return downloadName; }
+    /** Blocks until the transfer's worker has ended (tests and tools); its result is then queued. */
+    void waitUntilTransferred();
+
+protected:
+    void loadView() override;
+
+private:
+    void finished(const CloudStore::Response& answer, const juce::File& local);
+    void setState(State newState, const juce::String& status);
+
+    std::unique_ptr<CloudStore> store;
+    platform::MainThreadQueue& mainThread;
+    juce::File temporaryFolder;
+    Unpack unpack;
+    juce::String downloadName;
+    State current = State::idle;
+    std::thread worker;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    platform::ui::ToolkitTimer progressTimer;
+
+    platform::ui::Label* statusLabel = nullptr;
+    DownloadProgressView* bar = nullptr;
+    platform::ui::Button* cancelButton = nullptr;
+    std::vector<std::unique_ptr<platform::ui::View>> parts;
+    std::vector<platform::ui::Control::TargetAttachment> targets;
+
+    JUCE_DECLARE_NON_COPYABLE(DownloadingSessionViewController)
+};
+
+} // namespace orvane

@@ -1,0 +1,173 @@
+#include "sessions/DownloadingSessionViewController.h"
+
+#include "platform/MainThreadQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/View.h"
+#include "sessions/SessionArchive.h"
+#include "sessions/SessionExchange.h"
+
+#include "tests/sessions/CloudServers.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane
+{
+namespace
+{
+
+using namespace cloudtest;
+
+class DownloadingSession : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { servers = std::make_unique<CloudServers>(); }
+    static void TearDownTestSuite() { servers.reset(); }
+
+    void SetUp() override
+    {
+        if (servers->why.isNotEmpty())
+            GTEST_SKIP() << servers->why.toStdString();
+        ASSERT_TRUE(folders.sessions.createDirectory());
+        ASSERT_TRUE(temporary.createDirectory());
+    }
+
+    /** A session "Song" with a session file, packed and uploaded under the name with two collaborators. */
+    void uploadSong(const juce::String& objectName, juce::int64 padding = 0)
+    {
+        auto song = sessions.createSessionWithName("Song");
+        ASSERT_NE(song, nullptr);
+        ASSERT_TRUE(song->folder().getChildFile("session.plist").replaceWithText("<plist/>"));
+        if (padding > 0)
+        {
+            juce::MemoryBlock noise(static_cast<size_t>(padding));
+            juce::Random random(7);
+            random.fillBitsRandomly(noise.getData(), noise.getSize());
+            ASSERT_TRUE(
+                song->folder().getChildFile("loop1.wav").replaceWithData(noise.getData(), noise.getSize()));
+        }
+        SessionArchive::Sources sources;
+        sources.sessionFolder = song->folder();
+        SessionArchive::Plan plan;
+        ASSERT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
+        std::atomic<float> progress{ 0.0f };
+        const auto archive = scratch.file(objectName);
+        ASSERT_TRUE(SessionArchive::write(plan, archive, progress).wasOk());
+        CloudStore store(servers->settings(servers->verifyingPort));
+        ASSERT_TRUE(store.putFile(objectName, archive, { "anna,ben,anna", "1" }).succeeded());
+    }
+
+    std::unique_ptr<DownloadingSessionViewController> popover(std::optional<CloudSettings> settings)
+    {
+        auto made = std::make_unique<DownloadingSessionViewController>(
+            settings, queue, temporary,
+            [this](const juce::File& archive, const juce::StringArray& collaborators, juce::String& error)
+            { return SessionUnpacker::unpackNewSession(sessions, archive, error, {}, collaborators); });
+        made->onDownloaded = [this](SessionPtr session) { downloaded = session; };
+        made->onDismiss = [this] { ++dismissed; };
+        return made;
+    }
+
+    int temporaryFiles() const
+    {
+        return temporary.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
+    }
+
+    static inline std::unique_ptr<CloudServers> servers;
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    testsupport::ScratchFolder scratch{ "ivs-downloading" };
+    juce::File temporary = scratch.file("tmp");
+    SessionManager::Folders folders{ scratch.file("Sessions"), scratch.file("Demos"),
+                                     scratch.file("Templates"), scratch.file("Loops"),
+                                     scratch.file("Bundle") };
+    platform::UserDefaults defaults{ scratch.file("defaults.plist") };
+    SessionManager sessions{ folders, defaults };
+    platform::ManualMainThreadQueue queue;
+    SessionPtr downloaded;
+    int dismissed = 0;
+};
+
+TEST_F(DownloadingSession, aFinishedDownloadBecomesANewSessionWithItsCollaborators)
+{
+    uploadSong("12-Song.ov", 400000);
+    auto screen = popover(servers->settings(servers->verifyingPort));
+    platform::ui::View over({ 0, 0, 1024, 768 });
+    screen->show(over, false);
+    screen->start("12-Song.ov", "Song.ov");
+    EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::downloading);
+    EXPECT_EQ(screen->statusText(), "Downloading Song");
+    screen->waitUntilTransferred();
+    clock.advance(DownloadingSessionViewController::progressPollSeconds);
+    EXPECT_FLOAT_EQ(screen->progress(), 1.0f) << "the timer reads the transfer's progress";
+    ASSERT_EQ(queue.runPending(), 1);
+
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::done) << screen->statusText();
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(downloaded->name(), "Song Copy");
+    EXPECT_EQ(Collaborators::read(downloaded->folder()), juce::StringArray({ "anna", "ben" }));
+    EXPECT_EQ(downloaded->folder().getChildFile("loop1.wav").getSize(), 400000);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().front()->name(), "Song Copy") << "listed first, for the song browser";
+    EXPECT_EQ(temporaryFiles(), 0);
+}
+
+TEST_F(DownloadingSession, aCancelledDownloadLeavesNoFileAndNoSession)
+{
+    uploadSong("13-Song.ov", 6000000);
+    sessions.refresh();
+    const auto before = sessions.getMySessions().size();
+    auto screen = popover(servers->settings(servers->verifyingPort));
+    screen->start("13-Song.ov", "Song.ov");
+    screen->cancelTapped();
+    EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::cancelled);
+    EXPECT_EQ(dismissed, 1);
+    screen->waitUntilTransferred();
+    queue.runPending();
+    EXPECT_EQ(downloaded, nullptr);
+    EXPECT_EQ(temporaryFiles(), 0);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), before);
+}
+
+TEST_F(DownloadingSession, failuresAreShownAndMakeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<CloudSettings> settings;
+        const char* objectName;
+        const char* localName;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "no settings", std::nullopt, "1.ov", "Song.ov", "Downloads are not set up here" },
+        { "missing object", servers->settings(servers->verifyingPort), "404.ov", "Song.ov",
+          "The session is no longer there" },
+        { "wrong secret", servers->settings(servers->verifyingPort, "wrong"), "1.ov", "Song.ov",
+          "The download failed: the store answered 403" },
+        { "a path as local name", servers->settings(servers->verifyingPort), "1.ov", "../Song.ov",
+          "\"../Song.ov\" cannot be a file name" },
+    };
+    for (const auto& c : cases)
+    {
+        auto screen = popover(c.settings);
+        screen->start(c.objectName, c.localName);
+        screen->waitUntilTransferred();
+        queue.runPending();
+        EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::failed) << c.what;
+        EXPECT_EQ(screen->statusText(), c.status) << c.what;
+        EXPECT_EQ(downloaded, nullptr) << c.what;
+        EXPECT_EQ(temporaryFiles(), 0) << c.what;
+        screen->cancelTapped();
+        EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::failed) << "OK only dismisses";
+    }
+    EXPECT_EQ(dismissed, 4);
+    sessions.refresh();
+    EXPECT_TRUE(sessions.getMySessions().empty());
+}
+
+} // namespace
+} // namespace orvane
