@@ -1,11 +1,37 @@
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+namespace
+{
+// Tests never read or write the user's own settings, presets or songs: each test process gets a home of its
+// own.
+void giveTheProcessAHomeOfItsOwn(const testsupport::ScratchFolder& home)
+{
+    if (home.folder == juce::File())
+        return;
+    const auto path = [&](const char* name) { return home.file(name).getFullPathName().toStdString(); };
+    for (const auto& [variable, folder] :
+         { std::pair{ "XDG_DATA_HOME", path("data") }, std::pair{ "XDG_CONFIG_HOME", path("config") },
+           std::pair{ "XDG_CACHE_HOME", path("cache") }, std::pair{ "HOME", path("home") } })
+        ::setenv(variable, folder.c_str(), 1);
+}
+} // namespace
+
 // JUCE's message manager and leak detectors expect to be initialised before any of its objects exist.
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const testsupport::ScratchFolder home("ivs-test-home");
+    giveTheProcessAHomeOfItsOwn(home);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }
