@@ -20,6 +20,7 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/CellSequenceController.h"
+#include "sequencer/EditPatternMachineController.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarViewController.h"
 #include "sessions/ContentManager.h"
@@ -45,6 +46,7 @@ ProgramDescription OrvaneAppViewController::program()
                         gridScreen,     soloScreen,     newSongScreen, saveScreen,
                         reminderScreen, cellsScreen,    exportScreen,  downloadingScreen };
     program.screens.add(wistAboutScreen);
+    program.screens.add(patternMenuScreen);
     program.screens.add(startingMachines::sequenceMenuScreen);
     program.screens.add(startingMachines::quantizeMenuScreen);
     program.screens.add(editorScreens::editorScreen);
@@ -139,6 +141,8 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
             });
     if (className == CellSequenceController::className)
         return CellSequenceController::machineClass();
+    if (className == EditPatternMachineController::className)
+        return EditPatternMachineController::machineClass();
     return std::nullopt;
 }
 
@@ -473,6 +477,17 @@ bool OrvaneAppViewController::show(const juce::String& name)
     }
     if (name == cellsScreen)
         return showLoopCells() != nullptr;
+    if (name == patternMenuScreen)
+    {
+        auto* patterns = showMachineOfClass(EditPatternMachineController::className);
+        if (patterns == nullptr)
+            return false;
+        // As the player would: the machine's PATTERN button.
+        static_cast<EditPatternMachineController*>(patterns)->patternButton().sendActions(
+            platform::ui::Control::touchUpInside);
+        platform::ui::Animator::finishAll();
+        return true;
+    }
     if (name == saveScreen || name == reminderScreen)
     {
         auto* button = sessionsButton();
@@ -576,6 +591,31 @@ MachineViewController* OrvaneAppViewController::showLoopCells()
     }
     zoomSurfaceIn(SurfaceGeometry::screenOfPosition(cells->surfacePosition()));
     return cells;
+}
+
+MachineViewController* OrvaneAppViewController::showMachineOfClass(const juce::String& className)
+{
+    if (mSurface == nullptr)
+        return nullptr;
+    MachineViewController* found = nullptr;
+    for (const auto& panel : machines())
+        if (found == nullptr && panel->machineClassName() == className)
+            found = panel.get();
+    if (found == nullptr)
+    {
+        const auto kind = machineClassNamed(className);
+        if (!kind)
+            return nullptr;
+        found = &addMachineOfClass(*kind);
+        found->view();
+        if (auto* machine = found->machineView(); machine == nullptr || mSurface->placeMachine(*machine) < 0)
+        {
+            removeMachine(*found, false);
+            return nullptr;
+        }
+    }
+    zoomSurfaceIn(SurfaceGeometry::screenOfPosition(found->surfacePosition()));
+    return found;
 }
 
 void OrvaneAppViewController::zoomSurfaceIn(int screenIndex)

@@ -81,6 +81,9 @@ public:
     /** The screen "--show" names for the loop cells: a loop-cell machine is added when there is none, and
         its screen fills the view below the bar. */
     static constexpr const char* cellsScreen = "cells";
+    /** The screen "--show" names for the step-pattern machine's pattern menu: the machine is added when
+        there is none, and its PATTERN button opens the menu. */
+    static constexpr const char* patternMenuScreen = "patternmenu";
     /** The screen "--show" names for the song export, rendering the song. */
     static constexpr const char* exportScreen = "export";
     /** The screen "--show" names for the popover of a session download. */
@@ -128,6 +131,9 @@ public:
     /** The loop-cell machine on the surface, added and placed when there is none; nullptr when no place is
         free. */
     MachineViewController* showLoopCells();
+    /** The first machine of the class, added and placed when there is none, zoomed in on; nullptr when it
+        cannot be made or placed. */
+    MachineViewController* showMachineOfClass(const juce::String& className);
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
 

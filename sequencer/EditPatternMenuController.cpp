@@ -118,6 +118,12 @@ void EditPatternMenuController::viewDidLoad()
     auto& pictures = platform::ui::ImageLibrary::shared();
     mPatternInterval1_16->setBackgroundImage(pictures.image(sixteenthsPressedPicture), pressedAndSelected);
     mPatternInterval1_8->setBackgroundImage(pictures.image(eighthsPressedPicture), pressedAndSelected);
+    // The chosen segment reads as chosen also while no finger is on it.
+    for (auto* segment : { mPatternInterval1_16, mPatternInterval1_8 })
+    {
+        segment->setTitleColour(juce::Colours::white, Control::selected);
+        segment->setTitleColour(juce::Colours::white, pressedAndSelected);
+    }
 }
 
 void EditPatternMenuController::viewWillAppear(bool)

@@ -3,6 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "ui/controls/KUIControl.h"
+#include "ui/controls/SegmentedControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +22,36 @@ BeatSyncModuleController::~BeatSyncModuleController() = default;
 void BeatSyncModuleController::mapLabel(platform::ui::Label& newLabel, platform::ui::Button& newButton,
                                         KUIControl& newKnob)
 {
-    actions.clear();
     label = &newLabel;
     button = &newButton;
+    buttonAction = button->addTarget([this](Control&, Control::Event) { beatSyncButtonPressed(); },
+                                     Control::touchUpInside);
+    mapKnob(newKnob);
+}
+
+void BeatSyncModuleController::mapLabel(platform::ui::Label& newLabel, SegmentedControl& newSegments,
+                                        KUIControl& newKnob)
+{
+    label = &newLabel;
+    segments = &newSegments;
+    segmentAction = segments->addTarget([this](Control&, Control::Event) { beatSyncSegmentPressed(); },
+                                        Control::valueChanged);
+    showSyncOnSegments();
+    if (knob == nullptr)
+        mapKnob(newKnob);
+}
+
+void BeatSyncModuleController::mapKnob(KUIControl& newKnob)
+{
     knob = &newKnob;
-    actions.push_back(button->addTarget([this](Control&, Control::Event) { beatSyncButtonPressed(); },
-                                        Control::touchUpInside));
-    actions.push_back(
-        knob->addTarget([this](Control&, Control::Event) { beatSyncValueChanged(); }, Control::valueChanged));
+    knobAction =
+        knob->addTarget([this](Control&, Control::Event) { beatSyncValueChanged(); }, Control::valueChanged);
+}
+
+void BeatSyncModuleController::showSyncOnSegments()
+{
+    if (segments != nullptr)
+        segments->setSelectedSegmentIndex(module.isSynced() ? syncSegment : freeSegment);
 }
 
 juce::var BeatSyncModuleController::getDict() const
@@ -44,6 +67,7 @@ void BeatSyncModuleController::setDict(const juce::var& dict)
         module.setSynced(static_cast<bool>(object->getProperty(syncKey)));
     if (button != nullptr)
         button->setSelected(module.isSynced());
+    showSyncOnSegments();
 }
 
 int BeatSyncModuleController::getIntervalFromKnob() const
@@ -107,6 +131,7 @@ void BeatSyncModuleController::beatSyncButtonPressed()
     if (button != nullptr)
         button->setSelected(!module.isSynced());
     beatSyncSegmentPressed();
+    showSyncOnSegments();
 }
 
 void BeatSyncModuleController::beatSyncSegmentPressed()

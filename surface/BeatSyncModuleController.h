@@ -5,8 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
-
 namespace platform::ui
 {
 class Button;
@@ -17,6 +15,7 @@ namespace orvane
 {
 
 class KUIControl;
+class SegmentedControl;
 
 /** Binds a label, a sync button and a knob (0 to 1) to one beat-sync module: the knob reads as a time up
     to the module's longest time, or, synced, as one of the offered note values; the label says which.
@@ -25,6 +24,9 @@ class BeatSyncModuleController
 {
 public:
     static constexpr const char* syncKey = "sync";
+    /** The segments of the two-segment switch. */
+    static constexpr int freeSegment = 0;
+    static constexpr int syncSegment = 1;
 
     explicit BeatSyncModuleController(BeatSyncModule& module);
     ~BeatSyncModuleController();
@@ -33,10 +35,13 @@ public:
 
     /** The button's tap switches sync; the knob's change updates the label. */
     void mapLabel(platform::ui::Label& label, platform::ui::Button& button, KUIControl& knob);
+    /** The two-segment form: FREE and SYNC. Its change switches sync; the knob is taken only when none
+        is mapped yet. */
+    void mapLabel(platform::ui::Label& label, SegmentedControl& segments, KUIControl& knob);
 
     /** {"sync": synced}. */
     juce::var getDict() const;
-    /** Takes "sync" when present and shows the state on the button. */
+    /** Takes "sync" when present and shows the state on the button and the segments. */
     void setDict(const juce::var& dict);
 
     /** The note value under the knob: round(value x offered count). */
@@ -59,12 +64,17 @@ public:
 private:
     /** index / offered count; 0 when none is offered, so the knob rests at its start. */
     float knobPositionForInterval(int index) const;
+    void mapKnob(KUIControl& newKnob);
+    void showSyncOnSegments();
 
     BeatSyncModule& module;
     platform::ui::Label* label = nullptr;
     platform::ui::Button* button = nullptr;
+    SegmentedControl* segments = nullptr;
     KUIControl* knob = nullptr;
-    std::vector<platform::ui::Control::TargetAttachment> actions;
+    platform::ui::Control::TargetAttachment buttonAction;
+    platform::ui::Control::TargetAttachment segmentAction;
+    platform::ui::Control::TargetAttachment knobAction;
 };
 
 } // namespace orvane

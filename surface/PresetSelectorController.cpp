@@ -5,9 +5,11 @@
 #include "host/MachineViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/ToolkitTimer.h"
 #include "sessions/ContentManager.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 #include "ui/controls/TableStyles.h"
@@ -28,6 +30,30 @@ constexpr float selectorMargin = 8.0f;
 constexpr float selectorSegmentHeight = 32.0f;
 constexpr float selectorStoreAreaHeight = 96.0f;
 constexpr float selectorButtonHeight = 36.0f;
+constexpr float deleteOfferWidth = 72.0f;
+/** The swiped row's offer is taken back once the rows have settled after a deletion. */
+constexpr double endEditingDelay = 0.1;
+
+/** A preset row: the dark cell whose delete button stands at its right end while a swipe offers it. */
+class PresetRowCell final : public BlackTableViewCell
+{
+public:
+    explicit PresetRowCell(const juce::String& identifier) : BlackTableViewCell(identifier)
+    {
+        auto& button = deleteButton();
+        button.setTitle("Delete");
+        button.setBackgroundColour(juce::Colour(0xffd32f2f));
+        button.setComponentID("preset-delete");
+        button.setHidden(true);
+    }
+
+    void layoutSubviews() override
+    {
+        BlackTableViewCell::layoutSubviews();
+        const auto whole = bounds();
+        deleteButton().setFrame(whole.withLeft(whole.getRight() - deleteOfferWidth));
+    }
+};
 
 /** Hands the store's loaded preset to the machine. */
 class MachinePresetLoading final : public ContentManagerPresetDelegate
@@ -45,10 +71,21 @@ private:
 };
 } // namespace
 
+/** Lets a swipe across a row be seen while the list scrolls with the same finger. */
+struct PresetSelectorController::SwipeRules final : platform::ui::GestureRecognizer::Delegate
+{
+    bool gestureShouldRecognizeSimultaneously(platform::ui::GestureRecognizer&,
+                                              platform::ui::GestureRecognizer&) override
+    {
+        return true;
+    }
+};
+
 PresetSelectorController::PresetSelectorController(MachineViewController& machine,
                                                    ContentManager& presetStore, LinkOpener& linkOpener,
                                                    AnalyticsClient* analyticsClient)
-    : panel(machine), store(presetStore), opener(linkOpener), analytics(analyticsClient)
+    : panel(machine), store(presetStore), opener(linkOpener), analytics(analyticsClient),
+      swipeRules(std::make_unique<SwipeRules>())
 {
     setPreferredContentSize({ width, height });
 }
@@ -97,8 +134,17 @@ void PresetSelectorController::loadView()
     mTableView = std::make_unique<TableView>(Rect(0, 0, width, height - selectorStoreAreaHeight));
     mTableView->setBackgroundColour(TableStyles::tableBackgroundColor());
     mTableView->registerCell(presetCellIdentifier, [](const juce::String& identifier)
-                             { return std::make_unique<BlackTableViewCell>(identifier); });
+                             { return std::make_unique<PresetRowCell>(identifier); });
     page.addSubview(*mTableView);
+    for (const bool leftwards : { true, false })
+    {
+        auto& swipe = mTableView->addGestureRecognizer<platform::ui::SwipeRecognizer>();
+        swipe.direction =
+            leftwards ? platform::ui::SwipeRecognizer::left : platform::ui::SwipeRecognizer::right;
+        swipe.setDelegate(swipeRules.get());
+        swipe.addTarget([this, leftwards](platform::ui::GestureRecognizer& recognizer)
+                        { swiped(static_cast<platform::ui::SwipeRecognizer&>(recognizer), leftwards); });
+    }
 
     contentStoreContainerView = &platform::ui::addOwnedSubview<platform::ui::View>(
         parts, page, Rect(0, height - selectorStoreAreaHeight, width, selectorStoreAreaHeight));
@@ -197,6 +243,7 @@ void PresetSelectorController::presetTypeSelected(bool byUser)
     if (user != showingUser)
     {
         showingUser = user;
+        mSwipedRow = -1;
         if (isViewLoaded())
             mTableView->reloadData();
     }
@@ -245,7 +292,9 @@ int PresetSelectorController::numberOfRows(TableView&, int)
 platform::ui::TableViewCell& PresetSelectorController::cellForRow(TableView& table, IndexPath path)
 {
     auto& cell = static_cast<BlackTableViewCell&>(table.dequeueReusableCell(presetCellIdentifier));
-    cell.setEditing(false, false);
+    // A row only offers deletion while it is the swiped one; the row that took a deleted one's place,
+    // in particular, comes without the offer.
+    cell.setEditing(path.row == mSwipedRow && canEditRow(path.row), false);
     cell.setDelegate(this);
     cell.textLabel().setText(currentPresetList()[path.row]);
     cell.setCellPositionTypeForRow(path.row, currentPresetList().size());
@@ -288,6 +337,7 @@ bool PresetSelectorController::deleteUserPresetAtRow(int row)
         return false;
     if (store.deletePresetForMachine(mMachine, row).failed())
         return false;
+    mSwipedRow = -1;
     if (store.userPresetsForMachine(mMachine).isEmpty())
         refresh();
     else if (isViewLoaded())
@@ -295,9 +345,67 @@ bool PresetSelectorController::deleteUserPresetAtRow(int row)
     return true;
 }
 
+bool PresetSelectorController::canEditRow(int row) const
+{
+    return showingUser && juce::isPositiveAndBelow(row, currentPresetList().size());
+}
+
+void PresetSelectorController::swiped(platform::ui::SwipeRecognizer& swipe, bool leftwards)
+{
+    if (mTableView == nullptr)
+        return;
+    const auto path = mTableView->indexPathForRowAtPoint(swipe.locationIn(mTableView.get()));
+    swipeAcrossRow(path ? path->row : -1, leftwards);
+}
+
+void PresetSelectorController::swipeAcrossRow(int row, bool leftwards)
+{
+    const int offered = leftwards && canEditRow(row) ? row : -1;
+    if (offered == mSwipedRow)
+        return;
+    mSwipedRow = offered;
+    if (!isViewLoaded())
+        return;
+    for (auto* cell : mTableView->visibleCells())
+        if (auto* presetRow = dynamic_cast<BlackTableViewCell*>(cell))
+            presetRow->setEditing(presetRow->index() == mSwipedRow, true);
+}
+
+bool PresetSelectorController::commitDeleteOfSwipedRow()
+{
+    const int row = mSwipedRow;
+    if (!canEditRow(row))
+        return false;
+    if (endEditing == nullptr)
+        endEditing = std::make_unique<platform::ui::ToolkitTimer>([this] { setEditingDelayed(); });
+    endEditing->start(endEditingDelay, false);
+    mLastDeletedCell = row;
+    if (store.deletePresetForMachine(mMachine, row).failed())
+        return false;
+    mSwipedRow = -1;
+    if (store.userPresetsForMachine(mMachine).isEmpty())
+        refresh();
+    else if (isViewLoaded())
+        mTableView->reloadData();
+    return true;
+}
+
+void PresetSelectorController::setEditingDelayed()
+{
+    mSwipedRow = -1;
+    if (!isViewLoaded())
+        return;
+    for (auto* cell : mTableView->visibleCells())
+        if (auto* presetRow = dynamic_cast<BlackTableViewCell*>(cell))
+            presetRow->setEditing(false, false);
+}
+
 void PresetSelectorController::blackTableViewCellWillDelete(BlackTableViewCell& cell)
 {
-    (void)deleteUserPresetAtRow(cell.index());
+    if (cell.index() == mSwipedRow)
+        (void)commitDeleteOfSwipedRow();
+    else
+        (void)deleteUserPresetAtRow(cell.index());
 }
 
 void PresetSelectorController::audioPasteButtonTapped()

@@ -14,6 +14,8 @@ namespace platform::ui
 {
 class Button;
 class Popover;
+class SwipeRecognizer;
+class ToolkitTimer;
 } // namespace platform::ui
 
 namespace orvane
@@ -96,6 +98,18 @@ public:
     void selectRow(int row);
     /** Deletes the user preset of the row; false when the store could not. */
     bool deleteUserPresetAtRow(int row);
+
+    /** Only user presets are deleted, and only while their list shows. */
+    bool canEditRow(int row) const;
+    /** A swipe across an editable row offers its delete button; any other swipe takes the offer back. */
+    void swipeAcrossRow(int row, bool leftwards);
+    /** The row offering its delete button, or -1. */
+    int swipedRow() const { return mSwipedRow; }
+    /** The swiped row's delete button was pressed: the store deletes the preset and the list follows;
+        the offer is taken back a moment later, once the rows have settled. */
+    bool commitDeleteOfSwipedRow();
+    /** The row last deleted by a swipe, or -1. */
+    int lastDeletedCell() const { return mLastDeletedCell; }
     /** Loads a preset of the shown list other than the current one; the name, empty when none is left. */
     juce::String loadRandomPreset(juce::Random& random);
     void contentStoreButtonTapped();
@@ -125,6 +139,9 @@ private:
     void load(const juce::String& name, bool factory);
     /** Shows the segment without changing the list. */
     void setPresetTypeSegment(int type);
+    void swiped(platform::ui::SwipeRecognizer& swipe, bool leftwards);
+    /** Takes the delete offer back from every row. */
+    void setEditingDelayed();
 
     MachineViewController& panel;
     ContentManager& store;
@@ -150,6 +167,11 @@ private:
     platform::ui::Button* mContentStoreButton = nullptr;
     platform::ui::Button* mAudioPasteButton = nullptr;
     std::unique_ptr<GetAudioCopyViewController> prompt;
+    int mSwipedRow = -1;
+    int mLastDeletedCell = -1;
+    std::unique_ptr<platform::ui::ToolkitTimer> endEditing;
+    struct SwipeRules;
+    std::unique_ptr<SwipeRules> swipeRules;
 };
 
 } // namespace orvane

@@ -1,8 +1,11 @@
 #include "surface/BeatSyncModule.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchScript.h"
 #include "surface/BeatSyncModuleController.h"
 #include "ui/controls/KUIControl.h"
+#include "ui/controls/SegmentedControl.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,71 @@ TEST_F(BeatSyncControllerFixture, ASyncedKnobFollowsATempoChangeWithoutSendingEv
     EXPECT_EQ(module.getIntervalIndex(), 5);
     EXPECT_FLOAT_EQ(knob.value(), 5.0f / 9.0f);
     EXPECT_EQ(changes, 0);
+}
+
+/** The same module switched by FREE and SYNC segments on a window, touched as the player would. */
+struct BeatSyncSegmentsFixture : ::testing::Test
+{
+    BeatSyncSegmentsFixture()
+    {
+        root.setWindowRoot(true);
+        root.addSubview(segments);
+        module.setMaxTime(2.0f);
+        module.setTempo(60.0);
+        controller.mapLabel(label, segments, knob);
+    }
+    void tap(int segment)
+    {
+        platform::ui::TouchScript()
+            .tap({ 30.0f + 60.0f * static_cast<float>(segment), 15.0f })
+            .play(dispatcher, clock);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    platform::ui::View root{ juce::Rectangle<float>(0, 0, 400, 300) };
+    SegmentedControl segments{ juce::Rectangle<float>(0, 0, 120, 30), { "FREE", "SYNC" } };
+    platform::ui::TouchDispatcher dispatcher{ root };
+    BeatSyncModule module;
+    platform::ui::Label label;
+    KUIControl knob;
+    BeatSyncModuleController controller{ module };
+};
+
+TEST_F(BeatSyncSegmentsFixture, TouchingTheSegmentsSwitchesSyncAndTheDictionaryShowsOnThem)
+{
+    EXPECT_EQ(segments.selectedSegmentIndex(), BeatSyncModuleController::freeSegment);
+    knob.setValue(0.15f); // 0.3 s: nearest is "1/8T" (index 4 of 8)
+    tap(BeatSyncModuleController::syncSegment);
+    EXPECT_TRUE(module.isSynced());
+    EXPECT_EQ(module.getIntervalIndex(), 4);
+    EXPECT_EQ(label.text(), "1/8T");
+
+    tap(BeatSyncModuleController::syncSegment);
+    EXPECT_TRUE(module.isSynced()) << "touching the chosen segment again changes nothing";
+
+    tap(BeatSyncModuleController::freeSegment);
+    EXPECT_FALSE(module.isSynced());
+    EXPECT_EQ(label.text(), "0.33 s");
+
+    juce::DynamicObject::Ptr dict = new juce::DynamicObject();
+    dict->setProperty(BeatSyncModuleController::syncKey, true);
+    controller.setDict(juce::var(dict.get()));
+    EXPECT_EQ(segments.selectedSegmentIndex(), BeatSyncModuleController::syncSegment);
+}
+
+TEST_F(BeatSyncSegmentsFixture, TheSyncButtonMappedLaterShowsItsStateOnTheSegmentsAndKeepsOneKnob)
+{
+    platform::ui::Button button;
+    KUIControl otherKnob;
+    controller.mapLabel(label, button, knob);
+    controller.mapLabel(label, segments, otherKnob);
+    button.sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_TRUE(module.isSynced());
+    EXPECT_EQ(segments.selectedSegmentIndex(), BeatSyncModuleController::syncSegment);
+    knob.setValue(0.0f);
+    EXPECT_EQ(label.text(), "1/64") << "the first knob still drives the label";
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchScript.h"
 #include "sessions/ContentManager.h"
 #include "tests/host/RecordingLinkOpener.h"
+#include "ui/controls/BlackTableViewCell.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,110 @@ TEST_F(PresetPopovers, DeletingTheLastUserPresetFallsBackToTheFactoryList)
     EXPECT_TRUE(selector.userSegment().isHidden());
     EXPECT_FALSE(selector.deleteUserPresetAtRow(0)) << "factory presets are not deleted";
     EXPECT_EQ(store.factoryPresetsForMachine(presetClass).size(), 3);
+}
+
+/** Swipes across a row of the selector's list, as a finger on the window would. */
+void swipeRow(PresetSelectorController& selector, platform::ui::View& window,
+              platform::ui::ManualToolkitClock& clock, int row, bool leftwards)
+{
+    auto& table = selector.tableView();
+    const auto area = table.convertRectTo(table.rectForRow({ 0, row }), &window);
+    const auto from =
+        leftwards ? area.getCentre().translated(100.0f, 0.0f) : area.getCentre().translated(-100.0f, 0.0f);
+    const auto to =
+        leftwards ? area.getCentre().translated(-100.0f, 0.0f) : area.getCentre().translated(100.0f, 0.0f);
+    platform::ui::TouchDispatcher dispatcher(window);
+    platform::ui::TouchScript().drag(from, to, 0.2).play(dispatcher, clock);
+}
+
+/** Which rows show their delete button. */
+std::vector<int> offeringRows(PresetSelectorController& selector)
+{
+    std::vector<int> rows;
+    for (auto* cell : selector.tableView().visibleCells())
+        if (auto* row = dynamic_cast<BlackTableViewCell*>(cell);
+            row != nullptr && row->isEditing() && !row->deleteButton().isHidden())
+            rows.push_back(row->index());
+    return rows;
+}
+
+TEST_F(PresetPopovers, ASwipeOffersDeletionOnlyOnAUserRowAndOnlyItsDeleteButtonDeletes)
+{
+    saveUser("Mine A");
+    saveUser("Mine B");
+    saveUser("Mine C");
+    machine.setPresetName("Mine A");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    auto& selector = *made.controller;
+    const int loadsBefore = machine.loads;
+
+    struct Case
+    {
+        const char* what;
+        int segment; // 0 factory, 1 user
+        int row;
+        bool leftwards;
+        std::vector<int> offered;
+    };
+    const Case cases[] = {
+        { "a leftward swipe on a user row", 1, 1, true, { 1 } },
+        { "a rightward swipe takes the offer back", 1, 1, false, {} },
+        { "a leftward swipe on another user row", 1, 2, true, { 2 } },
+        { "a swipe on a factory row", 0, 0, true, {} },
+        { "a swipe on the last factory row", 0, 2, true, {} },
+    };
+    for (const auto& c : cases)
+    {
+        (c.segment == 0 ? selector.factorySegment() : selector.userSegment())
+            .sendActions(platform::ui::Control::touchUpInside);
+        swipeRow(selector, window, clock, c.row, c.leftwards);
+        EXPECT_EQ(offeringRows(selector), c.offered) << c.what;
+        EXPECT_EQ(selector.canEditRow(c.row), c.segment == 1) << c.what;
+    }
+    EXPECT_EQ(machine.loads, loadsBefore) << "a swipe loads nothing";
+    EXPECT_EQ(store.userPresetsForMachine(presetClass), (Names{ "Mine A", "Mine B", "Mine C" }))
+        << "a swipe alone deletes nothing: only the offered button does";
+    EXPECT_EQ(store.factoryPresetsForMachine(presetClass).size(), 3);
+}
+
+TEST_F(PresetPopovers, TheSwipedRowsDeleteButtonDeletesFromTheStoreAndTheListFollows)
+{
+    saveUser("Mine A");
+    saveUser("Mine B");
+    saveUser("Mine C");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    auto& selector = *made.controller;
+
+    swipeRow(selector, window, clock, 1, true);
+    ASSERT_EQ(offeringRows(selector), std::vector<int>{ 1 });
+    auto* offered = dynamic_cast<BlackTableViewCell*>(selector.tableView().cellForRowAtIndexPath({ 0, 1 }));
+    ASSERT_NE(offered, nullptr);
+    offered->deleteButton().sendActions(platform::ui::Control::touchUpInside);
+
+    EXPECT_EQ(rows(selector), (Names{ "Mine A", "Mine C" }));
+    EXPECT_EQ(selector.lastDeletedCell(), 1);
+    EXPECT_TRUE(offeringRows(selector).empty()) << "the row now in its place offers nothing";
+    clock.advance(0.2);
+    EXPECT_EQ(selector.swipedRow(), -1);
+    // The answer is the disk's: a store started again over the same folders finds the same.
+    ContentManager restarted{ folders() };
+    EXPECT_EQ(restarted.userPresetsForMachine(presetClass), (Names{ "Mine A", "Mine C" }));
+
+    // Swiping the others away empties the user list: the factory list shows without the segments.
+    for (int left = 2; left > 0; --left)
+    {
+        swipeRow(selector, window, clock, 0, true);
+        auto* first = dynamic_cast<BlackTableViewCell*>(selector.tableView().cellForRowAtIndexPath({ 0, 0 }));
+        ASSERT_NE(first, nullptr);
+        first->deleteButton().sendActions(platform::ui::Control::touchUpInside);
+        clock.advance(0.2);
+    }
+    EXPECT_EQ(rows(selector), (Names{ "Bright", "Dark", "Warm" }));
+    EXPECT_TRUE(selector.userSegment().isHidden());
+    EXPECT_TRUE(ContentManager{ folders() }.userPresetsForMachine(presetClass).isEmpty());
+    EXPECT_EQ(ContentManager{ folders() }.factoryPresetsForMachine(presetClass).size(), 3);
 }
 
 TEST_F(PresetPopovers, ARandomPickIsAnotherPresetOfTheShownList)

@@ -1,0 +1,226 @@
+#include "sequencer/EditPatternMachineController.h"
+
+#include "host/OVMachineView.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/Touch.h"
+
+namespace orvane
+{
+
+using platform::ui::Control;
+using Rect = juce::Rectangle<float>;
+
+namespace
+{
+// The panel's layout, in its 1004 x 688 points.
+const Rect titleFrame{ 20.0f, 24.0f, 300.0f, 44.0f };
+const Rect patternButtonFrame{ 864.0f, 24.0f, 120.0f, 44.0f };
+const Rect gridFrame{ 20.0f, 88.0f, 964.0f, 580.0f };
+constexpr float stepGap = 3.0f;
+const juce::Colour stepOff{ 0xff2b2f36 };
+const juce::Colour stepOn{ 0xffe8a23a };
+const juce::Colour beatColumn{ 0xff363b44 };
+} // namespace
+
+/** The current pattern's steps: tracks from the bottom up, columns from the left. */
+class EditPatternMachineController::StepGrid final : public platform::ui::View
+{
+public:
+    StepGrid(EditPatternMachineController& owner, Rect frame) : View(frame), owner(owner) {}
+
+    void draw(juce::Graphics& g) override
+    {
+        for (int track = 0; track < InstrumentPattern::numColumns; ++track)
+            for (int column = 0; column < InstrumentPattern::numColumns; ++column)
+            {
+                g.setColour(owner.stepIsOn(track, column) ? stepOn : column % 4 == 0 ? beatColumn : stepOff);
+                g.fillRoundedRectangle(cellArea(track, column).reduced(stepGap / 2.0f), 3.0f);
+            }
+    }
+
+    void touchesBegan(const platform::ui::TouchSet& touches) override
+    {
+        if (touches.empty())
+            return;
+        const auto at = touches.front()->locationIn(this);
+        const int column = static_cast<int>(at.x / cellWidth());
+        const int row = static_cast<int>(at.y / cellHeight());
+        if (juce::isPositiveAndBelow(column, InstrumentPattern::numColumns) &&
+            juce::isPositiveAndBelow(row, InstrumentPattern::numColumns))
+            owner.toggleStep(InstrumentPattern::numColumns - 1 - row, column);
+    }
+
+private:
+    float cellWidth() const
+    {
+        return bounds().getWidth() / static_cast<float>(InstrumentPattern::numColumns);
+    }
+    float cellHeight() const
+    {
+        return bounds().getHeight() / static_cast<float>(InstrumentPattern::numColumns);
+    }
+    Rect cellArea(int track, int column) const
+    {
+        const int row = InstrumentPattern::numColumns - 1 - track;
+        return { cellWidth() * static_cast<float>(column), cellHeight() * static_cast<float>(row),
+                 cellWidth(), cellHeight() };
+    }
+
+    EditPatternMachineController& owner;
+};
+
+/** The menu's messages on the model, and the grid redrawn after each. */
+class EditPatternMachineController::EditsShown final : public EditPatternProtocol
+{
+public:
+    EditsShown(InstrumentPatternEditing& editing, EditPatternMachineController& owner)
+        : editing(editing), owner(owner)
+    {
+    }
+    std::optional<int> getInterval() override { return editing.getInterval(); }
+    void setInterval(int interval) override
+    {
+        after([&] { editing.setInterval(interval); });
+    }
+    void patternShiftLeft() override
+    {
+        after([&] { editing.patternShiftLeft(); });
+    }
+    void patternShiftRight() override
+    {
+        after([&] { editing.patternShiftRight(); });
+    }
+    void patternCut() override
+    {
+        after([&] { editing.patternCut(); });
+    }
+    void patternCopy() override
+    {
+        after([&] { editing.patternCopy(); });
+    }
+    void patternPaste() override
+    {
+        after([&] { editing.patternPaste(); });
+    }
+    void patternClear() override
+    {
+        after([&] { editing.patternClear(); });
+    }
+
+private:
+    template <typename Edit> void after(Edit&& edit)
+    {
+        edit();
+        if (owner.grid != nullptr)
+            owner.grid->setNeedsDisplay();
+    }
+
+    InstrumentPatternEditing& editing;
+    EditPatternMachineController& owner;
+};
+
+EditPatternMachineController::EditPatternMachineController(int bufferSize)
+    : MachineViewController(bufferSize), ownedProcessor(std::make_unique<MachineAudioProcessor>())
+{
+    setAudioProcessor(ownedProcessor.get());
+    // The transport is the host's: the model asks the processor for it whenever it needs one.
+    model = std::make_unique<InstrumentPattern>(numPatterns, ownedProcessor.get(), nullptr, patternNoteStart);
+    model->reset();
+    editing = std::make_unique<InstrumentPatternEditing>(*model);
+    shown = std::make_unique<EditsShown>(*editing, *this);
+}
+
+EditPatternMachineController::~EditPatternMachineController()
+{
+    actions.clear();
+    if (menu.popover != nullptr)
+        menu.popover->dismiss(false);
+    menu = {};
+    removeFromTable();
+}
+
+MachineClass EditPatternMachineController::machineClass()
+{
+    return { className, [](int bufferSize)
+             {
+                 auto panel = std::make_unique<EditPatternMachineController>(bufferSize);
+                 auto processor = panel->takeProcessor();
+                 return MachineClass::Parts{ std::move(panel), std::move(processor) };
+             } };
+}
+
+void EditPatternMachineController::loadView()
+{
+    setView(std::make_unique<OVMachineView>());
+}
+
+void EditPatternMachineController::viewDidLoad()
+{
+    if (auto* machine = machineView())
+        machine->setType(viewType);
+    auto& panelView = view();
+    panelView.setBackgroundColour(platform::ui::Style::panel);
+    panelView.setCornerRadius(platform::ui::Style::mediumRadius);
+
+    mTitle.setFrame(titleFrame);
+    mTitle.setText("STEP PATTERNS");
+    mTitle.setFont(platform::ui::Fonts::boldSystem(20.0f));
+    mTitle.setTextColour(platform::ui::Style::text);
+    panelView.addSubview(mTitle);
+
+    mPatternButton.setFrame(patternButtonFrame);
+    mPatternButton.setTitle("PATTERN");
+    mPatternButton.setTitleColour(platform::ui::Style::text);
+    mPatternButton.setFont(platform::ui::Fonts::boldSystem(15.0f));
+    mPatternButton.setBorderColour(platform::ui::Style::text);
+    mPatternButton.setBorderWidth(1.0f);
+    mPatternButton.setCornerRadius(platform::ui::Style::mediumRadius);
+    mPatternButton.setComponentID("pattern-menu");
+    panelView.addSubview(mPatternButton);
+    actions.push_back(mPatternButton.addTarget([this](Control&, Control::Event) { openPatternMenu(); },
+                                               Control::touchUpInside));
+
+    grid = std::make_unique<StepGrid>(*this, gridFrame);
+    panelView.addSubview(*grid);
+    MachineViewController::viewDidLoad();
+}
+
+void EditPatternMachineController::openPatternMenu()
+{
+    if (!isViewLoaded() || (menu.popover != nullptr && menu.popover->isVisible()))
+        return;
+    model->setTransport(audioProcessor() != nullptr ? audioProcessor()->getTransport() : nullptr);
+    if (menu.popover != nullptr)
+        menu.popover->dismiss(false);
+    menu = EditPatternMenuController::editPatternControllerInPopoverForDelegate(*shown);
+    menu.popover->presentFromRect(mPatternButton.frame(), view(), platform::ui::ArrowDirection::up, true);
+}
+
+void EditPatternMachineController::toggleStep(int track, int column)
+{
+    const int current = model->getCurrentPatternId();
+    model->setState(!stepIsOn(track, column), track, column, current);
+    model->patternToArp(current);
+    if (grid != nullptr)
+        grid->setNeedsDisplay();
+}
+
+platform::ui::View& EditPatternMachineController::stepGrid() const
+{
+    return *grid;
+}
+
+bool EditPatternMachineController::stepIsOn(int track, int column) const
+{
+    const int note = track + InstrumentPattern::firstTrackNote;
+    const double time = column * InstrumentPattern::columnTicks;
+    for (const auto& event : model->getPatternEvents(model->getCurrentPatternId()))
+        if (event->message.isNoteOn() && event->message.getNoteNumber() == note &&
+            event->message.getTimeStamp() == time)
+            return true;
+    return false;
+}
+
+} // namespace orvane

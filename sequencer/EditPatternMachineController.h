@@ -1,0 +1,75 @@
+#pragma once
+
+#include "host/MachineViewController.h"
+#include "host/orvaneViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "sequencer/EditPatternMenuController.h"
+#include "sequencer/InstrumentPattern.h"
+#include "sequencer/InstrumentPatternEditing.h"
+
+#include <memory>
+#include <vector>
+
+namespace orvane
+{
+
+/** A step-pattern machine: its loops strike trigger notes that choose among its patterns, and its block
+    arpeggiator plays them. The panel shows the current pattern as a grid of 16 tracks by 16 columns, where
+    a tap sets or clears a step, and its PATTERN button opens the pattern edit menu on the pattern.
+
+    It owns its processor until the host takes it. Main thread. */
+class EditPatternMachineController final : public MachineViewController
+{
+public:
+    static constexpr const char* className = "EditPatternMachineController";
+    static constexpr int viewType = 0;
+    static constexpr int numPatterns = 16;
+    /** Trigger notes sit above the tracks' notes, out of the way of the steps. */
+    static constexpr int patternNoteStart = 60;
+
+    explicit EditPatternMachineController(int bufferSize);
+    ~EditPatternMachineController() override;
+
+    /** How the host makes this machine. */
+    static MachineClass machineClass();
+    std::unique_ptr<MachineAudioProcessor> takeProcessor() { return std::move(ownedProcessor); }
+
+    int machineViewType() const override { return viewType; }
+    juce::String machineClassName() const override { return className; }
+
+    InstrumentPattern& pattern() { return *model; }
+    /** Opens the pattern edit menu from the PATTERN button, as a tap on it does. */
+    void openPatternMenu();
+    /** The menu while it is open (or closing), else nullptr. */
+    EditPatternMenuController* patternMenu() const { return menu.controller.get(); }
+    platform::ui::Popover* patternMenuPopover() const { return menu.popover.get(); }
+
+    /** Sets or clears a step of the current pattern and plays it from then on. */
+    void toggleStep(int track, int column);
+    bool stepIsOn(int track, int column) const;
+
+    platform::ui::Button& patternButton() { return mPatternButton; }
+    /** Once the view has loaded. */
+    platform::ui::View& stepGrid() const;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    class StepGrid;
+    class EditsShown;
+
+    std::unique_ptr<MachineAudioProcessor> ownedProcessor;
+    std::unique_ptr<InstrumentPattern> model;
+    std::unique_ptr<InstrumentPatternEditing> editing;
+    std::unique_ptr<EditsShown> shown;
+    EditPatternMenuController::InPopover menu;
+    platform::ui::Button mPatternButton{ platform::ui::Button::Type::custom };
+    platform::ui::Label mTitle;
+    std::unique_ptr<StepGrid> grid;
+    std::vector<platform::ui::Control::TargetAttachment> actions;
+};
+
+} // namespace orvane
