@@ -18,6 +18,7 @@
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/NamedPlaces.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
@@ -233,24 +234,26 @@ void iVorthelVSAppDelegate::playTouchScript()
         return;
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(arguments[at + 1]);
     auto& root = mWindow->rootView();
-    // "@name" is the centre of the visible view with that component id.
+    // "@name" is the centre of the visible view with that component id, or a place a visible view draws
+    // (a piano roll's note).
     const auto resolve = [&root](const juce::String& name) -> std::optional<juce::Point<float>>
     {
-        std::function<juce::Component*(juce::Component&)> find = [&](juce::Component& c) -> juce::Component*
+        std::function<std::optional<juce::Point<float>>(juce::Component&)> find =
+            [&](juce::Component& c) -> std::optional<juce::Point<float>>
         {
             if (!c.isVisible())
-                return nullptr;
+                return std::nullopt;
             if (c.getComponentID() == name)
-                return &c;
+                return root.getLocalPoint(&c, c.getLocalBounds().toFloat().getCentre());
+            if (const auto* places = dynamic_cast<const platform::ui::NamedPlaces*>(&c))
+                if (const auto place = places->namedPlace(name))
+                    return root.getLocalPoint(&c, *place);
             for (auto* child : c.getChildren())
-                if (auto* found = find(*child))
+                if (const auto found = find(*child))
                     return found;
-            return nullptr;
-        };
-        auto* view = find(root);
-        if (view == nullptr)
             return std::nullopt;
-        return root.getLocalPoint(view, view->getLocalBounds().toFloat().getCentre());
+        };
+        return find(root);
     };
     platform::ui::TouchScript script;
     const auto read = file.existsAsFile()

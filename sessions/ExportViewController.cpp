@@ -113,12 +113,14 @@ void ExportViewController::loadView()
     progressBar = static_cast<ExportProgressBar*>(
         &add(*exportingView, std::make_unique<ExportProgressBar>(Rect(30, 60, panelWidth - 60, 12))));
     cancelButton = &makeButton(*exportingView, { (panelWidth - 140) * 0.5f, 96, 140, 36 }, "CANCEL");
+    cancelButton->setComponentID("export-cancel"); // names touch scripts find the buttons by
     targets.push_back(cancelButton->addTarget([this](Control&, Control::Event) { exportingCancelTapped(); },
                                               Control::touchUpInside));
 
     doneView = &makePanel();
     fileLabel = &makeLabel(*doneView, { 10, 24, panelWidth - 20, 30 });
     okButton = &makeButton(*doneView, { (panelWidth - 140) * 0.5f, 90, 140, 36 }, "OK");
+    okButton->setComponentID("export-ok");
     targets.push_back(okButton->addTarget([this](Control&, Control::Event) { exportDoneOkTapped(); },
                                           Control::touchUpInside));
 

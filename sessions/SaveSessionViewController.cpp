@@ -38,6 +38,8 @@ Button& SaveSessionViewController::addButton(const juce::String& title, Rect fra
 {
     auto& button = platform::ui::addOwnedSubview<Button>(parts, view(), Button::Type::roundedRect, frame);
     button.setTitle(title);
+    // A name touch scripts find the button by: "Render to WAV" is "save-render-to-wav".
+    button.setComponentID("save-" + title.toLowerCase().replaceCharacter(' ', '-'));
     return button;
 }
 

@@ -27,6 +27,8 @@ Menu::Menu(std::vector<MenuItem> items) : menuItems(std::move(items))
         button->setTitleColour(Style::text);
         button->setBackgroundImage(pressed, Control::highlighted);
         button->setFont(font);
+        // A name touch scripts find the item by: "Select All" is "menu-select-all".
+        button->setComponentID("menu-" + menuItems[i].title.toLowerCase().replaceCharacter(' ', '-'));
         const int index = static_cast<int>(i);
         taps.push_back(button->addTarget([this, index](Control&, Control::Event) { choose(index); },
                                          Control::touchUpInside));

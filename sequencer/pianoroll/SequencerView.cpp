@@ -96,6 +96,36 @@ const std::vector<SequencerEventView*>& SequencerView::selectedEvents() const
     return bracket() != nullptr ? bracket()->getSelectedEvents() : noViews;
 }
 
+std::optional<Point> SequencerView::namedPlace(const juce::String& name) const
+{
+    if (!name.startsWith("note-"))
+        return std::nullopt;
+    const auto words =
+        juce::StringArray::fromTokens(name.fromFirstOccurrenceOf("note-", false, false), "-", "");
+    const bool toRow = words.size() == 3 && words[1] == "row";
+    if (words.size() != 1 && !toRow)
+        return std::nullopt;
+    const int note = words[0].getIntValue();
+    const SequencerEventView* earliest = nullptr;
+    for (const auto* v : surface.getContentViews())
+        if (const auto* event = v->getSequencerEvent();
+            event != nullptr && juce::roundToInt(event->rowPosition()) == note &&
+            (earliest == nullptr || v->getFrame().getX() < earliest->getFrame().getX()))
+            earliest = v;
+    if (earliest == nullptr)
+        return std::nullopt;
+    auto at = surface.contentToSurface(earliest->getFrame()).getCentre();
+    if (toRow)
+    {
+        const float row = static_cast<float>(words[2].getIntValue());
+        at.y = surface.contentToSurface(Rect(0.0f, surface.rowToPixel(row), 1.0f, surface.getRowHeight()))
+                   .getCentreY();
+    }
+    if (!bounds().contains(at))
+        return std::nullopt;
+    return at;
+}
+
 //==============================================================================
 // Gestures
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/NamedPlaces.h"
 #include "platform/ui/View.h"
 #include "sequencer/pianoroll/SelectionView.h"
 #include "sequencer/pianoroll/Sequencer.h"
@@ -31,7 +32,8 @@ class SequencerView : public platform::ui::View,
                       public SelectionDelegate,
                       public platform::ui::GestureRecognizer::Delegate,
                       public platform::ui::Popover::Delegate,
-                      public SequencerParameterControllerDelegate
+                      public SequencerParameterControllerDelegate,
+                      public platform::ui::NamedPlaces
 {
 public:
     /** The commands of the edit menu. */
@@ -107,6 +109,10 @@ public:
     void selectionTouched(SelectionView& selectionView, juce::Point<float> contentPoint);
     void selectionDragged(SelectionView& selectionView, juce::Point<float> contentPoint);
     const std::vector<SequencerEventView*>& selectedEvents() const;
+
+    /** Places a touch script reaches notes by: "note-N" is the centre of the earliest shown note N,
+        "note-N-row-M" the point above or below it at the middle of row M (where a drag takes it). */
+    std::optional<juce::Point<float>> namedPlace(const juce::String& name) const override;
 
     // SelectionDelegate
     void selectionSizeBeginChange(SelectionView& bracket) override;

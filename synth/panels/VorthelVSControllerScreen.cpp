@@ -436,6 +436,11 @@ void VorthelVSController::buildFrontView(View& root)
     wheel(81.0f, mModWheel, mModWheelImage);
 
     s.hiddenControlsButton = button(front, { 10, 30, 96, 36 }, "MORE", [this] { hiddenControlsPressed(); });
+    // The piano roll on the current loop, over the corner the captions leave free.
+    auto* pianoRoll = button(front, { 10, 2, 96, 24 }, "PIANO ROLL", {});
+    s.onPress(*pianoRoll, [this, pianoRoll] { sequencerPressed(*pianoRoll); });
+    pianoRoll->setFont(Fonts::named(captionFontName, Style::captionSize));
+    pianoRoll->setComponentID("sequencer");
 
     // Octave and locks above, scale, key and play mode below.
     caption(front, { 120, 4, 130, 12 }, "OCTAVE");

@@ -17,25 +17,8 @@ app_name=Orvane
 . "$here/app_session.sh"
 require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
 
-sessions="$work/data/iVorthelVS/Sessions"
-
-# start_host TOUCHES: the host on the touch script, its output in app.log and app.err (the first run's kept).
-start_host() {
-    [ -f "$work/app.log" ] && mv "$work/app.log" "$work/first.log" && mv "$work/app.err" "$work/first.err"
-    "$app" --status --touch-script "$1" > "$work/app.log" 2> "$work/app.err" 9>&- &
-    app_pid=$!
-    wait_for_touch_script
-}
-
-# The song browser shows at start: its centred song opens, then the surface zooms out and into the screen of
-# the synthesizer, wherever the session placed it.
-open_song='wait 3
-tap @@song-picture-0
-wait 3
-tap @@bar-sessions
-wait 1.5
-tap @@machine-VorthelVSController
-wait 1.5'
+# shellcheck source=recorded_loop.sh
+. "$here/recorded_loop.sh"
 
 inner() {
     set -euo pipefail
@@ -46,39 +29,12 @@ inner() {
     trap 'end_session "$rec_pid"' EXIT
     wait_for_jack
 
-    # One song of the user's, a copy of the default template, whose loop is empty.
-    template="$(dirname "$app")/resources/Templates/Template - Default"
-    [ -d "$template" ] || fail "the program's resources have no default template"
-    mkdir -p "$sessions"
-    cp -r "$template" "$sessions/Take"
-    "$python" "$here/record_loop_notes.py" "$sessions/Take" 57 &&
-        fail "the default template's loop already holds A3"
-
-    cat > "$work/record.txt" << SCRIPT
-$open_song
-tap @@bar-play
-wait 0.5
-tap @@bar-record
-wait 0.5
-down 1 @@key-57+0,-30
-wait 1.5
-up 1 @@key-57+0,-30
-wait 0.5
-tap @@bar-record
-wait 1
-tap @@bar-play
-wait 2
-SCRIPT
+    seed_song
+    { echo "$open_song" && record_touches 1.5 57; } > "$work/record.txt"
     start_host "$work/record.txt"
     wait_for_line '^orvane: "Take" on screen$' "the song"
     wait_for_touch_script_end
-    saved=""
-    for _ in $(seq 1 100); do
-        saved=$(find "$sessions" -maxdepth 1 -name 'Auto Save *' | head -1)
-        [ -n "$saved" ] && [ -f "$saved/session.plist" ] && break
-        sleep 0.1
-    done
-    [ -n "$saved" ] || fail "no automatic save after the recording"
+    wait_for_auto_save
     "$python" "$here/record_loop_notes.py" "$saved" 57 ||
         fail "the auto-saved loop does not hold the recorded A3"
     close_app

@@ -1,0 +1,77 @@
+# shellcheck shell=bash
+# Sourced after app_session.sh by the host's tests of a loop recorded from the synthesizer's on-screen
+# keyboard: the song they start from, the touches that open it and play notes into its loop, and the
+# automatic save that ends a recording. Needs $app, $work and $python.
+
+sessions="$work/data/iVorthelVS/Sessions"
+
+# start_host TOUCHES: the host on the touch script, its output in app.log and app.err (a run before it keeps
+# its output as first.log and first.err).
+start_host() {
+    [ -f "$work/app.log" ] && mv "$work/app.log" "$work/first.log" && mv "$work/app.err" "$work/first.err"
+    "$app" --status --touch-script "$1" > "$work/app.log" 2> "$work/app.err" 9>&- &
+    app_pid=$!
+    wait_for_touch_script
+}
+
+# The song browser shows at start: its centred song opens, then the surface zooms out and into the screen of
+# the synthesizer, wherever the session placed it.
+open_song='wait 3
+tap @@song-picture-0
+wait 3
+tap @@bar-sessions
+wait 1.5
+tap @@machine-VorthelVSController
+wait 1.5'
+
+# seed_song: one song of the user's, "Take", a copy of the default template, whose loop is empty.
+seed_song() {
+    local template
+    template="$(dirname "$app")/resources/Templates/Template - Default"
+    [ -d "$template" ] || fail "the program's resources have no default template"
+    mkdir -p "$sessions"
+    cp -r "$template" "$sessions/Take"
+    "$python" "$here/record_loop_notes.py" "$sessions/Take" 0 > "$work/template-notes" || true
+    [ -s "$work/template-notes" ] && fail "the default template's loop is not empty: $(cat "$work/template-notes")"
+    return 0
+}
+
+# record_touches HOLD NOTE...: touch lines that start the transport, record each note in turn (held HOLD
+# seconds, touched 30 points above the key's centre: the keys' centres lie below the window), end the
+# recording and stop the transport.
+record_touches() {
+    local hold=$1 note
+    shift
+    printf 'tap @@bar-play\nwait 0.5\ntap @@bar-record\nwait 0.5\n'
+    for note in "$@"; do
+        printf 'down 1 @@key-%s+0,-30\nwait %s\nup 1 @@key-%s+0,-30\nwait 0.3\n' "$note" "$hold" "$note"
+    done
+    printf 'wait 0.2\ntap @@bar-record\nwait 1\ntap @@bar-play\nwait 2\n'
+}
+
+# wait_for_auto_save: waits up to 10 s for the session the end of a recording saves; sets saved.
+wait_for_auto_save() {
+    saved=""
+    for _ in $(seq 1 100); do
+        saved=$(find "$sessions" -maxdepth 1 -name 'Auto Save *' | head -1)
+        [ -n "$saved" ] && [ -f "$saved/session.plist" ] && return 0
+        sleep 0.1
+    done
+    fail "no automatic save after the recording"
+}
+
+# touch_count TEXT: how many fingers touch down in touch script lines (each logs "touch down").
+touch_count() {
+    printf '%s\n' "$1" | grep -c '^\(tap\|down\) ' || true
+}
+
+# wait_for_touches N: waits up to 60 s for the N-th finger of the touch script to come down.
+wait_for_touches() {
+    for _ in $(seq 1 600); do
+        [ "$(grep -c "^$app_command: touch down" "$work/app.log" || true)" -ge "$1" ] && return 0
+        grep -q "touch script:" "$work/app.err" && fail "the touch script stopped: $(grep 'touch script:' "$work/app.err")"
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before touch $1"
+        sleep 0.1
+    done
+    fail "touch $1 did not come within 60 s"
+}
