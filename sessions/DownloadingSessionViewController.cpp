@@ -6,6 +6,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "sessions/ProgressBarView.h"
 #include "sessions/SessionArchive.h"
 
 #include <cmath>
@@ -24,36 +25,8 @@ namespace
 constexpr float popoverWidth = 360.0f;
 constexpr float popoverHeight = 140.0f;
 const juce::Colour popoverColour{ 0xff23262b };
-const juce::Colour trackColour{ 0xff3a3f46 };
-const juce::Colour fillColour{ 0xff5fb4e6 };
+const juce::Colour buttonColour{ 0xff3a3f46 };
 } // namespace
-
-class DownloadProgressView final : public View
-{
-public:
-    explicit DownloadProgressView(Rect frame) : View(frame) {}
-    void setProgress(float value)
-    {
-        value = juce::jlimit(0.0f, 1.0f, std::isfinite(value) ? value : 0.0f);
-        if (value != level)
-        {
-            level = value;
-            setNeedsDisplay();
-        }
-    }
-    float progress() const { return level; }
-    void draw(juce::Graphics& g) override
-    {
-        const auto area = bounds();
-        g.setColour(trackColour);
-        g.fillRoundedRectangle(area, area.getHeight() * 0.5f);
-        g.setColour(fillColour);
-        g.fillRoundedRectangle(area.withWidth(area.getWidth() * level), area.getHeight() * 0.5f);
-    }
-
-private:
-    float level = 0.0f;
-};
 
 DownloadingSessionViewController::DownloadingSessionViewController(std::optional<CloudSettings> settings,
                                                                    platform::MainThreadQueue& queue,
@@ -92,13 +65,13 @@ void DownloadingSessionViewController::loadView()
     statusLabel->setTextColour(juce::Colours::white);
     statusLabel->setAlignment(platform::ui::TextAlignment::centre);
     statusLabel->setText("Downloading session");
-    bar = static_cast<DownloadProgressView*>(
-        &add(std::make_unique<DownloadProgressView>(Rect(30, 56, popoverWidth - 60, 12))));
+    bar = static_cast<ProgressBarView*>(
+        &add(std::make_unique<ProgressBarView>(Rect(30, 56, popoverWidth - 60, 12))));
     cancelButton = static_cast<Button*>(
         &add(std::make_unique<Button>(Button::Type::custom, Rect((popoverWidth - 140) * 0.5f, 88, 140, 36))));
     cancelButton->setTitle("CANCEL");
     cancelButton->setTitleColour(juce::Colours::white);
-    cancelButton->setBackgroundColour(trackColour);
+    cancelButton->setBackgroundColour(buttonColour);
     cancelButton->setCornerRadius(10.0f);
     targets.push_back(cancelButton->addTarget([this](Control&, Control::Event) { cancelTapped(); },
                                               Control::touchUpInside));

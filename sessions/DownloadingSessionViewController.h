@@ -27,7 +27,7 @@ class View;
 namespace orvane
 {
 
-class DownloadProgressView;
+class ProgressBarView;
 
 /** The popover of a session download: the archive comes from the object store on a worker, its progress is
     read by a 0.1 s timer, and once complete it is unpacked on the main thread into a new user session with
@@ -98,7 +98,7 @@ private:
     platform::ui::ToolkitTimer progressTimer;
 
     platform::ui::Label* statusLabel = nullptr;
-    DownloadProgressView* bar = nullptr;
+    ProgressBarView* bar = nullptr;
     platform::ui::Button* cancelButton = nullptr;
     std::vector<std::unique_ptr<platform::ui::View>> parts;
     std::vector<platform::ui::Control::TargetAttachment> targets;

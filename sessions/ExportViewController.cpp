@@ -5,6 +5,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "sessions/ProgressBarView.h"
 
 namespace orvane
 {
@@ -20,36 +21,8 @@ namespace
 constexpr float panelWidth = 420.0f;
 constexpr float panelHeight = 150.0f;
 const juce::Colour panelColour{ 0xff23262b };
-const juce::Colour barTrackColour{ 0xff3a3f46 };
-const juce::Colour barFillColour{ 0xff5fb4e6 };
+const juce::Colour buttonColour{ 0xff3a3f46 };
 } // namespace
-
-class ExportProgressBar final : public View
-{
-public:
-    explicit ExportProgressBar(Rect frame) : View(frame) {}
-    void setProgress(float value)
-    {
-        value = juce::jlimit(0.0f, 1.0f, std::isfinite(value) ? value : 0.0f);
-        if (value != level)
-        {
-            level = value;
-            setNeedsDisplay();
-        }
-    }
-    float progress() const { return level; }
-    void draw(juce::Graphics& g) override
-    {
-        const auto area = bounds();
-        g.setColour(barTrackColour);
-        g.fillRoundedRectangle(area, area.getHeight() * 0.5f);
-        g.setColour(barFillColour);
-        g.fillRoundedRectangle(area.withWidth(area.getWidth() * level), area.getHeight() * 0.5f);
-    }
-
-private:
-    float level = 0.0f;
-};
 
 ExportViewController::ExportViewController(MixdownHost& hostToUse, Mixdown::Folders foldersToUse,
                                            ExportArchiveStep& step, juce::String name)
@@ -103,15 +76,15 @@ void ExportViewController::loadView()
             static_cast<Button&>(add(parent, std::make_unique<Button>(Button::Type::custom, frame)));
         button.setTitle(title);
         button.setTitleColour(juce::Colours::white);
-        button.setBackgroundColour(barTrackColour);
+        button.setBackgroundColour(buttonColour);
         button.setCornerRadius(6.0f);
         return button;
     };
 
     exportingView = &makePanel();
     statusLabel = &makeLabel(*exportingView, { 10, 14, panelWidth - 20, 30 });
-    progressBar = static_cast<ExportProgressBar*>(
-        &add(*exportingView, std::make_unique<ExportProgressBar>(Rect(30, 60, panelWidth - 60, 12))));
+    progressBar = static_cast<ProgressBarView*>(
+        &add(*exportingView, std::make_unique<ProgressBarView>(Rect(30, 60, panelWidth - 60, 12))));
     cancelButton = &makeButton(*exportingView, { (panelWidth - 140) * 0.5f, 96, 140, 36 }, "CANCEL");
     cancelButton->setComponentID("export-cancel"); // names touch scripts find the buttons by
     targets.push_back(cancelButton->addTarget([this](Control&, Control::Event) { exportingCancelTapped(); },
@@ -127,7 +100,7 @@ void ExportViewController::loadView()
     setView(std::move(root));
 }
 
-ExportProgressBar& ExportViewController::exportingProgressBar()
+ProgressBarView& ExportViewController::exportingProgressBar()
 {
     (void)view();
     return *progressBar;

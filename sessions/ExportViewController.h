@@ -44,7 +44,7 @@ public:
 };
 
 /** A bar that fills from the left: the rendering's, the archive's and the upload's progress. */
-class ExportProgressBar;
+class ProgressBarView;
 
 /** The export screen: a full-screen overlay over the root view that renders the song with a Mixdown, shows
     its progress, the archive step and the result, and reports to its delegate. Main thread. */
@@ -121,7 +121,7 @@ public:
     const juce::String& failureText() const { return failure; }
     Mixdown* mixdown() const { return running.get(); }
     /** The bar the program writes upload progress into. */
-    ExportProgressBar& exportingProgressBar();
+    ProgressBarView& exportingProgressBar();
 
 protected:
     void loadView() override;
@@ -156,7 +156,7 @@ private:
     platform::ui::View* blocker = nullptr;
     platform::ui::View* exportingView = nullptr;
     platform::ui::Label* statusLabel = nullptr;
-    ExportProgressBar* progressBar = nullptr;
+    ProgressBarView* progressBar = nullptr;
     platform::ui::Button* cancelButton = nullptr;
     platform::ui::View* doneView = nullptr;
     platform::ui::Label* fileLabel = nullptr;
