@@ -9,8 +9,8 @@
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
-#include "host/OVMachineView.h"
 #include "host/OVDeviceManager.h"
+#include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
@@ -19,8 +19,8 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
-#include "sessions/SessionManager.h"
 #include "sequencer/TransportBarPictures.h"
+#include "sessions/SessionManager.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -138,7 +138,8 @@ std::vector<std::pair<juce::String, int>> placesOnTable(const OrvaneAppViewContr
 {
     std::vector<std::pair<juce::String, int>> places;
     for (size_t i = 0; i < root.machines().size(); ++i)
-        if (const auto* view = root.machines()[i]->machineView(); view != nullptr && view->surfacePosition() >= 0)
+        if (const auto* view = root.machines()[i]->machineView();
+            view != nullptr && view->surfacePosition() >= 0)
             places.emplace_back(root.machineClassNames()[int(i)], view->surfacePosition());
     std::sort(places.begin(), places.end());
     return places;
