@@ -224,6 +224,7 @@ void OrvaneAppViewController::viewDidLoad()
     // The program opens on the song browser (on a first run, on the new-song screen).
     mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
     mSongBrowser->setReporter(statusReporter);
+    mSongBrowser->setSessionCloser([this] { clearSession(); });
     mSongBrowser->start();
 }
 

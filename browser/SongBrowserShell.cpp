@@ -126,6 +126,9 @@ void SongBrowserShell::beginShowTableWithSession(SessionPtr session)
     const auto* spinner = browser.songDetail().spinner();
     const bool spinning = spinner != nullptr && spinner->superview() != nullptr && isBrowserShown();
     report("opening \"" + session->name() + "\"" + (spinning ? " under the spinner" : ""));
+    // The session open under the browser (the one opened at start) goes while it is still the current one.
+    if (closeOpenSession)
+        closeOpenSession();
     store.setCurrentSession(session);
     (void)store.loadSession(session);
     opened = session;

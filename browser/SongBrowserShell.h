@@ -39,6 +39,9 @@ public:
 
     /** Told what the screens do, a line at a time (a program's status lines). */
     void setReporter(std::function<void(const juce::String&)> reporter);
+    /** Takes whatever the program holds off its table before a picked session opens (loading adds to what
+        is there): the program's own clearing. */
+    void setSessionCloser(std::function<void()> closer) { closeOpenSession = std::move(closer); }
 
 private:
     void newSongControllerDidCancel(NewSongBrowserController& controller) override;
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<NewSongBrowserController> retiredNewSong;
     std::unique_ptr<platform::ui::View> coverView;
     SessionPtr opened;
+    std::function<void()> closeOpenSession;
 };
 
 } // namespace orvane

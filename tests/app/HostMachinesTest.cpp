@@ -4,11 +4,13 @@
 #include "tests/app/AppTestStore.h"
 
 #include "app/HostAppPictures.h"
+#include "browser/SongBrowserShell.h"
 #include "engine/EngineConstants.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
+#include "host/OVMachineView.h"
 #include "host/SynthesizerPanel.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
+#include "sessions/SessionManager.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -128,6 +131,42 @@ TEST_F(HostMachines, TheKeyboardPlaysWhicheverSynthesizerIsOnTheTable)
     history.setCurrentItem(-1);
     ASSERT_NE(root.synthesizer(), nullptr);
     EXPECT_TRUE(noteIsHeard());
+}
+
+/** Where each machine of the table stands, by class, in the machine list's order. */
+std::vector<std::pair<juce::String, int>> placesOnTable(const OrvaneAppViewController& root)
+{
+    std::vector<std::pair<juce::String, int>> places;
+    for (size_t i = 0; i < root.machines().size(); ++i)
+        if (const auto* view = root.machines()[i]->machineView();
+            view != nullptr && view->surfacePosition() >= 0)
+            places.emplace_back(root.machineClassNames()[int(i)], view->surfacePosition());
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+TEST_F(HostMachines, ASongOpenedFromTheBrowserOverTheStartingSessionComesBackAsSaved)
+{
+    auto& store = SessionManager::sharedSessionManager();
+    auto saved = store.createSessionWithName("Reopened", false);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_TRUE(root.writeSessionToFolder(saved->folder()).wasOk());
+    const auto places = placesOnTable(root);
+    ASSERT_EQ(places.size(), 2u) << "the starting synthesizer and master output";
+
+    // At start the last song opens under the browser; the user then opens it (or another) from the browser.
+    store.setCurrentSession(saved);
+    root.openStartingSession();
+    ASSERT_NE(root.songBrowser(), nullptr);
+    root.songBrowser()->beginShowTableWithSession(saved);
+
+    EXPECT_EQ(placesOnTable(root), places);
+    for (const auto& problem : root.sessionProblems())
+        ADD_FAILURE() << problem;
+    EXPECT_EQ(root.machines().size(), places.size() + 1) << "the transport and the machines, once each";
+
+    store.setCurrentSession(nullptr);
+    EXPECT_TRUE(store.deleteSession(*saved));
 }
 
 TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)

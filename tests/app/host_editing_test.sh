@@ -72,9 +72,10 @@ EOF
     kill "$seq_pid" 2> /dev/null && wait "$seq_pid" 2> /dev/null || true
     seq_pid=""
 
-    # The 8th touch leaves routing mode, the 9th drags the machine into the trash, the 11th undoes that.
-    wired=$(touch_time 8) deleted=$(touch_time 9) undone=$(touch_time 11)
-    [ -n "$undone" ] || fail "the touch script did not touch eleven times"
+    # The 1st touch opens the song, the 9th leaves routing mode, the 10th drags the machine into the trash, the
+    # 12th undoes that.
+    wired=$(touch_time 9) deleted=$(touch_time 10) undone=$(touch_time 12)
+    [ -n "$undone" ] || fail "the touch script did not touch twelve times"
     windows=$(awk -v s="$start" -v a="$wired" -v b="$deleted" -v c="$undone" \
         'BEGIN { printf "%.2f:%.2f %.2f:%.2f %.2f:%.2f", a - s + 2, a - s + 5, b - s + 2, b - s + 5, c - s + 2, c - s + 5 }')
     # shellcheck disable=SC2086

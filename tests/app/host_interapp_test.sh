@@ -39,8 +39,8 @@ inner() {
     done
     jack_lsp 2> /dev/null | grep -q "^jack_simple_client:" || { echo "the tone client did not start" >&2; exit 1; }
 
-    # The picker shows the rows it has room for: the catalogue's own inter-app suggestions are left out, so the
-    # server's program is the first row of its section.
+    # The picker shows the rows it has room for without scrolling: the catalogue's utilities and its own
+    # inter-app suggestions are left out, so the server's program is the first row of its section, in view.
     mkdir -p "$work/resources"
     for file in "$(dirname "$app")/resources"/*; do
         ln -s "$(readlink -f "$file")" "$work/resources/"
@@ -50,9 +50,11 @@ inner() {
 import plistlib
 import sys
 
+UTILITIES = 8
 INTER_APP = 10
 with open(sys.argv[1], "rb") as f:
     catalogue = plistlib.load(f)
+catalogue[UTILITIES] = []
 catalogue[INTER_APP] = []
 with open(sys.argv[2], "wb") as f:
     plistlib.dump(catalogue, f)
@@ -75,9 +77,10 @@ EOF
     wait "$rec_pid" || true
     rec_pid=""
 
-    # The 1st touch zooms out (nothing of the program placed yet), the 7th leaves routing mode once wired.
-    before=$(touch_time 1) wired=$(touch_time 7)
-    [ -n "$wired" ] || fail "the touch script did not touch seven times"
+    # The 1st touch opens the song, the 2nd zooms out (nothing of the program placed yet), the 8th leaves
+    # routing mode once wired.
+    before=$(touch_time 2) wired=$(touch_time 8)
+    [ -n "$wired" ] || fail "the touch script did not touch eight times"
     windows=$(awk -v s="$start" -v a="$before" -v b="$wired" \
         'BEGIN { printf "%.2f:%.2f %.2f:%.2f", a - s + 0.2, a - s + 1.4, b - s + 1, b - s + 4 }')
     # shellcheck disable=SC2086
