@@ -82,7 +82,13 @@ void OrvaneAppViewController::sessionDidLoad()
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
     if (mBar != nullptr)
         view().bringSubviewToFront(mBar->view());
-    zoomSurfaceIn(0);
+    // The song opens on its machines, wherever on the surface they were left.
+    int first = -1;
+    for (const auto& panel : machines())
+        if (const int position = panel->surfacePosition();
+            position >= 0 && position < SurfaceGeometry::positionCount && (first < 0 || position < first))
+            first = position;
+    zoomSurfaceIn(first < 0 ? 0 : SurfaceGeometry::screenOfPosition(first));
 }
 
 void OrvaneAppViewController::openStartingSession()

@@ -21,6 +21,7 @@
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
 #include "sessions/SessionManager.h"
+#include "surface/OVSurfaceView.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
 #include "synth/presets/vrtxPresetManager.h"
@@ -167,6 +168,33 @@ TEST_F(HostMachines, ASongOpenedFromTheBrowserOverTheStartingSessionComesBackAsS
 
     store.setCurrentSession(nullptr);
     EXPECT_TRUE(store.deleteSession(*saved));
+}
+
+TEST_F(HostMachines, AnOpenedSongShowsTheScreenOfItsFirstMachine)
+{
+    auto& store = SessionManager::sharedSessionManager();
+    auto song = store.createSessionWithName("Far Away", false);
+    ASSERT_NE(song, nullptr);
+    const auto entry = [](const juce::String& type, int position)
+    {
+        return "<dict><key>machineType</key><string>" + type +
+               "</string><key>surface_position</key><integer>" + juce::String(position) + "</integer></dict>";
+    };
+    ASSERT_TRUE(song->folder()
+                    .getChildFile("session.plist")
+                    .replaceWithText("<plist><dict><key>machines</key><array>" +
+                                     entry(orvaneViewController::masterOutputClassName, 22) +
+                                     entry(startingMachines::synthesizerClassName, 13) +
+                                     "</array></dict></plist>"));
+
+    store.setCurrentSession(song);
+    root.openStartingSession();
+    ASSERT_NE(root.surfaceView(), nullptr);
+    EXPECT_EQ(root.surfaceView()->showingIndex(), SurfaceGeometry::screenOfPosition(13))
+        << "a song whose machines stand away from the first screen still opens on them";
+
+    store.setCurrentSession(nullptr);
+    EXPECT_TRUE(store.deleteSession(*song));
 }
 
 TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)
