@@ -20,13 +20,14 @@ inline juce::Rectangle<float> quarterOf(int position, juce::Rectangle<float> sur
 {
     // Nine screens in three rows and columns, four quarters on each.
     const int screen = position / 4, quarter = position % 4;
+    const int screenRow = screen / 3, quarterRow = quarter / 2;
     const float screenWidth = surface.getWidth() / 3.0f, screenHeight = surface.getHeight() / 3.0f;
     const juce::Rectangle<float> onScreen{ surface.getX() + screenWidth * float(screen % 3),
-                                           surface.getY() + screenHeight * float(screen / 3), screenWidth,
+                                           surface.getY() + screenHeight * float(screenRow), screenWidth,
                                            screenHeight };
     const auto inner = onScreen.reduced(screenWidth * 0.04f);
     return { inner.getX() + inner.getWidth() / 2.0f * float(quarter % 2),
-             inner.getY() + inner.getHeight() / 2.0f * float(quarter / 2), inner.getWidth() / 2.0f,
+             inner.getY() + inner.getHeight() / 2.0f * float(quarterRow), inner.getWidth() / 2.0f,
              inner.getHeight() / 2.0f };
 }
 
