@@ -571,27 +571,7 @@ bool OrvaneAppViewController::showSongScreen(const juce::String& name)
 
 MachineViewController* OrvaneAppViewController::showLoopCells()
 {
-    if (mSurface == nullptr)
-        return nullptr;
-    MachineViewController* cells = nullptr;
-    for (const auto& panel : machines())
-        if (panel->machineClassName() == CellSequenceController::className)
-            cells = panel.get();
-    if (cells == nullptr)
-    {
-        const auto kind = machineClassNamed(CellSequenceController::className);
-        if (!kind)
-            return nullptr;
-        cells = &addMachineOfClass(*kind);
-        cells->view();
-        if (auto* machine = cells->machineView(); machine == nullptr || mSurface->placeMachine(*machine) < 0)
-        {
-            removeMachine(*cells, false);
-            return nullptr;
-        }
-    }
-    zoomSurfaceIn(SurfaceGeometry::screenOfPosition(cells->surfacePosition()));
-    return cells;
+    return showMachineOfClass(CellSequenceController::className);
 }
 
 MachineViewController* OrvaneAppViewController::showMachineOfClass(const juce::String& className)

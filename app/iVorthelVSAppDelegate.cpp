@@ -6,6 +6,7 @@
 #include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
+#include "host/DevicePictures.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiLearnPictures.h"
 #include "host/MidiManager.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "sequencer/EditPatternMenuPictures.h"
 #include "sequencer/LoopCellPictures.h"
 #include "sequencer/SequenceMenuPictures.h"
 #include "sequencer/TransportBarPictures.h"
@@ -106,6 +108,8 @@ void iVorthelVSAppDelegate::registerPictures()
     registerSequenceMenuPictures(platform::ui::ImageLibrary::shared());
     registerSurfacePictures(platform::ui::ImageLibrary::shared());
     registerLoopCellPictures(platform::ui::ImageLibrary::shared());
+    registerDevicePictures(platform::ui::ImageLibrary::shared());
+    registerEditPatternMenuPictures(platform::ui::ImageLibrary::shared());
 }
 
 void iVorthelVSAppDelegate::initialise(const juce::String&)

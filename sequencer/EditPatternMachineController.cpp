@@ -1,10 +1,15 @@
 #include "sequencer/EditPatternMachineController.h"
 
+#include "host/MachineStateDictionaries.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/Touch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace orvane
 {
@@ -22,6 +27,36 @@ constexpr float stepGap = 3.0f;
 const juce::Colour stepOff{ 0xff2b2f36 };
 const juce::Colour stepOn{ 0xffe8a23a };
 const juce::Colour beatColumn{ 0xff363b44 };
+
+constexpr int allColumns = (1 << InstrumentPattern::numColumns) - 1;
+
+/** A stored whole number within the range, or nothing. */
+std::optional<int> storedWholeNumber(const juce::var& value, int lowest, int highest)
+{
+    if (value.isBool())
+        return std::nullopt;
+    const auto stored = MachineStateDictionaries::storedNumber(value, lowest, highest);
+    if (!stored.isUsable() || stored.value != std::floor(stored.value))
+        return std::nullopt;
+    return static_cast<int>(stored.value);
+}
+
+/** A stored pattern's masks, one per track, or nothing unless every one is usable. */
+std::optional<std::vector<int>> storedMasks(const juce::var& value, int tracks)
+{
+    const auto* list = value.getArray();
+    if (list == nullptr || list->size() != tracks)
+        return std::nullopt;
+    std::vector<int> masks;
+    for (const auto& entry : *list)
+    {
+        const auto mask = storedWholeNumber(entry, 0, allColumns);
+        if (!mask)
+            return std::nullopt;
+        masks.push_back(*mask);
+    }
+    return masks;
+}
 } // namespace
 
 /** The current pattern's steps: tracks from the bottom up, columns from the left. */
@@ -203,6 +238,72 @@ void EditPatternMachineController::toggleStep(int track, int column)
     const int current = model->getCurrentPatternId();
     model->setState(!stepIsOn(track, column), track, column, current);
     model->patternToArp(current);
+    if (grid != nullptr)
+        grid->setNeedsDisplay();
+}
+
+std::vector<int> EditPatternMachineController::stepMasks(int pattern) const
+{
+    std::vector<int> masks(static_cast<size_t>(model->getNumTracks()), 0);
+    for (const auto& event : model->getPatternEvents(pattern))
+    {
+        const auto& message = event->message;
+        if (!message.isNoteOn())
+            continue;
+        const int track = message.getNoteNumber() - InstrumentPattern::firstTrackNote;
+        const double column = message.getTimeStamp() / InstrumentPattern::columnTicks;
+        if (juce::isPositiveAndBelow(track, model->getNumTracks()) && column == std::floor(column) &&
+            juce::isPositiveAndBelow(static_cast<int>(column), InstrumentPattern::numColumns))
+            masks[static_cast<size_t>(track)] |= 1 << static_cast<int>(column);
+    }
+    return masks;
+}
+
+void EditPatternMachineController::setStepMasks(int pattern, const std::vector<int>& masks)
+{
+    model->clearPattern(pattern);
+    for (int track = 0; track < static_cast<int>(masks.size()); ++track)
+        for (int column = 0; column < InstrumentPattern::numColumns; ++column)
+            if ((masks[static_cast<size_t>(track)] >> column & 1) != 0)
+                model->setState(true, track, column, pattern);
+}
+
+juce::var EditPatternMachineController::getDict() const
+{
+    auto dict = MachineViewController::getDict();
+    auto* object = dict.getDynamicObject();
+    juce::Array<juce::var> patterns;
+    for (int pattern = 0; pattern < model->getNumPatterns(); ++pattern)
+    {
+        juce::Array<juce::var> masks;
+        for (const int mask : stepMasks(pattern))
+            masks.add(mask);
+        patterns.add(masks);
+    }
+    object->setProperty(patternsKey, patterns);
+    object->setProperty(intervalKey, model->getInterval());
+    object->setProperty(currentPatternKey, model->getCurrentPatternId());
+    return dict;
+}
+
+void EditPatternMachineController::setDict(const juce::var& dict)
+{
+    MachineViewController::setDict(dict);
+    if (const auto interval = storedWholeNumber(dict[intervalKey], 1, 2))
+        model->setInterval(*interval);
+    if (const auto* patterns = dict[patternsKey].getArray())
+    {
+        // A long list is read no further than the machine's patterns.
+        const int count = std::min(patterns->size(), model->getNumPatterns());
+        for (int pattern = 0; pattern < count; ++pattern)
+            if (const auto masks = storedMasks(patterns->getReference(pattern), model->getNumTracks()))
+            {
+                setStepMasks(pattern, *masks);
+                model->patternToArp(pattern);
+            }
+    }
+    if (const auto current = storedWholeNumber(dict[currentPatternKey], 0, model->getNumPatterns() - 1))
+        model->setCurrentPattern(*current);
     if (grid != nullptr)
         grid->setNeedsDisplay();
 }

@@ -27,6 +27,10 @@ public:
     static constexpr int numPatterns = 16;
     /** Trigger notes sit above the tracks' notes, out of the way of the steps. */
     static constexpr int patternNoteStart = 60;
+    /** Session keys. */
+    static constexpr const char* patternsKey = "stepPatterns";
+    static constexpr const char* intervalKey = "patternInterval";
+    static constexpr const char* currentPatternKey = "currentPattern";
 
     explicit EditPatternMachineController(int bufferSize);
     ~EditPatternMachineController() override;
@@ -49,6 +53,13 @@ public:
     void toggleStep(int track, int column);
     bool stepIsOn(int track, int column) const;
 
+    /** The machine's settings with its patterns (each track's steps as a 16-bit column mask), their
+        interval and the pattern playing. */
+    juce::var getDict() const override;
+    /** A pattern whose stored steps are not 16 whole numbers of 16 bits keeps its steps; an interval other
+        than 1 or 2 or a pattern index outside the machine's patterns changes nothing. */
+    void setDict(const juce::var& dict) override;
+
     platform::ui::Button& patternButton() { return mPatternButton; }
     /** Once the view has loaded. */
     platform::ui::View& stepGrid() const;
@@ -60,6 +71,10 @@ protected:
 private:
     class StepGrid;
     class EditsShown;
+
+    /** The pattern's steps as one column mask per track. */
+    std::vector<int> stepMasks(int pattern) const;
+    void setStepMasks(int pattern, const std::vector<int>& masks);
 
     std::unique_ptr<MachineAudioProcessor> ownedProcessor;
     std::unique_ptr<InstrumentPattern> model;

@@ -1,15 +1,21 @@
 #include "sequencer/EditPatternMachineController.h"
 
 #include "engine/Transport.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "tests/host/SessionRootFixture.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
+#include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace orvane
@@ -117,6 +123,157 @@ TEST_F(StepPatternMachine, ThePatternButtonOpensTheMenuWhoseChoicesActOnTheMachi
     ASSERT_NE(panel.patternMenu(), nullptr);
     EXPECT_TRUE(panel.patternMenu()->patternInterval1_16().isSelected())
         << "opened again, it shows half bars";
+}
+
+/** A root controller that knows the step-pattern machine, saving to and opening a real session folder. */
+struct StepPatternSession : ::testing::Test
+{
+    using Root = sessiontest::SessionRoot;
+
+    StepPatternSession() { sessionFolder.createDirectory(); }
+
+    std::unique_ptr<Root> root()
+    {
+        auto made = std::make_unique<Root>(store);
+        made->extraMachineClasses = [](const juce::String& name) -> std::optional<MachineClass>
+        {
+            if (name == EditPatternMachineController::className)
+                return EditPatternMachineController::machineClass();
+            return std::nullopt;
+        };
+        return made;
+    }
+    static EditPatternMachineController& machineOf(Root& root)
+    {
+        for (const auto& panel : root.machines())
+            if (auto* patterns = dynamic_cast<EditPatternMachineController*>(panel.get()))
+                return *patterns;
+        throw std::runtime_error("no step-pattern machine");
+    }
+    /** Every pattern's note-ons as (pattern, note, tick), with the interval and the current pattern. */
+    static std::vector<std::tuple<int, int, int>> stepsOf(EditPatternMachineController& machine)
+    {
+        std::vector<std::tuple<int, int, int>> steps;
+        auto& model = machine.pattern();
+        for (int pattern = 0; pattern < model.getNumPatterns(); ++pattern)
+            for (const auto& e : model.getPatternEvents(pattern))
+                if (e->message.isNoteOn())
+                    steps.emplace_back(pattern, e->message.getNoteNumber(),
+                                       static_cast<int>(e->message.getTimeStamp()));
+        steps.emplace_back(-1, model.getInterval(), model.getCurrentPatternId());
+        return steps;
+    }
+    std::unique_ptr<Root> savedAndOpened(Root& saved)
+    {
+        EXPECT_TRUE(saved.writeSessionToFolder(sessionFolder).wasOk());
+        auto opened = root();
+        opened->readSessionFromFolder(sessionFolder);
+        EXPECT_TRUE(opened->said.isEmpty()) << opened->said.joinIntoString("\n");
+        return opened;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    ::testsupport::ScratchFolder scratch;
+    platform::UserDefaults defaults{ scratch.file("defaults.plist") };
+    SessionManager store{ { scratch.file("Sessions"), scratch.file("Demos"), scratch.file("Templates"),
+                            scratch.file("Loops"), scratch.file("bundle") },
+                          defaults };
+    juce::File sessionFolder = scratch.file("Sessions").getChildFile("Song");
+};
+
+TEST_F(StepPatternSession, PatternsIntervalAndCurrentPatternComeBackFromTheSessionFolder)
+{
+    auto saved = root();
+    saved->addTransportPanel();
+    auto& machine = static_cast<EditPatternMachineController&>(
+        saved->addMachineOfClass(EditPatternMachineController::machineClass()));
+    machine.view();
+    machine.machineView()->setSurfacePosition(3);
+    auto& model = machine.pattern();
+    model.setState(true, 0, 0, 0);
+    model.setState(true, 15, 15, 0);
+    model.setState(true, 7, 4, 5);
+    model.setState(true, 7, 9, 15);
+    model.setInterval(2);
+    model.setCurrentPattern(5);
+    const auto before = stepsOf(machine);
+
+    auto opened = savedAndOpened(*saved);
+    auto& again = machineOf(*opened);
+    EXPECT_EQ(stepsOf(again), before);
+    EXPECT_TRUE(again.stepIsOn(7, 4)) << "the grid shows the pattern that was playing";
+    EXPECT_EQ(sessiontest::loopsOf(*opened), sessiontest::loopsOf(*saved))
+        << "the loops strike the same patterns";
+}
+
+TEST_F(StepPatternSession, StoredValuesThatCannotBeTrustedChangeNothing)
+{
+    EditPatternMachineController machine{ 512 };
+    auto& model = machine.pattern();
+    model.setState(true, 2, 3, 0);
+    model.setState(true, 4, 1, 1);
+    const auto before = stepsOf(machine);
+
+    const auto masks = [](std::initializer_list<juce::var> values)
+    {
+        juce::Array<juce::var> list(values);
+        while (list.size() < 16)
+            list.add(0);
+        return juce::var(list);
+    };
+    const auto withPatterns = [](juce::var patterns)
+    {
+        auto* dict = new juce::DynamicObject();
+        dict->setProperty(EditPatternMachineController::patternsKey, patterns);
+        return juce::var(dict);
+    };
+    const auto withKey = [](const char* key, juce::var value)
+    {
+        auto* dict = new juce::DynamicObject();
+        dict->setProperty(key, value);
+        return juce::var(dict);
+    };
+    juce::Array<juce::var> fifteen;
+    for (int track = 0; track < 15; ++track)
+        fifteen.add(1);
+    const std::vector<std::pair<const char*, juce::var>> cases{
+        { "patterns not a list", withPatterns("65535") },
+        { "a pattern not a list", withPatterns(juce::Array<juce::var>{ juce::var(7) }) },
+        { "fifteen tracks", withPatterns(juce::Array<juce::var>{ juce::var(fifteen) }) },
+        { "a mask past 16 columns", withPatterns(juce::Array<juce::var>{ masks({ 65536 }) }) },
+        { "a negative mask", withPatterns(juce::Array<juce::var>{ masks({ -1 }) }) },
+        { "a fractional mask", withPatterns(juce::Array<juce::var>{ masks({ 1.5 }) }) },
+        { "a mask as text", withPatterns(juce::Array<juce::var>{ masks({ "3" }) }) },
+        { "a mask as a truth value", withPatterns(juce::Array<juce::var>{ masks({ true }) }) },
+        { "a mask not finite",
+          withPatterns(juce::Array<juce::var>{ masks({ std::numeric_limits<double>::quiet_NaN() }) }) },
+        { "interval 3", withKey(EditPatternMachineController::intervalKey, 3) },
+        { "interval as text", withKey(EditPatternMachineController::intervalKey, "2") },
+        { "interval infinite",
+          withKey(EditPatternMachineController::intervalKey, std::numeric_limits<double>::infinity()) },
+        { "current pattern 16", withKey(EditPatternMachineController::currentPatternKey, 16) },
+        { "current pattern -1", withKey(EditPatternMachineController::currentPatternKey, -1) },
+        { "current pattern 1.5", withKey(EditPatternMachineController::currentPatternKey, 1.5) },
+    };
+    for (const auto& [what, dict] : cases)
+    {
+        SCOPED_TRACE(what);
+        machine.setDict(dict);
+        EXPECT_EQ(stepsOf(machine), before);
+    }
+
+    // A good pattern beside a bad one is taken; entries past the machine's patterns are not read.
+    juce::Array<juce::var> mixed{ masks({ 1 }), masks({ "x" }) };
+    for (int pattern = 2; pattern < 1000; ++pattern)
+        mixed.add(masks({ 1 }));
+    machine.setDict(withPatterns(mixed));
+    EXPECT_TRUE(machine.stepIsOn(0, 0));
+    EXPECT_FALSE(machine.stepIsOn(2, 3));
+    const auto after = stepsOf(machine);
+    EXPECT_NE(std::find(after.begin(), after.end(), std::make_tuple(1, 40, 240)), after.end())
+        << "the bad pattern kept its step";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/MidiMessage.h"
 #include "engine/MidiMessageSequence.h"
 #include "sessions/SessionFile.h"
+#include "tools/templates/TemplateScreenshots.h"
 
 #include <juce_core/juce_core.h>
 
@@ -181,6 +182,14 @@ inline bool writeTemplateSessions(const std::string& folder, std::string& error)
             written.failed())
         {
             error = recipe.name + std::string(": ") + written.getErrorMessage().toStdString();
+            return false;
+        }
+        std::vector<int> positions;
+        for (size_t i = 0; i < recipe.synthesizers.size(); ++i)
+            positions.push_back(synthesizerPosition(i));
+        if (const auto shot = writeTemplateScreenshot(positions, masterPosition, session); shot.failed())
+        {
+            error = recipe.name + std::string(": ") + shot.getErrorMessage().toStdString();
             return false;
         }
     }

@@ -13,7 +13,10 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    if (!templatesessions::writeTemplateSessions(argv[1], error))
+    const bool written = templatesessions::writeTemplateSessions(argv[1], error);
+    // The screenshots' painting leaves the font cache behind.
+    juce::DeletedAtShutdown::deleteAll();
+    if (!written)
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
