@@ -237,6 +237,7 @@ void orvaneViewController::setRouteArray(const std::vector<SessionRouteEntry>& e
         return mFixedMachine;
     };
     int skipped = 0;
+    int doubled = 0;
     for (const auto& route : entries)
     {
         auto* source = machineAt(route.sourcePosition);
@@ -254,11 +255,20 @@ void orvaneViewController::setRouteArray(const std::vector<SessionRouteEntry>& e
             ++skipped;
             continue;
         }
+        // A jack holds one cable; a second would leave the first jack's peer pointing at a jack it lost.
+        if (output->connectedTo() != nullptr || input->connectedTo() != nullptr)
+        {
+            ++doubled;
+            continue;
+        }
         connectPorts(*output, *input);
     }
+    const auto cables = [](int count) { return juce::String(count) + (count == 1 ? " cable" : " cables"); };
     if (skipped > 0)
-        mSessionProblems.add(juce::String(skipped) + (skipped == 1 ? " cable" : " cables") +
+        mSessionProblems.add(cables(skipped) +
                              " named machines or ports that are not there and were left out.");
+    if (doubled > 0)
+        mSessionProblems.add(cables(doubled) + " onto jacks that already had one were left out.");
 }
 
 void orvaneViewController::readMachineMidi(const juce::File& folder)

@@ -197,6 +197,43 @@ TEST_F(HostMachines, AnOpenedSongShowsTheScreenOfItsFirstMachine)
     EXPECT_TRUE(store.deleteSession(*song));
 }
 
+TEST_F(HostMachines, EverySongStartedFromAnInstalledTemplateOpensWithoutAProblem)
+{
+    // The templates as the program installs them, beside a songs folder of the test's own.
+    const juce::File scratch = juce::File::createTempFile("templates");
+    SessionManager::Folders folders;
+    folders.sessions = scratch.getChildFile("Sessions");
+    folders.parking = scratch.getChildFile("Loops");
+    folders.demos = scratch.getChildFile("Demos");
+    folders.templates =
+        juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile(
+            "resources/Templates");
+    folders.resources = scratch;
+    platform::UserDefaults defaults(scratch.getChildFile("defaults.plist"));
+    SessionManager store(folders, defaults);
+    root.setSessionManager(&store);
+    int templates = 0;
+    for (const auto& source : store.getFactorySessions())
+    {
+        if (source->isDemo())
+            continue;
+        ++templates;
+        SCOPED_TRACE(source->name().toStdString());
+        auto song = store.createSessionFromTemplate(*source);
+        ASSERT_NE(song, nullptr);
+        store.setCurrentSession(song);
+        root.openStartingSession();
+        for (const auto& problem : root.sessionProblems())
+            ADD_FAILURE() << problem;
+        store.setCurrentSession(nullptr);
+        EXPECT_TRUE(store.deleteSession(*song));
+    }
+    EXPECT_GE(templates, 1) << "the program ships templates";
+    root.clearSession();
+    root.setSessionManager(nullptr);
+    scratch.deleteRecursively();
+}
+
 TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)
 {
     for (const char* className : { "InterApp:no-such-program", "InterApp:", "NoSuchMachine" })

@@ -196,7 +196,7 @@ TEST_F(InstalledTemplates, TappingATemplateOpensTheNewSongWithThatTemplatesMachi
     content.rootView().addSubview(screen.view());
     int index = -1;
     for (size_t i = 0; i < screen.templates().size(); ++i)
-        if (screen.templates()[i]->name() == "Template - Duo")
+        if (screen.templates()[i]->name() == "Template - Arpeggio")
             index = int(i);
     ASSERT_GE(index, 0);
     screen.documentBrowser().makeItemAtIndexVisible(index, false);
@@ -214,7 +214,8 @@ TEST_F(InstalledTemplates, TappingATemplateOpensTheNewSongWithThatTemplatesMachi
     int synthesizers = 0;
     for (const auto& machine : stored.machines)
         synthesizers += machine.machineType == templatesessions::synthesizerClassName ? 1 : 0;
-    EXPECT_EQ(synthesizers, 2);
+    EXPECT_EQ(synthesizers, 1);
+    EXPECT_EQ(opened.front()->name(), "Template - Arpeggio");
 }
 
 } // namespace

@@ -177,7 +177,6 @@ TEST_F(SessionRoundTrip, UnknownKindsStrayPlacesAndMissingPortsAreLeftOutAndSaid
                          machineEntry(orvaneViewController::masterOutputClassName, "<integer>16</integer>") +
                          "</array><key>routes</key><array>" +
                          routeEntry(-1, 16, 0, 0) + // the machine that had no place: kept
-                         routeEntry(-1, 16, 1, 0) + // kept: the master has one input pair
                          routeEntry(7, 16, 0, 0) +  // from the unknown machine
                          routeEntry(-1, 16, 5, 0) + // a port the machine lacks
                          routeEntry(20, 16, 0, 0) + // nobody stands there
@@ -188,13 +187,34 @@ TEST_F(SessionRoundTrip, UnknownKindsStrayPlacesAndMissingPortsAreLeftOutAndSaid
     ASSERT_NE(synth, nullptr);
     EXPECT_EQ(root->classNameOf(*synth), synthName);
     EXPECT_EQ(synth->machineView()->surfacePosition(), 0) << "the first free place";
-    EXPECT_EQ(cablesOf(*root),
-              (std::vector<std::tuple<int, int, int, int>>{ { 0, 16, 0, 0 }, { 0, 16, 1, 0 } }));
+    EXPECT_EQ(cablesOf(*root), (std::vector<std::tuple<int, int, int, int>>{ { 0, 16, 0, 0 } }));
     EXPECT_EQ(root->machines().size(), 3u);
     const auto said = root->said.joinIntoString("\n");
     EXPECT_TRUE(said.contains("NoSuchMachine")) << said;
     EXPECT_TRUE(said.contains("Another")) << said;
     EXPECT_TRUE(said.contains("3 cables")) << said;
+}
+
+TEST_F(SessionRoundTrip, ASecondCableOntoAJackIsLeftOutAndClearingTheTableIsSafe)
+{
+    // A jack holds one cable: a file with two onto the master's input, or two out of one output, keeps the
+    // first.
+    sessionFolder.getChildFile("session.plist")
+        .replaceWithText(
+            "<plist><dict><key>machines</key><array>" + machineEntry(transportName, "<integer>-1</integer>") +
+            machineEntry(synthName, "<integer>4</integer>") +
+            machineEntry(synthName, "<integer>9</integer>") +
+            machineEntry(orvaneViewController::masterOutputClassName, "<integer>16</integer>") +
+            "</array><key>routes</key><array>" + routeEntry(4, 16, 0, 0) + routeEntry(9, 16, 0, 0) +
+            routeEntry(4, 9, 0, 0) + routeEntry(9, 4, 1, 1) + "</array></dict></plist>");
+    auto root = loaded(sessionFolder);
+    EXPECT_EQ(cablesOf(*root),
+              (std::vector<std::tuple<int, int, int, int>>{ { 4, 16, 0, 0 }, { 9, 4, 1, 1 } }));
+    EXPECT_TRUE(root->said.joinIntoString("\n").contains("2 cables")) << root->said.joinIntoString("\n");
+
+    // Every jack's peer still stands: taking the machines away in any order touches no freed one.
+    root->clearSession();
+    EXPECT_TRUE(cablesOf(*root).empty());
 }
 
 TEST_F(SessionRoundTrip, AFolderOfOldNamesIsReadByOldNamesOnly)

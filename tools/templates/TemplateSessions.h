@@ -103,7 +103,8 @@ inline std::vector<TemplateRecipe> templateRecipes()
         { "Template - Default", 120.0, 0, { { 0, 0, 0, {} } } },
         { "Template - Bass Loop", 98.0, 4, { { 0, 0, 1, bassLine() } } },
         { "Template - Chords", 84.0, 4, { { 0, 0, 2, chords() } } },
-        { "Template - Duo", 110.0, 4, { { 0, 0, 2, chords() }, { 0, 0, 3, arpeggio() } } },
+        // One synthesizer each: the catalogue allows one, and the master output takes one cable.
+        { "Template - Arpeggio", 110.0, 4, { { 0, 0, 3, arpeggio() } } },
     };
 }
 
@@ -141,8 +142,8 @@ inline orvane::SessionContent contentOf(const TemplateRecipe& recipe)
     return content;
 }
 
-/** Each synthesizer's two MIDI files: its loop (if any) in the first track of the notes file, every other
-    track empty. */
+/** Each machine's two MIDI files: a synthesizer's loop (if any) in the first track of its notes file, every
+    other track empty. */
 inline std::vector<orvane::MachineMidiFiles> midiFilesOf(const TemplateRecipe& recipe)
 {
     std::vector<orvane::MachineMidiFiles> files;
@@ -163,6 +164,12 @@ inline std::vector<orvane::MachineMidiFiles> midiFilesOf(const TemplateRecipe& r
                           orvane::MachineMidiFile::write(noteTracks),
                           orvane::MachineMidiFile::write(controlTracks) });
     }
+    // The transport and the master keep files too, as a saved session does: empty ones.
+    const std::vector<const orvane::MidiMessageSequence*> none(orvane::MachineMidiFile::maxTracks, nullptr);
+    for (const auto& [className, position] :
+         { std::pair{ transportClassName, -1 }, std::pair{ masterOutputClassName, masterPosition } })
+        files.push_back({ orvane::SessionFile::machineName(className, position),
+                          orvane::MachineMidiFile::write(none), orvane::MachineMidiFile::write(none) });
     return files;
 }
 
