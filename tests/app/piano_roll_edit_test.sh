@@ -4,8 +4,10 @@
 # and E4 (notes 57, 60, 64) from the synthesizer's on-screen keyboard. The loop is played once as recorded;
 # then the piano roll opens over the synthesizer, A3 is dragged up an octave to A4 and E4 is deleted from
 # the edit menu, and the loop is played again; then the delete is undone from the history and the loop
-# played a third time. Each pass is recorded from JACK and the strength of each note's fundamental
-# compared between passes: A3 gives way to A4, E4 falls silent and comes back, C4 stays.
+# played a third time. Each pass is recorded from JACK and the strength of each note's lowest partial
+# compared between passes: A3 gives way to A4, E4 falls silent and comes back, C4 stays. The template's
+# sound has a partial an octave below the key, as strong as the key's own: a note's lowest partial is taken
+# from the first pass, so A4's lower octave is not mistaken for A3.
 # Usage: piano_roll_edit_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
@@ -19,22 +21,28 @@ require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
-# A pass of the loop (4 s at the template's tempo) played from the play button and stopped.
+# A pass of the loop (4 s at the template's tempo, played over 11 s) from the play button, then stopped.
 play_pass='tap @@bar-play
-wait 9
+wait 11
 tap @@bar-play
 wait 1'
 
+# Each note's key and the octave below it: A3, C4, E4, A4.
+tones="110 130.81 164.81 220 261.63 329.63 440"
+
 # record_pass NAME TOUCHES: records a pass of the loop into NAME.wav once the play button's touch that
-# starts the pass ending the first TOUCHES touches came down, and prints the strength of A3, C4, E4 and A4.
+# starts the pass ending the first TOUCHES touches came down, and prints the strength of each of $tones.
 record_pass() {
     wait_for_touches $(($2 - 1))
+    # Nine seconds hold each note two or three times, whatever the loop's phase: its level moves by at most
+    # 3.5 dB between passes.
     sleep 1.5
-    record_outputs 5
+    record_outputs 9
     wait "$rec_pid" || true
     rec_pid=""
     mv "$work/played.wav" "$work/$1.wav"
-    "$python" "$here/loop_tones.py" "$work/$1.wav" 220 261.63 329.63 440 > "$work/$1.tones" ||
+    # shellcheck disable=SC2086
+    "$python" "$here/loop_tones.py" "$work/$1.wav" $tones > "$work/$1.tones" ||
         fail "cannot measure the $1 pass"
     sed "s/^/$1: /" "$work/$1.tones"
 }
@@ -47,6 +55,13 @@ level() {
 # louder A B BY: whether A exceeds B by more than BY dB.
 louder() {
     awk -v a="$1" -v b="$2" -v by="$3" 'BEGIN { exit !(a - b > by) }'
+}
+
+# lowest LOWER KEY: a note's lowest partial in the recorded pass: the octave below its key when that sounds
+# within 12 dB of the stronger of the two, else the key.
+lowest() {
+    awk -v lower="$(level recorded "$1")" -v key="$(level recorded "$2")" -v f="$1" -v g="$2" \
+        'BEGIN { top = lower > key ? lower : key; print (lower > top - 12 ? f : g) }'
 }
 
 # shot NAME: the virtual display as NAME.png, for a reader of a failure.
@@ -83,10 +98,11 @@ wait 0.8
 tap @@menu-delete
 wait 1
 $play_pass"
-    # The history's rows count the edits from the first on: the row before the delete is the drag.
+    # The history lists the recording, the drag and the delete: going back to the drag's row undoes the
+    # delete alone.
     undo="tap @@bar-history
 wait 1.5
-tap @@history-row-0
+tap @@history-row-1
 wait 1.5
 tap @@bar-history
 wait 1.5
@@ -109,13 +125,20 @@ $undo")
     record_pass undone "$undone"
     wait_for_touch_script_end
 
-    louder "$(level recorded 220)" "$(level edited 220)" 15 || fail "A3 still sounds after it was dragged up"
-    louder "$(level edited 440)" "$(level recorded 440)" 15 || fail "A4 does not sound after the drag"
-    louder "$(level recorded 329.63)" "$(level edited 329.63)" 15 || fail "E4 still sounds after its delete"
-    louder "$(level undone 329.63)" "$(level edited 329.63)" 15 || fail "E4 did not come back with the undo"
-    louder "$(level undone 440)" "$(level recorded 440)" 15 || fail "the undo of the delete undid the drag"
+    a3=$(lowest 110 220)
+    a4=$(awk -v f="$a3" 'BEGIN { print (f == 110 ? 220 : 440) }')
+    c4=$(lowest 130.81 261.63)
+    e4=$(lowest 164.81 329.63)
+    echo "lowest partials: A3 $a3, A4 $a4, C4 $c4, E4 $e4 Hz"
+    louder "$(level recorded "$a3")" "$(level edited "$a3")" 15 || fail "A3 still sounds after it was dragged up"
+    # Up an octave, the note's lowest partial is about as strong as it was.
+    louder "$(level edited "$a4")" "$(level recorded "$a3")" -10 || fail "A4 does not sound after the drag"
+    louder "$(level recorded "$e4")" "$(level edited "$e4")" 15 || fail "E4 still sounds after its delete"
+    louder "$(level undone "$e4")" "$(level edited "$e4")" 15 || fail "E4 did not come back with the undo"
+    louder "$(level recorded "$a3")" "$(level undone "$a3")" 15 || fail "the undo of the delete undid the drag"
+    louder "$(level undone "$a4")" "$(level recorded "$a3")" -10 || fail "A4 fell silent with the undo"
     for pass in edited undone; do
-        louder "$(level "$pass" 261.63)" "$(level recorded 261.63)" -6 || fail "C4 faded in the $pass pass"
+        louder "$(level "$pass" "$c4")" "$(level recorded "$c4")" -6 || fail "C4 faded in the $pass pass"
     done
     close_app
 }
