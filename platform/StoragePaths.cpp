@@ -109,6 +109,9 @@ std::string StoragePaths::documentsFolder()
         return folder;
     if (auto folder = xdgDocumentsFolder(); !folder.empty())
         return folder;
+    // As xdg-user-dir answers: the file first, then the variable itself.
+    if (auto folder = environment("XDG_DOCUMENTS_DIR"); !folder.empty() && folder[0] == '/')
+        return folder;
     return homeFolder() + "/Documents";
 }
 

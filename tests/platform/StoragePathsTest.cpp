@@ -54,6 +54,7 @@ protected:
         environment.set("XDG_CACHE_HOME", std::nullopt);
         environment.set("XDG_DATA_HOME", std::nullopt);
         environment.set("IVS_RESOURCES_DIR", std::nullopt);
+        environment.set("XDG_DOCUMENTS_DIR", std::nullopt);
     }
 
     ~StoragePathsTest() override
@@ -84,13 +85,19 @@ TEST_F(StoragePathsTest, DataIsTheApplicationsOwnFolderInXdgElseHome)
     EXPECT_EQ(platform::StoragePaths::dataFolder(), (root / "home/.local/share/iVorthelVS").string());
 }
 
-TEST_F(StoragePathsTest, DocumentsFollowTheUserDirsFileElseHome)
+TEST_F(StoragePathsTest, DocumentsFollowTheUserDirsFileElseTheVariableElseHome)
 {
     EXPECT_EQ(platform::StoragePaths::documentsFolder(), (root / "home/Documents").string());
+    environment.set("XDG_DOCUMENTS_DIR", "relative/ignored");
+    EXPECT_EQ(platform::StoragePaths::documentsFolder(), (root / "home/Documents").string());
+    environment.set("XDG_DOCUMENTS_DIR", "/srv/papers");
+    EXPECT_EQ(platform::StoragePaths::documentsFolder(), "/srv/papers");
     fs::create_directories(root / "config");
     std::ofstream(root / "config/user-dirs.dirs") << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                                      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
-    EXPECT_EQ(platform::StoragePaths::documentsFolder(), (root / "home/Dokumente").string());
+    EXPECT_EQ(platform::StoragePaths::documentsFolder(), (root / "home/Dokumente").string())
+        << "the file first";
+    environment.set("XDG_DOCUMENTS_DIR", std::nullopt);
     std::ofstream(root / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/\"\n";
     EXPECT_EQ(platform::StoragePaths::documentsFolder(), (root / "home/Documents").string());
 }

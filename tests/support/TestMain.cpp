@@ -17,7 +17,8 @@ void giveTheProcessAHomeOfItsOwn(const testsupport::ScratchFolder& home)
     const auto path = [&](const char* name) { return home.file(name).getFullPathName().toStdString(); };
     for (const auto& [variable, folder] :
          { std::pair{ "XDG_DATA_HOME", path("data") }, std::pair{ "XDG_CONFIG_HOME", path("config") },
-           std::pair{ "XDG_CACHE_HOME", path("cache") }, std::pair{ "HOME", path("home") } })
+           std::pair{ "XDG_CACHE_HOME", path("cache") }, std::pair{ "XDG_DOCUMENTS_DIR", path("documents") },
+           std::pair{ "HOME", path("home") } })
         ::setenv(variable, folder.c_str(), 1);
 }
 } // namespace
