@@ -64,6 +64,11 @@ lowest() {
         'BEGIN { top = lower > key ? lower : key; print (lower > top - 12 ? f : g) }'
 }
 
+# strongest PASS LOWER KEY: the level of the stronger of a note's two partials in the pass.
+strongest() {
+    awk -v a="$(level "$1" "$2")" -v b="$(level "$1" "$3")" 'BEGIN { print (a > b ? a : b) }'
+}
+
 # shot NAME: the virtual display as NAME.png, for a reader of a failure.
 shot() {
     xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true
@@ -127,9 +132,8 @@ $undo")
 
     a3=$(lowest 110 220)
     a4=$(awk -v f="$a3" 'BEGIN { print (f == 110 ? 220 : 440) }')
-    c4=$(lowest 130.81 261.63)
     e4=$(lowest 164.81 329.63)
-    echo "lowest partials: A3 $a3, A4 $a4, C4 $c4, E4 $e4 Hz"
+    echo "lowest partials: A3 $a3, A4 $a4, E4 $e4 Hz"
     louder "$(level recorded "$a3")" "$(level edited "$a3")" 15 || fail "A3 still sounds after it was dragged up"
     # Up an octave, the note's lowest partial is about as strong as it was.
     louder "$(level edited "$a4")" "$(level recorded "$a3")" -10 || fail "A4 does not sound after the drag"
@@ -137,8 +141,10 @@ $undo")
     louder "$(level undone "$e4")" "$(level edited "$e4")" 15 || fail "E4 did not come back with the undo"
     louder "$(level recorded "$a3")" "$(level undone "$a3")" 15 || fail "the undo of the delete undid the drag"
     louder "$(level undone "$a4")" "$(level recorded "$a3")" -10 || fail "A4 fell silent with the undo"
+    # C4 is left alone: the stronger of its two partials holds (the other moves with what sounds beside it).
     for pass in edited undone; do
-        louder "$(level "$pass" "$c4")" "$(level recorded "$c4")" -6 || fail "C4 faded in the $pass pass"
+        louder "$(strongest "$pass" 130.81 261.63)" "$(strongest recorded 130.81 261.63)" -6 ||
+            fail "C4 faded in the $pass pass"
     done
     close_app
 }
