@@ -33,6 +33,7 @@ class UserDefaults;
 namespace platform::ui
 {
 class Button;
+class AlertView;
 class Spinner;
 } // namespace platform::ui
 
@@ -378,6 +379,9 @@ public:
     /** Hangs the share reminder below the sessions button. */
     void showShareReminder();
     void dismissSavePopover();
+    /** An alert with one OK button over the root view; a newer one takes the place of the last. */
+    void showNotice(const juce::String& title, const juce::String& message);
+    platform::ui::AlertView* notice() const;
 
     SaveSessionViewController* savePopoverContent() const;
     ShareReminderViewController* shareReminder() const;

@@ -400,10 +400,19 @@ void orvaneViewController::exportAudio(int exportType, bool wholeSong)
         startExport(exportType, wholeSong);
         return;
     }
+    showNotice("Export", "Exporting songs is not part of this version yet.");
+}
+
+void orvaneViewController::showNotice(const juce::String& title, const juce::String& message)
+{
     auto& state = commandState();
-    state.notice = std::make_unique<platform::ui::AlertView>(
-        "Export", "Exporting songs is not part of this version yet.", juce::StringArray{ "OK" });
+    state.notice = std::make_unique<platform::ui::AlertView>(title, message, juce::StringArray{ "OK" });
     state.notice->show(view());
+}
+
+platform::ui::AlertView* orvaneViewController::notice() const
+{
+    return commandState().notice.get();
 }
 
 } // namespace orvane

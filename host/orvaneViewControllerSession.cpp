@@ -110,10 +110,14 @@ void orvaneViewController::reportSessionProblems()
     if (mSessionProblems.isEmpty())
         return;
     if (onSessionProblems)
+    {
         onSessionProblems(mSessionProblems);
-    else
-        for (const auto& line : mSessionProblems)
-            std::cerr << "session: " << line << std::endl;
+        return;
+    }
+    for (const auto& line : mSessionProblems)
+        std::cerr << "session: " << line << std::endl;
+    // The player hears of what was left out, not only the log.
+    showNotice("Session", mSessionProblems.joinIntoString("\n"));
 }
 
 //==============================================================================

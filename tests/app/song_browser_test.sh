@@ -70,9 +70,10 @@ inner() {
     trap 'end_session' EXIT
     wait_for_jack
 
+    # Thirty whole songs, each a copy of the default template, so the one opened loads without a problem.
     for i in $(seq 1 30); do
-        mkdir -p "$work/data/iVorthelVS/Sessions/Song $i"
-        echo '<plist/>' > "$work/data/iVorthelVS/Sessions/Song $i/session.plist"
+        mkdir -p "$work/data/iVorthelVS/Sessions"
+        cp -r "$(dirname "$app")/resources/Templates/Template - Default" "$work/data/iVorthelVS/Sessions/Song $i"
     done
     # The program's bundle with demos of this test's own beside its real resources and templates.
     mkdir -p "$work/bundle"
@@ -164,6 +165,7 @@ SCRIPT
     "$python" "$differ" "$work/browser.xwd" "$work/opened.xwd" 0.5 ||
         fail "the window still shows the browser after the song opened"
     [ "$(session_count)" -eq 30 ] || fail "$(session_count) sessions after opening one, not 30"
+    ! grep -q '^session: ' "$work/app.err" || fail "opening \"$opened\" told of problems: $(grep '^session: ' "$work/app.err")"
 
     # Closing without saving: the browser comes back over the same songs, and the song stays on disk.
     for _ in $(seq 1 300); do

@@ -7,6 +7,7 @@
 #include "host/OVMachineView.h"
 #include "host/orvaneViewController.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ToolkitClock.h"
@@ -215,6 +216,23 @@ TEST_F(SessionRoundTrip, ASecondCableOntoAJackIsLeftOutAndClearingTheTableIsSafe
     // Every jack's peer still stands: taking the machines away in any order touches no freed one.
     root->clearSession();
     EXPECT_TRUE(cablesOf(*root).empty());
+}
+
+TEST_F(SessionRoundTrip, WhatWasLeftOutIsShownToThePlayerNotOnlyLogged)
+{
+    sessionFolder.getChildFile("session.plist")
+        .replaceWithText("<plist><dict><key>machines</key><array>" +
+                         machineEntry(transportName, "<integer>-1</integer>") +
+                         machineEntry("NoSuchMachine", "<integer>30</integer>") +
+                         machineEntry(orvaneViewController::masterOutputClassName, "<integer>16</integer>") +
+                         "</array></dict></plist>");
+    SessionRoot root(store);
+    root.onSessionProblems = nullptr; // as the program runs: nobody listens
+    root.readSessionFromFolder(sessionFolder);
+    auto* notice = root.notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->message().contains("NoSuchMachine")) << notice->message();
+    EXPECT_NE(notice->superview(), nullptr);
 }
 
 TEST_F(SessionRoundTrip, AFolderOfOldNamesIsReadByOldNamesOnly)
