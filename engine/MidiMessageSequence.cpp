@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <iostream>
 #include <new>
 #include <vector>
 
@@ -402,7 +401,7 @@ bool MidiMessageSequence::addNoteOff(const MidiMessage& noteOff)
         }
     }
 
-    std::cerr << "did not match note\n";
+    // Called while recording, on the audio thread: the answer is the report, nothing is logged.
     return false;
 }
 

@@ -146,7 +146,7 @@ public:
     MidiEventHolder* addEvent(const MidiBytes& bytes, double time);
 
     /** Links the note-off to the last unmatched note-on of its note and channel and inserts it by time.
-        Without such a note-on, reports "did not match note", inserts nothing and returns false. */
+        Without such a note-on, inserts nothing and returns false (it runs on the audio thread: no log). */
     bool addNoteOff(const MidiMessage& noteOff);
 
     /** Inserts both by time and links them; returns the note-on's holder. */

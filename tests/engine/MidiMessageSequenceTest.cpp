@@ -123,14 +123,14 @@ TEST_F(SequenceTest, AddNoteOffMatchesChannelAndExtendedNotes)
     EXPECT_EQ(seq.getEventPointer(0)->noteOffObject, nullptr);
 }
 
-TEST_F(SequenceTest, AddNoteOffWithoutAnOpenNoteReportsAndChangesNothing)
+TEST_F(SequenceTest, AddNoteOffWithoutAnOpenNoteAnswersFalseChangesNothingAndLogsNothing)
 {
     seq.addEvent(on(62, 0));
     seq.addEvent(at(MidiMessage::noteOn(1, 60, std::uint8_t(0)), 5)); // velocity 0 is not an open note
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(seq.addNoteOff(off(60, 100)));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "did not match note\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "it runs on the audio thread";
     EXPECT_EQ(seq.getNumEvents(), 2);
 }
 
