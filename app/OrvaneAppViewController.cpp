@@ -45,7 +45,7 @@ ProgramDescription OrvaneAppViewController::program()
                         routingScreen,  machineScreen,  browserScreen, linearScreen,
                         gridScreen,     soloScreen,     newSongScreen, saveScreen,
                         reminderScreen, cellsScreen,    exportScreen,  downloadingScreen };
-    program.screens.add(wistAboutScreen);
+    program.screens.add(syncStartAboutScreen);
     program.screens.add(patternMenuScreen);
     program.screens.add(startingMachines::sequenceMenuScreen);
     program.screens.add(startingMachines::quantizeMenuScreen);
@@ -449,11 +449,11 @@ bool OrvaneAppViewController::show(const juce::String& name)
         mBar->settingsBtnPressed(bar->settings);
         return true;
     }
-    if (name == wistAboutScreen)
+    if (name == syncStartAboutScreen)
     {
         if (!show(settingsScreen) || mBar->settingsController() == nullptr)
             return false;
-        mBar->settingsController()->aboutWistPressed();
+        mBar->settingsController()->aboutSyncStartPressed();
         return true;
     }
     if (mScreens != nullptr && mMaster != nullptr && HostScreens::names().contains(name))

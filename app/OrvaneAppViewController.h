@@ -64,7 +64,7 @@ public:
     /** The screen "--show" names for the transport's session settings, opened from the bar. */
     static constexpr const char* settingsScreen = "settings";
     /** The screen "--show" names for the sync link's about page, opened from the session settings. */
-    static constexpr const char* wistAboutScreen = "wist-about";
+    static constexpr const char* syncStartAboutScreen = "syncstart-about";
     /** The screens "--show" names for the device picker and the first device's detail page. */
     static constexpr const char* pickerScreen = "picker";
     static constexpr const char* detailScreen = "detail";

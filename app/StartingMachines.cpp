@@ -12,8 +12,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "sequencer/SettingsViewController.h"
+#include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportViewController.h"
-#include "sequencer/WISTManager.h"
 #include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "ui/controls/ZELMeter.h"
@@ -26,7 +26,7 @@ namespace orvane::startingMachines
 MachineViewController& addTransport(orvaneViewController& root)
 {
     // The process's one sync link: it stays off until the settings' link button asks for a peer.
-    return TransportViewController::addTo(root, nullptr, &WISTManager::sharedInstance());
+    return TransportViewController::addTo(root, nullptr, &SyncStartManager::sharedInstance());
 }
 
 MasterOutputController& addMasterOutput(orvaneViewController& root, AudioOutput* output)

@@ -7,8 +7,8 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
-#include "sequencer/KorgWirelessSyncStart.h"
-#include "sequencer/WistAboutViewController.h"
+#include "sequencer/SyncStartAboutViewController.h"
+#include "sequencer/WirelessSyncStart.h"
 #include "ui/controls/MenuPictures.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 #include "ui/controls/StretchedImageView.h"
@@ -118,19 +118,19 @@ void SettingsViewController::loadView()
     mIsRecordCountInSwitch =
         &platform::ui::addOwnedSubview<OnOffSlideButton>(parts, *mRecordCountInBox, Rect(25, 42, 94, 27));
 
-    mWistButton =
+    mSyncStartButton =
         &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::custom, Rect(10, 276, 252, 40));
-    mWistButton->setComponentID("settings-wist");
-    mWistButton->setFont(Fonts::boldSystem(Style::bodySize));
-    actions.push_back(
-        mWistButton->addTarget([this](Control&, Control::Event) { wistPressed(); }, Control::touchUpInside));
-    mAboutWistButton = &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect,
-                                                              Rect(268, 276, 42, 40));
-    mAboutWistButton->setComponentID("settings-about-wist");
-    mAboutWistButton->setTitle("?");
-    mAboutWistButton->setFont(Fonts::boldSystem(Style::bodySize));
-    actions.push_back(mAboutWistButton->addTarget([this](Control&, Control::Event) { aboutWistPressed(); },
+    mSyncStartButton->setComponentID("settings-syncstart");
+    mSyncStartButton->setFont(Fonts::boldSystem(Style::bodySize));
+    actions.push_back(mSyncStartButton->addTarget([this](Control&, Control::Event) { syncStartPressed(); },
                                                   Control::touchUpInside));
+    mAboutSyncStartButton = &platform::ui::addOwnedSubview<Button>(parts, page, Button::Type::roundedRect,
+                                                                   Rect(268, 276, 42, 40));
+    mAboutSyncStartButton->setComponentID("settings-about-syncstart");
+    mAboutSyncStartButton->setTitle("?");
+    mAboutSyncStartButton->setFont(Fonts::boldSystem(Style::bodySize));
+    actions.push_back(mAboutSyncStartButton->addTarget(
+        [this](Control&, Control::Event) { aboutSyncStartPressed(); }, Control::touchUpInside));
 
     setView(std::move(root));
 }
@@ -191,7 +191,7 @@ void SettingsViewController::updateViews()
         return;
     mTempoSteppers->show(mTempo);
     mShuffleValueLabel->setText(shuffleText(mShuffleValue));
-    updateWistViews();
+    updateSyncStartViews();
 }
 
 void SettingsViewController::tempoValueChanged(float newTempo)
@@ -223,27 +223,27 @@ void SettingsViewController::midiLearnPressed()
         mDelegate->settingsViewControllerDismissPopover(*this);
 }
 
-void SettingsViewController::wistPressed()
+void SettingsViewController::syncStartPressed()
 {
-    if (mWist == nullptr)
+    if (mSyncStart == nullptr)
         return;
-    if (mWist->isConnected())
-        mWist->disconnect();
+    if (mSyncStart->isConnected())
+        mSyncStart->disconnect();
     else
-        mWist->searchPeer();
+        mSyncStart->searchPeer();
 }
 
-void SettingsViewController::aboutWistPressed()
+void SettingsViewController::aboutSyncStartPressed()
 {
     if (mDelegate != nullptr)
         mDelegate->settingsViewControllerDismissPopover(*this);
     if (mPresenter == nullptr)
         return;
-    if (mWistAbout != nullptr && mWistAbout->presentingController() != nullptr)
+    if (mSyncStartAbout != nullptr && mSyncStartAbout->presentingController() != nullptr)
         return;
-    mWistAbout = std::make_unique<WistAboutViewController>(
+    mSyncStartAbout = std::make_unique<SyncStartAboutViewController>(
         mOpener != nullptr ? *mOpener : LinkOpener::system(), mAnalytics);
-    mPresenter->present(*mWistAbout, PresentationStyle::sheet, true);
+    mPresenter->present(*mSyncStartAbout, PresentationStyle::sheet, true);
 }
 
 void SettingsViewController::midiLearnGuidePressed()
@@ -260,31 +260,31 @@ void SettingsViewController::midiLearnGuidePressed()
     mMidiLearnGuide->startLoadingGuide(midiLearnGuidePage);
 }
 
-const char* SettingsViewController::wistTitle(bool connected, bool master)
+const char* SettingsViewController::syncStartTitle(bool connected, bool master)
 {
     if (!connected)
-        return wistOffTitle;
-    return master ? wistMasterTitle : wistSlaveTitle;
+        return syncStartOffTitle;
+    return master ? syncStartMasterTitle : syncStartSlaveTitle;
 }
 
-void SettingsViewController::updateWistViews()
+void SettingsViewController::updateSyncStartViews()
 {
     if (viewIfLoaded() == nullptr)
         return;
-    const bool connected = mWist != nullptr && mWist->isConnected();
-    const bool master = connected && mWist->isMaster();
+    const bool connected = mSyncStart != nullptr && mSyncStart->isConnected();
+    const bool master = connected && mSyncStart->isMaster();
     if (connected && mAnalytics != nullptr)
     {
         juce::StringPairArray parameters;
         parameters.set("type", master ? "master" : "slave");
-        mAnalytics->logEvent(connectWistEvent, parameters);
+        mAnalytics->logEvent(connectSyncStartEvent, parameters);
     }
     const auto picture =
-        platform::ui::ImageLibrary::shared().image(connected ? wistLitPicture : wistIdlePicture);
+        platform::ui::ImageLibrary::shared().image(connected ? syncStartLitPicture : syncStartIdlePicture);
     for (const auto state : { Control::normal, Control::highlighted, Control::selected })
     {
-        mWistButton->setBackgroundImage(picture, state, glossLedButtonCaps);
-        mWistButton->setTitle(wistTitle(connected, master), state);
+        mSyncStartButton->setBackgroundImage(picture, state, glossLedButtonCaps);
+        mSyncStartButton->setTitle(syncStartTitle(connected, master), state);
     }
 }
 

@@ -19,11 +19,11 @@ namespace orvane
 {
 
 class AnalyticsClient;
-class KorgWirelessSyncStart;
+class WirelessSyncStart;
 class LinkOpener;
 class MidiManager;
 class WebViewController;
-class WistAboutViewController;
+class SyncStartAboutViewController;
 
 /** The "SESSION SETTINGS" popover of the transport: MIDI learn, the MIDI sources, the tempo in whole and
     hundredth beats per minute with steppers and tap tempo, the shuffle, the record count-in, and the sync
@@ -42,13 +42,13 @@ public:
     static constexpr float barHeight = 40.0f;
     static constexpr float shuffleStep = 0.01f;
 
-    static constexpr const char* wistOffTitle = "WIST: OFF";
-    static constexpr const char* wistMasterTitle = "WIST: MASTER";
-    static constexpr const char* wistSlaveTitle = "WIST: SLAVE";
-    static constexpr const char* wistLitPicture = glossLedButtonLitPicture;
-    static constexpr const char* wistIdlePicture = glossLedButtonIdlePicture;
+    static constexpr const char* syncStartOffTitle = "SyncStart: OFF";
+    static constexpr const char* syncStartMasterTitle = "SyncStart: MASTER";
+    static constexpr const char* syncStartSlaveTitle = "SyncStart: SLAVE";
+    static constexpr const char* syncStartLitPicture = glossLedButtonLitPicture;
+    static constexpr const char* syncStartIdlePicture = glossLedButtonIdlePicture;
     static constexpr const char* noSourcesText = "None";
-    static constexpr const char* connectWistEvent = "Connect WIST";
+    static constexpr const char* connectSyncStartEvent = "Connect SyncStart";
 
     explicit SettingsViewController(MidiManager& hub);
     ~SettingsViewController() override;
@@ -59,8 +59,8 @@ public:
     SettingsViewControllerDelegate* delegate() const { return mDelegate; }
     void setDelegate(SettingsViewControllerDelegate* newDelegate) { mDelegate = newDelegate; }
     platform::ui::Popover* popover() const { return mPopover.get(); }
-    KorgWirelessSyncStart* wist() const { return mWist; }
-    void setWist(KorgWirelessSyncStart* link) { mWist = link; }
+    WirelessSyncStart* syncStart() const { return mSyncStart; }
+    void setSyncStart(WirelessSyncStart* link) { mSyncStart = link; }
     /** Where the link's state and the about page's visits are counted; none: nowhere. */
     void setAnalytics(AnalyticsClient* client) { mAnalytics = client; }
     /** The root controller the about page is presented from, and the opener for its links (the system's
@@ -82,15 +82,15 @@ public:
     /** The bundle's guide page on MIDI learn. */
     static constexpr const char* midiLearnGuidePage = "theorvane.html";
     /** Disconnects a connected link, else looks for a peer. */
-    void wistPressed();
+    void syncStartPressed();
     /** Closes the popover and shows the link's about page over the root controller. */
-    void aboutWistPressed();
+    void aboutSyncStartPressed();
     /** Shows the link's state on its button; while connected each refresh counts the connection. */
-    void updateWistViews();
-    WistAboutViewController* wistAbout() const { return mWistAbout.get(); }
+    void updateSyncStartViews();
+    SyncStartAboutViewController* syncStartAbout() const { return mSyncStartAbout.get(); }
 
     /** The link button's title for a state. */
-    static const char* wistTitle(bool connected, bool master);
+    static const char* syncStartTitle(bool connected, bool master);
     /** "%d" of shuffle x 100, truncated. */
     static juce::String shuffleText(float shuffle);
 
@@ -103,8 +103,8 @@ public:
     IncredibleButton& downShuffle() const { return *mDownShuffle; }
     platform::ui::Label& shuffleValueLabel() const { return *mShuffleValueLabel; }
     OnOffSlideButton& recordCountInSwitch() const { return *mIsRecordCountInSwitch; }
-    platform::ui::Button& wistButton() const { return *mWistButton; }
-    platform::ui::Button& aboutWistButton() const { return *mAboutWistButton; }
+    platform::ui::Button& syncStartButton() const { return *mSyncStartButton; }
+    platform::ui::Button& aboutSyncStartButton() const { return *mAboutSyncStartButton; }
     platform::ui::Button& midiLearnButton() const { return *mMidiLearnButton; }
     platform::ui::Button& midiLearnGuideButton() const { return *mMidiLearnGuideButton; }
     IncredibleLabel& midiLearnSourcesLabel() const { return *mMidiLearnSourcesLabel; }
@@ -118,11 +118,11 @@ protected:
 private:
     MidiManager& hub;
     SettingsViewControllerDelegate* mDelegate = nullptr;
-    KorgWirelessSyncStart* mWist = nullptr;
+    WirelessSyncStart* mSyncStart = nullptr;
     AnalyticsClient* mAnalytics = nullptr;
     platform::ui::ViewController* mPresenter = nullptr;
     LinkOpener* mOpener = nullptr;
-    std::unique_ptr<WistAboutViewController> mWistAbout;
+    std::unique_ptr<SyncStartAboutViewController> mSyncStartAbout;
     std::unique_ptr<WebViewController> mMidiLearnGuide;
     std::unique_ptr<platform::ui::NavigationController> mNavigation;
     std::unique_ptr<platform::ui::Popover> mPopover;
@@ -141,8 +141,8 @@ private:
     platform::ui::Label* mShuffleValueLabel = nullptr;
     platform::ui::View* mRecordCountInBox = nullptr;
     OnOffSlideButton* mIsRecordCountInSwitch = nullptr;
-    platform::ui::Button* mWistButton = nullptr;
-    platform::ui::Button* mAboutWistButton = nullptr;
+    platform::ui::Button* mSyncStartButton = nullptr;
+    platform::ui::Button* mAboutSyncStartButton = nullptr;
 };
 
 } // namespace orvane

@@ -170,7 +170,7 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
 
 TransportBarViewController::TransportBarViewController(int bufferSize,
                                                        std::unique_ptr<Transport> transportToUse,
-                                                       WISTManager* relay)
+                                                       SyncStartManager* relay)
     : TransportViewController(bufferSize, std::move(transportToUse), relay)
 {
     mTrashView.setBackgroundColour(juce::Colour(0xff3a1512));
@@ -192,7 +192,7 @@ TransportBarViewController::~TransportBarViewController()
     setBarViews({});
 }
 
-MachineClass TransportBarViewController::barClass(WISTManager* relay)
+MachineClass TransportBarViewController::barClass(SyncStartManager* relay)
 {
     return { className, [relay](int bufferSize)
              {

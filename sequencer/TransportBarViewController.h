@@ -66,11 +66,11 @@ public:
     static constexpr const char* sessionTitle = "SESSION";
 
     explicit TransportBarViewController(int bufferSize, std::unique_ptr<Transport> transportToUse = nullptr,
-                                        WISTManager* relay = nullptr);
+                                        SyncStartManager* relay = nullptr);
     ~TransportBarViewController() override;
 
     /** The class of this panel for TransportViewController::addTo. */
-    static MachineClass barClass(WISTManager* relay = nullptr);
+    static MachineClass barClass(SyncStartManager* relay = nullptr);
 
     /** The label texts: bar.beat (or the count-in beat) and "LOOP B2:" for loop 10. */
     static juce::String loopLabelText(int sequenceIndex);

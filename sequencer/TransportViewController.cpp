@@ -8,8 +8,8 @@
 #include "host/OVMachineView.h"
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
-#include "sequencer/KorgWirelessSyncStart.h"
 #include "sequencer/SettingsViewController.h"
+#include "sequencer/WirelessSyncStart.h"
 
 #include <cmath>
 
@@ -46,7 +46,7 @@ bool readFinite(const juce::var& dict, const char* key, double& value)
 } // namespace
 
 TransportViewController::TransportViewController(int bufferSize, std::unique_ptr<Transport> transportToUse,
-                                                 WISTManager* relay)
+                                                 SyncStartManager* relay)
     : MachineViewController(bufferSize),
       mOwnedTransport(transportToUse != nullptr ? std::move(transportToUse) : std::make_unique<Transport>()),
       mRelay(relay)
@@ -67,7 +67,7 @@ TransportViewController::~TransportViewController()
 }
 
 MachineClass TransportViewController::machineClass(std::unique_ptr<Transport> transportToUse,
-                                                   WISTManager* relay)
+                                                   SyncStartManager* relay)
 {
     // The class is made once per use, so the Transport handed in goes to exactly one panel.
     auto handedIn = std::make_shared<std::unique_ptr<Transport>>(std::move(transportToUse));
@@ -81,7 +81,7 @@ MachineClass TransportViewController::machineClass(std::unique_ptr<Transport> tr
 
 TransportViewController& TransportViewController::addTo(orvaneViewController& root,
                                                         std::unique_ptr<Transport> transportToUse,
-                                                        WISTManager* relay)
+                                                        SyncStartManager* relay)
 {
     return addTo(root, machineClass(std::move(transportToUse), relay));
 }
@@ -121,7 +121,7 @@ void TransportViewController::removeFromTable()
     // Only this panel's ties to the link go: other observers of the relay keep theirs.
     mRelayAttachment.reset();
     if (mRelay != nullptr)
-        mRelay->wist().disconnect();
+        mRelay->syncStart().disconnect();
     MachineViewController::removeFromTable();
 }
 
@@ -138,7 +138,7 @@ SettingsViewController& TransportViewController::makeSettingsController(MidiMana
     mSettingsController = SettingsViewController::settingsInPopover(hub);
     mSettingsController->setDelegate(this);
     if (mRelay != nullptr)
-        mSettingsController->setWist(&mRelay->wist());
+        mSettingsController->setSyncStart(&mRelay->syncStart());
     return *mSettingsController;
 }
 
@@ -164,7 +164,7 @@ void TransportViewController::playToggle()
     auto& clock = transportProcessor();
     const auto position = clock.getSongPosition();
     double countIn = 0.0;
-    if (!wistIsConnected() && mCountIn && clock.isRecording())
+    if (!syncStartIsConnected() && mCountIn && clock.isRecording())
         countIn = barLengthInTicks(position.timeSigNumerator, position.timeSigDenominator);
 
     if (clock.isPlaying())
@@ -173,12 +173,12 @@ void TransportViewController::playToggle()
         return;
     }
 
-    if (wistIsConnected() && wistIsMaster())
+    if (syncStartIsConnected() && syncStartIsMaster())
     {
         // The peer starts with the same lead: both play their first tick at that moment.
-        const auto now = KorgWirelessSyncStart::currentHostTime();
-        wistSendStart(now, clock.getTempo());
-        countIn += hostTimeToPPQFromNow(wistEstimatedLocalHostTime(now));
+        const auto now = WirelessSyncStart::currentHostTime();
+        syncStartSendStart(now, clock.getTempo());
+        countIn += hostTimeToPPQFromNow(syncStartEstimatedLocalHostTime(now));
     }
 
     clock.setCountInLength(static_cast<float>(countIn));
@@ -192,8 +192,8 @@ void TransportViewController::stop()
     auto& clock = transportProcessor();
     if (!clock.isPlaying())
         return;
-    if (wistIsConnected() && wistIsMaster())
-        wistSendStop(0);
+    if (syncStartIsConnected() && syncStartIsMaster())
+        syncStartSendStop(0);
     clock.stop();
     if (mPlayButton != nullptr)
         mPlayButton->setSelected(false);
@@ -335,22 +335,22 @@ std::uint64_t TransportViewController::linkLatencyNanoseconds()
 
 double TransportViewController::hostTimeToPPQFromNow(std::uint64_t hostTime) const
 {
-    const auto now = KorgWirelessSyncStart::currentHostTime();
+    const auto now = WirelessSyncStart::currentHostTime();
     // Signed, so a moment already past is seen as past instead of as the far future.
-    const double nanoseconds =
-        static_cast<double>(static_cast<std::int64_t>(hostTime - now)) + static_cast<double>(wistLatency());
+    const double nanoseconds = static_cast<double>(static_cast<std::int64_t>(hostTime - now)) +
+                               static_cast<double>(syncStartLatency());
     if (nanoseconds <= 0.0)
         return 0.0;
     const double ticksPerSecond = 8.0 * transportProcessor().getSongPosition().bpm;
     return nanoseconds * 1.0e-9 * ticksPerSecond;
 }
 
-void TransportViewController::wistStartCommandReceived(std::uint64_t hostTime, float tempo)
+void TransportViewController::syncStartStartCommandReceived(std::uint64_t hostTime, float tempo)
 {
     auto& clock = transportProcessor();
     // The peer's tempo plays; the loops keep theirs.
     clock.setTempo(tempo);
-    const double offset = wistIsConnected() ? hostTimeToPPQFromNow(hostTime) : 0.0;
+    const double offset = syncStartIsConnected() ? hostTimeToPPQFromNow(hostTime) : 0.0;
     if (clock.isPlaying())
         clock.stop();
     clock.setCountInLength(static_cast<float>(offset));
@@ -358,7 +358,7 @@ void TransportViewController::wistStartCommandReceived(std::uint64_t hostTime, f
     updateButtons(true);
 }
 
-void TransportViewController::wistStopCommandReceived(std::uint64_t)
+void TransportViewController::syncStartStopCommandReceived(std::uint64_t)
 {
     auto& clock = transportProcessor();
     if (clock.isPlaying())
@@ -366,61 +366,61 @@ void TransportViewController::wistStopCommandReceived(std::uint64_t)
     updateButtons(true);
 }
 
-void TransportViewController::wistConnectionEstablished()
+void TransportViewController::syncStartConnectionEstablished()
 {
-    wistSetLatency(linkLatencyNanoseconds());
+    syncStartSetLatency(linkLatencyNanoseconds());
     if (mSettingsController != nullptr)
         mSettingsController->updateViews();
 }
 
-void TransportViewController::wistConnectionLost()
-{
-    if (mSettingsController != nullptr)
-        mSettingsController->updateViews();
-}
-
-void TransportViewController::wistConnectionCancelled()
+void TransportViewController::syncStartConnectionLost()
 {
     if (mSettingsController != nullptr)
         mSettingsController->updateViews();
 }
 
-bool TransportViewController::wistIsConnected() const
+void TransportViewController::syncStartConnectionCancelled()
 {
-    return mRelay != nullptr && mRelay->wist().isConnected();
+    if (mSettingsController != nullptr)
+        mSettingsController->updateViews();
 }
 
-bool TransportViewController::wistIsMaster() const
+bool TransportViewController::syncStartIsConnected() const
 {
-    return mRelay != nullptr && mRelay->wist().isMaster();
+    return mRelay != nullptr && mRelay->syncStart().isConnected();
 }
 
-void TransportViewController::wistSendStart(std::uint64_t hostTime, float tempo)
+bool TransportViewController::syncStartIsMaster() const
+{
+    return mRelay != nullptr && mRelay->syncStart().isMaster();
+}
+
+void TransportViewController::syncStartSendStart(std::uint64_t hostTime, float tempo)
 {
     if (mRelay != nullptr)
-        mRelay->wist().sendStartCommand(hostTime, tempo);
+        mRelay->syncStart().sendStartCommand(hostTime, tempo);
 }
 
-void TransportViewController::wistSendStop(std::uint64_t hostTime)
+void TransportViewController::syncStartSendStop(std::uint64_t hostTime)
 {
     if (mRelay != nullptr)
-        mRelay->wist().sendStopCommand(hostTime);
+        mRelay->syncStart().sendStopCommand(hostTime);
 }
 
-std::uint64_t TransportViewController::wistEstimatedLocalHostTime(std::uint64_t hostTime) const
+std::uint64_t TransportViewController::syncStartEstimatedLocalHostTime(std::uint64_t hostTime) const
 {
-    return mRelay != nullptr ? mRelay->wist().estimatedLocalHostTime(hostTime) : hostTime;
+    return mRelay != nullptr ? mRelay->syncStart().estimatedLocalHostTime(hostTime) : hostTime;
 }
 
-std::uint64_t TransportViewController::wistLatency() const
+std::uint64_t TransportViewController::syncStartLatency() const
 {
-    return mRelay != nullptr ? mRelay->wist().latency() : 0;
+    return mRelay != nullptr ? mRelay->syncStart().latency() : 0;
 }
 
-void TransportViewController::wistSetLatency(std::uint64_t nanoseconds)
+void TransportViewController::syncStartSetLatency(std::uint64_t nanoseconds)
 {
     if (mRelay != nullptr)
-        mRelay->wist().setLatency(nanoseconds);
+        mRelay->syncStart().setLatency(nanoseconds);
 }
 
 //==============================================================================

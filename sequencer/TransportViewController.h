@@ -3,9 +3,9 @@
 #include "host/MachineViewController.h"
 #include "host/orvaneViewController.h"
 #include "platform/ui/Button.h"
-#include "sequencer/KorgWirelessSyncStartDelegate.h"
 #include "sequencer/SettingsViewControllerDelegate.h"
-#include "sequencer/WISTManager.h"
+#include "sequencer/SyncStartManager.h"
+#include "sequencer/WirelessSyncStartDelegate.h"
 #include "ui/controls/OnOffSlideButton.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ class orvaneViewController;
 class TransportViewController : public MachineViewController,
                                 public SettingsViewControllerDelegate,
                                 public TempoViewControllerDelegate,
-                                public KorgWirelessSyncStartDelegate
+                                public WirelessSyncStartDelegate
 {
 public:
     static constexpr const char* className = "TransportViewController";
@@ -48,17 +48,17 @@ public:
     /** Makes the panel and its Transport (a test may hand in a Transport of its own) and joins the relay's
         observers when given one. */
     explicit TransportViewController(int bufferSize, std::unique_ptr<Transport> transportToUse = nullptr,
-                                     WISTManager* relay = nullptr);
+                                     SyncStartManager* relay = nullptr);
     ~TransportViewController() override;
 
     /** The class the root controller adds first; with a Transport of the caller's (tests). */
     static MachineClass machineClass(std::unique_ptr<Transport> transportToUse = nullptr,
-                                     WISTManager* relay = nullptr);
+                                     SyncStartManager* relay = nullptr);
     /** Adds the transport panel to the root controller and makes its Transport the play head of the root,
         of the graph and of every machine added after. */
     static TransportViewController& addTo(orvaneViewController& root,
                                           std::unique_ptr<Transport> transportToUse = nullptr,
-                                          WISTManager* relay = nullptr);
+                                          SyncStartManager* relay = nullptr);
     /** The same with a class of the caller's whose panel is a TransportViewController (tests). */
     static TransportViewController& addTo(orvaneViewController& root, const MachineClass& transportClass);
 
@@ -113,11 +113,11 @@ public:
     /** The link's latency once a peer is found: one prepared block at the engine's rate. */
     static std::uint64_t linkLatencyNanoseconds();
 
-    void wistStartCommandReceived(std::uint64_t hostTime, float tempo) override;
-    void wistStopCommandReceived(std::uint64_t hostTime) override;
-    void wistConnectionEstablished() override;
-    void wistConnectionLost() override;
-    void wistConnectionCancelled() override;
+    void syncStartStartCommandReceived(std::uint64_t hostTime, float tempo) override;
+    void syncStartStopCommandReceived(std::uint64_t hostTime) override;
+    void syncStartConnectionEstablished() override;
+    void syncStartConnectionLost() override;
+    void syncStartConnectionCancelled() override;
 
     /** One bar of the time signature in ticks: n x 480 / (d / 4). */
     static float barLengthInTicks(int numerator, int denominator);
@@ -175,13 +175,13 @@ protected:
     void viewDidLoad() override;
 
     // What the panel asks of the link; a test replaces the link here.
-    virtual bool wistIsConnected() const;
-    virtual bool wistIsMaster() const;
-    virtual void wistSendStart(std::uint64_t hostTime, float tempo);
-    virtual void wistSendStop(std::uint64_t hostTime);
-    virtual std::uint64_t wistEstimatedLocalHostTime(std::uint64_t hostTime) const;
-    virtual std::uint64_t wistLatency() const;
-    virtual void wistSetLatency(std::uint64_t nanoseconds);
+    virtual bool syncStartIsConnected() const;
+    virtual bool syncStartIsMaster() const;
+    virtual void syncStartSendStart(std::uint64_t hostTime, float tempo);
+    virtual void syncStartSendStop(std::uint64_t hostTime);
+    virtual std::uint64_t syncStartEstimatedLocalHostTime(std::uint64_t hostTime) const;
+    virtual std::uint64_t syncStartLatency() const;
+    virtual void syncStartSetLatency(std::uint64_t nanoseconds);
 
 private:
     juce::var snapshotOfAllMachines() const;
@@ -195,8 +195,8 @@ private:
     Transport* mTransportProcessor = nullptr;
     juce::AudioProcessorGraph::Node::Ptr mOutputNode;
     HistoryManager* mHistory = nullptr;
-    WISTManager* mRelay = nullptr;
-    WISTManager::DelegateAttachment mRelayAttachment;
+    SyncStartManager* mRelay = nullptr;
+    SyncStartManager::DelegateAttachment mRelayAttachment;
     std::unique_ptr<SettingsViewController> mSettingsController;
 
     bool mCountIn = false;

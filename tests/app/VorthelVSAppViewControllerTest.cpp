@@ -6,8 +6,8 @@
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/View.h"
+#include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportViewController.h"
-#include "sequencer/WISTManager.h"
 #include "tests/host/FakeMidiClient.h"
 
 #include <gtest/gtest.h>
@@ -227,10 +227,10 @@ namespace
 TEST_F(AppRootController, TheTransportFollowsTheProcesssSyncLinkWhichStaysOffUntilAsked)
 {
     auto root = makeRoot();
-    auto& link = WISTManager::sharedInstance().wist();
+    auto& link = SyncStartManager::sharedInstance().syncStart();
     EXPECT_FALSE(link.isEnabled());
     // A peer found, as the link reports it: the transport gives the link its lead.
-    WISTManager::sharedInstance().wistConnectionEstablished();
+    SyncStartManager::sharedInstance().syncStartConnectionEstablished();
     EXPECT_EQ(link.latency(), TransportViewController::linkLatencyNanoseconds());
     link.setLatency(0);
     EXPECT_FALSE(link.isEnabled());

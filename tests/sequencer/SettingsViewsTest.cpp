@@ -10,7 +10,7 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
-#include "sequencer/WistAboutViewController.h"
+#include "sequencer/SyncStartAboutViewController.h"
 #include "ui/controls/SwitchPictures.h"
 
 #include "host/WebViewController.h"
@@ -225,10 +225,10 @@ TEST_F(SettingsViews, TheSourceLabelShowsTheHubsSourcesAndTheLinkButtonHasThreeT
 {
     ASSERT_FALSE(hub.sourceNames().isEmpty());
     EXPECT_EQ(settings->midiLearnSourcesLabel().currentLabel().text(), hub.sourceNames()[0]);
-    EXPECT_EQ(settings->wistButton().currentTitle(), "WIST: OFF");
-    EXPECT_STREQ(SettingsViewController::wistTitle(false, true), "WIST: OFF");
-    EXPECT_STREQ(SettingsViewController::wistTitle(true, true), "WIST: MASTER");
-    EXPECT_STREQ(SettingsViewController::wistTitle(true, false), "WIST: SLAVE");
+    EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: OFF");
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(false, true), "SyncStart: OFF");
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(true, true), "SyncStart: MASTER");
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(true, false), "SyncStart: SLAVE");
     EXPECT_EQ(settings->title(), "SESSION SETTINGS");
 }
 
@@ -257,18 +257,18 @@ TEST_F(SettingsViews, TheLinksAboutPageOpensOverTheRootAndCountsItsVisitWhenClos
     settings->setLinkOpener(&opener);
     settings->setPresenter(&root);
 
-    settings->aboutWistButton().sendActions(platform::ui::Control::touchUpInside);
+    settings->aboutSyncStartButton().sendActions(platform::ui::Control::touchUpInside);
     clock.advance(1.0);
     EXPECT_EQ(owner.dismissals, 1) << "the popover goes first";
-    ASSERT_NE(settings->wistAbout(), nullptr);
-    EXPECT_EQ(root.presentedController(), settings->wistAbout());
-    EXPECT_EQ(settings->wistAbout()->titleLabel()->text(), "ABOUT WIST");
+    ASSERT_NE(settings->syncStartAbout(), nullptr);
+    EXPECT_EQ(root.presentedController(), settings->syncStartAbout());
+    EXPECT_EQ(settings->syncStartAbout()->titleLabel()->text(), "ABOUT SYNCSTART");
     EXPECT_TRUE(analytics.events.isEmpty());
 
-    settings->wistAbout()->doneButton()->sendActions(platform::ui::Control::touchUpInside);
+    settings->syncStartAbout()->doneButton()->sendActions(platform::ui::Control::touchUpInside);
     clock.advance(1.0);
     EXPECT_EQ(root.presentedController(), nullptr);
-    EXPECT_EQ(analytics.events, juce::StringArray{ "View About WIST" });
+    EXPECT_EQ(analytics.events, juce::StringArray{ "View About SyncStart" });
 
     settings->updateViews();
     EXPECT_EQ(analytics.events.size(), 1) << "no connection is counted while the link is off";

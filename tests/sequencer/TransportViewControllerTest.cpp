@@ -552,16 +552,16 @@ public:
     std::vector<std::uint64_t> stopsSent;
 
 protected:
-    bool wistIsConnected() const override { return connected; }
-    bool wistIsMaster() const override { return master; }
-    void wistSendStart(std::uint64_t hostTime, float tempo) override
+    bool syncStartIsConnected() const override { return connected; }
+    bool syncStartIsMaster() const override { return master; }
+    void syncStartSendStart(std::uint64_t hostTime, float tempo) override
     {
         startsSent.emplace_back(hostTime, tempo);
     }
-    void wistSendStop(std::uint64_t hostTime) override { stopsSent.push_back(hostTime); }
-    std::uint64_t wistEstimatedLocalHostTime(std::uint64_t hostTime) const override { return hostTime; }
-    std::uint64_t wistLatency() const override { return latency; }
-    void wistSetLatency(std::uint64_t nanoseconds) override { latency = nanoseconds; }
+    void syncStartSendStop(std::uint64_t hostTime) override { stopsSent.push_back(hostTime); }
+    std::uint64_t syncStartEstimatedLocalHostTime(std::uint64_t hostTime) const override { return hostTime; }
+    std::uint64_t syncStartLatency() const override { return latency; }
+    void syncStartSetLatency(std::uint64_t nanoseconds) override { latency = nanoseconds; }
 };
 
 class LinkedTransportPanel : public ::testing::Test
@@ -636,19 +636,19 @@ TEST_F(LinkedTransportPanel, APeersStartPlaysAtItsTempoAfterTheTimeLeftAndALateO
     {
         SCOPED_TRACE(c.what);
         panel->latency = c.latency;
-        panel->wistStartCommandReceived(hostTimeIn(c.secondsAhead), 90.0f);
+        panel->syncStartStartCommandReceived(hostTimeIn(c.secondsAhead), 90.0f);
         EXPECT_TRUE(transport().isPlaying());
         EXPECT_FLOAT_EQ(transport().getTempo(), 90.0f);
         EXPECT_FLOAT_EQ(transport().getSequence(0).tempo, 120.0f);
         EXPECT_NEAR(transport().getCountInLength(), c.expectedCountIn, 0.01f);
     }
-    panel->wistStopCommandReceived(hostTimeIn(0.0));
+    panel->syncStartStopCommandReceived(hostTimeIn(0.0));
     EXPECT_FALSE(transport().isPlaying());
 }
 
 TEST_F(LinkedTransportPanel, AFoundPeerSetsTheLatencyOfOneBlock)
 {
-    panel->wistConnectionEstablished();
+    panel->syncStartConnectionEstablished();
     EXPECT_EQ(panel->latency, 23219954u);
 }
 

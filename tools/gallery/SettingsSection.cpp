@@ -120,15 +120,17 @@ public:
         {
             const char* picture;
             const char* title;
-        } wistStates[] = { { orvane::glossLedButtonIdlePicture, SettingsViewController::wistOffTitle },
-                           { orvane::glossLedButtonLitPicture, SettingsViewController::wistMasterTitle },
-                           { orvane::glossLedButtonLitPicture, SettingsViewController::wistSlaveTitle } };
+        } syncStartStates[] = {
+            { orvane::glossLedButtonIdlePicture, SettingsViewController::syncStartOffTitle },
+            { orvane::glossLedButtonLitPicture, SettingsViewController::syncStartMasterTitle },
+            { orvane::glossLedButtonLitPicture, SettingsViewController::syncStartSlaveTitle }
+        };
         auto& caption = owned<Label>(Rect(20, 530, 400, 20));
         caption.setText("The link's button: off, leading, following");
         caption.setTextColour(Style::dimText);
         caption.setFont(Fonts::named("Helvetica", Style::bodySize));
         float y = 560;
-        for (const auto& state : wistStates)
+        for (const auto& state : syncStartStates)
         {
             auto& button = owned<Button>(Button::Type::custom, Rect(20, y, 300, 40));
             button.setBackgroundImage(library.image(state.picture), Control::normal,

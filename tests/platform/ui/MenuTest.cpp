@@ -182,7 +182,7 @@ TEST_F(Menus, TheBarAndItsItemsAreDrawnInTheStyle)
     menu->close();
 }
 
-TEST_F(Menus, APointInAViewIsTakenInThatViewsCoordinates)
+TEST_F(Menus, APointInAViewIsReadInThatViewsCoordinates)
 {
     auto menu = editMenu();
     field.setTransform(juce::AffineTransform::scale(0.5f)); // field now covers (400, 275) to (600, 425)

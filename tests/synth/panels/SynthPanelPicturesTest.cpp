@@ -381,7 +381,7 @@ TEST_F(SynthPanelPicturesTest, TheBlankWaveIsFlatTheNoiseBusyAndEveryOtherWaveIt
             << w;
 }
 
-TEST(SynthPanelWavePictures, PictureWIsTheRomWaveTheOscillatorPlaysForWaveW)
+TEST(SynthPanelWavePictures, PictureWShowsTheRomWaveTheOscillatorPlaysForWaveW)
 {
     // The pictures draw ROM wave w for table index w; the picker sends index w as its controller value.
     for (int w = 0; w < WaveTable::waveCount; ++w)

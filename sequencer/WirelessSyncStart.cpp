@@ -1,4 +1,4 @@
-#include "sequencer/KorgWirelessSyncStart.h"
+#include "sequencer/WirelessSyncStart.h"
 
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
@@ -30,7 +30,7 @@ float receivedTempo(double bpm)
 }
 } // namespace
 
-struct KorgWirelessSyncStart::Session : std::enable_shared_from_this<Session>
+struct WirelessSyncStart::Session : std::enable_shared_from_this<Session>
 {
     explicit Session(platform::MainThreadQueue& queue) : mainThread(queue), link(initialTempo)
     {
@@ -73,11 +73,11 @@ struct KorgWirelessSyncStart::Session : std::enable_shared_from_this<Session>
         if (!enabled.load())
             return;
         if (before == 0 && count > 0)
-            post([](KorgWirelessSyncStartDelegate& d) { d.wistConnectionEstablished(); });
+            post([](WirelessSyncStartDelegate& d) { d.syncStartConnectionEstablished(); });
         else if (before > 0 && count == 0)
         {
             following = false;
-            post([](KorgWirelessSyncStartDelegate& d) { d.wistConnectionLost(); });
+            post([](WirelessSyncStartDelegate& d) { d.syncStartConnectionLost(); });
         }
     }
 
@@ -94,17 +94,17 @@ struct KorgWirelessSyncStart::Session : std::enable_shared_from_this<Session>
             const auto lead = latencyNanoseconds.load();
             const auto startAt = at > lead ? at - lead : 0;
             const auto tempo = receivedTempo(state.tempo());
-            post([startAt, tempo](KorgWirelessSyncStartDelegate& d)
-                 { d.wistStartCommandReceived(startAt, tempo); });
+            post([startAt, tempo](WirelessSyncStartDelegate& d)
+                 { d.syncStartStartCommandReceived(startAt, tempo); });
         }
         else
         {
             following = false;
-            post([at](KorgWirelessSyncStartDelegate& d) { d.wistStopCommandReceived(at); });
+            post([at](WirelessSyncStartDelegate& d) { d.syncStartStopCommandReceived(at); });
         }
     }
 
-    void post(std::function<void(KorgWirelessSyncStartDelegate&)> call)
+    void post(std::function<void(WirelessSyncStartDelegate&)> call)
     {
         mainThread.post(
             [weak = weak_from_this(), call = std::move(call)]
@@ -115,7 +115,7 @@ struct KorgWirelessSyncStart::Session : std::enable_shared_from_this<Session>
     }
 
     platform::MainThreadQueue& mainThread;
-    KorgWirelessSyncStartDelegate* delegate = nullptr; // main thread
+    WirelessSyncStartDelegate* delegate = nullptr; // main thread
     std::atomic<bool> enabled{ false };
     std::atomic<std::size_t> peers{ 0 };
     std::atomic<bool> following{ false };
@@ -126,61 +126,61 @@ struct KorgWirelessSyncStart::Session : std::enable_shared_from_this<Session>
     ableton::Link link;
 };
 
-KorgWirelessSyncStart::KorgWirelessSyncStart(platform::MainThreadQueue& mainThread)
+WirelessSyncStart::WirelessSyncStart(platform::MainThreadQueue& mainThread)
     : session(std::make_shared<Session>(mainThread))
 {
     session->listen();
 }
 
-KorgWirelessSyncStart::~KorgWirelessSyncStart()
+WirelessSyncStart::~WirelessSyncStart()
 {
     // Off first, so turning Link off reports no lost peer on the way out.
     session->enabled = false;
     session->link.enable(false);
 }
 
-void KorgWirelessSyncStart::setDelegate(KorgWirelessSyncStartDelegate* delegate)
+void WirelessSyncStart::setDelegate(WirelessSyncStartDelegate* delegate)
 {
     session->delegate = delegate;
 }
 
-KorgWirelessSyncStartDelegate* KorgWirelessSyncStart::delegate() const
+WirelessSyncStartDelegate* WirelessSyncStart::delegate() const
 {
     return session->delegate;
 }
 
-bool KorgWirelessSyncStart::isConnected() const
+bool WirelessSyncStart::isConnected() const
 {
     return session->enabled.load() && session->peers.load() > 0;
 }
 
-bool KorgWirelessSyncStart::isEnabled() const
+bool WirelessSyncStart::isEnabled() const
 {
     return session->link.isEnabled();
 }
 
-bool KorgWirelessSyncStart::isMaster() const
+bool WirelessSyncStart::isMaster() const
 {
     return isConnected() && !session->following.load();
 }
 
-void KorgWirelessSyncStart::searchPeer()
+void WirelessSyncStart::searchPeer()
 {
     if (session->enabled.exchange(true))
         return;
     session->link.enable(true);
 }
 
-void KorgWirelessSyncStart::disconnect()
+void WirelessSyncStart::disconnect()
 {
     if (!session->enabled.exchange(false))
         return;
     session->link.enable(false);
     session->following = false;
-    session->post([](KorgWirelessSyncStartDelegate& d) { d.wistConnectionCancelled(); });
+    session->post([](WirelessSyncStartDelegate& d) { d.syncStartConnectionCancelled(); });
 }
 
-void KorgWirelessSyncStart::sendStartCommand(std::uint64_t hostTime, float tempo)
+void WirelessSyncStart::sendStartCommand(std::uint64_t hostTime, float tempo)
 {
     auto state = session->link.captureAppSessionState();
     const auto at = session->linkTimeFromHost(hostTime + latency());
@@ -191,7 +191,7 @@ void KorgWirelessSyncStart::sendStartCommand(std::uint64_t hostTime, float tempo
     session->link.commitAppSessionState(state);
 }
 
-void KorgWirelessSyncStart::sendStopCommand(std::uint64_t hostTime)
+void WirelessSyncStart::sendStopCommand(std::uint64_t hostTime)
 {
     auto state = session->link.captureAppSessionState();
     auto at = session->linkTimeFromHost(hostTime == 0 ? currentHostTime() : hostTime);
@@ -204,29 +204,29 @@ void KorgWirelessSyncStart::sendStopCommand(std::uint64_t hostTime)
     session->link.commitAppSessionState(state);
 }
 
-std::uint64_t KorgWirelessSyncStart::estimatedLocalHostTime(std::uint64_t hostTime) const
+std::uint64_t WirelessSyncStart::estimatedLocalHostTime(std::uint64_t hostTime) const
 {
     return hostTime;
 }
 
-std::uint64_t KorgWirelessSyncStart::latency() const
+std::uint64_t WirelessSyncStart::latency() const
 {
     return session->latencyNanoseconds.load();
 }
 
-void KorgWirelessSyncStart::setLatency(std::uint64_t nanoseconds)
+void WirelessSyncStart::setLatency(std::uint64_t nanoseconds)
 {
     session->latencyNanoseconds = nanoseconds;
 }
 
-std::uint64_t KorgWirelessSyncStart::nanosecondsUntilStart(std::uint64_t hostTime) const
+std::uint64_t WirelessSyncStart::nanosecondsUntilStart(std::uint64_t hostTime) const
 {
     const auto start = hostTime + latency();
     const auto now = currentHostTime();
     return start > now ? start - now : 0;
 }
 
-std::uint64_t KorgWirelessSyncStart::currentHostTime()
+std::uint64_t WirelessSyncStart::currentHostTime()
 {
     return static_cast<std::uint64_t>(std::llround(platform::absoluteTime() * 1.0e9));
 }

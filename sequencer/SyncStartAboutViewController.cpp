@@ -1,4 +1,4 @@
-#include "sequencer/WistAboutViewController.h"
+#include "sequencer/SyncStartAboutViewController.h"
 
 #include "app/AnalyticsClient.h"
 #include "platform/ui/Button.h"
@@ -6,18 +6,19 @@
 namespace orvane
 {
 
-WistAboutViewController::WistAboutViewController(LinkOpener& opener, AnalyticsClient* analyticsClient)
+SyncStartAboutViewController::SyncStartAboutViewController(LinkOpener& opener,
+                                                           AnalyticsClient* analyticsClient)
     : AboutViewController(nullptr, opener), analytics(analyticsClient)
 {
     setTitle(pageTitle);
 }
 
-WistAboutViewController::~WistAboutViewController()
+SyncStartAboutViewController::~SyncStartAboutViewController()
 {
     viewedAction = {};
 }
 
-void WistAboutViewController::viewDidLoad()
+void SyncStartAboutViewController::viewDidLoad()
 {
     AboutViewController::viewDidLoad();
     startLoadingFromBundle(pageName);

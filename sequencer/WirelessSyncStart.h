@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sequencer/KorgWirelessSyncStartDelegate.h"
+#include "sequencer/WirelessSyncStartDelegate.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,11 +26,12 @@ namespace orvane
       following. So whoever presses play first leads, and the other follows until the next stop.
     - sendStartCommand commits a session state that plays from hostTime + latency at the given tempo, with
       beat 0 requested at that moment (quantum 4). A peer that sees the session start reports
-      wistStartCommandReceived with Link's start time minus its own latency, so both transports, each adding
-      its latency, play their first tick at the same moment. A start whose moment has passed by the time it
-      arrives means "start at once". Link passes on changes of the play state only: a device that joins a
+      syncStartStartCommandReceived with Link's start time minus its own latency, so both transports, each
+   adding its latency, play their first tick at the same moment. A start whose moment has passed by the time
+   it arrives means "start at once". Link passes on changes of the play state only: a device that joins a
       session already playing follows from the next start.
-    - sendStopCommand commits "not playing" at hostTime (now when 0); peers report wistStopCommandReceived.
+    - sendStopCommand commits "not playing" at hostTime (now when 0); peers report
+   syncStartStopCommandReceived.
     - Latency is the lead given to a start so that it reaches the peer before it sounds: the master starts
       that much after the moment it sends, and the follower aims at the same moment.
     - estimatedLocalHostTime is the identity: Link's session clock is already mapped onto the local clock.
@@ -42,18 +43,18 @@ namespace orvane
     callback arrives, and the call to the delegate is posted to the main thread. The start stays an absolute
     host time on the way, so the wait in the queue does not move it: the receiver turns it into an offset
     when the call runs (nanosecondsUntilStart). Nothing here is for the audio thread. Not copyable. */
-class KorgWirelessSyncStart
+class WirelessSyncStart
 {
 public:
     /** Delegate calls are posted to the queue. Link is off until searchPeer. */
-    explicit KorgWirelessSyncStart(platform::MainThreadQueue& mainThread);
-    ~KorgWirelessSyncStart();
-    KorgWirelessSyncStart(const KorgWirelessSyncStart&) = delete;
-    KorgWirelessSyncStart& operator=(const KorgWirelessSyncStart&) = delete;
+    explicit WirelessSyncStart(platform::MainThreadQueue& mainThread);
+    ~WirelessSyncStart();
+    WirelessSyncStart(const WirelessSyncStart&) = delete;
+    WirelessSyncStart& operator=(const WirelessSyncStart&) = delete;
 
     /** Not owned; nullptr cuts the link's calls off. */
-    void setDelegate(KorgWirelessSyncStartDelegate* delegate);
-    KorgWirelessSyncStartDelegate* delegate() const;
+    void setDelegate(WirelessSyncStartDelegate* delegate);
+    WirelessSyncStartDelegate* delegate() const;
 
     bool isConnected() const;
     bool isMaster() const;
@@ -61,9 +62,9 @@ public:
         Link has no socket open and sends nothing. */
     bool isEnabled() const;
 
-    /** Turns the link on and looks for peers; wistConnectionEstablished follows when one is found. */
+    /** Turns the link on and looks for peers; syncStartConnectionEstablished follows when one is found. */
     void searchPeer();
-    /** Turns the link off; wistConnectionCancelled follows when it was on. */
+    /** Turns the link off; syncStartConnectionCancelled follows when it was on. */
     void disconnect();
 
     void sendStartCommand(std::uint64_t hostTime, float tempo);

@@ -1,4 +1,4 @@
-#include "sequencer/WISTManager.h"
+#include "sequencer/SyncStartManager.h"
 
 #include "app/AnalyticsClient.h"
 #include "host/MidiManager.h"
@@ -83,18 +83,18 @@ struct Start
     float tempo = 0.0f;
 };
 
-class RecordingObserver : public KorgWirelessSyncStartDelegate
+class RecordingObserver : public WirelessSyncStartDelegate
 {
 public:
-    void wistStartCommandReceived(std::uint64_t hostTime, float tempo) override
+    void syncStartStartCommandReceived(std::uint64_t hostTime, float tempo) override
     {
         heard("start");
         starts.push_back({ hostTime, tempo });
     }
-    void wistStopCommandReceived(std::uint64_t) override { heard("stop"); }
-    void wistConnectionEstablished() override { heard("established"); }
-    void wistConnectionLost() override { heard("lost"); }
-    void wistConnectionCancelled() override { heard("cancelled"); }
+    void syncStartStopCommandReceived(std::uint64_t) override { heard("stop"); }
+    void syncStartConnectionEstablished() override { heard("established"); }
+    void syncStartConnectionLost() override { heard("lost"); }
+    void syncStartConnectionCancelled() override { heard("cancelled"); }
 
     void heard(const std::string& call)
     {
@@ -118,10 +118,10 @@ public:
 class SelfRemovingObserver : public RecordingObserver
 {
 public:
-    explicit SelfRemovingObserver(WISTManager& relay) : attachment(relay.addDelegate(*this)) {}
+    explicit SelfRemovingObserver(SyncStartManager& relay) : attachment(relay.addDelegate(*this)) {}
 
 private:
-    WISTManager::DelegateAttachment attachment;
+    SyncStartManager::DelegateAttachment attachment;
 };
 
 // One transport's worth of link: a relay with its own Link, and the observer that stands for the panel.
@@ -129,11 +129,11 @@ struct Peer
 {
     explicit Peer(platform::MainThreadQueue& queue) : relay(queue), attachment(relay.addDelegate(observer)) {}
 
-    KorgWirelessSyncStart& wist() { return relay.wist(); }
+    WirelessSyncStart& syncStart() { return relay.syncStart(); }
 
-    WISTManager relay;
+    SyncStartManager relay;
     RecordingObserver observer;
-    WISTManager::DelegateAttachment attachment;
+    SyncStartManager::DelegateAttachment attachment;
 };
 
 // A frame's worth of block latency, as the transport sets on connection.
@@ -145,7 +145,7 @@ std::int64_t difference(std::uint64_t a, std::uint64_t b)
 }
 
 // Every test here makes a Link, so every one runs in a network of its own.
-class WISTManagerTest : public ::testing::Test
+class SyncStartManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -159,8 +159,8 @@ protected:
     // Both peers on and seeing each other.
     void connect(Peer& a, Peer& b)
     {
-        a.wist().searchPeer();
-        b.wist().searchPeer();
+        a.syncStart().searchPeer();
+        b.syncStart().searchPeer();
         ASSERT_TRUE(queue.runUntil(
             [&] { return a.observer.count("established") == 1 && b.observer.count("established") == 1; }))
             << "the two peers never found each other on loopback";
@@ -185,30 +185,30 @@ int openSockets()
 }
 
 // No namespace here: nothing in this test may turn Link on.
-TEST(WISTLinkAtRest, ARelayAndItsLinkStayOffAndOpenNoSocketUntilAPeerIsSought)
+TEST(SyncStartLinkAtRest, ARelayAndItsLinkStayOffAndOpenNoSocketUntilAPeerIsSought)
 {
     const int before = openSockets();
     platform::ManualMainThreadQueue queue;
-    WISTManager relay(queue);
+    SyncStartManager relay(queue);
     // What the transport panel does with the link before anyone presses the link's button.
-    relay.wist().setLatency(blockLatency);
-    EXPECT_FALSE(relay.wist().isConnected());
-    EXPECT_FALSE(relay.wist().isMaster());
-    relay.wist().disconnect();
-    EXPECT_FALSE(relay.wist().isEnabled());
+    relay.syncStart().setLatency(blockLatency);
+    EXPECT_FALSE(relay.syncStart().isConnected());
+    EXPECT_FALSE(relay.syncStart().isMaster());
+    relay.syncStart().disconnect();
+    EXPECT_FALSE(relay.syncStart().isEnabled());
     EXPECT_EQ(openSockets(), before);
 }
 
-TEST_F(WISTManagerTest, EveryObserverHearsEachCallOnceInTheOrderTheyJoined)
+TEST_F(SyncStartManagerTest, EveryObserverHearsEachCallOnceInTheOrderTheyJoined)
 {
     if (!runHere)
         return;
-    WISTManager relay(queue);
+    SyncStartManager relay(queue);
     std::vector<std::string> heard;
-    struct Named : KorgWirelessSyncStartDelegate
+    struct Named : WirelessSyncStartDelegate
     {
         Named(std::string n, std::vector<std::string>& log) : name(std::move(n)), heard(log) {}
-        void wistConnectionLost() override { heard.push_back(name); }
+        void syncStartConnectionLost() override { heard.push_back(name); }
         std::string name;
         std::vector<std::string>& heard;
     } first("first", heard), second("second", heard);
@@ -216,82 +216,82 @@ TEST_F(WISTManagerTest, EveryObserverHearsEachCallOnceInTheOrderTheyJoined)
     const auto a = relay.addDelegate(first);
     const auto again = relay.addDelegate(first);
     const auto b = relay.addDelegate(second);
-    relay.wistConnectionLost();
+    relay.syncStartConnectionLost();
 
     EXPECT_EQ(heard, (std::vector<std::string>{ "first", "second" }));
 }
 
-TEST_F(WISTManagerTest, AnObserverFreedWithoutRemovingItselfIsNotCalled)
+TEST_F(SyncStartManagerTest, AnObserverFreedWithoutRemovingItselfIsNotCalled)
 {
     if (!runHere)
         return;
-    WISTManager relay(queue);
+    SyncStartManager relay(queue);
     auto freed = std::make_unique<SelfRemovingObserver>(relay);
     SelfRemovingObserver staying(relay);
 
     freed.reset();
-    relay.wistStartCommandReceived(5, 120.0f);
-    relay.wistStopCommandReceived(6);
+    relay.syncStartStartCommandReceived(5, 120.0f);
+    relay.syncStartStopCommandReceived(6);
 
     EXPECT_EQ(staying.calls, (std::vector<std::string>{ "start", "stop" }));
 }
 
-TEST_F(WISTManagerTest, ARemovedObserverHearsNothingMore)
+TEST_F(SyncStartManagerTest, ARemovedObserverHearsNothingMore)
 {
     if (!runHere)
         return;
-    WISTManager relay(queue);
+    SyncStartManager relay(queue);
     RecordingObserver observer;
     const auto attachment = relay.addDelegate(observer);
 
-    relay.wistConnectionEstablished();
+    relay.syncStartConnectionEstablished();
     relay.removeDelegate(observer);
-    relay.wistConnectionCancelled();
+    relay.syncStartConnectionCancelled();
 
     EXPECT_EQ(observer.calls, (std::vector<std::string>{ "established" }));
 }
 
-TEST_F(WISTManagerTest, ClearingTheLinksDelegateCutsTheRelayOff)
+TEST_F(SyncStartManagerTest, ClearingTheLinksDelegateCutsTheRelayOff)
 {
     if (!runHere)
         return;
-    WISTManager relay(queue);
+    SyncStartManager relay(queue);
     RecordingObserver observer;
     const auto attachment = relay.addDelegate(observer);
-    EXPECT_EQ(relay.wist().delegate(), &relay);
+    EXPECT_EQ(relay.syncStart().delegate(), &relay);
 
-    relay.wist().searchPeer();
-    relay.wist().setDelegate(nullptr);
-    relay.wist().disconnect();
+    relay.syncStart().searchPeer();
+    relay.syncStart().setDelegate(nullptr);
+    relay.syncStart().disconnect();
     queue.runPending();
     EXPECT_TRUE(observer.calls.empty());
 
-    relay.wist().setDelegate(&relay);
-    relay.wist().searchPeer();
-    relay.wist().disconnect();
+    relay.syncStart().setDelegate(&relay);
+    relay.syncStart().searchPeer();
+    relay.syncStart().disconnect();
     queue.runPending();
     EXPECT_EQ(observer.calls, (std::vector<std::string>{ "cancelled" }));
 }
 
-TEST_F(WISTManagerTest, TheSharedRelayIsOneObject)
+TEST_F(SyncStartManagerTest, TheSharedRelayIsOneObject)
 {
     if (!runHere)
         return;
-    EXPECT_EQ(&WISTManager::sharedInstance(), &WISTManager::sharedInstance());
-    EXPECT_EQ(WISTManager::sharedInstance().wist().delegate(), &WISTManager::sharedInstance());
-    EXPECT_FALSE(WISTManager::sharedInstance().wist().isConnected());
+    EXPECT_EQ(&SyncStartManager::sharedInstance(), &SyncStartManager::sharedInstance());
+    EXPECT_EQ(SyncStartManager::sharedInstance().syncStart().delegate(), &SyncStartManager::sharedInstance());
+    EXPECT_FALSE(SyncStartManager::sharedInstance().syncStart().isConnected());
 }
 
-TEST_F(WISTManagerTest, CallsPostedByALinkThatIsGoneAreDropped)
+TEST_F(SyncStartManagerTest, CallsPostedByALinkThatIsGoneAreDropped)
 {
     if (!runHere)
         return;
     RecordingObserver observer;
     {
-        WISTManager relay(queue);
-        relay.wist().setDelegate(&observer);
-        relay.wist().searchPeer();
-        relay.wist().disconnect();
+        SyncStartManager relay(queue);
+        relay.syncStart().setDelegate(&observer);
+        relay.syncStart().searchPeer();
+        relay.syncStart().disconnect();
     }
     queue.runPending();
     EXPECT_TRUE(observer.calls.empty());
@@ -300,99 +300,100 @@ TEST_F(WISTManagerTest, CallsPostedByALinkThatIsGoneAreDropped)
 //==============================================================================
 // Start times.
 
-TEST_F(WISTManagerTest, AStartAlreadyPastBeginsAtOnce)
+TEST_F(SyncStartManagerTest, AStartAlreadyPastBeginsAtOnce)
 {
     if (!runHere)
         return;
-    WISTManager relay(queue);
-    auto& wist = relay.wist();
-    wist.setLatency(blockLatency);
-    const auto now = KorgWirelessSyncStart::currentHostTime();
+    SyncStartManager relay(queue);
+    auto& syncStart = relay.syncStart();
+    syncStart.setLatency(blockLatency);
+    const auto now = WirelessSyncStart::currentHostTime();
 
-    EXPECT_EQ(wist.nanosecondsUntilStart(now - 5 * blockLatency), 0u);
-    EXPECT_EQ(wist.nanosecondsUntilStart(0), 0u);
+    EXPECT_EQ(syncStart.nanosecondsUntilStart(now - 5 * blockLatency), 0u);
+    EXPECT_EQ(syncStart.nanosecondsUntilStart(0), 0u);
     // A start sent just now still waits for the latency.
-    EXPECT_GT(wist.nanosecondsUntilStart(now), blockLatency / 2);
-    EXPECT_LE(wist.nanosecondsUntilStart(now), blockLatency);
+    EXPECT_GT(syncStart.nanosecondsUntilStart(now), blockLatency / 2);
+    EXPECT_LE(syncStart.nanosecondsUntilStart(now), blockLatency);
 }
 
 //==============================================================================
 // Two peers over Link.
 
-TEST_F(WISTManagerTest, TwoPeersConnectAndBothMayLead)
+TEST_F(SyncStartManagerTest, TwoPeersConnectAndBothMayLead)
 {
     if (!runHere)
         return;
     Peer a(queue), b(queue);
-    EXPECT_FALSE(a.wist().isConnected());
+    EXPECT_FALSE(a.syncStart().isConnected());
 
     connect(a, b);
 
-    EXPECT_TRUE(a.wist().isConnected());
-    EXPECT_TRUE(b.wist().isConnected());
-    EXPECT_TRUE(a.wist().isMaster());
-    EXPECT_TRUE(b.wist().isMaster());
+    EXPECT_TRUE(a.syncStart().isConnected());
+    EXPECT_TRUE(b.syncStart().isConnected());
+    EXPECT_TRUE(a.syncStart().isMaster());
+    EXPECT_TRUE(b.syncStart().isMaster());
 }
 
-TEST_F(WISTManagerTest, APeerStartsOnTheSameBeatAtTheLeadersTempoAndStopsWithIt)
+TEST_F(SyncStartManagerTest, APeerStartsOnTheSameBeatAtTheLeadersTempoAndStopsWithIt)
 {
     if (!runHere)
         return;
     Peer a(queue), b(queue);
     connect(a, b);
-    a.wist().setLatency(blockLatency);
-    b.wist().setLatency(blockLatency);
+    a.syncStart().setLatency(blockLatency);
+    b.syncStart().setLatency(blockLatency);
 
-    const auto sent = KorgWirelessSyncStart::currentHostTime();
-    a.wist().sendStartCommand(sent, 133.5f);
+    const auto sent = WirelessSyncStart::currentHostTime();
+    a.syncStart().sendStartCommand(sent, 133.5f);
     ASSERT_TRUE(queue.runUntil([&] { return b.observer.count("start") == 1; }));
 
     const auto& start = b.observer.starts.front();
     EXPECT_FLOAT_EQ(start.tempo, 133.5f);
     // Each side adds its own latency: both play their first tick at the same moment (within a tick's
     // tenth at this tempo, for the microseconds Link rounds to and the clocks read side by side).
-    EXPECT_NEAR(difference(start.hostTime + b.wist().latency(), sent + a.wist().latency()), 0, 100000);
-    EXPECT_TRUE(a.wist().isMaster());
-    EXPECT_FALSE(b.wist().isMaster());
+    EXPECT_NEAR(difference(start.hostTime + b.syncStart().latency(), sent + a.syncStart().latency()), 0,
+                100000);
+    EXPECT_TRUE(a.syncStart().isMaster());
+    EXPECT_FALSE(b.syncStart().isMaster());
     EXPECT_EQ(a.observer.count("start"), 0) << "the leader is not told of its own start";
 
     const auto stopped = start.hostTime + 2 * blockLatency;
-    a.wist().sendStopCommand(stopped);
+    a.syncStart().sendStopCommand(stopped);
     ASSERT_TRUE(queue.runUntil([&] { return b.observer.count("stop") == 1; }));
-    EXPECT_TRUE(b.wist().isMaster()) << "after a stop either side may lead again";
+    EXPECT_TRUE(b.syncStart().isMaster()) << "after a stop either side may lead again";
     EXPECT_EQ(a.observer.count("stop"), 0);
     EXPECT_TRUE(b.observer.callsOffTheMainThread.empty()) << "Link's thread reached the observer";
     EXPECT_TRUE(a.observer.callsOffTheMainThread.empty()) << "Link's thread reached the observer";
 }
 
-TEST_F(WISTManagerTest, AStartThatReachesAPeerLateBeginsThereAtOnce)
+TEST_F(SyncStartManagerTest, AStartThatReachesAPeerLateBeginsThereAtOnce)
 {
     if (!runHere)
         return;
     Peer a(queue), b(queue);
     connect(a, b);
-    b.wist().setLatency(blockLatency);
+    b.syncStart().setLatency(blockLatency);
 
-    const auto aSecondAgo = KorgWirelessSyncStart::currentHostTime() - 1000000000u;
-    a.wist().sendStartCommand(aSecondAgo, 98.0f);
+    const auto aSecondAgo = WirelessSyncStart::currentHostTime() - 1000000000u;
+    a.syncStart().sendStartCommand(aSecondAgo, 98.0f);
     ASSERT_TRUE(queue.runUntil([&] { return b.observer.count("start") == 1; }));
 
     EXPECT_FLOAT_EQ(b.observer.starts.front().tempo, 98.0f);
-    EXPECT_EQ(b.wist().nanosecondsUntilStart(b.observer.starts.front().hostTime), 0u);
+    EXPECT_EQ(b.syncStart().nanosecondsUntilStart(b.observer.starts.front().hostTime), 0u);
 }
 
-TEST_F(WISTManagerTest, APeerThatLeavesIsReportedLost)
+TEST_F(SyncStartManagerTest, APeerThatLeavesIsReportedLost)
 {
     if (!runHere)
         return;
     Peer a(queue), b(queue);
     connect(a, b);
 
-    b.wist().disconnect();
+    b.syncStart().disconnect();
     ASSERT_TRUE(queue.runUntil([&] { return a.observer.count("lost") == 1; }));
 
-    EXPECT_FALSE(a.wist().isConnected());
-    EXPECT_FALSE(a.wist().isMaster());
+    EXPECT_FALSE(a.syncStart().isConnected());
+    EXPECT_FALSE(a.syncStart().isMaster());
     EXPECT_EQ(b.observer.calls.back(), "cancelled") << "the side that ended the link hears a cancel";
     EXPECT_EQ(b.observer.count("lost"), 0);
 }
@@ -416,7 +417,7 @@ struct CountingAnalytics final : AnalyticsClient
     juce::StringArray events;
 };
 
-TEST_F(WISTManagerTest, TheSettingsCountEveryRefreshOfAConnectionAsMasterOrSlave)
+TEST_F(SyncStartManagerTest, TheSettingsCountEveryRefreshOfAConnectionAsMasterOrSlave)
 {
     if (!runHere)
         return;
@@ -426,21 +427,22 @@ TEST_F(WISTManagerTest, TheSettingsCountEveryRefreshOfAConnectionAsMasterOrSlave
     MidiManager hub{ std::make_unique<test::FakeMidiClient>(), queue, "iVorthelVS" };
     Peer a(queue), b(queue);
     connect(a, b);
-    a.wist().sendStartCommand(KorgWirelessSyncStart::currentHostTime(), 120.0f);
+    a.syncStart().sendStartCommand(WirelessSyncStart::currentHostTime(), 120.0f);
     ASSERT_TRUE(queue.runUntil([&] { return b.observer.count("start") == 1; }));
 
     for (auto* peer : { &a, &b })
     {
         CountingAnalytics analytics;
         auto settings = SettingsViewController::settingsInPopover(hub);
-        settings->setWist(&peer->wist());
+        settings->setSyncStart(&peer->syncStart());
         settings->setAnalytics(&analytics);
         settings->view();
         settings->updateViews();
         settings->updateViews();
-        const juce::String expected = peer == &a ? "Connect WIST master" : "Connect WIST slave";
+        const juce::String expected = peer == &a ? "Connect SyncStart master" : "Connect SyncStart slave";
         EXPECT_EQ(analytics.events, (juce::StringArray{ expected, expected }));
-        EXPECT_EQ(settings->wistButton().currentTitle(), peer == &a ? "WIST: MASTER" : "WIST: SLAVE");
+        EXPECT_EQ(settings->syncStartButton().currentTitle(),
+                  peer == &a ? "SyncStart: MASTER" : "SyncStart: SLAVE");
     }
 }
 
