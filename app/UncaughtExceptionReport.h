@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AnalyticsClient.h"
+#include "platform/AnalyticsClient.h"
 
 #include <juce_core/juce_core.h>
 

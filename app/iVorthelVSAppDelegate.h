@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AnalyticsClient.h"
 #include "app/ApplicationWindow.h"
 #include "app/ProgramRoot.h"
 #include "app/PushHandler.h"
 #include "host/SongBrowserLink.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/InstanceLock.h"
 #include "platform/QuitSignals.h"
 

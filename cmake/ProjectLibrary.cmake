@@ -50,6 +50,16 @@ function(ivs_add_folder_library name)
     endif()
 endfunction()
 
+# ivs_add_header_library(<name> [DEPS ...])
+# The library of a code folder of headers only: it carries the include path and what its headers need, so
+# that a folder using them says so in its own dependencies.
+function(ivs_add_header_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+endfunction()
+
 # ivs_add_folder_tests(<name> [UNITY] DEPS ...)
 # The test binary of the current test folder, once its code folder's library and a test source exist.
 function(ivs_add_folder_tests name)

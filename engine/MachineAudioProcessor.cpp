@@ -3,7 +3,7 @@
 #include "engine/EngineMessage.h"
 #include "engine/Transport.h"
 #include "platform/Clock.h"
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <cmath>
 #include <iostream>

@@ -9,6 +9,7 @@
 #include "engine/Sequence.h"
 #include "engine/SongPosition.h"
 #include "engine/TouchedControls.h"
+#include "protocol/ControllerTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,7 +55,7 @@ class Transport;
     reads are atomics.
 
     Neither queue to or from the interface has a lock; see MidiMessageCollector. */
-class MachineAudioProcessor : public juce::AudioProcessor
+class MachineAudioProcessor : public juce::AudioProcessor, public ControllerTable
 {
 public:
     MachineAudioProcessor();
@@ -157,7 +158,7 @@ public:
     /** Blocks in a row that may find the sequence lock held and keep their loop part for later. */
     static constexpr int maxDeferredBlocks = 16;
     void setSequenceControllerValue(int sequenceIndex, int channel, int controllerNumber, int value);
-    void setControllerValueEverywhere(int channel, int controllerNumber, int value);
+    void setControllerValueEverywhere(int channel, int controllerNumber, int value) override;
     static void removeControllerEvents(MidiMessageSequence& events, int controllerNumber, int channel);
     void clearPitchWheelEvents(int sequenceIndex);
     void quantizeAllSequences();

@@ -2,7 +2,7 @@
 
 #include "engine/MidiBytes.h"
 #include "engine/MidiMessage.h"
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <array>
 #include <cstdint>

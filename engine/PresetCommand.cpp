@@ -1,6 +1,6 @@
 #include "engine/PresetCommand.h"
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "engine/MidiBytes.h"
 #include "engine/MidiMessage.h"
-#include "engine/PresetPositionEvent.h"
+#include "protocol/PresetPositionEvent.h"
 
 #include <array>
 #include <cstdint>

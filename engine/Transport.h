@@ -33,6 +33,9 @@ public:
     static constexpr int highClickNote = 75;
     static constexpr int lowClickNote = 74;
     static constexpr int maxChainLength = 256;
+    /** The lowest and highest tempo a session or a stepper may set. */
+    static constexpr float minimumTempo = 40.0f;
+    static constexpr float maximumTempo = 320.0f;
 
     Transport();
     ~Transport() override;

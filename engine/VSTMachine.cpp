@@ -3,9 +3,9 @@
 #include "engine/ByteText.h"
 #include "engine/EngineConstants.h"
 #include "engine/PluginAutomation.h"
-#include "engine/PresetPositionEvent.h"
 #include "engine/Transport.h"
 #include "platform/Clock.h"
+#include "protocol/PresetPositionEvent.h"
 
 #include <algorithm>
 #include <cstring>

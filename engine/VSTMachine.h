@@ -4,9 +4,9 @@
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MidiBytes.h"
 #include "engine/MidiMessageQueue.h"
-#include "engine/PresetPositionEvent.h"
 #include "platform/AudioEffect.h"
 #include "platform/AudioEffectTypes.h"
+#include "protocol/PresetPositionEvent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "engine/kSamplerVoice.h"
 
 #include "engine/EngineConstants.h"
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "host/MidiManager.h"
 #include "platform/UserDefaults.h"
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <algorithm>
 

@@ -384,7 +384,7 @@ int MachineViewController::channelForControl(const KUIControl& control) const
     return channelForControl(static_cast<const Control&>(control));
 }
 
-MachineAudioProcessor* MachineViewController::audioProcessorForControl(const KUIControl& control) const
+ControllerTable* MachineViewController::controllerTableForControl(const KUIControl& control) const
 {
     return audioProcessorForControl(static_cast<const Control&>(control));
 }

@@ -108,7 +108,7 @@ public:
     // MachineControlOwner
     int numberForControl(const KUIControl& control) const override;
     int channelForControl(const KUIControl& control) const override;
-    MachineAudioProcessor* audioProcessorForControl(const KUIControl& control) const override;
+    ControllerTable* controllerTableForControl(const KUIControl& control) const override;
 
     /** The controller value of a control: round(value x 127), halves away from zero; a button 127 when
         selected. Subclasses add their own controls and call this one. */

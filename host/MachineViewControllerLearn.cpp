@@ -7,7 +7,7 @@
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/ToolkitTimer.h"
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "ui/controls/KUIControl.h"
 #include "ui/controls/PianoKeyboard.h"
 

@@ -1,7 +1,7 @@
 #include "host/WebViewController.h"
 
-#include "app/AnalyticsClient.h"
 #include "host/LinkOpener.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/StoragePaths.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageView.h"

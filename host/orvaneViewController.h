@@ -8,6 +8,7 @@
 #include "host/MachineRouter.h"
 #include "host/MidiLearnObserver.h"
 #include "host/MidiManagerMonitorDelegate.h"
+#include "host/OVSurfaceViewDelegate.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
@@ -15,7 +16,6 @@
 #include "sessions/SessionFile.h"
 #include "sessions/SessionManagerDelegate.h"
 #include "sessions/SessionNames.h"
-#include "surface/OVSurfaceViewDelegate.h"
 
 #include <atomic>
 #include <functional>

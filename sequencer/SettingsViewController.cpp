@@ -1,9 +1,9 @@
 #include "sequencer/SettingsViewController.h"
 
-#include "app/AnalyticsClient.h"
 #include "host/LinkOpener.h"
 #include "host/MidiManager.h"
 #include "host/WebViewController.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"

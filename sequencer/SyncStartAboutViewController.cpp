@@ -1,6 +1,6 @@
 #include "sequencer/SyncStartAboutViewController.h"
 
-#include "app/AnalyticsClient.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/ui/Button.h"
 
 namespace orvane

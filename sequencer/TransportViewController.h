@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/orvaneViewController.h"
 #include "platform/ui/Button.h"
@@ -135,9 +136,8 @@ public:
     juce::var getDict() const override;
     void setDict(const juce::var& dict) override;
 
-    /** The lowest and highest tempo a session or a stepper may set. */
-    static constexpr float minimumTempo = 40.0f;
-    static constexpr float maximumTempo = 320.0f;
+    static constexpr float minimumTempo = Transport::minimumTempo;
+    static constexpr float maximumTempo = Transport::maximumTempo;
     /** A session's loop is at least a bar long and at most this many bars. */
     static constexpr int maximumLoopBars = 32;
 

@@ -7,7 +7,6 @@
 #include "engine/io/AudioProcessorDiskWriter.h"
 #include "platform/Clock.h"
 #include "platform/FileOps.h"
-#include "sequencer/TransportViewController.h"
 #include "sessions/FileNaming.h"
 
 #include <iostream>
@@ -69,10 +68,10 @@ float Mixdown::calculateMixdownLengthFrom(int first, int end) const
             continue;
         const auto& sequence = transport.getSequence(index);
         // A tempo of 0 (or none at all) would make the length endless: the tempo range holds here too.
-        const float tempo = std::isfinite(sequence.tempo)
-                                ? juce::jlimit(TransportViewController::minimumTempo,
-                                               TransportViewController::maximumTempo, sequence.tempo)
-                                : Sequence::defaultTempo;
+        const float tempo =
+            std::isfinite(sequence.tempo)
+                ? juce::jlimit(Transport::minimumTempo, Transport::maximumTempo, sequence.tempo)
+                : Sequence::defaultTempo;
         const float length = std::isfinite(sequence.length) ? juce::jmax(0.0f, sequence.length) : 0.0f;
         seconds += length * (1.0f / float(ticksPerQuarter)) * (60.0f / tempo);
     }

@@ -1,12 +1,12 @@
 #include "host/MachineViewController.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
+#include "host/OVSurfaceViewDelegate.h"
 #include "host/orvaneViewController.h"
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/Touch.h"
 #include "sequencer/TransportBarViewController.h"
 #include "surface/OVSurfaceView.h"
-#include "surface/OVSurfaceViewDelegate.h"
 
 namespace orvane
 {

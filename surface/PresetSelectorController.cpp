@@ -1,8 +1,8 @@
 #include "surface/PresetSelectorController.h"
 
-#include "app/AnalyticsClient.h"
 #include "host/LinkOpener.h"
 #include "host/MachineViewController.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GestureRecognizers.h"

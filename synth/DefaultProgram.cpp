@@ -1,6 +1,6 @@
 #include "synth/DefaultProgram.h"
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 namespace vrtx
 {

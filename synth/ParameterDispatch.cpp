@@ -1,8 +1,8 @@
 #include "synth/ParameterDispatch.h"
 
+#include "protocol/ParameterIds.h"
 #include "synth/DispatchTarget.h"
 #include "synth/EngineController.h"
-#include "synth/ParameterIds.h"
 #include "synth/ParameterTable.h"
 #include "synth/PresetSelection.h"
 #include "synth/ProgramRecord.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <cstdint>
 

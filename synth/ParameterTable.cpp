@@ -1,6 +1,6 @@
 #include "synth/ParameterTable.h"
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "synth/ProgramRecord.h"
 
 #include <algorithm>

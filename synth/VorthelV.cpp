@@ -1,6 +1,6 @@
 #include "synth/VorthelV.h"
 
-#include "engine/PresetPositionEvent.h"
+#include "protocol/PresetPositionEvent.h"
 #include "synth/EngineController.h"
 #include "synth/ParameterTable.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/PresetPositionEvent.h"
 #include "platform/AudioEffectX.h"
+#include "protocol/ParameterIds.h"
+#include "protocol/PresetPositionEvent.h"
 #include "synth/DispatchTarget.h"
 #include "synth/ParameterDispatch.h"
-#include "synth/ParameterIds.h"
 #include "synth/ParameterTable.h"
 #include "synth/PresetSelection.h"
 #include "synth/PresetStoreAccess.h"

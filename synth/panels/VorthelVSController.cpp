@@ -19,7 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ToolkitTimer.h"
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "synth/VorthelV.h"
 #include "synth/panels/VorthelVSEffectsPanel.h"
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"

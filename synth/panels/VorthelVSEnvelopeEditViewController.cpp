@@ -1,6 +1,6 @@
 #include "synth/panels/VorthelVSEnvelopeEditViewController.h"
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include "synth/panels/EnvelopeModeOptions.h"
 #include "synth/panels/EnvelopeNodePictures.h"

@@ -1,6 +1,6 @@
 #include "synth/panels/VorthelVSMatrixPanel.h"
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "synth/panels/MainPanelLayout.h"
 
 #include "engine/MachineAudioProcessor.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/PresetPositionEvent.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/TableView.h"
+#include "protocol/PresetPositionEvent.h"
 #include "synth/panels/MachineSubController.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "synth/panels/MachineSubController.h"
 
 #include "platform/ui/TableView.h"

@@ -1,6 +1,6 @@
 #include "synth/presets/vrtxParameterNames.h"
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 
 #include <cstring>
 

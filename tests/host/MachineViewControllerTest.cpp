@@ -122,12 +122,12 @@ TEST_F(PanelBase, MappingRecordsTheControlsValueAndAnswersItsNumberChannelAndPro
 
     EXPECT_EQ(panel->numberForControl(static_cast<const KUIControl&>(knob)), 40);
     EXPECT_EQ(panel->channelForControl(static_cast<const KUIControl&>(knob)), 2);
-    EXPECT_EQ(panel->audioProcessorForControl(static_cast<const KUIControl&>(knob)), &other);
+    EXPECT_EQ(panel->controllerTableForControl(static_cast<const KUIControl&>(knob)), &other);
     EXPECT_EQ(knob.machineViewController(), panel.get());
     EXPECT_EQ(knob.getComponentID(), "control-2-40"); // the name scripts find it by
     EXPECT_EQ(panel->numberForControl(static_cast<const KUIControl&>(unmapped)), 0);
     EXPECT_EQ(panel->channelForControl(static_cast<const KUIControl&>(unmapped)), 0);
-    EXPECT_EQ(panel->audioProcessorForControl(static_cast<const KUIControl&>(unmapped)), &processor);
+    EXPECT_EQ(panel->controllerTableForControl(static_cast<const KUIControl&>(unmapped)), &processor);
 
     // The control's state is where the controller starts in every loop.
     const auto& events = other.getSequence(0).controls;

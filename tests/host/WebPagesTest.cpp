@@ -2,7 +2,7 @@
 #include "host/GetAudioCopyViewController.h"
 #include "host/WebViewController.h"
 
-#include "app/AnalyticsClient.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/StoragePaths.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"

@@ -2,8 +2,8 @@
 #include "sequencer/TempoButton.h"
 #include "sequencer/TempoViewController.h"
 
-#include "app/AnalyticsClient.h"
 #include "host/MidiManager.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"

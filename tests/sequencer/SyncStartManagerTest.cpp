@@ -1,7 +1,7 @@
 #include "sequencer/SyncStartManager.h"
 
-#include "app/AnalyticsClient.h"
 #include "host/MidiManager.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/SettingsViewController.h"

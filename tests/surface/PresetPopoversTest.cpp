@@ -2,8 +2,8 @@
 #include "surface/PresetSelectorController.h"
 #include "surface/PresetTableViewCell.h"
 
-#include "app/AnalyticsClient.h"
 #include "host/MachineViewController.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"

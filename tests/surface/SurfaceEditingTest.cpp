@@ -6,6 +6,7 @@
 #include "host/OVDeviceManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
+#include "host/OVSurfaceViewDelegate.h"
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/Animator.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/Touch.h"
 #include "sequencer/TransportBarPictures.h"
 #include "sequencer/TransportBarViewController.h"
-#include "surface/OVSurfaceViewDelegate.h"
 #include "surface/SurfacePictures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "synth/ParameterTable.h"
 
 #include <gtest/gtest.h>

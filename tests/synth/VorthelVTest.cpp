@@ -1,7 +1,7 @@
 #include "synth/VorthelV.h"
 
 #include "RecordingDispatchTarget.h"
-#include "engine/PresetPositionEvent.h"
+#include "protocol/PresetPositionEvent.h"
 #include "synth/ParameterTable.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 //
 // Header only, so that the generator and the test that regenerates the files share one copy.
 
-#include "synth/ParameterIds.h"
+#include "protocol/ParameterIds.h"
 #include "synth/ParameterTable.h"
 #include "synth/ProgramRecord.h"
 #include "synth/presets/vrtxPackedParameterCodec.h"

@@ -1,6 +1,6 @@
 #include "ui/controls/MachineControlOwner.h"
 
-#include "engine/MachineAudioProcessor.h"
+#include "protocol/ControllerTable.h"
 #include "ui/controls/KUIControl.h"
 
 namespace orvane
@@ -10,12 +10,11 @@ void setCurrentValueForTable(const KUIControl& control, const MachineControlOwne
 {
     if (owner == nullptr)
         return;
-    auto* processor = owner->audioProcessorForControl(control);
-    if (processor == nullptr)
+    auto* table = owner->controllerTableForControl(control);
+    if (table == nullptr)
         return;
-    processor->setControllerValueEverywhere(owner->channelForControl(control),
-                                            owner->numberForControl(control),
-                                            KUIControl::controllerValue(control.value()));
+    table->setControllerValueEverywhere(owner->channelForControl(control), owner->numberForControl(control),
+                                        KUIControl::controllerValue(control.value()));
 }
 
 } // namespace orvane

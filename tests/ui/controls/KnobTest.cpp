@@ -373,10 +373,7 @@ struct KnobOwner : orvane::MachineControlOwner
     orvane::MachineAudioProcessor* processor = nullptr;
     int numberForControl(const KUIControl&) const override { return 74; }
     int channelForControl(const KUIControl&) const override { return 1; }
-    orvane::MachineAudioProcessor* audioProcessorForControl(const KUIControl&) const override
-    {
-        return processor;
-    }
+    orvane::ControllerTable* controllerTableForControl(const KUIControl&) const override { return processor; }
 };
 
 TEST_F(KnobFixture, SetCurrentValueForTableWritesTheControllerValueIntoEverySequence)

@@ -40,7 +40,7 @@ struct FaderOwner : orvane::MachineControlOwner
     MachineAudioProcessor* processor = nullptr;
     int numberForControl(const KUIControl&) const override { return 74; }
     int channelForControl(const KUIControl&) const override { return 1; }
-    MachineAudioProcessor* audioProcessorForControl(const KUIControl&) const override { return processor; }
+    orvane::ControllerTable* controllerTableForControl(const KUIControl&) const override { return processor; }
 };
 
 struct Modes : PrecisionDelegate

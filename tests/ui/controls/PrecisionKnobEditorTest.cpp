@@ -68,10 +68,7 @@ struct EditorOwner : orvane::MachineControlOwner
     orvane::MachineAudioProcessor* processor = nullptr;
     int numberForControl(const KUIControl&) const override { return 20; }
     int channelForControl(const KUIControl&) const override { return 2; }
-    orvane::MachineAudioProcessor* audioProcessorForControl(const KUIControl&) const override
-    {
-        return processor;
-    }
+    orvane::ControllerTable* controllerTableForControl(const KUIControl&) const override { return processor; }
 };
 
 struct Editor : ::testing::Test
