@@ -1,73 +1,62 @@
 #include "engine/SynthesiserSound.h"
 
-#include <array>
+#include <atomic>
 
 namespace orvane
 {
 
 namespace
 {
-struct ReleaseQueue
+/** Sounds whose last reference went on the audio thread, newest first. The audio thread only pushes; the main
+    thread takes the whole list at once, so a node is never popped while another thread reads it. */
+struct ReleaseList
 {
-    static constexpr int capacity = 256;
-    juce::AbstractFifo fifo{ capacity };
-    std::array<SynthesiserSound*, capacity> slots{};
-    juce::CriticalSection drainLock;
+    std::atomic<SynthesiserSound*> head{ nullptr };
+    std::atomic<int> count{ 0 };
 
-    static ReleaseQueue& get()
+    static ReleaseList& get()
     {
-        static ReleaseQueue queue;
-        return queue;
+        static ReleaseList list;
+        return list;
     }
 };
 } // namespace
 
-bool SynthesiserSound::releaseFromAudioThread(Ptr& sound)
+void SynthesiserSound::releaseFromAudioThread(Ptr& sound)
 {
     auto* raw = sound.get();
     if (raw == nullptr)
-        return true;
-    // Only the last reference needs the hand-over; others just count down.
-    if (raw->getReferenceCount() > 1)
-    {
-        sound = nullptr;
-        return true;
-    }
-    auto& queue = ReleaseQueue::get();
-    // The queue takes over the reference: counted up here, down on the main thread.
+        return;
+    // The pointer's reference becomes ours before it lets go, so clearing it cannot delete; then one atomic
+    // count-down decides: if it reached zero, nobody else holds the sound and it goes to the main thread.
     raw->incReferenceCount();
-    const auto scope = queue.fifo.write(1);
-    if (scope.blockSize1 + scope.blockSize2 == 0)
-    {
-        raw->decReferenceCountWithoutDeleting();
-        sound = nullptr;
-        return false;
-    }
-    queue.slots[size_t(scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = raw;
     sound = nullptr;
-    return true;
+    if (!raw->decReferenceCountWithoutDeleting())
+        return;
+    auto& list = ReleaseList::get();
+    auto* next = list.head.load(std::memory_order_relaxed);
+    do
+        raw->nextPendingRelease = next;
+    while (!list.head.compare_exchange_weak(next, raw, std::memory_order_release, std::memory_order_relaxed));
+    list.count.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SynthesiserSound::releasePendingSounds()
 {
-    auto& queue = ReleaseQueue::get();
-    const juce::ScopedLock sl(queue.drainLock);
-    for (;;)
+    auto& list = ReleaseList::get();
+    auto* sound = list.head.exchange(nullptr, std::memory_order_acquire);
+    while (sound != nullptr)
     {
-        SynthesiserSound* raw = nullptr;
-        {
-            const auto scope = queue.fifo.read(1);
-            if (scope.blockSize1 + scope.blockSize2 == 0)
-                return;
-            raw = queue.slots[size_t(scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-        }
-        raw->decReferenceCount();
+        auto* next = sound->nextPendingRelease;
+        list.count.fetch_sub(1, std::memory_order_relaxed);
+        delete sound; // its count is zero: the list held the last reference
+        sound = next;
     }
 }
 
 int SynthesiserSound::getNumPendingSounds()
 {
-    return ReleaseQueue::get().fifo.getNumReady();
+    return ReleaseList::get().count.load(std::memory_order_relaxed);
 }
 
 } // namespace orvane

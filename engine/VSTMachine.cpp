@@ -1050,12 +1050,12 @@ void VSTMachine::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
 
 void VSTMachine::setStateInformation(const void* data, int sizeInBytes)
 {
-    readStateFile(data, sizeInBytes);
+    stateWasRead = readStateFile(data, sizeInBytes);
 }
 
 void VSTMachine::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
 {
-    readStateFile(data, sizeInBytes);
+    stateWasRead = readStateFile(data, sizeInBytes);
 }
 
 bool VSTMachine::readProgram(const std::uint8_t* data, size_t size, bool setName)
@@ -1155,13 +1155,15 @@ bool VSTMachine::readStateFile(const void* data, int sizeInBytes)
     }
 
     const int oldProgram = getCurrentProgram();
+    bool everyProgramRead = true;
     for (int i = 0; i < programs && i < std::max(1, programCount()); ++i)
     {
         setCurrentProgram(i);
-        readProgram(body + blocks[size_t(i)].first, blocks[size_t(i)].second, true);
+        everyProgramRead =
+            readProgram(body + blocks[size_t(i)].first, blocks[size_t(i)].second, true) && everyProgramRead;
     }
     setCurrentProgram(oldProgram);
-    return true;
+    return everyProgramRead;
 }
 
 //==============================================================================

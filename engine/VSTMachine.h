@@ -132,6 +132,8 @@ public:
     /** Takes a bank or program file; malformed data changes nothing. */
     void setStateInformation(const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation(const void* data, int sizeInBytes) override;
+    /** Whether the plug-in took the last state handed over; when not, all or part of it kept what it had. */
+    bool lastStateWasRead() const { return stateWasRead; }
 
     bool hasEditor() const override;
 
@@ -263,10 +265,11 @@ private:
     // State files
     void writeProgram(juce::MemoryOutputStream& out, bool asChunk);
     void writeBank(juce::MemoryOutputStream& out);
-    bool readStateFile(const void* data, int sizeInBytes);
-    bool readProgram(const std::uint8_t* data, size_t size, bool setName);
+    [[nodiscard]] bool readStateFile(const void* data, int sizeInBytes);
+    [[nodiscard]] bool readProgram(const std::uint8_t* data, size_t size, bool setName);
 
     platform::EffectRecord* effect = nullptr;
+    bool stateWasRead = true;
     std::unique_ptr<platform::AudioEffect> pluginObject;
     LDistortion overdriveLeft;
     LDistortion overdriveRight;

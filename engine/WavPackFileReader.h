@@ -34,7 +34,7 @@ public:
 private:
     void readWrapperMetadata();
     /** Moves the library to a frame unless it is there; false when it cannot. */
-    bool seekTo(juce::int64 frame);
+    [[nodiscard]] bool seekTo(juce::int64 frame);
     /** Unpacks up to numFrames frames into the work buffer; returns the frames unpacked. */
     int unpack(int numFrames);
 

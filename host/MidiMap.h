@@ -44,7 +44,7 @@ struct MidiMap
 
     /** The map under "MidiMap"; an empty map when there is none. hasStored tells which. */
     static MidiMap read(const platform::UserDefaults& defaults, bool* hasStored = nullptr);
-    juce::Result write(platform::UserDefaults& defaults) const;
+    [[nodiscard]] juce::Result write(platform::UserDefaults& defaults) const;
 };
 
 } // namespace orvane

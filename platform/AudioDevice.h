@@ -58,7 +58,7 @@ public:
     virtual ~AudioDevice() = default;
 
     /** Starts the cycles; false when the device cannot run. Starting a running device does nothing. */
-    virtual bool start() = 0;
+    [[nodiscard]] virtual bool start() = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 

@@ -38,7 +38,7 @@ public:
                     int framesPerCycle = defaultFrames);
     ~AudioNullDevice() override;
 
-    bool start() override;
+    [[nodiscard]] bool start() override;
     void stop() override;
     bool isRunning() const override { return running.load(); }
     juce::String getName() const override { return "null device"; }

@@ -22,7 +22,7 @@ public:
 
     ~AudioSoundCardDevice() override;
 
-    bool start() override;
+    [[nodiscard]] bool start() override;
     void stop() override;
     bool isRunning() const override { return running; }
     juce::String getName() const override;

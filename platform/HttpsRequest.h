@@ -19,8 +19,8 @@ public:
     };
 
     /** The answer's status code, or a failure that says why (refused address, connection, certificate). */
-    static juce::Result put(const juce::String& address, const juce::String& contentType,
-                            const juce::String& body, const Options& options, int& statusCode);
+    [[nodiscard]] static juce::Result put(const juce::String& address, const juce::String& contentType,
+                                          const juce::String& body, const Options& options, int& statusCode);
 };
 
 } // namespace platform

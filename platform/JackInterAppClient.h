@@ -38,7 +38,7 @@ public:
 
     ~JackInterAppClient() override;
 
-    bool start() override;
+    [[nodiscard]] bool start() override;
     void stop() override;
     bool isRunning() const override { return active.load(); }
     /** The name the server gave the client (the asked-for name, or it with a suffix when that was taken). */

@@ -52,7 +52,7 @@ public:
 
 private:
     JackLibrary() = default;
-    bool load();
+    [[nodiscard]] bool load();
 };
 
 } // namespace platform

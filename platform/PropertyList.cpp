@@ -17,7 +17,7 @@ juce::String plistText(const juce::XmlElement& root)
     return root.toString(format);
 }
 
-juce::Result writeValue(const juce::var& value, juce::XmlElement& parent, int depth)
+[[nodiscard]] juce::Result writeValue(const juce::var& value, juce::XmlElement& parent, int depth)
 {
     if (depth > PropertyList::maxDepth)
         return juce::Result::fail("value nested too deeply");
@@ -102,7 +102,8 @@ bool readReal(const juce::String& text, double& out)
 
 /** Reads one value. With `dropped` given, a damaged item of an array or dictionary is left out and noted
     there instead of failing the whole value, so one bad entry costs only itself. */
-juce::Result readValue(const juce::XmlElement& element, juce::var& out, int depth, juce::StringArray* dropped)
+[[nodiscard]] juce::Result readValue(const juce::XmlElement& element, juce::var& out, int depth,
+                                     juce::StringArray* dropped)
 {
     if (depth > PropertyList::maxDepth)
         return juce::Result::fail("property list nested too deeply");

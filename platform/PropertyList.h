@@ -19,16 +19,16 @@ public:
 
     /** The document for a value; fails for values the form cannot hold (a void, a method, or a real that is
         not a finite number). Reals are written in the shortest form that reads back exactly. */
-    static juce::Result toXmlText(const juce::var& value, juce::String& text);
+    [[nodiscard]] static juce::Result toXmlText(const juce::var& value, juce::String& text);
 
     /** Reads a document; on failure `value` is left as it was and the result says why. */
-    static juce::Result parse(const juce::String& text, juce::var& value);
+    [[nodiscard]] static juce::Result parse(const juce::String& text, juce::var& value);
 
     /** Reads a document, leaving out each item of an array or dictionary that cannot be read (a bad number,
         a key without a value) and saying which in `dropped`; fails only when the document as a whole
         cannot be read (not XML, too deep or too large, not a property list). */
-    static juce::Result parseKeepingWhatIsReadable(const juce::String& text, juce::var& value,
-                                                   juce::StringArray& dropped);
+    [[nodiscard]] static juce::Result parseKeepingWhatIsReadable(const juce::String& text, juce::var& value,
+                                                                 juce::StringArray& dropped);
 
     /** A deep copy, so a stored value never shares its dictionaries and arrays with a caller's. */
     static juce::var deepCopy(const juce::var& value);

@@ -34,15 +34,17 @@ public:
 
     /** The flat scan alone: ok, or why the document would not be parsed. It does not check that the
         document is well formed; the parser does that. */
-    static juce::Result checkStructure(const char* utf8, std::size_t size, const Limits& limits);
+    [[nodiscard]] static juce::Result checkStructure(const char* utf8, std::size_t size,
+                                                     const Limits& limits);
 
     /** A file's text: refused over the size limit (before it is read) and when it is neither UTF-8 nor
         UTF-16 with a byte-order mark. */
-    static juce::Result readText(const juce::File& file, juce::String& text, const Limits& limits = {});
+    [[nodiscard]] static juce::Result readText(const juce::File& file, juce::String& text,
+                                               const Limits& limits = {});
 
     /** The flat scan of a file, for files that the library reads itself (a properties file): ok when the
         file is missing or passes the scan. */
-    static juce::Result checkFile(const juce::File& file, const Limits& limits = {});
+    [[nodiscard]] static juce::Result checkFile(const juce::File& file, const Limits& limits = {});
 
     /** The document's root element, or nullptr with `error` saying why. */
     static std::unique_ptr<juce::XmlElement> parse(const juce::String& text, juce::String& error,

@@ -36,7 +36,7 @@ public:
     static juce::File standardStoreFile();
 
     const juce::File& getFile() const { return file; }
-    juce::Result loadResult() const;
+    [[nodiscard]] juce::Result loadResult() const;
 
     juce::var objectForKey(const juce::String& key) const;
     bool hasKey(const juce::String& key) const;
@@ -47,24 +47,30 @@ public:
 
     /** Sets (a copy of) the value and writes the store; a void value removes the key. A value the store
         cannot hold (a real that is not a finite number, a method) is refused and changes nothing. */
-    juce::Result setObject(const juce::String& key, const juce::var& value);
-    juce::Result setInteger(const juce::String& key, juce::int64 value) { return setObject(key, value); }
-    juce::Result setDouble(const juce::String& key, double value) { return setObject(key, value); }
-    juce::Result setBool(const juce::String& key, bool value) { return setObject(key, value); }
-    juce::Result setString(const juce::String& key, const juce::String& value)
+    [[nodiscard]] juce::Result setObject(const juce::String& key, const juce::var& value);
+    [[nodiscard]] juce::Result setInteger(const juce::String& key, juce::int64 value)
     {
         return setObject(key, value);
     }
-    juce::Result removeObjectForKey(const juce::String& key);
+    [[nodiscard]] juce::Result setDouble(const juce::String& key, double value)
+    {
+        return setObject(key, value);
+    }
+    [[nodiscard]] juce::Result setBool(const juce::String& key, bool value) { return setObject(key, value); }
+    [[nodiscard]] juce::Result setString(const juce::String& key, const juce::String& value)
+    {
+        return setObject(key, value);
+    }
+    [[nodiscard]] juce::Result removeObjectForKey(const juce::String& key);
 
     /** Writes the store again (after a failed write, say). */
-    juce::Result synchronize();
+    [[nodiscard]] juce::Result synchronize();
 
     JUCE_DECLARE_NON_COPYABLE(UserDefaults)
 
 private:
-    juce::Result load();
-    juce::Result writeLocked();
+    [[nodiscard]] juce::Result load();
+    [[nodiscard]] juce::Result writeLocked();
 
     const juce::File file;
     mutable std::mutex mutex;

@@ -117,7 +117,7 @@ struct Swap
     juce::File staged, target, aside;
 };
 
-juce::Result writeJournal(const Swap& swap)
+[[nodiscard]] juce::Result writeJournal(const Swap& swap)
 {
     auto* entry = new juce::DynamicObject();
     entry->setProperty("target", swap.target.getFileName());
@@ -149,7 +149,7 @@ bool readJournal(const juce::File& target, Swap& swap)
 }
 
 /** Finishes or undoes a swap that a crash or a failing disk left unfinished. */
-juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
+[[nodiscard]] juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
 {
     const auto journal = journalFor(target);
     // A journal whose writing was cut short leaves its temporary file beside it.
@@ -208,7 +208,8 @@ juce::Result settleSwap(const juce::File& target, const char* stagedSuffix)
     leaves the target as it was (a restart tidies what a failing disk kept us from removing); once the
     second rename is done the answer is success, and removing the old folder is left to a restart if the
     disk refuses it now. */
-juce::Result replaceWithCopy(const juce::File& source, const juce::File& target, const char* stagedSuffix)
+[[nodiscard]] juce::Result replaceWithCopy(const juce::File& source, const juce::File& target,
+                                           const char* stagedSuffix)
 {
     const auto folder = target.getParentDirectory();
     if (auto r = platform::FileOps::createFolder(folder); r.failed())

@@ -65,8 +65,9 @@ public:
                                  bool isFactory, juce::Random& random);
 
     /** Writes the preset and lists its name once written; the failure says why. */
-    juce::Result savePreset(const juce::var& preset, const juce::String& className, const juce::String& name);
-    juce::Result deletePresetForMachine(const juce::String& className, int index);
+    [[nodiscard]] juce::Result savePreset(const juce::var& preset, const juce::String& className,
+                                          const juce::String& name);
+    [[nodiscard]] juce::Result deletePresetForMachine(const juce::String& className, int index);
     void loadPresetNamed(const juce::String& name, ContentManagerPresetDelegate& delegate,
                          const juce::String& className, bool factory);
     juce::var elementsForPreset(const juce::String& name, ContentManagerPresetDelegate& delegate,

@@ -34,7 +34,7 @@ public:
     /** Whether a name can stand as one file or folder name with the suffix after it (an extension, say):
         not empty or blank, not "." or "..", no separator, and short enough. The failure says why, in words
         a user can act on. */
-    static juce::Result checkName(const juce::String& name, const juce::String& suffix = {});
+    [[nodiscard]] static juce::Result checkName(const juce::String& name, const juce::String& suffix = {});
 
     /** The entry of a folder with exactly this name. Unlike juce::File::getChildFile, a name beginning with
         "~" stays a name (never a home folder) and nothing in it is interpreted: check the name first. */

@@ -81,8 +81,8 @@ public:
 
     /** Starts rendering sequences first .. end - 1; false (and mixdownDidFail) when that is no time at
         all. */
-    bool startAtSequence(int first, int end);
-    bool start();
+    [[nodiscard]] bool startAtSequence(int first, int end);
+    [[nodiscard]] bool start();
     void cancel();
 
     /** Copies the rendering to the documents folder; the failure says why. */

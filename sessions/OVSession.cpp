@@ -19,7 +19,7 @@ juce::Image scaledToWidth(const juce::Image& image, int width)
     return image.rescaled(juce::jmax(1, juce::roundToInt(double(w) * width / h)), width);
 }
 
-juce::Result writePng(const juce::Image& image, const juce::File& file)
+[[nodiscard]] juce::Result writePng(const juce::Image& image, const juce::File& file)
 {
     juce::MemoryOutputStream bytes;
     juce::PNGImageFormat png;

@@ -43,13 +43,13 @@ public:
     juce::Image getScreenshotOfType(int type) const;
 
     /** Writes the screenshot set "screenshot" into the session's folder. */
-    juce::Result saveScreenshot(const juce::Image& image, float scale) const;
+    [[nodiscard]] juce::Result saveScreenshot(const juce::Image& image, float scale) const;
 
     /** Writes a screenshot set: at scale 2 or more "<base>@2x.png" as it is and "<base>_small@2x.png" 868
         wide, then "<base>.png" 1024 wide and "<base>_small.png" 434 wide; at scale 1 "<base>.png" as it is
         and "<base>_small.png" 434 wide. Each file is complete or untouched. */
-    static juce::Result saveScreenshot(const juce::Image& image, float scale, const juce::String& baseName,
-                                       const juce::File& folder);
+    [[nodiscard]] static juce::Result saveScreenshot(const juce::Image& image, float scale,
+                                                     const juce::String& baseName, const juce::File& folder);
 
 private:
     juce::String mName;

@@ -45,7 +45,8 @@ zip_fileinfo infoDatedBy(const juce::File& source)
     return info;
 }
 
-juce::Result addEntry(zipFile zip, const SessionArchive::Entry& entry, const std::atomic<bool>* cancel)
+[[nodiscard]] juce::Result addEntry(zipFile zip, const SessionArchive::Entry& entry,
+                                    const std::atomic<bool>* cancel)
 {
     juce::FileInputStream in(entry.source);
     if (!in.openedOk())

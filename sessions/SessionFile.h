@@ -97,7 +97,7 @@ public:
     SessionFile() = delete;
 
 private:
-    static juce::Result finish(const juce::File& folder, const juce::StringArray& names);
+    [[nodiscard]] static juce::Result finish(const juce::File& folder, const juce::StringArray& names);
     static void removeStaging(const juce::File& folder);
 };
 

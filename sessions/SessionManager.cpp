@@ -52,7 +52,7 @@ juce::Array<juce::File> loopsIn(const juce::File& folder)
 
 /** Moves every loop file of one folder into another, replacing files of the same name; each move is one
     rename, so a crash leaves every loop whole on one side or the other. */
-juce::Result moveLoops(const juce::File& from, const juce::File& to)
+[[nodiscard]] juce::Result moveLoops(const juce::File& from, const juce::File& to)
 {
     for (const auto& loop : loopsIn(from))
         if (auto r = platform::FileOps::move(loop, FileNaming::childFile(to, loop.getFileName())); r.failed())
@@ -62,7 +62,7 @@ juce::Result moveLoops(const juce::File& from, const juce::File& to)
     return juce::Result::ok();
 }
 
-juce::Result copyLoops(const juce::File& from, const juce::File& to)
+[[nodiscard]] juce::Result copyLoops(const juce::File& from, const juce::File& to)
 {
     for (const auto& loop : loopsIn(from))
         if (auto r = platform::FileOps::copyFile(loop, FileNaming::childFile(to, loop.getFileName()));
@@ -74,7 +74,7 @@ juce::Result copyLoops(const juce::File& from, const juce::File& to)
 
 /** A session name is a folder name that must come back exactly as typed from the folder, the order file
     and the parking note; a hidden name would never be listed. */
-juce::Result checkSessionName(const juce::String& name)
+[[nodiscard]] juce::Result checkSessionName(const juce::String& name)
 {
     if (auto r = FileNaming::checkName(name); r.failed())
         return r;

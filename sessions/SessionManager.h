@@ -73,7 +73,7 @@ public:
 
     /** The stored order, or nothing when there is no readable order file. */
     std::optional<juce::StringArray> loadOrder() const;
-    juce::Result saveOrder();
+    [[nodiscard]] juce::Result saveOrder();
 
     /** Index in the factory list for a factory session, else in the user list; -1 when absent. */
     int indexForSession(const OVSession& session) const;
@@ -89,8 +89,8 @@ public:
     /** The template a first run starts from: the default one, else the first that is not a demo. */
     SessionPtr startingTemplate() const;
     SessionPtr duplicateSession(const OVSession& session);
-    bool deleteSession(const OVSession& session);
-    bool setSessionName(const juce::String& newName, OVSession& session);
+    [[nodiscard]] bool deleteSession(const OVSession& session);
+    [[nodiscard]] bool setSessionName(const juce::String& newName, OVSession& session);
     SessionPtr saveSession(SessionPtr session);
     /** Parks the session's loops and has the delegate load it; the delegate is asked even when the loops
         could not be parked (they then stay in the session's folder). False when they could not. */
@@ -137,12 +137,12 @@ private:
     void saveOrderOrRemember();
     void removeLeftovers();
     void recoverParkedLoops();
-    juce::Result parkLoopsOf(const juce::File& sessionFolder);
-    juce::Result returnParkedLoopsTo(const juce::File& sessionFolder);
+    [[nodiscard]] juce::Result parkLoopsOf(const juce::File& sessionFolder);
+    [[nodiscard]] juce::Result returnParkedLoopsTo(const juce::File& sessionFolder);
     std::optional<ParkingNote> readParkingNote() const;
-    juce::Result writeParkingNote(const juce::File& owner, const juce::File& renamingTo = {});
+    [[nodiscard]] juce::Result writeParkingNote(const juce::File& owner, const juce::File& renamingTo = {});
     /** Rewrites a note left naming a rename as naming only where the folder is now. */
-    juce::Result settleParkingNote();
+    [[nodiscard]] juce::Result settleParkingNote();
     juce::File parkingOwner() const;
 
     Folders folders;

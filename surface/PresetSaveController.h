@@ -72,7 +72,7 @@ public:
     /** Puts the name, made unique among the class's user presets, into the field. */
     void updatePresetFieldWithName(const juce::String& name);
     /** Saves under the field's name; nothing for an empty field. The outcome, ok when nothing was tried. */
-    juce::Result donePressed();
+    [[nodiscard]] juce::Result donePressed();
     void cancelPressed();
 
     platform::ui::TextField& presetNameField() const { return *mPresetNameField; }

@@ -97,7 +97,7 @@ public:
     /** Loads the row's preset into the machine. */
     void selectRow(int row);
     /** Deletes the user preset of the row; false when the store could not. */
-    bool deleteUserPresetAtRow(int row);
+    [[nodiscard]] bool deleteUserPresetAtRow(int row);
 
     /** Only user presets are deleted, and only while their list shows. */
     bool canEditRow(int row) const;
@@ -107,7 +107,7 @@ public:
     int swipedRow() const { return mSwipedRow; }
     /** The swiped row's delete button was pressed: the store deletes the preset and the list follows;
         the offer is taken back a moment later, once the rows have settled. */
-    bool commitDeleteOfSwipedRow();
+    [[nodiscard]] bool commitDeleteOfSwipedRow();
     /** The row last deleted by a swipe, or -1. */
     int lastDeletedCell() const { return mLastDeletedCell; }
     /** Loads a preset of the shown list other than the current one; the name, empty when none is left. */

@@ -35,7 +35,7 @@ public:
     ProcessLockImpl& operator=(const ProcessLockImpl&) = delete;
 
     /** Raises the lock; every raise needs its lower, whatever the result. */
-    RaiseResult raiseProcessLock();
+    [[nodiscard]] RaiseResult raiseProcessLock();
     /** Lowers the lock once; an unmatched lower changes nothing. */
     void lowerProcessLock();
     bool isProcessLocked() const { return lockCount.load() != 0; }

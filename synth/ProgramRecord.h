@@ -126,7 +126,7 @@ public:
     /** Whether a chunk of that many bytes can be taken: it must hold a whole record. */
     static bool acceptsChunkSize(size_t size) { return size >= kSize; }
     /** Copies a record from a chunk; a chunk shorter than a record is refused and changes nothing. */
-    bool loadChunk(const void* chunk, size_t size);
+    [[nodiscard]] bool loadChunk(const void* chunk, size_t size);
 
     // Program numbers and names.
     /** Bank OR sub-bank << 8 OR preset << 16; sub-bank and preset are cut to a byte, the bank is not. */

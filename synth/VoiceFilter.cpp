@@ -6,6 +6,7 @@
 #include "synth/VoiceState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,8 @@ namespace vrtx
 namespace
 {
 
-int liveFilters = 0;
+// Filters live in voices, made and freed on whichever thread builds or drops an engine.
+std::atomic<int> liveFilters{ 0 };
 
 constexpr double kTwoPi = 2.0 * M_PI;
 
@@ -319,18 +321,17 @@ template <typename D> [[gnu::always_inline]] inline D polynomial(const D (&c)[5]
 
 VoiceFilter::VoiceFilter()
 {
-    ++liveFilters;
+    liveFilters.fetch_add(1, std::memory_order_relaxed);
 }
 
 VoiceFilter::~VoiceFilter()
 {
-    if (liveFilters > 0)
-        --liveFilters;
+    liveFilters.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int VoiceFilter::liveFilterCount()
 {
-    return liveFilters;
+    return liveFilters.load(std::memory_order_relaxed);
 }
 
 void VoiceFilter::deriveRateValues(float rate)

@@ -818,7 +818,8 @@ int32_t VorthelV::setChunk(void* data, int32_t byteSize, bool)
             return 0;
         core.reset();
         resetProgramToDefault();
-        program.loadChunk(data, std::size_t(byteSize));
+        if (!program.loadChunk(data, std::size_t(byteSize)))
+            return 0; // the size was checked above: not reached
         applyProgramPath();
     }
     presetStore->selectMap(program.getControlMapIndex());

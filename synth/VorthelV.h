@@ -266,7 +266,7 @@ public:
     bool presetExists(const char* name, int bank, int subBank);
     bool bankExists(const char* name);
     /** Reads a bank file into a new bank of the store. */
-    bool tryImportBank(vrtxCCPFileIO* stream);
+    [[nodiscard]] bool tryImportBank(vrtxCCPFileIO* stream);
     int findBank(const char* name);
     int getNumBanks();
     int getNumSubBanks(int bank) override;

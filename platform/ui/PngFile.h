@@ -7,6 +7,6 @@ namespace platform::ui
 
 /** Writes a picture as a PNG file the way the programs' screenshots are written: the file whole or not at
     all, and only a missing file or a regular one replaced (never a folder, a link or a device). */
-juce::Result writePngFile(const juce::File& target, const juce::Image& image);
+[[nodiscard]] juce::Result writePngFile(const juce::File& target, const juce::Image& image);
 
 } // namespace platform::ui

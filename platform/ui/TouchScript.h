@@ -45,7 +45,8 @@ public:
         negative). Names are looked up with the resolver. "@@name" is a view that may appear later (a row
         of a list not open yet): it is looked up when its event plays, where the view stands then. Fails
         on the first line it cannot read. */
-    static juce::Result parse(const juce::String& text, const Resolver& resolve, TouchScript& script);
+    [[nodiscard]] static juce::Result parse(const juce::String& text, const Resolver& resolve,
+                                            TouchScript& script);
 
     /** How long the script takes to play. */
     double duration() const;

@@ -21,8 +21,8 @@ public:
     /** Applies the queued learn requests. */
     virtual void processAssignments(PendingControlValues* pending) = 0;
     /** Adds the assignments of an XML file; false (and nothing changed) when it cannot be read. */
-    virtual bool loadFromXml(const juce::File& file) = 0;
-    virtual bool saveToXml(const juce::File& file) = 0;
+    [[nodiscard]] virtual bool loadFromXml(const juce::File& file) = 0;
+    [[nodiscard]] virtual bool saveToXml(const juce::File& file) = 0;
 };
 
 } // namespace vrtx

@@ -10,8 +10,8 @@ class SaveableInterface
 {
 public:
     virtual ~SaveableInterface() = default;
-    virtual bool load(const juce::File& file) = 0;
-    virtual bool save(const juce::File& file) = 0;
+    [[nodiscard]] virtual bool load(const juce::File& file) = 0;
+    [[nodiscard]] virtual bool save(const juce::File& file) = 0;
 };
 
 } // namespace vrtx

@@ -72,7 +72,7 @@ public:
     // vrtxIAutoloaderSupport
     bool isBankLoaded(const char* name) override;
     /** True when the bank came in. */
-    bool importBankFile(vrtxCCPFileIO* file) override;
+    [[nodiscard]] bool importBankFile(vrtxCCPFileIO* file) override;
     std::string getAutoloadFolder() override;
     const vrtxFileSettings* getFileSettings() override;
 

@@ -69,10 +69,10 @@ protected:
     virtual std::size_t writeToFile(std::FILE* file, const void* data, std::size_t size);
     /** Flushes, syncs (unless told not to) and closes the file; true when all succeeded (the file is closed
         either way). */
-    virtual bool finishFile(std::FILE* file);
-    virtual bool replaceFile(const std::string& temporaryPath, const std::string& targetPath);
+    [[nodiscard]] virtual bool finishFile(std::FILE* file);
+    [[nodiscard]] virtual bool replaceFile(const std::string& temporaryPath, const std::string& targetPath);
     /** Makes all written data of the file system holding the open folder safe; true when it succeeded. */
-    virtual bool syncFileSystem(int folderDescriptor);
+    [[nodiscard]] virtual bool syncFileSystem(int folderDescriptor);
     bool syncsOnClose() const { return syncOnClose; }
 
 private:

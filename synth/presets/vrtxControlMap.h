@@ -57,12 +57,12 @@ public:
     void pushAssignment(int type, int number, int parameter, float value) override;
     void applyController(PendingControlValues* pending, int type, int number, float value) override;
     void processAssignments(PendingControlValues* pending) override;
-    bool loadFromXml(const juce::File& file) override;
-    bool saveToXml(const juce::File& file) override;
+    [[nodiscard]] bool loadFromXml(const juce::File& file) override;
+    [[nodiscard]] bool saveToXml(const juce::File& file) override;
 
     // SaveableInterface
-    bool load(const juce::File& file) override { return loadFromXml(file); }
-    bool save(const juce::File& file) override { return saveToXml(file); }
+    [[nodiscard]] bool load(const juce::File& file) override { return loadFromXml(file); }
+    [[nodiscard]] bool save(const juce::File& file) override { return saveToXml(file); }
 
     void assign(int type, int number, int parameter);
     /** parameter -1 or less: every entry of the control; otherwise that parameter's entry. */

@@ -9,7 +9,9 @@ namespace vrtx
 
 vrtxControlMapRepository::~vrtxControlMapRepository()
 {
-    saveAll();
+    // The last save has no caller left to answer, so a failure goes to the log rather than nowhere.
+    if (const auto saved = saveAll(); saved.failed())
+        juce::Logger::writeToLog("Control maps not saved: " + saved.getErrorMessage());
 }
 
 vrtxControlMap* vrtxControlMapRepository::getMap(const juce::String& name)

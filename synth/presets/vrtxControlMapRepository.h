@@ -34,7 +34,7 @@ public:
 
     /** Deletes the listed files, writes every map and the properties file. Writes nothing at all while no
         folder is set, and never outside the folder. */
-    juce::Result saveAll();
+    [[nodiscard]] juce::Result saveAll();
 
     /** Where the maps are kept. */
     void setFolder(const juce::File& newFolder);
@@ -42,7 +42,7 @@ public:
     /** Adds a map under its name, replacing one of the same name. */
     vrtxControlMap& addMap(std::unique_ptr<vrtxControlMap> map);
     /** False when no map has that name. */
-    bool setDefaultMap(const juce::String& name);
+    [[nodiscard]] bool setDefaultMap(const juce::String& name);
     void deleteAtNextSave(const juce::File& file);
     int getNumMaps() const { return static_cast<int>(maps.size()); }
 

@@ -20,7 +20,7 @@ public:
     /** True when the store holds a bank of exactly that name. */
     virtual bool isBankLoaded(const char* name) = 0;
     /** Imports an open bank file; true when its bank came in. */
-    virtual bool importBankFile(vrtxCCPFileIO* file) = 0;
+    [[nodiscard]] virtual bool importBankFile(vrtxCCPFileIO* file) = 0;
     /** Absolute path of the folder of factory bank files. */
     virtual std::string getAutoloadFolder() = 0;
     virtual const vrtxFileSettings* getFileSettings() = 0;

@@ -910,7 +910,7 @@ inline std::vector<BankFile> factoryBankFiles()
 }
 
 /** Writes every bank file into the folder; false with a message when one cannot be written. */
-inline bool writeFactoryBankFiles(const std::string& folder, std::string& error)
+[[nodiscard]] inline bool writeFactoryBankFiles(const std::string& folder, std::string& error)
 {
     for (const BankFile& file : factoryBankFiles())
     {

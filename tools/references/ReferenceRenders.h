@@ -438,7 +438,7 @@ inline std::string indexText(const std::vector<Sound>& list, const std::vector<s
 }
 
 /** The entries of an index file; false when it is missing or a line does not parse. */
-inline bool readIndex(const fs::path& path, std::vector<IndexEntry>& entries)
+[[nodiscard]] inline bool readIndex(const fs::path& path, std::vector<IndexEntry>& entries)
 {
     std::ifstream in(path);
     if (!in)
@@ -463,7 +463,7 @@ inline bool readIndex(const fs::path& path, std::vector<IndexEntry>& entries)
     return true;
 }
 
-inline bool readFile(const fs::path& path, std::string& bytes)
+[[nodiscard]] inline bool readFile(const fs::path& path, std::string& bytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -475,7 +475,7 @@ inline bool readFile(const fs::path& path, std::string& bytes)
 }
 
 /** Next to the target first, renamed over it once every byte is out. */
-inline bool writeFile(const fs::path& path, const std::string& bytes)
+[[nodiscard]] inline bool writeFile(const fs::path& path, const std::string& bytes)
 {
     const fs::path temporary = path.string() + ".part";
     {

@@ -68,8 +68,8 @@ inline juce::Image paintTemplateScreenshot(const std::vector<int>& synthesizerPo
 }
 
 /** Writes the screenshot set the store reads into a template's folder. */
-inline juce::Result writeTemplateScreenshot(const std::vector<int>& synthesizerPositions, int masterPosition,
-                                            const juce::File& session)
+[[nodiscard]] inline juce::Result writeTemplateScreenshot(const std::vector<int>& synthesizerPositions,
+                                                          int masterPosition, const juce::File& session)
 {
     return orvane::OVSession::saveScreenshot(paintTemplateScreenshot(synthesizerPositions, masterPosition),
                                              1.0f, "screenshot", session);

@@ -174,7 +174,7 @@ inline std::vector<orvane::MachineMidiFiles> midiFilesOf(const TemplateRecipe& r
 }
 
 /** Writes every template as a session folder inside the folder. False with the reason on any failure. */
-inline bool writeTemplateSessions(const std::string& folder, std::string& error)
+[[nodiscard]] inline bool writeTemplateSessions(const std::string& folder, std::string& error)
 {
     const juce::File root(folder);
     for (const auto& recipe : templateRecipes())

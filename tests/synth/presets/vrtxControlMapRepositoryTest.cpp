@@ -64,7 +64,7 @@ TEST(ControlMapRepository, SaveWritesMapsAndTheDefaultIntoItsFolder)
         vrtxControlMapRepository repository;
         repository.setFolder(temp.folder);
         repository.addMap(mapWith(3, "Live", 63));
-        repository.setDefaultMap("Live");
+        ASSERT_TRUE(repository.setDefaultMap("Live"));
         const auto stale = temp.folder.getChildFile("Old.xml");
         temp.folder.createDirectory();
         stale.replaceWithText("<map/>");
@@ -94,7 +94,7 @@ TEST(ControlMapRepository, APropertiesFileTooDeepIsLeftAloneAndReported)
     vrtxControlMapRepository repository;
     repository.setFolder(temp.folder);
     repository.addMap(mapWith(3, "Live", 63));
-    repository.setDefaultMap("Live");
+    ASSERT_TRUE(repository.setDefaultMap("Live"));
     const auto saved = repository.saveAll();
     EXPECT_TRUE(saved.failed());
     EXPECT_TRUE(saved.getErrorMessage().contains("configurations.props")) << saved.getErrorMessage();
@@ -116,6 +116,34 @@ TEST(ControlMapRepository, NothingIsWrittenWithoutAFolder)
     EXPECT_EQ(rootProperties.exists(), existedBefore);
     EXPECT_EQ(rootProperties.getLastModificationTime(), timeBefore);
     EXPECT_FALSE(juce::File("/Live.xml").exists());
+}
+
+/** Keeps what is logged while it is the current logger. */
+class CapturedLog : public juce::Logger
+{
+public:
+    CapturedLog() { juce::Logger::setCurrentLogger(this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override { lines.add(message); }
+    juce::StringArray lines;
+};
+
+TEST(ControlMapRepository, ASaveThatFailsWhenTheRepositoryGoesIsLogged)
+{
+    TempFolder temp;
+    // A file where the folder should be: the folder cannot be made.
+    temp.folder.getParentDirectory().createDirectory();
+    const auto blocker = temp.folder.getParentDirectory().getChildFile("blocked");
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+    CapturedLog log;
+    {
+        vrtxControlMapRepository repository;
+        repository.setFolder(blocker);
+        repository.addMap(mapWith(1, "Live", 1));
+    }
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith("Control maps not saved: ")) << log.lines[0];
+    temp.folder.getParentDirectory().deleteRecursively();
 }
 
 TEST(ControlMapRepository, NoFileIsWrittenOrDeletedOutsideItsFolder)
