@@ -467,6 +467,8 @@ void TransportBarViewController::timerFired()
 {
     const auto before = shownPosition + shownLoop;
     updateTimeDisplay();
+    // A peer's transport may arm or disarm recording with no message: the bar follows it here.
+    updateButtons(false);
     if (!transportProcessor().isPlaying() && shownPosition + shownLoop == before)
         mTimer.stop();
 }

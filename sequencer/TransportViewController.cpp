@@ -183,6 +183,7 @@ void TransportViewController::playToggle()
 
     clock.setCountInLength(static_cast<float>(countIn));
     clock.play(0.0);
+    mTakeRunning = clock.isRecording();
     if (mPlayButton != nullptr)
         mPlayButton->setSelected(true);
 }
@@ -195,8 +196,19 @@ void TransportViewController::stop()
     if (syncStartIsConnected() && syncStartIsMaster())
         syncStartSendStop(0);
     clock.stop();
-    if (mPlayButton != nullptr)
-        mPlayButton->setSelected(false);
+    transportStopped(false);
+}
+
+void TransportViewController::transportStopped(bool animated)
+{
+    // A take ends with the transport that carried it, whoever stopped it: its "Record" entry is made and the
+    // session saved, so no record button stays lit over a stopped song. Recording armed while stopped
+    // waits for the next start.
+    const auto& clock = transportProcessor();
+    if (mTakeRunning && !clock.isPlaying() && clock.isRecording())
+        recordToggle();
+    mTakeRunning = mTakeRunning && clock.isPlaying();
+    updateButtons(animated);
 }
 
 void TransportViewController::fakeStop()
@@ -215,6 +227,7 @@ void TransportViewController::recordToggle()
 {
     auto& clock = transportProcessor();
     clock.setRecording(!clock.isRecording());
+    mTakeRunning = clock.isRecording() && clock.isPlaying();
     if (clock.isRecording())
     {
         if (mRecordButton != nullptr)
@@ -355,6 +368,7 @@ void TransportViewController::syncStartStartCommandReceived(std::uint64_t hostTi
         clock.stop();
     clock.setCountInLength(static_cast<float>(offset));
     clock.play(0.0);
+    mTakeRunning = clock.isRecording();
     updateButtons(true);
 }
 
@@ -363,7 +377,7 @@ void TransportViewController::syncStartStopCommandReceived(std::uint64_t)
     auto& clock = transportProcessor();
     if (clock.isPlaying())
         clock.stop();
-    updateButtons(true);
+    transportStopped(true);
 }
 
 void TransportViewController::syncStartConnectionEstablished()
@@ -462,10 +476,17 @@ void TransportViewController::dispatch(const juce::MidiMessage& message)
     }
     else if (message.isMidiMachineControlMessage())
     {
+        const auto& clock = transportProcessor();
         updateTimeDisplay();
-        if (message.getMidiMachineControlCommand() == machineControlStop)
+        // A start or stop from the engine, a peer or the export: the bar shows what the transport does.
+        if (message.getMidiMachineControlCommand() != machineControlStop)
         {
+            mTakeRunning = mTakeRunning || (clock.isPlaying() && clock.isRecording());
             updateButtons(false);
+        }
+        else
+        {
+            transportStopped(false);
             if (root != nullptr)
                 for (const auto& panel : root->machines())
                     if (panel.get() != this)

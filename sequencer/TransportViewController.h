@@ -188,6 +188,8 @@ private:
     void restoreSnapshot(const juce::var& snapshot);
     void sendSequenceToAllMachines(int targetIndex);
     void dispatch(const juce::MidiMessage& message);
+    /** After any stop: ends a take the transport carried and shows the transport's state on the bar. */
+    void transportStopped(bool animated);
     void forwardClock(const juce::MidiMessage& clock);
 
     /** Ours until the graph takes it at setGraph. */
@@ -200,6 +202,8 @@ private:
     std::unique_ptr<SettingsViewController> mSettingsController;
 
     bool mCountIn = false;
+    /** Recording while the transport plays: a stop ends this take. */
+    bool mTakeRunning = false;
     juce::var mPreRecordState;
     int mTimeDisplayRefreshes = 0;
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -225,6 +226,82 @@ TEST_F(TransportPanel, TheButtonsFollowTheCommands)
     EXPECT_FALSE(transport().isClickOn());
     EXPECT_FALSE(play.isSelected());
     EXPECT_FALSE(record.isSelected());
+}
+
+TEST_F(TransportPanel, WhateverStopsATakeTheBarShowsTheStoppedTransportAndTheTakeIsKept)
+{
+    platform::ui::Button play, record, loop, click;
+    OnOffSlideButton loopWrite;
+    panel->setBarViews({ &play, &record, &loop, &click, &loopWrite });
+    const auto engineStop = [this]
+    {
+        // The engine stops the song itself (its end, a chain's end), then its message comes round.
+        transport().stop();
+        panel->handleMessagesFromProcessor(bufferOf(EngineMessage::stop()), *heard);
+    };
+    struct Case
+    {
+        const char* what;
+        bool armedBeforePlay; ///< a count-in runs first
+        std::function<void()> stop;
+    };
+    const std::vector<Case> cases = {
+        { "the bar's play button", false, [this] { panel->playToggle(); } },
+        { "the engine", false, engineStop },
+        { "the engine during the count-in", true, engineStop },
+        { "a peer", false, [this] { panel->wistStopCommandReceived(0); } },
+        { "a peer after the count-in", true, [this] { panel->wistStopCommandReceived(0); } },
+    };
+    int takes = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.armedBeforePlay)
+        {
+            panel->recordToggle();
+            panel->playToggle();
+        }
+        else
+        {
+            panel->playToggle();
+            panel->recordToggle();
+        }
+        ASSERT_TRUE(transport().isPlaying() && transport().isRecording());
+        ASSERT_TRUE(play.isSelected() && record.isSelected());
+
+        c.stop();
+        EXPECT_FALSE(transport().isPlaying());
+        EXPECT_FALSE(transport().isRecording());
+        EXPECT_FALSE(play.isSelected());
+        EXPECT_FALSE(record.isSelected());
+        EXPECT_EQ(history.getItemCount(), ++takes) << "the take has its Record entry";
+
+        // The stop's message may come round again later: it stops nothing more.
+        panel->handleMessagesFromProcessor(bufferOf(EngineMessage::stop()), *heard);
+        EXPECT_EQ(history.getItemCount(), takes);
+    }
+}
+
+TEST_F(TransportPanel, RecordingArmedWhileStoppedStaysArmedAndAStartFromElsewhereLightsPlay)
+{
+    platform::ui::Button play, record;
+    panel->setBarViews({ &play, &record, nullptr, nullptr, nullptr });
+    panel->recordToggle();
+    panel->handleMessagesFromProcessor(bufferOf(EngineMessage::stop()), *heard);
+    EXPECT_TRUE(transport().isRecording());
+    EXPECT_TRUE(record.isSelected());
+    EXPECT_EQ(history.getItemCount(), 0);
+
+    // A peer's transport (the inter-app host) starts the song: its message lights play.
+    transport().play(0.0);
+    panel->handleMessagesFromProcessor(bufferOf(EngineMessage::play()), *heard);
+    EXPECT_TRUE(play.isSelected());
+    transport().stop();
+    panel->handleMessagesFromProcessor(bufferOf(EngineMessage::stop()), *heard);
+    EXPECT_FALSE(play.isSelected());
+    EXPECT_FALSE(record.isSelected());
+    EXPECT_FALSE(transport().isRecording());
+    EXPECT_EQ(history.getItemCount(), 1);
 }
 
 //==============================================================================
