@@ -226,6 +226,21 @@ void OrvaneAppViewController::viewDidLoad()
     mSongBrowser->setReporter(statusReporter);
     mSongBrowser->setSessionCloser([this] { clearSession(); });
     mSongBrowser->start();
+    // Over the browser: a player who cannot save must know before making anything.
+    if (audioOutput != nullptr && !warnIfNothingCanBeSaved() && statusReporter)
+        statusReporter("nothing can be saved");
+}
+
+void OrvaneAppViewController::keepUnsavedWork()
+{
+    const auto savedBefore = lastAutoSaveTime();
+    const bool kept = orvaneViewController::keepUnsavedWork();
+    if (!statusReporter)
+        return;
+    if (!kept)
+        statusReporter("unsaved work lost: " + sessionProblems().joinIntoString(" "));
+    else if (const auto saved = autoSaveSession(); saved != nullptr && lastAutoSaveTime() != savedBefore)
+        statusReporter("unsaved work kept in \"" + saved->name() + "\"");
 }
 
 void OrvaneAppViewController::wireMasterPresetButtons()

@@ -114,6 +114,8 @@ public:
     /** Until the synthesizer's start preset shows. */
     [[nodiscard]] bool settle(const std::function<void()>& betweenBlocks, int maxBlocks) override;
     bool show(const juce::String& name) override;
+    /** The open song's take or changes go into the auto-save session, which the next start lists first. */
+    void keepUnsavedWork() override;
 
     /** Renders the song (or the current sequence) to a WAV file under the export screen; the type says what
         follows (ExportViewController::Type). */

@@ -48,6 +48,9 @@ public:
     virtual bool show(const juce::String& name) = 0;
     /** The program's song browser, which opens sessions and comes back when one closes; null for none. */
     virtual SongBrowserLink* songBrowserLink() { return nullptr; }
+    /** Before the program ends, with the output stopped: keeps what the player would lose (a take under way,
+        a song changed since it was saved). */
+    virtual void keepUnsavedWork() {}
     /** Where the program's screens tell what they do, a line at a time; given before the view loads. */
     virtual void setStatusReporter(const std::function<void(const juce::String&)>& /*reporter*/) {}
 };

@@ -341,6 +341,10 @@ void iVorthelVSAppDelegate::shutdown()
     touchPlayer.reset();
     if (audioOutput != nullptr)
         audioOutput->stop();
+    // However the program is ended (the window, Ctrl+Q, a signal), the player's take and changes are kept
+    // before anything goes; with the output stopped the loops hold still.
+    if (mViewController != nullptr)
+        mViewController->keepUnsavedWork();
     // The controller's view leaves the window with it, before the window goes.
     songBrowserInstallation.reset();
     mViewController.reset();

@@ -25,8 +25,8 @@ class AudioOutput;
 /** The application: brings up, in order, the analytics session, push registration, the shared audio output,
     the build summary, the crash report and the window with the program's root controller (the stand-alone
     synthesizer's, or the modular host's); afterwards it only passes life-cycle events on. No session is
-   loaded at start and nothing is saved at exit beyond what the user defaults already hold. SIGTERM and SIGINT
-   end it the way the close button does.
+    loaded at start; at exit the program's root keeps what the player would lose (the host's open song).
+    SIGTERM, SIGINT and SIGHUP end it the way the close button does.
 
     Only one copy runs on a data folder: a second one says so (on standard error, and in an alert where
     there is a display), touches nothing and ends with status 1.

@@ -309,8 +309,11 @@ public:
     void readMachineMidi(const juce::File& folder);
 
     /** Writes the session file and the machines' MIDI files into the folder, replacing the whole set or
-        nothing, and tells every machine. */
+        nothing, and tells every machine. A failure is answered, not shown: the caller says it. */
     [[nodiscard]] juce::Result writeSessionToFolder(const juce::File& folder);
+    /** Whether the song differs from what the last load or the last write (a save or an auto-save) left on
+        the disk: its machines, settings, cables or loops. */
+    bool hasUnsavedChanges() const;
     /** Rebuilds machines, settings, cables and loops from the folder, adding to what is there; what could
         not be loaded is in sessionProblems(). */
     void readSessionFromFolder(const juce::File& folder);
@@ -323,7 +326,7 @@ public:
 
     // SessionManagerDelegate
     void loadSession(OVSession& session) override;
-    void saveSession(OVSession& session) override;
+    [[nodiscard]] juce::Result saveSession(OVSession& session) override;
     juce::File zipSessionWithProgressView(platform::ui::View* progressView) override;
     juce::File unzipSessionWithPath(const juce::String& archivePath) override;
 
@@ -358,15 +361,23 @@ public:
     MachineViewController* fixedMachine() const { return mFixedMachine; }
 
     // Session commands (orvaneViewControllerCommands.cpp) ----------------------------------------------
-    /** Quick save, save as a copy, save and close, close without saving: the save popover's commands. Each
-        first deletes the auto-save session. Their steps run one after another on the command queue, so the
-        spinner is drawn before the work. */
+    /** Quick save, save as a copy, save and close, close without saving: the save popover's commands. The
+        auto-save session goes once the song is saved (closing without saving drops it first). A save that
+        fails keeps the song open as it was, keeps the auto-save, and says why. Their steps run one after
+        another on the command queue, so the spinner is drawn before the work. */
     void quickSaveSession();
     void saveDuplicateSession();
     void saveAndCloseSession();
     void closeSession();
-    /** Writes the machines into the auto-save session, made at the first call since the last command. */
-    void doAutoSave();
+    /** Writes the machines into the auto-save session, made at the first call since the last command; a
+        failure is said. True when the song is in it. */
+    bool doAutoSave();
+    /** Before the program ends: a recording under way ends, and a song with changes since it was last
+        written goes into the auto-save session, which the next start lists first. True when nothing was
+        left unkept. */
+    bool keepUnsavedWork();
+    /** Tells the player, in an alert, when nothing can be saved (a read-only disk, say). False then. */
+    bool warnIfNothingCanBeSaved();
     /** The root view as a session's screenshot shows it. */
     juce::Image makeScreenshot();
     void showSaveSpinner();
@@ -488,6 +499,8 @@ private:
 
     SessionManager* mSessionManager = nullptr;
     juce::StringArray mSessionProblems;
+    /** The song as the last load or write left it on the disk (session file and loops), to tell changes. */
+    juce::MemoryBlock mKeptState;
     std::atomic<float> mZipProgress{ 0.0f };
     juce::File mLastArchive;
     juce::File mArchiveTemporaryFolder;
@@ -495,14 +508,23 @@ private:
     MachineViewController* mFixedMachine = nullptr;
     /** Where machines the last load left out stood: cables naming those places are left out too. */
     std::vector<int> mLeftOutPositions;
-    void reportSessionProblems();
+    void reportSessionProblems(const juce::String& title = "Session");
+    /** The session file's content and the loops' files of the song as it is now. */
+    void collectSession(SessionContent& content, std::vector<MachineMidiFiles>& midiFiles) const;
+    static juce::MemoryBlock stateOf(const SessionContent& content,
+                                     const std::vector<MachineMidiFiles>& midiFiles);
+    /** A failed save, said in an alert, with the reason nothing at all can be saved when that is so. */
+    void reportSaveFailure(const juce::String& failure);
 
     struct CommandState;
     std::shared_ptr<CommandState> commands; // shared: its deleter is made where it is complete
     CommandState& commandState() const;
     void queueStep(std::function<void()> step);
     void deleteAutoSaveSession();
-    void saveCurrentSessionWithScreenshot();
+    /** True when the song is saved; the auto-save goes only then. */
+    bool saveCurrentSessionWithScreenshot();
+    /** After a save that held: the auto-save goes and the session gets its picture. */
+    void songSaved(const OVSession& saved);
 };
 
 } // namespace orvane

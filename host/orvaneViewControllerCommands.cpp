@@ -18,6 +18,8 @@
 #include "sessions/SessionNames.h"
 #include "sessions/ShareReminderViewController.h"
 
+#include <iostream>
+
 namespace orvane
 {
 
@@ -117,6 +119,12 @@ void orvaneViewController::deleteAutoSaveSession()
     auto& state = commandState();
     if (state.autoSave == nullptr)
         return;
+    // The auto-save opened as the song is the song: it is never thrown away under the player.
+    if (state.autoSave == sessionManager().currentSession())
+    {
+        state.autoSave.reset();
+        return;
+    }
     if (!sessionManager().deleteSession(*state.autoSave))
     {
         mSessionProblems = { sessionManager().getLastError() };
@@ -125,78 +133,86 @@ void orvaneViewController::deleteAutoSaveSession()
     state.autoSave.reset();
 }
 
-void orvaneViewController::saveCurrentSessionWithScreenshot()
+bool orvaneViewController::saveCurrentSessionWithScreenshot()
 {
     auto& store = sessionManager();
     store.setDelegate(this);
     auto saved = store.saveSession(store.currentSession());
     if (saved == nullptr)
     {
-        // A factory session whose copy failed: nothing is current any more.
-        store.setCurrentSession(nullptr);
-        auto& defaults = commandState().defaults != nullptr ? *commandState().defaults
-                                                            : platform::UserDefaults::standard();
-        (void)defaults.removeObjectForKey(kLastSelectedSessionName);
-        mSessionProblems = { "The session could not be saved: " + store.getLastError() };
-        reportSessionProblems();
-        return;
-    }
-    if (auto written = saved->saveScreenshot(makeScreenshot(), 1.0f); written.failed())
-    {
-        mSessionProblems = { "The session's picture could not be saved: " + written.getErrorMessage() };
-        reportSessionProblems();
+        // The song stays open and current, and its auto-save stays: the player can free room and try again.
+        mKeptState.reset();
+        reportSaveFailure(store.getLastError());
+        return false;
     }
     store.setCurrentSession(saved);
+    songSaved(*saved);
+    return true;
+}
+
+void orvaneViewController::songSaved(const OVSession& saved)
+{
+    // Only now is the auto-save's content safe elsewhere.
+    deleteAutoSaveSession();
+    if (auto written = saved.saveScreenshot(makeScreenshot(), 1.0f); written.failed())
+    {
+        mSessionProblems = { "The song was saved, but not its picture: " + written.getErrorMessage() };
+        reportSessionProblems();
+    }
 }
 
 void orvaneViewController::quickSaveSession()
 {
-    deleteAutoSaveSession();
     queueStep([this] { dismissSavePopover(); });
     showSaveSpinner();
-    queueStep([this] { saveCurrentSessionWithScreenshot(); });
+    queueStep([this] { (void)saveCurrentSessionWithScreenshot(); });
     queueStep([this] { dismissSaveSpinner(); });
 }
 
 void orvaneViewController::saveDuplicateSession()
 {
-    deleteAutoSaveSession();
     queueStep([this] { dismissSavePopover(); });
     showSaveSpinner();
     queueStep(
         [this]
         {
-            // The copy is of the folder as last saved; the live state then goes into the copy.
+            // The copy is of the folder as last saved with the live state written into it, listed only once
+            // it holds the song: a failure leaves no copy, and the song it came from open.
             auto& store = sessionManager();
-            if (auto source = store.currentSession())
-                if (auto copy = store.duplicateSession(*source))
-                    store.setCurrentSession(copy);
-        });
-    queueStep([this] { saveCurrentSessionWithScreenshot(); });
-    queueStep(
-        [this]
-        {
+            store.setDelegate(this);
+            const auto source = store.currentSession();
+            const auto copy = source != nullptr ? store.saveSessionAsCopy(*source) : nullptr;
+            if (copy == nullptr)
+            {
+                mKeptState.reset();
+                reportSaveFailure(source != nullptr ? store.getLastError() : "No song is open to be saved.");
+                return;
+            }
+            store.setCurrentSession(copy);
+            songSaved(*copy);
             HistoryManager::sharedHistoryManager().clear();
-            dismissSaveSpinner();
         });
+    queueStep([this] { dismissSaveSpinner(); });
 }
 
 void orvaneViewController::saveAndCloseSession()
 {
-    deleteAutoSaveSession();
     queueStep([this] { dismissSavePopover(); });
     showSaveSpinner();
-    queueStep([this] { saveCurrentSessionWithScreenshot(); });
+    // The song closes only once it is saved; a failed save leaves it open where the player was.
+    auto saved = std::make_shared<bool>(false);
+    queueStep([this, saved] { *saved = saveCurrentSessionWithScreenshot(); });
     queueStep(
-        [this]
+        [this, saved]
         {
-            if (showSongBrowser)
+            if (*saved && showSongBrowser)
                 showSongBrowser();
         });
     queueStep(
-        [this]
+        [this, saved]
         {
-            clearSession();
+            if (*saved)
+                clearSession();
             dismissSaveSpinner();
         });
 }
@@ -230,23 +246,57 @@ void orvaneViewController::closeSession()
 //==============================================================================
 // Recording
 
-void orvaneViewController::doAutoSave()
+bool orvaneViewController::doAutoSave()
 {
     auto& state = commandState();
     auto& store = sessionManager();
-    if (state.autoSave == nullptr)
+    const bool made = state.autoSave == nullptr;
+    if (made)
     {
         const auto name = "Auto Save " + juce::Time::getCurrentTime().formatted("%I:%M %p");
         state.autoSave = store.createSessionWithName(name, false);
         if (state.autoSave == nullptr)
         {
-            mSessionProblems = { "The automatic save could not be made: " + store.getLastError() };
-            reportSessionProblems();
-            return;
+            reportSaveFailure("The automatic save could not be made: " + store.getLastError());
+            return false;
         }
     }
     state.lastAutoSave = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    (void)writeSessionToFolder(state.autoSave->folder());
+    if (auto written = writeSessionToFolder(state.autoSave->folder()); written.failed())
+    {
+        // An auto-save made for this song and left without it would only be listed empty.
+        if (made && store.deleteSession(*state.autoSave))
+            state.autoSave.reset();
+        reportSaveFailure("The automatic save could not be made: " + written.getErrorMessage());
+        return false;
+    }
+    return true;
+}
+
+bool orvaneViewController::keepUnsavedWork()
+{
+    // A closed song, or none: nothing on screen is the player's.
+    if (mTransportViewController == nullptr || machineList.empty() ||
+        sessionManager().currentSession() == nullptr)
+        return true;
+    // The take ends as the record button ends it: what was played is in the loops.
+    const bool recording = mTransport != nullptr && mTransport->isRecording();
+    if (recording)
+        mTransport->setRecording(false);
+    if (!recording && !hasUnsavedChanges())
+        return true;
+    return doAutoSave();
+}
+
+bool orvaneViewController::warnIfNothingCanBeSaved()
+{
+    auto writable = sessionManager().checkCanSave();
+    if (writable.wasOk())
+        return true;
+    std::cerr << "session: " << writable.getErrorMessage() << std::endl;
+    showNotice("Nothing can be saved",
+               writable.getErrorMessage() + "\nSongs and changes made now are lost when the program ends.");
+    return false;
 }
 
 void orvaneViewController::recordToggle(bool recording)

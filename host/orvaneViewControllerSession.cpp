@@ -8,6 +8,7 @@
 #include "host/OVMachineView.h"
 #include "host/SequenceCommands.h"
 #include "host/orvaneViewController.h"
+#include "platform/PropertyList.h"
 #include "platform/ui/NotificationCenter.h"
 #include "sessions/FileNaming.h"
 #include "sessions/SessionExchange.h"
@@ -105,7 +106,7 @@ SessionManager& orvaneViewController::sessionManager() const
     return mSessionManager != nullptr ? *mSessionManager : SessionManager::sharedSessionManager();
 }
 
-void orvaneViewController::reportSessionProblems()
+void orvaneViewController::reportSessionProblems(const juce::String& title)
 {
     if (mSessionProblems.isEmpty())
         return;
@@ -117,7 +118,16 @@ void orvaneViewController::reportSessionProblems()
     for (const auto& line : mSessionProblems)
         std::cerr << "session: " << line << std::endl;
     // The player hears of what was left out, not only the log.
-    showNotice("Session", mSessionProblems.joinIntoString("\n"));
+    showNotice(title, mSessionProblems.joinIntoString("\n"));
+}
+
+void orvaneViewController::reportSaveFailure(const juce::String& failure)
+{
+    mSessionProblems = { failure };
+    // A disk that takes nothing at all is worth saying as such: every save will fail the same way.
+    if (auto writable = sessionManager().checkCanSave(); writable.failed())
+        mSessionProblems.add(writable.getErrorMessage());
+    reportSessionProblems("Not saved");
 }
 
 //==============================================================================
@@ -149,14 +159,14 @@ std::vector<SessionRouteEntry> orvaneViewController::getRouteArray() const
     return entries;
 }
 
-juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder)
+void orvaneViewController::collectSession(SessionContent& content,
+                                          std::vector<MachineMidiFiles>& midiFiles) const
 {
-    SessionContent content;
     content.hasMachineArray = true;
     content.machines = getMachineArray();
     content.routes = getRouteArray();
 
-    std::vector<MachineMidiFiles> midiFiles;
+    midiFiles.clear();
     for (const auto& panel : machineList)
     {
         if (!shouldSave(*panel) || panel->audioProcessor() == nullptr)
@@ -168,23 +178,55 @@ juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder
             continue;
         midiFiles.push_back({ machineName(*panel), *notes, *controls });
     }
+}
+
+juce::MemoryBlock orvaneViewController::stateOf(const SessionContent& content,
+                                                const std::vector<MachineMidiFiles>& midiFiles)
+{
+    juce::MemoryOutputStream state;
+    juce::String text;
+    if (platform::PropertyList::toXmlText(SessionFile::toDictionary(content), text).failed())
+        return {}; // a song that cannot be told apart counts as changed
+    state.writeString(text);
+    for (const auto& machine : midiFiles)
+    {
+        state.writeString(machine.name);
+        state.writeInt64(static_cast<juce::int64>(machine.notes.getSize()));
+        state.write(machine.notes.getData(), machine.notes.getSize());
+        state.writeInt64(static_cast<juce::int64>(machine.controls.getSize()));
+        state.write(machine.controls.getData(), machine.controls.getSize());
+    }
+    return state.getMemoryBlock();
+}
+
+bool orvaneViewController::hasUnsavedChanges() const
+{
+    SessionContent content;
+    std::vector<MachineMidiFiles> midiFiles;
+    collectSession(content, midiFiles);
+    const auto now = stateOf(content, midiFiles);
+    return now.isEmpty() || now != mKeptState;
+}
+
+juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder)
+{
+    SessionContent content;
+    std::vector<MachineMidiFiles> midiFiles;
+    collectSession(content, midiFiles);
 
     auto written = SessionFile::write(folder, content, midiFiles);
     if (written.failed())
-    {
-        mSessionProblems = { "The session could not be saved: " + written.getErrorMessage() };
-        reportSessionProblems();
         return written;
-    }
+    mKeptState = stateOf(content, midiFiles);
     mSessionProblems.clear();
     for (const auto& panel : machineList)
         panel->didSaveSession();
     return written;
 }
 
-void orvaneViewController::saveSession(OVSession& session)
+juce::Result orvaneViewController::saveSession(OVSession& session)
 {
-    (void)writeSessionToFolder(session.folder());
+    return writeSessionToFolder(session.folder());
 }
 
 //==============================================================================
@@ -346,6 +388,13 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
         processor->postMessageToEngine(request);
 
     sessionDidLoad();
+    // What was read is what the disk holds: changes count from here.
+    {
+        SessionContent loaded;
+        std::vector<MachineMidiFiles> midiFiles;
+        collectSession(loaded, midiFiles);
+        mKeptState = stateOf(loaded, midiFiles);
+    }
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidFinishLoadingSession, this, {});
     reportSessionProblems();
 }

@@ -13,7 +13,7 @@ namespace platform
 
 namespace
 {
-constexpr int watchedSignals[] = { SIGTERM, SIGINT };
+constexpr int watchedSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 /** The pipe's write end for the handler; -1 when no one watches. */
 std::atomic<int> signalPipe{ -1 };

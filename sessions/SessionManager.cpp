@@ -391,9 +391,10 @@ SessionPtr SessionManager::createSessionWithName(const juce::String& name, bool 
     return session;
 }
 
-SessionPtr SessionManager::copySession(const OVSession& source)
+SessionPtr SessionManager::copySession(const OVSession& source, const juce::String& name,
+                                       const StagingFill& fill)
 {
-    const auto unique = getUniqueName(source.name());
+    const auto unique = getUniqueName(name);
     if (auto check = checkSessionName(unique); check.failed())
         return failedSession(check.getErrorMessage());
     const auto target = FileNaming::childFile(folders.sessions, unique);
@@ -416,12 +417,24 @@ SessionPtr SessionManager::copySession(const OVSession& source)
         return failedSession("The session \"" + source.name() +
                              "\" could not be copied: " + copied.getErrorMessage());
     }
+    if (fill)
+        if (auto filled = fill(staging, unique); filled.failed())
+        {
+            (void)platform::FileOps::deleteFolder(staging);
+            return failedSession(filled.getErrorMessage());
+        }
     return publishSession(staging, target, unique);
 }
 
 SessionPtr SessionManager::createSessionFromFactorySession(const OVSession& factorySession)
 {
-    auto session = copySession(factorySession);
+    return copyFactorySession(factorySession, factorySession.name());
+}
+
+SessionPtr SessionManager::copyFactorySession(const OVSession& factorySession, const juce::String& name,
+                                              const StagingFill& fill)
+{
+    auto session = copySession(factorySession, name, fill);
     if (session == nullptr)
         return nullptr;
     mMySessionsList.insert(mMySessionsList.begin(), session);
@@ -437,10 +450,10 @@ SessionPtr SessionManager::createSessionFromFactorySession(const OVSession& fact
 
 SessionPtr SessionManager::createSessionFromTemplate(const OVSession& source)
 {
-    auto made = createSessionFromFactorySession(source);
-    if (made != nullptr && source.name() == defaultTemplateName)
-        (void)setSessionName(getUniqueName("Untitled"), *made);
-    return made;
+    // Copied straight under its new name: a copy named after the template is never listed, even for a
+    // moment.
+    return copyFactorySession(source, source.name() == defaultTemplateName ? juce::String(untitledName)
+                                                                           : source.name());
 }
 
 SessionPtr SessionManager::startingTemplate() const
@@ -463,7 +476,7 @@ SessionPtr SessionManager::duplicateSession(const OVSession& session)
     if (session.isFactory())
         return createSessionFromFactorySession(session);
 
-    auto copy = copySession(session);
+    auto copy = copySession(session, session.name());
     if (copy == nullptr)
         return nullptr;
     auto source = std::find_if(mMySessionsList.begin(), mMySessionsList.end(),
@@ -558,17 +571,74 @@ bool SessionManager::setSessionName(const juce::String& newName, OVSession& sess
 SessionPtr SessionManager::saveSession(SessionPtr session)
 {
     if (session == nullptr)
-        return nullptr;
+        return failedSession("No song is open to be saved.");
+    if (mDelegate == nullptr)
+        return failedSession("Nothing here can write the song of \"" + session->name() + "\".");
+    const auto notSaved = [this, name = session->name()](const juce::String& why)
+    { return failedSession("The song \"" + name + "\" could not be saved: " + why); };
+
     if (session->isFactory())
     {
-        session = createSessionFromFactorySession(*session);
-        if (session == nullptr)
-            return nullptr;
+        auto copy = copyFactorySession(*session, session->name(), songWriter());
+        return copy != nullptr ? copy : notSaved(lastError);
     }
-    if (mDelegate != nullptr)
-        mDelegate->saveSession(*session);
+    if (auto written = mDelegate->saveSession(*session); written.failed())
+        return notSaved(written.getErrorMessage());
     session->setDict(getInfoForSessionAtPath(session->path()));
     return session;
+}
+
+SessionManager::StagingFill SessionManager::songWriter()
+{
+    // The song goes into the hidden copy, so the new session is listed only once it holds the song.
+    return [this](const juce::File& staging, const juce::String& name)
+    {
+        SessionInfo info;
+        info.name = name;
+        info.path = staging.getFullPathName();
+        OVSession staged(info);
+        return mDelegate->saveSession(staged);
+    };
+}
+
+SessionPtr SessionManager::saveSessionAsCopy(const OVSession& session)
+{
+    if (mDelegate == nullptr)
+        return failedSession("Nothing here can write the song of \"" + session.name() + "\".");
+    const auto notSaved = [this, name = session.name()](const juce::String& why)
+    { return failedSession("A copy of the song \"" + name + "\" could not be saved: " + why); };
+    if (session.isFactory())
+    {
+        auto copy = copyFactorySession(session, session.name(), songWriter());
+        return copy != nullptr ? copy : notSaved(lastError);
+    }
+    auto copy = copySession(session, session.name(), songWriter());
+    if (copy == nullptr)
+        return notSaved(lastError);
+    auto source = std::find_if(mMySessionsList.begin(), mMySessionsList.end(),
+                               [&](const SessionPtr& s) { return s.get() == &session; });
+    mMySessionsList.insert(source == mMySessionsList.end() ? source : source + 1, copy);
+    saveOrderOrRemember();
+    return copy;
+}
+
+juce::Result SessionManager::checkCanSave()
+{
+    const auto cannot = [this](const juce::Result& why)
+    {
+        return juce::Result::fail("Nothing can be saved: the folder of the songs, " +
+                                  folders.sessions.getFullPathName() +
+                                  ", cannot be written: " + why.getErrorMessage() + ".");
+    };
+    if (auto r = platform::FileOps::createFolder(folders.sessions); r.failed())
+        return cannot(r);
+    // A hidden entry of the kind a crash may leave, so a probe cut short is cleared at the next start.
+    const auto probe = newHiddenEntry(stagingPrefix);
+    if (auto r = platform::FileOps::createFolder(probe); r.failed())
+        return cannot(r);
+    if (auto r = platform::FileOps::deleteFolder(probe); r.failed())
+        return cannot(r);
+    return juce::Result::ok();
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): holds the session while the delegate swaps sessions

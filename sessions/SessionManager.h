@@ -62,6 +62,8 @@ public:
     static constexpr const char* parkingOwnerFileName = "parked-for.txt";
     /** The template a new song starts from unless the user picks another. */
     static constexpr const char* defaultTemplateName = "Template - Default";
+    /** What a new song from the default template is called, made unique. */
+    static constexpr const char* untitledName = "Untitled";
 
     void refresh();
     const std::vector<SessionPtr>& getMySessions() const { return mMySessionsList; }
@@ -84,14 +86,24 @@ public:
 
     SessionPtr createSessionWithName(const juce::String& name, bool screenShot = true);
     SessionPtr createSessionFromFactorySession(const OVSession& factorySession);
-    /** A new song from a template: a copy named as the template, or "Untitled..." for the default one. */
+    /** A new song from a template: a copy named as the template, or "Untitled..." for the default one. It
+        is listed under that name whole, in one step, or not at all. */
     SessionPtr createSessionFromTemplate(const OVSession& source);
     /** The template a first run starts from: the default one, else the first that is not a demo. */
     SessionPtr startingTemplate() const;
     SessionPtr duplicateSession(const OVSession& session);
     [[nodiscard]] bool deleteSession(const OVSession& session);
     [[nodiscard]] bool setSessionName(const juce::String& newName, OVSession& session);
+    /** Has the delegate write the song into the session; a factory session is saved as a new user session,
+        which is listed only once the song is in it. The session saved, or null when the write failed (the
+        session then holds what it held). */
     SessionPtr saveSession(SessionPtr session);
+    /** Save as a copy: a copy of the session's folder as last saved (with its parked loops), into which the
+        delegate writes the song, listed after the session (first for a factory one) only once it holds the
+        song. The copy, or null with nothing new listed. */
+    SessionPtr saveSessionAsCopy(const OVSession& session);
+    /** Whether anything can be saved: the Sessions folder can be made and written in. Says why not. */
+    [[nodiscard]] juce::Result checkCanSave();
     /** Parks the session's loops and has the delegate load it; the delegate is asked even when the loops
         could not be parked (they then stay in the session's folder). False when they could not. */
     [[nodiscard]] bool loadSession(SessionPtr session);
@@ -127,10 +139,18 @@ private:
 
     std::vector<SessionPtr> listSessionFolders(const juce::File& folder) const;
     SessionPtr sessionForFolder(const juce::File& folder) const;
-    SessionPtr copySession(const OVSession& source);
+    /** Fills a hidden copy of a session before it is put in place. */
+    using StagingFill = std::function<juce::Result(const juce::File& staging, const juce::String& name)>;
+    /** A copy of the session under a unique form of the name, filled and then put in place in one rename. */
+    SessionPtr copySession(const OVSession& source, const juce::String& name, const StagingFill& fill = {});
+    /** Copies a factory session into the user's sessions and lists it first. */
+    SessionPtr copyFactorySession(const OVSession& factorySession, const juce::String& name,
+                                  const StagingFill& fill = {});
     /** Moves a complete hidden folder into place as a new session, or removes it. */
     SessionPtr publishSession(const juce::File& staging, const juce::File& target, const juce::String& name);
     juce::File newHiddenEntry(const juce::String& prefix) const;
+    /** Has the delegate write the song into a hidden copy under the name it will take. */
+    StagingFill songWriter();
     void rememberLastSelected(const juce::String& name);
     bool fail(const juce::String& why);
     SessionPtr failedSession(const juce::String& why);

@@ -120,6 +120,53 @@ TEST_F(RecordingAutoSave, NotesPlayedWhileRecordingAreInTheAutoSavedLoop)
     EXPECT_EQ(autoSavedNotes(), (std::vector<int>{ 60, 67 }));
 }
 
+TEST_F(RecordingAutoSave, QuittingWhileRecordingEndsTheTakeAndKeepsItForTheNextStart)
+{
+    pressRecord();
+    transport().play(0.0);
+    runBlocks(4);
+    key(MidiMessage::noteOn(1, 60, std::uint8_t(100)));
+    runBlocks(8);
+    key(MidiMessage::noteOff(1, 60));
+    runBlocks(4);
+
+    EXPECT_TRUE(root.keepUnsavedWork());
+    EXPECT_FALSE(transport().isRecording());
+    EXPECT_EQ(autoSavedNotes(), (std::vector<int>{ 60 }));
+
+    // The next start lists the take first, and would open it.
+    const auto kept = root.autoSaveSession()->name();
+    SessionManager restarted({ scratch.file("Sessions"), scratch.file("Demos"), scratch.file("Templates"),
+                               scratch.file("Loops"), scratch.file("bundle") },
+                             defaults);
+    ASSERT_FALSE(restarted.getMySessions().empty());
+    EXPECT_EQ(restarted.getMySessions().front()->name(), kept);
+    ASSERT_NE(restarted.lastSelectedSession(), nullptr);
+    EXPECT_EQ(restarted.lastSelectedSession()->name(), kept);
+}
+
+TEST_F(RecordingAutoSave, QuittingKeepsChangesSinceTheLastWriteAndNothingElse)
+{
+    addLoopNote(*synth, 0, 57, 0.0);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+    EXPECT_TRUE(root.keepUnsavedWork());
+    EXPECT_EQ(root.autoSaveSession(), nullptr) << "a song as saved needs no auto-save";
+
+    addLoopNote(*synth, 0, 62, 480.0);
+    EXPECT_TRUE(root.keepUnsavedWork());
+    EXPECT_EQ(autoSavedNotes(), (std::vector<int>{ 57, 62 }));
+    const auto written = root.lastAutoSaveTime();
+    EXPECT_TRUE(root.keepUnsavedWork());
+    EXPECT_EQ(root.lastAutoSaveTime(), written) << "what the auto-save holds is not written again";
+
+    // A song just opened holds what its folder holds; a closed one holds nothing of the player's.
+    ASSERT_TRUE(store.loadSession(song));
+    EXPECT_FALSE(root.hasUnsavedChanges());
+    root.clearSession();
+    EXPECT_TRUE(root.keepUnsavedWork());
+    EXPECT_EQ(root.lastAutoSaveTime(), written);
+}
+
 // The song browser opens a session while the one the program started on is still open: the recording made
 // after must reach the machines the new session brought, and be all the next save holds.
 TEST_F(RecordingAutoSave, ASessionOpenedOverTheOpenOneReplacesItsMachines)

@@ -6,6 +6,7 @@
 #include "sessions/SessionArchive.h"
 #include "sessions/SessionManager.h"
 #include "tests/host/SessionRootFixture.h"
+#include "tests/support/FileFaultSweep.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,30 @@ TEST_F(SessionArchiveRoot, aMachineThatCannotPlaceItsFilesLeavesNoHalfMadeSessio
     EXPECT_EQ(store.unzipSessionWithPath(archive.getFullPathName()), juce::File());
     EXPECT_FALSE(scratch.file("Sessions/Song Copy").exists());
     EXPECT_EQ(root.said.size(), 1);
+}
+
+TEST_F(SessionArchiveRoot, aSaveBeforePackingThatFailsPacksNothingAndIsSaidOnce)
+{
+    openSongWithSampler();
+    ASSERT_TRUE(song->folder().getChildFile("session.plist").replaceWithText("<plist/>"));
+    testsupport::FileFaults faults;
+    testsupport::FileFaults::bytesLeftOnDisk = 0;
+
+    // Packing through the store: no archive, and one line saying why.
+    EXPECT_EQ(store.zipSessionWithProgressView(nullptr), juce::File());
+    EXPECT_EQ(root.said.size(), 1) << root.said.joinIntoString("\n");
+    EXPECT_TRUE(root.said.joinIntoString("\n").contains("session.plist")) << root.said.joinIntoString("\n");
+
+    // The export's own packing: the failure is answered for its screen to show, not said a second time.
+    root.said.clear();
+    SessionArchive::Sources sources;
+    const auto taken = root.archiveSources(*song, sources);
+    EXPECT_TRUE(taken.failed());
+    EXPECT_TRUE(taken.getErrorMessage().isNotEmpty());
+    EXPECT_TRUE(root.said.isEmpty()) << root.said.joinIntoString("\n");
+
+    EXPECT_EQ(song->folder().getChildFile("session.plist").loadFileAsString(), "<plist/>");
+    EXPECT_EQ(temporary.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(SessionArchiveRoot, aFactorySessionOrNoSessionPacksNothing)

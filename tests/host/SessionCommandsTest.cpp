@@ -1,11 +1,13 @@
 #include "host/MachineViewPictures.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Spinner.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sessions/SessionNames.h"
 #include "sessions/ShareReminderViewController.h"
 #include "tests/host/SessionRootFixture.h"
+#include "tests/support/FileFaultSweep.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,37 @@ TEST_F(SessionCommands, SaveAndCloseSavesThenRemovesEveryMachine)
     EXPECT_TRUE(browserShown);
     EXPECT_TRUE(root.machines().empty());
     EXPECT_TRUE(song->folder().getChildFile("SynthMachine_04.mid").existsAsFile());
+}
+
+TEST_F(SessionCommands, OnADiskThatTakesNothingTheStartAndEverySaveSaySo)
+{
+    root.onSessionProblems = nullptr; // as the program runs: the player is told in an alert
+    EXPECT_TRUE(root.warnIfNothingCanBeSaved());
+    EXPECT_EQ(root.notice(), nullptr);
+
+    testsupport::FileFaults faults;
+    testsupport::FileFaults::failFromCall = 1;
+    EXPECT_FALSE(root.warnIfNothingCanBeSaved());
+    ASSERT_NE(root.notice(), nullptr);
+    EXPECT_EQ(root.notice()->title(), "Nothing can be saved");
+    EXPECT_TRUE(root.notice()->message().contains(store.getSessionsPath().getFullPathName()))
+        << root.notice()->message();
+
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        { "quick save", [this] { root.quickSaveSession(); } },
+        { "save as a copy", [this] { root.saveDuplicateSession(); } },
+        { "save and close", [this] { root.saveAndCloseSession(); } },
+        { "auto-save", [this] { record(); } },
+    };
+    for (const auto& [name, save] : saves)
+    {
+        SCOPED_TRACE(name);
+        save();
+        ASSERT_NE(root.notice(), nullptr);
+        EXPECT_EQ(root.notice()->title(), "Not saved");
+        EXPECT_TRUE(root.notice()->message().contains("Nothing can be saved")) << root.notice()->message();
+        EXPECT_FALSE(root.machines().empty());
+    }
 }
 
 } // namespace

@@ -32,8 +32,12 @@ TEST_P(QuitSignalsTest, TheSignalReachesTheMessageLoopAndNothingElse)
     EXPECT_EQ(received, std::vector<int>{ GetParam() });
 }
 
-INSTANTIATE_TEST_SUITE_P(QuitSignals, QuitSignalsTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+INSTANTIATE_TEST_SUITE_P(QuitSignals, QuitSignalsTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGTERM  ? "SIGTERM"
+                                    : info.param == SIGINT ? "SIGINT"
+                                                           : "SIGHUP";
+                         });
 
 volatile std::sig_atomic_t earlierHandlerCalls = 0;
 extern "C" void earlierHandler(int)

@@ -211,7 +211,11 @@ TEST_F(SessionStore, SavingAFactorySessionSavesACopy)
     {
         juce::StringArray saved, loaded;
         void loadSession(OVSession& s) override { loaded.add(s.name()); }
-        void saveSession(OVSession& s) override { saved.add(s.name()); }
+        juce::Result saveSession(OVSession& s) override
+        {
+            saved.add(s.name());
+            return juce::Result::ok();
+        }
         juce::File zipSessionWithProgressView(platform::ui::View*) override { return {}; }
         juce::File unzipSessionWithPath(const juce::String&) override { return {}; }
     } recorder;
@@ -225,6 +229,45 @@ TEST_F(SessionStore, SavingAFactorySessionSavesACopy)
     EXPECT_TRUE(folders.sessions.getChildFile("Demo").isDirectory());
     EXPECT_TRUE(store->loadSession(saved));
     EXPECT_EQ(recorder.loaded, juce::StringArray({ "Demo" }));
+}
+
+/** A delegate whose writes fail as a full disk fails them. */
+struct FullDisk : SessionManagerDelegate
+{
+    void loadSession(OVSession&) override {}
+    juce::Result saveSession(OVSession& s) override
+    {
+        asked.add(s.folder().getFullPathName());
+        return juce::Result::fail("cannot write session.plist (No space left on device)");
+    }
+    juce::File zipSessionWithProgressView(platform::ui::View*) override { return {}; }
+    juce::File unzipSessionWithPath(const juce::String&) override { return {}; }
+    juce::StringArray asked;
+};
+
+TEST_F(SessionStore, ASaveThatCannotBeWrittenAnswersFailureAndSaysWhy)
+{
+    makeUserFolders({ "Song" });
+    write(folders.templates.getChildFile("Template - Duo/session.plist"));
+    open();
+    FullDisk disk;
+    store->setDelegate(&disk);
+
+    EXPECT_EQ(store->saveSession(named("Song")), nullptr);
+    EXPECT_TRUE(store->getLastError().contains("No space left")) << store->getLastError();
+    EXPECT_TRUE(store->getLastError().contains("Song")) << store->getLastError();
+    EXPECT_EQ(folders.sessions.getChildFile("Song/session.plist").loadFileAsString(), "x");
+
+    // A factory session is saved as a new song of the user's: without the song in it, there is none.
+    EXPECT_EQ(store->saveSession(named("Template - Duo")), nullptr);
+    EXPECT_TRUE(store->getLastError().contains("No space left")) << store->getLastError();
+    EXPECT_EQ(names(), juce::StringArray({ "Song" }));
+    EXPECT_FALSE(folders.sessions.getChildFile("Template - Duo").exists());
+    EXPECT_EQ(disk.asked.size(), 2);
+
+    store->setDelegate(nullptr);
+    EXPECT_EQ(store->saveSession(named("Song")), nullptr) << "nothing wrote the song";
+    EXPECT_FALSE(store->getLastError().isEmpty());
 }
 
 TEST_F(SessionStore, LoopsAreParkedWhileTheSessionIsOpenAndGoBackOnClose)

@@ -2,6 +2,7 @@
 
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "sessions/SessionFile.h"
 #include "tests/support/FileFaultSweep.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,40 @@ juce::StringArray filesBelow(const juce::File& folder)
     return entries;
 }
 
-/** Two sessions, each with its settings and a recorded loop, a factory template and the picture a new
+/** What the program writes when it saves a song: a session file and one machine's two MIDI files. */
+struct SongWriter final : SessionManagerDelegate
+{
+    static SessionContent content()
+    {
+        SessionContent song;
+        song.hasMachineArray = true;
+        song.machines.push_back({ "Synth", 4, juce::var(new juce::DynamicObject()) });
+        return song;
+    }
+    static std::vector<MachineMidiFiles> loops()
+    {
+        return { { "Synth_04", juce::MemoryBlock("notes", 5), juce::MemoryBlock("controls", 8) } };
+    }
+    /** The files of a saved song, as the world lists them. */
+    static juce::StringArray savedFiles()
+    {
+        juce::String text;
+        EXPECT_TRUE(platform::PropertyList::toXmlText(SessionFile::toDictionary(content()), text).wasOk());
+        return { "Synth_04.mid=notes", "Synth_04_initial.mid=controls", "session.plist=" + text };
+    }
+
+    void loadSession(OVSession&) override {}
+    juce::Result saveSession(OVSession& session) override
+    {
+        return SessionFile::write(session.folder(), content(), loops());
+    }
+    juce::File zipSessionWithProgressView(platform::ui::View*) override { return {}; }
+    juce::File unzipSessionWithPath(const juce::String&) override { return {}; }
+};
+
+/** Two sessions, each with its settings and a recorded loop, two factory templates and the picture a new
     session gets; then the state an operation starts from (what is open, what is parked) and the store on
-    it. */
+    it, with the program's writer of songs. */
 struct StoreBench
 {
     StoreBench()
@@ -71,9 +103,13 @@ struct StoreBench
                   juce::String(name) + " loop");
         }
         write(folders.templates.getChildFile("T/session.plist"), "T");
+        write(
+            folders.templates.getChildFile(SessionManager::defaultTemplateName).getChildFile("session.plist"),
+            "D");
         write(folders.resources.getChildFile("screenshot.png"), "png");
         defaults = std::make_unique<platform::UserDefaults>(root.getChildFile("defaults.plist"));
         store = std::make_unique<SessionManager>(folders, *defaults);
+        store->setDelegate(&writer);
     }
 
     SessionPtr named(const juce::String& name) const
@@ -94,14 +130,18 @@ struct StoreBench
         store->setCurrentSession(session);
     }
 
-    /** The store as the next start finds it; loops parked for a session must be back in it by then. */
+    /** The store as the next start finds it, each session as opening it finds it (a save cut short settled);
+        loops parked for a session must be back in it by then. */
     World restart()
     {
         store.reset();
         SessionManager restarted(folders, *defaults);
         World world;
         for (const auto& session : restarted.getMySessions())
+        {
+            EXPECT_TRUE(SessionFile::recover(session->folder()).wasOk()) << session->name();
             world[session->name()] = filesBelow(session->folder());
+        }
         EXPECT_TRUE(filesBelow(folders.parking).isEmpty()) << filesBelow(folders.parking).joinIntoString(" ");
         const auto hidden = folders.sessions.findChildFiles(juce::File::findFilesAndDirectories, false, ".*");
         EXPECT_TRUE(hidden.isEmpty()) << hidden[0].getFileName();
@@ -115,6 +155,7 @@ struct StoreBench
     }
 
     juce::File root = juce::File::createTempFile("sessionfaults");
+    SongWriter writer;
     SessionManager::Folders folders;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<SessionManager> store;
@@ -152,6 +193,32 @@ const StoreOperation operations[] = {
     { "CreateFromFactoryWhileAnotherIsOpen", [](StoreBench& b) { b.openSession("A"); },
       [](StoreBench& b) { return b.store->createSessionFromFactorySession(*b.named("T")) != nullptr; },
       [](World& w) { w["T"] = { "session.plist=T" }; } },
+    { "CreateFromTheDefaultTemplate", [](StoreBench&) {},
+      [](StoreBench& b) {
+          return b.store->createSessionFromTemplate(*b.named(SessionManager::defaultTemplateName)) != nullptr;
+      },
+      [](World& w) { w[SessionManager::untitledName] = { "session.plist=D" }; } },
+    { "CreateFromAnotherTemplate", [](StoreBench&) {},
+      [](StoreBench& b) { return b.store->createSessionFromTemplate(*b.named("T")) != nullptr; },
+      [](World& w) { w["T"] = { "session.plist=T" }; } },
+    { "Save", [](StoreBench&) {}, [](StoreBench& b) { return b.store->saveSession(b.named("A")) != nullptr; },
+      [](World& w)
+      {
+          w["A"] = SongWriter::savedFiles();
+          w["A"].add("loop1.wav=A loop");
+          w["A"].sort(false);
+      } },
+    { "SaveTheOpenSession", [](StoreBench& b) { b.openSession("A"); },
+      [](StoreBench& b) { return b.store->saveSession(b.named("A")) != nullptr; },
+      [](World& w)
+      {
+          w["A"] = SongWriter::savedFiles();
+          w["A"].add("loop1.wav=A loop");
+          w["A"].sort(false);
+      } },
+    { "SaveAFactorySession", [](StoreBench& b) { b.openSession("A"); },
+      [](StoreBench& b) { return b.store->saveSession(b.named("T")) != nullptr; },
+      [](World& w) { w["T"] = SongWriter::savedFiles(); } },
     { "Duplicate", [](StoreBench&) {},
       [](StoreBench& b) { return b.store->duplicateSession(*b.named("A")) != nullptr; },
       [](World& w) { w["A Copy"] = w["A"]; } },

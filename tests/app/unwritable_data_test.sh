@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The modular host on a data folder that cannot be written (it lies below a plain file, as a disk mounted
+# read-only refuses every new entry): on a virtual display with a private JACK server (dummy driver) it still
+# starts, and tells the player in its window that nothing can be saved; a close request ends it cleanly.
+# Usage: unwritable_data_test.sh APP CLOSE_TOOL WORK_DIR
+set -euo pipefail
+app=$1 close_tool=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+app_command=orvane
+app_name=Orvane
+# shellcheck source=app_session.sh
+. "$here/app_session.sh"
+require_tools flock xvfb-run xdotool jackd jack_wait
+
+inner() {
+    set -euo pipefail
+    start_jack_session ivs-unwritable-data-test 1024
+    app_pid=""
+    trap 'end_session' EXIT
+    wait_for_jack
+
+    : > "$work/not-a-folder"
+    export XDG_DATA_HOME="$work/not-a-folder/data"
+    "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
+    app_pid=$!
+    wait_for_first_frame
+    wait_for_line "^orvane: nothing can be saved$" "the alert that nothing can be saved"
+    grep -q "Nothing can be saved: the folder of the songs" "$work/app.err" ||
+        fail "the reason nothing can be saved was not given"
+    close_app
+    grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
+    echo "an unwritable data folder is said at the start"
+}
+# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+if [ "${4:-}" = "--inside" ]; then
+    inner
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+fi
