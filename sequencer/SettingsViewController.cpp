@@ -227,10 +227,13 @@ void SettingsViewController::syncStartPressed()
 {
     if (mSyncStart == nullptr)
         return;
-    if (mSyncStart->isConnected())
+    // A link that is on but has found no peer, or has lost it, must still be turned off by a press.
+    if (mSyncStart->isEnabled())
         mSyncStart->disconnect();
     else
         mSyncStart->searchPeer();
+    // Searching has no call of its own to refresh the button.
+    updateSyncStartViews();
 }
 
 void SettingsViewController::aboutSyncStartPressed()
@@ -260,31 +263,49 @@ void SettingsViewController::midiLearnGuidePressed()
     mMidiLearnGuide->startLoadingGuide(midiLearnGuidePage);
 }
 
-const char* SettingsViewController::syncStartTitle(bool connected, bool master)
+SettingsViewController::SyncStartState SettingsViewController::syncStartState(const WirelessSyncStart* link)
 {
-    if (!connected)
-        return syncStartOffTitle;
-    return master ? syncStartMasterTitle : syncStartSlaveTitle;
+    if (link == nullptr || !link->isEnabled())
+        return SyncStartState::off;
+    if (!link->isConnected())
+        return SyncStartState::searching;
+    return link->isMaster() ? SyncStartState::master : SyncStartState::slave;
+}
+
+const char* SettingsViewController::syncStartTitle(SyncStartState state)
+{
+    switch (state)
+    {
+    case SyncStartState::searching:
+        return syncStartSearchingTitle;
+    case SyncStartState::master:
+        return syncStartMasterTitle;
+    case SyncStartState::slave:
+        return syncStartSlaveTitle;
+    case SyncStartState::off:
+        break;
+    }
+    return syncStartOffTitle;
 }
 
 void SettingsViewController::updateSyncStartViews()
 {
     if (viewIfLoaded() == nullptr)
         return;
-    const bool connected = mSyncStart != nullptr && mSyncStart->isConnected();
-    const bool master = connected && mSyncStart->isMaster();
+    const auto state = syncStartState(mSyncStart);
+    const bool connected = state == SyncStartState::master || state == SyncStartState::slave;
     if (connected && mAnalytics != nullptr)
     {
         juce::StringPairArray parameters;
-        parameters.set("type", master ? "master" : "slave");
+        parameters.set("type", state == SyncStartState::master ? "master" : "slave");
         mAnalytics->logEvent(connectSyncStartEvent, parameters);
     }
     const auto picture =
         platform::ui::ImageLibrary::shared().image(connected ? syncStartLitPicture : syncStartIdlePicture);
-    for (const auto state : { Control::normal, Control::highlighted, Control::selected })
+    for (const auto controlState : { Control::normal, Control::highlighted, Control::selected })
     {
-        mSyncStartButton->setBackgroundImage(picture, state, glossLedButtonCaps);
-        mSyncStartButton->setTitle(syncStartTitle(connected, master), state);
+        mSyncStartButton->setBackgroundImage(picture, controlState, glossLedButtonCaps);
+        mSyncStartButton->setTitle(syncStartTitle(state), controlState);
     }
 }
 

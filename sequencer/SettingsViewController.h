@@ -43,6 +43,7 @@ public:
     static constexpr float shuffleStep = 0.01f;
 
     static constexpr const char* syncStartOffTitle = "SyncStart: OFF";
+    static constexpr const char* syncStartSearchingTitle = "SyncStart: SEARCHING";
     static constexpr const char* syncStartMasterTitle = "SyncStart: MASTER";
     static constexpr const char* syncStartSlaveTitle = "SyncStart: SLAVE";
     static constexpr const char* syncStartLitPicture = glossLedButtonLitPicture;
@@ -81,7 +82,7 @@ public:
     WebViewController* midiLearnGuide() const { return mMidiLearnGuide.get(); }
     /** The bundle's guide page on MIDI learn. */
     static constexpr const char* midiLearnGuidePage = "theorvane.html";
-    /** Disconnects a connected link, else looks for a peer. */
+    /** Turns the link off while it is on (looking for a peer or linked), else on to look for one. */
     void syncStartPressed();
     /** Closes the popover and shows the link's about page over the root controller. */
     void aboutSyncStartPressed();
@@ -89,8 +90,16 @@ public:
     void updateSyncStartViews();
     SyncStartAboutViewController* syncStartAbout() const { return mSyncStartAbout.get(); }
 
-    /** The link button's title for a state. */
-    static const char* syncStartTitle(bool connected, bool master);
+    /** What the link's button says: off, on and looking for a peer, or linked and leading or following. */
+    enum class SyncStartState
+    {
+        off,
+        searching,
+        master,
+        slave,
+    };
+    static SyncStartState syncStartState(const WirelessSyncStart* link);
+    static const char* syncStartTitle(SyncStartState state);
     /** "%d" of shuffle x 100, truncated. */
     static juce::String shuffleText(float shuffle);
 

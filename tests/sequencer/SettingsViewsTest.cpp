@@ -221,14 +221,17 @@ TEST_F(SettingsViews, TheCountInSwitchAndMidiLearnReachTheDelegate)
     EXPECT_EQ(owner.dismissals, 1);
 }
 
-TEST_F(SettingsViews, TheSourceLabelShowsTheHubsSourcesAndTheLinkButtonHasThreeTitles)
+TEST_F(SettingsViews, TheSourceLabelShowsTheHubsSourcesAndTheLinkButtonHasATitlePerState)
 {
+    using State = SettingsViewController::SyncStartState;
     ASSERT_FALSE(hub.sourceNames().isEmpty());
     EXPECT_EQ(settings->midiLearnSourcesLabel().currentLabel().text(), hub.sourceNames()[0]);
     EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: OFF");
-    EXPECT_STREQ(SettingsViewController::syncStartTitle(false, true), "SyncStart: OFF");
-    EXPECT_STREQ(SettingsViewController::syncStartTitle(true, true), "SyncStart: MASTER");
-    EXPECT_STREQ(SettingsViewController::syncStartTitle(true, false), "SyncStart: SLAVE");
+    EXPECT_EQ(SettingsViewController::syncStartState(nullptr), State::off);
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(State::off), "SyncStart: OFF");
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(State::searching), "SyncStart: SEARCHING");
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(State::master), "SyncStart: MASTER");
+    EXPECT_STREQ(SettingsViewController::syncStartTitle(State::slave), "SyncStart: SLAVE");
     EXPECT_EQ(settings->title(), "SESSION SETTINGS");
 }
 

@@ -446,5 +446,66 @@ TEST_F(SyncStartManagerTest, TheSettingsCountEveryRefreshOfAConnectionAsMasterOr
     }
 }
 
+// The button must say what the link is doing and a press must always be able to end it: a search that finds
+// nobody, and a link whose peer has gone, are on without being connected.
+TEST_F(SyncStartManagerTest, TheButtonSaysTheLinksStateAndAPressTurnsAnyLinkThatIsOnOff)
+{
+    if (!runHere)
+        return;
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    MidiManager hub{ std::make_unique<test::FakeMidiClient>(), queue, "iVorthelVS" };
+    const auto press = [](SettingsViewController& settings)
+    { settings.syncStartButton().sendActions(platform::ui::Control::touchUpInside); };
+
+    const struct
+    {
+        const char* name;
+        bool peerComesAndGoes;
+    } cases[] = { { "no peer around", false }, { "the peer went away", true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Peer a(queue);
+        auto settings = SettingsViewController::settingsInPopover(hub);
+        settings->setSyncStart(&a.syncStart());
+        settings->view();
+        settings->updateViews();
+        EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: OFF");
+
+        if (c.peerComesAndGoes)
+        {
+            Peer b(queue);
+            press(*settings);
+            b.syncStart().searchPeer();
+            ASSERT_TRUE(queue.runUntil([&] { return a.observer.count("established") == 1; }));
+            settings->updateViews();
+            EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: MASTER");
+            b.syncStart().disconnect();
+            ASSERT_TRUE(queue.runUntil([&] { return a.observer.count("lost") == 1; }));
+            // What the transport panel does on a lost link.
+            settings->updateViews();
+        }
+        else
+            press(*settings);
+
+        EXPECT_TRUE(a.syncStart().isEnabled());
+        EXPECT_FALSE(a.syncStart().isConnected());
+        EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: SEARCHING");
+
+        press(*settings);
+        EXPECT_FALSE(a.syncStart().isEnabled()) << "the second press turns Link off";
+        EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: OFF");
+        queue.runPending();
+        EXPECT_EQ(a.observer.calls.back(), "cancelled");
+
+        press(*settings);
+        EXPECT_TRUE(a.syncStart().isEnabled()) << "and a third looks again";
+        EXPECT_EQ(settings->syncStartButton().currentTitle(), "SyncStart: SEARCHING");
+        a.syncStart().disconnect();
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -114,7 +114,7 @@ public:
         settingsButton = &opener("SESSION SETTINGS", { 20, 80, 200, 40 }, [this] { show("settings"); });
         tempoButton = &opener("TEMPO", { 640, 80, 120, 40 }, [this] { show("tempo"); });
 
-        // The link's button as the settings show it: off, then lit as either end of a link.
+        // The link's button as the settings show it: off, looking, then lit as either end of a link.
         auto& library = ImageLibrary::shared();
         const struct
         {
@@ -122,11 +122,12 @@ public:
             const char* title;
         } syncStartStates[] = {
             { orvane::glossLedButtonIdlePicture, SettingsViewController::syncStartOffTitle },
+            { orvane::glossLedButtonIdlePicture, SettingsViewController::syncStartSearchingTitle },
             { orvane::glossLedButtonLitPicture, SettingsViewController::syncStartMasterTitle },
             { orvane::glossLedButtonLitPicture, SettingsViewController::syncStartSlaveTitle }
         };
         auto& caption = owned<Label>(Rect(20, 530, 400, 20));
-        caption.setText("The link's button: off, leading, following");
+        caption.setText("The link's button: off, looking, leading, following");
         caption.setTextColour(Style::dimText);
         caption.setFont(Fonts::named("Helvetica", Style::bodySize));
         float y = 560;
@@ -137,7 +138,7 @@ public:
                                       orvane::glossLedButtonCaps);
             button.setTitle(state.title);
             button.setFont(Fonts::boldSystem(Style::bodySize));
-            y += 52;
+            y += 48;
         }
 
         // The after-the-fact quantizer: its go button reports the grid and amount a panel would apply.
