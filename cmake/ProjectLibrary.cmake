@@ -1,8 +1,16 @@
+# Our own code builds without a warning, and stays so: in every target of ours (never in JUCE's own sources,
+# ivs_juce) a warning is an error. IVS_WERROR=OFF lets a newer compiler's new warnings through locally.
+option(IVS_WERROR "Treat warnings in our own code as errors" ON)
+set(IVS_WARNING_FLAGS -Wall -Wextra)
+if(IVS_WERROR)
+    list(APPEND IVS_WARNING_FLAGS -Werror)
+endif()
+
 # JUCE's headers took most of a project source's compile time: they are parsed once, here, and every project
 # library reuses that precompiled copy.
 add_library(ivs_library_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/Precompiled.cpp)
 target_link_libraries(ivs_library_pch PRIVATE ivs_juce)
-target_compile_options(ivs_library_pch PRIVATE -Wall -Wextra)
+target_compile_options(ivs_library_pch PRIVATE ${IVS_WARNING_FLAGS})
 target_precompile_headers(ivs_library_pch PRIVATE
     <juce_audio_processors/juce_audio_processors.h>
     <juce_audio_formats/juce_audio_formats.h>)
@@ -17,7 +25,7 @@ function(ivs_add_library name)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    target_compile_options(${name} PRIVATE ${IVS_WARNING_FLAGS})
     target_precompile_headers(${name} REUSE_FROM ivs_library_pch)
 endfunction()
 
@@ -34,7 +42,7 @@ function(ivs_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ivs_test_support GTest::gtest GTest::gmock)
     target_precompile_headers(${name} REUSE_FROM ivs_test_support)
     target_compile_options(${name} PRIVATE ${IVS_TEST_SOURCE_SANITIZER_FLAGS})
-    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    target_compile_options(${name} PRIVATE ${IVS_WARNING_FLAGS})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "IVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

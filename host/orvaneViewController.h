@@ -69,7 +69,7 @@ struct MachineClass
     /** Moves what a machine of this class keeps outside its session (samples, say) out of a freshly
         unpacked session folder into place; unset for a class that keeps nothing there. */
     std::function<juce::Result(const SessionMachineEntry& entry, const juce::File& sessionFolder)>
-        moveFilesToDocsDir;
+        moveFilesToDocsDir{};
 };
 
 /** The host's root controller: owns the machine graph, its player and the machine panels, adds machines by

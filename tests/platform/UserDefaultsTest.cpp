@@ -72,7 +72,7 @@ TEST_F(UserDefaultsTest, ValuesAreCopiedInAndOut)
 {
     UserDefaults defaults(storeFile());
     auto value = nestedValue();
-    defaults.setObject("k", value);
+    ASSERT_TRUE(defaults.setObject("k", value).wasOk());
     value.getDynamicObject()->setProperty("ignoreSources", 0);
     auto read = defaults.objectForKey("k");
     read.getDynamicObject()->setProperty("midiLearn", 0);
@@ -85,8 +85,8 @@ TEST_F(UserDefaultsTest, RemovingAKeyIsWrittenToo)
 {
     {
         UserDefaults defaults(storeFile());
-        defaults.setBool("flag", true);
-        defaults.setDouble("level", 0.5);
+        ASSERT_TRUE(defaults.setBool("flag", true).wasOk());
+        ASSERT_TRUE(defaults.setDouble("level", 0.5).wasOk());
         ASSERT_TRUE(defaults.removeObjectForKey("flag").wasOk());
     }
     UserDefaults reopened(storeFile());
