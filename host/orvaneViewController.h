@@ -499,8 +499,6 @@ private:
 
     SessionManager* mSessionManager = nullptr;
     juce::StringArray mSessionProblems;
-    /** The song as the last load or write left it on the disk (session file and loops), to tell changes. */
-    juce::MemoryBlock mKeptState;
     std::atomic<float> mZipProgress{ 0.0f };
     juce::File mLastArchive;
     juce::File mArchiveTemporaryFolder;
@@ -513,6 +511,9 @@ private:
     void collectSession(SessionContent& content, std::vector<MachineMidiFiles>& midiFiles) const;
     static juce::MemoryBlock stateOf(const SessionContent& content,
                                      const std::vector<MachineMidiFiles>& midiFiles);
+    /** The song as the last load or write left it on the disk (session file and loops), to tell changes;
+        empty when unknown. */
+    juce::MemoryBlock& keptState() const;
     /** A failed save, said in an alert, with the reason nothing at all can be saved when that is so. */
     void reportSaveFailure(const juce::String& failure);
 

@@ -50,6 +50,7 @@ struct orvaneViewController::CommandState final : ShareReminderDelegate, platfor
     platform::UserDefaults* defaults = nullptr;
     std::shared_ptr<OVSession> autoSave;
     double lastAutoSave = 0.0;
+    juce::MemoryBlock keptState;
     std::unique_ptr<SaveSessionViewController> saveContent;
     std::unique_ptr<platform::ui::Popover> savePopover;
     std::vector<platform::ui::Control::TargetAttachment> saveActions;
@@ -103,6 +104,11 @@ double orvaneViewController::lastAutoSaveTime() const
     return commandState().lastAutoSave;
 }
 
+juce::MemoryBlock& orvaneViewController::keptState() const
+{
+    return commandState().keptState;
+}
+
 void orvaneViewController::queueStep(std::function<void()> step)
 {
     if (auto* queue = commandState().queue)
@@ -141,7 +147,7 @@ bool orvaneViewController::saveCurrentSessionWithScreenshot()
     if (saved == nullptr)
     {
         // The song stays open and current, and its auto-save stays: the player can free room and try again.
-        mKeptState.reset();
+        keptState().reset();
         reportSaveFailure(store.getLastError());
         return false;
     }
@@ -184,7 +190,7 @@ void orvaneViewController::saveDuplicateSession()
             const auto copy = source != nullptr ? store.saveSessionAsCopy(*source) : nullptr;
             if (copy == nullptr)
             {
-                mKeptState.reset();
+                keptState().reset();
                 reportSaveFailure(source != nullptr ? store.getLastError() : "No song is open to be saved.");
                 return;
             }

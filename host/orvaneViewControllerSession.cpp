@@ -205,7 +205,7 @@ bool orvaneViewController::hasUnsavedChanges() const
     std::vector<MachineMidiFiles> midiFiles;
     collectSession(content, midiFiles);
     const auto now = stateOf(content, midiFiles);
-    return now.isEmpty() || now != mKeptState;
+    return now.isEmpty() || now != keptState();
 }
 
 juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder)
@@ -217,7 +217,7 @@ juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder
     auto written = SessionFile::write(folder, content, midiFiles);
     if (written.failed())
         return written;
-    mKeptState = stateOf(content, midiFiles);
+    keptState() = stateOf(content, midiFiles);
     mSessionProblems.clear();
     for (const auto& panel : machineList)
         panel->didSaveSession();
@@ -393,7 +393,7 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
         SessionContent loaded;
         std::vector<MachineMidiFiles> midiFiles;
         collectSession(loaded, midiFiles);
-        mKeptState = stateOf(loaded, midiFiles);
+        keptState() = stateOf(loaded, midiFiles);
     }
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidFinishLoadingSession, this, {});
     reportSessionProblems();

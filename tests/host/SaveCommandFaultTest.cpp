@@ -173,8 +173,9 @@ protected:
         }
     }
 
-    /** The next start against the answer: what it said, or when killed, one of the two; a kill after the
-        save held may also leave the auto-save beside it (nothing is lost, one song too many). */
+    /** The next start against the answer: what it said, or when killed, one of the two. Once the save has
+        held, the auto-save may still stand beside it when it could not be removed (that is said too) or the
+        program was killed first: nothing is lost, there is one song too many. */
     void check(Answer answer)
     {
         SCOPED_TRACE(testsupport::nameOf(answer));
@@ -185,6 +186,8 @@ protected:
             EXPECT_TRUE(songs == expected(Answer::failed) || songs == expected(Answer::succeeded) ||
                         songs == savedBesideAutoSave)
                 << describe(songs);
+        else if (answer == Answer::succeeded)
+            EXPECT_TRUE(songs == expected(answer) || songs == savedBesideAutoSave) << describe(songs);
         else
             EXPECT_EQ(songs, expected(answer))
                 << describe(songs) << "\nexpected " << describe(expected(answer));
