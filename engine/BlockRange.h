@@ -1,9 +1,25 @@
 #pragma once
 
+#include "engine/EngineConstants.h"
+
 namespace orvane
 {
 
-/** The tick range of one block: before a loop wrap or switch point, and after it. */
+/** Ticks that pass in so many samples at the bpm: one rounding, so a whole number of ticks comes out whole.
+ */
+constexpr double ticksInSamples(double samples, double bpm) noexcept
+{
+    return samples * (8.0 * bpm) / engineSampleRate;
+}
+
+/** Samples that so many ticks last at the bpm. */
+constexpr double samplesInTicks(double ticks, double bpm) noexcept
+{
+    return ticks * (engineSampleRate / 8.0) / bpm;
+}
+
+/** The tick range of one block: before a loop wrap or switch point, and after it, each with the tempo it
+    runs at. A switch to a sequence of another tempo changes the tempo at the cut, not at the next block. */
 struct BlockRange
 {
     double start = 0.0;
@@ -11,6 +27,26 @@ struct BlockRange
     bool wrapped = false;
     double postWrapStart = 0.0;
     double postWrapEnd = 0.0;
+
+    /** Samples of the block, and of them those before the cut (all of them when nothing is cut). */
+    int numSamples = 0;
+    double samplesBeforeCut = 0.0;
+    /** Before the cut: the bpm with shuffle, and the plain tempo. */
+    double bpm = 120.0;
+    double tempo = 120.0;
+    /** The same after the cut. */
+    double postWrapBpm = 120.0;
+    double postWrapTempo = 120.0;
+
+    /** The part after the cut runs at this tempo from the cut on; its end moves to match. */
+    void followTempoAfterCut(double newTempo) noexcept
+    {
+        if (!wrapped || newTempo == postWrapTempo || !(newTempo > 0.0))
+            return;
+        postWrapBpm = newTempo;
+        postWrapTempo = newTempo;
+        postWrapEnd = postWrapStart + ticksInSamples(numSamples - samplesBeforeCut, newTempo);
+    }
 };
 
 } // namespace orvane

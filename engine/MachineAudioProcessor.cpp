@@ -508,20 +508,18 @@ bool MachineAudioProcessor::getSwitchPoint(double startTick, double endTick, Swi
     return true;
 }
 
-void MachineAudioProcessor::eraseAndPlay(double startTick, double endTick, int blockOffset)
+void MachineAudioProcessor::eraseAndPlay(bool afterCut)
 {
+    const auto& r = blockRange;
     auto& notes = sequences[static_cast<size_t>(clampedCurrentSequence())].notes;
+    // What follows the cut starts there, not at the start of the block: a loop's first note sounds on time.
+    const double startTick = afterCut ? r.postWrapStart : r.start;
+    const double endTick = afterCut ? r.postWrapEnd : r.end;
     eraseRecordWindow(notes, startTick, endTick);
     if (countInAhead <= 120.0f)
-        playSequenceEvents(notes, scheduledEvents, startTick, endTick, blockOffset);
-}
-
-int MachineAudioProcessor::samplesBeforeTheCut() const
-{
-    // The part of a wrapped block that lies before its loop end or switch point. What follows the cut
-    // starts there, not at the start of the block: a loop's first note sounds on time.
-    return static_cast<int>(
-        std::trunc(getTransport()->ticksToSamples(blockRange.end - blockRange.start, true)));
+        playSequenceEvents(notes, scheduledEvents, startTick, endTick,
+                           afterCut ? static_cast<int>(std::trunc(r.samplesBeforeCut)) : 0,
+                           afterCut ? r.postWrapBpm : r.bpm, afterCut ? r.postWrapTempo : r.tempo);
 }
 
 bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
@@ -536,16 +534,17 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
             if (std::floor(r.start / grid) != std::floor(r.end / grid))
             {
                 t.setForceBeat(false);
-                eraseAndPlay(r.start, r.end);
+                eraseAndPlay(false);
                 handleSequenceChange();
-                eraseAndPlay(r.postWrapStart, r.postWrapEnd, samplesBeforeTheCut());
+                blockRange.followTempoAfterCut(t.getTempo());
+                eraseAndPlay(true);
                 return true;
             }
         }
 
         if (!r.wrapped)
         {
-            eraseAndPlay(r.start, r.end);
+            eraseAndPlay(false);
             return true;
         }
 
@@ -556,7 +555,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
             layerCounts[index] = static_cast<std::uint8_t>(layerCounts[index] + 1);
             recordedInPass = 0;
         }
-        eraseAndPlay(r.start, r.end);
+        eraseAndPlay(false);
         resumeIndex = 0;
 
         const int current = clampedCurrentSequence();
@@ -571,14 +570,17 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
 
         handleSequenceChange();
         if (t.isPlaying())
-            eraseAndPlay(r.postWrapStart, r.postWrapEnd, samplesBeforeTheCut());
+        {
+            blockRange.followTempoAfterCut(t.getTempo());
+            eraseAndPlay(true);
+        }
         return true;
     }
 
     const bool switched = handleSequenceChange();
     if ((switched || !initialControlsSent) && countInAhead <= 120.0f)
         playSequenceEvents(sequences[static_cast<size_t>(clampedCurrentSequence())].notes, scheduledEvents,
-                           r.start, r.end);
+                           r.start, r.end, 0, blockPosition.bpm, t.getTempo());
     return true;
 }
 
@@ -1704,7 +1706,8 @@ void MachineAudioProcessor::loopRestarted()
 }
 
 void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
-                                               double startTick, double endTick, int blockOffset)
+                                               double startTick, double endTick, int blockOffset, double bpm,
+                                               double tempo)
 {
     if (endTick < 0.0)
         return; // the window lies wholly in the count-in
@@ -1731,9 +1734,9 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
     if (n == 0 || t == nullptr)
         return;
 
-    const float length = sequence.length;
-    const auto fa = static_cast<float>(startTick);
-    const auto fb = static_cast<float>(endTick);
+    // One precision for every comparison: a window edge and the next window's start are the same double,
+    // so an event on the edge lies in exactly one of them.
+    const double length = sequence.length;
     const bool looping = t->isLooping();
     const int resumeFrom = resumeIndex.load();
     int i = events.getNextIndexAtTime(startTick) % n;
@@ -1745,21 +1748,21 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
     {
         const auto* e = events.getEventPointer(i);
         const auto& m = e->message;
-        const auto time = static_cast<float>(m.getTimeStamp());
-        const bool inWindow = fb > fa ? (fa <= time && time < fb) : (0.0f <= time && time < fb);
+        const double eventTime = m.getTimeStamp();
+        const bool inWindow = endTick > startTick ? (startTick <= eventTime && eventTime < endTick)
+                                                  : (0.0 <= eventTime && eventTime < endTick);
 
         if (!inWindow)
         {
-            if (!looping && time == length)
+            if (!looping && eventTime == length)
                 continue;
-            if (m.getTimeStamp() > endTick)
+            if (eventTime > endTick)
                 break;
             if (i >= resumeFrom)
                 continue;
             break;
         }
 
-        const double eventTime = m.getTimeStamp();
         const bool insideTicks = startTick <= eventTime && eventTime < endTick;
 
         if (m.isNoteOn(false))
@@ -1769,7 +1772,7 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
                 continue;
 
             const auto offset =
-                blockOffset + static_cast<int>(std::trunc(t->ticksToSamples(eventTime - startTick, true)));
+                blockOffset + static_cast<int>(std::trunc(samplesInTicks(eventTime - startTick, bpm)));
             output.addEvent(m, offset);
             lastNote = i;
             played = true;
@@ -1777,8 +1780,8 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
             if (e->noteOffObject != nullptr)
             {
                 const double offTime = e->noteOffObject->message.getTimeStamp();
-                auto duration = static_cast<int>(std::trunc(t->ticksToSamples(offTime - eventTime, false)));
-                const auto loopSamples = static_cast<int>(std::trunc(t->ticksToSamples(length, false)));
+                auto duration = static_cast<int>(std::trunc(samplesInTicks(offTime - eventTime, tempo)));
+                const auto loopSamples = static_cast<int>(std::trunc(samplesInTicks(length, tempo)));
                 // A looping note ends a little before the loop comes round, so its next note-on is heard.
                 if (looping && duration > loopSamples - 1000)
                     duration = loopSamples - 1000;
@@ -1787,8 +1790,8 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
         }
         else if ((m.isController() || m.isPitchWheel()) && insideTicks)
         {
-            output.addEvent(m, blockOffset + static_cast<int>(
-                                                 std::trunc(t->ticksToSamples(eventTime - startTick, true))));
+            output.addEvent(m, blockOffset +
+                                   static_cast<int>(std::trunc(samplesInTicks(eventTime - startTick, bpm))));
             lastController = i;
             played = true;
         }

@@ -111,9 +111,11 @@ public:
     void postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
     virtual void setName(const juce::String& newName) { name = newName; }
     /** Puts the events of [startTick, endTick) into the output, at sample positions counted from
-        blockOffset (where the window begins within the block). */
+        blockOffset (where the window begins within the block), the window running at bpm (shuffle
+        included); note lengths go by the plain tempo. */
     virtual void playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
-                                    double startTick, double endTick, int blockOffset = 0);
+                                    double startTick, double endTick, int blockOffset, double bpm,
+                                    double tempo);
 
     /** Subclasses render here, with the block's channel messages; do not keep the MIDI buffer. */
     virtual void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -411,8 +413,8 @@ private:
     // Steps of the block
     int clampedCurrentSequence() const noexcept;
     void rememberLiveNotes();
-    void eraseAndPlay(double startTick, double endTick, int blockOffset = 0);
-    int samplesBeforeTheCut() const;
+    /** Erases and plays the block's part before its cut (all of it when nothing is cut), or after it. */
+    void eraseAndPlay(bool afterCut);
     bool playSequencesAndSwitch(Transport& t);
     void chooseNextSequence(Transport& t, bool& transportStopped);
     void mergeInputAndRunBlockArp(int numSamples);

@@ -134,12 +134,29 @@ void Transport::followSequence(int sequenceIndex)
     currentSequence = sequenceIndex;
     const auto& s = getSequence(sequenceIndex);
     tempo = s.tempo;
+    if (playing.load() && wrapped.load())
+        followTempoAfterCut(s.tempo);
 
     auto info = getSongPosition();
     info.bpm = s.tempo;
     info.timeSigNumerator = static_cast<int>(s.numerator);
     info.timeSigDenominator = static_cast<int>(s.denominator);
     setPositionInfo(info);
+}
+
+void Transport::followTempoAfterCut(double newTempo)
+{
+    auto r = getCurrentBlockRange();
+    const double before = r.postWrapTempo;
+    r.followTempoAfterCut(newTempo);
+    if (r.postWrapTempo == before)
+        return;
+    postWrapEnd = r.postWrapEnd;
+    postWrapBpm = r.postWrapBpm;
+    postWrapTempo = r.postWrapTempo;
+    originTick = r.postWrapStart;
+    samplesFromOrigin = r.numSamples - r.samplesBeforeCut;
+    originBpm = newTempo;
 }
 
 //==============================================================================
@@ -177,7 +194,19 @@ double Transport::ticksToSeconds(double ticks, bool usePositionBpm) const noexce
 
 BlockRange Transport::getCurrentBlockRange() const noexcept
 {
-    return { blockStart.load(), blockEnd.load(), wrapped.load(), postWrapStart.load(), postWrapEnd.load() };
+    BlockRange r;
+    r.start = blockStart.load();
+    r.end = blockEnd.load();
+    r.wrapped = wrapped.load();
+    r.postWrapStart = postWrapStart.load();
+    r.postWrapEnd = postWrapEnd.load();
+    r.numSamples = blockSamples.load();
+    r.samplesBeforeCut = samplesBeforeCut.load();
+    r.bpm = blockBpm.load();
+    r.tempo = blockTempo.load();
+    r.postWrapBpm = postWrapBpm.load();
+    r.postWrapTempo = postWrapTempo.load();
+    return r;
 }
 
 void Transport::setRecording(bool shouldRecord)
@@ -303,45 +332,63 @@ void Transport::advance(int numSamples)
     }
     positionBpm = bpm;
 
-    const double ticksThisBlock = n * 8.0 / engineSampleRate * bpm;
     double start;
-    if (lastAdvanceTime.load() == 0.0)
+    const bool fromStartPosition = lastAdvanceTime.load() == 0.0;
+    if (fromStartPosition)
         start = startPosition.load();
     else
         start = wrapped.load() ? postWrapEnd.load() : blockEnd.load();
-    double end = start + ticksThisBlock;
-    double afterStart = 0.0;
-    double afterEnd = 0.0;
-    bool isWrapped = false;
 
+    // Every block end is taken from the samples counted since the tempo last changed, not summed block by
+    // block: a window edge that falls on a whole tick is that tick exactly, whatever the block size.
+    if (fromStartPosition || bpm != originBpm.load())
+    {
+        originTick = start;
+        samplesFromOrigin = 0.0;
+        originBpm = bpm;
+    }
+    const double samples = samplesFromOrigin.load() + n;
+    samplesFromOrigin = samples;
+    double end = originTick.load() + ticksInSamples(samples, bpm);
+
+    // A loop end or a switch point inside the block cuts it; what follows counts from the cut.
+    double cut = end;
+    bool isWrapped = false;
     const double length = currentSequenceLength();
     if (length < end)
     {
         wrapSequenceIndex = currentSequence.load();
+        cut = length;
         isWrapped = true;
-        afterStart = 0.0;
-        afterEnd = end - length;
-        end = length;
     }
-
     if (sequenceSwitchPending.load())
     {
-        SwitchPoint cut;
-        if (getSwitchPoint(start, end + afterEnd, cut))
+        SwitchPoint point;
+        if (getSwitchPoint(start, end, point))
         {
+            cut = point.preEnd;
             isWrapped = true;
-            start = cut.preStart;
-            end = cut.preEnd;
-            afterStart = cut.postStart;
-            afterEnd = cut.postEnd;
         }
     }
 
+    double afterEnd = 0.0;
+    if (isWrapped)
+    {
+        originTick = originTick.load() - cut;
+        afterEnd = originTick.load() + ticksInSamples(samples, bpm);
+    }
+
     blockStart = start;
-    blockEnd = end;
-    postWrapStart = afterStart;
+    blockEnd = cut;
+    postWrapStart = 0.0;
     postWrapEnd = afterEnd;
     wrapped = isWrapped;
+    blockSamples = numSamples;
+    samplesBeforeCut = isWrapped ? samplesInTicks(cut - start, bpm) : n;
+    blockBpm = bpm;
+    blockTempo = plainTempo;
+    postWrapBpm = bpm;
+    postWrapTempo = plainTempo;
     songPositionTicks = start;
     lastAdvanceTime = nowMilliseconds();
 }

@@ -143,6 +143,8 @@ public:
 
 private:
     void advance(int numSamples);
+    /** A switch at this block's cut to a sequence of another tempo: the part after the cut runs at it. */
+    void followTempoAfterCut(double newTempo);
     void addClickIfDue(juce::MidiBuffer& midi);
     void addClickInRange(juce::MidiBuffer& midi, double startTick, double endTick, double samplesIntoBlock);
     double bpmFor(bool usePositionBpm) const noexcept;
@@ -162,6 +164,17 @@ private:
     std::atomic<double> postWrapStart{ 0.0 };
     std::atomic<double> postWrapEnd{ 0.0 };
     std::atomic<bool> wrapped{ false };
+    std::atomic<int> blockSamples{ 0 };
+    std::atomic<double> samplesBeforeCut{ 0.0 };
+    std::atomic<double> blockBpm{ 120.0 };
+    std::atomic<double> blockTempo{ 120.0 };
+    std::atomic<double> postWrapBpm{ 120.0 };
+    std::atomic<double> postWrapTempo{ 120.0 };
+    // Block ends are this tick plus the ticks of the samples counted from it at its bpm; it moves at a
+    // cut and whenever the bpm changes.
+    std::atomic<double> originTick{ 0.0 };
+    std::atomic<double> samplesFromOrigin{ 0.0 };
+    std::atomic<double> originBpm{ 0.0 };
     std::atomic<int> wrapSequenceIndex{ 0 };
     std::atomic<bool> loopWrite{ true };
     std::atomic<int> numSequencesInUse{ 1 };

@@ -57,6 +57,9 @@ void AudioProcessorDiskWriter::setup(float expectedLengthSeconds, std::unique_pt
     }
 
     blockSize = framesPerBlock;
+    // The quiet part of the tail is held back until the sound comes back or has ended: room for all of it.
+    heldBack.setSize(fileChannels, blockSize > 0 ? quietFrames + blockSize : 0);
+    heldBackFrames = 0;
     lengthSeconds = expectedLengthSeconds;
     secondsWritten = 0.0f;
     progress = 0.0f;
@@ -114,12 +117,15 @@ void AudioProcessorDiskWriter::run()
     transport->setLooping(false);
     restartTransport();
 
-    int tail = tailFrames;
-    const float secondsPerFrame = 1.0f / float(fileSampleRate);
+    // The tail: minimumTailFrames are written whatever they hold; after them quiet blocks wait in heldBack
+    // and reach the file only if the sound comes back. The render ends once the quiet has lasted, or at the
+    // longest tail, and the file ends with a quiet block: never on a step.
+    int tail = minimumTailFrames;
+    int tailPosition = 0;
+    bool lastWrittenQuiet = false;
     for (;;)
     {
-        if (!transport->isPlaying() && tail < 0)
-            break;
+        const bool writeAsItComes = transport->isPlaying() || tail >= 0;
 
         // Each block starts from silence and no MIDI, as the live player gives it: the graph's inputs must
         // not hear the previous block's output again.
@@ -129,19 +135,36 @@ void AudioProcessorDiskWriter::run()
         for (int channel = 0; channel < fileChannels; ++channel)
             juce::FloatVectorOperations::clip(buffer.getWritePointer(channel), buffer.getReadPointer(channel),
                                               -1.0f, 1.0f, blockSize);
-        if (!writer->writeFromAudioSampleBuffer(buffer, 0, blockSize))
+
+        const bool stopped = !transport->isPlaying();
+        if (stopped)
+            fadeTowardsTheLongestTail(buffer, tailPosition);
+        const bool quiet = buffer.getMagnitude(0, blockSize) < quietLevel;
+
+        bool written = true;
+        if (writeAsItComes || !quiet)
+        {
+            written = writeHeldBack(false) && writeBlock(buffer);
+            lastWrittenQuiet = quiet;
+        }
+        else
+        {
+            for (int channel = 0; channel < fileChannels; ++channel)
+                heldBack.copyFrom(channel, heldBackFrames, buffer, channel, 0, blockSize);
+            heldBackFrames += blockSize;
+        }
+        if (!written)
         {
             std::fputs("AudioProcessorDiskWriter write failed\n", stderr);
             endRender(failed);
             return;
         }
 
-        secondsWritten = secondsWritten + float(blockSize) * secondsPerFrame;
-        if (lengthSeconds > 0.0f)
-            progress = secondsWritten / lengthSeconds;
-
-        if (!transport->isPlaying())
+        if (stopped)
+        {
             tail -= blockSize;
+            tailPosition += blockSize;
+        }
 
         if (threadShouldExit())
         {
@@ -150,12 +173,62 @@ void AudioProcessorDiskWriter::run()
             endRender(cancelled);
             return;
         }
+
+        if (stopped && tail < 0 && (heldBackFrames >= quietFrames || tailPosition >= maximumTailFrames))
+            break;
+    }
+
+    if (!lastWrittenQuiet && !writeHeldBack(true))
+    {
+        std::fputs("AudioProcessorDiskWriter write failed\n", stderr);
+        endRender(failed);
+        return;
     }
 
     std::fprintf(stderr, "AudioProcessorDiskWriter progress %f tail %d length %f\n", double(progress.load()),
                  tail, double(lengthSeconds));
     std::fputs("AudioProcessorDiskWriter finished\n", stderr);
     endRender(finished);
+}
+
+bool AudioProcessorDiskWriter::writeBlock(const juce::AudioBuffer<float>& block)
+{
+    if (!writer->writeFromAudioSampleBuffer(block, 0, blockSize))
+        return false;
+    secondsWritten = secondsWritten + float(blockSize) * (1.0f / float(fileSampleRate));
+    if (lengthSeconds > 0.0f)
+        progress = secondsWritten / lengthSeconds;
+    return true;
+}
+
+bool AudioProcessorDiskWriter::writeHeldBack(bool firstOnly)
+{
+    const int frames = firstOnly ? juce::jmin(blockSize, heldBackFrames) : heldBackFrames;
+    heldBackFrames = 0;
+    if (frames == 0)
+        return true;
+    if (!writer->writeFromAudioSampleBuffer(heldBack, 0, frames))
+        return false;
+    secondsWritten = secondsWritten + float(frames) * (1.0f / float(fileSampleRate));
+    if (lengthSeconds > 0.0f)
+        progress = secondsWritten / lengthSeconds;
+    return true;
+}
+
+void AudioProcessorDiskWriter::fadeTowardsTheLongestTail(juce::AudioBuffer<float>& block,
+                                                         int tailPosition) const
+{
+    // Full level until fadeFrames before the longest tail, then a straight line to 0 at its last frame.
+    const int fadeStart = maximumTailFrames - fadeFrames;
+    if (tailPosition + blockSize <= fadeStart)
+        return;
+    for (int n = 0; n < blockSize; ++n)
+    {
+        const int framesLeft = maximumTailFrames - 1 - (tailPosition + n);
+        const float gain = juce::jlimit(0.0f, 1.0f, float(framesLeft) / float(fadeFrames));
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            block.setSample(channel, n, block.getSample(channel, n) * gain);
+    }
 }
 
 void AudioProcessorDiskWriter::runOutAfterCancel(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

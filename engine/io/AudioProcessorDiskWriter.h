@@ -13,7 +13,10 @@ class Transport;
 
 /** Renders the song offline into a 44.1 kHz, 16-bit stereo WAV file: on a thread of its own it starts the
     transport at the song's beginning, runs the processor graph block after block, clips each block and
-    appends it to the file, until the transport has stopped and a tail of release has been rendered.
+    appends it to the file, until the transport has stopped and the sound has died away: at least
+    minimumTailFrames after the stop, then on until the output has stayed below quietLevel for
+    quietFrames, the file ending with the first quiet block. A sound that never dies away is faded out
+    over fadeFrames and ends at maximumTailFrames. The file is always a whole number of blocks.
 
     Calling order, all on the owner's (main) thread: setProcessorAndTransport, assign metadata, setup, start;
     then poll progress, finished, cancelled and failed; cancel at any time; stopWriting once a flag is set;
@@ -27,8 +30,17 @@ public:
     static constexpr int fileChannels = 2;
     static constexpr int fileBitsPerSample = 16;
     static constexpr int outputBufferBytes = 32768;
-    /** Frames rendered after the transport stops, for the instruments' release. */
-    static constexpr int tailFrames = 11025;
+    /** Frames always rendered after the transport stops, for the instruments' release. */
+    static constexpr int minimumTailFrames = 11025;
+    /** The tail never runs longer than this (20 s): a drone is faded out instead. */
+    static constexpr int maximumTailFrames = 882000;
+    /** The fade that ends a tail cut at its longest (50 ms). */
+    static constexpr int fadeFrames = 2205;
+    /** -90 dBFS: below it a block counts as quiet. */
+    static constexpr float quietLevel = 3.1622777e-5f;
+    /** Quiet this long (6 s, longer than the longest echo of the instrument's delay) means the sound has
+        ended; quiet blocks are written only once the sound comes back, so the file does not end in them. */
+    static constexpr int quietFrames = 264600;
     /** Frames run through the graph after a cancel, unwritten, so that held notes die away in it. */
     static constexpr int cancelRunOutFrames = 176400;
 
@@ -74,10 +86,19 @@ private:
     void endRender(std::atomic<bool>& flag);
     void runOutAfterCancel(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void restartTransport();
+    /** Appends the block to the file and counts it; false when the write failed. */
+    bool writeBlock(const juce::AudioBuffer<float>& block);
+    /** Writes the quiet blocks held back, oldest first, or the first of them only. */
+    bool writeHeldBack(bool firstOnly);
+    /** Scales a tail block by the fade that ends a tail at its longest; tailPosition is its first frame. */
+    void fadeTowardsTheLongestTail(juce::AudioBuffer<float>& block, int tailPosition) const;
 
     juce::AudioProcessor* processor = nullptr;
     Transport* transport = nullptr;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    /** Quiet blocks of the tail not yet written; taken at setup, used by the thread. */
+    juce::AudioBuffer<float> heldBack;
+    int heldBackFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE(AudioProcessorDiskWriter)
 };

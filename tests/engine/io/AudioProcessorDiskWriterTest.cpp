@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace orvane
@@ -23,9 +24,10 @@ public:
     bool acceptsMidi() const override { return false; }
 };
 
-/** The song's voice: a known ramp while the transport plays, a steady release level after it stops. It
-    stops the transport at the end of the block in which the song's length is reached, as the song's last
-    sequence does, and can ask the renderer to cancel from inside a block. */
+/** The song's voice: a known ramp while the transport plays, then its release: a steady level for
+    releaseFrames (counted from the block after the stop), silence after. It stops the transport at the end
+    of the block in which the song's length is reached, as the song's last sequence does, and can ask the
+    renderer to cancel from inside a block. */
 class SongVoice : public TestProcessor
 {
 public:
@@ -42,9 +44,11 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         const bool playing = transport.isPlaying();
+        if (playing)
+            framesPlayed = framesSeen + buffer.getNumSamples();
         for (int n = 0; n < buffer.getNumSamples(); ++n)
         {
-            const float value = playing ? signalAt(framesSeen + n) : releaseLevel;
+            const float value = playing ? signalAt(framesSeen + n) : release(framesSeen + n - framesPlayed);
             for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                 buffer.setSample(channel, n, channel == 0 ? value : -value);
         }
@@ -59,7 +63,11 @@ public:
     Transport& transport;
     long long songFrames;
     long long framesSeen = 0;
+    long long framesPlayed = 0;
     int blocks = 0;
+    std::function<float(long long frameOfRelease)> release = [](long long frame)
+    { return frame < releaseFrames ? releaseLevel : 0.0f; };
+    static constexpr long long releaseFrames = 2048;
     int cancelInBlock = -1;
     std::function<void()> onCancel;
 };
@@ -167,7 +175,7 @@ TEST_F(DiskWriterTest, TheFileHoldsTheSongAndATailOfWholeBlocksAfterTheBlockWher
         const int played = 11 * c.blockSize;
         for (int n = 0; n < frames; ++n)
         {
-            const float expected = n < played ? SongVoice::signalAt(n) : SongVoice::releaseLevel;
+            const float expected = n < played ? SongVoice::signalAt(n) : song.voice->release(n - played);
             ASSERT_NEAR(samples.getSample(0, n), expected, 1.0 / 32768.0) << "frame " << n;
             ASSERT_NEAR(samples.getSample(1, n), -expected, 1.0 / 32768.0) << "frame " << n;
         }
@@ -175,6 +183,102 @@ TEST_F(DiskWriterTest, TheFileHoldsTheSongAndATailOfWholeBlocksAfterTheBlockWher
         // Seconds are counted per written frame; with the song's own length the tail takes progress past 1.
         EXPECT_NEAR(writer.secondsWritten.load(), float(frames) / 44100.0f, 1e-4);
         EXPECT_GT(writer.progress.load(), 1.0f);
+    }
+}
+
+TEST_F(DiskWriterTest, TheTailRunsOnUntilTheSoundHasDiedAwayAndEndsOnAQuietBlock)
+{
+    constexpr int blockSize = 512;
+    constexpr long long second = 44100;
+    struct Case
+    {
+        const char* name;
+        std::function<float(long long)> release;
+        long long soundEnds; // frames of release until it stays silent
+    };
+    const Case cases[] = {
+        { "a release of a second and a half",
+          [](long long f) { return f < 3 * second / 2 ? SongVoice::releaseLevel : 0.0f; }, 3 * second / 2 },
+        // Quiet for three seconds between two echoes: the second is kept.
+        { "an echo after three quiet seconds",
+          [](long long f) {
+              return f < second / 2 || (f >= 7 * second / 2 && f < 4 * second) ? SongVoice::releaseLevel
+                                                                               : 0.0f;
+          },
+          4 * second },
+        // A release that fades from full scale into the last bit: far longer than a quarter second.
+        { "a decay to below -90 dBFS",
+          [](long long f) { return 0.9f * std::exp(-float(f) / float(second / 4)); }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const long long songFrames = 10 * blockSize + 100;
+        SongGraph song(blockSize, songFrames);
+        song.voice->release = c.release;
+        AudioProcessorDiskWriter writer;
+        render(writer, song.graph, song.transport, float(songFrames) / 44100.0f, blockSize);
+        ASSERT_TRUE(writer.finished);
+
+        const auto rendered = readBack();
+        ASSERT_NE(rendered.reader, nullptr);
+        const auto frames = static_cast<int>(rendered.reader->lengthInSamples);
+        ASSERT_EQ(frames % blockSize, 0);
+        const int played = 11 * blockSize;
+        juce::AudioBuffer<float> samples(2, frames);
+        rendered.reader->read(&samples, 0, frames, 0, true, true);
+
+        // Everything the voice gave is in the file, the last block is quiet and the one before it is not.
+        for (int n = played; n < frames; ++n)
+            ASSERT_NEAR(samples.getSample(0, n), c.release(n - played), 1.0 / 32768.0) << "frame " << n;
+        // Quiet as rendered; the file's 16 bits round it up by at most two steps.
+        EXPECT_LT(samples.getMagnitude(frames - blockSize, blockSize),
+                  AudioProcessorDiskWriter::quietLevel + 2.0f / 32768.0f);
+        float lastLoudBlockPeak = 0.0f;
+        for (int n = frames - 2 * blockSize; n < frames - blockSize; ++n)
+            lastLoudBlockPeak = std::max(lastLoudBlockPeak, c.release(n - played));
+        EXPECT_GE(lastLoudBlockPeak, AudioProcessorDiskWriter::quietLevel);
+        if (c.soundEnds > 0)
+            EXPECT_EQ(frames, played + (c.soundEnds + blockSize - 1) / blockSize * blockSize + blockSize);
+        EXPECT_GT(frames, played + AudioProcessorDiskWriter::minimumTailFrames);
+    }
+}
+
+TEST_F(DiskWriterTest, ASoundThatNeverDiesAwayIsFadedOutAtTheLongestTail)
+{
+    for (const int blockSize : { 512, 441, 4096 })
+    {
+        SCOPED_TRACE(blockSize);
+        const long long songFrames = 10 * blockSize + 100;
+        SongGraph song(blockSize, songFrames);
+        song.voice->release = [](long long) { return SongVoice::releaseLevel; };
+        AudioProcessorDiskWriter writer;
+        render(writer, song.graph, song.transport, float(songFrames) / 44100.0f, blockSize);
+        ASSERT_TRUE(writer.finished);
+
+        const auto rendered = readBack();
+        ASSERT_NE(rendered.reader, nullptr);
+        const auto frames = static_cast<int>(rendered.reader->lengthInSamples);
+        // The tail counts from the block of the stop (the eleventh) and ends with the block that reaches its
+        // longest.
+        const int stopBlockStart = 10 * blockSize;
+        const int longest = AudioProcessorDiskWriter::maximumTailFrames;
+        EXPECT_EQ(frames, stopBlockStart + (longest + blockSize - 1) / blockSize * blockSize);
+
+        juce::AudioBuffer<float> samples(2, frames);
+        rendered.reader->read(&samples, 0, frames, 0, true, true);
+        const int fadeStart = stopBlockStart + longest - AudioProcessorDiskWriter::fadeFrames;
+        EXPECT_NEAR(samples.getSample(0, fadeStart - 1), SongVoice::releaseLevel, 1.0 / 32768.0);
+        EXPECT_EQ(samples.getSample(0, frames - 1), 0.0f);
+        // No step anywhere in the fade: each frame at most one fade step below the one before.
+        const float step =
+            SongVoice::releaseLevel / float(AudioProcessorDiskWriter::fadeFrames) + 2.0f / 32768.0f;
+        for (int n = fadeStart; n < frames; ++n)
+        {
+            ASSERT_LE(samples.getSample(0, n), samples.getSample(0, n - 1) + 1.0f / 32768.0f)
+                << "frame " << n;
+            ASSERT_LE(samples.getSample(0, n - 1) - samples.getSample(0, n), step) << "frame " << n;
+        }
     }
 }
 
@@ -229,7 +333,8 @@ TEST_F(DiskWriterTest, ACancelKeepsEverythingWrittenUntilThenInACompleteFileAndR
 
 TEST_F(DiskWriterTest, SamplesBeyondFullScaleAreClippedAndEachBlockStartsFromSilence)
 {
-    /** Writes +-2 and remembers what each block found in the buffer on entry. */
+    /** Writes +-2 until the quarter second of tail is over, and remembers what each block found in the
+        buffer on entry. */
     class Loud : public TestProcessor
     {
     public:
@@ -238,8 +343,11 @@ TEST_F(DiskWriterTest, SamplesBeyondFullScaleAreClippedAndEachBlockStartsFromSil
         {
             entries.push_back({ buffer.getSample(0, 0), buffer.getSample(1, 0) });
             buffer.clear();
-            juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 2.0f, buffer.getNumSamples());
-            juce::FloatVectorOperations::fill(buffer.getWritePointer(1), -2.0f, buffer.getNumSamples());
+            if (entries.size() <= 3)
+            {
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 2.0f, buffer.getNumSamples());
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(1), -2.0f, buffer.getNumSamples());
+            }
             transport.stop();
         }
         Transport& transport;
@@ -252,11 +360,14 @@ TEST_F(DiskWriterTest, SamplesBeyondFullScaleAreClippedAndEachBlockStartsFromSil
     AudioProcessorDiskWriter writer;
     render(writer, loud, &transport, 1.0f, 4096);
 
-    ASSERT_EQ(loud.entries.size(), 3u); // 11025 frames of tail: the block of the stop and two more
+    ASSERT_GE(loud.entries.size(),
+              4u); // 11025 frames of tail: the block of the stop and two more, then quiet
     for (const auto& entry : loud.entries)
         EXPECT_EQ(entry, std::make_pair(0.0f, 0.0f)); // never the last block's output again
 
     const auto rendered = readBack();
+    ASSERT_NE(rendered.reader, nullptr);
+    EXPECT_EQ(rendered.reader->lengthInSamples, 4 * 4096); // ending on the first quiet block
     ASSERT_GE(rendered.bytes.getSize(), 112u);
     EXPECT_EQ(u16At(rendered.bytes, 104), 32767u);
     EXPECT_EQ(u16At(rendered.bytes, 106), 0x8000u);
