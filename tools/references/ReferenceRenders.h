@@ -264,6 +264,20 @@ public:
         return instrument;
     }
 
+    /** Every preset of the store as a sound (names owned by the store, valid while it lives); the factory
+        banks are in once an instrument was made. */
+    std::vector<Sound> allPresets() const
+    {
+        std::vector<Sound> list;
+        for (int b = 0; b < tree->getNumBanksWithoutAll(); ++b)
+            for (int s = 0; s < tree->getNumSubBanks(b); ++s)
+                for (int p = 0; p < tree->getNumPresets(b, s); ++p)
+                    list.push_back({ tree->getPresetName(b, s, p), nullptr, tree->getBankName(b),
+                                     tree->getSubBankName(b, s), tree->getPresetName(b, s, p), -1, 0.0f,
+                                     false });
+        return list;
+    }
+
     /** The preset played through a new instrument; empty when the store lacks it (message in error). */
     Render renderPreset(const Sound& sound, std::string& error)
     {
