@@ -632,8 +632,8 @@ void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectN
     dismissDownloadingSession();
     mDownloading = std::make_unique<DownloadingSessionViewController>(
         CloudSettings::load(), mainThread, juce::File::getSpecialLocation(juce::File::tempDirectory),
-        [this](const juce::File& archive, const juce::StringArray& collaborators, juce::String& error)
-        { return unpackArchive(archive, error, collaborators); });
+        sessionManager(), [this](const juce::File& folder) { return placeMachineFiles(folder); });
+    mDownloading->onProblems = [this](const juce::StringArray& problems) { reportProblems(problems); };
     mDownloading->onDownloaded = [this](const SessionPtr&)
     {
         // The popover is answering: it goes on the next turn, and the browser lists the new session first.

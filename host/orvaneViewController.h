@@ -344,9 +344,15 @@ public:
     /** The last archive packed, kept for its upload. */
     const juce::File& lastArchive() const { return mLastArchive; }
     /** Unpacks an archive as a new user session and lets each machine class move its files into place; a
-        failure removes the new session. Null, with the reason, on failure. */
+        failure leaves no session. Null, with the reason, on failure; names the archive held that a session
+        cannot use are left out and reported. */
     std::shared_ptr<OVSession> unpackArchive(const juce::File& archive, juce::String& error,
                                              const juce::StringArray& collaborators = {});
+    /** Lets each machine class the unpacked folder's session file names move its files from the folder to
+        where it keeps them; the unpack's last step before the folder becomes a session. */
+    [[nodiscard]] juce::Result placeMachineFiles(const juce::File& unpackedFolder);
+    /** Tells the player of problems through the same path as a load's (onSessionProblems or a notice). */
+    void reportProblems(const juce::StringArray& problems);
 
     /** The store this controller is the delegate of; the process's unless set. */
     void setSessionManager(SessionManager* store) { mSessionManager = store; }

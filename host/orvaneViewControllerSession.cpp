@@ -520,17 +520,11 @@ juce::File orvaneViewController::zipSessionWithProgressView(platform::ui::View*)
     return archive;
 }
 
-std::shared_ptr<OVSession> orvaneViewController::unpackArchive(const juce::File& archive, juce::String& error,
-                                                               const juce::StringArray& collaborators)
+juce::Result orvaneViewController::placeMachineFiles(const juce::File& unpackedFolder)
 {
-    auto& store = sessionManager();
-    auto session = SessionUnpacker::unpackNewSession(store, archive, error, {}, collaborators);
-    if (session == nullptr)
-        return nullptr;
-    const auto folder = session->folder();
     juce::StringArray unread;
-    const auto content = folder.getChildFile(SessionFile::fileName).existsAsFile()
-                             ? SessionFile::read(folder, unread)
+    const auto content = unpackedFolder.getChildFile(SessionFile::fileName).existsAsFile()
+                             ? SessionFile::read(unpackedFolder, unread)
                              : SessionContent{};
     for (const auto& entry : content.machines)
     {
@@ -539,14 +533,28 @@ std::shared_ptr<OVSession> orvaneViewController::unpackArchive(const juce::File&
             kind = machineClassNamed(entry.machineType);
         if (!kind || !kind->moveFilesToDocsDir)
             continue;
-        if (auto moved = kind->moveFilesToDocsDir(entry, folder); moved.failed())
-        {
-            error = moved.getErrorMessage();
-            (void)store.deleteSession(*session);
-            return nullptr;
-        }
+        if (auto moved = kind->moveFilesToDocsDir(entry, unpackedFolder); moved.failed())
+            return moved;
     }
+    return juce::Result::ok();
+}
+
+std::shared_ptr<OVSession> orvaneViewController::unpackArchive(const juce::File& archive, juce::String& error,
+                                                               const juce::StringArray& collaborators)
+{
+    juce::StringArray leftOut;
+    auto session = SessionUnpacker::unpackNewSession(
+        sessionManager(), archive, error, {}, collaborators, &leftOut,
+        [this](const juce::File& folder) { return placeMachineFiles(folder); });
+    if (session != nullptr && !leftOut.isEmpty())
+        reportProblems({ SessionUnpacker::leftOutProblem(session->name(), leftOut) });
     return session;
+}
+
+void orvaneViewController::reportProblems(const juce::StringArray& problems)
+{
+    mSessionProblems = problems;
+    reportSessionProblems();
 }
 
 juce::File orvaneViewController::unzipSessionWithPath(const juce::String& archivePath)

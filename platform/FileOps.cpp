@@ -297,6 +297,52 @@ juce::Result FileOps::syncFolder(const juce::File& folder)
     return juce::Result::ok();
 }
 
+juce::Result FileOps::syncDiskOf(const juce::File& folder)
+{
+    const int fd = openFile(pathOf(folder), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return juce::Result::fail("cannot open the folder " + pathOf(folder) + " (" + reason() + ")");
+    const bool synced = !injectedFailure(FileCall::sync) && ::syncfs(fd) == 0;
+    const auto why = synced ? juce::String() : reason();
+    ::close(fd);
+    if (!synced)
+        return juce::Result::fail("cannot make " + pathOf(folder) + " safe on the disk (" + why + ")");
+    return juce::Result::ok();
+}
+
+FileOps::OutputFile::OutputFile(const juce::File& fileToWrite) : file(fileToWrite)
+{
+    fd = openFile(pathOf(file), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    if (fd < 0)
+        openResult = juce::Result::fail("cannot create " + pathOf(file) + " (" + reason() + ")");
+}
+
+FileOps::OutputFile::~OutputFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+juce::Result FileOps::OutputFile::write(const void* data, size_t size)
+{
+    if (fd < 0)
+        return openResult.failed() ? openResult : juce::Result::fail(pathOf(file) + " is closed");
+    if (!writeAll(fd, static_cast<const char*>(data), size))
+        return juce::Result::fail("cannot write " + pathOf(file) + " (" + reason() + ")");
+    return juce::Result::ok();
+}
+
+juce::Result FileOps::OutputFile::close()
+{
+    if (fd < 0)
+        return openResult.failed() ? openResult : juce::Result::ok();
+    const bool closed = ::close(fd) == 0;
+    fd = -1;
+    if (!closed)
+        return juce::Result::fail("cannot write " + pathOf(file) + " (" + reason() + ")");
+    return juce::Result::ok();
+}
+
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text)
 {
     return FileOps::writeAtomically(target, text);

@@ -74,6 +74,31 @@ public:
     [[nodiscard]] static juce::Result deleteFolder(const juce::File& folder);
     /** Makes the folder's entries (creations, renames, removals) safe on the disk. */
     [[nodiscard]] static juce::Result syncFolder(const juce::File& folder);
+    /** Makes everything written to the disk that holds the folder safe on it, in one call: for a set of
+        many files written with OutputFile, far cheaper than a sync for each. */
+    [[nodiscard]] static juce::Result syncDiskOf(const juce::File& folder);
+
+    /** A file written in pieces, each write checked and the close too, and never synced on its own (the
+        writer of a set syncs once with syncDiskOf). It replaces a plain file of its name but never follows
+        a link. Closed on destruction if not closed before. */
+    class OutputFile
+    {
+    public:
+        explicit OutputFile(const juce::File& file);
+        ~OutputFile();
+        /** Why the file could not be made, if it could not. */
+        const juce::Result& opened() const { return openResult; }
+        [[nodiscard]] juce::Result write(const void* data, size_t size);
+        [[nodiscard]] juce::Result close();
+
+        OutputFile(const OutputFile&) = delete;
+        OutputFile& operator=(const OutputFile&) = delete;
+
+    private:
+        juce::File file;
+        int fd = -1;
+        juce::Result openResult = juce::Result::ok();
+    };
 
     FileOps() = delete;
 };

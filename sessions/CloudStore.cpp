@@ -120,7 +120,10 @@ struct CloudStore::Transfer
     Metadata metadata;
     std::unique_ptr<juce::FileInputStream> upload;
     std::unique_ptr<juce::FileOutputStream> download;
+    juce::int64 maxBytes = -1; // no cap
+    juce::int64 received = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
     Response response;
     CloudStore* store = nullptr;
 
@@ -148,6 +151,13 @@ struct CloudStore::Transfer
         auto& transfer = *static_cast<Transfer*>(user);
         if (transfer.download == nullptr)
             return size * count; // an error page: not kept
+        // A body that never ends or lies about its length is stopped here, before the disk fills.
+        transfer.received += static_cast<juce::int64>(size * count);
+        if (transfer.maxBytes >= 0 && transfer.received > transfer.maxBytes)
+        {
+            transfer.tooLarge = true;
+            return 0;
+        }
         if (!transfer.download->write(data, size * count))
         {
             transfer.writeFailed = true;
@@ -183,8 +193,26 @@ juce::String CloudStore::urlFor(const juce::String& objectName) const
     auto endpoint = settings.endpoint;
     while (endpoint.endsWithChar('/'))
         endpoint = endpoint.dropLastCharacters(1);
-    return endpoint + "/" + juce::URL::addEscapeChars(settings.bucket, false) + folder + "/" +
-           juce::URL::addEscapeChars(objectName, false);
+    return endpoint + "/" + escapeKey(settings.bucket) + escapeKey(juce::String(folder) + "/" + objectName);
+}
+
+juce::String CloudStore::escapeKey(const juce::String& key)
+{
+    // The store signs the key it decodes, escaped again by these rules; curl signs the path as sent, so the
+    // two agree only when the path is sent in exactly this form.
+    static constexpr const char* hexDigits = "0123456789ABCDEF";
+    juce::String escaped;
+    for (const auto* byte = key.toRawUTF8(); *byte != 0; ++byte)
+    {
+        const auto c = static_cast<unsigned char>(*byte);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (unreserved)
+            escaped << static_cast<char>(c);
+        else
+            escaped << '%' << hexDigits[c >> 4] << hexDigits[c & 0x0f];
+    }
+    return escaped;
 }
 
 CloudStore::Response CloudStore::head(const juce::String& objectName)
@@ -211,11 +239,19 @@ CloudStore::Response CloudStore::putFile(const juce::String& objectName, const j
     return perform(transfer);
 }
 
-CloudStore::Response CloudStore::getToFile(const juce::String& objectName, const juce::File& destination)
+juce::String CloudStore::tooLargeError(juce::int64 maxBytes)
+{
+    return "the file is larger than the " + juce::File::descriptionOfSizeInBytes(maxBytes) +
+           " a download may be";
+}
+
+CloudStore::Response CloudStore::getToFile(const juce::String& objectName, const juce::File& destination,
+                                           juce::int64 maxBytes)
 {
     Transfer transfer;
     transfer.kind = Transfer::Kind::get;
     transfer.objectName = objectName;
+    transfer.maxBytes = maxBytes;
     const auto temporary = destination.getSiblingFile("." + destination.getFileName() + ".download");
     (void)temporary.deleteFile();
     transfer.download = std::make_unique<juce::FileOutputStream>(temporary);
@@ -300,6 +336,9 @@ CloudStore::Response CloudStore::perform(Transfer& transfer)
         lines.add(juce::String("x-amz-content-sha256: ") + emptyPayloadHash);
         if (transfer.kind == Transfer::Kind::head)
             curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        // An announced length over the cap is refused before any byte is written.
+        if (transfer.maxBytes >= 0)
+            curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     }
     curl_slist* list = nullptr;
     for (const auto& line : lines)
@@ -314,6 +353,8 @@ CloudStore::Response CloudStore::perform(Transfer& transfer)
         response.cancelled = true;
         response.error = "cancelled";
     }
+    else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        response.error = tooLargeError(transfer.maxBytes);
     else if (transfer.writeFailed)
         response.error = "cannot write the download";
     else if (code != CURLE_OK)

@@ -72,14 +72,20 @@ public:
 
     explicit CloudStore(CloudSettings settings);
 
-    /** The object's address: the endpoint, the bucket, "/sessions/" and the name percent-escaped. */
+    /** The object's address: the endpoint, the bucket, "/sessions/" and the name escaped by escapeKey. */
     juce::String urlFor(const juce::String& objectName) const;
+    /** A key as the store's signature rules write it: every UTF-8 byte outside A-Z a-z 0-9 - . _ ~ as %XX,
+        and "/" kept as the separator of the key's folders. */
+    static juce::String escapeKey(const juce::String& key);
 
     Response head(const juce::String& objectName);
     Response putFile(const juce::String& objectName, const juce::File& file, const Metadata& metadata);
     /** Downloads into a temporary file beside the destination and renames it into place only when complete;
-        a failed or cancelled download leaves nothing. */
-    Response getToFile(const juce::String& objectName, const juce::File& destination);
+        a failed or cancelled download leaves nothing. A body longer than maxBytes, announced or not, is
+        refused as it comes, with tooLargeError() as the reason. */
+    Response getToFile(const juce::String& objectName, const juce::File& destination, juce::int64 maxBytes);
+    /** Why a download over its cap was refused. */
+    static juce::String tooLargeError(juce::int64 maxBytes);
 
     /** Stops the running request and every later one until clearCancel(): a cancel that comes before its
         request has started still holds. */

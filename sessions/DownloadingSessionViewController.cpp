@@ -30,10 +30,12 @@ const juce::Colour buttonColour{ 0xff3a3f46 };
 
 DownloadingSessionViewController::DownloadingSessionViewController(std::optional<CloudSettings> settings,
                                                                    platform::MainThreadQueue& queue,
-                                                                   juce::File temporary, Unpack unpackWith)
+                                                                   juce::File temporary,
+                                                                   SessionManager& sessionStore,
+                                                                   SessionUnpacker::Prepare prepareWith)
     : store(settings ? std::make_unique<CloudStore>(*settings) : nullptr), mainThread(queue),
-      temporaryFolder(std::move(temporary)), unpack(std::move(unpackWith)),
-      progressTimer([this] { updateProgress(); })
+      temporaryFolder(std::move(temporary)), sessions(sessionStore), prepare(std::move(prepareWith)),
+      unpacker(queue), progressTimer([this] { updateProgress(); })
 {
 }
 
@@ -99,13 +101,13 @@ void DownloadingSessionViewController::setState(State newState, const juce::Stri
     (void)view();
     current = newState;
     statusLabel->setText(status);
-    cancelButton->setTitle(newState == State::downloading ? "CANCEL" : "OK");
+    cancelButton->setTitle(newState == State::downloading || newState == State::unpacking ? "CANCEL" : "OK");
 }
 
 void DownloadingSessionViewController::start(const juce::String& objectName, const juce::String& local)
 {
     (void)view();
-    if (current == State::downloading)
+    if (current == State::downloading || current == State::unpacking)
         return;
     downloadName = local;
     if (store == nullptr)
@@ -126,7 +128,8 @@ void DownloadingSessionViewController::start(const juce::String& objectName, con
     worker = std::thread(
         [this, objectName, destination, flag = alive]
         {
-            const auto answer = store->getToFile(objectName, destination);
+            const auto answer =
+                store->getToFile(objectName, destination, SessionArchive::Limits{}.maxArchiveBytes());
             mainThread.post(
                 [this, flag, answer, destination]
                 {
@@ -139,7 +142,6 @@ void DownloadingSessionViewController::start(const juce::String& objectName, con
 
 void DownloadingSessionViewController::finished(const CloudStore::Response& answer, const juce::File& local)
 {
-    progressTimer.stop();
     if (current != State::downloading)
     {
         // Cancelled after the last byte came: nothing of it stays.
@@ -148,6 +150,7 @@ void DownloadingSessionViewController::finished(const CloudStore::Response& answ
     }
     if (!answer.succeeded())
     {
+        progressTimer.stop();
         setState(State::failed, answer.status == 404 ? juce::String("The session is no longer there")
                                                      : "The download failed: " +
                                                            (answer.error.isNotEmpty()
@@ -155,33 +158,58 @@ void DownloadingSessionViewController::finished(const CloudStore::Response& answ
                                                                 : "status " + juce::String(answer.status)));
         return;
     }
-    bar->setProgress(1.0f);
-    juce::String error;
+    bar->setProgress(0.0f);
     const auto collaborators = Collaborators::fromHeader(answer.header(CloudStore::collaboratorsHeader));
-    auto session = unpack ? unpack(local, collaborators, error) : nullptr;
-    (void)platform::FileOps::deleteFile(local);
-    if (session == nullptr)
+    const auto started = unpacker.start(
+        sessions, local, [this, local](const SessionUnpacker::Outcome& outcome) { unpacked(outcome, local); },
+        collaborators, prepare);
+    if (started.failed())
     {
-        setState(State::failed, "The session could not be opened: " + error);
+        progressTimer.stop();
+        (void)platform::FileOps::deleteFile(local);
+        setState(State::failed, "The session could not be opened: " + started.getErrorMessage());
         return;
     }
-    setState(State::done, "Downloaded " + session->name());
+    setState(State::unpacking, "Unpacking " + local.getFileNameWithoutExtension());
+}
+
+void DownloadingSessionViewController::unpacked(const SessionUnpacker::Outcome& outcome,
+                                                const juce::File& local)
+{
+    progressTimer.stop();
+    (void)platform::FileOps::deleteFile(local);
+    if (current != State::unpacking)
+        return; // cancelled: the unpacker left nothing
+    if (outcome.session == nullptr)
+    {
+        setState(State::failed, "The session could not be opened: " + outcome.error);
+        return;
+    }
+    bar->setProgress(1.0f);
+    setState(State::done, "Downloaded " + outcome.session->name());
+    if (!outcome.leftOut.isEmpty() && onProblems)
+        onProblems({ SessionUnpacker::leftOutProblem(outcome.session->name(), outcome.leftOut) });
     if (onDownloaded)
-        onDownloaded(session);
+        onDownloaded(outcome.session);
 }
 
 void DownloadingSessionViewController::updateProgress()
 {
-    if (store != nullptr && bar != nullptr)
+    if (bar == nullptr)
+        return;
+    if (current == State::downloading && store != nullptr)
         bar->setProgress(store->progress.load());
+    else if (current == State::unpacking)
+        bar->setProgress(unpacker.progress());
 }
 
 void DownloadingSessionViewController::cancelTapped()
 {
-    if (current == State::downloading)
+    if (current == State::downloading || current == State::unpacking)
     {
         progressTimer.stop();
         store->cancel();
+        unpacker.cancel();
         setState(State::cancelled, "Download cancelled");
     }
     if (onDismiss)
@@ -202,6 +230,11 @@ void DownloadingSessionViewController::waitUntilTransferred()
 {
     if (worker.joinable())
         worker.join();
+}
+
+void DownloadingSessionViewController::waitUntilUnpacked()
+{
+    unpacker.waitUntilUnpacked();
 }
 
 } // namespace orvane

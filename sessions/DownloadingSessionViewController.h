@@ -4,6 +4,7 @@
 #include "platform/ui/ToolkitTimer.h"
 #include "platform/ui/ViewController.h"
 #include "sessions/CloudStore.h"
+#include "sessions/SessionExchange.h"
 #include "sessions/SessionManager.h"
 
 #include <atomic>
@@ -29,10 +30,10 @@ namespace orvane
 
 class ProgressBarView;
 
-/** The popover of a session download: the archive comes from the object store on a worker, its progress is
-    read by a 0.1 s timer, and once complete it is unpacked on the main thread into a new user session with
-    the collaborators the store keeps for it. Cancel stops the transfer and leaves nothing. The store of
-    sessions is main-thread state: only the transfer runs on the worker. Main thread. */
+/** The popover of a session download: the archive comes from the object store on a worker and is then
+    unpacked on a worker into a new user session with the collaborators the store keeps for it, the bar
+    following each in turn by a 0.1 s timer. Cancel stops either and leaves nothing. The store of sessions
+    is main-thread state: it is touched only before and after the workers. Main thread. */
 class DownloadingSessionViewController final : public platform::ui::ViewController
 {
 public:
@@ -40,6 +41,7 @@ public:
     {
         idle,
         downloading,
+        unpacking,
         done,
         failed,
         cancelled
@@ -48,15 +50,12 @@ public:
     static constexpr double progressPollSeconds = 0.1;
     static constexpr double fadeSeconds = 0.3;
 
-    /** Unpacks a finished download into a new session (the root controller's, so machines place their
-        files); null with the reason on failure. */
-    using Unpack = std::function<SessionPtr(const juce::File& archive, const juce::StringArray& collaborators,
-                                            juce::String& error)>;
-
     /** The cloud settings are none when the user has set none: the popover says so and starts nothing. The
-        queue outlives the popover. */
+        queue and the store outlive the popover; prepare (the root controller's, so machines place their
+        files) runs on the main thread before the unpacked folder becomes a session. */
     DownloadingSessionViewController(std::optional<CloudSettings> settings, platform::MainThreadQueue& queue,
-                                     juce::File temporaryFolder, Unpack unpack);
+                                     juce::File temporaryFolder, SessionManager& sessions,
+                                     SessionUnpacker::Prepare prepare);
     ~DownloadingSessionViewController() override;
 
     /** Fetches "/sessions/<objectName>" into the temporary folder as localName (a bare name). */
@@ -70,6 +69,8 @@ public:
 
     /** The new session once unpacked; called on the main thread. */
     std::function<void(SessionPtr session)> onDownloaded;
+    /** Told what the download left out of the new session, in words for the player. */
+    std::function<void(const juce::StringArray& problems)> onProblems;
     /** Asks the owner to take the popover away (after cancel or the OK of a failure). */
     std::function<void()> onDismiss;
 
@@ -79,18 +80,23 @@ public:
     const juce::String& localName() const { return downloadName; }
     /** Blocks until the transfer's worker has ended (tests and tools); its result is then queued. */
     void waitUntilTransferred();
+    /** Blocks until the unpacking worker has ended (tests and tools); its result is then queued. */
+    void waitUntilUnpacked();
 
 protected:
     void loadView() override;
 
 private:
     void finished(const CloudStore::Response& answer, const juce::File& local);
+    void unpacked(const SessionUnpacker::Outcome& outcome, const juce::File& local);
     void setState(State newState, const juce::String& status);
 
     std::unique_ptr<CloudStore> store;
     platform::MainThreadQueue& mainThread;
     juce::File temporaryFolder;
-    Unpack unpack;
+    SessionManager& sessions;
+    SessionUnpacker::Prepare prepare;
+    SessionUnpacker unpacker;
     juce::String downloadName;
     State current = State::idle;
     std::thread worker;

@@ -7,9 +7,9 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include <array>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace orvane
 {
@@ -82,6 +82,17 @@ zip_fileinfo infoDatedBy(const juce::File& source)
     if (zipCloseFileInZip(zip) != ZIP_OK && result.wasOk())
         result = juce::Result::fail("cannot write the archive");
     return result;
+}
+
+/** The current entry's header and its whole name, read into a buffer sized from the header: minizip leaves
+    a name that fills its buffer without a terminating zero. */
+bool readCurrentEntry(unzFile unzip, unz_file_info64& info, std::string& name)
+{
+    if (unzGetCurrentFileInfo64(unzip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    name.assign(info.size_filename, '\0');
+    return name.empty() || unzGetCurrentFileInfo64(unzip, &info, name.data(), static_cast<uLong>(name.size()),
+                                                   nullptr, 0, nullptr, 0) == UNZ_OK;
 }
 
 } // namespace
@@ -180,8 +191,11 @@ bool SessionArchive::isBareName(const juce::String& name)
 }
 
 juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File& folder, const Limits& limits,
-                                    juce::StringArray* skipped)
+                                    juce::StringArray* skipped, std::atomic<float>* progress,
+                                    const std::atomic<bool>* cancel)
 {
+    if (progress != nullptr)
+        progress->store(0.0f);
     std::unique_ptr<void, UnzipCloser> unzip(unzOpen64(archive.getFullPathName().toRawUTF8()));
     if (unzip == nullptr)
         return juce::Result::fail(archive.getFileName() + " is no readable archive");
@@ -191,91 +205,142 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
     if (global.number_entry > static_cast<ZPOS64_T>(limits.maxEntries))
         return juce::Result::fail(archive.getFileName() + " holds too many files");
 
+    // Every entry's header first: what is written and how much, all checked before the first byte lands.
+    struct Planned
+    {
+        juce::String name;
+        unz64_file_pos position{};
+        juce::int64 declared = 0;
+        uLong crc = 0;
+    };
+    std::vector<Planned> planned;
+    juce::StringArray leftOut;
+    juce::int64 total = 0;
+    int entries = 0;
+    for (int status = unzGoToFirstFile(unzip.get()); status != UNZ_END_OF_LIST_OF_FILE;
+         status = unzGoToNextFile(unzip.get()))
+    {
+        if (status != UNZ_OK)
+            return juce::Result::fail(archive.getFileName() + " is damaged");
+        if (++entries > limits.maxEntries)
+            return juce::Result::fail(archive.getFileName() + " holds too many files");
+
+        unz_file_info64 info{};
+        std::string rawName;
+        if (!readCurrentEntry(unzip.get(), info, rawName))
+            return juce::Result::fail(archive.getFileName() + " is damaged");
+        // The length comes from the archive's header, checked before a string is made of the bytes.
+        const bool nameFits = rawName.size() <= maxNameBytes && rawName.find('\0') == std::string::npos;
+        const auto name = juce::String::fromUTF8(rawName.data(), static_cast<int>(rawName.size()));
+        if (!nameFits || !isBareName(name))
+        {
+            leftOut.add(name);
+            continue;
+        }
+        Planned entry;
+        entry.name = name;
+        entry.declared = static_cast<juce::int64>(info.uncompressed_size);
+        entry.crc = info.crc;
+        if (entry.declared < 0 || entry.declared > limits.maxEntryBytes)
+            return juce::Result::fail(name + " is larger than an archive may unpack to");
+        total += entry.declared;
+        if (total > limits.maxTotalBytes)
+            return juce::Result::fail(archive.getFileName() + " would unpack to more than " +
+                                      juce::File::descriptionOfSizeInBytes(limits.maxTotalBytes));
+        if (unzGetFilePos64(unzip.get(), &entry.position) != UNZ_OK)
+            return juce::Result::fail(archive.getFileName() + " is damaged");
+        planned.push_back(entry);
+    }
+    if (skipped != nullptr)
+        skipped->addArray(leftOut);
+    if (planned.empty())
+        return juce::Result::fail(archive.getFileName() + " holds no file a session can use");
+
     std::set<juce::String> written;
-    const auto temporary = folder.getNonexistentChildFile(".unpacking", ".part", false);
     auto failWith = [&](const juce::String& why)
     {
-        (void)temporary.deleteFile();
         for (const auto& name : written)
             (void)platform::FileOps::deleteFile(platform::FileOps::child(folder, name));
         return juce::Result::fail(why);
     };
 
-    juce::int64 total = 0;
-    int entries = 0;
+    juce::int64 done = 0;
     std::vector<char> buffer(chunkBytes);
-    for (int status = unzGoToFirstFile(unzip.get()); status != UNZ_END_OF_LIST_OF_FILE;
-         status = unzGoToNextFile(unzip.get()))
+    for (auto& entry : planned)
     {
-        if (status != UNZ_OK)
-            return failWith(archive.getFileName() + " is damaged");
-        if (++entries > limits.maxEntries)
-            return failWith(archive.getFileName() + " holds too many files");
-
-        std::array<char, maxNameBytes + 2> rawName{};
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(unzip.get(), &info, rawName.data(), rawName.size(), nullptr, 0, nullptr,
-                                    0) != UNZ_OK)
-            return failWith(archive.getFileName() + " is damaged");
-        const bool nameFits = info.size_filename <= maxNameBytes &&
-                              std::char_traits<char>::length(rawName.data()) == info.size_filename;
-        const auto name = juce::String::fromUTF8(rawName.data());
-        if (!nameFits || !isBareName(name))
-        {
-            if (skipped != nullptr)
-                skipped->add(name);
-            continue;
-        }
-        const auto declared = static_cast<juce::int64>(info.uncompressed_size);
-        if (declared < 0 || declared > limits.maxEntryBytes || total + declared > limits.maxTotalBytes)
-            return failWith(name + " is larger than an archive may unpack to");
-
-        if (unzOpenCurrentFile(unzip.get()) != UNZ_OK)
+        const auto& name = entry.name;
+        if (unzGoToFilePos64(unzip.get(), &entry.position) != UNZ_OK ||
+            unzOpenCurrentFile(unzip.get()) != UNZ_OK)
             return failWith(name + " cannot be read from the archive");
+        // Written in place, not synced: a later entry of the same name replaces it, and the whole set is
+        // synced once at the end. A failed unpack removes what it wrote.
+        platform::FileOps::OutputFile out(platform::FileOps::child(folder, name));
+        written.insert(name);
         juce::int64 length = 0;
         uLong crc = crc32(0L, Z_NULL, 0);
-        juce::String error;
+        juce::String error = out.opened().failed() ? out.opened().getErrorMessage() : juce::String();
+        while (error.isEmpty())
         {
-            (void)temporary.deleteFile();
-            juce::FileOutputStream out(temporary);
-            if (!out.openedOk())
-                error = "cannot write " + temporary.getFullPathName();
-            while (error.isEmpty())
+            if (cancel != nullptr && cancel->load())
             {
-                const int got =
-                    unzReadCurrentFile(unzip.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
-                if (got < 0)
-                    error = name + " is damaged in the archive";
-                else if (got == 0)
-                    break;
-                else if ((length += got) > declared)
-                    error = name + " is longer than the archive says";
-                else if (!out.write(buffer.data(), static_cast<size_t>(got)))
-                    error = "cannot write " + name + ": " + out.getStatus().getErrorMessage();
-                else
-                    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+                error = "cancelled";
+                break;
             }
-            if (error.isEmpty())
+            const int got =
+                unzReadCurrentFile(unzip.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
+            if (got < 0)
+                error = name + " is damaged in the archive";
+            else if (got == 0)
+                break;
+            else if ((length += got) > entry.declared)
+                error = name + " is longer than the archive says";
+            else if (auto wrote = out.write(buffer.data(), static_cast<size_t>(got)); wrote.failed())
+                error = wrote.getErrorMessage();
+            else
             {
-                out.flush();
-                if (out.getStatus().failed())
-                    error = "cannot write " + name + ": " + out.getStatus().getErrorMessage();
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+                done += got;
+                if (progress != nullptr && total > 0)
+                    progress->store(
+                        static_cast<float>(static_cast<double>(done) / static_cast<double>(total)));
             }
         }
-        const int closed = unzCloseCurrentFile(unzip.get());
-        if (error.isEmpty() && length != declared)
+        if (auto closed = out.close(); error.isEmpty() && closed.failed())
+            error = closed.getErrorMessage();
+        const int closedEntry = unzCloseCurrentFile(unzip.get());
+        if (error.isEmpty() && length != entry.declared)
             error = name + " is shorter than the archive says";
-        if (error.isEmpty() && (closed != UNZ_OK || crc != info.crc))
+        if (error.isEmpty() && (closedEntry != UNZ_OK || crc != entry.crc))
             error = name + " fails its checksum";
         if (error.isNotEmpty())
             return failWith(error);
-        total += length;
-        if (const auto moved = platform::FileOps::move(temporary, platform::FileOps::child(folder, name));
-            moved.failed())
-            return failWith(moved.getErrorMessage());
-        written.insert(name);
     }
+    if (auto synced = platform::FileOps::syncDiskOf(folder); synced.failed())
+        return failWith(synced.getErrorMessage());
+    if (progress != nullptr)
+        progress->store(1.0f);
     return juce::Result::ok();
+}
+
+juce::String SessionArchive::describeLeftOut(const juce::StringArray& names)
+{
+    constexpr int namesShown = 5;
+    constexpr int charactersShown = 40;
+    juce::StringArray shown;
+    for (const auto& name : names)
+    {
+        if (shown.size() == namesShown)
+            break;
+        if (name.isEmpty())
+            shown.add("a file without a name");
+        else
+            shown.add((name.length() > charactersShown ? name.substring(0, charactersShown) + "..." : name)
+                          .quoted());
+    }
+    auto text = shown.joinIntoString(", ");
+    if (names.size() > namesShown)
+        text << " and " << (names.size() - namesShown) << " more";
+    return text;
 }
 
 juce::Result SessionArchive::listEntries(const juce::File& archive, juce::StringArray& names)
@@ -289,12 +354,11 @@ juce::Result SessionArchive::listEntries(const juce::File& archive, juce::String
     {
         if (status != UNZ_OK)
             return juce::Result::fail(archive.getFileName() + " is damaged");
-        std::array<char, 1024> rawName{};
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(unzip.get(), &info, rawName.data(), rawName.size() - 1, nullptr, 0,
-                                    nullptr, 0) != UNZ_OK)
+        std::string rawName;
+        if (!readCurrentEntry(unzip.get(), info, rawName))
             return juce::Result::fail(archive.getFileName() + " is damaged");
-        names.add(juce::String::fromUTF8(rawName.data()));
+        names.add(juce::String::fromUTF8(rawName.data(), static_cast<int>(rawName.size())));
     }
     return juce::Result::ok();
 }

@@ -74,21 +74,38 @@ public:
         juce::int64 maxEntryBytes = juce::int64(1) << 30;
         juce::int64 maxTotalBytes = juce::int64(4) << 30;
         int maxEntries = 4096;
+
+        /** The largest archive file that can unpack within these limits: every byte stored, deflate's
+            worst growth, and the headers of the most entries with their longest names. A download over it
+            is refused as it comes. */
+        juce::int64 maxArchiveBytes() const
+        {
+            constexpr juce::int64 headerBytesPerEntry = 1024;
+            return maxTotalBytes + maxTotalBytes / 256 + headerBytesPerEntry * maxEntries +
+                   (juce::int64(1) << 16);
+        }
     };
 
     /** A name unpacking writes: one plain file name, never a path, ".", "..", a drive or an empty name. */
     static bool isBareName(const juce::String& name);
 
     /** Writes every entry with a bare name into the folder, in order (a repeated name: the later wins);
-        other names are skipped and listed in skipped. Each entry streams through a temporary file, checked
-        against its stored length and CRC and the limits, then renamed into place. On failure the files it
-        wrote are removed and the result says why. */
+        other names are left out and listed in skipped. Every entry's declared size is checked against the
+        limits, and summed, before anything is written; then each is checked against its stored length and
+        CRC as it streams in, and the whole set is made safe on the disk with one sync. The folder is one
+        made for the archive (a staging folder): entries replace files of their names there. Progress goes
+        from 0 to 1 of the declared bytes; a set cancel stops it. An archive without any usable entry is
+        refused. On failure the files it wrote are removed and the result says why. Any thread. */
     [[nodiscard]] static juce::Result unpack(const juce::File& archive, const juce::File& folder,
-                                             const Limits& limits, juce::StringArray* skipped = nullptr);
+                                             const Limits& limits, juce::StringArray* skipped = nullptr,
+                                             std::atomic<float>* progress = nullptr,
+                                             const std::atomic<bool>* cancel = nullptr);
     [[nodiscard]] static juce::Result unpack(const juce::File& archive, const juce::File& folder)
     {
         return unpack(archive, folder, Limits{});
     }
+    /** The names an unpack left out, as a player reads them: quoted, long ones shortened, at most a few. */
+    static juce::String describeLeftOut(const juce::StringArray& names);
 
     /** Reads every entry name of an archive in order (for tests and tools). */
     [[nodiscard]] static juce::Result listEntries(const juce::File& archive, juce::StringArray& names);

@@ -55,7 +55,7 @@ SessionPtr SessionCloud::download(const juce::String& objectName, const juce::St
         return nullptr;
     }
     const auto local = platform::FileOps::child(temporaryFolder, localName);
-    const auto answer = store.getToFile(objectName, local);
+    const auto answer = store.getToFile(objectName, local, SessionArchive::Limits{}.maxArchiveBytes());
     if (!answer.succeeded())
     {
         error = answer.error;

@@ -1,5 +1,6 @@
 #include "sessions/SessionExchange.h"
 
+#include "platform/FileOps.h"
 #include "platform/MainThreadQueue.h"
 
 namespace orvane
@@ -54,31 +55,125 @@ void ArchiveBuilder::waitUntilBuilt()
         worker.join();
 }
 
+SessionUnpacker::SessionUnpacker(platform::MainThreadQueue& queue) : mainThread(queue)
+{
+}
+
+SessionUnpacker::~SessionUnpacker()
+{
+    *alive = false;
+    cancelled = true;
+    if (worker.joinable())
+        worker.join();
+    // The answer will never be taken: nothing of the unpack stays.
+    if (running)
+        (void)platform::FileOps::deleteFolder(staging);
+}
+
+juce::Result SessionUnpacker::start(SessionManager& store, const juce::File& archive, Done done,
+                                    const juce::StringArray& collaborators, Prepare prepare,
+                                    const SessionArchive::Limits& limits)
+{
+    if (running)
+        return juce::Result::fail("A session file is being unpacked already");
+    if (worker.joinable())
+        worker.join();
+    if (!archive.existsAsFile())
+        return juce::Result::fail(archive.getFileName() + " is missing");
+    juce::File folder;
+    if (auto made = store.makeStagingFolder(folder); made.failed())
+        return made;
+    staging = folder;
+    running = true;
+    progressValue = 0.0f;
+    cancelled = false;
+    worker = std::thread(
+        [this, &store, archive, folder, limits, collaborators, prepare = std::move(prepare),
+         done = std::move(done), flag = alive]
+        {
+            juce::StringArray leftOut;
+            const auto result =
+                SessionArchive::unpack(archive, folder, limits, &leftOut, &progressValue, &cancelled);
+            mainThread.post(
+                [this, &store, archive, folder, result, collaborators, prepare, done, leftOut, flag]
+                {
+                    if (!flag->load())
+                        return;
+                    running = false;
+                    auto outcome =
+                        cancelled.load()
+                            ? finish(store, folder, archive, juce::Result::fail("cancelled"), {}, {})
+                            : finish(store, folder, archive, result, collaborators, prepare);
+                    outcome.cancelled = cancelled.load();
+                    outcome.leftOut = leftOut;
+                    if (done)
+                        done(outcome);
+                });
+        });
+    return juce::Result::ok();
+}
+
+void SessionUnpacker::cancel()
+{
+    cancelled = true;
+}
+
+void SessionUnpacker::waitUntilUnpacked()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+SessionUnpacker::Outcome SessionUnpacker::finish(SessionManager& store, const juce::File& staging,
+                                                 const juce::File& archive, juce::Result result,
+                                                 const juce::StringArray& collaborators,
+                                                 const Prepare& prepare)
+{
+    Outcome outcome;
+    if (result.wasOk() && !collaborators.isEmpty())
+        result = Collaborators::write(collaborators, staging);
+    if (result.wasOk() && prepare)
+        result = prepare(staging);
+    if (result.failed())
+    {
+        (void)platform::FileOps::deleteFolder(staging);
+        outcome.error = result.getErrorMessage();
+        return outcome;
+    }
+    outcome.session = store.publishStagedSession(staging, archive.getFileNameWithoutExtension());
+    if (outcome.session == nullptr)
+        outcome.error = store.getLastError();
+    return outcome;
+}
+
 SessionPtr SessionUnpacker::unpackNewSession(SessionManager& store, const juce::File& archive,
                                              juce::String& error, const SessionArchive::Limits& limits,
-                                             const juce::StringArray& collaborators)
+                                             const juce::StringArray& collaborators,
+                                             juce::StringArray* leftOut, const Prepare& prepare)
 {
     if (!archive.existsAsFile())
     {
         error = archive.getFileName() + " is missing";
         return nullptr;
     }
-    auto session = store.createSessionWithName(archive.getFileNameWithoutExtension());
-    if (session == nullptr)
+    juce::File staging;
+    if (auto made = store.makeStagingFolder(staging); made.failed())
     {
-        error = store.getLastError();
+        error = made.getErrorMessage();
         return nullptr;
     }
-    auto result = SessionArchive::unpack(archive, session->folder(), limits);
-    if (result.wasOk() && !collaborators.isEmpty())
-        result = Collaborators::write(collaborators, session->folder());
-    if (result.failed())
-    {
-        error = result.getErrorMessage();
-        (void)store.deleteSession(*session);
-        return nullptr;
-    }
-    return session;
+    const auto result = SessionArchive::unpack(archive, staging, limits, leftOut);
+    auto outcome = finish(store, staging, archive, result, collaborators, prepare);
+    error = outcome.error;
+    return outcome.session;
+}
+
+juce::String SessionUnpacker::leftOutProblem(const juce::String& sessionName,
+                                             const juce::StringArray& leftOut)
+{
+    return juce::String(leftOut.size() == 1 ? "A file" : juce::String(leftOut.size()) + " files") +
+           " of the session file " + sessionName.quoted() + " had names a session cannot use and " +
+           (leftOut.size() == 1 ? "was" : "were") + " left out: " + SessionArchive::describeLeftOut(leftOut);
 }
 
 } // namespace orvane

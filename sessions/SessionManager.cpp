@@ -351,22 +351,19 @@ SessionPtr SessionManager::createSessionWithName(const juce::String& name, bool 
 {
     if (auto check = checkSessionName(name); check.failed())
         return failedSession(check.getErrorMessage());
+    juce::File staging;
+    if (auto r = makeStagingFolder(staging, screenShot); r.failed())
+        return failedSession(r.getErrorMessage());
+    return publishStagedSession(staging, name);
+}
 
-    const auto unique = getUniqueName(name);
-    if (auto check = checkSessionName(unique); check.failed())
-        return failedSession(check.getErrorMessage());
-    const auto folder = FileNaming::childFile(folders.sessions, unique);
-    if (folder.exists())
-        return failedSession("A file named \"" + unique + "\" is in the way in " +
-                             folders.sessions.getFullPathName() + ".");
-    if (auto r = settleParkingNote(); r.failed())
-        return failedSession("The note of the recorded loops could not be written: " + r.getErrorMessage());
+juce::Result SessionManager::makeStagingFolder(juce::File& staging, bool screenShot)
+{
     if (auto r = platform::FileOps::createFolder(folders.sessions); r.failed())
-        return failedSession("The Sessions folder could not be made: " + r.getErrorMessage());
-
-    const auto staging = newHiddenEntry(stagingPrefix);
-    if (auto r = platform::FileOps::createFolder(staging); r.failed())
-        return failedSession("The session folder could not be made: " + r.getErrorMessage());
+        return juce::Result::fail("The Sessions folder could not be made: " + r.getErrorMessage());
+    const auto made = newHiddenEntry(stagingPrefix);
+    if (auto r = platform::FileOps::createFolder(made); r.failed())
+        return juce::Result::fail("The session folder could not be made: " + r.getErrorMessage());
     const juce::String picture = screenShot ? "screenshot" : "autosave";
     for (const auto& [resource, target] :
          { std::pair{ picture + ".png", juce::String("screenshot.png") },
@@ -375,12 +372,34 @@ SessionPtr SessionManager::createSessionWithName(const juce::String& name, bool 
         const auto source = folders.resources.getChildFile(resource);
         if (!source.existsAsFile())
             continue;
-        if (auto r = platform::FileOps::copyFile(source, staging.getChildFile(target)); r.failed())
+        if (auto r = platform::FileOps::copyFile(source, made.getChildFile(target)); r.failed())
         {
-            (void)platform::FileOps::deleteFolder(staging);
-            return failedSession("The session \"" + unique + "\" could not be made: " + r.getErrorMessage());
+            (void)platform::FileOps::deleteFolder(made);
+            return juce::Result::fail("The session could not be made: " + r.getErrorMessage());
         }
     }
+    staging = made;
+    return juce::Result::ok();
+}
+
+SessionPtr SessionManager::publishStagedSession(const juce::File& staging, const juce::String& name)
+{
+    auto refuse = [&](const juce::String& why)
+    {
+        (void)platform::FileOps::deleteFolder(staging);
+        return failedSession(why);
+    };
+    if (auto check = checkSessionName(name); check.failed())
+        return refuse(check.getErrorMessage());
+    const auto unique = getUniqueName(name);
+    if (auto check = checkSessionName(unique); check.failed())
+        return refuse(check.getErrorMessage());
+    const auto folder = FileNaming::childFile(folders.sessions, unique);
+    if (folder.exists())
+        return refuse("A file named \"" + unique + "\" is in the way in " +
+                      folders.sessions.getFullPathName() + ".");
+    if (auto r = settleParkingNote(); r.failed())
+        return refuse("The note of the recorded loops could not be written: " + r.getErrorMessage());
 
     auto session = publishSession(staging, folder, unique);
     if (session == nullptr)

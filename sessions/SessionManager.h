@@ -85,6 +85,14 @@ public:
     SessionPtr lastSelectedSession() const;
 
     SessionPtr createSessionWithName(const juce::String& name, bool screenShot = true);
+    /** Makes a hidden folder in the Sessions folder, holding a new session's default pictures, for a session
+        to be built in (an unpacked archive, say) on any thread. It is no session and never listed; the next
+        start removes it unless publishStagedSession put it in place. */
+    [[nodiscard]] juce::Result makeStagingFolder(juce::File& staging, bool screenShot = true);
+    /** Puts a complete staged folder in place, in one rename, as a new session named `name` (or its next
+        free copy name), listed first and remembered as the last selected. On failure the folder is
+        removed. */
+    SessionPtr publishStagedSession(const juce::File& staging, const juce::String& name);
     SessionPtr createSessionFromFactorySession(const OVSession& factorySession);
     /** A new song from a template: a copy named as the template, or "Untitled..." for the default one. It
         is listed under that name whole, in one step, or not at all. */

@@ -29,8 +29,8 @@ inline juce::File s3rverProgram()
     return juce::File(folder).getChildFile("node_modules/s3rver/bin/s3rver.js");
 }
 
-/** s3rver and the two proxies of cloud_servers.py, started once for the suite on loopback with a
-    certificate made here. */
+/** s3rver, the two proxies and the hostile server of cloud_servers.py, started once for the suite on loopback
+   with a certificate made here. */
 class CloudServers
 {
 public:
@@ -80,13 +80,14 @@ public:
                 juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<unsigned char>(byte)));
         juce::StringArray words;
         words.addTokens(output.trim(), " ", "");
-        if (words.size() != 3 || words[0] != "READY")
+        if (words.size() != 4 || words[0] != "READY")
         {
             why = "the test servers did not start: " + output;
             return;
         }
         verifyingPort = words[1].getIntValue();
         droppingPort = words[2].getIntValue();
+        hostilePort = words[3].getIntValue();
     }
 
     ~CloudServers() { (void)servers.kill(); }
@@ -107,6 +108,7 @@ public:
     juce::String why;
     int verifyingPort = 0;
     int droppingPort = 0;
+    int hostilePort = 0;
 };
 
 } // namespace orvane::cloudtest

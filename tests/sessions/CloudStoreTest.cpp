@@ -17,6 +17,8 @@ namespace
 
 using namespace cloudtest;
 
+constexpr juce::int64 anyArchive = juce::int64(64) << 20;
+
 class CloudExchange : public ::testing::Test
 {
 protected:
@@ -57,12 +59,30 @@ TEST_F(CloudExchange, uploadsWithBothMetadataHeadersThenFindsAndDownloadsTheArch
     EXPECT_EQ(found.header(CloudStore::versionHeader), "1.10");
 
     const auto into = scratch.file("downloaded.ov");
-    const auto got = store.getToFile("7-Song.ov", into);
+    const auto got = store.getToFile("7-Song.ov", into, anyArchive);
     ASSERT_TRUE(got.succeeded()) << got.error;
     EXPECT_EQ(got.header(CloudStore::collaboratorsHeader), "anna,ben,carl");
     EXPECT_TRUE(into.hasIdenticalContentTo(archive));
 
     EXPECT_EQ(store.head("8.ov").status, 404);
+}
+
+TEST_F(CloudExchange, namesWithCharactersTheStoreEscapesAreSignedAsTheStoreChecksThem)
+{
+    CloudStore store(servers->settings(servers->verifyingPort));
+    const auto archive = archiveOf(1000);
+    for (const auto* name :
+         { "Song (2)!.ov", "it's*,$.ov", "tilde~x.ov", "a/b.ov", "7-Caf\xc3\xa9 + Tea=&;@.ov" })
+    {
+        SCOPED_TRACE(name);
+        const auto objectName = juce::String::fromUTF8(name);
+        const auto put = store.putFile(objectName, archive, { "anna", "1" });
+        ASSERT_TRUE(put.succeeded()) << put.error << " " << put.status;
+        EXPECT_TRUE(store.head(objectName).succeeded());
+        const auto into = scratch.file("got.ov");
+        ASSERT_TRUE(store.getToFile(objectName, into, anyArchive).succeeded());
+        EXPECT_TRUE(into.hasIdenticalContentTo(archive));
+    }
 }
 
 TEST_F(CloudExchange, aRequestSignedWithAWrongSecretIsRefused)
@@ -97,7 +117,7 @@ TEST_F(CloudExchange, aCancelledDownloadLeavesNothing)
             store.cancel();
     };
     const auto into = scratch.file("big.ov");
-    const auto got = store.getToFile("big.ov", into);
+    const auto got = store.getToFile("big.ov", into, anyArchive);
     EXPECT_TRUE(got.cancelled);
     EXPECT_FALSE(got.succeeded());
     EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, false, "*big*").size(), 0);
@@ -109,11 +129,27 @@ TEST_F(CloudExchange, aCancelThatComesBeforeTheRequestStartsHolds)
     ASSERT_TRUE(store.putFile("early.ov", archiveOf(1000), {}).succeeded());
     store.cancel();
     const auto into = scratch.file("early.ov");
-    const auto got = store.getToFile("early.ov", into);
+    const auto got = store.getToFile("early.ov", into, anyArchive);
     EXPECT_TRUE(got.cancelled);
     EXPECT_FALSE(into.exists());
     store.clearCancel();
-    EXPECT_TRUE(store.getToFile("early.ov", into).succeeded());
+    EXPECT_TRUE(store.getToFile("early.ov", into, anyArchive).succeeded());
+}
+
+TEST_F(CloudExchange, aDownloadLongerThanItsCapIsRefusedAsItComes)
+{
+    // The hostile server sends 64 MB before it gives up; the cap is far below.
+    constexpr juce::int64 cap = 1 << 20;
+    for (const auto* name : { "claims-5gb.ov", "endless.ov" })
+    {
+        SCOPED_TRACE(name);
+        CloudStore store(servers->settings(servers->hostilePort));
+        const auto into = scratch.file("hostile.ov");
+        const auto got = store.getToFile(name, into, cap);
+        EXPECT_FALSE(got.succeeded());
+        EXPECT_EQ(got.error, CloudStore::tooLargeError(cap));
+        EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, false, "*hostile*").size(), 0);
+    }
 }
 
 TEST_F(CloudExchange, aCertificateTheClientDoesNotTrustIsRefused)
@@ -212,7 +248,7 @@ TEST(CloudStoreWithoutSettings, saysSoAndSendsNothing)
 {
     CloudStore store(CloudSettings{});
     testsupport::ScratchFolder scratch{ "ivs-cloud-none" };
-    const auto got = store.getToFile("1.ov", scratch.file("1.ov"));
+    const auto got = store.getToFile("1.ov", scratch.file("1.ov"), anyArchive);
     EXPECT_EQ(got.error, CloudStore::notConfiguredText);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(scratch.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
@@ -222,6 +258,9 @@ TEST(CloudStoreAddresses, escapeTheObjectNameUnderTheSessionsFolder)
 {
     CloudStore store({ "https://s.example:9000/", "b", "r", "a", "s", {} });
     EXPECT_EQ(store.urlFor("7-My Song.ov"), "https://s.example:9000/b/sessions/7-My%20Song.ov");
+    EXPECT_EQ(store.urlFor("Song (2)!it's*,$~x/a.ov"),
+              "https://s.example:9000/b/sessions/Song%20%282%29%21it%27s%2A%2C%24~x/a.ov");
+    EXPECT_EQ(CloudStore::escapeKey(juce::String::fromUTF8("Caf\xc3\xa9")), "Caf%C3%A9");
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace orvane
 {
 namespace
@@ -60,11 +62,14 @@ protected:
 
     std::unique_ptr<DownloadingSessionViewController> popover(std::optional<CloudSettings> settings)
     {
-        auto made = std::make_unique<DownloadingSessionViewController>(
-            settings, queue, temporary,
-            [this](const juce::File& archive, const juce::StringArray& collaborators, juce::String& error)
-            { return SessionUnpacker::unpackNewSession(sessions, archive, error, {}, collaborators); });
+        auto made = std::make_unique<DownloadingSessionViewController>(settings, queue, temporary, sessions,
+                                                                       [this](const juce::File& folder)
+                                                                       {
+                                                                           prepared.add(folder.getFileName());
+                                                                           return juce::Result::ok();
+                                                                       });
         made->onDownloaded = [this](SessionPtr session) { downloaded = session; };
+        made->onProblems = [this](const juce::StringArray& lines) { problems.addArray(lines); };
         made->onDismiss = [this] { ++dismissed; };
         return made;
     }
@@ -72,6 +77,34 @@ protected:
     int temporaryFiles() const
     {
         return temporary.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
+    }
+
+    /** Hidden folders in the Sessions folder: a session being unpacked. */
+    int stagedFolders() const
+    {
+        return folders.sessions.findChildFiles(juce::File::findDirectories, false, ".*").size();
+    }
+
+    /** Uploads an archive of the hostile corpus under the name. */
+    void uploadCorpus(const char* file, const juce::String& objectName)
+    {
+        const char* root = std::getenv("IVS_SOURCE_DIR");
+        const auto base =
+            root != nullptr
+                ? juce::File(root)
+                : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+        CloudStore store(servers->settings(servers->verifyingPort));
+        ASSERT_TRUE(store.putFile(objectName, base.getChildFile("tests/fuzz/archives").getChildFile(file), {})
+                        .succeeded());
+    }
+
+    /** Runs the download to its end: the transfer, then the unpack, each answering on the main thread. */
+    void runToTheEnd(DownloadingSessionViewController& screen)
+    {
+        screen.waitUntilTransferred();
+        queue.runPending();
+        screen.waitUntilUnpacked();
+        queue.runPending();
     }
 
     static inline std::unique_ptr<CloudServers> servers;
@@ -87,6 +120,8 @@ protected:
     SessionManager sessions{ folders, defaults };
     platform::ManualMainThreadQueue queue;
     SessionPtr downloaded;
+    juce::StringArray prepared;
+    juce::StringArray problems;
     int dismissed = 0;
 };
 
@@ -103,14 +138,79 @@ TEST_F(DownloadingSession, aFinishedDownloadBecomesANewSessionWithItsCollaborato
     clock.advance(DownloadingSessionViewController::progressPollSeconds);
     EXPECT_FLOAT_EQ(screen->progress(), 1.0f) << "the timer reads the transfer's progress";
     ASSERT_EQ(queue.runPending(), 1);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::unpacking) << screen->statusText();
+    EXPECT_EQ(screen->statusText(), "Unpacking Song");
+    screen->waitUntilUnpacked();
+    clock.advance(DownloadingSessionViewController::progressPollSeconds);
+    EXPECT_FLOAT_EQ(screen->progress(), 1.0f) << "the timer reads the unpack's progress";
+    EXPECT_EQ(stagedFolders(), 1) << "unpacked out of the list until the main thread publishes it";
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), 1u);
+    ASSERT_EQ(queue.runPending(), 1);
 
     ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::done) << screen->statusText();
+    EXPECT_EQ(prepared.size(), 1) << "the machines placed their files first";
+    EXPECT_TRUE(problems.isEmpty());
     ASSERT_NE(downloaded, nullptr);
     EXPECT_EQ(downloaded->name(), "Song Copy");
     EXPECT_EQ(Collaborators::read(downloaded->folder()), juce::StringArray({ "anna", "ben" }));
     EXPECT_EQ(downloaded->folder().getChildFile("loop1.wav").getSize(), 400000);
     sessions.refresh();
     EXPECT_EQ(sessions.getMySessions().front()->name(), "Song Copy") << "listed first, for the song browser";
+    EXPECT_EQ(temporaryFiles(), 0);
+    EXPECT_EQ(stagedFolders(), 0);
+}
+
+TEST_F(DownloadingSession, aCancelWhileUnpackingReachesTheUnpackAndLeavesNothing)
+{
+    uploadSong("14-Song.ov", 2000000);
+    sessions.refresh();
+    const auto before = sessions.getMySessions().size();
+    auto screen = popover(servers->settings(servers->verifyingPort));
+    screen->start("14-Song.ov", "Song.ov");
+    screen->waitUntilTransferred();
+    ASSERT_EQ(queue.runPending(), 1);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::unpacking);
+    screen->cancelTapped();
+    EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::cancelled);
+    screen->waitUntilUnpacked();
+    queue.runPending();
+    EXPECT_EQ(downloaded, nullptr);
+    EXPECT_TRUE(prepared.isEmpty());
+    EXPECT_EQ(temporaryFiles(), 0);
+    EXPECT_EQ(stagedFolders(), 0);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), before);
+}
+
+TEST_F(DownloadingSession, namesASessionCannotUseAreReportedAndAnArchiveOfOnlySuchIsRefused)
+{
+    uploadCorpus("traversal.ov", "20-Mixed.ov");
+    uploadCorpus("unusable-only.ov", "21-Nothing.ov");
+    auto screen = popover(servers->settings(servers->verifyingPort));
+    screen->start("20-Mixed.ov", "Mixed.ov");
+    runToTheEnd(*screen);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::done) << screen->statusText();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("\"../escaped.txt\"")) << problems[0];
+    EXPECT_TRUE(problems[0].contains("\"../../escaped2.txt\"")) << problems[0];
+    EXPECT_TRUE(problems[0].contains("\"Mixed\"")) << problems[0];
+
+    problems.clear();
+    downloaded = nullptr;
+    sessions.refresh();
+    const auto before = sessions.getMySessions().size();
+    auto refused = popover(servers->settings(servers->verifyingPort));
+    refused->start("21-Nothing.ov", "Nothing.ov");
+    runToTheEnd(*refused);
+    EXPECT_EQ(refused->state(), DownloadingSessionViewController::State::failed);
+    EXPECT_TRUE(refused->statusText().startsWith("The session could not be opened: "))
+        << refused->statusText();
+    EXPECT_TRUE(refused->statusText().contains("no file a session can use")) << refused->statusText();
+    EXPECT_EQ(downloaded, nullptr);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), before);
+    EXPECT_EQ(stagedFolders(), 0);
     EXPECT_EQ(temporaryFiles(), 0);
 }
 
@@ -155,8 +255,7 @@ TEST_F(DownloadingSession, failuresAreShownAndMakeNothing)
     {
         auto screen = popover(c.settings);
         screen->start(c.objectName, c.localName);
-        screen->waitUntilTransferred();
-        queue.runPending();
+        runToTheEnd(*screen);
         EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::failed) << c.what;
         EXPECT_EQ(screen->statusText(), c.status) << c.what;
         EXPECT_EQ(downloaded, nullptr) << c.what;

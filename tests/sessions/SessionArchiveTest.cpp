@@ -1,10 +1,13 @@
 #include "sessions/SessionArchive.h"
 
+#include "platform/FileOps.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 namespace orvane
@@ -195,6 +198,9 @@ TEST_F(HostileArchives, eachIsRefusedOrUnpackedWithoutWritingOutsideItsFolder)
         { "absolute.ov", true, { "session.plist", "a.mid" } },
         { "folders.ov", true, { "session.plist", "a.mid" } },
         { "empty-name.ov", true, { "session.plist", "a.mid" } },
+        { "long-name.ov", true, { "session.plist", "a.mid" } },
+        { "temporary-name.ov", true, { ".unpacking.part", "session.plist", "a.mid" } },
+        { "unusable-only.ov", false, {} },
         { "duplicates.ov", true, { "session.plist" } },
         { "lying-short.ov", false, {} },
         { "lying-huge.ov", false, {} },
@@ -226,6 +232,131 @@ TEST_F(HostileArchives, eachIsRefusedOrUnpackedWithoutWritingOutsideItsFolder)
         EXPECT_TRUE(outside().isEmpty()) << outside()[0].getFullPathName();
     }
     EXPECT_FALSE(juce::File("/tmp/ivs-absolute.txt").exists());
+}
+
+TEST_F(HostileArchives, aNameTooLongForAFileIsSkippedAndReportedWhole)
+{
+    ASSERT_TRUE(session.createDirectory());
+    juce::StringArray skipped;
+    ASSERT_TRUE(
+        SessionArchive::unpack(hostileCorpus().getChildFile("long-name.ov"), session, {}, &skipped).wasOk());
+    EXPECT_EQ(skipped, juce::StringArray(juce::String::repeatedString("n", 300)));
+    juce::StringArray names;
+    ASSERT_TRUE(SessionArchive::listEntries(hostileCorpus().getChildFile("long-name.ov"), names).wasOk());
+    EXPECT_EQ(names[2], juce::String::repeatedString("n", 300));
+}
+
+TEST_F(HostileArchives, whatIsLeftOutIsListedAndAnArchiveLeavingNothingIsRefused)
+{
+    struct Case
+    {
+        const char* file;
+        bool unpacks;
+        std::vector<const char*> leftOut;
+    };
+    const Case cases[] = {
+        { "good.ov", true, {} },
+        { "traversal.ov", true, { "../escaped.txt", "../../escaped2.txt" } },
+        { "folders.ov", true, { "sub/inner.txt", "sub\\back.txt", "./dot.txt", ".", ".." } },
+        { "unusable-only.ov", false, { "../up.txt", "/tmp/ivs-abs.txt", "sub/in.txt", "" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        session.deleteRecursively();
+        ASSERT_TRUE(session.createDirectory());
+        juce::StringArray skipped;
+        const auto result =
+            SessionArchive::unpack(hostileCorpus().getChildFile(c.file), session, {}, &skipped);
+        EXPECT_EQ(result.wasOk(), c.unpacks) << result.getErrorMessage();
+        juce::StringArray expected;
+        for (const auto* name : c.leftOut)
+            expected.add(name);
+        EXPECT_EQ(skipped, expected);
+        if (!c.unpacks)
+        {
+            EXPECT_TRUE(result.getErrorMessage().contains("no file a session can use"));
+        }
+    }
+    EXPECT_EQ(SessionArchive::describeLeftOut({ "../a", "", juce::String::repeatedString("n", 300) }),
+              "\"../a\", a file without a name, \"" + juce::String::repeatedString("n", 40) + "...\"");
+    EXPECT_EQ(SessionArchive::describeLeftOut({ "1", "2", "3", "4", "5", "6", "7" }),
+              "\"1\", \"2\", \"3\", \"4\", \"5\" and 2 more");
+}
+
+/** Counts the checked file calls by kind while installed. */
+struct FileCallCounter
+{
+    FileCallCounter()
+    {
+        counts.fill(0);
+        platform::FileOps::setFaultHook(&count);
+    }
+    ~FileCallCounter() { platform::FileOps::setFaultHook(nullptr); }
+    static bool count(platform::FileCall call, juce::int64)
+    {
+        ++counts[static_cast<size_t>(call)];
+        return false;
+    }
+    static int of(platform::FileCall call) { return counts[static_cast<size_t>(call)]; }
+    static int total() { return std::accumulate(counts.begin(), counts.end(), 0); }
+    static inline std::array<int, 7> counts{};
+
+    FileCallCounter(const FileCallCounter&) = delete;
+    FileCallCounter& operator=(const FileCallCounter&) = delete;
+};
+
+TEST_F(HostileArchives, theDeclaredSizesAreSummedBeforeAnythingIsWritten)
+{
+    // Ten entries of 1 MB each: every one within its own limit, together over the 4 MB allowed.
+    ASSERT_TRUE(session.createDirectory());
+    const SessionArchive::Limits limits{ 1 << 20, 4 << 20, 16 };
+    juce::Result result = juce::Result::ok();
+    {
+        FileCallCounter calls;
+        result = SessionArchive::unpack(hostileCorpus().getChildFile("bomb-sum.ov"), session, limits);
+        EXPECT_EQ(FileCallCounter::total(), 0) << "no file was touched before the archive was refused";
+    }
+    EXPECT_FALSE(result.wasOk());
+    EXPECT_TRUE(result.getErrorMessage().contains("would unpack to more than")) << result.getErrorMessage();
+    EXPECT_EQ(session.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F(HostileArchives, manyEntriesAreSyncedOnceWithProgressToTheEnd)
+{
+    const auto source = scratch.file("Many");
+    ASSERT_TRUE(source.createDirectory());
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(source.getChildFile("file" + juce::String(i)).replaceWithText("data " + juce::String(i)));
+    SessionArchive::Sources sources;
+    sources.sessionFolder = source;
+    SessionArchive::Plan plan;
+    ASSERT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
+    std::atomic<float> packing{ 0.0f };
+    const auto archive = scratch.file("Many.ov");
+    ASSERT_TRUE(SessionArchive::write(plan, archive, packing).wasOk());
+
+    ASSERT_TRUE(session.createDirectory());
+    std::atomic<float> progress{ 0.5f };
+    {
+        FileCallCounter calls;
+        ASSERT_TRUE(SessionArchive::unpack(archive, session, {}, nullptr, &progress).wasOk());
+        EXPECT_EQ(FileCallCounter::of(platform::FileCall::sync), 1);
+        EXPECT_EQ(FileCallCounter::of(platform::FileCall::write), 64);
+    }
+    EXPECT_FLOAT_EQ(progress.load(), 1.0f);
+    EXPECT_EQ(session.getNumberOfChildFiles(juce::File::findFiles), 64);
+    EXPECT_EQ(session.getChildFile("file63").loadFileAsString(), "data 63");
+}
+
+TEST_F(HostileArchives, aCancelledUnpackStopsAndLeavesNothing)
+{
+    ASSERT_TRUE(session.createDirectory());
+    const std::atomic<bool> cancel{ true };
+    const auto result = SessionArchive::unpack(hostileCorpus().getChildFile("good.ov"), session, {}, nullptr,
+                                               nullptr, &cancel);
+    EXPECT_EQ(result.getErrorMessage(), "cancelled");
+    EXPECT_EQ(session.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(HostileArchives, theLaterOfTwoEntriesWithOneNameWins)

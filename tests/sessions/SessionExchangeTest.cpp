@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace orvane
 {
@@ -111,9 +112,77 @@ TEST_F(Exchange, unpacksIntoANewSessionNamedAfterTheArchive)
     EXPECT_EQ(Collaborators::read(session->folder()), juce::StringArray({ "anna", "ben" }));
 }
 
+TEST_F(Exchange, unpacksOnAWorkerOutOfTheListAndPublishesOnTheMainThread)
+{
+    platform::ManualMainThreadQueue mainThread;
+    SessionUnpacker unpacker(mainThread);
+    std::optional<SessionUnpacker::Outcome> answer;
+    juce::StringArray preparedFiles;
+    ASSERT_TRUE(unpacker
+                    .start(
+                        store, corpus("traversal.ov"), [&](const SessionUnpacker::Outcome& o) { answer = o; },
+                        { "anna" },
+                        [&](const juce::File& folder)
+                        {
+                            for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))
+                                preparedFiles.add(file.getFileName());
+                            return juce::Result::ok();
+                        })
+                    .wasOk());
+    EXPECT_TRUE(unpacker.isUnpacking());
+    unpacker.waitUntilUnpacked();
+    EXPECT_FLOAT_EQ(unpacker.progress(), 1.0f);
+    EXPECT_FALSE(answer.has_value()) << "the answer waits for the main thread";
+    store.refresh();
+    EXPECT_TRUE(store.getMySessions().empty()) << "the unpacked folder is not listed before it is whole";
+    mainThread.runPending();
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_NE(answer->session, nullptr) << answer->error;
+    EXPECT_EQ(answer->session->name(), "traversal");
+    EXPECT_EQ(answer->leftOut, juce::StringArray({ "../escaped.txt", "../../escaped2.txt" }));
+    EXPECT_FALSE(answer->cancelled);
+    EXPECT_TRUE(preparedFiles.contains("a.mid"));
+    EXPECT_EQ(Collaborators::read(answer->session->folder()), juce::StringArray({ "anna" }));
+    EXPECT_EQ(store.getMySessions().front(), answer->session);
+    EXPECT_TRUE(SessionUnpacker::leftOutProblem("traversal", answer->leftOut)
+                    .startsWith("2 files of the session file \"traversal\" had names a session cannot use"));
+}
+
+TEST_F(Exchange, aCancelledOrAbandonedUnpackLeavesNothing)
+{
+    platform::ManualMainThreadQueue mainThread;
+    auto hidden = [this]
+    { return folders.sessions.findChildFiles(juce::File::findDirectories, false, ".*").size(); };
+    {
+        SessionUnpacker unpacker(mainThread);
+        std::optional<SessionUnpacker::Outcome> answer;
+        ASSERT_TRUE(
+            unpacker.start(store, corpus("good.ov"), [&](const SessionUnpacker::Outcome& o) { answer = o; })
+                .wasOk());
+        unpacker.cancel(); // whether or not the worker has finished, the answer has not been taken
+        unpacker.waitUntilUnpacked();
+        mainThread.runPending();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->cancelled);
+        EXPECT_EQ(answer->session, nullptr);
+        EXPECT_EQ(hidden(), 0);
+    }
+    {
+        SessionUnpacker unpacker(mainThread);
+        ASSERT_TRUE(unpacker.start(store, corpus("good.ov"), [](const SessionUnpacker::Outcome&) { FAIL(); })
+                        .wasOk());
+        EXPECT_FALSE(unpacker.start(store, corpus("good.ov"), {}).wasOk()) << "one unpack at a time";
+    }
+    mainThread.runPending();
+    EXPECT_EQ(hidden(), 0);
+    store.refresh();
+    EXPECT_TRUE(store.getMySessions().empty());
+}
+
 TEST_F(Exchange, aRefusedArchiveLeavesNoSessionBehind)
 {
-    for (const auto* name : { "bad-crc.ov", "truncated.ov", "lying-short.ov", "many.ov", "missing.ov" })
+    for (const auto* name :
+         { "bad-crc.ov", "truncated.ov", "lying-short.ov", "many.ov", "missing.ov", "unusable-only.ov" })
     {
         SCOPED_TRACE(name);
         juce::String error;

@@ -2,12 +2,14 @@
 
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "sessions/SessionExchange.h"
 #include "sessions/SessionFile.h"
 #include "tests/support/FileFaultSweep.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,6 +95,7 @@ struct StoreBench
 
     void lay()
     {
+        error.clear();
         store.reset();
         defaults.reset();
         root.deleteRecursively();
@@ -159,6 +162,8 @@ struct StoreBench
     SessionManager::Folders folders;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<SessionManager> store;
+    /** Why an operation that answers with its own reason (not the store's) failed. */
+    juce::String error;
 };
 
 std::string describe(const World& world)
@@ -184,6 +189,21 @@ void renamed(World& world, const juce::String& from, const juce::String& to)
     auto files = world[from];
     world.erase(from);
     world[to] = files;
+}
+
+/** An archive of the hostile corpus. */
+juce::File corpusArchive(const char* name)
+{
+    const char* root = std::getenv("IVS_SOURCE_DIR");
+    const auto base =
+        root != nullptr ? juce::File(root)
+                        : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+    return base.getChildFile("tests/fuzz/archives").getChildFile(name);
+}
+
+bool unpacks(StoreBench& b, const char* archive)
+{
+    return SessionUnpacker::unpackNewSession(*b.store, corpusArchive(archive), b.error) != nullptr;
 }
 
 const StoreOperation operations[] = {
@@ -256,6 +276,13 @@ const StoreOperation operations[] = {
       },
       [](StoreBench& b) { return b.store->closeCurrentSession(); }, [](World&) {},
       [](World& w) { w["A"].add("loop2.wav=A new loop"), w["A"].sort(false); } },
+    { "UnpackAnArchive", [](StoreBench&) {}, [](StoreBench& b) { return unpacks(b, "good.ov"); },
+      [](World& w)
+      {
+          w["good"] = { "a.mid=MThd", "screenshot.png=png",
+                        "session.plist=<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<plist version=\"1.0\"><dict/></plist>\n" };
+      } },
     { "StartUpRecovery",
       [](StoreBench& b)
       {
@@ -335,7 +362,8 @@ TEST_P(SessionStoreFaults, ADiskFailingFromAnyFileCallLeavesWhatTheAnswerSaid)
                                    const bool ok = run();
                                    if (!ok)
                                    {
-                                       EXPECT_FALSE(bench.store->getLastError().isEmpty());
+                                       EXPECT_FALSE(bench.store->getLastError().isEmpty() &&
+                                                    bench.error.isEmpty());
                                    }
                                    return ok;
                                },

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The object store the cloud exchange tests talk to, all on 127.0.0.1 over HTTPS with the test's certificate:
 s3rver, and in front of it two proxies of our own. The first checks every request's AWS signature version 4
-with the secret the test gives and refuses a wrong one (403) before passing it on; the second drops the
-connection half-way through the body of an upload.
+with the secret the test gives, recomputed by botocore as a real store would, and refuses a wrong one (403)
+before passing it on (s3rver itself signs the raw path, so it cannot tell); the second drops the connection
+half-way through the body of an upload. A third server answers downloads with bodies that never end.
 
 Usage: cloud_servers.py S3RVER_BIN DATA_DIR CERT KEY BUCKET ACCESS_KEY SECRET REGION
-Prints "READY <verifying port> <dropping port>" once both listen; runs until it is killed, and ends with its
+Prints "READY <verifying port> <dropping port> <hostile port>" once all listen; runs until it is killed, and ends with its
 parent, as does s3rver with it.
 """
 import ctypes
@@ -21,6 +22,14 @@ import sys
 import threading
 import urllib.parse
 
+try:
+    import botocore.auth
+    import botocore.awsrequest
+    import botocore.credentials
+    import botocore.utils
+except ImportError:
+    botocore = None
+
 PR_SET_PDEATHSIG = 1
 
 
@@ -32,14 +41,18 @@ def sign(key, text):
     return hmac.new(key, text.encode(), hashlib.sha256).digest()
 
 
-def check_signature(method, path, headers, body, secret, region):
-    """None when the request is signed with the secret, else why not."""
+def check_signature(method, path, headers, body, access_key, secret, region):
+    """None when the request is signed with the secret as the store's rules say, else why not. The expected
+    signature comes from botocore's own version-4 signer over the key escaped as S3 escapes it, never from
+    the path as the client sent it."""
     auth = headers.get("authorization", "")
     m = re.match(r"AWS4-HMAC-SHA256 Credential=([^/]+)/(\d{8})/([^/]+)/s3/aws4_request, *"
                  r"SignedHeaders=([^,]+), *Signature=([0-9a-f]{64})$", auth)
     if not m:
         return "no version 4 signature"
-    _, day, signed_region, signed_names, signature = m.groups()
+    signed_key, day, signed_region, signed_names, signature = m.groups()
+    if signed_key != access_key:
+        return "wrong access key"
     if signed_region != region:
         return "wrong region"
     names = signed_names.split(";")
@@ -49,19 +62,23 @@ def check_signature(method, path, headers, body, secret, region):
     payload = headers.get("x-amz-content-sha256", "")
     if payload != "UNSIGNED-PAYLOAD" and payload != hashlib.sha256(body).hexdigest():
         return "the body does not match its hash"
-    url = urllib.parse.urlsplit(path)
-    query = "&".join(sorted(p for p in url.query.split("&") if p))
-    canonical_headers = "".join(f"{n}:{' '.join(headers.get(n, '').split())}\n" for n in names)
-    canonical = "\n".join([method, url.path, query, canonical_headers, signed_names, payload])
     amz_date = headers.get("x-amz-date", "")
-    scope = f"{day}/{region}/s3/aws4_request"
-    to_sign = "\n".join(["AWS4-HMAC-SHA256", amz_date, scope, hashlib.sha256(canonical.encode()).hexdigest()])
-    key = sign(sign(sign(sign(("AWS4" + secret).encode(), day), region), "s3"), "aws4_request")
-    expected = hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()
+    if amz_date[:8] != day:
+        return "the date is not the signature's"
+    url = urllib.parse.urlsplit(path)
+    key = urllib.parse.unquote_to_bytes(url.path)
+    canonical_path = botocore.utils.percent_encode(key, safe="/~")
+    query = f"?{url.query}" if url.query else ""
+    request = botocore.awsrequest.AWSRequest(method=method, url=f"https://{headers.get('host', '')}{canonical_path}{query}",
+                                             headers={n: headers.get(n, "") for n in names}, data=body)
+    request.context["timestamp"] = amz_date
+    signer = botocore.auth.S3SigV4Auth(botocore.credentials.Credentials(access_key, secret), "s3", region)
+    canonical = signer.canonical_request(request)
+    expected = signer.signature(signer.string_to_sign(request, canonical), request)
     return None if hmac.compare_digest(expected, signature) else "signature mismatch"
 
 
-def make_handler(upstream_port, upstream_context, secret, region, drop_uploads):
+def make_handler(upstream_port, upstream_context, access_key, secret, region, drop_uploads):
     class Proxy(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -77,7 +94,7 @@ def make_handler(upstream_port, upstream_context, secret, region, drop_uploads):
                 return
             body = self.rfile.read(length) if length else b""
             headers = {k.lower(): v for k, v in self.headers.items()}
-            why = check_signature(self.command, self.path, headers, body, secret, region)
+            why = check_signature(self.command, self.path, headers, body, access_key, secret, region)
             if why is not None:
                 text = f"<Error><Code>SignatureDoesNotMatch</Code><Message>{why}</Message></Error>".encode()
                 self.send_response(403)
@@ -107,6 +124,38 @@ def make_handler(upstream_port, upstream_context, secret, region, drop_uploads):
     return Proxy
 
 
+class Hostile(http.server.BaseHTTPRequestHandler):
+    """A store that answers every GET with a body far longer than any session file: "claims-5gb" says so in
+    its length, anything else sends chunks that never end. Either stops after 64 MB, so a client without a
+    cap fails quickly instead of filling the disk."""
+    protocol_version = "HTTP/1.1"
+    limit = 64 << 20
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        claims = self.path.endswith("claims-5gb.ov")
+        self.send_response(200)
+        if claims:
+            self.send_header("content-length", str(5 << 30))
+        else:
+            self.send_header("transfer-encoding", "chunked")
+        self.end_headers()
+        block = bytes(64 << 10)
+        sent = 0
+        try:
+            while sent < self.limit:
+                if claims:
+                    self.wfile.write(block)
+                else:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(block), block))
+                sent += len(block)
+        except OSError:
+            pass
+        self.close_connection = True
+
+
 def serve(handler, context):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
@@ -118,6 +167,9 @@ def serve(handler, context):
 def main():
     s3rver, data, cert, key, bucket, access_key, secret, region = sys.argv[1:9]
     die_with_parent()
+    if botocore is None:
+        print("FAILED python3-botocore is not installed (scripts/setup installs it)", flush=True)
+        return 1
     child = subprocess.Popen(["node", s3rver, "-d", data, "-a", "127.0.0.1", "-p", "0", "--key", key, "--cert",
                               cert, "--configure-bucket", bucket], stdout=subprocess.PIPE, text=True,
                              preexec_fn=die_with_parent)
@@ -135,9 +187,10 @@ def main():
     server_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     server_context.load_cert_chain(cert, key)
     upstream_context = ssl.create_default_context(cafile=cert)
-    verifying = serve(make_handler(upstream, upstream_context, secret, region, False), server_context)
-    dropping = serve(make_handler(upstream, upstream_context, secret, region, True), server_context)
-    print(f"READY {verifying} {dropping}", flush=True)
+    verifying = serve(make_handler(upstream, upstream_context, access_key, secret, region, False), server_context)
+    dropping = serve(make_handler(upstream, upstream_context, access_key, secret, region, True), server_context)
+    hostile = serve(Hostile, server_context)
+    print(f"READY {verifying} {dropping} {hostile}", flush=True)
     threading.Event().wait()
     child.terminate()
     child.wait()

@@ -78,6 +78,15 @@ def main():
                                     crc=0x1),
         "many": archive([(f"{i}", b"") for i in range(10000)], zipfile.ZIP_STORED),
         "empty-name": archive(good + [("", b"nameless")]),
+        # Longer than a file name may be: the unpacker's name buffer must not be read past its end.
+        "long-name": archive(good + [("n" * 300, b"long")]),
+        # Named as the unpacker's working file once was, ahead of other entries.
+        "temporary-name": archive([(".unpacking.part", b"kept")] + good),
+        # Nothing a session can use: refused, never an empty session.
+        "unusable-only": archive([("../up.txt", b"up"), ("/tmp/ivs-abs.txt", b"abs"), ("sub/in.txt", b"in"),
+                                  ("", b"nameless")]),
+        # Ten entries of a megabyte of zeros, each within a 1 MB limit and together over a 4 MB one.
+        "bomb-sum": archive([(f"part{i}.bin", bytes(1 << 20)) for i in range(10)]),
     }
     truncated = archive(good + [("tail.bin", bytes(range(256)) * 64)])
     corpus["truncated"] = truncated[: len(truncated) * 2 // 3]
