@@ -40,7 +40,7 @@ ProgramDescription OrvaneAppViewController::program()
     ProgramDescription program;
     program.name = "Orvane";
     program.command = "orvane";
-    program.extraUsage = "[--metronome]";
+    program.flags = { "--metronome" };
     program.screens = { surfaceScreen,  settingsScreen, pickerScreen,  detailScreen,
                         routingScreen,  machineScreen,  browserScreen, linearScreen,
                         gridScreen,     soloScreen,     newSongScreen, saveScreen,

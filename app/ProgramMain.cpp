@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include "app/NoMidiClient.h"
+#include "app/ProgramOptions.h"
 #include "app/StartingMachines.h"
 #include "app/iVorthelVSAppDelegate.h"
 #include "engine/SharedBufferingAudioSourceThread.h"
@@ -16,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -36,9 +38,30 @@ juce::String usageOf(const ProgramDescription& program)
     juce::String shows;
     if (!program.screens.isEmpty())
         shows = " [--show " + program.screens.joinIntoString("|") + "]";
-    return "usage: " + program.command + " [--status] [--screenshot FILE" + shows +
-           "] [--touch-script FILE]" +
-           (program.extraUsage.isNotEmpty() ? " " + program.extraUsage : juce::String());
+    juce::String flags;
+    for (const auto& flag : program.flags)
+        flags << " [" << flag << "]";
+    return "usage: " + program.command + " [-h|--help] [--status] [--screenshot FILE" + shows +
+           "] [--touch-script FILE]" + flags;
+}
+
+/** Whether the X server the window would open on answers; JUCE's windowing does not survive its absence. */
+bool displayIsReachable()
+{
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    void* library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    if (library == nullptr)
+        return false;
+    const auto open = reinterpret_cast<OpenDisplay>(::dlsym(library, "XOpenDisplay"));
+    const auto close = reinterpret_cast<CloseDisplay>(::dlsym(library, "XCloseDisplay"));
+    if (open == nullptr || close == nullptr)
+        return false;
+    void* display = open(nullptr);
+    if (display == nullptr)
+        return false;
+    close(display);
+    return true;
 }
 
 /** Paints the program's screen into a PNG without a window, a device or the user's settings; with a screen
@@ -103,23 +126,30 @@ int runProgram(int argc, char* argv[], ProgramDescription program)
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(argv[i]);
-    if (arguments.contains("--help"))
+    const auto options = ProgramOptions::parse(arguments, program.screens, program.flags);
+    switch (options.action)
     {
+    case ProgramOptions::Action::help:
         std::cout << usageOf(program) << std::endl;
         return 0;
-    }
-    if (const int at = arguments.indexOf("--screenshot"); at >= 0)
-    {
-        const int show = arguments.indexOf("--show");
-        if (at + 1 >= arguments.size() ||
-            (show >= 0 && (show + 1 >= arguments.size() || !program.screens.contains(arguments[show + 1]))))
-        {
-            std::cerr << usageOf(program) << std::endl;
-            return 2;
-        }
+    case ProgramOptions::Action::usageError:
+        std::cerr << program.command << ": " << options.problem << std::endl << usageOf(program) << std::endl;
+        return 2;
+    case ProgramOptions::Action::screenshot:
         return writeScreenshot(program,
-                               juce::File::getCurrentWorkingDirectory().getChildFile(arguments[at + 1]),
-                               show >= 0 ? arguments[show + 1] : juce::String());
+                               juce::File::getCurrentWorkingDirectory().getChildFile(options.screenshotFile),
+                               options.screen);
+    case ProgramOptions::Action::run:
+        break;
+    }
+    if (!displayIsReachable())
+    {
+        const auto* display = std::getenv("DISPLAY");
+        std::cerr << program.command << ": no display is reachable"
+                  << (display != nullptr && *display != 0 ? " at " + std::string(display)
+                                                          : std::string(" (DISPLAY is not set)"))
+                  << "; --screenshot FILE paints the window without one" << std::endl;
+        return 1;
     }
     runningProgram = &program;
     juce::JUCEApplicationBase::createInstance = &createApplication;

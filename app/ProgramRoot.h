@@ -65,8 +65,8 @@ struct ProgramDescription
     juce::String command;
     /** The names "--show" takes, besides none. */
     juce::StringArray screens;
-    /** Options the program takes besides the shared ones, for the usage line. */
-    juce::String extraUsage;
+    /** Options the program takes besides the shared ones; none takes a value. */
+    juce::StringArray flags;
     /** The hub, the defaults, the queue and the output (null: none, e.g. a screenshot) outlive the root. */
     std::function<std::unique_ptr<ProgramRoot>(MidiManager&, platform::UserDefaults&,
                                                platform::MainThreadQueue&, AudioOutput*)>

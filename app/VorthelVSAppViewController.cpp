@@ -384,7 +384,7 @@ ProgramDescription VorthelVSAppViewController::program()
                         startingMachines::quantizeMenuScreen,
                         editorScreens::editorScreen,
                         editorScreens::editMenuScreen };
-    program.extraUsage = "[--metronome]";
+    program.flags = { "--metronome" };
     program.makeRoot = [](MidiManager& hub, platform::UserDefaults& defaults,
                           platform::MainThreadQueue& queue,
                           AudioOutput* output) -> std::unique_ptr<ProgramRoot>
