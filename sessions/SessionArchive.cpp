@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -107,7 +108,8 @@ juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
     for (const auto& [name, status] : listed)
     {
         Step step;
-        if (std::filesystem::is_regular_file(status))
+        // Hidden entries are the stores' working files (a save's note and staged files, temporaries).
+        if (std::filesystem::is_regular_file(status) && !isHiddenName(name))
             step.entry = Entry{ name, platform::FileOps::child(sources.sessionFolder, name) };
         step.countAfter = ++count;
         made.steps.push_back(step);
@@ -121,7 +123,7 @@ juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
             const auto source = reported.hasFileExtension("plist")
                                     ? reported
                                     : platform::FileOps::child(sources.documentsFolder, last);
-            if (isBareName(last) && source.existsAsFile())
+            if (isBareName(last) && !isHiddenName(last) && platform::RegularFile::exists(source))
                 made.steps.push_back({ Entry{ last, source }, std::nullopt });
         }
         count += progressPerPanel;
@@ -130,7 +132,7 @@ juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
     for (const char* name : screenshotSet)
     {
         const auto source = platform::FileOps::child(sources.screenshotFolder, name);
-        if (source.existsAsFile())
+        if (platform::RegularFile::exists(source))
             made.steps.push_back({ Entry{ name, source }, std::nullopt });
     }
     plan = std::move(made);
@@ -166,6 +168,11 @@ juce::Result SessionArchive::write(const Plan& plan, const juce::File& archive, 
     if (result.failed())
         (void)temporary.deleteFile();
     return result;
+}
+
+bool SessionArchive::isHiddenName(const juce::String& name)
+{
+    return name.startsWithChar('.');
 }
 
 bool SessionArchive::isBareName(const juce::String& name)
@@ -219,7 +226,8 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
         const bool nameFits = info.size_filename <= maxNameBytes &&
                               std::char_traits<char>::length(rawName.data()) == info.size_filename;
         const auto name = juce::String::fromUTF8(rawName.data());
-        if (!nameFits || !isBareName(name))
+        // A hidden entry would plant a store's working file (a save's note) in the session.
+        if (!nameFits || !isBareName(name) || isHiddenName(name))
         {
             if (skipped != nullptr)
                 skipped->add(name);
@@ -309,10 +317,11 @@ juce::StringArray Collaborators::withoutRepeats(const juce::StringArray& names)
 juce::StringArray Collaborators::read(const juce::File& sessionFolder)
 {
     const auto file = platform::FileOps::child(sessionFolder, fileName);
-    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(platform::PropertyList::maxBytes))
+    juce::String text;
+    if (platform::RegularFile::readText(file, text, platform::PropertyList::maxBytes).failed())
         return {};
     juce::var document;
-    if (platform::PropertyList::parse(file.loadFileAsString(), document).failed())
+    if (platform::PropertyList::parse(text, document).failed())
         return {};
     juce::StringArray names;
     if (const auto* list = document.getProperty(key, {}).getArray())

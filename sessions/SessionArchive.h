@@ -78,11 +78,13 @@ public:
 
     /** A name unpacking writes: one plain file name, never a path, ".", "..", a drive or an empty name. */
     static bool isBareName(const juce::String& name);
+    /** A name beginning with ".": the stores' working files, which no archive carries either way. */
+    static bool isHiddenName(const juce::String& name);
 
-    /** Writes every entry with a bare name into the folder, in order (a repeated name: the later wins);
-        other names are skipped and listed in skipped. Each entry streams through a temporary file, checked
-        against its stored length and CRC and the limits, then renamed into place. On failure the files it
-        wrote are removed and the result says why. */
+    /** Writes every entry with a bare name that is not hidden into the folder, in order (a repeated name: the
+       later wins); other names are skipped and listed in skipped. Each entry streams through a temporary
+       file, checked against its stored length and CRC and the limits, then renamed into place. On failure the
+       files it wrote are removed and the result says why. */
     [[nodiscard]] static juce::Result unpack(const juce::File& archive, const juce::File& folder,
                                              const Limits& limits, juce::StringArray* skipped = nullptr);
     [[nodiscard]] static juce::Result unpack(const juce::File& archive, const juce::File& folder)
