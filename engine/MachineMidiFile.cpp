@@ -1,6 +1,7 @@
 #include "engine/MachineMidiFile.h"
 
 #include "engine/MidiBytes.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,8 +132,9 @@ struct ReadEvent
     double time;
 };
 
-/** Reads the events of one track chunk until its end or the first thing that runs past it. */
-MidiMessageSequence readTrack(const std::uint8_t* begin, const std::uint8_t* end)
+/** Reads the events of one track chunk until its end or the first thing that runs past it; `whole` is
+    cleared when the events stop before the chunk's end. */
+MidiMessageSequence readTrack(const std::uint8_t* begin, const std::uint8_t* end, bool& whole)
 {
     ChunkReader in(begin, end);
     std::vector<ReadEvent> events;
@@ -199,6 +201,8 @@ MidiMessageSequence readTrack(const std::uint8_t* begin, const std::uint8_t* end
             runningStatus = status;
         events.push_back({ juce::MidiMessage(bytes, 1 + dataBytes, time), time });
     }
+    if (!in.atEnd())
+        whole = false;
 
     // By time, note-offs before note-ons at the same time, otherwise in file order.
     std::stable_sort(events.begin(), events.end(),
@@ -332,8 +336,10 @@ juce::MemoryBlock MachineMidiFile::write(const std::vector<const MidiMessageSequ
     return writer.finish();
 }
 
-std::optional<MachineMidiFile::Tracks> MachineMidiFile::read(const void* rawData, std::size_t numBytes)
+std::optional<MachineMidiFile::Tracks> MachineMidiFile::read(const void* rawData, std::size_t numBytes,
+                                                             bool* whole)
 {
+    bool readWhole = numBytes <= maxFileSize;
     const auto size = std::min(numBytes, maxFileSize);
     if (rawData == nullptr || size < minFileSize)
         return std::nullopt;
@@ -363,25 +369,36 @@ std::optional<MachineMidiFile::Tracks> MachineMidiFile::read(const void* rawData
         // A chunk that claims more than is there ends with the data.
         const auto available = static_cast<std::size_t>(end - pos);
         const auto chunkLength = std::min(static_cast<std::size_t>(length), available);
+        if (chunkLength < static_cast<std::size_t>(length))
+            readWhole = false;
         if (isTrack)
-            tracks.push_back(readTrack(pos, pos + chunkLength));
+            tracks.push_back(readTrack(pos, pos + chunkLength, readWhole));
         pos += chunkLength;
     }
+    if (static_cast<int>(tracks.size()) < tracksToRead)
+        readWhole = false;
+    if (whole != nullptr)
+        *whole = readWhole;
     return tracks;
 }
 
-std::optional<MachineMidiFile::Tracks> MachineMidiFile::readFile(const juce::File& file)
+std::optional<MachineMidiFile::Tracks> MachineMidiFile::readFile(const juce::File& file, bool* whole)
 {
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return std::nullopt;
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, static_cast<size_t>(maxFileSize));
-    return read(bytes);
+    bool cut = false;
+    if (platform::RegularFile::readPrefix(file, bytes, maxFileSize, cut).failed())
+        return std::nullopt;
+    auto tracks = read(bytes.getData(), bytes.getSize(), whole);
+    if (cut && whole != nullptr)
+        *whole = false;
+    return tracks;
 }
 
 bool MachineMidiFile::writeFile(const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // What the reader would cut is never written as if it were whole.
+    if (bytes.getSize() > maxFileSize)
+        return false;
     if (!file.getParentDirectory().createDirectory())
         return false;
     juce::TemporaryFile temporary(file);

@@ -21,12 +21,17 @@ namespace orvane
 
     The reader takes untrusted input: every read is bounded by the end of its chunk, and a track that runs
     off its chunk (a number, a running status, a system-exclusive message without F7) ends there with the
-    events read so far. At most maxTracks tracks are read, whatever the header says. */
+    events read so far. At most maxTracks tracks are read, whatever the header says. Whatever it leaves
+    unread of a damaged or oversized file it tells, so a cut is never taken for the whole.
+
+    The bound on the file is the bound on a machine's loops: the writer refuses to write a larger file,
+    so everything written is read back whole. */
 class MachineMidiFile
 {
 public:
-    /** A file larger than this is read only this far. */
-    static constexpr std::size_t maxFileSize = 2097152;
+    /** A file larger than this is read only this far, and never written: room for 64 loops of some
+        15,000 notes each, while a hostile file still reads within a few hundred megabytes of memory. */
+    static constexpr std::size_t maxFileSize = 8 * 1024 * 1024;
     /** Anything shorter cannot hold a header and a track. */
     static constexpr std::size_t minFileSize = 17;
     /** A machine has no more loops than this; further tracks are ignored. */
@@ -54,17 +59,21 @@ public:
     static juce::MemoryBlock write(const std::vector<const MidiMessageSequence*>& tracks);
 
     /** The tracks of the file, each ordered by time with note-offs before note-ons at equal times and note
-        pairs linked; the end-of-track event stays in. Nothing when the data is not such a file. */
-    static std::optional<Tracks> read(const void* data, std::size_t numBytes);
+        pairs linked; the end-of-track event stays in. Nothing when the data is not such a file. `whole`,
+        when given, tells whether every track the header counts was read to its end; a file cut short, a
+        damaged track or data past maxFileSize clear it. */
+    static std::optional<Tracks> read(const void* data, std::size_t numBytes, bool* whole = nullptr);
     static std::optional<Tracks> read(const juce::MemoryBlock& block)
     {
         return read(block.getData(), block.getSize());
     }
-    /** Reads at most maxFileSize bytes of the file; nothing when it is missing or not such a file. */
-    static std::optional<Tracks> readFile(const juce::File& file);
+    /** Reads at most maxFileSize bytes of the file; nothing when it is missing, no regular file or not
+        such a file. `whole` as for read(). */
+    static std::optional<Tracks> readFile(const juce::File& file, bool* whole = nullptr);
 
     /** Writes the bytes to a temporary file beside the target (making missing folders), then renames it over
-        the target: an old file is only replaced by a complete new one. False on any failure. */
+        the target: an old file is only replaced by a complete new one. False on any failure, and for bytes
+        larger than maxFileSize. */
     [[nodiscard]] static bool writeFile(const juce::File& file, const juce::MemoryBlock& bytes);
 };
 

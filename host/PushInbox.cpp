@@ -1,5 +1,7 @@
 #include "host/PushInbox.h"
 
+#include "platform/RegularFile.h"
+#include "platform/SafeJson.h"
 #include "platform/StoragePaths.h"
 
 namespace orvane
@@ -18,7 +20,7 @@ juce::File PushInbox::standardFolder()
 juce::var PushInbox::parse(const juce::String& text)
 {
     juce::var message;
-    if (juce::JSON::parse(text, message).failed() || !message.isObject())
+    if (platform::SafeJson::parse(text, message).failed() || !message.isObject())
         return {};
     const auto aps = message.getProperty("aps", {});
     if (!aps.isObject() || !aps.getProperty("alert", {}).isString())
@@ -28,10 +30,12 @@ juce::var PushInbox::parse(const juce::String& text)
 
 bool PushInbox::check()
 {
-    if (!file.existsAsFile())
+    if (!file.exists())
         return false;
-    const auto size = file.getSize();
-    const auto text = size <= maximumSize ? file.loadFileAsString() : juce::String();
+    // Anything but a small regular file of text is dropped unread: a pipe or a link to a device there would
+    // otherwise hold the program.
+    juce::String text;
+    (void)platform::RegularFile::readText(file, text, static_cast<std::size_t>(maximumSize));
     // Taken away first, so a message that upsets the receiver is not handed on again and again.
     (void)file.deleteFile();
     const auto message = parse(text);

@@ -1,5 +1,7 @@
 #include "host/SliceLoopFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,10 +44,9 @@ juce::Array<juce::File> SliceLoopFile::findSlices(const juce::File& midiFile)
 
 juce::MidiBuffer SliceLoopFile::readPattern(const juce::File& midiFile, int numSlices)
 {
-    if (numSlices <= 0 || !midiFile.existsAsFile() || midiFile.getSize() > maxFileSize)
-        return {};
     juce::MemoryBlock data;
-    if (!midiFile.loadFileAsData(data))
+    if (numSlices <= 0 ||
+        platform::RegularFile::read(midiFile, data, static_cast<std::size_t>(maxFileSize)).failed())
         return {};
     return readPattern(data.getData(), data.getSize(), numSlices);
 }

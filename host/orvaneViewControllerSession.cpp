@@ -339,10 +339,22 @@ void orvaneViewController::readMachineMidi(const juce::File& folder)
             continue;
         const auto name = machineName(*panel);
         const auto notes = folder.getChildFile(name + SessionFile::midiExtension);
+        const auto controls =
+            folder.getChildFile(name + SessionFile::initialSuffix + SessionFile::midiExtension);
+        bool whole = true;
         if (!notes.existsAsFile())
             mSessionProblems.add("The loops of " + name.quoted() + " were not found.");
-        else if (!MachineMidiFile::readFile(notes))
+        else if (!MachineMidiFile::readFile(notes, &whole))
             mSessionProblems.add("The loops of " + name.quoted() + " could not be read.");
+        // What was read is loaded; the player is told that some of it is missing.
+        bool controlsWhole = true;
+        if (controls.existsAsFile())
+            (void)MachineMidiFile::readFile(controls, &controlsWhole);
+        if (!whole || !controlsWhole)
+            mSessionProblems.add("The loops of " + name.quoted() +
+                                 " were cut short (a damaged file, or one larger than " +
+                                 juce::String(MachineMidiFile::maxFileSize / (1024 * 1024)) +
+                                 " MB): only what could be read was loaded.");
         panel->readMachineMidiForPath(folder, name);
     }
 }

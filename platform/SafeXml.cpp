@@ -1,5 +1,7 @@
 #include "platform/SafeXml.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -313,13 +315,11 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse(const juce::String& text, juce:
 
 juce::Result SafeXml::readText(const juce::File& file, juce::String& text, const Limits& limits)
 {
-    if (!file.existsAsFile())
+    if (!file.exists())
         return juce::Result::fail("no file " + file.getFullPathName());
-    if (file.getSize() > static_cast<juce::int64>(limits.maxBytes))
-        return juce::Result::fail("file larger than " + juce::String(limits.maxBytes) + " bytes");
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
-        return juce::Result::fail("cannot read " + file.getFullPathName());
+    if (auto r = RegularFile::read(file, bytes, limits.maxBytes); r.failed())
+        return r;
 
     const auto size = bytes.getSize();
     // An empty file holds no block at all: it is an empty text.

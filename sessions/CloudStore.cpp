@@ -3,6 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 #include "platform/UserDefaults.h"
 
 #include <curl/curl.h>
@@ -65,10 +66,11 @@ CloudSettings::fromEnvironment(const std::function<juce::String(const char*)>& l
 
 std::optional<CloudSettings> CloudSettings::fromFile(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(platform::PropertyList::maxBytes))
+    juce::String text;
+    if (platform::RegularFile::readText(file, text, platform::PropertyList::maxBytes).failed())
         return std::nullopt;
     juce::var dictionary;
-    if (platform::PropertyList::parse(file.loadFileAsString(), dictionary).failed())
+    if (platform::PropertyList::parse(text, dictionary).failed())
         return std::nullopt;
     CloudSettings settings;
     settings.endpoint = stringOf(dictionary, "endpoint");

@@ -2,6 +2,8 @@
 
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeJson.h"
 #include "platform/SafeXml.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
@@ -112,6 +114,9 @@ juce::File freshSibling(const juce::File& target, const juce::String& suffix)
 constexpr const char* exportSuffix = ".writing";
 constexpr const char* importSuffix = ".importing";
 
+/** A journal names three folders; anything longer is not one of ours. */
+constexpr std::size_t longestJournal = 16 * 1024;
+
 struct Swap
 {
     juce::File staged, target, aside;
@@ -131,8 +136,11 @@ struct Swap
     beside the target, made from the target's name, so a damaged journal never names anything else. */
 bool readJournal(const juce::File& target, Swap& swap)
 {
-    const auto text = journalFor(target).loadFileAsString();
-    const auto entry = juce::JSON::parse(text);
+    juce::String text;
+    juce::var entry;
+    if (platform::RegularFile::readText(journalFor(target), text, longestJournal).failed() ||
+        platform::SafeJson::parse(text, entry).failed())
+        return false;
     const auto folder = target.getParentDirectory();
     const auto prefix = target.getFileName() + ".";
     const auto plain = [&](const juce::var& name)
@@ -273,6 +281,29 @@ ContentManager::ContentManager(Folders f) : folders(std::move(f))
 {
     // A failure here is answered again by the next export or import, which settles first.
     (void)settleUnfinishedBackups();
+    removeLeftoverPresetFiles();
+}
+
+void ContentManager::removeLeftoverPresetFiles() const
+{
+    // A save cut short by a crash or a failing disk leaves its hidden temporary file beside the presets; it
+    // never replaced anything.
+    std::vector<platform::FileOps::Entry> classes;
+    const auto machines = folders.appSupport.getChildFile("Machines");
+    if (platform::FileOps::listFolder(machines, classes).failed())
+        return;
+    for (const auto& [className, classStatus] : classes)
+    {
+        if (!fs::is_directory(classStatus) || FileNaming::checkName(className).failed())
+            continue;
+        const auto presets = userPresetPath(className);
+        std::vector<platform::FileOps::Entry> entries;
+        if (platform::FileOps::listFolder(presets, entries).failed())
+            continue;
+        for (const auto& [name, status] : entries)
+            if (fs::is_regular_file(status) && name.startsWith(".") && name.contains(".plist.tmp"))
+                (void)platform::FileOps::deleteFile(FileNaming::childFile(presets, name));
+    }
 }
 
 //==================================================================================================
@@ -295,8 +326,10 @@ juce::StringArray ContentManager::presetListForPath(const juce::File& folder)
     auto entries = folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*");
     entries.sort();
     juce::StringArray names;
+    // Hidden entries are the store's own working files, never presets.
     for (const auto& entry : entries)
-        names.add(entry.getFileNameWithoutExtension());
+        if (!entry.getFileName().startsWith("."))
+            names.add(entry.getFileNameWithoutExtension());
     return names;
 }
 
@@ -402,7 +435,7 @@ void ContentManager::loadPresetNamed(const juce::String& name, ContentManagerPre
         delegate.setPreset(preset, context);
 
     const auto companion = file.withFileExtension("xpm");
-    if (delegate.answersPresetXML() && companion.existsAsFile())
+    if (delegate.answersPresetXML() && platform::RegularFile::exists(companion))
     {
         juce::String text;
         if (platform::SafeXml::readText(companion, text).wasOk())

@@ -55,7 +55,7 @@ public:
     }
     static juce::String userPresetKey(const juce::String& className) { return className + "UserPresets"; }
 
-    /** The folder's entry names without extensions, sorted by name. */
+    /** The folder's entry names without extensions, sorted by name; hidden entries are left out. */
     static juce::StringArray presetListForPath(const juce::File& folder);
     const juce::StringArray& factoryPresetsForMachine(const juce::String& className);
     const juce::StringArray& userPresetsForMachine(const juce::String& className);
@@ -104,6 +104,8 @@ public:
 
 private:
     juce::File backupFolder() const;
+    /** Removes the temporary files of preset saves that never finished. */
+    void removeLeftoverPresetFiles() const;
     juce::StringArray& cachedList(const juce::String& key, const juce::File& folder);
     static juce::var loadContext(const juce::String& name, bool factory);
     juce::File presetFile(const juce::String& name, const juce::String& className, bool factory) const;

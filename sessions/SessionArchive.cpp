@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -119,7 +120,8 @@ juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
     for (const auto& [name, status] : listed)
     {
         Step step;
-        if (std::filesystem::is_regular_file(status))
+        // Hidden entries are the stores' working files (a save's note and staged files, temporaries).
+        if (std::filesystem::is_regular_file(status) && !isHiddenName(name))
             step.entry = Entry{ name, platform::FileOps::child(sources.sessionFolder, name) };
         step.countAfter = ++count;
         made.steps.push_back(step);
@@ -133,7 +135,7 @@ juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
             const auto source = reported.hasFileExtension("plist")
                                     ? reported
                                     : platform::FileOps::child(sources.documentsFolder, last);
-            if (isBareName(last) && source.existsAsFile())
+            if (isBareName(last) && !isHiddenName(last) && platform::RegularFile::exists(source))
                 made.steps.push_back({ Entry{ last, source }, std::nullopt });
         }
         count += progressPerPanel;
@@ -142,7 +144,7 @@ juce::Result SessionArchive::makePlan(const Sources& sources, Plan& plan)
     for (const char* name : screenshotSet)
     {
         const auto source = platform::FileOps::child(sources.screenshotFolder, name);
-        if (source.existsAsFile())
+        if (platform::RegularFile::exists(source))
             made.steps.push_back({ Entry{ name, source }, std::nullopt });
     }
     plan = std::move(made);
@@ -178,6 +180,11 @@ juce::Result SessionArchive::write(const Plan& plan, const juce::File& archive, 
     if (result.failed())
         (void)temporary.deleteFile();
     return result;
+}
+
+bool SessionArchive::isHiddenName(const juce::String& name)
+{
+    return name.startsWithChar('.');
 }
 
 bool SessionArchive::isBareName(const juce::String& name)
@@ -232,7 +239,8 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
         // The length comes from the archive's header, checked before a string is made of the bytes.
         const bool nameFits = rawName.size() <= maxNameBytes && rawName.find('\0') == std::string::npos;
         const auto name = juce::String::fromUTF8(rawName.data(), static_cast<int>(rawName.size()));
-        if (!nameFits || !isBareName(name))
+        // A hidden entry would plant a store's working file (a save's note) in the session.
+        if (!nameFits || !isBareName(name) || isHiddenName(name))
         {
             leftOut.add(name);
             continue;
@@ -374,10 +382,11 @@ juce::StringArray Collaborators::withoutRepeats(const juce::StringArray& names)
 juce::StringArray Collaborators::read(const juce::File& sessionFolder)
 {
     const auto file = platform::FileOps::child(sessionFolder, fileName);
-    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(platform::PropertyList::maxBytes))
+    juce::String text;
+    if (platform::RegularFile::readText(file, text, platform::PropertyList::maxBytes).failed())
         return {};
     juce::var document;
-    if (platform::PropertyList::parse(file.loadFileAsString(), document).failed())
+    if (platform::PropertyList::parse(text, document).failed())
         return {};
     juce::StringArray names;
     if (const auto* list = document.getProperty(key, {}).getArray())

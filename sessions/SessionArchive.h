@@ -88,8 +88,10 @@ public:
 
     /** A name unpacking writes: one plain file name, never a path, ".", "..", a drive or an empty name. */
     static bool isBareName(const juce::String& name);
+    /** A name beginning with ".": the stores' working files, which no archive carries either way. */
+    static bool isHiddenName(const juce::String& name);
 
-    /** Writes every entry with a bare name into the folder, in order (a repeated name: the later wins);
+    /** Writes every entry with a bare name that is not hidden into the folder, in order (a repeated name: the later wins);
         other names are left out and listed in skipped. Every entry's declared size is checked against the
         limits, and summed, before anything is written; then each is checked against its stored length and
         CRC as it streams in, and the whole set is made safe on the disk with one sync. The folder is one

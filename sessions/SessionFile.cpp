@@ -1,7 +1,9 @@
 #include "sessions/SessionFile.h"
 
+#include "engine/MachineMidiFile.h"
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 
 #include <cmath>
 #include <optional>
@@ -167,20 +169,21 @@ SessionContent SessionFile::fromDictionary(const juce::var& dictionary, juce::St
 SessionContent SessionFile::read(const juce::File& folder, juce::StringArray& problems)
 {
     const auto file = FileOps::child(folder, fileName);
-    if (!file.existsAsFile())
+    if (!file.exists())
     {
         problems.add("the session has no session file");
         return {};
     }
-    if (file.getSize() > static_cast<juce::int64>(platform::PropertyList::maxBytes))
+    juce::MemoryBlock bytes;
+    if (const auto r = platform::RegularFile::read(file, bytes, platform::PropertyList::maxBytes); r.failed())
     {
-        problems.add("the session file is too large to read");
+        problems.add("the session file cannot be read: " + r.getErrorMessage());
         return {};
     }
+    const auto text = juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
     juce::var dictionary;
     juce::StringArray dropped;
-    if (const auto parsed =
-            platform::PropertyList::parseKeepingWhatIsReadable(file.loadFileAsString(), dictionary, dropped);
+    if (const auto parsed = platform::PropertyList::parseKeepingWhatIsReadable(text, dictionary, dropped);
         parsed.failed())
     {
         problems.add("the session file cannot be read: " + parsed.getErrorMessage());
@@ -193,9 +196,14 @@ SessionContent SessionFile::read(const juce::File& folder, juce::StringArray& pr
 juce::Result SessionFile::write(const juce::File& folder, const SessionContent& content,
                                 const std::vector<MachineMidiFiles>& midiFiles)
 {
-    // What an earlier save left half done is settled first, so the staging names are free.
-    if (auto settled = recover(folder); settled.failed())
-        return settled;
+    // What an earlier save left half done is settled first, so the staging names are free. A note that
+    // cannot be trusted settles nothing; this save's own note takes its place.
+    juce::StringArray noted;
+    const bool untrustedNote =
+        FileOps::child(folder, journalName).exists() && readNote(folder, noted).failed();
+    if (!untrustedNote)
+        if (auto settled = recover(folder); settled.failed())
+            return settled;
 
     juce::String text;
     if (auto made = platform::PropertyList::toXmlText(toDictionary(content), text); made.failed())
@@ -212,6 +220,14 @@ juce::Result SessionFile::write(const juce::File& folder, const SessionContent& 
         removeStaging(folder);
         return why;
     };
+
+    // Loops the reader would cut are refused before anything is written: the old session stays whole.
+    for (const auto& machine : midiFiles)
+        if (machine.notes.getSize() > MachineMidiFile::maxFileSize ||
+            machine.controls.getSize() > MachineMidiFile::maxFileSize)
+            return juce::Result::fail(
+                "the loops of " + machine.name.quoted() + " are larger than a session can hold (" +
+                juce::String(MachineMidiFile::maxFileSize / (1024 * 1024)) + " MB a machine)");
 
     const auto plist = text.toStdString();
     if (auto r = stage(fileName, plist.data(), plist.size()); r.failed())
@@ -241,20 +257,55 @@ juce::Result SessionFile::write(const juce::File& folder, const SessionContent& 
     return juce::Result::ok();
 }
 
+juce::Result SessionFile::readNote(const juce::File& folder, juce::StringArray& names)
+{
+    names.clear();
+    const auto untrusted = [](const juce::String& why)
+    {
+        return juce::Result::fail("the session's save note cannot be trusted (" + why +
+                                  "); nothing was changed");
+    };
+
+    // The note decides which MIDI files stay, so all of it is checked before anything is removed: a note
+    // that is cut, garbled or not ours would otherwise take every loop of the song with it.
+    juce::String text;
+    if (auto r = platform::RegularFile::readText(FileOps::child(folder, journalName), text, longestNote);
+        r.failed())
+        return untrusted(r.getErrorMessage());
+    juce::StringArray lines;
+    lines.addLines(text);
+    if (lines.size() > 1 && lines[lines.size() - 1].isEmpty())
+        lines.remove(lines.size() - 1);
+    if (lines.size() > 1 + 2 * maxMachines)
+        return untrusted("it lists too many files");
+    for (const auto& name : lines)
+    {
+        if (!isPlainName(name) || (name != fileName && !isMidiFileName(name)))
+            return untrusted("it names " + name.quoted());
+        if (names.contains(name))
+            return untrusted("it names " + name.quoted() + " twice");
+        // Each file it lists waits under its staging name or is in place already.
+        if (!FileOps::child(folder, stagingPrefix + name).existsAsFile() &&
+            !FileOps::child(folder, name).existsAsFile())
+            return untrusted(name.quoted() + " is not there");
+        names.add(name);
+    }
+    if (!names.contains(fileName))
+        return untrusted("it lists no session file");
+    return juce::Result::ok();
+}
+
 juce::Result SessionFile::recover(const juce::File& folder)
 {
     const auto journal = FileOps::child(folder, journalName);
-    if (!journal.existsAsFile())
+    if (!journal.exists())
     {
         removeStaging(folder);
         return juce::Result::ok();
     }
     juce::StringArray names;
-    names.addLines(journal.loadFileAsString());
-    names.removeEmptyStrings();
-    for (const auto& name : names)
-        if (!isPlainName(name))
-            return juce::Result::fail("the session's save note names " + name.quoted());
+    if (auto r = readNote(folder, names); r.failed())
+        return r;
     return finish(folder, names);
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace orvane
@@ -63,6 +64,8 @@ public:
     static constexpr const char* journalName = ".session-save";
     /** Where each new file waits until the note is written. */
     static constexpr const char* stagingPrefix = ".saving-";
+    /** No note of ours is longer: it lists a session file and two MIDI files a machine. */
+    static constexpr std::size_t longestNote = 64 * 1024;
 
     /** No session has more machines or cables than this; the rest of a longer list is left out. */
     static constexpr int maxMachines = 128;
@@ -91,12 +94,15 @@ public:
     [[nodiscard]] static juce::Result write(const juce::File& folder, const SessionContent& content,
                                             const std::vector<MachineMidiFiles>& midiFiles);
 
-    /** Finishes or undoes a save that was cut short. */
+    /** Finishes or undoes a save that was cut short. A note that cannot be trusted whole (cut, garbled,
+        too long, naming what is not there) changes nothing and says why. */
     [[nodiscard]] static juce::Result recover(const juce::File& folder);
 
     SessionFile() = delete;
 
 private:
+    /** The names the folder's save note lists, or a failure when the note cannot be trusted whole. */
+    [[nodiscard]] static juce::Result readNote(const juce::File& folder, juce::StringArray& names);
     [[nodiscard]] static juce::Result finish(const juce::File& folder, const juce::StringArray& names);
     static void removeStaging(const juce::File& folder);
 };

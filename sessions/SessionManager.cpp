@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeXml.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
@@ -25,6 +26,8 @@ constexpr const char* stagingPrefix = ".new session";
 constexpr const char* deletingPrefix = ".deleted session";
 /** Keys of the parking note. */
 constexpr const char* noteOwnerKey = "session";
+/** A note names two folders; anything longer is not one of ours. */
+constexpr std::size_t longestParkingNote = 64 * 1024;
 constexpr const char* noteRenamingToKey = "renamingTo";
 
 bool isHidden(const juce::File& file)
@@ -704,10 +707,11 @@ juce::File SessionManager::unzipSessionWithPath(const juce::String& archivePath)
 std::optional<SessionManager::ParkingNote> SessionManager::readParkingNote() const
 {
     const auto note = folders.parking.getChildFile(parkingOwnerFileName);
-    if (!note.existsAsFile())
+    // Taken exactly as written: a name may end in a blank. One that cannot be read (no regular file, too
+    // long, not text) names no owner, as a garbled one does.
+    juce::String text;
+    if (platform::RegularFile::readText(note, text, longestParkingNote).failed())
         return std::nullopt;
-    // Taken exactly as written: a name may end in a blank.
-    const auto text = note.loadFileAsString();
     ParkingNote parked;
     juce::var value;
     if (text.startsWithChar('<') && platform::PropertyList::parse(text, value).wasOk())

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace orvane
 {
 namespace
@@ -386,9 +389,9 @@ TEST(MachineMidiFileReader, ANoteStruckOverAndOverAtOneTickIsPairedInOnePass)
     EXPECT_EQ(track.getEventPointer(track.getNumEvents() - 1)->noteOffObject, nullptr);
 }
 
-TEST(MachineMidiFileReader, OnlyTheFirstTwoMegabytesAreRead)
+TEST(MachineMidiFileReader, OnlyTheFirstMaxFileSizeBytesAreReadAndTheCutIsTold)
 {
-    // One track of 124-byte events that runs past the cap: the reader stops at 2 MB, in the middle of a
+    // One track of 124-byte events that runs past the cap: the reader stops at the cap, in the middle of a
     // system-exclusive message, which then has no F7.
     Bytes event{ 0x01, 0xF0 };
     event.resize(123, 0x01);
@@ -399,10 +402,64 @@ TEST(MachineMidiFileReader, OnlyTheFirstTwoMegabytesAreRead)
         events.insert(events.end(), event.begin(), event.end());
     const auto file = fileWithChunks(1, { trackChunk(events) });
     ASSERT_GT(file.size(), MachineMidiFile::maxFileSize);
-    const auto tracks = readBytes(file);
+    bool whole = true;
+    const auto tracks = MachineMidiFile::read(file.data(), file.size(), &whole);
     ASSERT_TRUE(tracks.has_value());
     const int expected = static_cast<int>((MachineMidiFile::maxFileSize - 22) / event.size());
     EXPECT_EQ((*tracks)[0].getNumEvents(), expected);
+    EXPECT_FALSE(whole);
+}
+
+TEST(MachineMidiFileReader, WhatADamagedFileLeavesUnreadIsTold)
+{
+    const auto note = hexBytes("00 90 3C 64");
+    const auto end = hexBytes("00 FF 2F 00");
+    Bytes track = note;
+    track.insert(track.end(), end.begin(), end.end());
+    const auto written = fileWithChunks(3, { trackChunk(track), trackChunk(track), trackChunk(track) });
+    const std::pair<const char*, std::pair<Bytes, bool>> cases[] = {
+        { "as written", { written, true } },
+        { "its last bytes gone", { Bytes(written.begin(), written.end() - 3), false } },
+        { "its last track gone", { Bytes(written.begin(), written.end() - 16), false } },
+        { "a chunk longer than the file", { fileWithChunks(1, { trackChunk(track, 1000) }), false } },
+        { "an event cut inside its chunk",
+          { fileWithChunks(1, { trackChunk(hexBytes("00 90 3C 64 00 F0 01 02")) }), false } },
+        { "more tracks than a machine has loops",
+          { fileWithChunks(65, std::vector<Bytes>(65, trackChunk(track))), true } },
+    };
+    for (const auto& [label, c] : cases)
+    {
+        SCOPED_TRACE(label);
+        bool whole = !c.second;
+        ASSERT_TRUE(MachineMidiFile::read(c.first.data(), c.first.size(), &whole).has_value());
+        EXPECT_EQ(whole, c.second);
+    }
+}
+
+TEST(MachineMidiFileReader, SixtyFourLoopsOfFiveThousandNotesAreReadBackWhole)
+{
+    std::vector<MidiMessageSequence> lists(64);
+    std::vector<const MidiMessageSequence*> pointers;
+    for (auto& list : lists)
+    {
+        for (int n = 0; n < 5000; ++n)
+            list.addNotePair(at(MidiMessage::noteOn(1, 36 + n % 48, std::uint8_t(100)), n * 7.0),
+                             at(MidiMessage::noteOff(1, 36 + n % 48), n * 7.0 + 5.0));
+        pointers.push_back(&list);
+    }
+    const auto file = MachineMidiFile::write(pointers);
+    ASSERT_GT(file.getSize(), std::size_t(2) << 20) << "larger than the reader once read";
+    ASSERT_LE(file.getSize(), MachineMidiFile::maxFileSize);
+
+    bool whole = false;
+    const auto tracks = MachineMidiFile::read(file.getData(), file.getSize(), &whole);
+    ASSERT_TRUE(tracks.has_value());
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(tracks->size(), 64u);
+    int events = 0;
+    for (const auto& track : *tracks)
+        events += track.getNumEvents() - 1; // less the end of the track
+    EXPECT_EQ(events, 64 * 10000);
 }
 
 TEST(MachineMidiFileReader, WhatIsWrittenIsReadBack)
@@ -483,6 +540,32 @@ TEST(MachineMidiFiles, AFileIsReplacedOnlyByAWholeNewOne)
     EXPECT_EQ(MachineMidiFile::readFile(file)->size(), 2u);
     EXPECT_EQ(folder.getChildFile("deeper").getNumberOfChildFiles(juce::File::findFiles), 1);
     EXPECT_FALSE(MachineMidiFile::readFile(folder.getChildFile("missing.mid")).has_value());
+    folder.deleteRecursively();
+}
+
+TEST(MachineMidiFiles, AFileLargerThanTheReaderReadsIsNeverWritten)
+{
+    const auto folder = juce::File::createTempFile("machine-midi");
+    const auto file = folder.getChildFile("loops.mid");
+    MidiMessageSequence one;
+    one.addEvent(raw("90 3C 64", 0));
+    ASSERT_TRUE(MachineMidiFile::writeFile(file, MachineMidiFile::write({ &one })));
+    juce::MemoryBlock huge(MachineMidiFile::maxFileSize + 1, true);
+    EXPECT_FALSE(MachineMidiFile::writeFile(file, huge));
+    EXPECT_EQ(MachineMidiFile::readFile(file)->size(), 1u) << "the old file stays";
+    folder.deleteRecursively();
+}
+
+TEST(MachineMidiFiles, APipeOrAnEndlessDeviceIsNoFileToRead)
+{
+    const auto folder = juce::File::createTempFile("machine-midi");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto pipe = folder.getChildFile("pipe.mid");
+    const auto zero = folder.getChildFile("zero.mid");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE(MachineMidiFile::readFile(pipe).has_value());
+    EXPECT_FALSE(MachineMidiFile::readFile(zero).has_value());
     folder.deleteRecursively();
 }
 

@@ -20,6 +20,9 @@
 #include <iostream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace orvane
 {
 namespace
@@ -347,6 +350,13 @@ TEST(PushInboxFile, AMessageDroppedIntoTheFolderIsHandedOnOnceAndAnythingElseIsD
         { R"(["News"])", false },
         { "not json", false },
         { "{\"aps\": {\"alert\": \"" + juce::String::repeatedString("x", 70 * 1024) + "\"}}", false },
+        // Under the size cap, yet deep enough to overflow a recursive parser's stack.
+        { R"({"aps": {"alert": "Deep"}, "x": )" + juce::String::repeatedString("[", 65000) + "}", false },
+        // Digits that overflow a 64-bit integer as they are gathered, before and after a fraction.
+        { R"({"aps": {"alert": "Big"}, "n": )" + juce::String::repeatedString("9", 40) + "}", false },
+        { R"({"aps": {"alert": "Big"}, "n": -)" + juce::String::repeatedString("9", 40) + ".5}", false },
+        { R"({"aps": {"alert": "Big"}, "n": 1e)" + juce::String::repeatedString("9", 20) + "}", false },
+        { R"({"aps": {"alert": "Numbers"}, "n": [123456789012345678, -1.5e300, 0.25]})", true },
     };
     for (const auto& [text, handedOn] : cases)
     {
@@ -358,6 +368,44 @@ TEST(PushInboxFile, AMessageDroppedIntoTheFolderIsHandedOnOnceAndAnythingElseIsD
         clock.advance(PushInbox::pollSeconds);
         EXPECT_EQ(alerts.size(), handedOn ? 1u : 0u) << "handed on once";
     }
+}
+
+TEST(PushInboxFile, WhatIsNoRegularFileIsTakenAwayUnreadWithoutHoldingTheProgram)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    int received = 0;
+    PushInbox inbox(folder.getFile(), [&received](const juce::var&) { ++received; });
+    const auto path = inbox.messageFile().getFullPathName();
+
+    // A pipe nobody writes to would block the open; a link to an endless device would read without end.
+    ASSERT_EQ(::mkfifo(path.toRawUTF8(), 0600), 0);
+    EXPECT_FALSE(inbox.check());
+    EXPECT_FALSE(inbox.messageFile().exists());
+    ASSERT_EQ(::symlink("/dev/zero", path.toRawUTF8()), 0);
+    EXPECT_FALSE(inbox.check());
+    EXPECT_FALSE(inbox.messageFile().existsAsFile());
+    EXPECT_EQ(received, 0);
+}
+
+TEST(PushInboxFile, TheCorpusOfPushedMessagesIsReadAsItsNamesSay)
+{
+    const char* fromTestRun = std::getenv("IVS_SOURCE_DIR");
+    const auto root =
+        fromTestRun != nullptr
+            ? juce::File(fromTestRun)
+            : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto corpus = root.getChildFile("tests/fuzz/push");
+    int seen = 0;
+    for (const auto& file : corpus.findChildFiles(juce::File::findFiles, false, "*.json"))
+    {
+        SCOPED_TRACE(file.getFileName());
+        // "bad-" messages are dropped; the others are handed on.
+        EXPECT_EQ(PushInbox::parse(file.loadFileAsString()).isVoid(), file.getFileName().startsWith("bad-"));
+        ++seen;
+    }
+    EXPECT_GE(seen, 8);
 }
 
 } // namespace

@@ -235,6 +235,31 @@ TEST_F(SessionRoundTrip, WhatWasLeftOutIsShownToThePlayerNotOnlyLogged)
     EXPECT_NE(notice->superview(), nullptr);
 }
 
+TEST_F(SessionRoundTrip, LoopsCutShortLoadWhatIsThereAndThePlayerIsTold)
+{
+    SessionRoot root(store);
+    root.addTransportPanel();
+    auto& synth = root.addPlaced(synthName, 4);
+    root.addPlaced(orvaneViewController::masterOutputClassName, 16);
+    addLoopNote(synth, 0, 60, 0.0);
+    addLoopNote(synth, 3, 64, 480.0);
+    ASSERT_TRUE(root.writeSessionToFolder(sessionFolder).wasOk());
+
+    // The file loses its last loop, as a copy cut short would.
+    const auto notes = sessionFolder.getChildFile("SynthMachine_04.mid");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(notes.loadFileAsData(bytes));
+    bytes.setSize(bytes.getSize() - 6);
+    ASSERT_TRUE(notes.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    const auto reopened = loaded(sessionFolder);
+    EXPECT_TRUE(reopened->said.joinIntoString("\n").contains("\"SynthMachine_04\" were cut short"))
+        << reopened->said.joinIntoString("\n");
+    MidiMessageSequence first;
+    (void)reopened->getMachineWithSurfacePosition(4)->audioProcessor()->copyLoopNotesAtBoundary(0, first);
+    EXPECT_GT(first.getNumEvents(), 0) << "what was there is loaded";
+}
+
 TEST_F(SessionRoundTrip, AFolderOfOldNamesIsReadByOldNamesOnly)
 {
     SessionRoot root(store);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane
@@ -256,6 +257,92 @@ TEST_F(PresetStore, ADeleteTheDiskRefusesIsAnsweredAndTheNameStaysListed)
     }
     EXPECT_EQ(store->userPresetsForMachine("Drums"), juce::StringArray({ "Lead" }));
     EXPECT_TRUE(store->userPresetPath("Drums").getChildFile("Lead.plist").existsAsFile());
+}
+
+TEST_F(PresetStore, HiddenFilesAreNeverListedAndLeftoverSavesAreRemovedAtStart)
+{
+    const auto user = store->userPresetPath("Drums");
+    write(user.getChildFile("P1.plist"));
+    write(user.getChildFile(".P1.plist.tmp"));
+    write(user.getChildFile(".P2.plist.tmp2"));
+    write(user.getChildFile(".DS_Store"));
+    write(store->factoryPresetPath("Drums").getChildFile(".Bass.plist"));
+    write(store->factoryPresetPath("Drums").getChildFile("Bass.plist"));
+
+    store = std::make_unique<ContentManager>(folders);
+    EXPECT_EQ(store->userPresetsForMachine("Drums"), juce::StringArray({ "P1" }));
+    EXPECT_EQ(store->factoryPresetsForMachine("Drums"), juce::StringArray({ "Bass" }));
+    EXPECT_FALSE(user.getChildFile(".P1.plist.tmp").exists());
+    EXPECT_FALSE(user.getChildFile(".P2.plist.tmp2").exists());
+    EXPECT_TRUE(user.getChildFile(".DS_Store").exists()) << "only the store's own leftovers go";
+}
+
+TEST_F(PresetStore, APresetThatIsAPipeOrAnEndlessDeviceLoadsNothingAtOnce)
+{
+    const auto user = store->userPresetPath("Drums");
+    ASSERT_TRUE(user.createDirectory());
+    const auto path = user.getChildFile("Pipe.plist").getFullPathName();
+    ASSERT_EQ(::mkfifo(path.toRawUTF8(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", user.getChildFile("Zero.plist").getFullPathName().toRawUTF8()), 0);
+    RecordingPanel panel;
+    store->loadPresetNamed("Pipe", panel, "Drums", false);
+    store->loadPresetNamed("Zero", panel, "Drums", false);
+    EXPECT_TRUE(panel.presets.isEmpty());
+}
+
+/** Saving a preset over a store that already holds one, killed or failing at every file call; the check
+    is a store started anew on the folder. */
+class PresetSaveSweep : public PresetStore
+{
+protected:
+    void lay()
+    {
+        folders.appSupport.deleteRecursively();
+        ASSERT_TRUE(folders.appSupport.createDirectory());
+        store = std::make_unique<ContentManager>(folders);
+        ASSERT_TRUE(store->savePreset(presetWith("a", 1), "Drums", "Old").wasOk());
+    }
+
+    bool save() { return store->savePreset(presetWith("a", 2), "Drums", "Lead").wasOk(); }
+
+    void expectAsAnswered(testsupport::Answer answer)
+    {
+        SCOPED_TRACE(testsupport::nameOf(answer));
+        store = std::make_unique<ContentManager>(folders);
+        const auto listed = store->userPresetsForMachine("Drums");
+        const juce::StringArray before{ "Old" }, after{ "Lead", "Old" };
+        if (answer == testsupport::Answer::succeeded)
+            EXPECT_EQ(listed, after);
+        else if (answer == testsupport::Answer::failed)
+            EXPECT_EQ(listed, before);
+        else
+            EXPECT_TRUE(listed == before || listed == after) << listed.joinIntoString(", ");
+        if (listed.contains("Lead"))
+        {
+            RecordingPanel panel;
+            store->loadPresetNamed("Lead", panel, "Drums", false);
+            ASSERT_EQ(panel.presets.size(), 1);
+            EXPECT_EQ(int(panel.presets[0]["a"]), 2);
+        }
+        for (const auto& entry : store->userPresetPath("Drums").findChildFiles(juce::File::findFiles, false))
+            EXPECT_FALSE(entry.getFileName().startsWith(".")) << entry.getFileName() << " left behind";
+    }
+};
+
+TEST_F(PresetSaveSweep, AKillAtAnyFileCallLeavesNoHiddenPresetAtTheNextStart)
+{
+    const int runs =
+        testsupport::sweepKills([this] { lay(); }, [this] { return save(); },
+                                [this](long long, testsupport::Answer a) { expectAsAnswered(a); });
+    EXPECT_GE(runs, 3);
+}
+
+TEST_F(PresetSaveSweep, ADiskFailingFromAnyFileCallLeavesWhatTheAnswerSaid)
+{
+    const int runs =
+        testsupport::sweepFailures([this] { lay(); }, [this] { return save(); },
+                                   [this](long long, testsupport::Answer a) { expectAsAnswered(a); });
+    EXPECT_GE(runs, 3);
 }
 
 //==================================================================================================

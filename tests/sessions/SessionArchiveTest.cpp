@@ -146,6 +146,36 @@ TEST_F(Packing, aCancelledPackLeavesTheOldArchiveAndNoPartFile)
     EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, false, "*.part").size(), 0);
 }
 
+TEST_F(Packing, theStoresHiddenWorkingFilesAreNeverPackedNorUnpacked)
+{
+    // A save's note and staged file, a temporary of a write, and a panel file that is hidden.
+    for (const auto* name : { ".session-save", ".saving-a.mid", ".session.plist.tmp" })
+        write(sources.sessionFolder.getChildFile(name), "working file");
+    write(scratch.file("elsewhere/.drums.plist"), "kit");
+    sources.panelFiles = { { scratch.file("elsewhere/.drums.plist").getFullPathName() } };
+    for (const auto& entry : plan().entries())
+        EXPECT_FALSE(entry.name.startsWith(".")) << entry.name;
+
+    // An archive from elsewhere that carries a note would decide, at the next open, which loops stay.
+    SessionArchive::Plan carrying;
+    carrying.steps = {
+        { SessionArchive::Entry{ "session.plist", sources.sessionFolder.getChildFile("session.plist") },
+          std::nullopt },
+        { SessionArchive::Entry{ ".session-save", sources.sessionFolder.getChildFile(".session-save") },
+          std::nullopt }
+    };
+    const auto archive = scratch.file("Carrying.ov");
+    std::atomic<float> progress{ 0.0f };
+    ASSERT_TRUE(SessionArchive::write(carrying, archive, progress).wasOk());
+    const auto unpacked = scratch.file("Unpacked");
+    ASSERT_TRUE(unpacked.createDirectory());
+    juce::StringArray skipped;
+    ASSERT_TRUE(SessionArchive::unpack(archive, unpacked, {}, &skipped).wasOk());
+    EXPECT_TRUE(unpacked.getChildFile("session.plist").existsAsFile());
+    EXPECT_FALSE(unpacked.getChildFile(".session-save").exists());
+    EXPECT_EQ(skipped, juce::StringArray({ ".session-save" }));
+}
+
 TEST(ArchiveEntryNames, onlyBarePlainNamesAreWritten)
 {
     struct Case

@@ -1,5 +1,6 @@
 #include "sessions/SessionFile.h"
 
+#include "engine/MachineMidiFile.h"
 #include "platform/PropertyList.h"
 #include "tests/support/FileFaultSweep.h"
 #include "tests/support/ScratchFolder.h"
@@ -7,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane
 {
@@ -356,6 +362,164 @@ TEST_F(SessionFileSave, ANoteNamingPathsIsRefusedAndChangesNothing)
     EXPECT_TRUE(SessionFile::recover(scratch.folder).failed());
     scratch.file(SessionFile::journalName).deleteFile();
     EXPECT_EQ(sessionFilesIn(scratch.folder), oldFiles);
+}
+
+//==============================================================================
+// A note that cannot be trusted
+
+/** The folder without its note: what the note's reader may not change. */
+std::map<juce::String, juce::String> withoutNote(std::map<juce::String, juce::String> files)
+{
+    files.erase(SessionFile::journalName);
+    return files;
+}
+
+/** The session as the player sees it: hidden working files left out. */
+std::map<juce::String, juce::String> visible(std::map<juce::String, juce::String> files)
+{
+    for (auto it = files.begin(); it != files.end();)
+        it = it->first.startsWith(".") ? files.erase(it) : std::next(it);
+    return files;
+}
+
+TEST_F(SessionFileSave, ANoteThatCannotBeTrustedWholeRemovesNothing)
+{
+    const auto note = scratch.file(SessionFile::journalName);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "empty", [&] { note.replaceWithText(""); } },
+        { "garbled", [&] { note.replaceWithText("\x01\x02 garbage here\n\x7f"); } },
+        { "not UTF-8",
+          [&]
+          {
+              const char latin1[] = "session.plist\nA_00.mid\n\xe9t\xe9.mid";
+              note.replaceWithData(latin1, sizeof(latin1) - 1);
+          } },
+        { "naming a file that is not there", [&] { note.replaceWithText("session.plist\nZ_09.mid"); } },
+        { "without the session file", [&] { note.replaceWithText("A_00.mid\nA_00_initial.mid"); } },
+        { "naming a file that is no MIDI file",
+          [&] { note.replaceWithText("session.plist\nscreenshot.png"); } },
+        { "naming a file twice", [&] { note.replaceWithText("session.plist\nA_00.mid\nA_00.mid"); } },
+        { "cut in a name", [&] { note.replaceWithText("session.plist\nA_0"); } },
+        { "18 MB long",
+          [&]
+          {
+              juce::String lines;
+              for (int i = 0; i < 950000; ++i)
+                  lines << "machine_" << i << ".mid\n";
+              note.replaceWithText("session.plist\n" + lines);
+          } },
+        { "a pipe", [&] { ASSERT_EQ(::mkfifo(note.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to an endless device",
+          [&] { ASSERT_EQ(::symlink("/dev/zero", note.getFullPathName().toRawUTF8()), 0); } },
+    };
+    for (const auto& [label, makeNote] : cases)
+    {
+        SCOPED_TRACE(label);
+        lay();
+        makeNote();
+        const auto result = SessionFile::recover(scratch.folder);
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains("cannot be trusted")) << result.getErrorMessage();
+        EXPECT_EQ(withoutNote(sessionFilesIn(scratch.folder)), oldFiles) << "every loop stays";
+        (void)note.deleteFile();
+    }
+}
+
+TEST_F(SessionFileSave, ASaveOverANoteThatCannotBeTrustedIsTheNewSession)
+{
+    scratch.file(SessionFile::journalName).replaceWithText("");
+    EXPECT_TRUE(save());
+    EXPECT_EQ(afterRestart(), newFiles);
+}
+
+TEST_F(SessionFileSave, ASaveKilledAtAnyFileCallOverANoteThatCannotBeTrustedLosesNoLoop)
+{
+    const auto layWithEmptyNote = [this]
+    {
+        lay();
+        scratch.file(SessionFile::journalName).replaceWithText("");
+    };
+    const int runs = testsupport::sweepKills(
+        layWithEmptyNote, [this] { return save(); },
+        [&](long long, Answer answer)
+        {
+            // Staged files of the cut save may stay beside a note that cannot be trusted.
+            (void)SessionFile::recover(scratch.folder);
+            const auto found = visible(sessionFilesIn(scratch.folder));
+            EXPECT_TRUE(found == oldFiles || found == newFiles) << "a mix, or loops gone";
+            if (answer == Answer::succeeded)
+            {
+                EXPECT_EQ(afterRestart(), newFiles);
+            }
+        });
+    EXPECT_GT(runs, 10);
+}
+
+/** The folder as a save leaves it the moment its note is written: the new set staged, nothing in place. */
+class SessionFileRecovery : public SessionFileSave
+{
+protected:
+    void layPendingSave()
+    {
+        lay();
+        juce::StringArray names;
+        for (const auto& [name, text] : newFiles)
+        {
+            names.add(name);
+            ASSERT_TRUE(scratch.file(SessionFile::stagingPrefix + name).replaceWithText(text));
+        }
+        ASSERT_TRUE(scratch.file(SessionFile::journalName).replaceWithText(names.joinIntoString("\n")));
+    }
+};
+
+TEST_F(SessionFileRecovery, AKillAtAnyFileCallOfTheRecoveryLeavesTheSavedSession)
+{
+    const int runs = testsupport::sweepKills([this] { layPendingSave(); },
+                                             [this] { return SessionFile::recover(scratch.folder).wasOk(); },
+                                             [&](long long, Answer) { EXPECT_EQ(afterRestart(), newFiles); });
+    EXPECT_GT(runs, 5);
+}
+
+TEST_F(SessionFileRecovery, ADiskFailingFromAnyFileCallOfTheRecoveryLeavesTheSavedSessionOnceItWorks)
+{
+    const int runs = testsupport::sweepFailures(
+        [this] { layPendingSave(); }, [this] { return SessionFile::recover(scratch.folder).wasOk(); },
+        [&](long long, Answer) { EXPECT_EQ(afterRestart(), newFiles); });
+    EXPECT_GT(runs, 5);
+}
+
+//==============================================================================
+// Files that are no regular files
+
+TEST(SessionFileReading, ASessionFileThatIsAPipeOrAnEndlessDeviceIsRefusedAtOnce)
+{
+    testsupport::ScratchFolder scratch;
+    const auto path = scratch.file(SessionFile::fileName).getFullPathName();
+    const std::pair<const char*, std::function<int()>> cases[] = {
+        { "a pipe", [&] { return ::mkfifo(path.toRawUTF8(), 0600); } },
+        { "a link to /dev/zero", [&] { return ::symlink("/dev/zero", path.toRawUTF8()); } },
+    };
+    for (const auto& [label, make] : cases)
+    {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(make(), 0);
+        juce::StringArray problems;
+        const auto content = SessionFile::read(scratch.folder, problems);
+        EXPECT_TRUE(content.machines.empty());
+        EXPECT_FALSE(problems.isEmpty());
+        ASSERT_EQ(::unlink(path.toRawUTF8()), 0);
+    }
+}
+
+TEST(SessionFileWriting, LoopsLargerThanTheReaderReadsAreRefusedBeforeAnythingIsWritten)
+{
+    testsupport::ScratchFolder scratch;
+    juce::MemoryBlock huge(MachineMidiFile::maxFileSize + 1, true);
+    const auto result = SessionFile::write(scratch.folder, contentWith({ { "A", 0, settingsWith("k", 1) } }),
+                                           { { "A_00", huge, bytes("controls") } });
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains("A_00")) << result.getErrorMessage();
+    EXPECT_TRUE(sessionFilesIn(scratch.folder).empty());
 }
 
 } // namespace
