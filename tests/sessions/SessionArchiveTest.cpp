@@ -229,7 +229,8 @@ TEST_F(HostileArchives, eachIsRefusedOrUnpackedWithoutWritingOutsideItsFolder)
         { "folders.ov", true, { "session.plist", "a.mid" } },
         { "empty-name.ov", true, { "session.plist", "a.mid" } },
         { "long-name.ov", true, { "session.plist", "a.mid" } },
-        { "temporary-name.ov", true, { ".unpacking.part", "session.plist", "a.mid" } },
+        // A hidden name is a store's working file: left out (and said), never unpacked.
+        { "temporary-name.ov", true, { "session.plist", "a.mid" } },
         { "unusable-only.ov", false, {} },
         { "duplicates.ov", true, { "session.plist" } },
         { "lying-short.ov", false, {} },
