@@ -249,8 +249,8 @@ TEST_F(TransportPanel, WhateverStopsATakeTheBarShowsTheStoppedTransportAndTheTak
         { "the bar's play button", false, [this] { panel->playToggle(); } },
         { "the engine", false, engineStop },
         { "the engine during the count-in", true, engineStop },
-        { "a peer", false, [this] { panel->wistStopCommandReceived(0); } },
-        { "a peer after the count-in", true, [this] { panel->wistStopCommandReceived(0); } },
+        { "a peer", false, [this] { panel->syncStartStopCommandReceived(0); } },
+        { "a peer after the count-in", true, [this] { panel->syncStartStopCommandReceived(0); } },
     };
     int takes = 0;
     for (const auto& c : cases)
