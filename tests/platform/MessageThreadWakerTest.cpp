@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace platform
@@ -67,6 +68,36 @@ TEST(MessageThreadWaker, AnotherThreadWakesWithoutTakingFromTheHeap)
     EXPECT_EQ(allocations, 0);
     waker.deliverNow();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(MessageThreadWaker, AWakerDestroyedByAnotherWakersCallbackIsNeverCalled)
+{
+    // Opening a song from an engine's message removes the other machines, and their wakers, while the loop
+    // still holds their descriptors as ready.
+    juce::ScopedJuceInitialiser_GUI gui;
+    // The loop calls ready descriptors in their order: the one destroyed comes after the one destroying it.
+    std::unique_ptr<MessageThreadWaker> second;
+    int firstCalls = 0;
+    MessageThreadWaker first(
+        [&]
+        {
+            ++firstCalls;
+            second.reset();
+        });
+    int secondCalls = 0;
+    second = std::make_unique<MessageThreadWaker>([&] { ++secondCalls; });
+    auto third = std::make_unique<MessageThreadWaker>([&] { third.reset(); });
+
+    second->wake();
+    first.wake();
+    third->wake();
+    MessageManagerQueue::dispatchPendingMessages();
+    MessageManagerQueue::dispatchPendingMessages();
+
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(third, nullptr);
 }
 
 } // namespace
