@@ -91,12 +91,12 @@ public:
     /** A name beginning with ".": the stores' working files, which no archive carries either way. */
     static bool isHiddenName(const juce::String& name);
 
-    /** Writes every entry with a bare name that is not hidden into the folder, in order (a repeated name: the later wins);
-        other names are left out and listed in skipped. Every entry's declared size is checked against the
-        limits, and summed, before anything is written; then each is checked against its stored length and
-        CRC as it streams in, and the whole set is made safe on the disk with one sync. The folder is one
-        made for the archive (a staging folder): entries replace files of their names there. Progress goes
-        from 0 to 1 of the declared bytes; a set cancel stops it. An archive without any usable entry is
+    /** Writes every entry with a bare name that is not hidden into the folder, in order (a repeated name: the
+       later wins); other names are left out and listed in skipped. Every entry's declared size is checked
+       against the limits, and summed, before anything is written; then each is checked against its stored
+       length and CRC as it streams in, and the whole set is made safe on the disk with one sync. The folder
+       is one made for the archive (a staging folder): entries replace files of their names there. Progress
+       goes from 0 to 1 of the declared bytes; a set cancel stops it. An archive without any usable entry is
         refused. On failure the files it wrote are removed and the result says why. Any thread. */
     [[nodiscard]] static juce::Result unpack(const juce::File& archive, const juce::File& folder,
                                              const Limits& limits, juce::StringArray* skipped = nullptr,
