@@ -400,11 +400,11 @@ TEST_F(SessionFileSave, ANoteThatCannotBeTrustedWholeRemovesNothing)
           [&] { note.replaceWithText("session.plist\nscreenshot.png"); } },
         { "naming a file twice", [&] { note.replaceWithText("session.plist\nA_00.mid\nA_00.mid"); } },
         { "cut in a name", [&] { note.replaceWithText("session.plist\nA_0"); } },
-        { "18 MB long",
+        { "over a megabyte long",
           [&]
           {
               juce::String lines;
-              for (int i = 0; i < 950000; ++i)
+              for (int i = 0; i < 70000; ++i)
                   lines << "machine_" << i << ".mid\n";
               note.replaceWithText("session.plist\n" + lines);
           } },
