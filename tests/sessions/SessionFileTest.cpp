@@ -420,8 +420,9 @@ TEST_F(SessionFileSave, ANoteThatCannotBeTrustedWholeRemovesNothing)
         const auto result = SessionFile::recover(scratch.folder);
         EXPECT_TRUE(result.failed());
         EXPECT_TRUE(result.getErrorMessage().contains("cannot be trusted")) << result.getErrorMessage();
-        EXPECT_EQ(withoutNote(sessionFilesIn(scratch.folder)), oldFiles) << "every loop stays";
+        // The note goes first: reading a pipe would block the check itself.
         (void)note.deleteFile();
+        EXPECT_EQ(sessionFilesIn(scratch.folder), oldFiles) << "every loop stays";
     }
 }
 
