@@ -367,13 +367,6 @@ TEST_F(SessionFileSave, ANoteNamingPathsIsRefusedAndChangesNothing)
 //==============================================================================
 // A note that cannot be trusted
 
-/** The folder without its note: what the note's reader may not change. */
-std::map<juce::String, juce::String> withoutNote(std::map<juce::String, juce::String> files)
-{
-    files.erase(SessionFile::journalName);
-    return files;
-}
-
 /** The session as the player sees it: hidden working files left out. */
 std::map<juce::String, juce::String> visible(std::map<juce::String, juce::String> files)
 {
