@@ -367,13 +367,6 @@ TEST_F(SessionFileSave, ANoteNamingPathsIsRefusedAndChangesNothing)
 //==============================================================================
 // A note that cannot be trusted
 
-/** The folder without its note: what the note's reader may not change. */
-std::map<juce::String, juce::String> withoutNote(std::map<juce::String, juce::String> files)
-{
-    files.erase(SessionFile::journalName);
-    return files;
-}
-
 /** The session as the player sees it: hidden working files left out. */
 std::map<juce::String, juce::String> visible(std::map<juce::String, juce::String> files)
 {
@@ -400,11 +393,11 @@ TEST_F(SessionFileSave, ANoteThatCannotBeTrustedWholeRemovesNothing)
           [&] { note.replaceWithText("session.plist\nscreenshot.png"); } },
         { "naming a file twice", [&] { note.replaceWithText("session.plist\nA_00.mid\nA_00.mid"); } },
         { "cut in a name", [&] { note.replaceWithText("session.plist\nA_0"); } },
-        { "18 MB long",
+        { "over a megabyte long",
           [&]
           {
               juce::String lines;
-              for (int i = 0; i < 950000; ++i)
+              for (int i = 0; i < 70000; ++i)
                   lines << "machine_" << i << ".mid\n";
               note.replaceWithText("session.plist\n" + lines);
           } },
@@ -420,8 +413,9 @@ TEST_F(SessionFileSave, ANoteThatCannotBeTrustedWholeRemovesNothing)
         const auto result = SessionFile::recover(scratch.folder);
         EXPECT_TRUE(result.failed());
         EXPECT_TRUE(result.getErrorMessage().contains("cannot be trusted")) << result.getErrorMessage();
-        EXPECT_EQ(withoutNote(sessionFilesIn(scratch.folder)), oldFiles) << "every loop stays";
+        // The note goes first: reading a pipe would block the check itself.
         (void)note.deleteFile();
+        EXPECT_EQ(sessionFilesIn(scratch.folder), oldFiles) << "every loop stays";
     }
 }
 
