@@ -86,7 +86,8 @@ TEST(MessageThreadWaker, AWakerDestroyedByAnotherWakersCallbackIsNeverCalled)
         });
     int secondCalls = 0;
     second = std::make_unique<MessageThreadWaker>([&] { ++secondCalls; });
-    auto third = std::make_unique<MessageThreadWaker>([&] { third.reset(); });
+    std::unique_ptr<MessageThreadWaker> third;
+    third = std::make_unique<MessageThreadWaker>([&] { third.reset(); });
 
     second->wake();
     first.wake();
