@@ -239,7 +239,9 @@ TEST_F(DiskWriterTest, TheTailRunsOnUntilTheSoundHasDiedAwayAndEndsOnAQuietBlock
             lastLoudBlockPeak = std::max(lastLoudBlockPeak, c.release(n - played));
         EXPECT_GE(lastLoudBlockPeak, AudioProcessorDiskWriter::quietLevel);
         if (c.soundEnds > 0)
+        {
             EXPECT_EQ(frames, played + (c.soundEnds + blockSize - 1) / blockSize * blockSize + blockSize);
+        }
         EXPECT_GT(frames, played + AudioProcessorDiskWriter::minimumTailFrames);
     }
 }
