@@ -225,7 +225,9 @@ TEST_P(SaveCommandFaults, OnAFullDiskTheSongStaysOpenItsAutoSaveStaysAndThePlaye
     EXPECT_FALSE(saved) << "a save that wrote nothing was answered as held";
     checkOnScreen(Answer::failed);
     if (const auto* alert = root->notice())
+    {
         EXPECT_TRUE(alert->message().contains("Song")) << alert->message();
+    }
     check(Answer::failed);
 }
 
