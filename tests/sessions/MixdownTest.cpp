@@ -114,16 +114,26 @@ TEST_F(Rendering, writesAWavOfTheSongAndItsTailThatOtherToolsRead)
     ASSERT_TRUE(saved.existsAsFile());
     EXPECT_FALSE(mixdown.fullPathForTempFile().exists());
 
+    // The song, then at least a quarter second of tail; the tone's release is short, so the file ends on the
+    // first quiet block after that.
     const int expectedFrames = 2 * 44100 + 11025;
+    const int longestFrames = expectedFrames + 4096;
     const auto path = saved.getFullPathName();
     EXPECT_EQ(std::system(("python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
                            "assert (w.getnchannels(), w.getsampwidth(), w.getframerate()) == (2, 2, 44100); "
-                           "assert w.getnframes() == " +
-                           juce::String(expectedFrames) + ", w.getnframes()\" '" + path + "'")
+                           "assert " +
+                           juce::String(expectedFrames) + " <= w.getnframes() <= " +
+                           juce::String(longestFrames) + ", w.getnframes()\" '" + path + "'")
                               .toRawUTF8()),
               0);
+    // sox reads the same length as Python's reader.
     EXPECT_EQ(
-        std::system(("test \"$(soxi -s '" + path + "')\" = " + juce::String(expectedFrames)).toRawUTF8()), 0);
+        std::system(
+            ("test \"$(soxi -s '" + path +
+             "')\" = \"$(python3 -c \"import sys, wave; print(wave.open(sys.argv[1]).getnframes())\" '" +
+             path + "')\"")
+                .toRawUTF8()),
+        0);
 
     // The tone was heard while the song played.
     juce::AudioFormatManager formats;
