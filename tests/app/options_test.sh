@@ -32,12 +32,14 @@ expect() {
     fi
 }
 
+# A screen the program shows, from its own usage line.
+screen=$("$app" --help | grep -o -- '--show [a-z-]*' | head -1 | cut -d' ' -f2)
 expect 0 out "^usage: $name " -- --help
 expect 0 out "^usage: $name " -- -h
 expect 2 err "unknown option: --bogus" -- --bogus
 expect 2 err "^usage: $name " -- --status --bogus
 expect 2 err "unknown option: extra" -- extra
-expect 2 err "--show goes with --screenshot" -- --show about
+expect 2 err "--show goes with --screenshot" -- --show "$screen"
 expect 2 err "unknown screen: nowhere" -- --screenshot "$work/x.png" --show nowhere
 expect 2 err "--touch-script needs a file" -- --touch-script
 # No display: a reason and status 1, never a crash (over ssh DISPLAY is unset; a stale one points nowhere).
