@@ -42,7 +42,7 @@ juce::Result RegularFile::readPrefix(const juce::File& file, juce::MemoryBlock& 
 {
     bytes.reset();
     cut = false;
-    const auto path = file.getFullPathName();
+    const auto& path = file.getFullPathName();
     // Without O_NONBLOCK the open of a pipe waits for a writer that may never come.
     const Descriptor in(::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.fd < 0)
