@@ -1,13 +1,16 @@
 #include "host/PageFetcher.h"
 
 #include "host/LinkOpener.h"
+#include "platform/HttpsRequest.h"
 
 #include <juce_events/juce_events.h>
 
 namespace orvane
 {
 
-WebPageFetcher::WebPageFetcher() = default;
+WebPageFetcher::WebPageFetcher(juce::File authorities) : certificateAuthorities(std::move(authorities))
+{
+}
 
 WebPageFetcher::~WebPageFetcher()
 {
@@ -34,22 +37,16 @@ void WebPageFetcher::fetch(const juce::URL& address, Done done)
         return;
     }
     pool.addJob(
-        [address, answer]
+        [address, answer, authorities = certificateAuthorities]
         {
+            platform::HttpsRequest::Options options;
+            options.certificateAuthorities = authorities;
+            options.timeoutSeconds = connectionTimeoutMs / 1000;
             int status = 0;
-            const auto options = juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-                                     .withConnectionTimeoutMs(connectionTimeoutMs)
-                                     .withNumRedirectsToFollow(0)
-                                     .withStatusCode(&status);
-            auto stream = address.createInputStream(options);
-            if (stream == nullptr || status < 200 || status >= 300)
-            {
-                answer(false, {});
-                return;
-            }
             juce::MemoryBlock bytes;
-            const auto read = stream->readIntoMemoryBlock(bytes, maximumSize + 1);
-            if (read > maximumSize || !stream->isExhausted())
+            const auto result = platform::HttpsRequest::get(address.toString(true), options,
+                                                            static_cast<size_t>(maximumSize), status, bytes);
+            if (result.failed() || status < 200 || status >= 300)
             {
                 answer(false, {});
                 return;

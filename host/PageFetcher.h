@@ -19,21 +19,23 @@ public:
     virtual void fetch(const juce::URL& address, Done done) = 0;
 };
 
-/** Downloads on a thread of its own, one page at a time, over https only, following no redirection (one
-    could lead to a plain http address), at most maximumSize bytes. Destroying it waits for a download under
-    way; its answer is then dropped. */
+/** Downloads on a thread of its own, one page at a time, over https only with the server's certificate
+    checked, following no redirection (one could lead to a plain http address), at most maximumSize bytes.
+    Destroying it waits for a download under way; its answer is then dropped. */
 class WebPageFetcher final : public PageFetcher
 {
 public:
     static constexpr int connectionTimeoutMs = 10000;
     static constexpr int maximumSize = 4 * 1024 * 1024;
 
-    WebPageFetcher();
+    /** Certificate authorities in a PEM file; none: the system's. */
+    explicit WebPageFetcher(juce::File certificateAuthorities = {});
     ~WebPageFetcher() override;
 
     void fetch(const juce::URL& address, Done done) override;
 
 private:
+    juce::File certificateAuthorities;
     juce::ThreadPool pool{ 1 };
     /** Answers check it on the message thread, so none arrives after the fetcher is gone. */
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-namespace orvane::testsupport
+namespace testsupport
 {
 
 /** A property-list dictionary of the given entries. */
@@ -27,4 +27,4 @@ inline std::set<juce::String> keysOf(const juce::var& dictionary)
     return keys;
 }
 
-} // namespace orvane::testsupport
+} // namespace testsupport
