@@ -24,6 +24,7 @@
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarViewController.h"
 #include "sessions/ContentManager.h"
+#include "sessions/SessionArchive.h"
 #include "surface/DevicePickerPictures.h"
 #include "surface/HostScreens.h"
 #include "surface/OVMachineLoadingView.h"
@@ -41,6 +42,7 @@ ProgramDescription OrvaneAppViewController::program()
     program.name = "Orvane";
     program.command = "orvane";
     program.flags = { "--metronome" };
+    program.documentExtension = juce::String(".") + SessionArchive::fileExtension;
     program.screens = { surfaceScreen,  settingsScreen, pickerScreen,  detailScreen,
                         routingScreen,  machineScreen,  browserScreen, linearScreen,
                         gridScreen,     soloScreen,     newSongScreen, saveScreen,
@@ -195,7 +197,7 @@ void OrvaneAppViewController::viewDidLoad()
 {
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
     // The session commands' export renders the song under the export screen.
-    startExport = [this](int type, bool wholeSong) { renderSong(type, !wholeSong); };
+    startExport = [this](int type, bool wholeSong, bool upload) { renderSong(type, !wholeSong, upload); };
     // Closing a session comes back to the song browser.
     showSongBrowser = [this]
     {
@@ -432,11 +434,11 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
     return startingMachines::renderUntilPresetShown(*this, synthesizer(), betweenBlocks, maxBlocks);
 }
 
-void OrvaneAppViewController::renderSong(int type, bool singleSequence)
+void OrvaneAppViewController::renderSong(int type, bool singleSequence, bool uploadSession)
 {
     if (mExport == nullptr)
         mExport = std::make_unique<OrvaneExport>(*this, audioOutput, mainThread);
-    mExport->exportAudio(view(), type, singleSequence, false);
+    mExport->exportAudio(view(), type, singleSequence, uploadSession);
 }
 
 bool OrvaneAppViewController::show(const juce::String& name)
@@ -657,6 +659,22 @@ void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectN
     };
     mDownloading->show(view(), true);
     mDownloading->start(objectName, localName);
+}
+
+void OrvaneAppViewController::openDocument(const juce::File& archive)
+{
+    juce::String error;
+    const auto session = archive.existsAsFile() ? unpackArchive(archive, error) : nullptr;
+    if (session == nullptr)
+    {
+        reportProblems({ "\"" + archive.getFileName() + "\" could not be opened: " +
+                         (archive.existsAsFile() ? error : juce::String("there is no such file")) });
+        if (statusReporter)
+            statusReporter("could not open " + archive.getFullPathName());
+        return;
+    }
+    if (mSongBrowser != nullptr)
+        mSongBrowser->beginShowTableWithSession(session);
 }
 
 void OrvaneAppViewController::dismissDownloadingSession()

@@ -104,6 +104,8 @@ public:
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
+    /** Unpacks a song archive into a new song and opens it; what fails is told over the window. */
+    void openDocument(const juce::File& archive) override;
     void setStatusReporter(const std::function<void(const juce::String&)>& reporter) override;
 
     // ProgramRoot
@@ -119,7 +121,7 @@ public:
 
     /** Renders the song (or the current sequence) to a WAV file under the export screen; the type says what
         follows (ExportViewController::Type). */
-    void renderSong(int type, bool singleSequence);
+    void renderSong(int type, bool singleSequence, bool uploadSession = false);
     OrvaneExport* songExport() const { return mExport.get(); }
 
     /** Fetches a shared session from the object store under the popover; once unpacked as a new session

@@ -1,5 +1,6 @@
 #include "app/OrvaneExport.h"
 
+#include "app/KDev.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/orvaneViewController.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/View.h"
 #include "sequencer/TransportViewController.h"
 #include "sessions/FileNaming.h"
+#include "sessions/SessionCloud.h"
 
 namespace orvane
 {
@@ -30,6 +32,10 @@ OrvaneExport::OrvaneExport(orvaneViewController& rootController, AudioOutput* au
 OrvaneExport::~OrvaneExport()
 {
     *alive = false;
+    if (uploadStore != nullptr)
+        uploadStore->cancel();
+    if (uploader.joinable())
+        uploader.join();
     if (exportScreen != nullptr)
         exportScreen->view().removeFromSuperview();
     exportScreen.reset();
@@ -119,18 +125,71 @@ void OrvaneExport::beginBuild(ExportViewController& screen)
         return;
     }
     const auto archive = root.archiveFileFor(*session);
-    const auto started = builder.start(sources, archive,
-                                       [this, flag = alive](const juce::Result& result, const juce::File&)
-                                       {
-                                           if (!*flag || exportScreen == nullptr)
-                                               return;
-                                           if (result.wasOk())
-                                               exportScreen->isDoneZipping();
-                                           else
-                                               exportScreen->didFailZipping(result.getErrorMessage());
-                                       });
+    const auto started =
+        builder.start(sources, archive,
+                      [this, flag = alive](const juce::Result& result, const juce::File& made)
+                      {
+                          if (!*flag || exportScreen == nullptr)
+                              return;
+                          if (result.wasOk())
+                          {
+                              archiveMade = made;
+                              exportScreen->isDoneZipping();
+                          }
+                          else
+                              exportScreen->didFailZipping(result.getErrorMessage());
+                      });
     if (started.failed())
         screen.didFailZipping(started.getErrorMessage());
+}
+
+float OrvaneExport::archiveProgress() const
+{
+    if (uploadStore != nullptr && uploading.load())
+        return uploadStore->progress.load();
+    return builder.progress();
+}
+
+juce::Result OrvaneExport::beginUpload(ExportViewController&)
+{
+    if (uploading.load())
+        return juce::Result::fail("an upload is already under way");
+    const auto settings = cloudSettings ? cloudSettings() : std::nullopt;
+    if (!settings)
+        return juce::Result::fail(CloudStore::notConfiguredText);
+    const auto session = SessionManager::sharedSessionManager().currentSession();
+    if (session == nullptr || !archiveMade.existsAsFile())
+        return juce::Result::fail("the session file is gone");
+    if (uploader.joinable())
+        uploader.join();
+    uploadStore = std::make_unique<CloudStore>(*settings);
+    uploading = true;
+    uploader = std::thread(
+        [this, flag = alive, archive = archiveMade, folder = session->folder(),
+         user = juce::SystemStats::getLogonName(), version = KDev::sharedKDev().buildVersion()]
+        {
+            SessionCloud cloud(*uploadStore, version);
+            const auto answer = cloud.upload(archive, folder, user);
+            mainThread.post(
+                [this, flag, answer]
+                {
+                    if (!*flag || !uploading.exchange(false))
+                        return; // dismissed: the screen no longer waits
+                    if (exportScreen == nullptr)
+                        return;
+                    exportScreen->isDoneUploading(answer.succeeded(),
+                                                  answer.error.isNotEmpty()
+                                                      ? answer.error
+                                                      : "the store answered " + juce::String(answer.status));
+                });
+        });
+    return juce::Result::ok();
+}
+
+void OrvaneExport::cancelUpload()
+{
+    if (uploading.exchange(false) && uploadStore != nullptr)
+        uploadStore->cancel();
 }
 
 void OrvaneExport::exportViewControllerDidFinishExport(ExportViewController&)

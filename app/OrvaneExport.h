@@ -1,9 +1,14 @@
 #pragma once
 
+#include "sessions/CloudStore.h"
 #include "sessions/ExportViewController.h"
 #include "sessions/SessionExchange.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace platform
 {
@@ -17,8 +22,9 @@ class AudioOutput;
 class orvaneViewController;
 
 /** The song export of the modular host: the export screen over the root view, rendering the root
-    controller's graph with the shared output stopped, and the session's archive built on a worker. The
-    rendering goes to the documents folder; the archive to the temporary folder. Main thread. */
+    controller's graph with the shared output stopped, the session's archive built on a worker and, when
+    the export shares, uploaded to the exchange on another. The rendering goes to the documents folder; the
+    archive to the temporary folder. Main thread. */
 class OrvaneExport final : public MixdownHost, public ExportArchiveStep, public ExportViewControllerDelegate
 {
 public:
@@ -31,6 +37,11 @@ public:
     void exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession);
 
     ExportViewController* screen() const { return exportScreen.get(); }
+    /** Where uploads go: the user's settings unless a test gives its own. */
+    void setCloudSettingsSource(std::function<std::optional<CloudSettings>()> source)
+    {
+        cloudSettings = std::move(source);
+    }
 
     // MixdownHost
     juce::AudioProcessor& mixdownGraph() override;
@@ -44,7 +55,9 @@ public:
     // ExportArchiveStep
     bool isDemoSession() const override;
     void beginBuild(ExportViewController& screen) override;
-    float archiveProgress() const override { return builder.progress(); }
+    float archiveProgress() const override;
+    juce::Result beginUpload(ExportViewController& screen) override;
+    void cancelUpload() override;
 
     // ExportViewControllerDelegate
     void exportViewControllerDidCancelExport(ExportViewController&) override {}
@@ -55,6 +68,12 @@ private:
     AudioOutput* output;
     platform::MainThreadQueue& mainThread;
     ArchiveBuilder builder;
+    /** The last archive built, until it is uploaded. */
+    juce::File archiveMade;
+    std::function<std::optional<CloudSettings>()> cloudSettings = [] { return CloudSettings::load(); };
+    std::unique_ptr<CloudStore> uploadStore;
+    std::thread uploader;
+    std::atomic<bool> uploading{ false };
     std::unique_ptr<ExportViewController> exportScreen;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -41,8 +41,10 @@ juce::String usageOf(const ProgramDescription& program)
     juce::String flags;
     for (const auto& flag : program.flags)
         flags << " [" << flag << "]";
+    const auto document =
+        program.documentExtension.isNotEmpty() ? " [FILE" + program.documentExtension + "]" : juce::String();
     return "usage: " + program.command + " [-h|--help] [--status] [--screenshot FILE" + shows +
-           "] [--touch-script FILE]" + flags;
+           "] [--touch-script FILE]" + flags + document;
 }
 
 /** Whether the X server the window would open on answers; JUCE's windowing does not survive its absence. */
@@ -126,7 +128,8 @@ int runProgram(int argc, char* argv[], ProgramDescription program)
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(argv[i]);
-    const auto options = ProgramOptions::parse(arguments, program.screens, program.flags);
+    const auto options =
+        ProgramOptions::parse(arguments, program.screens, program.flags, program.documentExtension);
     switch (options.action)
     {
     case ProgramOptions::Action::help:

@@ -17,7 +17,8 @@ ProgramOptions usageError(const juce::String& problem)
 } // namespace
 
 ProgramOptions ProgramOptions::parse(const juce::StringArray& arguments, const juce::StringArray& screens,
-                                     const juce::StringArray& programFlags)
+                                     const juce::StringArray& programFlags,
+                                     const juce::String& documentExtension)
 {
     ProgramOptions options;
     bool help = false;
@@ -59,6 +60,13 @@ ProgramOptions ProgramOptions::parse(const juce::StringArray& arguments, const j
         }
         else if (programFlags.contains(word))
             options.flags.addIfNotAlreadyThere(word);
+        else if (documentExtension.isNotEmpty() && !word.startsWith("-") &&
+                 word.endsWithIgnoreCase(documentExtension))
+        {
+            if (options.document.isNotEmpty())
+                return usageError("one file at a time: " + options.document + " and " + word);
+            options.document = word;
+        }
         else
             return usageError("unknown option: " + word);
     }

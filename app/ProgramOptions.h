@@ -27,10 +27,14 @@ struct ProgramOptions
     bool status = false;
     /** The program's own flags given (e.g. "--metronome"). */
     juce::StringArray flags;
+    /** A document to open (a song archive), as given. */
+    juce::String document;
 
-    /** screens: the names "--show" takes; programFlags: the program's own options, which take no value. */
+    /** screens: the names "--show" takes; programFlags: the program's own options, which take no value;
+        documentExtension: the ending (".ov") of the one file the program opens, none when it opens none. */
     static ProgramOptions parse(const juce::StringArray& arguments, const juce::StringArray& screens,
-                                const juce::StringArray& programFlags);
+                                const juce::StringArray& programFlags,
+                                const juce::String& documentExtension = {});
 };
 
 } // namespace orvane

@@ -51,6 +51,8 @@ public:
     /** Before the program ends, with the output stopped: keeps what the player would lose (a take under way,
         a song changed since it was saved). */
     virtual void keepUnsavedWork() {}
+    /** Opens a document given on the command line (the host's song archive), after the start. */
+    virtual void openDocument(const juce::File& /*document*/) {}
     /** Where the program's screens tell what they do, a line at a time; given before the view loads. */
     virtual void setStatusReporter(const std::function<void(const juce::String&)>& /*reporter*/) {}
 };
@@ -67,6 +69,8 @@ struct ProgramDescription
     juce::StringArray screens;
     /** Options the program takes besides the shared ones; none takes a value. */
     juce::StringArray flags;
+    /** The ending of the files the program opens from its command line (".ov"); none: it opens none. */
+    juce::String documentExtension;
     /** The hub, the defaults, the queue and the output (null: none, e.g. a screenshot) outlive the root. */
     std::function<std::unique_ptr<ProgramRoot>(MidiManager&, platform::UserDefaults&,
                                                platform::MainThreadQueue&, AudioOutput*)>

@@ -2,6 +2,7 @@
 
 #include "app/HostAppPictures.h"
 #include "app/KDev.h"
+#include "app/ProgramOptions.h"
 #include "app/UncaughtExceptionReport.h"
 #include "engine/SharedBufferingAudioSourceThread.h"
 #include "engine/Transport.h"
@@ -194,8 +195,20 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
         (void)markAsDoNotBackup(item);
 
     watchMasterMeter();
+    openDocumentIfGiven();
     playTouchScript();
     startMetronomeIfAsked();
+}
+
+void iVorthelVSAppDelegate::openDocumentIfGiven()
+{
+    const auto options = ProgramOptions::parse(getCommandLineParameterArray(), program.screens, program.flags,
+                                               program.documentExtension);
+    if (options.document.isEmpty())
+        return;
+    const auto document = juce::File::getCurrentWorkingDirectory().getChildFile(options.document);
+    status("opening " + document.getFullPathName());
+    mViewController->openDocument(document);
 }
 
 void iVorthelVSAppDelegate::refuseToStart()

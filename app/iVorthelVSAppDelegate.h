@@ -90,6 +90,7 @@ private:
     void refuseToStart();
 
     const ProgramDescription program;
+    void openDocumentIfGiven();
     const juce::String statusPrefix;
     std::unique_ptr<platform::InstanceLock> instanceLock;
     bool refusedToStart = false;

@@ -389,7 +389,7 @@ public:
     void showSaveSpinner();
     void dismissSaveSpinner();
     /** Export types: 0 share, 3 render to a WAV file, 4 copy to the clipboard application. */
-    void exportAudio(int exportType, bool wholeSong);
+    void exportAudio(int exportType, bool wholeSong, bool uploadSession = false);
     /** Opens the save popover from the button, the transport stopped, titled with the open session's name
         unless another is given. */
     void presentSavePopover(platform::ui::View& anchor, const juce::String& sessionName = {});
@@ -413,7 +413,7 @@ public:
     /** Opens the song browser once a session is closed; nothing until there is one. */
     std::function<void()> showSongBrowser;
     /** Starts an export; until there is an export screen the user is told it is missing. */
-    std::function<void(int exportType, bool wholeSong)> startExport;
+    std::function<void(int exportType, bool wholeSong, bool uploadSession)> startExport;
     /** The button the reminder hangs below (the transport bar's sessions button), or nullptr. */
     virtual platform::ui::View* sessionsButton() const { return nullptr; }
 

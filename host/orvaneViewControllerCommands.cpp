@@ -27,7 +27,11 @@ struct orvaneViewController::CommandState final : ShareReminderDelegate, platfor
 {
     explicit CommandState(orvaneViewController& owner) : root(owner) {}
 
-    void shareReminderDidTapOK(ShareReminderViewController&) override { root.exportAudio(0, true); }
+    void shareReminderDidTapOK(ShareReminderViewController&) override
+    {
+        // The reminder asks the player to share: the song goes to the exchange too.
+        root.exportAudio(0, true, true);
+    }
     void shareReminderDidDismiss(ShareReminderViewController& reminder) override
     {
         if (reminderView.get() != &reminder)
@@ -448,12 +452,12 @@ void orvaneViewController::dismissSavePopover()
         state.queue->post([leaving] {});
 }
 
-void orvaneViewController::exportAudio(int exportType, bool wholeSong)
+void orvaneViewController::exportAudio(int exportType, bool wholeSong, bool uploadSession)
 {
     dismissSavePopover();
     if (startExport)
     {
-        startExport(exportType, wholeSong);
+        startExport(exportType, wholeSong, uploadSession);
         return;
     }
     showNotice("Export", "Exporting songs is not part of this version yet.");

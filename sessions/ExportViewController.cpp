@@ -306,11 +306,25 @@ void ExportViewController::isDoneZipping()
     zipTimer.stop();
     type = archiveMade;
     archiveIsMade = true;
+    if (uploadSession)
+    {
+        // Here the archive is shared by uploading it to the exchange.
+        if (const auto started = archiveStep.beginUpload(*this); started.failed())
+        {
+            isDoneUploading(false, started.getErrorMessage());
+            return;
+        }
+        setViewState(State::uploading);
+        exportingProgressBar().setProgress(0.0f);
+        zipTimer.start(zipPollSeconds, true);
+        return;
+    }
     setViewState(State::done);
 }
 
 void ExportViewController::isDoneUploading(bool succeeded, const juce::String& error)
 {
+    zipTimer.stop();
     type = uploadEnded;
     archiveIsMade = true;
     if (succeeded)
@@ -341,7 +355,12 @@ void ExportViewController::exportingCancelTapped()
     if (delegate != nullptr)
         delegate->exportViewControllerDidCancelExport(*this);
     if (state == State::uploading)
+    {
+        archiveStep.cancelUpload();
+        zipTimer.stop();
+        type = uploadEnded;
         setViewState(State::done);
+    }
 }
 
 void ExportViewController::exportDoneOkTapped()

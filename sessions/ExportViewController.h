@@ -39,8 +39,13 @@ public:
     virtual bool isDemoSession() const = 0;
     /** Starts packing; the program later calls isDoneZipping (or the failure) on the main thread. */
     virtual void beginBuild(ExportViewController& screen) = 0;
-    /** 0 to 1, written by the packing worker. */
+    /** 0 to 1, written by the packing worker (by the upload's once one runs). */
     virtual float archiveProgress() const = 0;
+    /** Starts uploading the archive just made; the program later calls isDoneUploading on the main thread.
+        Fails, starting nothing, when there is nowhere to upload to, saying what is missing. */
+    [[nodiscard]] virtual juce::Result beginUpload(ExportViewController& screen) = 0;
+    /** Stops an upload under way; its answer is then not given. */
+    virtual void cancelUpload() = 0;
 };
 
 /** A bar that fills from the left: the rendering's, the archive's and the upload's progress. */

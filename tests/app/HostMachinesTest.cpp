@@ -20,6 +20,7 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
+#include "sessions/SessionArchive.h"
 #include "sessions/SessionManager.h"
 #include "surface/OVSurfaceView.h"
 #include "surface/SurfacePictures.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace orvane
 {
@@ -195,6 +197,44 @@ TEST_F(HostMachines, AnOpenedSongShowsTheScreenOfItsFirstMachine)
 
     store.setCurrentSession(nullptr);
     EXPECT_TRUE(store.deleteSession(*song));
+}
+
+TEST_F(HostMachines, ASongArchiveGivenToTheProgramOpensAsANewSongAndAMissingOneIsTold)
+{
+    auto& store = SessionManager::sharedSessionManager();
+    auto packed = store.createSessionWithName("Packed Tune", false);
+    ASSERT_NE(packed, nullptr);
+    ASSERT_TRUE(root.writeSessionToFolder(packed->folder()).wasOk());
+    SessionArchive::Sources sources;
+    ASSERT_TRUE(root.archiveSources(*packed, sources).wasOk());
+    SessionArchive::Plan plan;
+    ASSERT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
+    const auto archive = folder.getChildFile("Shared Tune.ov");
+    std::atomic<float> progress{ 0.0f };
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(SessionArchive::write(plan, archive, progress).wasOk());
+    root.openStartingSession();
+
+    root.openDocument(archive);
+    for (const auto& problem : root.sessionProblems())
+        ADD_FAILURE() << problem;
+    ASSERT_NE(root.songBrowser(), nullptr);
+    const auto opened = root.songBrowser()->openSession();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->name(), "Shared Tune");
+    EXPECT_EQ(store.currentSession(), opened);
+    EXPECT_FALSE(root.songBrowser()->isBrowserShown());
+    EXPECT_TRUE(opened->folder().getChildFile("session.plist").existsAsFile());
+
+    root.openDocument(folder.getChildFile("Nowhere.ov"));
+    ASSERT_EQ(root.sessionProblems().size(), 1);
+    EXPECT_TRUE(root.sessionProblems()[0].contains("\"Nowhere.ov\" could not be opened"))
+        << root.sessionProblems()[0];
+    EXPECT_EQ(store.currentSession(), opened) << "the open song stays";
+
+    store.setCurrentSession(nullptr);
+    EXPECT_TRUE(store.deleteSession(*opened));
+    EXPECT_TRUE(store.deleteSession(*packed));
 }
 
 TEST_F(HostMachines, EverySongStartedFromAnInstalledTemplateOpensWithoutAProblem)

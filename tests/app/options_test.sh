@@ -42,6 +42,13 @@ expect 2 err "unknown option: extra" -- extra
 expect 2 err "--show goes with --screenshot" -- --show "$screen"
 expect 2 err "unknown screen: nowhere" -- --screenshot "$work/x.png" --show nowhere
 expect 2 err "--touch-script needs a file" -- --touch-script
+# The host opens one song archive given by name; the instrument opens none.
+if "$app" --help | grep -q 'FILE\.ov'; then
+    expect 1 err "no display is reachable" -u DISPLAY -- "$work/Song.ov"
+    expect 2 err "one file at a time" -- "$work/A.ov" "$work/B.ov"
+else
+    expect 2 err "unknown option: .*Song.ov" -- "$work/Song.ov"
+fi
 # No display: a reason and status 1, never a crash (over ssh DISPLAY is unset; a stale one points nowhere).
 expect 1 err "no display is reachable" -u DISPLAY --
 expect 1 err "no display is reachable" DISPLAY=:87 --

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace orvane
 {
 namespace
@@ -126,6 +129,24 @@ TEST_F(SessionCommands, TheReminderHangsOutAfterTheSixthRecordingAndThenNeedsSix
             root.shareReminder()->dismissAnimated(false);
         EXPECT_EQ(root.shareReminder(), nullptr);
     }
+}
+
+TEST_F(SessionCommands, TheRemindersOkExportsTheSongAndUploadsItTheSaveButtonsDoNot)
+{
+    std::vector<std::tuple<int, bool, bool>> exports;
+    root.startExport = [&exports](int type, bool wholeSong, bool upload)
+    { exports.emplace_back(type, wholeSong, upload); };
+    for (int take = 1; take <= 6; ++take)
+    {
+        root.recordToggle(true);
+        root.recordToggle(false);
+    }
+    ASSERT_NE(root.shareReminder(), nullptr);
+    root.shareReminder()->okTapped();
+    root.exportAudio(3, true);
+    ASSERT_EQ(exports.size(), 2u);
+    EXPECT_EQ(exports[0], std::make_tuple(0, true, true));
+    EXPECT_EQ(exports[1], std::make_tuple(3, true, false));
 }
 
 TEST_F(SessionCommands, SaveAndCloseSavesThenRemovesEveryMachine)

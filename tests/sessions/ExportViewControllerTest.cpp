@@ -18,8 +18,17 @@ public:
     bool isDemoSession() const override { return demo; }
     void beginBuild(ExportViewController&) override { ++builds; }
     float archiveProgress() const override { return progress; }
+    juce::Result beginUpload(ExportViewController&) override
+    {
+        ++uploads;
+        return uploadStart;
+    }
+    void cancelUpload() override { ++cancelledUploads; }
     bool demo = false;
     int builds = 0;
+    int uploads = 0;
+    int cancelledUploads = 0;
+    juce::Result uploadStart = juce::Result::ok();
     float progress = 0.0f;
 };
 
@@ -83,7 +92,7 @@ TEST_F(ExportScreen, rendersShowsTheLengthThenTheDoneViewAndClosesOnOk)
     EXPECT_EQ(delegate.finishes, 1);
 }
 
-TEST_F(ExportScreen, aShareBuildsTheArchiveWithMovingProgressThenWaitsForTheUpload)
+TEST_F(ExportScreen, aShareBuildsTheArchiveWithMovingProgressThenUploadsIt)
 {
     screen.doExport(ExportViewController::share);
     renderToTheEnd();
@@ -98,9 +107,42 @@ TEST_F(ExportScreen, aShareBuildsTheArchiveWithMovingProgressThenWaitsForTheUplo
     clock.advance(ExportViewController::zipPollSeconds);
     EXPECT_FLOAT_EQ(screen.progress(), 1.0f);
 
+    step.progress = 0.0f;
     screen.isDoneZipping();
+    EXPECT_EQ(step.uploads, 1);
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::uploading);
+    EXPECT_EQ(screen.statusText(), "Uploading Orvane Session");
+    EXPECT_EQ(screen.cancelTitle(), "DISMISS");
+    step.progress = 0.5f;
+    clock.advance(ExportViewController::zipPollSeconds);
+    EXPECT_FLOAT_EQ(screen.progress(), 0.5f) << "the upload's progress shows";
+
+    screen.isDoneUploading(true);
     EXPECT_EQ(screen.exportState(), ExportViewController::State::done);
     EXPECT_EQ(step.builds, 1) << "an archive already made is not built again";
+    EXPECT_EQ(step.uploads, 1);
+}
+
+TEST_F(ExportScreen, anUploadWithNowhereToGoSaysWhatIsMissingAndDismissStopsOne)
+{
+    step.uploadStart = juce::Result::fail("The cloud exchange is not set up");
+    screen.doExport(ExportViewController::share);
+    renderToTheEnd();
+    screen.isDoneZipping();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::failed);
+    EXPECT_EQ(screen.statusText(), "The session could not be uploaded: The cloud exchange is not set up");
+
+    ExportViewController other{ host, { scratch.file("tmp"), scratch.file("Documents") }, step, "Orvane" };
+    other.setDelegate(&delegate);
+    step.uploadStart = juce::Result::ok();
+    other.doExport(ExportViewController::share);
+    other.mixdown()->waitForWriter();
+    other.mixdown()->handleTimer();
+    other.isDoneZipping();
+    ASSERT_EQ(other.exportState(), ExportViewController::State::uploading);
+    other.exportingCancelTapped();
+    EXPECT_EQ(step.cancelledUploads, 1);
+    EXPECT_EQ(other.exportState(), ExportViewController::State::done);
 }
 
 TEST_F(ExportScreen, aFailedUploadShowsItsOwnStateAndMessage)
