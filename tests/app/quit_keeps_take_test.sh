@@ -9,8 +9,6 @@
 set -euo pipefail
 app=$1 close_tool=$2 how=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
-measure="$here/../tools/audio/measure.py"
-pitch="$here/../tools/audio/pitch.py"
 
 app_command=orvane
 app_name=Orvane
@@ -67,29 +65,7 @@ inner() {
     "$python" "$here/record_loop_notes.py" "$saved" 57 || fail "the kept loop does not hold the recorded A3"
 
     # Started again: the browser offers the kept session first; opened, it plays the take.
-    cat > "$work/play.txt" << SCRIPT
-$open_song
-tap @@bar-play
-wait 12
-tap @@bar-play
-wait 1
-SCRIPT
-    start_host "$work/play.txt"
-    wait_for_line "^orvane: \"$(basename "$saved")\" on screen\$" "the kept session"
-    sleep 8
-    record_outputs 9
-    wait "$rec_pid" || true
-    rec_pid=""
-    measured=$("$python" "$measure" "$work/played.wav" 0.05:0.5) || fail "the take did not sound after the restart"
-    echo "$measured"
-    level=$(echo "$measured" | awk '/^window 0.05/ {print $4}')
-    awk -v l="$level" 'BEGIN { exit !(l > -45) }' || fail "the take is too quiet after the restart ($level dBFS)"
-    "$python" "$pitch" "$work/played.wav" 0.05 0.5 220 > "$work/pitch" || fail "cannot measure the take's pitch"
-    played=$(awk '{print $2}' "$work/pitch")
-    echo "the take sounds at $played Hz"
-    awk -v f="$played" 'BEGIN { c = 1200 * log(f / 220) / log(2); exit !(c < 50 && c > -50) }' ||
-        fail "the take sounds at $played Hz, not A3 near 220 Hz"
-    wait_for_touch_script_end
+    hear_saved_take "the take"
     end_app
     grep -q '^orvane: unsaved work' "$work/app.log" && fail "a song played but not changed was saved at the end"
     [ "$(auto_saves)" -eq 1 ] || fail "$(auto_saves) auto-saved sessions after the second end, not one"

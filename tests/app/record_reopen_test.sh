@@ -8,8 +8,6 @@
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-measure="$here/../tools/audio/measure.py"
-pitch="$here/../tools/audio/pitch.py"
 
 app_command=orvane
 app_name=Orvane
@@ -40,30 +38,7 @@ inner() {
     close_app
 
     # Started again: the browser offers the auto-saved session first; opened, it plays the loop.
-    cat > "$work/play.txt" << SCRIPT
-$open_song
-tap @@bar-play
-wait 12
-tap @@bar-play
-wait 1
-SCRIPT
-    start_host "$work/play.txt"
-    wait_for_line "^orvane: \"$(basename "$saved")\" on screen\$" "the auto-saved session"
-    # The loop plays from the play button's tap on: 12 s hold several passes of it.
-    sleep 8
-    record_outputs 9
-    wait "$rec_pid" || true
-    rec_pid=""
-    measured=$("$python" "$measure" "$work/played.wav" 0.05:0.5) || fail "the loop did not sound after the restart"
-    echo "$measured"
-    level=$(echo "$measured" | awk '/^window 0.05/ {print $4}')
-    awk -v l="$level" 'BEGIN { exit !(l > -45) }' || fail "the loop is too quiet after the restart ($level dBFS)"
-    "$python" "$pitch" "$work/played.wav" 0.05 0.5 220 > "$work/pitch" || fail "cannot measure the loop's pitch"
-    played=$(awk '{print $2}' "$work/pitch")
-    echo "the loop sounds at $played Hz"
-    awk -v f="$played" 'BEGIN { c = 1200 * log(f / 220) / log(2); exit !(c < 50 && c > -50) }' ||
-        fail "the loop sounds at $played Hz, not A3 near 220 Hz"
-    wait_for_touch_script_end
+    hear_saved_take "the loop"
     close_app
 }
 # The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).

@@ -1,9 +1,12 @@
 # shellcheck shell=bash
 # Sourced after app_session.sh by the host's tests of a loop recorded from the synthesizer's on-screen
 # keyboard: the song they start from, the touches that open it and play notes into its loop, and the
-# automatic save that ends a recording. Needs $app, $work and $python.
+# automatic save that ends a recording, and the take heard after a restart. Needs $app, $work, $here and
+# $python.
 
 sessions="$work/data/iVorthelVS/Sessions"
+measure="$here/../tools/audio/measure.py"
+pitch="$here/../tools/audio/pitch.py"
 
 # start_host TOUCHES: the host on the touch script, its output in app.log and app.err (a run before it keeps
 # its output as first.log and first.err).
@@ -74,4 +77,35 @@ wait_for_touches() {
         sleep 0.1
     done
     fail "touch $1 did not come within 60 s"
+}
+
+# hear_saved_take WHAT: the host started again (after wait_for_auto_save set $saved); the browser offers that
+# session first, it opens and play alone, with no key touched, sounds A3 at the output (recorded from JACK and
+# measured). WHAT names the loop in the messages. Leaves the host running to the end of its touch script.
+hear_saved_take() {
+    cat > "$work/play.txt" << SCRIPT
+$open_song
+tap @@bar-play
+wait 12
+tap @@bar-play
+wait 1
+SCRIPT
+    start_host "$work/play.txt"
+    wait_for_line "^$app_command: \"$(basename "$saved")\" on screen\$" "the saved session"
+    # The loop plays from the play button's tap on: 12 s hold several passes of it.
+    sleep 8
+    record_outputs 9
+    wait "$rec_pid" || true
+    rec_pid=""
+    local measured level played
+    measured=$("$python" "$measure" "$work/played.wav" 0.05:0.5) || fail "$1 did not sound after the restart"
+    echo "$measured"
+    level=$(echo "$measured" | awk '/^window 0.05/ {print $4}')
+    awk -v l="$level" 'BEGIN { exit !(l > -45) }' || fail "$1 is too quiet after the restart ($level dBFS)"
+    "$python" "$pitch" "$work/played.wav" 0.05 0.5 220 > "$work/pitch" || fail "cannot measure the pitch of $1"
+    played=$(awk '{print $2}' "$work/pitch")
+    echo "$1 sounds at $played Hz"
+    awk -v f="$played" 'BEGIN { c = 1200 * log(f / 220) / log(2); exit !(c < 50 && c > -50) }' ||
+        fail "$1 sounds at $played Hz, not A3 near 220 Hz"
+    wait_for_touch_script_end
 }

@@ -375,9 +375,7 @@ std::map<juce::String, juce::String> visible(std::map<juce::String, juce::String
     return files;
 }
 
-// Off for now: its pipe case still hangs the test under ctest; the note check itself is covered by the
-// reading tests.
-TEST_F(SessionFileSave, DISABLED_ANoteThatCannotBeTrustedWholeRemovesNothing)
+TEST_F(SessionFileSave, ANoteThatCannotBeTrustedWholeRemovesNothing)
 {
     const auto note = scratch.file(SessionFile::journalName);
     const std::pair<const char*, std::function<void()>> cases[] = {
@@ -398,10 +396,12 @@ TEST_F(SessionFileSave, DISABLED_ANoteThatCannotBeTrustedWholeRemovesNothing)
         { "over a megabyte long",
           [&]
           {
-              juce::String lines;
+              // Built in a stream: a string appended to line by line copies itself each time.
+              juce::MemoryOutputStream lines;
+              lines << "session.plist\n";
               for (int i = 0; i < 70000; ++i)
                   lines << "machine_" << i << ".mid\n";
-              note.replaceWithText("session.plist\n" + lines);
+              note.replaceWithData(lines.getData(), lines.getDataSize());
           } },
         { "a pipe", [&] { ASSERT_EQ(::mkfifo(note.getFullPathName().toRawUTF8(), 0600), 0); } },
         { "a link to an endless device",
@@ -462,15 +462,15 @@ protected:
         for (const auto& [name, text] : newFiles)
         {
             names.add(name);
-            ASSERT_TRUE(scratch.file(SessionFile::stagingPrefix + name).replaceWithText(text));
+            // Byte for byte: replaceWithText would write its own line ends.
+            ASSERT_TRUE(scratch.file(SessionFile::stagingPrefix + name)
+                            .replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()));
         }
         ASSERT_TRUE(scratch.file(SessionFile::journalName).replaceWithText(names.joinIntoString("\n")));
     }
 };
 
-// Off for now: after a kill the restarted folder does not yet match the saved set; the sweep is kept to be
-// mended.
-TEST_F(SessionFileRecovery, DISABLED_AKillAtAnyFileCallOfTheRecoveryLeavesTheSavedSession)
+TEST_F(SessionFileRecovery, AKillAtAnyFileCallOfTheRecoveryLeavesTheSavedSession)
 {
     const int runs = testsupport::sweepKills([this] { layPendingSave(); },
                                              [this] { return SessionFile::recover(scratch.folder).wasOk(); },
@@ -478,7 +478,7 @@ TEST_F(SessionFileRecovery, DISABLED_AKillAtAnyFileCallOfTheRecoveryLeavesTheSav
     EXPECT_GT(runs, 5);
 }
 
-TEST_F(SessionFileRecovery, DISABLED_ADiskFailingFromAnyFileCallOfTheRecoveryLeavesTheSavedSessionOnceItWorks)
+TEST_F(SessionFileRecovery, ADiskFailingFromAnyFileCallOfTheRecoveryLeavesTheSavedSessionOnceItWorks)
 {
     const int runs = testsupport::sweepFailures(
         [this] { layPendingSave(); }, [this] { return SessionFile::recover(scratch.folder).wasOk(); },
