@@ -28,6 +28,7 @@
 #include "sequencer/LoopCellPictures.h"
 #include "sequencer/SequenceMenuPictures.h"
 #include "sequencer/TransportBarPictures.h"
+#include "sequencer/TransportBarViewController.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
 #include "ui/controls/ControlPictures.h"
@@ -71,6 +72,26 @@ private:
 /** The level the master meter must pass to count as moving. */
 constexpr float audibleLevel = 0.01f;
 constexpr int meterWatchIntervalMs = 50;
+
+/** The transport and the bar's play and record buttons in words, as a window test reads them: "transport
+    stopped; bar: play off, record off". Empty without a transport. */
+juce::String transportState(const orvaneViewController& root)
+{
+    const auto* transport = root.transport();
+    if (transport == nullptr)
+        return {};
+    juce::String text = transport->isPlaying() ? "transport playing" : "transport stopped";
+    if (transport->isRecording())
+        text << ", recording";
+    const auto* panel = dynamic_cast<const TransportBarViewController*>(root.transportViewController());
+    if (const auto* bar = panel != nullptr ? panel->controlView() : nullptr)
+    {
+        const auto lit = [](const platform::ui::Button& button)
+        { return button.isSelected() ? "on" : "off"; };
+        text << "; bar: play " << lit(bar->play) << ", record " << lit(bar->record);
+    }
+    return text;
+}
 } // namespace
 
 iVorthelVSAppDelegate::iVorthelVSAppDelegate(ProgramDescription description, double startMs)
@@ -321,6 +342,13 @@ void iVorthelVSAppDelegate::watchMasterMeter()
             {
                 presetShown = shown;
                 status("preset " + presetShown);
+            }
+            // What the transport does and what the bar shows, each time either changes.
+            if (const auto shown = transportState(mViewController->rootController());
+                shown.isNotEmpty() && shown != transportShown)
+            {
+                transportShown = shown;
+                status(transportShown);
             }
         });
     meterWatch->startTimer(meterWatchIntervalMs);

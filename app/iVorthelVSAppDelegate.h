@@ -106,6 +106,7 @@ private:
     std::unique_ptr<juce::Timer> meterWatch;
     bool meterMoved = false;
     juce::String presetShown;
+    juce::String transportShown;
     std::unique_ptr<platform::ui::TouchScriptPlayer> touchPlayer;
     double startMilliseconds;
     double mBeginTime = 0.0;

@@ -1,7 +1,9 @@
 #include "platform/JackInterAppClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace platform
 {
@@ -103,8 +105,14 @@ bool JackInterAppClient::start()
 {
     if (active.load())
         return true;
+    // The process thread of an earlier start has been ended by JACK, wherever it was.
+    cyclesUnderWay = 0;
+    cyclesAllowed = true;
     if (serverGone.load() || jack.activate(client) != 0)
+    {
+        cyclesAllowed = false;
         return false;
+    }
 
     active = true;
     connectToPhysicalPorts();
@@ -125,7 +133,22 @@ void JackInterAppClient::stop()
         deliveryThread.reset();
     }
     if (active.exchange(false) && !serverGone.load())
+    {
+        // JACK ends the process thread wherever it stands, so no cycle may be under way then: one cut off
+        // in the engine leaves its buffers half made, and its unwinding ends the program.
+        waitForCyclesToEnd();
         jack.deactivate(client);
+    }
+    cyclesAllowed = false;
+}
+
+void JackInterAppClient::waitForCyclesToEnd()
+{
+    cyclesAllowed = false;
+    // A cycle lasts a block; one that takes seconds is stuck, and waiting longer would hang the program.
+    const auto bound = std::chrono::steady_clock::now() + maxCycleWait;
+    while (cyclesUnderWay.load() > 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 double JackInterAppClient::getSampleRate() const
@@ -198,6 +221,16 @@ int JackInterAppClient::process(jack_nframes_t numFrames)
     std::array<float*, numOutputs> outputs{};
     for (size_t i = 0; i < outputs.size(); ++i)
         outputs[i] = static_cast<float*>(jack.portGetBuffer(outputPorts[i], numFrames));
+
+    // Counted before the check, so a stop either sees this cycle under way or this cycle sees the stop.
+    const CycleCount counted(cyclesUnderWay);
+    if (!cyclesAllowed.load())
+    {
+        for (auto* output : outputs)
+            if (output != nullptr)
+                std::fill(output, output + numFrames, 0.0f);
+        return 0;
+    }
 
     const float* input =
         inputPort != nullptr ? static_cast<const float*>(jack.portGetBuffer(inputPort, numFrames)) : nullptr;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <semaphore.h>
 
@@ -79,6 +80,19 @@ private:
     void deliverPending();
     /** Wakes the delivery thread; safe on the process thread. */
     void wakeDelivery();
+    /** Lets no new cycle reach the callback and waits (boundedly) for the one under way to end. */
+    void waitForCyclesToEnd();
+
+    /** Counts a cycle under way for its scope. */
+    struct CycleCount
+    {
+        explicit CycleCount(std::atomic<int>& countToKeep) : count(countToKeep) { count.fetch_add(1); }
+        ~CycleCount() { count.fetch_sub(1); }
+        CycleCount(const CycleCount&) = delete;
+        CycleCount& operator=(const CycleCount&) = delete;
+        std::atomic<int>& count;
+    };
+    static constexpr std::chrono::seconds maxCycleWait{ 2 };
 
     const JackLibrary& jack;
     jack_client_t* client;
@@ -90,6 +104,10 @@ private:
     jack_port_t* midiPort = nullptr;
 
     std::atomic<bool> active{ false };
+    /** Cleared before a stop: cycles that start then give silence and leave the callback alone. */
+    std::atomic<bool> cyclesAllowed{ false };
+    /** Cycles of the process thread between their start and their end. */
+    std::atomic<int> cyclesUnderWay{ 0 };
     std::atomic<bool> connected{ false };
     std::atomic<bool> connectionsChanged{ false };
     std::atomic<bool> serverGone{ false };

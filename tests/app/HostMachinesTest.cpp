@@ -20,6 +20,7 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
+#include "sequencer/TransportViewController.h"
 #include "sessions/SessionArchive.h"
 #include "sessions/SessionManager.h"
 #include "surface/OVSurfaceView.h"
@@ -283,6 +284,80 @@ TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)
         EXPECT_EQ(root.addMachineFromStoreOfClass(className), nullptr);
     }
     EXPECT_EQ(history.getItemCount(), 0);
+}
+
+/** The note-ons of the synthesizer's current loop, by note number, in time order. */
+std::vector<int> recordedNoteOns(const OrvaneAppViewController& root)
+{
+    std::vector<int> notes;
+    auto* synth = root.synthesizer();
+    auto* machine = synth != nullptr ? synth->audioProcessor() : nullptr;
+    if (machine == nullptr)
+        return notes;
+    MidiMessageSequence loop, controls;
+    machine->copyLoop(machine->currentSequence.load(), loop, controls);
+    for (int i = 0; i < loop.getNumEvents(); ++i)
+        if (const auto& message = loop.getEventPointer(i)->message; message.isNoteOn())
+            notes.push_back(message.getNoteNumber());
+    return notes;
+}
+
+TEST_F(HostMachines, EveryMidiInputThatPlaysTheSynthesizerRecordsIntoItsLoop)
+{
+    // A keyboard of the system and the host's own MIDI input (JACK's "midi_in"), each with recording armed
+    // before play (a bar of count-in first) and armed while the song runs.
+    const struct
+    {
+        const char* source;
+        bool armedBeforePlay;
+    } cases[] = {
+        { "Keys", false },
+        { "Keys", true },
+        { MidiManager::interAppSourceName, false },
+        { MidiManager::interAppSourceName, true },
+    };
+    auto* transport = dynamic_cast<TransportViewController*>(root.transportViewController());
+    ASSERT_NE(transport, nullptr);
+    ASSERT_NE(root.synthesizer(), nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.source) +
+                     (c.armedBeforePlay ? ", armed before play" : ", armed playing"));
+        root.synthesizer()->audioProcessor()->clearSequenceNotes(
+            root.synthesizer()->audioProcessor()->currentSequence.load());
+        transport->setCountIn(c.armedBeforePlay);
+        if (c.armedBeforePlay)
+            transport->recordToggle();
+        transport->playToggle();
+        if (!c.armedBeforePlay)
+            transport->recordToggle();
+        // Past the bar of count-in (two seconds at 120 BPM).
+        for (int i = 0; i < 100; ++i)
+            renderBlock();
+        ASSERT_TRUE(root.transport()->isRecording());
+        ASSERT_EQ(root.transport()->getCountInRemaining(), 0.0f);
+
+        for (const int note : { 60, 64, 67 })
+        {
+            hub.dispatchMidiMessage(MidiMessage::noteOn(1, note, std::uint8_t(100)), c.source);
+            mainThread.runPending();
+            for (int i = 0; i < 5; ++i)
+                renderBlock();
+            hub.dispatchMidiMessage(MidiMessage::noteOff(1, note), c.source);
+            mainThread.runPending();
+            for (int i = 0; i < 5; ++i)
+                renderBlock();
+        }
+        transport->recordToggle();
+        transport->playToggle();
+        renderBlock();
+        EXPECT_FALSE(root.transport()->isPlaying());
+
+        const auto recorded = recordedNoteOns(root);
+        ASSERT_EQ(recorded.size(), 3u) << "every note played into the hub is in the loop";
+        EXPECT_EQ(recorded[1] - recorded[0], 4);
+        EXPECT_EQ(recorded[2] - recorded[0], 7);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that a recording of a playing loop sounds the given notes one after another at a fixed spacing:
-from the first time the first note sounds, each later note must start its spacing times its place later,
-within 40 ms (a block of the device and the engine's 32-frame note resolution). A note starts where its
-fundamental rises to half its strongest level, read in 10 ms steps. Prints one line per note:
-"note N starts at T s (expected E s)"; answers 1 when a note is missing or off its time.
+"""Checks that a recording of a playing loop sounds the given notes one after another at a fixed spacing: some
+pass of the loop must start each note its spacing times its place after the first, within 40 ms (a block of
+the device and the engine's 32-frame note resolution). A note starts where its fundamental rises from below a
+tenth of its strongest level to a quarter of it, read in 10 ms steps. A preset may sound a note's pitch while
+another note plays (a second oscillator a fifth up or an octave less a semitone down), so one note's pitch
+rises at other times as well; the pass is the one where every note rises in its place. Prints one line per
+note of that pass, "note N starts at T s (expected E s)", or every rise of every note when no pass holds them;
+answers 1 then.
 Usage: note_onsets.py FILE.wav SPACING NOTE..."""
 import os
 import sys
@@ -34,16 +37,15 @@ def note_envelope(samples, rate, note):
     return np.array(levels)
 
 
-def first_rise(levels, after):
-    """The first step after AFTER where the level rises to half its strongest from below a quarter."""
-    threshold = levels.max() / 2
-    quiet = False
-    for i in range(after, len(levels)):
-        if levels[i] < threshold / 2:
-            quiet = True
-        elif quiet and levels[i] >= threshold:
-            return i
-    return None
+def rises(levels):
+    """Every step where the level rises to a quarter of its strongest from below a tenth within 50 ms."""
+    loud = levels.max() / 4
+    quiet = levels.max() / 10
+    found = []
+    for i in range(1, len(levels)):
+        if levels[i] >= loud and levels[i - 1] < loud and levels[max(0, i - 5):i].min() < quiet:
+            found.append(i * STEP)
+    return found
 
 
 def main():
@@ -52,22 +54,23 @@ def main():
     rate, samples = read(sys.argv[1])
     spacing = float(sys.argv[2])
     notes = [int(n) for n in sys.argv[3:]]
-    envelopes = [note_envelope(samples, rate, n) for n in notes]
-    first = first_rise(envelopes[0], 0)
-    if first is None:
-        print(f"note {notes[0]} never starts")
-        return 1
-    good = True
-    for place, (note, levels) in enumerate(zip(notes, envelopes)):
-        expected = first * STEP + place * spacing
-        start = first_rise(levels, max(0, int(round((expected - 0.2) / STEP))))
-        if start is None:
-            print(f"note {note} never starts after {expected - 0.2:.2f} s")
-            good = False
-            continue
-        print(f"note {note} starts at {start * STEP:.2f} s (expected {expected:.2f} s)")
-        good = good and abs(start * STEP - expected) <= TOLERANCE
-    return 0 if good else 1
+    starts = [rises(note_envelope(samples, rate, n)) for n in notes]
+    for first in starts[0]:
+        placed = []
+        for place, found in enumerate(starts):
+            expected = first + place * spacing
+            near = [t for t in found if abs(t - expected) <= TOLERANCE + 1e-9]
+            if not near:
+                break
+            placed.append((min(near, key=lambda t: abs(t - expected)), expected))
+        if len(placed) == len(notes):
+            for note, (start, expected) in zip(notes, placed):
+                print(f"note {note} starts at {start:.2f} s (expected {expected:.2f} s)")
+            return 0
+    for note, found in zip(notes, starts):
+        print(f"note {note} rises at " + (", ".join(f"{t:.2f}" for t in found) or "no time") + " s")
+    print(f"no pass sounds the notes {spacing} s apart")
+    return 1
 
 
 if __name__ == "__main__":

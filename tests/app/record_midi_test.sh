@@ -2,9 +2,10 @@
 # A loop recorded from a MIDI keyboard outlives the program: on a virtual display with a private JACK server
 # (dummy driver), the host opens a song made from the empty default template; recording is armed from the bar
 # and the transport started, then a JACK client plays four notes into the host's MIDI input, and the record
-# button ends the take, which saves the session automatically. The saved loop must hold the four notes at
-# the ticks they were played at. The host is closed and started again on the auto-saved session, and play
-# alone sounds the four notes, each as far after the first as it was played.
+# button ends the take, which saves the session automatically; a tap on play stops the song, and the bar
+# lights neither play nor record. The saved loop must hold the four notes at the ticks they were played at.
+# The host is closed and started again on the auto-saved session, and play alone sounds the four notes, each
+# as far after the first as it was played.
 # Usage: record_midi_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
@@ -22,9 +23,9 @@ require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
-# Four notes of a keyboard, 0.5 s apart and 0.3 s long each: C4, E4, G4, C5. At the song's 120 BPM that is
+# Four notes of a keyboard, 0.5 s apart and 0.3 s long each: C4, E4, G4, B4. At the song's 120 BPM that is
 # 480 ticks between notes.
-notes=(60 64 67 72)
+notes=(60 64 67 71)
 spacing=0.5
 
 inner() {
@@ -54,6 +55,16 @@ inner() {
     wait "$keys_pid" || fail "the keyboard could not play into the host"
     keys_pid=""
     wait_for_touch_script_end
+    # The tap on play stopped the song, and the bar says so: neither play nor record stays lit. The program
+    # says the state within a twentieth of a second of a change.
+    stopped="$app_command: transport stopped; bar: play off, record off"
+    for _ in $(seq 1 20); do
+        last_state=$(grep "^$app_command: transport " "$work/app.log" | tail -1)
+        [ "$last_state" = "$stopped" ] && break
+        sleep 0.1
+    done
+    [ "$last_state" = "$stopped" ] ||
+        fail "after the tap on play the transport and the bar read: ${last_state:-nothing}"
     wait_for_auto_save
 
     # The loop holds the four notes, one octave shift for all (the panel's keyboard may sit elsewhere), at

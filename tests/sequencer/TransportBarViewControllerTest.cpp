@@ -1,5 +1,6 @@
 #include "sequencer/TransportBarViewController.h"
 
+#include "engine/EngineMessage.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
@@ -11,6 +12,8 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/TouchScript.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarPictures.h"
 #include "tests/host/FakeMidiClient.h"
@@ -307,6 +310,79 @@ TEST_F(TransportBar, TheButtonsFollowTheTransport)
     EXPECT_FALSE(bar().record.isSelected());
     panel->endScreenshot();
     EXPECT_TRUE(bar().play.isSelected());
+}
+
+TEST_F(TransportBar, WhateverStopsATakeEveryButtonOfTheBarShowsTheStoppedTransport)
+{
+    platform::ui::TouchDispatcher fingers{ panel->view() };
+    const auto tapPlay = [this, &fingers]
+    {
+        // A finger as the window's touch scripts land it: down, held a twentieth of a second, up.
+        const auto centre = bar().play.convertPointTo(bar().play.bounds().getCentre(), &panel->view());
+        platform::ui::TouchScript().tap(centre).play(fingers, clock);
+    };
+    const auto engineStop = [this]
+    {
+        // The song's end stops the transport in the block; its machine-control stop comes round after.
+        transport().stop();
+        juce::MidiBuffer messages;
+        messages.addEvent(EngineMessage::stop(), 0);
+        panel->handleMessagesFromProcessor(messages, transport());
+    };
+    const auto peerStop = [this] { panel->syncStartStopCommandReceived(0); };
+    struct Case
+    {
+        const char* what;
+        bool armedBeforePlay; ///< count-in on and recording armed before play: a bar of count-in first
+        bool stopInCountIn;
+        std::function<void()> stop;
+    };
+    const std::vector<Case> cases = {
+        { "a tap on play while recording", false, false, tapPlay },
+        { "a tap on play after the count-in", true, false, tapPlay },
+        { "a tap on play during the count-in", true, true, tapPlay },
+        { "the engine's stop", false, false, engineStop },
+        { "the engine's stop during the count-in", true, true, engineStop },
+        { "a peer's stop", false, false, peerStop },
+        { "a peer's stop after the count-in", true, false, peerStop },
+    };
+    panel->setHistoryManager(&history);
+    transport().setLooping(true);
+    transport().setClickOn(true);
+    int takes = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        panel->setCountIn(c.armedBeforePlay);
+        if (c.armedBeforePlay)
+        {
+            panel->recordToggle();
+            EXPECT_TRUE(bar().record.isSelected());
+            EXPECT_FALSE(bar().play.isSelected());
+            tapPlay();
+            EXPECT_GT(transport().getCountInLength(), 0.0f);
+        }
+        else
+        {
+            tapPlay();
+            panel->recordToggle();
+        }
+        ASSERT_TRUE(transport().isPlaying() && transport().isRecording());
+        // The bar's display timer ticks while the song runs, before and while the finger is down.
+        clock.advance(c.stopInCountIn ? 0.1 : 2.5);
+        ASSERT_TRUE(bar().play.isSelected() && bar().record.isSelected());
+
+        c.stop();
+        EXPECT_FALSE(transport().isPlaying());
+        EXPECT_FALSE(transport().isRecording());
+        clock.advance(0.5);
+        EXPECT_FALSE(bar().play.isSelected());
+        EXPECT_FALSE(bar().record.isSelected());
+        EXPECT_FALSE(bar().play.isHighlighted());
+        EXPECT_EQ(bar().loop.isSelected(), transport().isLooping());
+        EXPECT_EQ(bar().click.isSelected(), transport().isClickOn());
+        EXPECT_EQ(history.getItemCount(), ++takes) << "the take has its Record entry";
+    }
 }
 
 TEST_F(TransportBar, TheLoopWriteSwitchOfTheLoopCellLayoutTogglesLoopWriting)

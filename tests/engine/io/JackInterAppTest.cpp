@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane
@@ -304,6 +306,72 @@ TEST(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
     peer.noteToSend = true;
     ASSERT_TRUE(events.waitFor([&] { return callback.lastNote.load() == 60; }));
     client->stop();
+}
+
+/** Parks one cycle, when asked, until the test lets it go or half a second has passed (a cycle of a loaded
+    engine); counts the cycles it entered and the ones it finished. */
+struct ParkingCallback final : platform::AudioDeviceCallback
+{
+    explicit ParkingCallback(Events& eventsToRing) : events(eventsToRing) {}
+
+    void audioDeviceCycle(const float* const*, int, float* const* outputs, int numOutputs,
+                          int numFrames) override
+    {
+        ++entered;
+        if (parkNext.exchange(false))
+        {
+            parked = true;
+            events.ring();
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (!letGo.load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::yield();
+        }
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
+        ++finished;
+        events.ring();
+    }
+
+    Events& events;
+    std::atomic<bool> parkNext{ false };
+    std::atomic<bool> parked{ false };
+    std::atomic<bool> letGo{ false };
+    std::atomic<int> entered{ 0 };
+    std::atomic<int> finished{ 0 };
+};
+
+TEST(JackInterApp, AStopWaitsForTheCycleUnderWayAndNoCycleRunsAfterIt)
+{
+    const auto* jack = platform::JackLibrary::get();
+    if (jack == nullptr)
+        GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
+    jack->setInfoFunction([](const char*) {});
+    test::JackTestServer server;
+    if (!server.isRunning())
+        GTEST_SKIP() << server.whyNotRunning() << "; the JACK client is not tested";
+
+    // JACK ends a client's process thread wherever it is when the client stops: a cycle cut off there
+    // leaves the engine's buffers half made (the host remade its output at start and crashed on them).
+    Events events;
+    ParkingCallback callback(events);
+    auto client = platform::JackInterAppClient::open("ivs-test-stopper", callback, false);
+    ASSERT_NE(client, nullptr);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        callback.parked = false;
+        callback.letGo = false;
+        ASSERT_TRUE(client->start());
+        callback.parkNext = true;
+        ASSERT_TRUE(events.waitFor([&] { return callback.parked.load(); })) << "no render cycles from JACK";
+        client->stop();
+        callback.letGo = true;
+        const int entered = callback.entered.load();
+        EXPECT_EQ(callback.finished.load(), entered) << "a cycle was cut off by the stop";
+        EXPECT_FALSE(client->isRunning());
+    }
+    client.reset();
+    EXPECT_EQ(callback.finished.load(), callback.entered.load());
 }
 
 } // namespace
