@@ -1,6 +1,7 @@
 #include "browser/SongBrowserController.h"
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/Style.h"
 
 namespace orvane
@@ -12,10 +13,12 @@ SongBrowserController::SongBrowserController(SessionManager& store, SongBrowserL
     setViewControllers(&rootPane, &detailPane);
     rootPane.setMainController(this);
     detailPane.setMainController(this);
+    deleteConfirm.setSongBrowser(this);
 }
 
 SongBrowserController::~SongBrowserController()
 {
+    deletePopover.reset();
     alertView.reset();
     rootPane.removeFromParent();
     detailPane.removeFromParent();
@@ -243,23 +246,24 @@ void SongBrowserController::confirmDeleteCurrentSession()
     const auto session = currentDocument();
     if (session == nullptr || session->isFactory() || !isViewLoaded())
         return;
-    retiredAlert = std::move(alertView);
-    alertView = std::make_unique<platform::ui::AlertView>("Delete \"" + session->name() + "\"?",
-                                                          "The song and its recordings go for good.",
-                                                          juce::StringArray{ "Cancel", "Delete" }, 0);
-    alertView->onDismiss = [this](int button, const juce::String&)
-    {
-        if (button == 1)
-            deleteSession();
-        else
-            dismissDeletePopover();
-    };
-    alertView->show(view());
-    report("song browser asks: " + alertView->title());
+    deleteConfirm.setDeleteItemName(session->name());
+    if (deletePopover == nullptr)
+        deletePopover = std::make_unique<platform::ui::Popover>(deleteConfirm);
+    auto& button = detailPane.deleteButton();
+    deletePopover->presentFromRect(button.bounds(), button, platform::ui::ArrowDirection::any, true);
+    report("song browser asks: " + deleteConfirm.titleLabel()->text());
+}
+
+SessionDeleteConfirmController* SongBrowserController::deleteConfirmation()
+{
+    return deletePopover != nullptr && deletePopover->isVisible() ? &deleteConfirm : nullptr;
 }
 
 void SongBrowserController::deleteSession()
 {
+    // The bubble goes first, so that a refusal is not hidden behind it.
+    if (deletePopover != nullptr)
+        deletePopover->dismiss(true);
     const auto session = currentDocument();
     if (session == nullptr)
         return;
@@ -281,8 +285,8 @@ void SongBrowserController::deleteSession()
 
 void SongBrowserController::dismissDeletePopover()
 {
-    if (alertView != nullptr && alertView->isOpen())
-        alertView->dismissWithButton(alertView->cancelButtonIndex());
+    if (deletePopover != nullptr)
+        deletePopover->dismiss(true);
 }
 
 void SongBrowserController::showRefusal(const juce::String& title, const juce::String& why)

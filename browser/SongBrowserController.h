@@ -3,6 +3,7 @@
 #include "browser/DocumentBrowserController.h"
 #include "browser/SongBrowserDetailController.h"
 #include "browser/SongBrowserRootController.h"
+#include "sessions/SessionDeleteConfirmController.h"
 #include "sessions/SessionManager.h"
 
 #include <memory>
@@ -10,7 +11,8 @@
 namespace platform::ui
 {
 class AlertView;
-}
+class Popover;
+} // namespace platform::ui
 
 namespace orvane
 {
@@ -20,8 +22,9 @@ class SongBrowserLink;
 /** The song browser: the user's sessions (category 0) and the demos and templates (category 1, in two
     titled sections) from the session store, listed by the table pane and shown as song tiles by the
     detail pane. It creates, duplicates and deletes sessions (after a confirmation) and hands the one
-    tapped to the link to open. What the store refuses is said in an alert. Message thread only. */
-class SongBrowserController final : public DocumentBrowserController
+    tapped to the link to open. A delete is confirmed in a bubble at the delete button; what the store
+    refuses is said in an alert. Message thread only. */
+class SongBrowserController final : public DocumentBrowserController, public SessionDeleteConfirmTarget
 {
 public:
     static constexpr int mySessionsCategory = 0;
@@ -58,10 +61,12 @@ public:
     void duplicateCurrentSession();
     /** Asks first: the confirmation's buttons answer deleteSession and dismissDeletePopover. */
     void confirmDeleteCurrentSession();
-    void deleteSession();
-    void dismissDeletePopover();
-    /** The confirmation or the last refusal on show, if any. */
+    void deleteSession() override;
+    void dismissDeletePopover() override;
+    /** The last refusal on show, if any. */
     platform::ui::AlertView* alert() const { return alertView.get(); }
+    /** The delete confirmation while it shows, else null. */
+    SessionDeleteConfirmController* deleteConfirmation();
 
     /** Says why the store refused, over the browser. */
     void showRefusal(const juce::String& title, const juce::String& why);
@@ -92,6 +97,8 @@ private:
     std::unique_ptr<platform::ui::AlertView> alertView;
     /** The alert whose button led to the one on show now: it is still answering. */
     std::unique_ptr<platform::ui::AlertView> retiredAlert;
+    SessionDeleteConfirmController deleteConfirm;
+    std::unique_ptr<platform::ui::Popover> deletePopover;
     std::vector<platform::ui::Control::TargetAttachment> attachments;
 };
 

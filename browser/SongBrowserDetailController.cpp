@@ -1,8 +1,10 @@
 #include "browser/SongBrowserDetailController.h"
 
+#include "browser/DocumentLayoutLinear.h"
 #include "browser/SongBrowserController.h"
 #include "host/SongBrowserLink.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Style.h"
 #include "sessions/SessionNames.h"
@@ -74,6 +76,12 @@ void SongBrowserDetailController::loadView()
         juce::Rectangle<float>(0.0f, 0.0f, 1024.0f - SongBrowserController::tablePaneWidth, 768.0f)));
 }
 
+bool SongBrowserDetailController::gestureShouldBegin(platform::ui::GestureRecognizer&)
+{
+    auto& browser = documentBrowser();
+    return browser.layoutMode() == DocumentLayoutModeLinear && browser.previousLayout() == nullptr;
+}
+
 void SongBrowserDetailController::viewDidLoad()
 {
     DocumentBrowserDetailController::viewDidLoad();
@@ -81,6 +89,15 @@ void SongBrowserDetailController::viewDidLoad()
     browser.setFrame({ 0.0f, browserTop, view().bounds().getWidth(), browserHeight });
     browser.setBackgroundColour(juce::Colours::transparentBlack);
     browser.setLayoutMode(DocumentLayoutModeLinear);
+    // The strip offers the grid and the solo layout to a pinch but attaches none itself.
+    pinch = &browser.addGestureRecognizer<platform::ui::PinchRecognizer>();
+    pinch->setDelegate(this);
+    pinch->addTarget(
+        [this](platform::ui::GestureRecognizer& recognizer)
+        {
+            if (auto* strip = dynamic_cast<DocumentLayoutLinear*>(documentBrowser().layout()))
+                strip->pinchDetected(static_cast<platform::ui::PinchRecognizer&>(recognizer));
+        });
 
     const juce::StringArray titles{ "New", "Duplicate", "Delete", "New Song" };
     // Names a touch script finds them by.

@@ -3,11 +3,17 @@
 #include "browser/DocumentBrowserDetailController.h"
 #include "browser/SongDocumentItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ToolkitTimer.h"
 
 #include <memory>
 #include <vector>
+
+namespace platform::ui
+{
+class PinchRecognizer;
+}
 
 namespace orvane
 {
@@ -18,7 +24,8 @@ class SmallSpinnerView;
     Only the centred tile reacts; a tap on its screenshot opens the session, under a spinner that stays until
     the session is on screen. Renaming goes to the session store. Message thread only. */
 class SongBrowserDetailController final : public DocumentBrowserDetailController,
-                                          public SongDocumentItemDelegate
+                                          public SongDocumentItemDelegate,
+                                          private platform::ui::GestureRecognizer::Delegate
 {
 public:
     /** How long the spinner shows before the session is asked to open. */
@@ -34,6 +41,8 @@ public:
     platform::ui::Button& emptySessionsNewButton() { return *buttons[3]; }
     bool didPressItem() const { return mDidPressItem; }
     SmallSpinnerView* spinner() const { return openingSpinner.get(); }
+    /** Two fingers spread or closed on the centred tile change the layout (grid or solo). */
+    platform::ui::PinchRecognizer& layoutPinch() { return *pinch; }
 
     void loadSession(SessionPtr session);
 
@@ -68,6 +77,15 @@ private:
     std::vector<std::unique_ptr<platform::ui::Button>> buttons;
     std::vector<platform::ui::Control::TargetAttachment> attachments;
     std::unique_ptr<SmallSpinnerView> openingSpinner;
+    platform::ui::PinchRecognizer* pinch = nullptr; // owned by the document browser
+
+    // GestureRecognizer::Delegate: the pinch is the strip's, and shares the fingers with its scrolling.
+    bool gestureShouldBegin(platform::ui::GestureRecognizer&) override;
+    bool gestureShouldRecognizeSimultaneously(platform::ui::GestureRecognizer&,
+                                              platform::ui::GestureRecognizer&) override
+    {
+        return true;
+    }
     platform::ui::NotificationCenter::Observation spinnerObservation;
     SessionPtr opening;
     platform::ui::ToolkitTimer openTimer;

@@ -75,6 +75,15 @@ void SongBrowserRootController::viewDidLoad()
     };
     mMySessionsButton = makeButton("My Songs", 0.0f);
     mDemosAndTemplatesButton = makeButton("Demos & Templates", width * 0.5f);
+    // Both titles in one size, the largest at which the longer one fits its half of the narrow pane.
+    auto font = mMySessionsButton->font();
+    const float room = mDemosAndTemplatesButton->bounds().getWidth() - 2.0f * switchTitleMargin;
+    const float widest = juce::jmax(font.getStringWidthFloat(mMySessionsButton->currentTitle()),
+                                    font.getStringWidthFloat(mDemosAndTemplatesButton->currentTitle()));
+    if (widest > room)
+        font.setHeight(font.getHeight() * room / widest);
+    mMySessionsButton->setFont(font);
+    mDemosAndTemplatesButton->setFont(font);
     // Names a touch script finds them by.
     mMySessionsButton->setComponentID("my-songs");
     mDemosAndTemplatesButton->setComponentID("demos-and-templates");

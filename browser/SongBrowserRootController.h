@@ -17,6 +17,8 @@ public:
     static constexpr float switchHeight = 44.0f;
     static constexpr float sectionHeaderHeight = 48.0f;
     static constexpr float rowHeight = 44.0f;
+    /** Kept clear on each side of a category button's title. */
+    static constexpr float switchTitleMargin = 6.0f;
 
     SongBrowserRootController();
     ~SongBrowserRootController() override;

@@ -120,8 +120,10 @@ std::optional<juce::Point<float>> OVMachineView::sizeForType(int type)
 
 void OVMachineView::setFrame(juce::Rectangle<float> newFrame)
 {
+    // A scaled machine is placed by its centre, as a transformed view is.
     if (const auto size = sizeForType(mType))
-        newFrame.setSize(size->x, size->y);
+        newFrame = transform().isIdentity() ? newFrame.withSize(size->x, size->y)
+                                            : newFrame.withSizeKeepingCentre(size->x, size->y);
     View::setFrame(newFrame);
 }
 

@@ -3,7 +3,9 @@
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/HistoryViewController.h"
+#include "host/LinkOpener.h"
 #include "host/OVDeviceData.h"
+#include "host/WebViewController.h"
 #include "host/orvaneViewController.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
@@ -321,6 +323,7 @@ void TransportBarViewController::connectButtons(TransportControlView& bar)
     on(bar.history, [this, &bar] { historyPressed(bar.history); });
     on(bar.settings, [this, &bar] { settingsBtnPressed(bar.settings); });
     on(bar.route, [this] { route(); });
+    on(bar.sequencerGuide, [this] { sequencerGuidePressed(); });
     on(bar.createDevice,
        [this, &bar]
        {
@@ -581,6 +584,16 @@ void TransportBarViewController::removeSequencer()
         bar->loop.setHidden(false);
         bar->swipe.setHidden(!mIsZoomed);
     }
+}
+
+void TransportBarViewController::sequencerGuidePressed()
+{
+    auto* root = orvane();
+    if (root == nullptr || (mSequencerGuide != nullptr && mSequencerGuide->presentingController() != nullptr))
+        return;
+    mSequencerGuide = std::make_unique<WebViewController>(LinkOpener::system());
+    root->present(*mSequencerGuide, platform::ui::ViewController::PresentationStyle::sheet, true);
+    mSequencerGuide->startLoadingGuide(sequencerGuidePage);
 }
 
 void TransportBarViewController::beginScreenshot()

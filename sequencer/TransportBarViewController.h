@@ -16,6 +16,7 @@ namespace orvane
 
 class HistoryManager;
 class HistoryViewController;
+class WebViewController;
 
 /** One layout of the transport bar: the transport's buttons, the position and loop labels, the session
     button and the host's buttons, laid out along the top of the screen. The loop-cell layout has the
@@ -100,6 +101,11 @@ public:
     /** An open piano roll: the session button shows its machine's icon and the guide button shows. */
     void setSequencer(MachineViewController* machine) override;
     void removeSequencer() override;
+    /** Shows the sequencing guide page over the root controller. */
+    void sequencerGuidePressed();
+    WebViewController* sequencerGuide() const { return mSequencerGuide.get(); }
+    /** The bundle's guide page on sequencing. */
+    static constexpr const char* sequencerGuidePage = "sequencing.html";
     void beginScreenshot();
     void endScreenshot();
 
@@ -143,6 +149,7 @@ private:
 
     std::unique_ptr<HistoryViewController> mHistoryController;
     std::unique_ptr<platform::ui::Popover> mHistoryPopover;
+    std::unique_ptr<WebViewController> mSequencerGuide;
     HistoryManager* mHistoryList = nullptr;
 
     platform::ui::ToolkitTimer mTimer{ [this] { timerFired(); } };

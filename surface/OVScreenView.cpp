@@ -127,14 +127,29 @@ void OVScreenView::place(OVMachineView& machine, Rect slot, bool animated)
     if (!animated || machine.superview() == nullptr)
     {
         adopt(machine);
-        machine.setFrame(slot);
+        machine.setFrame(fitIntoScreen(machine, slot));
         settle(machine);
         return;
     }
     // From where it is shown now, so it does not jump, into its slot.
     machine.setFrame(machine.superview()->convertRectTo(machine.frame(), &container));
     adopt(machine);
-    animateInto(machine, slot);
+    animateInto(machine, fitIntoScreen(machine, slot));
+}
+
+Rect OVScreenView::fitIntoScreen(OVMachineView& machine, Rect slot) const
+{
+    const auto size = machine.bounds();
+    const auto screenArea = convertRectTo(bounds(), &container);
+    if (size.isEmpty() ||
+        (size.getWidth() <= screenArea.getWidth() && size.getHeight() <= screenArea.getHeight()))
+        return slot;
+    const float scale =
+        juce::jmin(screenArea.getWidth() / size.getWidth(), screenArea.getHeight() / size.getHeight());
+    machine.setTransform(juce::AffineTransform::scale(scale));
+    return size.withZeroOrigin()
+        .transformedBy(juce::AffineTransform::scale(scale))
+        .withCentre(screenArea.getCentre());
 }
 
 void OVScreenView::animateInto(OVMachineView& machine, Rect slot)

@@ -79,6 +79,9 @@ private:
     void settle(OVMachineView& machine);
     void place(OVMachineView& machine, Rect slot, bool animated);
     void animateInto(OVMachineView& machine, Rect slot);
+    /** A machine larger than the screen (a full-window panel) is scaled down about its centre and centred on
+        the screen, so it shows whole under the bar; the slot of any other machine is kept. */
+    Rect fitIntoScreen(OVMachineView& machine, Rect slot) const;
 
     int mIndex;
     OVSurfaceView& mSurface;

@@ -149,6 +149,26 @@ std::vector<std::pair<juce::String, int>> placesOnTable(const OrvaneAppViewContr
     return places;
 }
 
+TEST_F(HostMachines, EveryMachineShowsWholeBelowTheBarWhenItsScreenIsZoomedInto)
+{
+    const juce::Rectangle<float> belowTheBar{ 0.0f, orvaneViewController::gridTop, 1024.0f,
+                                              768.0f - orvaneViewController::gridTop };
+    int seen = 0;
+    for (const auto& machine : root.machines())
+    {
+        auto* view = machine->machineView();
+        if (view == nullptr || view->surfacePosition() < 0)
+            continue;
+        SCOPED_TRACE(view->surfacePosition());
+        root.zoomSurfaceIn(SurfaceGeometry::screenOfPosition(view->surfacePosition()));
+        platform::ui::Animator::finishAll();
+        const auto shown = view->convertRectTo(view->bounds(), &root.view());
+        EXPECT_TRUE(belowTheBar.contains(shown)) << shown.toString();
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2) << "the starting synthesizer and master output";
+}
+
 TEST_F(HostMachines, ASongOpenedFromTheBrowserOverTheStartingSessionComesBackAsSaved)
 {
     auto& store = SessionManager::sharedSessionManager();

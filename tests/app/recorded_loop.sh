@@ -40,14 +40,13 @@ seed_song() {
 }
 
 # record_touches HOLD NOTE...: touch lines that start the transport, record each note in turn (held HOLD
-# seconds, touched 30 points above the key's centre: the keys' centres lie below the window), end the
-# recording and stop the transport.
+# seconds, touched at the key's centre), end the recording and stop the transport.
 record_touches() {
     local hold=$1 note
     shift
     printf 'tap @@bar-play\nwait 0.5\ntap @@bar-record\nwait 0.5\n'
     for note in "$@"; do
-        printf 'down 1 @@key-%s+0,-30\nwait %s\nup 1 @@key-%s+0,-30\nwait 0.3\n' "$note" "$hold" "$note"
+        printf 'down 1 @@key-%s\nwait %s\nup 1 @@key-%s\nwait 0.3\n' "$note" "$hold" "$note"
     done
     printf 'wait 0.2\ntap @@bar-record\nwait 1\ntap @@bar-play\nwait 2\n'
 }

@@ -18,9 +18,9 @@ app_name=Orvane
 . "$here/app_session.sh"
 require_tools flock xvfb-run xwd xdotool jackd jack_wait
 
-# Where the "Delete" button of the delete confirmation lands on the 1024 x 768 window: the alert is made
-# during the script, after its names were looked up.
-confirm_delete=579,431
+# Where the "Delete" button of the delete confirmation lands on the 1024 x 768 window: the bubble above the
+# delete button is made during the script, after its names were looked up.
+confirm_delete=760,639
 # The third row of the song list.
 third_row=150,154
 # The transport bar's session button: out to the surface, then the session's commands.

@@ -238,6 +238,46 @@ TEST_F(SongBrowserPositions, EachCategoryListsItsDocumentsInItsSections)
     }
 }
 
+TEST_F(SongBrowserPositions, TheCategoryButtonsShowTheirWholeTitles)
+{
+    for (auto* button :
+         { &controller->songRoot().mySessionsButton(), &controller->songRoot().demosAndTemplatesButton() })
+    {
+        SCOPED_TRACE(button->currentTitle());
+        EXPECT_GE(button->titleRect().getWidth(), button->font().getStringWidthFloat(button->currentTitle()));
+        EXPECT_TRUE(button->bounds().contains(button->titleRect()));
+    }
+}
+
+TEST_F(SongBrowserPositions, PinchingTheCentredTileOpensTheGridOrTheSoloLayout)
+{
+    const struct
+    {
+        float from, to;
+        int mode;
+    } cases[] = {
+        { 200.0f, 120.0f, DocumentLayoutModeGrid },
+        { 200.0f, 220.0f, DocumentLayoutModeLinear },
+        { 200.0f, 280.0f, DocumentLayoutModeSolo },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        tiles().setLayoutMode(DocumentLayoutModeLinear);
+        tiles().setSelectedItemIndex(1, false);
+        platform::ui::Animator::finishAll();
+        auto* tile = tiles().getItemAtIndex(1);
+        ASSERT_NE(tile, nullptr);
+        const auto centre = tile->convertPointTo(tile->bounds().getCentre(), nullptr);
+        platform::ui::TouchScript().pinch(centre, c.from, c.to).play(content.touchDispatcher(), clock);
+        platform::ui::Animator::finishAll();
+        clock.advance(1.0);
+        platform::ui::Animator::finishAll();
+        EXPECT_EQ(tiles().layoutMode(), c.mode);
+        EXPECT_EQ(tiles().selectedItemIndex(), 1);
+    }
+}
+
 TEST_F(SongBrowserPositions, TableRowsTilesAndDocumentsPointAtTheSameSession)
 {
     controller->selectCategory(SongBrowserController::demosAndTemplatesCategory);
@@ -306,32 +346,36 @@ TEST_F(SongBrowserPositions, OnlyFactorySongsLackTheRenameButtonWhateverTileShow
     }
 }
 
-TEST_F(SongBrowserPositions, ADeleteIsAskedFirstAndOnlyItsConfirmationDeletes)
+TEST_F(SongBrowserPositions, ADeleteIsAskedFirstInABubbleAtTheButtonAndOnlyItsConfirmationDeletes)
 {
     const struct
     {
-        int button;
+        bool confirm;
         bool deleted;
-    } cases[] = { { 0, false }, { 1, true } };
+    } cases[] = { { false, false }, { true, true } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(c.confirm);
         const auto session = controller->currentDocument();
         ASSERT_NE(session, nullptr);
         const int before = controller->currentCategory()->dataListCount();
+        auto& deleteButton = controller->songDetail().deleteButton();
         platform::ui::TouchScript()
-            .tap(controller->songDetail().deleteButton().convertPointTo(
-                controller->songDetail().deleteButton().bounds().getCentre(), nullptr))
+            .tap(deleteButton.convertPointTo(deleteButton.bounds().getCentre(), nullptr))
             .play(content.touchDispatcher(), clock);
-        ASSERT_NE(controller->alert(), nullptr);
-        ASSERT_TRUE(controller->alert()->isOpen());
+        EXPECT_EQ(controller->alert(), nullptr);
+        auto* bubble = controller->deleteConfirmation();
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_EQ(bubble->titleLabel()->text(), "Delete \"" + session->name() + "\"?");
+        EXPECT_NE(bubble->view().superview(), nullptr);
         EXPECT_TRUE(session->folder().isDirectory());
-        auto& answer = controller->alert()->button(c.button);
+        auto& answer = c.confirm ? *bubble->deleteButton() : *bubble->cancelButton();
         const auto at = answer.convertPointTo(answer.bounds().getCentre(), nullptr);
         platform::ui::TouchScript().wait(0.5).tap(at).play(content.touchDispatcher(), clock);
         platform::ui::Animator::finishAll();
         clock.advance(2.0);
         platform::ui::Animator::finishAll();
+        EXPECT_EQ(controller->deleteConfirmation(), nullptr);
         EXPECT_EQ(session->folder().isDirectory(), !c.deleted);
         EXPECT_EQ(controller->currentCategory()->dataListCount(), before - (c.deleted ? 1 : 0));
         EXPECT_EQ(tiles().numberOfDocuments(), before - (c.deleted ? 1 : 0));

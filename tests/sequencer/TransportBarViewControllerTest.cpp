@@ -5,6 +5,7 @@
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
+#include "host/WebViewController.h"
 #include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
@@ -442,6 +443,28 @@ TEST_F(TransportBar, TheHistoryPopoverIsMadeAnewAfterDismissalWhileTheSettingsPo
         panel->popoverDidDismiss(*settings);
         EXPECT_FALSE(bar().settings.isSelected());
     }
+}
+
+TEST_F(TransportBar, TheGuideButtonOfThePianoRollOpensTheSequencingGuideOverTheRoot)
+{
+    platform::ui::View window{ juce::Rectangle<float>(0, 0, 1024, 768) };
+    window.setWindowRoot(true);
+    root.view().setFrame(window.bounds());
+    window.addSubview(root.view());
+    panel->setSequencer(nullptr);
+    ASSERT_FALSE(bar().sequencerGuide.isHidden());
+
+    bar().sequencerGuide.sendActions(platform::ui::Control::touchUpInside);
+    clock.advance(1.0);
+    ASSERT_NE(panel->sequencerGuide(), nullptr);
+    EXPECT_EQ(root.presentedController(), panel->sequencerGuide());
+    EXPECT_TRUE(panel->sequencerGuide()->urlString().endsWith("userguide/sequencing.html"));
+    auto* shown = panel->sequencerGuide();
+    bar().sequencerGuide.sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_EQ(panel->sequencerGuide(), shown) << "a second press while it shows opens no second page";
+    root.dismiss(false);
+    panel->removeSequencer();
+    EXPECT_TRUE(bar().sequencerGuide.isHidden());
 }
 
 struct TransportBarBeforeTheHub : ::testing::Test, BarRig
