@@ -1,10 +1,10 @@
 #include "sequencer/TransportBarViewController.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ui/Animator.h"

@@ -1,3 +1,4 @@
+#include "app/orvaneViewController.h"
 #include "engine/EngineMessage.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MachineMidiFile.h"
@@ -7,7 +8,6 @@
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "host/SequenceCommands.h"
-#include "host/orvaneViewController.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/NotificationCenter.h"
 #include "sessions/FileNaming.h"
