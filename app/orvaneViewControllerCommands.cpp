@@ -171,6 +171,7 @@ void orvaneViewController::quickSaveSession()
 {
     queueStep([this] { dismissSavePopover(); });
     showSaveSpinner();
+    // A failed save says so itself and keeps the song open; nothing follows it here.
     queueStep([this] { (void)saveCurrentSessionWithScreenshot(); });
     queueStep([this] { dismissSaveSpinner(); });
 }
