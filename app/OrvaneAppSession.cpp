@@ -12,6 +12,21 @@
 
 namespace orvane
 {
+namespace
+{
+
+/** Opens a song at start. The song is open either way; what the store could not do besides (recorded loops
+    left aside, say) is said with what the load left out. */
+void openStartingSong(OrvaneAppViewController& root, SessionManager& store, const SessionPtr& session)
+{
+    if (store.loadSession(session))
+        return;
+    auto problems = root.sessionProblems();
+    problems.add(store.getLastError());
+    root.reportProblems(problems);
+}
+
+} // namespace
 
 MachineViewController* OrvaneAppViewController::addSessionTransport()
 {
@@ -99,7 +114,7 @@ void OrvaneAppViewController::openStartingSession()
     if (session != nullptr)
     {
         clearSession();
-        (void)store.loadSession(session);
+        openStartingSong(*this, store, session);
         return;
     }
     // The user's songs wait in the song browser, which opens over this: none is made behind their back.
@@ -110,15 +125,19 @@ void OrvaneAppViewController::openStartingSession()
     if (session != nullptr)
     {
         clearSession();
-        (void)store.loadSession(session);
+        openStartingSong(*this, store, session);
         return;
     }
     // No template to start from: the starting machines become a new session, so the first save has a home.
     if (auto fresh = store.createSessionWithName(firstSessionName))
     {
         store.setCurrentSession(fresh);
-        (void)writeSessionToFolder(fresh->folder());
+        // The song stays open on its new home; the player hears why it is not on the disk yet.
+        if (auto written = writeSessionToFolder(fresh->folder()); written.failed())
+            reportProblems({ "The new song could not be saved: " + written.getErrorMessage() });
     }
+    else
+        reportProblems({ "No new song could be made: " + store.getLastError() });
 }
 
 } // namespace orvane

@@ -2,10 +2,10 @@
 
 #include "app/ProgramRoot.h"
 #include "app/StartingMachines.h"
+#include "app/orvaneViewController.h"
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/InterAppNodeRegistry.h"
 #include "host/OVDeviceManager.h"
-#include "host/orvaneViewController.h"
 #include "surface/DeviceStoreController.h"
 #include "surface/DeviceStoreControllerDelegate.h"
 

@@ -1,9 +1,9 @@
 #include "app/OrvaneExport.h"
 
 #include "app/KDev.h"
+#include "app/orvaneViewController.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
-#include "host/orvaneViewController.h"
 #include "platform/BundleInfo.h"
 #include "platform/FileOps.h"
 #include "platform/MainThreadQueue.h"

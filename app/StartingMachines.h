@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/orvaneViewController.h"
 #include "host/MachinePort.h"
-#include "host/orvaneViewController.h"
 
 #include <memory>
 

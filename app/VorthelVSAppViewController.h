@@ -4,8 +4,8 @@
 
 #include "app/ProgramRoot.h"
 #include "app/StartingMachines.h"
+#include "app/orvaneViewController.h"
 #include "engine/io/AudioOutputDelegate.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Control.h"
 
 #include <array>

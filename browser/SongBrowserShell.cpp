@@ -4,6 +4,8 @@
 #include "sessions/SessionNames.h"
 #include "ui/controls/SmallSpinnerView.h"
 
+#include <iostream>
+
 namespace orvane
 {
 
@@ -130,7 +132,11 @@ void SongBrowserShell::beginShowTableWithSession(SessionPtr session)
     if (closeOpenSession)
         closeOpenSession();
     store.setCurrentSession(session);
-    (void)store.loadSession(session);
+    // The song opens either way; what the store could not do besides (recorded loops left aside, say) is
+    // kept in the log, as the browser has no way to the alerts of the root.
+    if (!store.loadSession(session))
+        std::cerr << "Song browser: \"" << session->name() << "\" opened, but: " << store.getLastError()
+                  << std::endl;
     opened = session;
     hide();
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidZoomIntoSongNotification, this);

@@ -1,6 +1,6 @@
 #include "host/HistoryItem.h"
 
-#include "host/orvaneViewController.h"
+#include "host/HostRoot.h"
 
 namespace orvane
 {
@@ -41,7 +41,7 @@ void* HistoryItem::target() const
     if (!mBoundToMachine)
         return mTarget;
     // The history may outlive the root controller.
-    const auto* root = static_cast<const orvaneViewController*>(mRoot.get());
+    const auto* root = static_cast<const HostRoot*>(mRoot.get());
     if (root == nullptr)
         return nullptr;
     // Converted here so that machineHistoryAction can cast back from the same type.

@@ -10,7 +10,7 @@ namespace orvane
 {
 
 class HistoryItem;
-class orvaneViewController;
+class HostRoot;
 
 /** What undoing or redoing an entry does: a plain function called with the entry's target and the entry,
     whose user info holds what it needs. historyAction<&Class::method> makes one for a fixed target of that

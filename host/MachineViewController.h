@@ -30,7 +30,7 @@ class MidiManager;
 class OVMachinePortView;
 class OVMachineView;
 class Transport;
-class orvaneViewController;
+class HostRoot;
 
 /** The base of every machine panel: the interface half of one machine processor.
 
@@ -80,8 +80,8 @@ public:
 
     Transport* transport() const { return mTransport; }
     void setTransport(Transport* newTransport) { mTransport = newTransport; }
-    orvaneViewController* orvane() const { return mOrvane; }
-    void setOrvane(orvaneViewController* root) { mOrvane = root; }
+    HostRoot* orvane() const { return mOrvane; }
+    void setOrvane(HostRoot* root) { mOrvane = root; }
 
     // Control mapping ----------------------------------------------------------------------------------
     void mapControl(platform::ui::Control* control, int number, int channel,
@@ -402,7 +402,7 @@ private:
     CopyManager* mCopyManager = nullptr;
     MachineAudioProcessor* mAudioProcessor = nullptr;
     Transport* mTransport = nullptr;
-    orvaneViewController* mOrvane = nullptr;
+    HostRoot* mOrvane = nullptr;
     juce::AudioProcessorGraph* mGraph = nullptr;
     juce::AudioProcessorGraph::Node::Ptr mNode;
 

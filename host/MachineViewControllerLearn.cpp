@@ -1,10 +1,10 @@
 #include "host/MachineViewController.h"
 
+#include "host/HostRoot.h"
 #include "host/MidiLearnMarker.h"
 #include "host/MidiLearnTarget.h"
 #include "host/MidiManager.h"
 #include "host/MidiMap.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/ToolkitTimer.h"
 #include "protocol/ParameterIds.h"

@@ -47,7 +47,7 @@ MasterOutputController::~MasterOutputController()
 
 MachineClass MasterOutputController::machineClass()
 {
-    return { orvaneViewController::masterOutputClassName, [](int bufferSize)
+    return { HostRoot::masterOutputClassName, [](int bufferSize)
              {
                  auto panel = std::make_unique<MasterOutputController>(bufferSize);
                  auto processor = panel->takeProcessor();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/MasterAudioProcessor.h"
+#include "host/HostRoot.h"
 #include "host/MachineViewController.h"
-#include "host/orvaneViewController.h"
 
 #include <functional>
 #include <memory>
@@ -79,7 +79,7 @@ public:
 
     /** The preset of the master is its name: what a session calls its output. */
     juce::var getPreset() const override;
-    juce::String machineClassName() const override { return orvaneViewController::masterOutputClassName; }
+    juce::String machineClassName() const override { return HostRoot::masterOutputClassName; }
     /** The button that opens the machine's presets; whoever shows them sets presetButtonPressed. */
     platform::ui::Button& presetButton() { return *mPresetButton; }
     std::function<void(MasterOutputController&)> presetButtonPressed;

@@ -8,9 +8,9 @@
 #include "engine/SynthesiserVoice.h"
 #include "engine/Transport.h"
 #include "engine/kSamplerSound.h"
+#include "host/HostRoot.h"
 #include "host/MachineViewController.h"
 #include "host/SliceLoopFile.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -106,7 +106,7 @@ PlaybackManager& PlaybackManager::sharedPlaybackManager()
 }
 
 //==============================================================================
-void PlaybackManager::setup(orvaneViewController& root)
+void PlaybackManager::setup(HostRoot& root)
 {
     clear();
 
@@ -138,9 +138,9 @@ void PlaybackManager::setup(orvaneViewController& root)
     connectToMaster(root);
 }
 
-void PlaybackManager::connectToMaster(orvaneViewController& root)
+void PlaybackManager::connectToMaster(HostRoot& root)
 {
-    const int position = root.machineClassNames().indexOf(orvaneViewController::masterOutputClassName);
+    const int position = root.machineClassNames().indexOf(HostRoot::masterOutputClassName);
     if (position < 0)
         return;
     auto& master = *root.machines()[size_t(position)];
@@ -156,9 +156,9 @@ void PlaybackManager::connectToMaster(orvaneViewController& root)
     {
         mGraph->addConnection(juce::AudioProcessorGraph::Connection{
             { mNode->nodeID, channel }, { masterNode->nodeID, left + channel } });
-        mGridlock->setChannelConnected(orvaneViewController::sendingSide, channel, true);
+        mGridlock->setChannelConnected(HostRoot::sendingSide, channel, true);
         if (masterProcessor != nullptr)
-            masterProcessor->setChannelConnected(orvaneViewController::receivingSide, left + channel, true);
+            masterProcessor->setChannelConnected(HostRoot::receivingSide, left + channel, true);
     }
 }
 

@@ -12,7 +12,7 @@ namespace orvane
 class ArpPattern;
 class GridLockMachine;
 class kSamplerSound;
-class orvaneViewController;
+class HostRoot;
 class Transport;
 
 /** The file previewer: lets the browsing screens listen to an audio file, or to a MIDI loop played on the
@@ -50,7 +50,7 @@ public:
     /** Builds the pad sampler and its transport, adds the sampler to the root's graph and wires its outputs
         0 and 1 to the master output panel's input port 0. Without a master panel the sampler stays
         unconnected. A previewer already set up is cleared first. */
-    void setup(orvaneViewController& root);
+    void setup(HostRoot& root);
     /** Takes the sampler out of the graph (which frees it) and frees the transport. The root controller
         must still exist. */
     void clear();
@@ -89,7 +89,7 @@ public:
 private:
     /** Takes the pad sampler's next note and puts it at the back. */
     int nextPadNote();
-    void connectToMaster(orvaneViewController& root);
+    void connectToMaster(HostRoot& root);
     void previewWav(const juce::String& path, int padNote);
     void previewMidi(const juce::String& path, int padNote);
     /** The sounds soundsForPad would give with the extra pattern counted among the pad's patterns. */

@@ -4,6 +4,7 @@
 #include "engine/Transport.h"
 #include "host/HistoryItem.h"
 #include "host/HistoryManager.h"
+#include "host/HostRoot.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/HistoryItem.h"
+#include "host/MachineClass.h"
 #include "host/MachineViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -11,6 +11,7 @@
 #include "sequencer/LoopCell.h"
 #include "sequencer/LoopCellDelegate.h"
 #include "sequencer/NewCell.h"
+#include "sessions/SessionNames.h"
 #include "ui/controls/KeyboardTextField.h"
 
 #include <array>

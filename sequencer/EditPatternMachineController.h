@@ -1,7 +1,7 @@
 #pragma once
 
+#include "host/MachineClass.h"
 #include "host/MachineViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "sequencer/EditPatternMenuController.h"

@@ -3,15 +3,16 @@
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/HistoryViewController.h"
+#include "host/HostRoot.h"
 #include "host/LinkOpener.h"
 #include "host/OVDeviceData.h"
 #include "host/WebViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Style.h"
 #include "sequencer/SettingsViewController.h"
+#include "sessions/SessionNames.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 
 namespace orvane

@@ -5,8 +5,8 @@
 #include "engine/Transport.h"
 #include "host/HistoryItem.h"
 #include "host/HistoryManager.h"
+#include "host/HostRoot.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/WirelessSyncStart.h"
@@ -79,15 +79,14 @@ MachineClass TransportViewController::machineClass(std::unique_ptr<Transport> tr
              } };
 }
 
-TransportViewController& TransportViewController::addTo(orvaneViewController& root,
+TransportViewController& TransportViewController::addTo(HostRoot& root,
                                                         std::unique_ptr<Transport> transportToUse,
                                                         SyncStartManager* relay)
 {
     return addTo(root, machineClass(std::move(transportToUse), relay));
 }
 
-TransportViewController& TransportViewController::addTo(orvaneViewController& root,
-                                                        const MachineClass& transportClass)
+TransportViewController& TransportViewController::addTo(HostRoot& root, const MachineClass& transportClass)
 {
     auto& panel = static_cast<TransportViewController&>(root.addMachineOfClass(transportClass));
     auto& clock = panel.transportProcessor();

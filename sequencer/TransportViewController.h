@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Transport.h"
+#include "host/HostRoot.h"
 #include "host/MachineViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Button.h"
 #include "sequencer/SettingsViewControllerDelegate.h"
 #include "sequencer/SyncStartManager.h"
@@ -23,7 +23,7 @@ class HistoryManager;
 class MidiManager;
 class SettingsViewController;
 class Transport;
-class orvaneViewController;
+class HostRoot;
 
 /** The transport machine's panel: it makes the Transport (the play head of every machine and the metronome)
     and gives it an output node of its own, so the click reaches the device past the master. It turns play,
@@ -57,11 +57,10 @@ public:
                                      SyncStartManager* relay = nullptr);
     /** Adds the transport panel to the root controller and makes its Transport the play head of the root,
         of the graph and of every machine added after. */
-    static TransportViewController& addTo(orvaneViewController& root,
-                                          std::unique_ptr<Transport> transportToUse = nullptr,
+    static TransportViewController& addTo(HostRoot& root, std::unique_ptr<Transport> transportToUse = nullptr,
                                           SyncStartManager* relay = nullptr);
     /** The same with a class of the caller's whose panel is a TransportViewController (tests). */
-    static TransportViewController& addTo(orvaneViewController& root, const MachineClass& transportClass);
+    static TransportViewController& addTo(HostRoot& root, const MachineClass& transportClass);
 
     juce::String machineClassName() const override { return className; }
 

@@ -10,6 +10,7 @@
 #include "sessions/SessionNames.h"
 
 #include <algorithm>
+#include <iostream>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -139,8 +140,11 @@ SessionManager::SessionManager(Folders f, platform::UserDefaults& d) : folders(s
 SessionManager::~SessionManager()
 {
     // Only a save that failed is tried again: a store that changed nothing leaves the file as it is.
+    // At shutdown nobody is left to tell: the log keeps why the order was lost.
     if (orderNeedsSaving && folders.sessions.isDirectory())
-        (void)saveOrder();
+        if (auto saved = saveOrder(); saved.failed())
+            std::cerr << "Sessions: the order of the songs could not be kept at shutdown: "
+                      << saved.getErrorMessage() << std::endl;
 }
 
 void SessionManager::saveOrderOrRemember()

@@ -2,10 +2,10 @@
 
 #include "host/HistoryItem.h"
 #include "host/HistoryManager.h"
+#include "host/HostRoot.h"
 #include "host/MachineViewController.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "sequencer/TransportBarViewController.h"
 #include "surface/OVMachineLoadingView.h"
 
@@ -42,7 +42,7 @@ bool isLoadingView(const OVMachineView& machine)
 
 /** Names a placed machine and its jacks after its class ("machine-Class", "machine-Class-out-0"), so a touch
     script can find them wherever they stand. The class is the one the root made it as. */
-void nameForScripts(OVMachineView& machine, const orvaneViewController* root)
+void nameForScripts(OVMachineView& machine, const HostRoot* root)
 {
     const auto* panel = machine.controller();
     if (panel == nullptr || isLoadingView(machine))
@@ -70,7 +70,7 @@ OVSurfaceView::OVSurfaceView()
     setUp();
 }
 
-OVSurfaceView::OVSurfaceView(orvaneViewController& orvane) : mOrvane(&orvane)
+OVSurfaceView::OVSurfaceView(HostRoot& orvane) : mOrvane(&orvane)
 {
     setUp();
     orvane.setSurface(*this);

@@ -30,7 +30,7 @@ class OVMachinePortView;
 class OVMachineView;
 class OVSurfaceViewDelegate;
 class TransportBarViewController;
-class orvaneViewController;
+class HostRoot;
 
 /** The host's editing table: nine screens of machines in a 3 x 3 grid, the cables between the machines'
     jacks running in the gutters between screens and quarters, a shadow layer under everything and a routing
@@ -58,10 +58,10 @@ public:
     /** A surface of its own, drawing no controller's cables. */
     OVSurfaceView();
     /** The controller's surface from now until it goes. */
-    explicit OVSurfaceView(orvaneViewController& orvane);
+    explicit OVSurfaceView(HostRoot& orvane);
     ~OVSurfaceView() override;
 
-    orvaneViewController* orvane() const { return mOrvane; }
+    HostRoot* orvane() const { return mOrvane; }
     /** Told before the surface changes what it shows; nullptr tells no one. */
     void setDelegate(OVSurfaceViewDelegate* delegate) { mDelegate = delegate; }
     OVSurfaceViewDelegate* delegate() const { return mDelegate; }
@@ -272,7 +272,7 @@ private:
     void removeCable(const OVRoutingCable& cable);
     void removeCables(const std::vector<OVRoutingCable*>& old);
 
-    orvaneViewController* mOrvane = nullptr;
+    HostRoot* mOrvane = nullptr;
     OVSurfaceViewDelegate* mDelegate = nullptr;
     HistoryManager* mHistory;
     std::vector<std::function<bool(const platform::ui::View&)>> mGestureCancelClasses;

@@ -1,9 +1,9 @@
 #include "host/HistoryItem.h"
 #include "host/HistoryManager.h"
+#include "host/HostRoot.h"
 #include "host/MachineViewController.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Touch.h"
 #include "surface/OVSurfaceView.h"
 

@@ -3,6 +3,7 @@
 #include "host/LinkOpener.h"
 #include "host/MachineViewController.h"
 #include "platform/AnalyticsClient.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GestureRecognizers.h"
@@ -335,8 +336,11 @@ bool PresetSelectorController::deleteUserPresetAtRow(int row)
 {
     if (!showingUser)
         return false;
-    if (store.deletePresetForMachine(mMachine, row).failed())
+    if (auto deleted = store.deletePresetForMachine(mMachine, row); deleted.failed())
+    {
+        showDeleteFailure(deleted);
         return false;
+    }
     mSwipedRow = -1;
     if (store.userPresetsForMachine(mMachine).isEmpty())
         refresh();
@@ -380,8 +384,11 @@ bool PresetSelectorController::commitDeleteOfSwipedRow()
         endEditing = std::make_unique<platform::ui::ToolkitTimer>([this] { setEditingDelayed(); });
     endEditing->start(endEditingDelay, false);
     mLastDeletedCell = row;
-    if (store.deletePresetForMachine(mMachine, row).failed())
+    if (auto deleted = store.deletePresetForMachine(mMachine, row); deleted.failed())
+    {
+        showDeleteFailure(deleted);
         return false;
+    }
     mSwipedRow = -1;
     if (store.userPresetsForMachine(mMachine).isEmpty())
         refresh();
@@ -400,8 +407,17 @@ void PresetSelectorController::setEditingDelayed()
             presetRow->setEditing(false, false);
 }
 
+void PresetSelectorController::showDeleteFailure(const juce::Result& failure)
+{
+    mNotice = std::make_unique<platform::ui::AlertView>(
+        "Not deleted", "The preset could not be deleted (" + failure.getErrorMessage() + ").",
+        juce::StringArray{ "OK" });
+    mNotice->show(view());
+}
+
 void PresetSelectorController::blackTableViewCellWillDelete(BlackTableViewCell& cell)
 {
+    // A delete the store refuses says so itself; a row that offers no delete has nothing to say.
     if (cell.index() == mSwipedRow)
         (void)commitDeleteOfSwipedRow();
     else

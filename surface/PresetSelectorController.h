@@ -12,6 +12,7 @@
 
 namespace platform::ui
 {
+class AlertView;
 class Button;
 class Popover;
 class SwipeRecognizer;
@@ -110,6 +111,8 @@ public:
     [[nodiscard]] bool commitDeleteOfSwipedRow();
     /** The row last deleted by a swipe, or -1. */
     int lastDeletedCell() const { return mLastDeletedCell; }
+    /** The alert saying why the last preset the store could not delete stayed; nullptr until then. */
+    platform::ui::AlertView* notice() const { return mNotice.get(); }
     /** Loads a preset of the shown list other than the current one; the name, empty when none is left. */
     juce::String loadRandomPreset(juce::Random& random);
     void contentStoreButtonTapped();
@@ -169,6 +172,9 @@ private:
     std::unique_ptr<GetAudioCopyViewController> prompt;
     int mSwipedRow = -1;
     int mLastDeletedCell = -1;
+    std::unique_ptr<platform::ui::AlertView> mNotice;
+    /** A delete the store refused: the preset stays in the list and the player hears why. */
+    void showDeleteFailure(const juce::Result& failure);
     std::unique_ptr<platform::ui::ToolkitTimer> endEditing;
     struct SwipeRules;
     std::unique_ptr<SwipeRules> swipeRules;

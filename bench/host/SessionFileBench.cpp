@@ -3,11 +3,11 @@
 // an audio block rendered on another thread while the session saves. Goals: under 250 ms for a save or a
 // load; no block over its budget while saving.
 
+#include "app/orvaneViewController.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 
 #include <benchmark/benchmark.h>
 

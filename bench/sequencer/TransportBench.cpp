@@ -1,10 +1,10 @@
 // The transport panel driving eight machines: the cost of handing one clock on to all of them, and the audio
 // callback's worst time while the transport plays them and the main thread moves every machine to another
 // loop every 50 ms.
+#include "app/orvaneViewController.h"
 #include "engine/EngineConstants.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "sequencer/TransportViewController.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/MachineAudioProcessor.h"
 #include "engine/Transport.h"
+#include "host/HostRoot.h"
 #include "host/MachineViewController.h"
 #include "host/SequenceHistory.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Style.h"
 #include "sequencer/pianoroll/PianoRollRulerView.h"
 #include "sequencer/pianoroll/RowHeaderView.h"

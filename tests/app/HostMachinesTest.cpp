@@ -28,6 +28,7 @@
 #include "synth/panels/SynthPanelPictures.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "tests/host/FakeMidiClient.h"
+#include "tests/support/FileFaultSweep.h"
 #include "ui/controls/ControlPictures.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,36 @@ TEST_F(HostMachines, EverySongStartedFromAnInstalledTemplateOpensWithoutAProblem
     root.clearSession();
     root.setSessionManager(nullptr);
     scratch.deleteRecursively();
+}
+
+TEST_F(HostMachines, AFirstSongTheDiskCannotHoldStaysOpenAndIsSaid)
+{
+    // No song and no template: the starting machines become a new song, on a disk that is full.
+    const juce::File scratch = folder.getChildFile("empty");
+    ASSERT_TRUE(scratch.createDirectory());
+    SessionManager::Folders folders;
+    folders.sessions = scratch.getChildFile("Sessions");
+    folders.parking = scratch.getChildFile("Loops");
+    folders.demos = scratch.getChildFile("Demos");
+    folders.templates = scratch.getChildFile("Templates");
+    folders.resources = scratch;
+    SessionManager store(folders, defaults);
+    root.setSessionManager(&store);
+    juce::StringArray told;
+    root.onSessionProblems = [&told](const juce::StringArray& problems) { told.addArray(problems); };
+    {
+        testsupport::FileFaults faults;
+        testsupport::FileFaults::bytesLeftOnDisk = 0;
+        root.openStartingSession();
+    }
+
+    ASSERT_NE(store.currentSession(), nullptr) << "the new song stays open, so the next save has a home";
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("The new song could not be saved: ")) << told[0];
+    EXPECT_FALSE(root.machines().empty()) << "the starting machines stay on the table";
+
+    store.setCurrentSession(nullptr);
+    root.setSessionManager(nullptr);
 }
 
 TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)

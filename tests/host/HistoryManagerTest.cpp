@@ -1,9 +1,9 @@
 #include "host/HistoryManager.h"
 
+#include "app/orvaneViewController.h"
 #include "host/MachineViewController.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 

@@ -1,3 +1,4 @@
+#include "app/orvaneViewController.h"
 #include "engine/MachineAudioProcessor.h"
 #include "host/HistoryItem.h"
 #include "host/HistoryManager.h"
@@ -6,7 +7,6 @@
 #include "host/OVDeviceManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"

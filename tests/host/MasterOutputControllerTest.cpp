@@ -1,5 +1,6 @@
 #include "host/MasterOutputController.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/EngineMessage.h"
 #include "engine/MasterAudioProcessor.h"
 #include "host/MachineViewPictures.h"

@@ -1,6 +1,7 @@
 #include "host/PlaybackManager.h"
 #include "host/SliceLoopFile.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/Arp.h"
 #include "engine/ArpPattern.h"
 #include "engine/GridLockMachine.h"
@@ -10,7 +11,6 @@
 #include "engine/Transport.h"
 #include "engine/kSamplerSound.h"
 #include "host/MasterOutputController.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/ToolkitClock.h"
 #include "tests/engine/SamplerTestFiles.h"

@@ -1,3 +1,4 @@
+#include "app/orvaneViewController.h"
 #include "engine/MachineMidiFile.h"
 #include "host/MachineViewPictures.h"
 #include "platform/UserDefaults.h"

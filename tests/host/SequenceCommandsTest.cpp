@@ -1,5 +1,6 @@
 #include "host/MachineViewController.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/MachineMidiFile.h"
 #include "engine/Transport.h"
 #include "host/CopyManager.h"
@@ -8,7 +9,6 @@
 #include "host/MidiMessageSequenceValue.h"
 #include "host/OVMachineView.h"
 #include "host/SequenceHistory.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 

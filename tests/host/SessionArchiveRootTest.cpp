@@ -1,5 +1,5 @@
+#include "app/orvaneViewController.h"
 #include "host/MachineViewPictures.h"
-#include "host/orvaneViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"

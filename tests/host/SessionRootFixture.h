@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/orvaneViewController.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MasterAudioProcessor.h"
 #include "engine/Transport.h"
 #include "host/MachineViewController.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "sessions/SessionManager.h"
 
 #include <algorithm>

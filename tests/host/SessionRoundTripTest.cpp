@@ -1,3 +1,4 @@
+#include "app/orvaneViewController.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MasterAudioProcessor.h"
 #include "engine/Transport.h"
@@ -5,7 +6,6 @@
 #include "host/MachineViewPictures.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageLibrary.h"

@@ -1,4 +1,4 @@
-#include "host/orvaneViewController.h"
+#include "app/orvaneViewController.h"
 
 #include "engine/MachineAudioProcessor.h"
 #include "host/MachineViewController.h"

@@ -1,10 +1,10 @@
 #include "sequencer/CellSequenceController.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"

@@ -3,6 +3,7 @@
 #include "sequencer/SequenceMenuController.h"
 #include "sequencer/SequenceMenuPictures.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/Transport.h"
 #include "host/CopyManager.h"
 #include "host/HistoryManager.h"
@@ -10,7 +11,6 @@
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineView.h"
 #include "host/SequenceProtocol.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"

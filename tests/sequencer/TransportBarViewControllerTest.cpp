@@ -1,12 +1,12 @@
 #include "sequencer/TransportBarViewController.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/EngineMessage.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
 #include "host/WebViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ui/Animator.h"

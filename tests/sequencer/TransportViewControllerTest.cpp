@@ -1,11 +1,11 @@
 #include "sequencer/TransportViewController.h"
 
+#include "app/orvaneViewController.h"
 #include "engine/EngineMessage.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"

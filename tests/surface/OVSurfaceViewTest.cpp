@@ -1,11 +1,11 @@
 #include "surface/OVSurfaceView.h"
 
+#include "app/orvaneViewController.h"
 #include "host/MachineViewController.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"

@@ -5,6 +5,7 @@
 #include "host/MachineViewController.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/PropertyList.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/TouchScript.h"
 #include "sessions/ContentManager.h"
 #include "tests/host/RecordingLinkOpener.h"
+#include "tests/support/FileFaultSweep.h"
 #include "ui/controls/BlackTableViewCell.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +391,29 @@ TEST_F(PresetPopovers, TheSwipedRowsDeleteButtonDeletesFromTheStoreAndTheListFol
     EXPECT_TRUE(selector.userSegment().isHidden());
     EXPECT_TRUE(ContentManager{ folders() }.userPresetsForMachine(presetClass).isEmpty());
     EXPECT_EQ(ContentManager{ folders() }.factoryPresetsForMachine(presetClass).size(), 3);
+}
+
+TEST_F(PresetPopovers, APresetTheDiskWillNotLetGoStaysListedAndIsSaid)
+{
+    saveUser("Mine A");
+    saveUser("Mine B");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    auto& selector = *made.controller;
+
+    swipeRow(selector, window, clock, 1, true);
+    auto* offered = dynamic_cast<BlackTableViewCell*>(selector.tableView().cellForRowAtIndexPath({ 0, 1 }));
+    ASSERT_NE(offered, nullptr);
+    {
+        testsupport::FileFaults faults;
+        testsupport::FileFaults::failFromCall = 1;
+        offered->deleteButton().sendActions(platform::ui::Control::touchUpInside);
+    }
+
+    EXPECT_EQ(rows(selector), (Names{ "Mine A", "Mine B" }));
+    ASSERT_NE(selector.notice(), nullptr) << "the player hears why the preset stayed";
+    EXPECT_TRUE(selector.notice()->message().contains("Mine B")) << selector.notice()->message();
+    EXPECT_EQ(ContentManager{ folders() }.userPresetsForMachine(presetClass), (Names{ "Mine A", "Mine B" }));
 }
 
 TEST_F(PresetPopovers, ARandomPickIsAnotherPresetOfTheShownList)

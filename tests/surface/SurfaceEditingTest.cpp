@@ -1,5 +1,6 @@
 #include "surface/OVSurfaceView.h"
 
+#include "app/orvaneViewController.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewController.h"
 #include "host/MachineViewPictures.h"
@@ -7,7 +8,6 @@
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "host/OVSurfaceViewDelegate.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/orvaneViewController.h"
 #include "engine/Transport.h"
 #include "host/CopyManager.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLibrary.h"

@@ -1,4 +1,4 @@
-#include "host/orvaneViewController.h"
+#include "app/orvaneViewController.h"
 
 #include "engine/EngineConstants.h"
 #include "engine/MachineAudioProcessor.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/HostRoot.h"
 #include "host/HostServices.h"
 #include "host/MachineGraph.h"
 #include "host/MachineMessagePump.h"
@@ -54,24 +55,6 @@ class SessionManager;
 class ShareReminderViewController;
 class Transport;
 
-/** A kind of machine the root controller can add: its class name and how one is made. */
-struct MachineClass
-{
-    /** A new panel and, when the machine makes sound, its processor, which the graph takes. */
-    struct Parts
-    {
-        std::unique_ptr<MachineViewController> panel;
-        std::unique_ptr<MachineAudioProcessor> processor;
-    };
-
-    juce::String name;
-    std::function<Parts(int bufferSize)> make;
-    /** Moves what a machine of this class keeps outside its session (samples, say) out of a freshly
-        unpacked session folder into place; unset for a class that keeps nothing there. */
-    std::function<juce::Result(const SessionMachineEntry& entry, const juce::File& sessionFolder)>
-        moveFilesToDocsDir{};
-};
-
 /** The host's root controller: owns the machine graph, its player and the machine panels, adds machines by
     class and wires their ports, runs the pump that carries engine messages to the panels, and is the MIDI
     hub's monitor for the whole application.
@@ -79,20 +62,13 @@ struct MachineClass
     Subclasses decide which machines to add and load the view; the full host's surface, transport bar and
     learn overlay are reached through narrow links whose defaults do nothing. It is the device catalogue's
     roster of machines and the router automatic cabling uses. Message thread only. */
-class orvaneViewController : public platform::ui::ViewController,
+class orvaneViewController : public HostRoot,
                              public MidiManagerMonitorDelegate,
-                             public MachineRouter,
-                             public MachineRoster,
                              public OVSurfaceViewDelegate,
                              public SessionManagerDelegate,
                              private MidiLearnObserver
 {
 public:
-    static constexpr const char* masterOutputClassName = "MasterOutputController";
-    /** Which side of a processor setChannelConnected marks. */
-    static constexpr int sendingSide = 0;
-    static constexpr int receivingSide = 1;
-
     /** Joins the process's device catalogue. */
     orvaneViewController();
     /** Joins this catalogue instead. */
@@ -100,18 +76,18 @@ public:
     ~orvaneViewController() override;
 
     // Graph and machines --------------------------------------------------------------------------------
-    juce::AudioProcessorGraph& graph() noexcept { return machineGraph.getGraph(); }
+    juce::AudioProcessorGraph& graph() noexcept override { return machineGraph.getGraph(); }
     AudioProcessorPlayer& audioProcessPlayer() noexcept { return machineGraph.getPlayer(); }
     MachineGraph& machineGraphAndPlayer() noexcept { return machineGraph; }
 
     /** Makes, wires and keeps one machine of the class; the new panel becomes currentMachine. */
-    MachineViewController& addMachineOfClass(const MachineClass& machineClass);
+    MachineViewController& addMachineOfClass(const MachineClass& machineClass) override;
     /** Takes the machine off the table: its cables, its node and its view go, and the panel with them.
         The machine that fed it then feeds the one it fed. A restorable removal first leaves an undo entry
         that brings it back with its cables, settings and sequences. */
-    virtual void removeMachine(MachineViewController& panel, bool restorable);
+    void removeMachine(MachineViewController& panel, bool restorable) override;
     /** The grid over the surface while a machine is dragged: the full grid or the quarter grid. */
-    virtual void showGrid(bool show, bool fullsize, bool animated);
+    void showGrid(bool show, bool fullsize, bool animated) override;
 
     // Surface editing (orvaneViewControllerEditing.cpp) ---------------------------------------------------
     /** The keys of the records that undo entries of added and removed machines keep. */
@@ -138,7 +114,7 @@ public:
 
     /** Undo entries go to this history from now on (the shared one until then). */
     void setHistory(HistoryManager& newHistory) { mHistory = &newHistory; }
-    HistoryManager& history() const;
+    HistoryManager& history() const override;
 
     /** Adds a machine of the class at the first free position, screen by screen, with an "Add" entry; with
         no free position (or an unknown class) nothing stays and nothing is recorded. */
@@ -173,14 +149,14 @@ public:
     void surfaceDidUpdateSwipeMode(OVSurfaceView& surface) override;
 
     /** The bar's new-device button: the full host opens its device picker. */
-    virtual void newDevice() {}
+    void newDevice() override {}
 
     /** Connects the output port's pair to the input port's pair, whichever order the ports come in; a
         connection already there is kept, and the surface draws a cable only for a new pair. */
     void connectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
-                       OVMachinePortView& portB);
+                       OVMachinePortView& portB) override;
     void disconnectSource(MachineViewController& a, OVMachinePortView& portA, MachineViewController& b,
-                          OVMachinePortView& portB);
+                          OVMachinePortView& portB) override;
     /** The same by port type and number, for panels that may have no machine view: the cable is drawn only
         between jacks that exist. */
     void connectSource(MachineViewController& a, const MachinePort& portA, MachineViewController& b,
@@ -195,28 +171,34 @@ public:
 
     // MachineRoster
     juce::StringArray machineClassNames() const override { return classNames; }
-    OVDeviceManager& deviceCatalogue() const { return catalogue; }
+    OVDeviceManager& deviceCatalogue() const override { return catalogue; }
 
-    const std::vector<std::unique_ptr<MachineViewController>>& machines() const { return machineList; }
+    const std::vector<std::unique_ptr<MachineViewController>>& machines() const override
+    {
+        return machineList;
+    }
     MachineViewController* currentMachine() const { return current; }
 
     /** The first machine whose machine view stands at the surface position, never the transport panel. */
-    MachineViewController* getMachineWithSurfacePosition(int position) const;
+    MachineViewController* getMachineWithSurfacePosition(int position) const override;
 
     /** Every machine processor of the graph in node order; one without a play head gets the transport. */
-    std::vector<MachineAudioProcessor*> machineAudioProcessors();
+    std::vector<MachineAudioProcessor*> machineAudioProcessors() override;
 
     /** The surface, then every machine in order, hear that the application goes to sleep; on waking every
         machine in order hears it. */
     void sleep();
     void awake();
 
-    Transport* transport() const { return mTransport; }
-    void setTransport(Transport* newTransport) { mTransport = newTransport; }
-    MachineViewController* transportViewController() const { return mTransportViewController; }
-    void setTransportViewController(MachineViewController* panel) { mTransportViewController = panel; }
+    Transport* transport() const override { return mTransport; }
+    void setTransport(Transport* newTransport) override { mTransport = newTransport; }
+    MachineViewController* transportViewController() const override { return mTransportViewController; }
+    void setTransportViewController(MachineViewController* panel) override
+    {
+        mTransportViewController = panel;
+    }
     /** The transport's recording went on or off; the session commands count recordings. */
-    virtual void recordToggle(bool recording);
+    void recordToggle(bool recording) override;
 
     // The pump ------------------------------------------------------------------------------------------
     MachineMessagePump& pump() noexcept { return messagePump; }
@@ -227,7 +209,7 @@ public:
     // MIDI --------------------------------------------------------------------------------------------
     /** Joins the hub as a monitor and hears its learn notices until destroyed. */
     void setupMidi(MidiManager& hub);
-    MidiManager* midiManager() const { return hub; }
+    MidiManager* midiManager() const override { return hub; }
 
     void didReceiveMidi(const MidiMessage& message, const juce::String& sourceName) override;
     void midiSourceAdded(platform::MidiClient&, const platform::MidiEndpoint&) override;
@@ -248,12 +230,12 @@ public:
     MidiLearnViewController* midiLearnController() const { return mMidiLearnController.get(); }
 
     /** The zoom command: zooms the surface out to every screen. */
-    virtual void didZoom(platform::ui::Control& sender);
+    void didZoom(platform::ui::Control& sender) override;
     void toggleSwipeMode() { surface->toggleSwipeMode(); }
     /** The route button: the surface's routing mode goes on or off. */
-    void toggleRoute() { surface->toggleRoute(); }
+    void toggleRoute() override { surface->toggleRoute(); }
     /** The swipe-mode button: it flips at once, then the surface's swipe mode. */
-    void swipeModeToggle(platform::ui::Button& button);
+    void swipeModeToggle(platform::ui::Button& button) override;
     /** The picture of the layer's swipe-mode button while swipe mode is on. */
     static constexpr const char* swipeEnabledPicture = "transport-btn-swipe-enabled.png";
 
@@ -272,22 +254,22 @@ public:
     platform::ui::ImageView* quarterGridView() const { return mQuarterGridView.get(); }
 
     // Links to the parts that come later (none of them may be null; the defaults do nothing) ------------
-    void setSurface(MachineSurface& routes) { surface = &routes; }
+    void setSurface(MachineSurface& routes) override { surface = &routes; }
     /** The surface, or the null one while there is none. */
-    MachineSurface& machineSurface() const { return *surface; }
+    MachineSurface& machineSurface() const override { return *surface; }
     /** A surface that goes leaves its place to the null one, if it still holds it. */
-    void clearSurface(const MachineSurface& routes)
+    void clearSurface(const MachineSurface& routes) override
     {
         if (surface == &routes)
             surface = &nullSurface;
     }
     void setTransportBar(TransportBarLink& link) { transportBar = &link; }
-    TransportBarLink& transportBarLink() const { return *transportBar; }
+    TransportBarLink& transportBarLink() const override { return *transportBar; }
     /** The overlay while learn mode shows one; nullptr otherwise. */
     void setMidiLearnOverlay(MidiLearnOverlay* overlay) { learnOverlay = overlay; }
     /** The sequencer view while one is open over the root view; nullptr otherwise. */
-    void setSequencerController(SequencerViewLink* sequencer) { mSequencerController = sequencer; }
-    SequencerViewLink* sequencerController() const { return mSequencerController; }
+    void setSequencerController(SequencerViewLink* sequencer) override { mSequencerController = sequencer; }
+    SequencerViewLink* sequencerController() const override { return mSequencerController; }
 
     // Sessions (orvaneViewControllerSession.cpp) ----------------------------------------------------------
     /** "<class>_NN" by the machine view's surface position, the class alone off the surface. */

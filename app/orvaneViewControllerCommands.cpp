@@ -1,9 +1,9 @@
 // The session commands of the root controller: saving from the save popover, the auto-save after each
 // recording, the share reminder, the spinner, the screenshot and the start of an export.
+#include "app/orvaneViewController.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewController.h"
-#include "host/orvaneViewController.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -175,6 +175,7 @@ void orvaneViewController::quickSaveSession()
 {
     queueStep([this] { dismissSavePopover(); });
     showSaveSpinner();
+    // A failed save says so itself and keeps the song open; nothing follows it here.
     queueStep([this] { (void)saveCurrentSessionWithScreenshot(); });
     queueStep([this] { dismissSaveSpinner(); });
 }

@@ -1,10 +1,10 @@
+#include "app/orvaneViewController.h"
 #include "host/HistoryItem.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewController.h"
 #include "host/MidiLearnViewController.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
-#include "host/orvaneViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NotificationCenter.h"
 

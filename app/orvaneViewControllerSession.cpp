@@ -1,3 +1,4 @@
+#include "app/orvaneViewController.h"
 #include "engine/EngineMessage.h"
 #include "engine/MachineAudioProcessor.h"
 #include "engine/MachineMidiFile.h"
@@ -7,7 +8,6 @@
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "host/SequenceCommands.h"
-#include "host/orvaneViewController.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/NotificationCenter.h"
 #include "sessions/FileNaming.h"
@@ -348,8 +348,8 @@ void orvaneViewController::readMachineMidi(const juce::File& folder)
             mSessionProblems.add("The loops of " + name.quoted() + " could not be read.");
         // What was read is loaded; the player is told that some of it is missing.
         bool controlsWhole = true;
-        if (controls.existsAsFile())
-            (void)MachineMidiFile::readFile(controls, &controlsWhole);
+        if (controls.existsAsFile() && !MachineMidiFile::readFile(controls, &controlsWhole))
+            mSessionProblems.add("The controller moves of " + name.quoted() + " could not be read.");
         if (!whole || !controlsWhole)
             mSessionProblems.add("The loops of " + name.quoted() +
                                  " were cut short (a damaged file, or one larger than " +
