@@ -17,6 +17,7 @@
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
@@ -410,6 +411,64 @@ TEST_F(HostMachines, EveryMidiInputThatPlaysTheSynthesizerRecordsIntoItsLoop)
         EXPECT_EQ(recorded[2] - recorded[0], 7);
     }
 }
+
+/** Every screen the host can show, one at a time over a fresh host: a button a player can see and press
+    must do something, so each one has an action for its touches. */
+class ScreenButtons : public HostMachines, public ::testing::WithParamInterface<juce::String>
+{
+protected:
+    /** The enabled buttons shown in the tree with no action for any touch, by title or name. */
+    static void findDeadButtons(platform::ui::View& view, juce::StringArray& dead)
+    {
+        if (view.isHidden() || view.alpha() <= 0.0f)
+            return;
+        if (auto* button = dynamic_cast<platform::ui::Button*>(&view);
+            button != nullptr && button->isEnabled() &&
+            (button->allControlEvents() & platform::ui::Control::allTouchEvents) == 0)
+        {
+            const auto title = button->titleForState(platform::ui::Control::normal);
+            dead.add(title.isNotEmpty() ? title : button->getComponentID());
+        }
+        for (auto* child : view.subviews())
+            findDeadButtons(*child, dead);
+    }
+};
+
+TEST_P(ScreenButtons, EveryButtonShownHasAnAction)
+{
+    ASSERT_TRUE(root.settle(
+        [this]
+        {
+            clock.advance(startingMachines::settleBlockSize / engineSampleRate);
+            mainThread.runPending();
+            platform::MessageManagerQueue::dispatchPendingMessages();
+        },
+        400));
+    ASSERT_TRUE(root.show(GetParam())) << GetParam();
+    platform::ui::ToolkitClock::get().pump();
+    platform::ui::Animator::finishAll();
+    juce::StringArray dead;
+    findDeadButtons(root.view(), dead);
+    EXPECT_TRUE(dead.isEmpty()) << GetParam()
+                                << " shows buttons that do nothing: " << dead.joinIntoString(", ");
+}
+
+std::vector<juce::String> hostScreens()
+{
+    std::vector<juce::String> names;
+    for (const auto& name : OrvaneAppViewController::program().screens)
+        names.push_back(name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenButtons, ::testing::ValuesIn(hostScreens()),
+                         [](const ::testing::TestParamInfo<juce::String>& info)
+                         {
+                             return info.param
+                                 .retainCharacters(
+                                     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                                 .toStdString();
+                         });
 
 } // namespace
 } // namespace orvane
