@@ -8,8 +8,12 @@
 set -euo pipefail
 app=$1 seconds=${2:-10}
 settle_seconds=8 # the start preset, its echoes and the first paints
+case $(basename "$app") in
+    orvane) window_name=Orvane ;;
+    *) window_name=iVorthelVS ;;
+esac
 
-for tool in xvfb-run xdotool jackd jack_wait; do
+for tool in xvfb-run flock xdotool jackd jack_wait; do
     command -v "$tool" > /dev/null || { echo "$tool missing: run scripts/setup" >&2; exit 1; }
 done
 
@@ -36,12 +40,12 @@ inner() {
         local label=$1 home="$work/$2"
         mkdir -p "$home/config" "$home/data" "$home/cache" "$home/documents"
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-            XDG_DOCUMENTS_DIR="$home/documents" "$app" > "$home/app.log" 2> "$home/app.err" &
+            XDG_DOCUMENTS_DIR="$home/documents" "$app" > "$home/app.log" 2> "$home/app.err" 9>&- &
         app_pid=$!
         # Without --status: its reporting timer is not part of what the program costs.
         local window=""
         for _ in $(seq 1 300); do
-            window=$(xdotool search --onlyvisible --name "^iVorthelVS$" 2> /dev/null | head -1 || true)
+            window=$(xdotool search --onlyvisible --name "^$window_name\$" 2> /dev/null | head -1 || true)
             [ -n "$window" ] && break
             kill -0 "$app_pid" 2> /dev/null || { echo "$label: the program ended" >&2; cat "$home/app.err" >&2; exit 1; }
             sleep 0.1
@@ -69,13 +73,17 @@ inner() {
     }
 
     # No server to find: the program plays into the null device.
-    JACK_DEFAULT_SERVER="ivs-idle-none-$$" measure "null device" null
+    JACK_DEFAULT_SERVER="ivs-idle-none-$$" measure "$(basename "$app"), null device" null
 
+    # JACK names a client's socket after the client alone: the program's must not meet a window test's.
+    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
+    flock -w 600 9 || { echo "the JACK tests held their lock for 600 s" >&2; exit 1; }
     export JACK_DEFAULT_SERVER="ivs-idle-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 &
+    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
     jack_pid=$!
-    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "cannot start jackd -d dummy" >&2; cat "$work/jackd.log" >&2; exit 1; }
-    measure "JACK dummy, 512 frames" jack
+    jack_wait -w -t 10 > /dev/null 2>&1 9>&- ||
+        { echo "cannot start jackd -d dummy" >&2; cat "$work/jackd.log" >&2; exit 1; }
+    measure "$(basename "$app"), JACK dummy, 512 frames" jack
 }
 
 # The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
