@@ -46,6 +46,7 @@ void OrvaneExport::exportAudio(platform::ui::View& over, int type, bool singleSe
     if (root.transport() == nullptr)
         return;
     const Mixdown::Folders folders{ exportTemporaryFolder(), FileNaming::docsPath() };
+    // A folder that cannot be made fails the copy into it, which the export screen says.
     (void)platform::FileOps::createFolder(folders.documents);
     if (exportScreen == nullptr)
     {

@@ -442,7 +442,7 @@ InterAppInstrumentSelector::transportState(const Transport& transport)
     state.isRecording = transport.isRecording();
     state.isCycling = transport.isLooping();
     SongPosition position;
-    (void)transport.getCurrentPosition(position);
+    (void)transport.getCurrentPosition(position); // always answers true
     state.currentSampleInTimeLine = transport.ticksToSamples(std::max(0.0, position.songPositionTicks), true);
     return state;
 }

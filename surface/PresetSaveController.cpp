@@ -97,6 +97,7 @@ void PresetSaveController::loadView()
     mErrorLabel->setFont(platform::ui::Fonts::system(platform::ui::Style::bodySize));
     mErrorLabel->setNumberOfLines(2);
 
+    // A refused save shows its reason in the error label and the saver stays open.
     actions.push_back(mDoneButton->addTarget([this](Control&, Control::Event) { (void)donePressed(); },
                                              Control::touchUpInside));
     actions.push_back(mCancelButton->addTarget([this](Control&, Control::Event) { cancelPressed(); },

@@ -1038,6 +1038,7 @@ void VorthelVSController::presetSaverDidSavePreset(VorthelVSPresetSaver& saver,
     }
     // The save made the user's bank the current one: its file keeps the user's presets outside the store.
     const auto folder = bankTransferFolder();
+    // A folder that cannot be made fails the export below, which is said.
     (void)folder.createDirectory();
     const auto exported = machine->exportBankFile(folder.getChildFile(userBankFileName).getFullPathName());
     if (auto* popover = saver.popover(); popover != nullptr && popover->isVisible())
