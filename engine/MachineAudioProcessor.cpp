@@ -36,15 +36,6 @@ bool isValidSequenceIndex(int index) noexcept
 {
     return index >= 0 && index < numSequences;
 }
-
-/** Whether the loops stand still under the play head: no transport, or one that neither plays nor records.
-    A block then plays nothing of the loops and records nothing into them, so one that finds them held by an
-    edit only keeps its part for the next block and nothing is heard late: the caller applies its edits
-    itself, and loading at start or opening a song never waits for the blocks edit by edit. */
-bool loopsStandStill(const Transport* t) noexcept
-{
-    return t == nullptr || !(t->isPlaying() || t->isRecording());
-}
 } // namespace
 
 MachineAudioProcessor::MachineAudioProcessor() : engineToInterface(engineToInterfaceCapacity)
@@ -350,7 +341,7 @@ int MachineAudioProcessor::applyDirectly(LoopEdit& edit)
 
 int MachineAudioProcessor::runLoopEdit(LoopEdit& edit)
 {
-    if (noBlockRunsElsewhere() || loopsStandStill(getTransport()))
+    if (noBlockRunsElsewhere())
         return applyDirectly(edit);
 
     numLoopEditsHandedOver.fetch_add(1);

@@ -81,16 +81,9 @@ LoopsSnapshot snapshot(ListeningMachine& machine)
     return result;
 }
 
-/** Whether the transport plays while the operations run, or stands still (a song loading, the start). */
-enum class PlayHead
-{
-    plays,
-    standsStill
-};
-
 /** A long first loop (copying it takes a while), with pitch wheel and recorded controller 11; a short
     second one; a controller value in every loop and in the initial controls. */
-void prepareLoops(EngineRig& rig, PlayHead playHead = PlayHead::plays)
+void prepareLoops(EngineRig& rig)
 {
     rig.transport.setLoopWrite(false); // a controller that arrives goes into every loop in use
     auto& machine = rig.machine;
@@ -109,8 +102,7 @@ void prepareLoops(EngineRig& rig, PlayHead playHead = PlayHead::plays)
                                  at(MidiMessage::noteOff(1, 60 + i % 12), i * 190.0 + 100.0));
     second.controls.addEvent(MidiMessage::controllerEvent(1, 7, 10));
     machine.setControllerValueEverywhere(1, 74, 50);
-    if (playHead == PlayHead::plays)
-        rig.transport.play(0);
+    rig.transport.play(0);
 }
 
 /** One block as the device runs it, with a controller arriving from outside. */
@@ -178,10 +170,10 @@ const std::vector<LoopOperation>& loopOperations()
 }
 
 /** The operation done by the thread that runs the blocks, between two of them. */
-LoopsSnapshot applyBetweenOwnBlocks(const LoopOperation& operation, PlayHead playHead = PlayHead::plays)
+LoopsSnapshot applyBetweenOwnBlocks(const LoopOperation& operation)
 {
     EngineRig rig(sequencesInUse, blockSize);
-    prepareLoops(rig, playHead);
+    prepareLoops(rig);
     for (int i = 0; i < warmUpBlocks; ++i)
         runBlockWithController(rig);
     operation.run(rig.machine);
@@ -197,14 +189,13 @@ struct ThreadedRun
     long blockingLocks = -1;
     long allocations = -1;
     long editsByBlock = 0;
-    long editsHandedOver = 0;
 };
 
 /** The operation done by this thread while another one runs the blocks without pause. */
-ThreadedRun applyWhileBlocksRun(const LoopOperation& operation, PlayHead playHead = PlayHead::plays)
+ThreadedRun applyWhileBlocksRun(const LoopOperation& operation)
 {
     EngineRig rig(sequencesInUse, blockSize);
-    prepareLoops(rig, playHead);
+    prepareLoops(rig);
     ThreadedRun run;
     LockCounter locks;
     std::atomic<bool> warm{ false };
@@ -238,7 +229,6 @@ ThreadedRun applyWhileBlocksRun(const LoopOperation& operation, PlayHead playHea
     run.loops = snapshot(rig.machine);
     run.keptBlocks = rig.machine.getNumKeptBlocks();
     run.editsByBlock = rig.machine.getNumLoopEditsByBlock();
-    run.editsHandedOver = rig.machine.getNumLoopEditsHandedOver();
     EXPECT_FALSE(locks.overflowed());
     return run;
 }
@@ -259,108 +249,6 @@ TEST(LoopEdits, OperationsWhileBlocksRunEndAsOnOneThreadWithoutWaitingAllocating
     }
     // The block applied them (only a thread stalled for a quarter of a second would leave one to the caller).
     EXPECT_GT(editsByBlock, 0);
-}
-
-// Stopped, the blocks play nothing of the loops: the caller applies each operation itself, and a block that
-// finds the loops held keeps only its part for the next one, so the loops end as they would on one thread.
-TEST(LoopEdits, WhileTheTransportStandsStillOperationsAreAppliedByTheCallerAndEndAsOnOneThread)
-{
-    for (const auto& operation : loopOperations())
-    {
-        SCOPED_TRACE(operation.name);
-        const LoopsSnapshot expected = applyBetweenOwnBlocks(operation, PlayHead::standsStill);
-        const ThreadedRun run = applyWhileBlocksRun(operation, PlayHead::standsStill);
-        EXPECT_TRUE(run.loops == expected);
-        EXPECT_EQ(run.editsHandedOver, 0) << "the operation waited for a block";
-        EXPECT_EQ(run.allocations, 0);
-        // No count of the audio thread's waits: this one runs its blocks back to back, so a whole row of
-        // them may find the loops held during one edit; a device's blocks come far apart.
-    }
-}
-
-// A song's loops and a panel's controls go in one edit each, loop after loop, as a song opens or the program
-// starts. With the transport stopped none waits for the blocks, whether the device runs them meanwhile or
-// stopped; while it plays they are handed to the blocks. Either way every loop arrives whole.
-TEST(LoopEdits, LoadingEveryLoopWaitsForNoBlockUnlessTheTransportPlays)
-{
-    constexpr int controllersSet = 40;
-    constexpr int notesPerLoop = 24;
-    enum class Device
-    {
-        runsBlocks,
-        stoppedAfterBlocks
-    };
-    struct Case
-    {
-        const char* what;
-        PlayHead playHead;
-        Device device;
-        bool handedOver;
-    };
-    for (const Case c :
-         { Case{ "stopped, blocks running", PlayHead::standsStill, Device::runsBlocks, false },
-           Case{ "stopped, device stopped", PlayHead::standsStill, Device::stoppedAfterBlocks, false },
-           Case{ "playing, blocks running", PlayHead::plays, Device::runsBlocks, true } })
-    {
-        SCOPED_TRACE(c.what);
-        EngineRig rig(sequencesInUse, blockSize);
-        rig.machine.keepHeard = false;
-        if (c.playHead == PlayHead::plays)
-            rig.transport.play(0);
-        std::atomic<bool> warm{ false };
-        std::atomic<bool> loaded{ false };
-        std::thread audio(
-            [&]
-            {
-                for (int i = 0; i < warmUpBlocks; ++i)
-                    rig.runBlock();
-                warm = true;
-                while (c.device == Device::runsBlocks && !loaded.load())
-                    rig.runBlock();
-            });
-        while (!warm.load())
-            std::this_thread::yield();
-        if (c.device == Device::stoppedAfterBlocks)
-            audio.join();
-
-        for (int number = 0; number < controllersSet; ++number)
-            rig.machine.setControllerValueEverywhere(1, 20 + number, number);
-        for (int loop = 0; loop < numSequences; ++loop)
-        {
-            std::vector<MachineAudioProcessor::LoopReplacement> one(1);
-            one[0].index = loop;
-            one[0].notes.emplace();
-            for (int n = 0; n < notesPerLoop; ++n)
-                one[0].notes->addNotePair(
-                    at(MidiMessage::noteOn(1, 40 + loop % 40, std::uint8_t(90)), n * 96.0),
-                    at(MidiMessage::noteOff(1, 40 + loop % 40), n * 96.0 + 48.0));
-            rig.machine.replaceLoops(one);
-        }
-        loaded = true;
-        if (audio.joinable())
-            audio.join();
-
-        EXPECT_EQ(rig.machine.getNumLoopEditsHandedOver() > 0, c.handedOver);
-        for (int loop = 0; loop < numSequences; ++loop)
-        {
-            const auto& sequence = rig.machine.getSequence(loop);
-            ASSERT_EQ(sequence.notes.getNumEvents(), 2 * notesPerLoop) << loop;
-            for (int i = 0; i < sequence.notes.getNumEvents(); i += 2)
-            {
-                EXPECT_EQ(sequence.notes.getEventPointer(i)->message.getNoteNumber(), 40 + loop % 40);
-                EXPECT_NE(sequence.notes.getEventPointer(i)->noteOffObject, nullptr);
-            }
-            for (int number = 0; number < controllersSet; ++number)
-            {
-                int found = 0;
-                for (const auto& e : sequence.controls)
-                    if (e->message.isControllerOfType(20 + number) &&
-                        e->message.getControllerValue() == number)
-                        ++found;
-                EXPECT_EQ(found, 1) << "loop " << loop << ", controller " << 20 + number;
-            }
-        }
-    }
 }
 
 TEST(LoopEdits, AnEditWaitingWhenTheBlocksStopIsAppliedByTheCaller)
