@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,23 +179,35 @@ private:
     jack_port_t* midiOut = nullptr;
 };
 
-TEST(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
+/** Each test on a private JACK server of its own, or skipped saying why there is none. */
+class JackInterApp : public ::testing::Test
 {
-    const auto* jack = platform::JackLibrary::get();
-    if (jack == nullptr)
-        GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
+protected:
+    void SetUp() override
+    {
+        jack = platform::JackLibrary::get();
+        if (jack == nullptr)
+            GTEST_SKIP()
+                << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
+        // The private server talks at length (that is how the test sees it start); its clients need not echo
+        // it.
+        jack->setInfoFunction([](const char*) {});
+        server.emplace();
+        if (!server->isRunning())
+            GTEST_SKIP() << server->whyNotRunning() << "; the JACK client is not tested";
+    }
 
-    // The private server talks at length (that is how the test sees it start); its clients need not echo it.
-    jack->setInfoFunction([](const char*) {});
-    test::JackTestServer server;
-    if (!server.isRunning())
-        GTEST_SKIP() << server.whyNotRunning() << "; the JACK client is not tested";
+    const platform::JackLibrary* jack = nullptr;
+    std::optional<test::JackTestServer> server;
+};
 
+TEST_F(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
+{
     Events events;
     ConstantEngine engine(events);
     NoticeRecorder delegate(events);
     JackPeer peer(*jack, events);
-    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server.serverName();
+    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server->serverName();
 
     const AudioOutput::ComponentDescription description{ AudioOutput::fourCharCode("auri"),
                                                          AudioOutput::fourCharCode("vrtx"),
@@ -269,20 +282,13 @@ struct CountingCallback final : platform::AudioDeviceCallback
     std::atomic<int> lastNote{ -1 };
 };
 
-TEST(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
+TEST_F(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
 {
-    const auto* jack = platform::JackLibrary::get();
-    if (jack == nullptr)
-        GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
-    jack->setInfoFunction([](const char*) {});
-    test::JackTestServer server;
-    if (!server.isRunning())
-        GTEST_SKIP() << server.whyNotRunning() << "; the JACK client is not tested";
 
     Events events;
     CountingCallback callback(events);
     JackPeer peer(*jack, events);
-    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server.serverName();
+    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server->serverName();
     auto client = platform::JackInterAppClient::open("ivs-test-sleeper", callback, false);
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(client->start());
@@ -340,15 +346,8 @@ struct ParkingCallback final : platform::AudioDeviceCallback
     std::atomic<int> finished{ 0 };
 };
 
-TEST(JackInterApp, AStopWaitsForTheCycleUnderWayAndNoCycleRunsAfterIt)
+TEST_F(JackInterApp, AStopWaitsForTheCycleUnderWayAndNoCycleRunsAfterIt)
 {
-    const auto* jack = platform::JackLibrary::get();
-    if (jack == nullptr)
-        GTEST_SKIP() << "libjack is not installed (scripts/setup installs it); the JACK client is not tested";
-    jack->setInfoFunction([](const char*) {});
-    test::JackTestServer server;
-    if (!server.isRunning())
-        GTEST_SKIP() << server.whyNotRunning() << "; the JACK client is not tested";
 
     // JACK ends a client's process thread wherever it is when the client stops: a cycle cut off there
     // leaves the engine's buffers half made (the host remade its output at start and crashed on them).
