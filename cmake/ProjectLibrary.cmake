@@ -30,7 +30,7 @@ function(ivs_add_library name)
 endfunction()
 
 # ivs_add_test(<name> [UNITY] SOURCES ... DEPS ...)
-# One GoogleTest binary per code folder, each test registered with CTest. UNITY compiles the sources a few
+# One GoogleTest binary per code folder, its tests registered with CTest. UNITY compiles the sources a few
 # at a time as one unit: for interface tests, whose time goes mostly into parsing the framework's headers.
 # Helpers in the anonymous namespaces of such a folder's files must then have names of their own.
 function(ivs_add_test name)
@@ -43,7 +43,21 @@ function(ivs_add_test name)
     target_precompile_headers(${name} REUSE_FROM ivs_test_support)
     target_compile_options(${name} PRIVATE ${IVS_TEST_SOURCE_SANITIZER_FLAGS})
     target_compile_options(${name} PRIVATE ${IVS_WARNING_FLAGS})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "IVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # CTest runs the tests a few of one suite at a time (cmake/TestGroups.cmake), listed once the binary is built.
+    set(groupsFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${groupsFile}
+                -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D GROUP_SIZE=8
+                -P ${PROJECT_SOURCE_DIR}/cmake/TestGroups.cmake
+        VERBATIM)
+    set(includeFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${includeFile}
+         "if(EXISTS [==[${groupsFile}]==])\n"
+         "    include([==[${groupsFile}]==])\n"
+         "else()\n"
+         "    add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${includeFile})
 endfunction()
 
 # ivs_add_folder_library(<name> DEPS ...)

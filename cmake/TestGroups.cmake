@@ -1,0 +1,65 @@
+# Registers a GoogleTest binary's tests with CTest a few at a time: each entry runs up to GROUP_SIZE tests of
+# one suite in one process. A sanitized test process takes about a second to start and to leak-check at its
+# end; paid once per test, that was a large share of the whole run.
+# Run at build time (cmake -P) with TEST_EXECUTABLE, CTEST_FILE, WORKING_DIR, SOURCE_DIR and GROUP_SIZE.
+# Entries are named after their suite ("Suite", or "Suite-1", "Suite-2"... when it is split); an entry none of
+# whose tests ran (all skipped) counts as skipped. One test alone: the binary's --gtest_filter.
+
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+                WORKING_DIRECTORY "${WORKING_DIR}"
+                TIMEOUT 60
+                RESULT_VARIABLE listed
+                OUTPUT_VARIABLE listing
+                ERROR_VARIABLE listingErrors)
+if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${listed}):\n${listing}\n${listingErrors}")
+endif()
+
+# The listing: "Suite." lines, each followed by its tests indented by two spaces; parameters follow a "#".
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(key "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #]+)\\.( +#.*)?$")
+        set(suite "${CMAKE_MATCH_1}")
+        set(key "")
+        if(NOT suite MATCHES "(^|/)DISABLED_")
+            string(MAKE_C_IDENTIFIER "s_${suite}" key)
+            if(NOT DEFINED ${key})
+                list(APPEND suites "${suite}")
+                set(${key} "")
+            endif()
+        endif()
+    elseif(key AND line MATCHES "^  ([^ #]+)( +#.*)?$")
+        set(test "${CMAKE_MATCH_1}")
+        if(NOT test MATCHES "^DISABLED_")
+            list(APPEND ${key} "${suite}.${test}")
+        endif()
+    endif()
+endforeach()
+
+set(script "")
+foreach(suite IN LISTS suites)
+    string(MAKE_C_IDENTIFIER "s_${suite}" key)
+    list(LENGTH ${key} count)
+    math(EXPR groups "(${count} + ${GROUP_SIZE} - 1) / ${GROUP_SIZE}")
+    foreach(group RANGE 1 ${groups})
+        if(group GREATER groups)
+            break()
+        endif()
+        math(EXPR first "(${group} - 1) * ${GROUP_SIZE}")
+        list(SUBLIST ${key} ${first} ${GROUP_SIZE} tests)
+        list(JOIN tests ":" filter)
+        set(name "${suite}")
+        if(groups GREATER 1)
+            set(name "${suite}-${group}")
+        endif()
+        string(APPEND script
+               "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+               "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
+               " ENVIRONMENT [==[IVS_SOURCE_DIR=${SOURCE_DIR}]==]"
+               " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==])\n")
+    endforeach()
+endforeach()
+file(WRITE "${CTEST_FILE}" "${script}")
