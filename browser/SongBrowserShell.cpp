@@ -16,6 +16,8 @@ SongBrowserShell::SongBrowserShell(SessionManager& sessionStore, platform::ui::V
 
 SongBrowserShell::~SongBrowserShell()
 {
+    browser.onDownloadShared = nullptr;
+    shared.reset();
     newSong.reset();
     retiredNewSong.reset();
     if (auto* shown = browser.viewIfLoaded())
@@ -25,6 +27,21 @@ SongBrowserShell::~SongBrowserShell()
 void SongBrowserShell::setReporter(std::function<void(const juce::String&)> reporter)
 {
     browser.onReport = std::move(reporter);
+}
+
+void SongBrowserShell::setSharedSongs(std::unique_ptr<SharedSongController> controller)
+{
+    browser.onDownloadShared = nullptr;
+    shared = std::move(controller);
+    if (shared == nullptr)
+        return;
+    shared->onReport = [this](const juce::String& line) { report(line); };
+    shared->onDownloaded = [this](SessionPtr session)
+    {
+        showSongBrowser();
+        beginShowTableWithSession(std::move(session));
+    };
+    browser.onDownloadShared = [this] { shared->askName(screen); };
 }
 
 void SongBrowserShell::report(const juce::String& line) const

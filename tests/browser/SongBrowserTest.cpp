@@ -249,6 +249,25 @@ TEST_F(SongBrowserPositions, TheCategoryButtonsShowTheirWholeTitles)
     }
 }
 
+TEST_F(SongBrowserPositions, TheSharedSongButtonSitsUnderTheListAndAsksTheProgramOrSaysItCannot)
+{
+    auto& button = controller->songRoot().downloadSharedButton();
+    const auto pane = controller->songRoot().view().bounds();
+    EXPECT_TRUE(pane.contains(button.frame()));
+    EXPECT_FALSE(table().frame().intersects(button.frame())) << "no row hides under it";
+    EXPECT_GE(button.titleRect().getWidth(), button.font().getStringWidthFloat(button.currentTitle()));
+
+    button.sendActions(platform::ui::Control::touchUpInside);
+    ASSERT_NE(controller->alert(), nullptr) << "a program that cannot fetch songs says so";
+    EXPECT_TRUE(controller->alert()->isOpen());
+    controller->alert()->dismissWithButton(0);
+
+    int asked = 0;
+    controller->onDownloadShared = [&asked] { ++asked; };
+    button.sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(SongBrowserPositions, PinchingTheCentredTileOpensTheGridOrTheSoloLayout)
 {
     const struct
