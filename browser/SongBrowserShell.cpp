@@ -38,6 +38,13 @@ void SongBrowserShell::setSharedSongs(std::unique_ptr<SharedSongController> cont
     shared->onReport = [this](const juce::String& line) { report(line); };
     shared->onDownloaded = [this](SessionPtr session)
     {
+        // A player who opened another song while it came down keeps that one: closing it would drop its
+        // unsaved changes. The new song waits in the list.
+        if (!isBrowserShown())
+        {
+            report("\"" + session->name() + "\" is listed in the song browser");
+            return;
+        }
         showSongBrowser();
         beginShowTableWithSession(std::move(session));
     };

@@ -43,7 +43,8 @@ public:
     /** Takes whatever the program holds off its table before a picked session opens (loading adds to what
         is there): the program's own clearing. */
     void setSessionCloser(std::function<void()> closer) { closeOpenSession = std::move(closer); }
-    /** Lets the browser fetch shared songs: a song downloaded whole is listed and opened. */
+    /** Lets the browser fetch shared songs: a song downloaded whole is listed, and opened when the browser
+        is still up (a song the player opened meanwhile stays open). */
     void setSharedSongs(std::unique_ptr<SharedSongController> controller);
     SharedSongController* sharedSongs() const { return shared.get(); }
 
