@@ -3,6 +3,7 @@
 
 #include "app/EditorScreens.h"
 #include "app/InterAppMachine.h"
+#include "app/KDev.h"
 #include "app/OrvaneExport.h"
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
@@ -47,6 +48,7 @@ ProgramDescription OrvaneAppViewController::program()
                         routingScreen,  machineScreen,  browserScreen, linearScreen,
                         gridScreen,     soloScreen,     newSongScreen, saveScreen,
                         reminderScreen, cellsScreen,    exportScreen,  downloadingScreen };
+    program.screens.add(sharedSongScreen);
     program.screens.add(syncStartAboutScreen);
     program.screens.add(patternMenuScreen);
     program.screens.add(startingMachines::sequenceMenuScreen);
@@ -227,6 +229,12 @@ void OrvaneAppViewController::viewDidLoad()
     mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
     mSongBrowser->setReporter(statusReporter);
     mSongBrowser->setSessionCloser([this] { clearSession(); });
+    mSongBrowser->setSharedSongs(std::make_unique<SharedSongController>(
+        CloudSettings::load(), mainThread, juce::File::getSpecialLocation(juce::File::tempDirectory),
+        sessionManager(), [this](const juce::File& folder) { return placeMachineFiles(folder); },
+        KDev::sharedKDev().buildVersion()));
+    mSongBrowser->sharedSongs()->onProblems = [this](const juce::StringArray& problems)
+    { reportProblems(problems); };
     mSongBrowser->start();
     // Over the browser: a player who cannot save must know before making anything.
     if (audioOutput != nullptr && !warnIfNothingCanBeSaved() && statusReporter)
@@ -567,6 +575,13 @@ bool OrvaneAppViewController::showSongScreen(const juce::String& name)
     if (name == newSongScreen)
     {
         mSongBrowser->showNewSong();
+        return true;
+    }
+    if (name == sharedSongScreen)
+    {
+        mSongBrowser->showSongBrowser();
+        mSongBrowser->songBrowser().songRoot().downloadSharedButton().sendActions(
+            platform::ui::Control::touchUpInside);
         return true;
     }
     if (name != browserScreen && name != linearScreen && name != gridScreen && name != soloScreen)

@@ -88,6 +88,8 @@ public:
     static constexpr const char* exportScreen = "export";
     /** The screen "--show" names for the popover of a session download. */
     static constexpr const char* downloadingScreen = "downloading";
+    /** The song browser asking the name of a shared song to download (or saying what is missing). */
+    static constexpr const char* sharedSongScreen = "shared";
     /** How far below the root view's centre the surface's centre sits: the bar's half height. */
     static constexpr float surfaceDrop = 30.0f;
 

@@ -289,6 +289,16 @@ void SongBrowserController::dismissDeletePopover()
         deletePopover->dismiss(true);
 }
 
+void SongBrowserController::downloadSharedSong()
+{
+    if (onDownloadShared)
+    {
+        onDownloadShared();
+        return;
+    }
+    showRefusal("Download a shared song", "This program cannot fetch shared songs.");
+}
+
 void SongBrowserController::showRefusal(const juce::String& title, const juce::String& why)
 {
     if (!isViewLoaded())

@@ -68,6 +68,11 @@ public:
     /** The delete confirmation while it shows, else null. */
     SessionDeleteConfirmController* deleteConfirmation();
 
+    /** The button under the list: asks onDownloadShared, or says that nothing here can fetch songs. */
+    void downloadSharedSong();
+    /** Fetches a shared song; set by the program that can reach the cloud. */
+    std::function<void()> onDownloadShared;
+
     /** Says why the store refused, over the browser. */
     void showRefusal(const juce::String& title, const juce::String& why);
 

@@ -31,7 +31,7 @@ void SongBrowserRootController::viewDidLoad()
     DocumentBrowserRootController::viewDidLoad();
     const float width = view().bounds().getWidth();
     auto& table = tableView();
-    table.setFrame({ 0.0f, switchHeight, width, view().bounds().getHeight() - switchHeight });
+    table.setFrame({ 0.0f, switchHeight, width, view().bounds().getHeight() - 2.0f * switchHeight });
     table.setRowHeight(rowHeight);
     table.setSectionHeaderHeight(sectionHeaderHeight);
     table.setBackgroundColour(juce::Colours::black);
@@ -87,6 +87,20 @@ void SongBrowserRootController::viewDidLoad()
     // Names a touch script finds them by.
     mMySessionsButton->setComponentID("my-songs");
     mDemosAndTemplatesButton->setComponentID("demos-and-templates");
+
+    mDownloadSharedButton = std::make_unique<platform::ui::Button>(platform::ui::Button::Type::roundedRect);
+    mDownloadSharedButton->setTitle("Download a Shared Song");
+    mDownloadSharedButton->setFrame(
+        { 6.0f, view().bounds().getHeight() - switchHeight + 6.0f, width - 12.0f, switchHeight - 12.0f });
+    mDownloadSharedButton->setComponentID("download-shared");
+    view().addSubview(*mDownloadSharedButton);
+    attachments.push_back(mDownloadSharedButton->addTarget(
+        [this](platform::ui::Control&, platform::ui::Control::Event)
+        {
+            if (auto* main = songController(mainController()))
+                main->downloadSharedSong();
+        },
+        platform::ui::Control::touchUpInside));
     updateDocumentTypeViews();
 }
 

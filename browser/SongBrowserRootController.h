@@ -25,6 +25,8 @@ public:
 
     platform::ui::Button& mySessionsButton() { return *mMySessionsButton; }
     platform::ui::Button& demosAndTemplatesButton() { return *mDemosAndTemplatesButton; }
+    /** Under the list: fetches a song someone shared, by its name. */
+    platform::ui::Button& downloadSharedButton() { return *mDownloadSharedButton; }
     void documentTypeButtonTouchDown(platform::ui::Button& sender);
     void documentTypeChanged(platform::ui::Button& sender);
     void updateDocumentTypeViews();
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<platform::ui::View> mDocumentTypeSelectorView;
     std::unique_ptr<platform::ui::Button> mMySessionsButton;
     std::unique_ptr<platform::ui::Button> mDemosAndTemplatesButton;
+    std::unique_ptr<platform::ui::Button> mDownloadSharedButton;
     std::vector<platform::ui::Control::TargetAttachment> attachments;
 };
 

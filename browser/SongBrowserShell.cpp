@@ -16,6 +16,8 @@ SongBrowserShell::SongBrowserShell(SessionManager& sessionStore, platform::ui::V
 
 SongBrowserShell::~SongBrowserShell()
 {
+    browser.onDownloadShared = nullptr;
+    shared.reset();
     newSong.reset();
     retiredNewSong.reset();
     if (auto* shown = browser.viewIfLoaded())
@@ -25,6 +27,28 @@ SongBrowserShell::~SongBrowserShell()
 void SongBrowserShell::setReporter(std::function<void(const juce::String&)> reporter)
 {
     browser.onReport = std::move(reporter);
+}
+
+void SongBrowserShell::setSharedSongs(std::unique_ptr<SharedSongController> controller)
+{
+    browser.onDownloadShared = nullptr;
+    shared = std::move(controller);
+    if (shared == nullptr)
+        return;
+    shared->onReport = [this](const juce::String& line) { report(line); };
+    shared->onDownloaded = [this](SessionPtr session)
+    {
+        // A player who opened another song while it came down keeps that one: closing it would drop its
+        // unsaved changes. The new song waits in the list.
+        if (!isBrowserShown())
+        {
+            report("\"" + session->name() + "\" is listed in the song browser");
+            return;
+        }
+        showSongBrowser();
+        beginShowTableWithSession(std::move(session));
+    };
+    browser.onDownloadShared = [this] { shared->askName(screen); };
 }
 
 void SongBrowserShell::report(const juce::String& line) const

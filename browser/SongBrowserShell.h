@@ -3,6 +3,7 @@
 #include "browser/NewSongBrowserController.h"
 #include "browser/SongBrowserController.h"
 #include "host/SongBrowserLink.h"
+#include "sessions/SharedSongController.h"
 
 #include <memory>
 
@@ -42,6 +43,10 @@ public:
     /** Takes whatever the program holds off its table before a picked session opens (loading adds to what
         is there): the program's own clearing. */
     void setSessionCloser(std::function<void()> closer) { closeOpenSession = std::move(closer); }
+    /** Lets the browser fetch shared songs: a song downloaded whole is listed, and opened when the browser
+        is still up (a song the player opened meanwhile stays open). */
+    void setSharedSongs(std::unique_ptr<SharedSongController> controller);
+    SharedSongController* sharedSongs() const { return shared.get(); }
 
 private:
     void newSongControllerDidCancel(NewSongBrowserController& controller) override;
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<platform::ui::View> coverView;
     SessionPtr opened;
     std::function<void()> closeOpenSession;
+    std::unique_ptr<SharedSongController> shared;
 };
 
 } // namespace orvane

@@ -74,6 +74,10 @@ void ShareReminderViewController::loadView()
     mOkButton = button("Share", { 14, 80, 92, 36 });
     mLaterButton = button("Later", { 114, 80, 92, 36 });
     mDontAskButton = button("Don't Ask", { 214, 80, 92, 36 });
+    // Names a touch script finds them by.
+    mOkButton->setComponentID("reminder-share");
+    mLaterButton->setComponentID("reminder-later");
+    mDontAskButton->setComponentID("reminder-dont-ask");
     actions.push_back(
         mOkButton->addTarget([this](Control&, Control::Event) { okTapped(); }, Control::touchUpInside));
     actions.push_back(

@@ -3,6 +3,7 @@
 #include "browser/SongBrowserShell.h"
 
 #include "BrowserTestSupport.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -249,6 +250,25 @@ TEST_F(SongBrowserPositions, TheCategoryButtonsShowTheirWholeTitles)
     }
 }
 
+TEST_F(SongBrowserPositions, TheSharedSongButtonSitsUnderTheListAndAsksTheProgramOrSaysItCannot)
+{
+    auto& button = controller->songRoot().downloadSharedButton();
+    const auto pane = controller->songRoot().view().bounds();
+    EXPECT_TRUE(pane.contains(button.frame()));
+    EXPECT_FALSE(table().frame().intersects(button.frame())) << "no row hides under it";
+    EXPECT_GE(button.titleRect().getWidth(), button.font().getStringWidthFloat(button.currentTitle()));
+
+    button.sendActions(platform::ui::Control::touchUpInside);
+    ASSERT_NE(controller->alert(), nullptr) << "a program that cannot fetch songs says so";
+    EXPECT_TRUE(controller->alert()->isOpen());
+    controller->alert()->dismissWithButton(0);
+
+    int asked = 0;
+    controller->onDownloadShared = [&asked] { ++asked; };
+    button.sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(SongBrowserPositions, PinchingTheCentredTileOpensTheGridOrTheSoloLayout)
 {
     const struct
@@ -424,6 +444,40 @@ TEST_F(SongScreens, AnOpenedSongShowsUnderTheSpinnerAndClosingItBringsTheBrowser
     EXPECT_EQ(content.rootView().subviews().size(), 1u); // the cover went once the browser was up
     EXPECT_EQ(shell.songBrowser().currentCategory()->dataListCount(), 3);
     EXPECT_EQ(shell.songBrowser().songDetail().documentBrowser().numberOfDocuments(), 3);
+}
+
+TEST_F(SongScreens, ADownloadedSongOpensOnlyWhileTheBrowserStillWaitsForIt)
+{
+    for (const auto* name : { "Mine", "Shared", "Shared Too" })
+        makeSession(folders.sessions, name);
+    auto& sessions = open();
+    SongBrowserShell shell(sessions, content.rootView());
+    const SongBrowserLink::Installation installed(shell);
+    platform::ManualMainThreadQueue queue;
+    shell.setSharedSongs(std::make_unique<SharedSongController>(std::nullopt, queue, root, sessions,
+                                                                SessionUnpacker::Prepare{}, "1"));
+    int closed = 0;
+    shell.setSessionCloser([&closed] { ++closed; });
+    shell.start();
+    const auto named = [&sessions](const juce::String& name)
+    {
+        for (const auto& session : sessions.getMySessions())
+            if (session->name() == name)
+                return session;
+        return SessionPtr{};
+    };
+
+    shell.sharedSongs()->onDownloaded(named("Shared"));
+    ASSERT_NE(shell.openSession(), nullptr);
+    EXPECT_EQ(shell.openSession()->name(), "Shared");
+    EXPECT_EQ(closed, 1);
+
+    // The player is in a song of theirs when the next download ends: it stays open, nothing is closed.
+    EXPECT_FALSE(shell.isBrowserShown());
+    shell.sharedSongs()->onDownloaded(named("Shared Too"));
+    EXPECT_EQ(shell.openSession()->name(), "Shared");
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(shell.isBrowserShown());
 }
 
 /** A tile showing a user's session on the screen, with an owner that records the names it is offered. */
