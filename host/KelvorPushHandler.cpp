@@ -110,10 +110,9 @@ KelvorPushHandler::Reaction KelvorPushHandler::receivePush(const juce::var& info
 {
     const auto alert = alertOf(info);
     const auto link = webLinkOf(info);
-    (void)defaults.setString(lastPushMessageKey, alert);
+    defaults.tellIfRefused(defaults.setString(lastPushMessageKey, alert), lastPushWhat);
     if (link.isNotEmpty())
-        (void)defaults.setString(lastPushURLKey, link);
-    (void)defaults.synchronize();
+        defaults.tellIfRefused(defaults.setString(lastPushURLKey, link), lastPushWhat);
 
     if (fromLaunch)
     {

@@ -314,7 +314,7 @@ int SessionManager::indexForSession(const OVSession& session) const
 
 void SessionManager::rememberLastSelected(const juce::String& name)
 {
-    (void)defaults.setString(kLastSelectedSessionName, name);
+    defaults.tellIfRefused(defaults.setString(kLastSelectedSessionName, name), lastSelectedSessionWhat);
 }
 
 void SessionManager::setCurrentSession(SessionPtr session)
