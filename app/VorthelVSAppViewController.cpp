@@ -127,6 +127,7 @@ void VorthelVSAppViewController::viewDidLoad()
     if (auto* settings = mController->sessionSettingsButton())
     {
         settings->setHidden(false);
+        // False only without a transport or a hub: the button then does nothing.
         sessionSettingsTarget =
             settings->addTarget([this, settings](Control&, Control::Event)
                                 { (void)startingMachines::toggleSessionSettings(*this, *settings); },

@@ -118,6 +118,7 @@ KelvorPushHandler::Reaction KelvorPushHandler::receivePush(const juce::var& info
     {
         if (link.isEmpty())
             return Reaction::storedOnly;
+        // False only without a window; the message stays kept for the about page.
         (void)showWebViewController();
         return Reaction::openedPage;
     }
@@ -142,6 +143,7 @@ void KelvorPushHandler::displayNotificationBannerWithMessage(const juce::String&
         [this](Control&, Control::Event) { dismissBanner(); }, Control::touchUpInside));
     const bool hasPage = LinkOpener::isWebAddress(link);
     banner.viewNotificationButton().setEnabled(hasPage);
+    // False only without a window; the message stays kept for the about page.
     if (hasPage)
         bannerActions.push_back(banner.viewNotificationButton().addTarget(
             [this](Control&, Control::Event) { (void)showWebViewController(); }, Control::touchUpInside));

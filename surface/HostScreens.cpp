@@ -98,7 +98,9 @@ juce::MemoryBlock HostScreens::deviceToken(platform::UserDefaults& defaults)
 
 void HostScreens::startPushes()
 {
+    // False without a push server in the settings: nothing to register with.
     (void)push->registerForKelvorWithDeviceToken(deviceToken(defaults));
+    // The reaction is shown by the handler itself.
     inbox = std::make_unique<PushInbox>(PushInbox::standardFolder(), [this](const juce::var& message)
                                         { (void)push->receivePush(message, false); });
     inbox->start();
