@@ -74,6 +74,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 {
     setCommandQueue(&mainThread);
     setSessionDefaults(&defaults);
+    tellRefusedSettings(defaults);
 }
 
 OrvaneAppViewController::~OrvaneAppViewController()

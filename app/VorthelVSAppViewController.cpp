@@ -63,6 +63,7 @@ VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub,
     if (!panelFactory)
         panelFactory = [this](int bufferSize)
         { return std::make_unique<VorthelVSController>(bufferSize, defaults, &mainThread); };
+    tellRefusedSettings(defaults);
 }
 
 VorthelVSAppViewController::~VorthelVSAppViewController()
@@ -126,6 +127,7 @@ void VorthelVSAppViewController::viewDidLoad()
     if (auto* settings = mController->sessionSettingsButton())
     {
         settings->setHidden(false);
+        // False only without a transport or a hub: the button then does nothing.
         sessionSettingsTarget =
             settings->addTarget([this, settings](Control&, Control::Event)
                                 { (void)startingMachines::toggleSessionSettings(*this, *settings); },
@@ -149,7 +151,7 @@ void VorthelVSAppViewController::viewDidLoad()
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)
 {
     if (mController != nullptr)
-        (void)DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
+        DefaultControllerMap::apply(hub, defaults, *mController, sourceName);
 }
 
 bool VorthelVSAppViewController::passesToPanel(const MidiMessage& message)
@@ -216,11 +218,7 @@ void VorthelVSAppViewController::endMidiLearn()
                          });
     const auto map = hub.makeMidiMap(&mController->learnDelegate(), [this](const MidiLearnTarget& binding)
                                      { return mController->localControlNumOf(binding); });
-    const auto written = map.write(defaults);
-    if (written.failed())
-    {
-        DBG("The MIDI map was not stored: " << written.getErrorMessage());
-    }
+    defaults.tellIfRefused(map.write(defaults), MidiMap::learnedMapWhat);
 }
 
 juce::Image VorthelVSAppViewController::hostIcon() const

@@ -212,6 +212,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     applicationDidBecomeActive();
 
     const auto documents = juce::File(platform::StoragePaths::documentsFolder());
+    // Only a hint to backup tools: an item left unmarked is merely backed up too.
     for (const auto& item : documents.findChildFiles(juce::File::findFilesAndDirectories, false, ".*"))
         (void)markAsDoNotBackup(item);
 

@@ -392,6 +392,11 @@ public:
     void setCommandQueue(platform::MainThreadQueue* queue);
     /** The reminder's count lives here; the process's defaults unless set. */
     void setSessionDefaults(platform::UserDefaults* defaults);
+    /** From now on a setting these defaults refuse to keep (a read-only disk, say) is told to the player, in
+        the log and in an alert, once per kind of setting for the program run; playing goes on. */
+    void tellRefusedSettings(platform::UserDefaults& defaults);
+    /** That alert; what is refused while it is open joins it. */
+    platform::ui::AlertView* settingsNotice() const;
     /** Opens the song browser once a session is closed; nothing until there is one. */
     std::function<void()> showSongBrowser;
     /** Starts an export; until there is an export screen the user is told it is missing. */

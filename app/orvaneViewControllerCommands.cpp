@@ -63,6 +63,10 @@ struct orvaneViewController::CommandState final : ShareReminderDelegate, platfor
     std::unique_ptr<ShareReminderViewController> reminderView;
     std::unique_ptr<platform::ui::ImageView> closingCover;
     std::unique_ptr<platform::ui::AlertView> notice;
+    std::unique_ptr<platform::ui::AlertView> settingsNotice;
+    /** What the open settings alert says, a line per refused setting. */
+    juce::StringArray refusedSettings;
+    platform::UserDefaults::TellerAttachment refusalTeller;
 };
 
 orvaneViewController::CommandState& orvaneViewController::commandState() const
@@ -81,6 +85,33 @@ void orvaneViewController::setCommandQueue(platform::MainThreadQueue* queue)
 void orvaneViewController::setSessionDefaults(platform::UserDefaults* defaults)
 {
     commandState().defaults = defaults;
+}
+
+void orvaneViewController::tellRefusedSettings(platform::UserDefaults& defaults)
+{
+    commandState().refusalTeller = defaults.tellRefusalsTo(
+        [this](const juce::String& what, const juce::String& reason)
+        {
+            std::cerr << "settings: " << what << " not remembered: " << reason << std::endl;
+            auto& state = commandState();
+            // A second alert of its own would hide the first: one alert gathers them while it is open.
+            if (state.settingsNotice != nullptr && !state.settingsNotice->isOpen())
+                state.refusedSettings.clear();
+            state.refusedSettings.add(what.substring(0, 1).toUpperCase() + what.substring(1) +
+                                      " will not be remembered: " + reason);
+            // Not while the view is being made: the line waits for the next refusal's alert.
+            if (!isViewLoaded())
+                return;
+            state.settingsNotice = std::make_unique<platform::ui::AlertView>(
+                "Settings not remembered", state.refusedSettings.joinIntoString("\n"),
+                juce::StringArray{ "OK" });
+            state.settingsNotice->show(view());
+        });
+}
+
+platform::ui::AlertView* orvaneViewController::settingsNotice() const
+{
+    return commandState().settingsNotice.get();
 }
 
 SaveSessionViewController* orvaneViewController::savePopoverContent() const

@@ -391,6 +391,7 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
             auto& panel = addMachineOfClass(*master);
             panel.view();
             panel.doInitialize();
+            // A session without machines always has the master's place free.
             (void)placeSessionMachine(panel, masterOutputPosition);
         }
 

@@ -201,6 +201,7 @@ void SongBrowserController::showNewSession(const SessionPtr& made)
     refreshData();
     if (mCurrentCategoryNum != mySessionsCategory)
     {
+        // Answers whether the category changed, which it does here.
         (void)setCategoryAtIndex(mySessionsCategory, false);
         mDocIndex = std::max(0, indexForDocument(made.get()));
         refreshUI();

@@ -190,6 +190,7 @@ void AboutViewController::linkTapped(const juce::URL& address)
 {
     // The page screen shows nothing but its own page: a web link goes to the browser, anything else is
     // not followed.
+    // With no browser to take it nothing is lost: the page stays as it is.
     if (LinkOpener::isWebAddress(address.toString(true)))
         (void)opener.open(address);
 }

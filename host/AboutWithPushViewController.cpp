@@ -94,6 +94,7 @@ void AboutWithPushViewController::latestHeadlineTapped()
 {
     // The link came from outside: only a web address is handed on.
     const auto address = defaults.stringForKey(lastPushURLKey).trim();
+    // With no browser to take it nothing is lost: the page stays as it is.
     if (LinkOpener::isWebAddress(address))
         (void)linkOpener().open(juce::URL(address));
 }

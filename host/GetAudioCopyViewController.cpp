@@ -77,6 +77,7 @@ void GetAudioCopyViewController::loadView()
 
 void GetAudioCopyViewController::getAudioCopyPressed()
 {
+    // With nothing to take the link nothing is lost: the screen stays as it is.
     (void)AppStoreOpener::present(opener, storeLink(mCampaignToken));
 }
 

@@ -173,6 +173,7 @@ InterAppNodeRegistry::createInstance(const RemoteAU& remote, const juce::String&
     {
         if (!bay->connect(wire.first, wire.second))
         {
+            // A port already gone took its wire with it.
             for (const auto& undo : made)
                 (void)bay->disconnect(undo.first, undo.second);
             return nullptr;

@@ -110,15 +110,15 @@ KelvorPushHandler::Reaction KelvorPushHandler::receivePush(const juce::var& info
 {
     const auto alert = alertOf(info);
     const auto link = webLinkOf(info);
-    (void)defaults.setString(lastPushMessageKey, alert);
+    defaults.tellIfRefused(defaults.setString(lastPushMessageKey, alert), lastPushWhat);
     if (link.isNotEmpty())
-        (void)defaults.setString(lastPushURLKey, link);
-    (void)defaults.synchronize();
+        defaults.tellIfRefused(defaults.setString(lastPushURLKey, link), lastPushWhat);
 
     if (fromLaunch)
     {
         if (link.isEmpty())
             return Reaction::storedOnly;
+        // False only without a window; the message stays kept for the about page.
         (void)showWebViewController();
         return Reaction::openedPage;
     }
@@ -143,6 +143,7 @@ void KelvorPushHandler::displayNotificationBannerWithMessage(const juce::String&
         [this](Control&, Control::Event) { dismissBanner(); }, Control::touchUpInside));
     const bool hasPage = LinkOpener::isWebAddress(link);
     banner.viewNotificationButton().setEnabled(hasPage);
+    // False only without a window; the message stays kept for the about page.
     if (hasPage)
         bannerActions.push_back(banner.viewNotificationButton().addTarget(
             [this](Control&, Control::Event) { (void)showWebViewController(); }, Control::touchUpInside));

@@ -61,6 +61,8 @@ class KelvorPushHandler
 public:
     static constexpr const char* lastPushMessageKey = "lastPushMessage";
     static constexpr const char* lastPushURLKey = "lastPushURL";
+    /** What the player is told was not remembered when the defaults refuse the message or its link. */
+    static constexpr const char* lastPushWhat = "the latest news message";
     /** The user setting that names the push server, e.g. "https://push.example.org". */
     static constexpr const char* serverAddressKey = "pushServerAddress";
     static constexpr const char* registrationPathFormat = "/v1/device/apns/";

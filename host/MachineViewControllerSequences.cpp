@@ -147,6 +147,7 @@ void MachineViewController::sequencePasteToFillLoop()
 
 void MachineViewController::pasteClip(bool fillLoop)
 {
+    // False when the clipboard holds no clip of this kind: nothing to paste.
     if (auto* processor = audioProcessor())
         (void)SequenceCommands::pasteIntoCurrentLoop(*processor, copyManager(), typeid(*this), fillLoop);
 }

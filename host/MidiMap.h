@@ -31,6 +31,8 @@ struct MidiMapEntry
 struct MidiMap
 {
     static constexpr const char* userDefaultsKey = "MidiMap";
+    /** What the player is told was not remembered when the defaults refuse the map. */
+    static constexpr const char* learnedMapWhat = "the controls learned from MIDI";
 
     juce::StringArray ignoreSources;
     std::vector<MidiMapEntry> midiLearn;

@@ -8,6 +8,7 @@ namespace orvane
 {
 
 PushInbox::PushInbox(const juce::File& folder, Received onReceived)
+    // The timer looks again; what was found is handed on inside.
     : file(folder.getChildFile(fileName)), received(std::move(onReceived)), timer([this] { (void)check(); })
 {
 }
@@ -35,6 +36,7 @@ bool PushInbox::check()
     // Anything but a small regular file of text is dropped unread: a pipe or a link to a device there would
     // otherwise hold the program.
     juce::String text;
+    // What cannot be read is no message, and goes as any other does.
     (void)platform::RegularFile::readText(file, text, static_cast<std::size_t>(maximumSize));
     // Taken away first, so a message that upsets the receiver is not handed on again and again.
     (void)file.deleteFile();

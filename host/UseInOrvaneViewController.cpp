@@ -137,6 +137,7 @@ void UseInOrvaneViewController::refreshBlurb()
 
 void UseInOrvaneViewController::useInOrvanePressed()
 {
+    // With nothing to take the link nothing is lost: the screen stays as it is.
     (void)OVDeviceManager::handleUseInOrvane(opener);
 }
 

@@ -41,6 +41,7 @@ WebViewController::Decision WebViewController::decideRequest(const juce::String&
 void WebViewController::viewDidLoad()
 {
     AboutViewController::viewDidLoad();
+    // The decision is acted on inside; the answer is for the tests.
     webView()->linkOpener = [this](const juce::URL& address) { (void)linkTapped(address); };
     if (mTitleString.isNotEmpty())
         setTitle(mTitleString.toUpperCase());
@@ -68,6 +69,7 @@ WebViewController::Decision WebViewController::linkTapped(const juce::URL& addre
             showView("hazefold");
         break;
     case Decision::openInBrowser:
+        // With no browser to take it nothing is lost: the page stays as it is.
         (void)linkOpener().open(juce::URL(address.toString(true).trim()));
         break;
     case Decision::loadInPage:
@@ -85,6 +87,7 @@ void WebViewController::startLoading()
     switch (decideRequest(mUrlString, false, mOpenLinksInExternalBrowser))
     {
     case Decision::openInBrowser:
+        // With no browser to take it nothing is lost: the page stays as it is.
         (void)linkOpener().open(juce::URL(mUrlString.trim()));
         return;
     case Decision::loadInPage:

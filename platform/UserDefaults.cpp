@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <utility>
 
 namespace platform
 {
@@ -188,6 +190,56 @@ juce::Result UserDefaults::writeLocked()
     if (auto r = PropertyList::toXmlText(juce::var(root.release()), text); r.failed())
         return r;
     return writeFileAtomically(file, text);
+}
+
+UserDefaults::TellerAttachment::TellerAttachment(TellerAttachment&& other) noexcept
+    : store(std::exchange(other.store, nullptr))
+{
+}
+
+UserDefaults::TellerAttachment& UserDefaults::TellerAttachment::operator=(TellerAttachment&& other) noexcept
+{
+    if (this != &other)
+    {
+        reset();
+        store = std::exchange(other.store, nullptr);
+    }
+    return *this;
+}
+
+void UserDefaults::TellerAttachment::reset()
+{
+    if (store == nullptr)
+        return;
+    const std::lock_guard<std::mutex> lock(store->mutex);
+    store->refusalTeller = nullptr;
+    store = nullptr;
+}
+
+UserDefaults::TellerAttachment UserDefaults::tellRefusalsTo(RefusalTeller teller)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    refusalTeller = std::move(teller);
+    return TellerAttachment(*this);
+}
+
+void UserDefaults::tellIfRefused(const juce::Result& written, const juce::String& what)
+{
+    if (written.wasOk())
+        return;
+    RefusalTeller teller;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (toldRefusals.contains(what))
+            return;
+        toldRefusals.add(what);
+        teller = refusalTeller;
+    }
+    // Told outside the lock: the teller may read the store.
+    if (teller)
+        teller(what, written.getErrorMessage());
+    else
+        std::cerr << "settings: " << what << " not remembered: " << written.getErrorMessage() << std::endl;
 }
 
 } // namespace platform

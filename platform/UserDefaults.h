@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
 
 namespace platform
@@ -66,6 +67,36 @@ public:
     /** Writes the store again (after a failed write, say). */
     [[nodiscard]] juce::Result synchronize();
 
+    /** Hears of a write the store refused: what was not remembered ("the last preset") and the reason. */
+    using RefusalTeller = std::function<void(const juce::String& what, const juce::String& reason)>;
+
+    /** Keeps the program's teller for as long as it lives. */
+    class [[nodiscard]] TellerAttachment
+    {
+    public:
+        TellerAttachment() = default;
+        ~TellerAttachment() { reset(); }
+        TellerAttachment(TellerAttachment&& other) noexcept;
+        TellerAttachment& operator=(TellerAttachment&& other) noexcept;
+        TellerAttachment(const TellerAttachment&) = delete;
+        TellerAttachment& operator=(const TellerAttachment&) = delete;
+        void reset();
+
+    private:
+        friend class UserDefaults;
+        explicit TellerAttachment(UserDefaults& owner) : store(&owner) {}
+        UserDefaults* store = nullptr;
+    };
+
+    /** The program's way of telling the player, called on the thread that wrote. Until one is attached a
+        refusal goes to the standard error. */
+    TellerAttachment tellRefusalsTo(RefusalTeller teller);
+
+    /** How every writer handles a write's answer: a refusal is told once per `what` while the store lives
+        (the standard store: a program run), with its reason, however often it is refused again, so that
+        stepping through presets never repeats it. The value stays in memory and the caller goes on. */
+    void tellIfRefused(const juce::Result& written, const juce::String& what);
+
     JUCE_DECLARE_NON_COPYABLE(UserDefaults)
 
 private:
@@ -78,6 +109,9 @@ private:
     juce::Result lastLoad = juce::Result::ok();
     /** Set while the file on disk holds something that was not read. */
     bool keepFileAside = false;
+    RefusalTeller refusalTeller;
+    /** The kinds of write whose refusal has been told. */
+    juce::StringArray toldRefusals;
 };
 
 } // namespace platform

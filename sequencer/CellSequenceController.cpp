@@ -434,6 +434,7 @@ void CellSequenceController::rebuildCells()
 
 void CellSequenceController::newCell()
 {
+    // Null at the most cells a sequence holds: no cell is added.
     (void)doCreateCell(true);
 }
 
@@ -882,6 +883,7 @@ void CellSequenceController::undoCellAdd(HistoryItem& entry)
 
 void CellSequenceController::redoCellAdd(HistoryItem&)
 {
+    // The undone add left room for the cell it brings back.
     (void)doCreateCell(false);
 }
 
@@ -911,6 +913,7 @@ void CellSequenceController::undoCellDelete(HistoryItem& entry)
     if (info["label"].isString())
         cell->setName(info["label"].toString());
     double length = LoopCell::newCellBars;
+    // A record without a length keeps a new cell's.
     (void)numberFrom(info, "length", length);
     setBarLength(static_cast<float>(length), *cell);
     for (auto* processor : allProcessors())

@@ -255,6 +255,7 @@ CloudStore::Response CloudStore::getToFile(const juce::String& objectName, const
     transfer.objectName = objectName;
     transfer.maxBytes = maxBytes;
     const auto temporary = destination.getSiblingFile("." + destination.getFileName() + ".download");
+    // A leftover that stays makes the download's own write fail, which is answered.
     (void)temporary.deleteFile();
     transfer.download = std::make_unique<juce::FileOutputStream>(temporary);
     if (!transfer.download->openedOk())
@@ -273,6 +274,7 @@ CloudStore::Response CloudStore::getToFile(const juce::String& objectName, const
     if (response.succeeded())
         if (const auto moved = platform::FileOps::move(temporary, destination); moved.failed())
             response.error = moved.getErrorMessage();
+    // Best effort: the failure is answered, and the next download removes a leftover first.
     if (!response.succeeded())
         (void)temporary.deleteFile();
     return response;

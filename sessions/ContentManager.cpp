@@ -227,6 +227,7 @@ bool readJournal(const juce::File& target, Swap& swap)
         return r;
     const auto undo = [&](const juce::Result& why)
     {
+        // A journal left behind is settled again by the next start or copy.
         if (platform::FileOps::deleteFolder(swap.staged).wasOk() &&
             platform::FileOps::syncFolder(folder).wasOk())
             (void)platform::FileOps::deleteFile(journalFor(target));
@@ -247,6 +248,7 @@ bool readJournal(const juce::File& target, Swap& swap)
             return r; // the journal stays: a restart puts the old folder back
         return undo(r);
     }
+    // A journal left behind is settled again by the next start or copy.
     if (platform::FileOps::syncFolder(folder).wasOk() &&
         platform::FileOps::deleteFolder(swap.aside).wasOk() && platform::FileOps::syncFolder(folder).wasOk())
         (void)platform::FileOps::deleteFile(journalFor(target));

@@ -98,6 +98,7 @@ void DownloadingSessionViewController::show(View& over, bool animated)
 
 void DownloadingSessionViewController::setState(State newState, const juce::String& status)
 {
+    // Loads the labels set below.
     (void)view();
     current = newState;
     statusLabel->setText(status);
@@ -106,6 +107,7 @@ void DownloadingSessionViewController::setState(State newState, const juce::Stri
 
 void DownloadingSessionViewController::start(const juce::String& objectName, const juce::String& local)
 {
+    // Loaded first: the state shows in the view's labels.
     (void)view();
     if (current == State::downloading || current == State::unpacking)
         return;
@@ -166,6 +168,7 @@ void DownloadingSessionViewController::finished(const CloudStore::Response& answ
     if (started.failed())
     {
         progressTimer.stop();
+        // Best effort: the downloaded archive is a temporary file.
         (void)platform::FileOps::deleteFile(local);
         setState(State::failed, "The session could not be opened: " + started.getErrorMessage());
         return;
@@ -177,6 +180,7 @@ void DownloadingSessionViewController::unpacked(const SessionUnpacker::Outcome& 
                                                 const juce::File& local)
 {
     progressTimer.stop();
+    // Best effort: the downloaded archive is a temporary file.
     (void)platform::FileOps::deleteFile(local);
     if (current != State::unpacking)
         return; // cancelled: the unpacker left nothing

@@ -102,6 +102,7 @@ void ExportViewController::loadView()
 
 ProgressBarView& ExportViewController::exportingProgressBar()
 {
+    // Loading the view makes the bar.
     (void)view();
     return *progressBar;
 }
@@ -131,6 +132,7 @@ void ExportViewController::doExportSingle(int exportType)
 
 void ExportViewController::startMixdown(bool single)
 {
+    // Loaded first: the mixdown reports to the view's labels.
     (void)view();
     running = std::make_unique<Mixdown>(host, folders);
     running->setDelegate(this);
@@ -208,6 +210,7 @@ void ExportViewController::setViewState(State newState)
 {
     if (newState == state)
         return;
+    // Loads the labels set below.
     (void)view();
     state = newState;
     switch (newState)

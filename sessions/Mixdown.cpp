@@ -35,6 +35,7 @@ void Mixdown::setFilename(const juce::String& newName, bool overwrite)
         return;
     if (overwrite)
     {
+        // One that stays makes the save refuse to replace it, which is said.
         (void)platform::FileOps::deleteFile(FileNaming::childFile(folders.documents, newName + ".wav"));
         name = newName;
     }
@@ -129,6 +130,7 @@ bool Mixdown::startAtSequence(int first, int end)
     total = length;
     if (name.isEmpty())
         setFilename(defaultName, false);
+    // A leftover render that stays makes this one's write fail, which is said.
     (void)platform::FileOps::deleteFile(fullPathForTempFile());
     const int blockSize = host.lastCallbackSize() > 0 ? host.lastCallbackSize() : defaultBlockSize;
 
@@ -159,6 +161,7 @@ bool Mixdown::isWriterThreadRunning() const
 
 void Mixdown::waitForWriter()
 {
+    // Without a time limit it answers only once the thread has ended.
     if (writer != nullptr)
         (void)writer->waitForThreadToExit(-1);
 }
@@ -239,6 +242,7 @@ juce::Result Mixdown::saveFile()
 
 void Mixdown::discardFile()
 {
+    // Best effort: a temporary render left over is replaced by the next one.
     (void)platform::FileOps::deleteFile(fullPathForTempFile());
 }
 

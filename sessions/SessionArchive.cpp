@@ -156,6 +156,7 @@ juce::Result SessionArchive::write(const Plan& plan, const juce::File& archive, 
 {
     progress.store(0.0f);
     const auto temporary = archive.getSiblingFile("." + archive.getFileName() + ".part");
+    // A leftover that stays makes the write below fail, which is answered.
     (void)temporary.deleteFile();
     juce::Result result = juce::Result::ok();
     {
@@ -177,6 +178,7 @@ juce::Result SessionArchive::write(const Plan& plan, const juce::File& archive, 
     }
     if (result.wasOk())
         result = platform::FileOps::move(temporary, archive);
+    // Best effort: the failure is answered; a leftover part is replaced next time.
     if (result.failed())
         (void)temporary.deleteFile();
     return result;
@@ -267,6 +269,7 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
     std::set<juce::String> written;
     auto failWith = [&](const juce::String& why)
     {
+        // Best effort: the failure is answered; what stays is a session's leftover, not a session.
         for (const auto& name : written)
             (void)platform::FileOps::deleteFile(platform::FileOps::child(folder, name));
         return juce::Result::fail(why);

@@ -64,6 +64,7 @@ SessionPtr SessionCloud::download(const juce::String& objectName, const juce::St
     auto session = SessionUnpacker::unpackNewSession(
         sessions, local, error, {},
         Collaborators::fromHeader(answer.header(CloudStore::collaboratorsHeader)));
+    // Best effort: the downloaded archive is a temporary file.
     (void)platform::FileOps::deleteFile(local);
     return session;
 }

@@ -66,6 +66,7 @@ SessionUnpacker::~SessionUnpacker()
     if (worker.joinable())
         worker.join();
     // The answer will never be taken: nothing of the unpack stays.
+    // Hidden, a staging folder that stays is removed at the next start.
     if (running)
         (void)platform::FileOps::deleteFolder(staging);
 }
@@ -136,6 +137,7 @@ SessionUnpacker::Outcome SessionUnpacker::finish(SessionManager& store, const ju
         result = prepare(staging);
     if (result.failed())
     {
+        // Hidden, a staging folder that stays is removed at the next start.
         (void)platform::FileOps::deleteFolder(staging);
         outcome.error = result.getErrorMessage();
         return outcome;

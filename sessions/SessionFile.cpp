@@ -341,6 +341,7 @@ void SessionFile::removeStaging(const juce::File& folder)
         return;
     const juce::String tempPrefix = juce::String(".") + stagingPrefix;
     const juce::String journalTemp = juce::String(".") + journalName;
+    // Best effort: these temporary files never replaced anything.
     for (const auto& [name, status] : entries)
         if (std::filesystem::is_regular_file(status) &&
             (name.startsWith(stagingPrefix) || name.startsWith(tempPrefix) || name.startsWith(journalTemp)))

@@ -314,7 +314,7 @@ int SessionManager::indexForSession(const OVSession& session) const
 
 void SessionManager::rememberLastSelected(const juce::String& name)
 {
-    (void)defaults.setString(kLastSelectedSessionName, name);
+    defaults.tellIfRefused(defaults.setString(kLastSelectedSessionName, name), lastSelectedSessionWhat);
 }
 
 void SessionManager::setCurrentSession(SessionPtr session)
@@ -347,6 +347,7 @@ SessionPtr SessionManager::publishSession(const juce::File& staging, const juce:
     // One rename makes the complete copy a session; until then it is hidden and removed at the next start.
     if (auto r = platform::FileOps::move(staging, target); r.failed())
     {
+        // Hidden, a staging folder that stays is removed at the next start.
         (void)platform::FileOps::deleteFolder(staging);
         return failedSession("The session \"" + name +
                              "\" could not be put in place: " + r.getErrorMessage());
@@ -381,6 +382,7 @@ juce::Result SessionManager::makeStagingFolder(juce::File& staging, bool screenS
             continue;
         if (auto r = platform::FileOps::copyFile(source, made.getChildFile(target)); r.failed())
         {
+            // Hidden, a staging folder that stays is removed at the next start.
             (void)platform::FileOps::deleteFolder(made);
             return juce::Result::fail("The session could not be made: " + r.getErrorMessage());
         }
@@ -393,6 +395,7 @@ SessionPtr SessionManager::publishStagedSession(const juce::File& staging, const
 {
     auto refuse = [&](const juce::String& why)
     {
+        // Hidden, a staging folder that stays is removed at the next start.
         (void)platform::FileOps::deleteFolder(staging);
         return failedSession(why);
     };
@@ -439,6 +442,7 @@ SessionPtr SessionManager::copySession(const OVSession& source, const juce::Stri
         copied = copyLoops(folders.parking, staging);
     if (copied.failed())
     {
+        // Hidden, a staging folder that stays is removed at the next start.
         (void)platform::FileOps::deleteFolder(staging);
         return failedSession("The session \"" + source.name() +
                              "\" could not be copied: " + copied.getErrorMessage());
@@ -446,6 +450,7 @@ SessionPtr SessionManager::copySession(const OVSession& source, const juce::Stri
     if (fill)
         if (auto filled = fill(staging, unique); filled.failed())
         {
+            // Hidden, a staging folder that stays is removed at the next start.
             (void)platform::FileOps::deleteFolder(staging);
             return failedSession(filled.getErrorMessage());
         }
@@ -582,6 +587,7 @@ bool SessionManager::setSessionName(const juce::String& newName, OVSession& sess
             // the folder cannot go back, it is renamed, and the note still finds it under the new name.
             if (platform::FileOps::move(to, from).wasOk())
             {
+                // The note still names both folders, and one of them is where the folder is.
                 (void)writeParkingNote(from);
                 return fail("The session \"" + oldName + "\" could not be renamed: " + r.getErrorMessage());
             }
@@ -814,6 +820,7 @@ void SessionManager::removeLeftovers()
             for (const auto& prefix : prefixes)
                 if (entry.getFileName().startsWith(prefix))
                 {
+                    // Best effort: what stays is tried again at the next start.
                     (void)platform::FileOps::deleteFolder(entry);
                     break;
                 }
@@ -832,6 +839,7 @@ void SessionManager::recoverParkedLoops()
         if (moveLoops(folders.parking, owner).failed())
             return;
     }
+    // A note that stays finds no loops to take home at the next start.
     (void)platform::FileOps::deleteFile(folders.parking.getChildFile(parkingOwnerFileName));
 }
 

@@ -39,6 +39,9 @@ using SessionPtr = std::shared_ptr<OVSession>;
 class SessionManager
 {
 public:
+    /** What the player is told was not remembered when the defaults refuse the last session's name. */
+    static constexpr const char* lastSelectedSessionWhat = "the song last opened";
+
     struct Folders
     {
         juce::File sessions;  // the user's sessions

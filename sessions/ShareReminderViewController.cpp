@@ -28,8 +28,8 @@ void ShareReminderViewController::incrementRecordCount(platform::UserDefaults& d
     // A count that is no number counts as none.
     const auto stored = defaults.objectForKey(recordCountKey);
     const juce::int64 count = stored.isInt() || stored.isInt64() ? static_cast<juce::int64>(stored) : 0;
-    (void)defaults.setInteger(recordCountKey, juce::jmax<juce::int64>(0, count) + 1);
-    (void)defaults.synchronize();
+    defaults.tellIfRefused(defaults.setInteger(recordCountKey, juce::jmax<juce::int64>(0, count) + 1),
+                           recordCountWhat);
 }
 
 bool ShareReminderViewController::handleReminder(platform::UserDefaults& defaults)
@@ -39,8 +39,7 @@ bool ShareReminderViewController::handleReminder(platform::UserDefaults& default
     const auto stored = defaults.objectForKey(recordCountKey);
     if (!(stored.isInt() || stored.isInt64()) || static_cast<juce::int64>(stored) <= recordingsBeforeReminder)
         return false;
-    (void)defaults.setInteger(recordCountKey, 0);
-    (void)defaults.synchronize();
+    defaults.tellIfRefused(defaults.setInteger(recordCountKey, 0), recordCountWhat);
     return true;
 }
 
@@ -101,8 +100,7 @@ void ShareReminderViewController::laterTapped()
 
 void ShareReminderViewController::dontAskMeAgainTapped()
 {
-    (void)defaults.setBool(dontAskMeAgainKey, true);
-    (void)defaults.synchronize();
+    defaults.tellIfRefused(defaults.setBool(dontAskMeAgainKey, true), dontAskMeAgainWhat);
     dismissAnimated(true);
 }
 

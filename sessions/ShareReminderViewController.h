@@ -38,6 +38,9 @@ class ShareReminderViewController final : public platform::ui::ViewController
 public:
     static constexpr const char* recordCountKey = "shareReminder_recCount";
     static constexpr const char* dontAskMeAgainKey = "shareReminder_dontAskMeAgain";
+    /** What the player is told was not remembered when the defaults refuse these. */
+    static constexpr const char* recordCountWhat = "the count of recordings for the share reminder";
+    static constexpr const char* dontAskMeAgainWhat = "\"Don't Ask\" for the share reminder";
     /** Due at the first stop after more recordings than this. */
     static constexpr juce::int64 recordingsBeforeReminder = 5;
     static constexpr double fadeDuration = 0.2;

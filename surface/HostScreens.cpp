@@ -13,22 +13,6 @@ namespace orvane
 namespace
 {
 constexpr int pushTokenBytes = 32;
-
-/** This computer's token: made once at random and kept in the defaults. */
-juce::MemoryBlock deviceToken(platform::UserDefaults& defaults)
-{
-    juce::MemoryBlock token;
-    if (token.fromBase64Encoding(defaults.stringForKey(HostScreens::deviceTokenKey)) &&
-        token.getSize() == static_cast<size_t>(pushTokenBytes))
-        return token;
-    token.setSize(pushTokenBytes);
-    juce::Random random;
-    random.setSeedRandomly();
-    for (int i = 0; i < pushTokenBytes; ++i)
-        token[i] = static_cast<char>(random.nextInt(256));
-    (void)defaults.setString(HostScreens::deviceTokenKey, token.toBase64Encoding());
-    return token;
-}
 } // namespace
 
 HostScreens::HostScreens(platform::ui::ViewController& rootController, platform::UserDefaults& userDefaults,
@@ -96,9 +80,27 @@ void HostScreens::showView(const juce::String& name)
         showGuide(guidePage);
 }
 
+juce::MemoryBlock HostScreens::deviceToken(platform::UserDefaults& defaults)
+{
+    juce::MemoryBlock token;
+    if (token.fromBase64Encoding(defaults.stringForKey(deviceTokenKey)) &&
+        token.getSize() == static_cast<size_t>(pushTokenBytes))
+        return token;
+    token.setSize(pushTokenBytes);
+    juce::Random random;
+    random.setSeedRandomly();
+    for (int i = 0; i < pushTokenBytes; ++i)
+        token[i] = static_cast<char>(random.nextInt(256));
+    // Unkept, a new token is made at the next start and registered again.
+    defaults.tellIfRefused(defaults.setString(deviceTokenKey, token.toBase64Encoding()), deviceTokenWhat);
+    return token;
+}
+
 void HostScreens::startPushes()
 {
+    // False without a push server in the settings: nothing to register with.
     (void)push->registerForKelvorWithDeviceToken(deviceToken(defaults));
+    // The reaction is shown by the handler itself.
     inbox = std::make_unique<PushInbox>(PushInbox::standardFolder(), [this](const juce::var& message)
                                         { (void)push->receivePush(message, false); });
     inbox->start();

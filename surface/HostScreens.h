@@ -43,6 +43,8 @@ public:
     static constexpr const char* guidePage = "sequencing.html";
     /** The user default that holds this computer's push token. */
     static constexpr const char* deviceTokenKey = "pushDeviceToken";
+    /** What the player is told was not remembered when the defaults refuse the token. */
+    static constexpr const char* deviceTokenWhat = "this computer's token for news messages";
 
     HostScreens(platform::ui::ViewController& root, platform::UserDefaults& defaults, LinkOpener& opener,
                 ContentManager& store, AnalyticsClient* analytics);
@@ -63,6 +65,8 @@ public:
 
     /** Registers with the push server of the settings (none: nothing is sent) and watches the inbox. */
     void startPushes();
+    /** This computer's push token: made once at random and kept in the defaults. */
+    static juce::MemoryBlock deviceToken(platform::UserDefaults& defaults);
     KelvorPushHandler& pushHandler() { return *push; }
 
     PresetSelectorController* presetSelector() const { return selector.controller.get(); }

@@ -204,12 +204,14 @@ void MachineObject::sequenceCut()
 
 void MachineObject::sequencePaste()
 {
+    // False when the clipboard holds no clip of this kind: nothing to paste.
     if (mAudioProcessor != nullptr)
         (void)SequenceCommands::pasteIntoCurrentLoop(*mAudioProcessor, copyManager(), typeid(*this), false);
 }
 
 void MachineObject::sequencePasteToFillLoop()
 {
+    // False when the clipboard holds no clip of this kind: nothing to paste.
     if (mAudioProcessor != nullptr)
         (void)SequenceCommands::pasteIntoCurrentLoop(*mAudioProcessor, copyManager(), typeid(*this), true);
 }

@@ -462,6 +462,7 @@ void OVSurfaceView::machineDidDrag(OVMachineView& machine)
 
 void OVSurfaceView::machineDidEndDragging(OVMachineView& machine)
 {
+    // The drop shows itself on the surface; the answer is for the tests.
     (void)dropMachine(machine);
 }
 

@@ -102,6 +102,7 @@ void PresetSaveController::loadView()
                                              Control::touchUpInside));
     actions.push_back(mCancelButton->addTarget([this](Control&, Control::Event) { cancelPressed(); },
                                                Control::touchUpInside));
+    // As Done: a refused save shows its reason and the saver stays open.
     actions.push_back(mPresetNameField->addTarget([this](Control&, Control::Event) { (void)donePressed(); },
                                                   Control::editingDidEndOnExit));
 }

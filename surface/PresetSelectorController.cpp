@@ -178,6 +178,7 @@ void PresetSelectorController::loadView()
             presetTypeSelected(true);
         },
         Control::touchUpInside));
+    // The name is shown by the loaded preset; none is left when the list has one.
     actions.push_back(mRandomButton->addTarget(
         [this](Control&, Control::Event) { (void)loadRandomPreset(ownRandom); }, Control::touchUpInside));
     actions.push_back(mAudioPasteButton->addTarget(
@@ -418,6 +419,7 @@ void PresetSelectorController::showDeleteFailure(const juce::Result& failure)
 void PresetSelectorController::blackTableViewCellWillDelete(BlackTableViewCell& cell)
 {
     // A delete the store refuses says so itself; a row that offers no delete has nothing to say.
+    // A delete the store refuses is said in the notice.
     if (cell.index() == mSwipedRow)
         (void)commitDeleteOfSwipedRow();
     else
@@ -436,6 +438,7 @@ void PresetSelectorController::contentStoreButtonTapped()
         mContainingPopover->dismiss(false);
     if (opener.canOpen(juce::URL(storeScheme)))
     {
+        // With no browser to take it nothing is lost: the list stays as it is.
         (void)opener.open(juce::URL(storeAddress));
         return;
     }

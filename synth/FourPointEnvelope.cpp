@@ -162,6 +162,7 @@ void FourPointEnvelope::startRelease()
 
 void FourPointEnvelope::detectGate()
 {
+    // Answers whether the gate changed; the change is handled in the callback.
     (void)readGate(
         [this](int next)
         {

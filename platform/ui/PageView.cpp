@@ -550,6 +550,7 @@ juce::String PageView::Block::plainText() const
 // Not URL::launchInDefaultBrowser: it hands the address to a shell, which would run what a link hides.
 PageView::PageView()
     : linkOpener([](const juce::URL& url)
+                 // With no browser to take it nothing is lost: the page stays as it is.
                  { (void)platform::DesktopLauncher::shared().open(url.toString(true)); })
 {
     setClipsToBounds(true);

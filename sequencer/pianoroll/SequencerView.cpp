@@ -308,6 +308,7 @@ void SequencerView::handlePan(GestureRecognizer& r)
             t0 = t0 - t1 + surface.getMaxEnd();
             t1 = surface.getMaxEnd();
         }
+        // Answers whether the view moved; a range it refuses leaves it as it was.
         (void)surface.setViewPosition(t0, t1);
         touchStart = s;
     }
@@ -397,6 +398,7 @@ void SequencerView::handlePinch(GestureRecognizer& r)
                     s = 0.0;
                 }
                 e = std::min(e, static_cast<double>(surface.getMaxEnd()));
+                // Answers whether the view moved; a range it refuses leaves it as it was.
                 if (e - s >= static_cast<double>(minimumSpan))
                     (void)surface.setViewPosition(static_cast<float>(s), static_cast<float>(e));
             }

@@ -165,6 +165,7 @@ void SequencerViewController::configure()
     if (loopLength <= 0.0f)
         loopLength = surface.getMaxEnd();
     surface.setMaxEnd(loopLength);
+    // Answers whether the view moved; a range it refuses leaves it as it was.
     (void)surface.setViewPosition(0.0f, std::min(n * 480.0f * openingBars / (d * 0.25f), loopLength));
 
     updateState();
@@ -267,6 +268,7 @@ void SequencerViewController::sequenceChanged(int index)
                         [&length](const Sequence& loop) { length = loop.length; });
     if (length > 0.0f)
     {
+        // Answers whether the view moved; a range it refuses leaves it as it was.
         (void)surface.setViewPosition(0.0f, std::min(length, surface.getMaxEnd()));
         surface.setMaxEnd(length);
     }
@@ -392,6 +394,7 @@ void SequencerViewController::timerCallback()
 
 void SequencerViewController::zoomPressed()
 {
+    // Answers whether the view moved; a range it refuses leaves it as it was.
     (void)getSequencer().setViewPosition(0.0f, getSequencer().getMaxEnd());
     redraw();
 }

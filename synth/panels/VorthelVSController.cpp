@@ -948,15 +948,16 @@ void VorthelVSController::programDoneChanging()
     // Only factory presets are the start preset: the user's own may be gone by the next start.
     if (!factory)
         return;
-    (void)defaults.setInteger(bankKey, current.bank);
-    (void)defaults.setInteger(subBankKey, current.subBank);
-    (void)defaults.setInteger(presetKey, current.preset);
-    (void)defaults.setString(bankNameKey, bankName);
-    (void)defaults.setString(subBankNameKey, nameAt(machine->getSubBankNames(current.bank), current.subBank));
-    (void)defaults.setString(presetNameKey,
-                             nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset));
-    // A failed write only loses the choice for the next start.
-    (void)defaults.synchronize();
+    // A refused write loses only the choice for the next start: said once, however many steps follow.
+    const auto keep = [this](const juce::Result& written)
+    { defaults.tellIfRefused(written, lastPresetWhat); };
+    keep(defaults.setInteger(bankKey, current.bank));
+    keep(defaults.setInteger(subBankKey, current.subBank));
+    keep(defaults.setInteger(presetKey, current.preset));
+    keep(defaults.setString(bankNameKey, bankName));
+    keep(defaults.setString(subBankNameKey, nameAt(machine->getSubBankNames(current.bank), current.subBank)));
+    keep(defaults.setString(presetNameKey,
+                            nameAt(machine->getPresetNames(current.bank, current.subBank), current.preset)));
 }
 
 void VorthelVSController::loadPresetPressed()
@@ -1296,10 +1297,11 @@ void VorthelVSController::doInitialize()
 {
     if (!defaults.hasKey(presetKey))
     {
-        (void)defaults.setInteger(bankKey, firstRunBank);
-        (void)defaults.setInteger(subBankKey, firstRunSubBank);
-        (void)defaults.setInteger(presetKey, firstRunPreset);
-        (void)defaults.synchronize();
+        const auto keep = [this](const juce::Result& written)
+        { defaults.tellIfRefused(written, firstRunPresetWhat); };
+        keep(defaults.setInteger(bankKey, firstRunBank));
+        keep(defaults.setInteger(subBankKey, firstRunSubBank));
+        keep(defaults.setInteger(presetKey, firstRunPreset));
     }
     const auto start = rememberedPreset();
     selectPresetBank(start.bank, start.subBank, start.preset);

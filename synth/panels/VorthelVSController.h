@@ -91,6 +91,9 @@ public:
     static constexpr const char* bankNameKey = "iVorthelBankName";
     static constexpr const char* subBankNameKey = "iVorthelSubbankName";
     static constexpr const char* presetNameKey = "iVorthelPresetName";
+    /** What the player is told was not remembered when the defaults refuse these. */
+    static constexpr const char* lastPresetWhat = "the preset to start with";
+    static constexpr const char* firstRunPresetWhat = "the first start's preset";
 
     /** The defaults (and the queue, when given) must outlive the panel, and the machine it is given must
         outlive it too (the panel lets go of the instrument's hooks when it goes). The instrument's preset

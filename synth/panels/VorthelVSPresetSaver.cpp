@@ -124,6 +124,7 @@ void VorthelVSPresetSaver::showKeyboard()
         return; // one saverNaming at a time
     mEntry = VorthelVSKeyboardTextField::create();
     mEntry->setDelegate(this);
+    // Without a match the first sub-bank is chosen, in plain view before saving.
     (void)mEntry->setSubbankWithName(_subBankName);
     mEntry->textField().setText(findUniqueNameFrom(_instrumentName, userPresetNames()));
     mEntry->setParentView(entryView);

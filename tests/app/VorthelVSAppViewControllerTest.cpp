@@ -5,10 +5,12 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 #include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportViewController.h"
 #include "tests/host/FakeMidiClient.h"
+#include "tests/support/RefusingDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,44 @@ TEST_F(AppRootController, EndingLearnStoresTheMapAndLaterStartsBindNoDefaults)
     const auto relaunched = makeRoot();
     EXPECT_EQ(panel->calls.front(), "restore stored");
     EXPECT_EQ(bindingsFrom("Keys"), 0u);
+}
+
+TEST_F(AppRootController, SettingsTheDefaultsRefuseAreToldOnceEachInOneAlertAndLearningGoesOn)
+{
+    ASSERT_TRUE(testsupport::blockFolderOf(defaults));
+    const auto root = makeRoot();
+    for (int round = 0; round < 3; ++round)
+    {
+        hub->beginMidiLearn();
+        hub->endMidiLearn();
+    }
+    EXPECT_FALSE(root->isLearning());
+    EXPECT_TRUE(defaults.hasKey(MidiMap::userDefaultsKey)) << "the map stays for this run";
+    auto* notice = root->settingsNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isOpen());
+    EXPECT_EQ(notice->title(), "Settings not remembered");
+    const auto lines = juce::StringArray::fromLines(notice->message());
+    ASSERT_EQ(lines.size(), 1) << "told once, and only once: " << notice->message();
+    EXPECT_TRUE(lines[0].startsWith("The controls learned from MIDI will not be remembered: ")) << lines[0];
+    EXPECT_GT(lines[0].length(),
+              juce::String("The controls learned from MIDI will not be remembered: ").length())
+        << "the reason is told";
+
+    // Another kind while the alert is open joins it; once it is closed, only a new kind opens one again.
+    const auto fullDisk = juce::Result::fail("the disk is full");
+    defaults.tellIfRefused(fullDisk, "the test's setting");
+    notice = root->settingsNotice();
+    EXPECT_EQ(juce::StringArray::fromLines(notice->message()),
+              juce::StringArray(lines[0], "The test's setting will not be remembered: the disk is full"));
+    notice->dismissWithButton(0);
+    defaults.tellIfRefused(fullDisk, "the test's setting");
+    hub->beginMidiLearn();
+    hub->endMidiLearn();
+    EXPECT_FALSE(root->settingsNotice()->isOpen());
+    defaults.tellIfRefused(fullDisk, "another setting");
+    EXPECT_TRUE(root->settingsNotice()->isOpen());
+    EXPECT_EQ(root->settingsNotice()->message(), "Another setting will not be remembered: the disk is full");
 }
 
 TEST_F(AppRootController, InterAppMidiGoesThroughTheHubAsInterappAndLightsOnTheMainThread)

@@ -10,6 +10,7 @@
 #include "platform/ui/ToolkitClock.h"
 #include "tests/host/LoopbackHttpsServer.h"
 #include "tests/host/RecordingLinkOpener.h"
+#include "tests/support/RefusingDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,34 @@ TEST_F(PushMessages, AReceivedMessageIsKeptAndThenOpenedShownOrLeft)
             EXPECT_EQ(handler.banner(), nullptr);
         }
     }
+}
+
+TEST(PushMessagesNotKept, AMessageTheDefaultsRefuseIsToldOnceAndStillShown)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedClock{ clock };
+    testsupport::RefusingDefaults refusing;
+    ASSERT_TRUE(refusing.blocked);
+    test::RecordingLinkOpener opener;
+    RecordingPushSender sender;
+    platform::ui::View window{ juce::Rectangle<float>(0, 0, 1024, 768) };
+    KelvorPushHandler handler{ refusing.store, opener, sender, pushIdentity };
+    handler.setWindowView(&window);
+    for (int message = 1; message <= 3; ++message)
+        EXPECT_EQ(handler.receivePush(pushInfo("News " + juce::String(message),
+                                               "https://news.example.org/" + juce::String(message)),
+                                      false),
+                  KelvorPushHandler::Reaction::banner);
+    ASSERT_EQ(refusing.log.told.size(), 1u) << "told once, and only once";
+    EXPECT_EQ(refusing.log.told[0].first, KelvorPushHandler::lastPushWhat);
+    EXPECT_TRUE(refusing.log.told[0].second.isNotEmpty()) << "the reason is told";
+    EXPECT_EQ(refusing.store.stringForKey(KelvorPushHandler::lastPushMessageKey), "News 3");
+    ASSERT_NE(handler.banner(), nullptr);
+    EXPECT_EQ(handler.banner()->messageLabel().text(), "News 3");
+    handler.dismissBanner();
+    clock.advance(1.0);
+    platform::ui::Animator::finishAll();
 }
 
 TEST_F(PushMessages, TheBannerSlidesDownFromAboveTheWindowAndBackUp)

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/PropertyList.h"
+#include "tests/support/RefusingDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +484,44 @@ INSTANTIATE_TEST_SUITE_P(
         auto name = juce::String(info.param.what).replaceCharacter(' ', '_');
         return name.toStdString();
     });
+
+TEST(UserDefaultsRefusals, EachKindIsToldOnceWithItsReasonAndTheValuesStayInMemory)
+{
+    testsupport::RefusingDefaults refusing;
+    ASSERT_TRUE(refusing.blocked);
+    auto& defaults = refusing.store;
+    for (int step = 0; step < 3; ++step)
+    {
+        defaults.tellIfRefused(defaults.setInteger("preset", step), "the preset");
+        defaults.tellIfRefused(defaults.setString("session", "Song " + juce::String(step)), "the session");
+        defaults.tellIfRefused(defaults.synchronize(), "the session");
+    }
+    ASSERT_EQ(refusing.log.told.size(), 2u);
+    EXPECT_EQ(refusing.log.times("the preset"), 1);
+    EXPECT_EQ(refusing.log.times("the session"), 1);
+    for (const auto& [what, reason] : refusing.log.told)
+        EXPECT_TRUE(reason.isNotEmpty()) << what << " was told without a reason";
+    EXPECT_EQ(defaults.integerForKey("preset"), 2);
+    EXPECT_EQ(defaults.stringForKey("session"), "Song 2");
+    EXPECT_FALSE(defaults.getFile().exists());
+}
+
+TEST(UserDefaultsRefusals, AWriteThatHeldTellsNothingAndAGoneTellerIsNotCalled)
+{
+    const juce::TemporaryFile file(".plist");
+    UserDefaults defaults(file.getFile());
+    int told = 0;
+    {
+        const auto attachment =
+            defaults.tellRefusalsTo([&told](const juce::String&, const juce::String&) { ++told; });
+        defaults.tellIfRefused(defaults.setInteger("preset", 1), "the preset");
+        EXPECT_EQ(told, 0);
+        defaults.tellIfRefused(juce::Result::fail("the disk is full"), "the preset");
+        EXPECT_EQ(told, 1);
+    }
+    defaults.tellIfRefused(juce::Result::fail("the disk is full"), "the session");
+    EXPECT_EQ(told, 1) << "told after its teller went";
+}
 
 } // namespace
 } // namespace platform

@@ -6,10 +6,15 @@
 #include "platform/ui/ToolkitClock.h"
 #include "sessions/SaveSessionViewController.h"
 #include "sessions/SessionDeleteConfirmController.h"
+#include "sessions/SessionManager.h"
+#include "sessions/SessionNames.h"
 #include "sessions/ShareReminderViewController.h"
+#include "tests/support/RefusingDefaults.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orvane
 {
@@ -114,6 +119,61 @@ TEST_F(SessionScreens, TheReminderButtonsTellTheDelegateAndDontAskStopsItForGood
         for (int take = 0; take < 7; ++take)
             ShareReminderViewController::incrementRecordCount(defaults);
         EXPECT_EQ(ShareReminderViewController::handleReminder(defaults), !c.suppressed);
+    }
+}
+
+TEST_F(SessionScreens, ASettingTheDefaultsRefuseIsToldOnceAndStaysForThisRun)
+{
+    using Reminder = ShareReminderViewController;
+    using Defaults = platform::UserDefaults;
+    const struct
+    {
+        const char* name;
+        const char* what;
+        std::function<void(Defaults&)> step;
+        std::function<bool(const Defaults&)> kept;
+    } cases[] = {
+        { "a recording starts", Reminder::recordCountWhat,
+          [](Defaults& d) { Reminder::incrementRecordCount(d); },
+          [](const Defaults& d) { return d.integerForKey(Reminder::recordCountKey) == 3; } },
+        { "the reminder comes due", Reminder::recordCountWhat,
+          [](Defaults& d)
+          {
+              EXPECT_TRUE(
+                  d.setInteger(Reminder::recordCountKey, Reminder::recordingsBeforeReminder + 1).failed());
+              EXPECT_TRUE(Reminder::handleReminder(d));
+          },
+          [](const Defaults& d) { return d.integerForKey(Reminder::recordCountKey) == 0; } },
+        { "don't ask is tapped", Reminder::dontAskMeAgainWhat,
+          [this](Defaults& d)
+          {
+              Reminder reminder(d);
+              reminder.dontAskMeAgainTapped();
+              finishAnimations();
+          },
+          [](const Defaults& d) { return d.boolForKey(Reminder::dontAskMeAgainKey); } },
+        { "a song is made", SessionManager::lastSelectedSessionWhat,
+          [this](Defaults& d)
+          {
+              SessionManager sessions({ scratch.file("Sessions"), scratch.file("Demos"),
+                                        scratch.file("Templates"), scratch.file("Loops"),
+                                        scratch.file("Bundle") },
+                                      d);
+              EXPECT_NE(sessions.createSessionWithName("Song"), nullptr);
+          },
+          [](const Defaults& d) { return d.stringForKey(kLastSelectedSessionName).startsWith("Song"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::RefusingDefaults refusing;
+        ASSERT_TRUE(refusing.blocked);
+        for (int time = 0; time < 3; ++time)
+            c.step(refusing.store);
+        ASSERT_EQ(refusing.log.told.size(), 1u) << "told once, and only once";
+        EXPECT_EQ(refusing.log.told[0].first, c.what);
+        EXPECT_TRUE(refusing.log.told[0].second.isNotEmpty()) << "the reason is told";
+        EXPECT_TRUE(c.kept(refusing.store)) << "the value stays for this run";
     }
 }
 

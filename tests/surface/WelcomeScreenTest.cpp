@@ -1,8 +1,11 @@
 #include "surface/WelcomeViewController.h"
 
+#include "surface/HostScreens.h"
+
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ToolkitClock.h"
+#include "tests/support/RefusingDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,19 @@ TEST(WelcomeScreen, EachButtonClosesTheScreenAndTheOthersAskForTheirView)
         EXPECT_FALSE(presentedWhenAsked) << "the screen is gone before the next view is asked for";
     }
     platform::ui::Animator::finishAll();
+}
+
+TEST(HostScreensPushToken, ATokenTheDefaultsRefuseIsToldOnceAndKeptForThisRun)
+{
+    testsupport::RefusingDefaults refusing;
+    ASSERT_TRUE(refusing.blocked);
+    const auto token = HostScreens::deviceToken(refusing.store);
+    EXPECT_EQ(token.getSize(), 32u);
+    for (int start = 0; start < 2; ++start)
+        EXPECT_EQ(HostScreens::deviceToken(refusing.store), token) << "one token for the whole run";
+    ASSERT_EQ(refusing.log.told.size(), 1u) << "told once, and only once";
+    EXPECT_EQ(refusing.log.told[0].first, HostScreens::deviceTokenWhat);
+    EXPECT_TRUE(refusing.log.told[0].second.isNotEmpty()) << "the reason is told";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "synth/presets/vrtxFileSettings.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/RefusingDefaults.h"
 #include "ui/controls/IndicatorKnob.h"
 
 #include <cstdlib>
@@ -117,6 +118,31 @@ TEST_F(SynthPanelPresets, OnlyAFactoryPresetBecomesTheStartPreset)
     EXPECT_EQ(reread.stringForKey(VorthelVSController::bankNameKey), "Delta");
     EXPECT_EQ(reread.stringForKey(VorthelVSController::subBankNameKey), "Pads");
     EXPECT_EQ(reread.stringForKey(VorthelVSController::presetNameKey), "Wide");
+}
+
+TEST_F(SynthPanelPresets, AStartPresetTheDefaultsRefuseIsToldOnceAndPlayingGoesOn)
+{
+    ASSERT_TRUE(testsupport::blockFolderOf(defaults));
+    const testsupport::RefusalLog log(defaults);
+    auto& synth = loaded();
+    synth.doInitialize();
+    EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(2, 0, 65))) << "the first start's preset plays";
+
+    const VorthelVSController::PresetPosition steps[] = {
+        { 1, 1, 2 }, { 1, 1, 1 }, { 0, 0, 1 }, { 1, 1, 0 }
+    };
+    for (const auto& step : steps)
+    {
+        landOn(step.bank, step.subBank, step.preset);
+        synth.programDoneChanging();
+    }
+    EXPECT_EQ(log.times(VorthelVSController::firstRunPresetWhat), 1);
+    EXPECT_EQ(log.times(VorthelVSController::lastPresetWhat), 1) << "told once, not at every step";
+    ASSERT_EQ(log.told.size(), 2u);
+    for (const auto& [what, reason] : log.told)
+        EXPECT_TRUE(reason.isNotEmpty()) << what << " was told without a reason";
+    EXPECT_EQ(synth.presetLabel()->text(), "Air") << "the panel follows the steps";
+    EXPECT_EQ(defaults.stringForKey(VorthelVSController::presetNameKey), "Air") << "kept for this run";
 }
 
 TEST_F(SynthPanelPresets, PreviousAndNextStepOverSubBankAndBankEdges)
