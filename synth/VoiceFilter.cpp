@@ -179,6 +179,28 @@ inline void setLane(lanes::Doubles& v, int lane, double value)
     return fc > ceiling ? ceiling : (fc >= low ? fc : lanes::broadcast(low));
 }
 
+typedef int LaneInts __attribute__((vector_size(lanes::kCount * sizeof(int))));
+
+/** VoiceFilter::pitchRatio of four modulations side by side, each lane rounding as the plain code does. Lanes
+    outside the table take its ends; their index is kept inside it so that no lane reads past them. */
+[[gnu::always_inline]] inline lanes::Doubles pitchRatioLanes(const float (&semitones)[lanes::kCount])
+{
+    constexpr int unison = PitchRatioTable::kUnisonIndex;
+    const lanes::Floats s{ semitones[0], semitones[1], semitones[2], semitones[3] };
+    const LaneInts inside = (s >= kLowestModulation) & (s < kHighestModulation);
+    const lanes::Floats safe = inside ? s : lanes::Floats{};
+    const LaneInts j = __builtin_convertvector(safe, LaneInts) + unison; // truncated toward zero
+    const lanes::Doubles f = (lanes::toDoubles(safe) + unison) - __builtin_convertvector(j, lanes::Doubles);
+    const float* table = pitchRatios;
+    const lanes::Floats below{ table[j[0]], table[j[1]], table[j[2]], table[j[3]] };
+    const lanes::Floats above{ table[j[0] + 1], table[j[1] + 1], table[j[2] + 1], table[j[3] + 1] };
+    const lanes::Doubles ratio = (1.0 - f) * lanes::toDoubles(below) + f * lanes::toDoubles(above);
+    const lanes::Doubles wide = lanes::toDoubles(s);
+    const lanes::Doubles lowest = lanes::broadcast(table[0]);
+    const lanes::Doubles highest = lanes::broadcast(table[PitchRatioTable::kSize - 1]);
+    return wide >= kLowestModulation ? (wide >= kHighestModulation ? highest : ratio) : lowest;
+}
+
 } // namespace
 
 /** A ladder's memory, for one filter (double) or four side by side. The decimator history is a ring of
@@ -789,7 +811,7 @@ public:
             {
                 if constexpr (kWide)
                 {
-                    ratios[i] = pitchRatio(modulation[n]);
+                    semitones[i] = modulation[n];
                     moved[i] = -1;
                 }
                 else
@@ -841,8 +863,7 @@ private:
         computeLadderCoefficients, each lane rounding as that code does. */
     [[gnu::always_inline]] void computeMovedCoefficients()
     {
-        D ratio;
-        gather(ratio, ratios);
+        const D ratio = pitchRatioLanes(semitones);
         lanes::Bits mask{ moved[0], moved[1], moved[2], moved[3] };
         for (long long& m : moved)
             m = 0;
@@ -879,7 +900,7 @@ private:
     D gain = {};
     bool perBlock[lanes::kCount] = {};
     // Side by side only: what the per-sample coefficients of each lane are made from.
-    double ratios[lanes::kCount] = {};
+    float semitones[lanes::kCount] = {};
     long long moved[lanes::kCount] = {};
     D ceilings = {};
     D compensation[5] = {};
