@@ -55,6 +55,36 @@ void flushTiny(double& v)
         v = 0.0;
 }
 
+/** Steps v towards target from out[i] on while it stays at or above limit, writing each step; returns the
+    index of the step that fell below it (v holds that step), or the block's end. Above a limit that is no
+    denormal, a value that keeps going cannot be one, so only the falling step needs flushing. */
+int fallTowards(double& v, double coef, double target, double limit, float* out, int i)
+{
+    if (limit >= kDenormalLimit)
+    {
+        for (; i < kModBufferFrames; ++i)
+        {
+            v += coef * (target - v);
+            if (v < limit)
+            {
+                flushTiny(v);
+                return i;
+            }
+            out[i] = static_cast<float>(v);
+        }
+        return i;
+    }
+    for (; i < kModBufferFrames; ++i)
+    {
+        v += coef * (target - v);
+        flushTiny(v);
+        if (v < limit)
+            return i;
+        out[i] = static_cast<float>(v);
+    }
+    return i;
+}
+
 } // namespace
 
 AdsrEnvelope::AdsrEnvelope() = default;
@@ -339,57 +369,83 @@ void AdsrEnvelope::runStages(float* out)
         return;
     }
 
-    for (int i = 0; i < kModBufferFrames; ++i)
+    // Each stage runs in registers until it ends or the block does; the step that ends it goes through the
+    // members, as the stage that follows reads them.
+    constexpr int frames = kModBufferFrames;
+    int i = 0;
+    while (i < frames)
     {
-        switch (stage)
+        if (stage == kAttack)
         {
-        case kAttack:
-            value += attackCoef * (attackTarget - value);
-            flushTiny(value);
-            if (value > peak - endThreshold)
+            const double coef = attackCoef;
+            const double threshold = peak - endThreshold;
+            double v = value;
+            for (; i < frames; ++i)
             {
-                value = peakFactor;
-                stage = kDecay;
-                decayFromAttack = true;
-                segmentTarget = effectiveSustain - peakFactor * undershoot;
-                segmentCoef = decayCoef;
-                enterSustainIfReached(effectiveSustain + endThreshold);
+                v += coef * (attackTarget - v);
+                flushTiny(v);
+                if (v > threshold)
+                    break;
+                out[i] = static_cast<float>(v);
             }
-            break;
-        case kDecay:
-            value += segmentCoef * (segmentTarget - value);
-            flushTiny(value);
-            enterSustainIfReached((decayFromAttack ? effectiveSustain : sustainScaled) + endThreshold);
-            break;
-        case kSustain:
-            value += followCoef * (effectiveSustain - value);
-            flushTiny(value);
-            break;
-        case kReleased:
-            if (holdLatch != 0)
+            value = v;
+            if (i == frames)
+                break;
+            value = peakFactor;
+            stage = kDecay;
+            decayFromAttack = true;
+            segmentTarget = effectiveSustain - peakFactor * undershoot;
+            segmentCoef = decayCoef;
+            enterSustainIfReached(effectiveSustain + endThreshold);
+            out[i++] = static_cast<float>(value);
+        }
+        else if (stage == kDecay || (stage == kReleased && holdLatch != 0))
+        {
+            const double limit = (decayFromAttack ? effectiveSustain : sustainScaled) + endThreshold;
+            double v = value;
+            i = fallTowards(v, segmentCoef, segmentTarget, limit, out, i);
+            value = v;
+            if (i == frames)
+                break;
+            enterSustainIfReached(limit);
+            out[i++] = static_cast<float>(value);
+        }
+        else if (stage == kSustain)
+        {
+            const double coef = followCoef;
+            const double level = effectiveSustain;
+            double v = value;
+            while (i < frames)
             {
-                value += segmentCoef * (segmentTarget - value);
-                flushTiny(value);
-                enterSustainIfReached((decayFromAttack ? effectiveSustain : sustainScaled) + endThreshold);
+                const double before = v;
+                v += coef * (level - v);
+                flushTiny(v);
+                out[i++] = static_cast<float>(v);
+                if (v == before)
+                    break;
             }
-            else
-            {
-                value += releaseCoef * (releaseTarget - value);
-                flushTiny(value);
-                if (value < rest + endThreshold)
-                {
-                    value = rest;
-                    stage = kIdle;
-                }
-            }
-            break;
-        case kIdle:
-            value = rest;
-            break;
-        default:
+            std::fill(out + i, out + frames, static_cast<float>(v));
+            value = v;
             break;
         }
-        out[i] = static_cast<float>(value);
+        else if (stage == kReleased)
+        {
+            double v = value;
+            i = fallTowards(v, releaseCoef, releaseTarget, rest + endThreshold, out, i);
+            value = v;
+            if (i == frames)
+                break;
+            value = rest;
+            stage = kIdle;
+            out[i++] = static_cast<float>(value);
+        }
+        else
+        {
+            if (stage == kIdle)
+                value = rest;
+            std::fill(out + i, out + frames, static_cast<float>(value));
+            break;
+        }
     }
 }
 

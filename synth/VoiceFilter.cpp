@@ -179,6 +179,30 @@ inline void setLane(lanes::Doubles& v, int lane, double value)
     return fc > ceiling ? ceiling : (fc >= low ? fc : lanes::broadcast(low));
 }
 
+typedef int LaneInts __attribute__((vector_size(lanes::kCount * sizeof(int))));
+
+/** The modulation block of a lane without a filter. */
+constexpr float kNoModulation[kModBufferFrames] = {};
+
+/** VoiceFilter::pitchRatio of four modulations side by side, each lane rounding as the plain code does. Lanes
+    outside the table take its ends; their index is kept inside it so that no lane reads past them. */
+[[gnu::always_inline]] inline lanes::Doubles pitchRatioLanes(lanes::Floats s)
+{
+    constexpr int unison = PitchRatioTable::kUnisonIndex;
+    const LaneInts inside = (s >= kLowestModulation) & (s < kHighestModulation);
+    const lanes::Floats safe = inside ? s : lanes::Floats{};
+    const LaneInts j = __builtin_convertvector(safe, LaneInts) + unison; // truncated toward zero
+    const lanes::Doubles f = (lanes::toDoubles(safe) + unison) - __builtin_convertvector(j, lanes::Doubles);
+    const float* table = pitchRatios;
+    const lanes::Floats below{ table[j[0]], table[j[1]], table[j[2]], table[j[3]] };
+    const lanes::Floats above{ table[j[0] + 1], table[j[1] + 1], table[j[2] + 1], table[j[3] + 1] };
+    const lanes::Doubles ratio = (1.0 - f) * lanes::toDoubles(below) + f * lanes::toDoubles(above);
+    const lanes::Doubles wide = lanes::toDoubles(s);
+    const lanes::Doubles lowest = lanes::broadcast(table[0]);
+    const lanes::Doubles highest = lanes::broadcast(table[PitchRatioTable::kSize - 1]);
+    return wide >= kLowestModulation ? (wide >= kHighestModulation ? highest : ratio) : lowest;
+}
+
 } // namespace
 
 /** A ladder's memory, for one filter (double) or four side by side. The decimator history is a ring of
@@ -759,6 +783,11 @@ public:
                 f.computeLadderCoefficients(f.ladderModulation[0], false);
                 takeCoefficients(f, i);
             }
+            if constexpr (kWide)
+            {
+                modulations[i] = f.ladderModulation;
+                followsSamples[i] = perBlock[i] ? 0 : -1;
+            }
             offsets[i] = kOffsetGain * f.selfOscillation;
             if constexpr (kWide)
             {
@@ -782,32 +811,35 @@ public:
         for (int i = 0; i < count; ++i)
         {
             VoiceFilter& f = *filters[i];
-            const float* modulation = f.ladderModulation;
-            // The coefficients depend on the block's cutoff and this sample's modulation alone: an unchanged
-            // modulation gives the same coefficients.
-            if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
+            if constexpr (!kWide)
             {
-                if constexpr (kWide)
-                {
-                    ratios[i] = pitchRatio(modulation[n]);
-                    moved[i] = -1;
-                }
-                else
+                // The coefficients depend on the block's cutoff and this sample's modulation alone: an
+                // unchanged modulation gives the same coefficients.
+                const float* modulation = f.ladderModulation;
+                if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
                 {
                     f.computeLadderCoefficients(modulation[n], true);
                     takeCoefficients(f, i);
+                    changed = true;
                 }
-                changed = true;
             }
             const double x = f.ladderInput[n] + offsets[i];
             inputs[i] = Variant == vsVariant ? static_cast<float>(x) : x;
         }
-        if (changed)
+        if constexpr (kWide)
         {
-            if constexpr (kWide)
-                computeMovedCoefficients();
-            else
-                gatherCoefficients();
+            // The same test for all lanes at once, on the bits of each lane's modulation.
+            const lanes::Floats now{ modulations[0][n], modulations[1][n], modulations[2][n],
+                                     modulations[3][n] };
+            const LaneInts moved =
+                n == 0 ? followsSamples : followsSamples & ((LaneInts)now != (LaneInts)previousModulation);
+            previousModulation = now;
+            if ((moved[0] | moved[1] | moved[2] | moved[3]) != 0)
+                computeMovedCoefficients(now, __builtin_convertvector(moved, lanes::Bits));
+        }
+        else if (changed)
+        {
+            gatherCoefficients();
         }
         D u;
         gather(u, inputs);
@@ -839,13 +871,9 @@ private:
 
     /** The per-sample coefficients of every lane whose modulation moved, in the order of operations of
         computeLadderCoefficients, each lane rounding as that code does. */
-    [[gnu::always_inline]] void computeMovedCoefficients()
+    [[gnu::always_inline]] void computeMovedCoefficients(lanes::Floats semitones, lanes::Bits mask)
     {
-        D ratio;
-        gather(ratio, ratios);
-        lanes::Bits mask{ moved[0], moved[1], moved[2], moved[3] };
-        for (long long& m : moved)
-            m = 0;
+        const D ratio = pitchRatioLanes(semitones);
         const D rounded = lanes::toDoubles(lanes::toFloats(ratio * driftedCutoffs));
         const D fc = clampCutoff(rounded, ceilings, kLowestCutoff);
         const D comp = polynomial(compensation, fc);
@@ -879,8 +907,10 @@ private:
     D gain = {};
     bool perBlock[lanes::kCount] = {};
     // Side by side only: what the per-sample coefficients of each lane are made from.
-    double ratios[lanes::kCount] = {};
-    long long moved[lanes::kCount] = {};
+    // An empty lane reads a silent block and never follows it.
+    const float* modulations[lanes::kCount] = { kNoModulation, kNoModulation, kNoModulation, kNoModulation };
+    LaneInts followsSamples = {};
+    lanes::Floats previousModulation = {};
     D ceilings = {};
     D compensation[5] = {};
     D sampleRates = {};

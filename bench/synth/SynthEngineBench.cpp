@@ -1,5 +1,6 @@
 #include "synth/EngineController.h"
 #include "synth/SynthCore.h"
+#include "tools/render/RenderPatches.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,86 @@ void renderSixtySeconds(benchmark::State& state, void (*setUp)(SynthCore&), bool
         benchmark::Counter(kAudioSeconds * (double)state.iterations(), benchmark::Counter::kIsRate);
     core->release();
 }
+
+/** The render tool's plain patch (saw and pulse through the Vor5 filter, its envelope sweeping the cutoff),
+    as ivs-render plays it and as it is compared with other instruments. */
+void setUpRenderPlainPatch(SynthCore& core)
+{
+    renderpatches::setUpPlain(*core.getController());
+    core.setPlayMode(VoiceAllocator::kModeRoundRobin);
+    core.setVoiceCount(renderpatches::kDefaultVoices);
+    core.setMasterVolume(renderpatches::kDefaultVolume);
+}
+
+/** The render tool's plain patch at equal work two ways: one chord held for the whole 60 s, or the same
+    chord struck every 2 s and released at 1.5 s, each event on its exact frame. Notes that start and end
+    should cost no more per audio second than notes held. */
+void renderChords(benchmark::State& state, bool struckEveryTwoSeconds)
+{
+    constexpr long kChordPeriod = 2L * kSampleRate;
+    constexpr long kReleaseAt = 3L * kSampleRate / 2;
+    constexpr int kChord[] = { 48, 55, 60, 64 };
+    auto core = std::make_unique<SynthCore>();
+    core->init();
+    setUpRenderPlainPatch(*core);
+    std::vector<float> left(kHostBuffer), right(kHostBuffer);
+    auto render = [&](long frames)
+    {
+        for (long done = 0; done < frames;)
+        {
+            int count = (int)std::min<long>(kHostBuffer, frames - done), more = 0;
+            core->pullReplacing(left.data(), right.data(), &count, &more);
+            done += count;
+        }
+    };
+    auto post = [&](int kind)
+    {
+        for (int note : kChord)
+            core->getEngine().postNoteEvent(kind, note, 110);
+    };
+    render(kHostBuffer); // settle the set-up edits
+    if (!struckEveryTwoSeconds)
+    {
+        post(SynthEngine::kNoteOnKind);
+        render(kChordPeriod); // past the attack and decay
+    }
+
+    const long frames = (long)(kAudioSeconds * kSampleRate);
+    for (auto _ : state)
+    {
+        if (struckEveryTwoSeconds)
+        {
+            for (long start = 0; start < frames; start += kChordPeriod)
+            {
+                post(SynthEngine::kNoteOnKind);
+                render(kReleaseAt);
+                post(0);
+                render(kChordPeriod - kReleaseAt);
+            }
+        }
+        else
+        {
+            render(frames);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["x_real_time"] =
+        benchmark::Counter(kAudioSeconds * (double)state.iterations(), benchmark::Counter::kIsRate);
+    core->release();
+}
+
+void BM_SynthEngineRenderPlainHeldChord(benchmark::State& state)
+{
+    renderChords(state, false);
+}
+BENCHMARK(BM_SynthEngineRenderPlainHeldChord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SynthEngineRenderPlainChordPattern(benchmark::State& state)
+{
+    renderChords(state, true);
+}
+BENCHMARK(BM_SynthEngineRenderPlainChordPattern)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SynthEngineHeavyPatchFourVoices(benchmark::State& state)
 {

@@ -614,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(Models, VoiceFilterSweepTest,
 /** One voice's filter with its own sources and scratch, as a voice block holds it. */
 struct LadderRig
 {
-    LadderRig(ModBufferPool& pool, int variant, int voice)
+    LadderRig(ModBufferPool& pool, int variant, int voice, float audioRateDepth)
     {
         filter.init(44100.0f, pool);
         filter.setVariant(variant);
@@ -631,7 +631,7 @@ struct LadderRig
         // Voice 0 follows an audio-rate cutoff source sample by sample, voice 1 takes the per-block path
         // (a block-rate source, then a single value), voice 2 a single value that moves once per block.
         if (voice == 0)
-            attach(audioRateCutoff, 12.0f);
+            attach(audioRateCutoff, audioRateDepth);
         if (voice == 1)
         {
             attach(blockRateCutoff, 1.0f);
@@ -676,6 +676,9 @@ struct SideBySideCase
     int variant;
     int voices;
     VoiceFilter::LaneCode code;
+    /** Semitones the audio-rate cutoff source of voice 0 swings either way: beyond the pitch table's
+        ends (-120 and +192) the ratio takes the table's end. */
+    float audioRateDepth = 12.0f;
 };
 
 class LadderSideBySideTest : public ::testing::TestWithParam<SideBySideCase>
@@ -692,8 +695,8 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
     std::vector<std::unique_ptr<LadderRig>> together;
     for (int v = 0; v < c.voices; ++v)
     {
-        alone.push_back(std::make_unique<LadderRig>(*pool, c.variant, v));
-        together.push_back(std::make_unique<LadderRig>(*pool, c.variant, v));
+        alone.push_back(std::make_unique<LadderRig>(*pool, c.variant, v, c.audioRateDepth));
+        together.push_back(std::make_unique<LadderRig>(*pool, c.variant, v, c.audioRateDepth));
     }
     // Blocks during which a voice is silent; voice 0 leaves and comes back, voice 1 starts late.
     const auto sounding = [](int voice, int block)
@@ -729,11 +732,14 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
                 << "voice " << v << ", block " << block;
         }
     }
-    for (const auto& rig : alone)
-        EXPECT_GT(peakOf(std::vector<float>(rig->out->buffer->samples,
-                                            rig->out->buffer->samples + kModBufferFrames)),
-                  1e-4f)
-            << "every voice sounds at the end";
+    // A swing past the table's low end leaves voice 0 at the lowest cutoff, too quiet to tell.
+    const std::size_t firstHeard = c.audioRateDepth > 120.0f ? 1 : 0;
+    for (std::size_t v = firstHeard; v < alone.size(); ++v)
+    {
+        const float* samples = alone[v]->out->buffer->samples;
+        EXPECT_GT(peakOf(std::vector<float>(samples, samples + kModBufferFrames)), 1e-4f)
+            << "voice " << v << " sounds at the end";
+    }
 }
 
 constexpr auto kWidest = VoiceFilter::LaneCode::widest;
@@ -742,13 +748,16 @@ constexpr auto kBaseline = VoiceFilter::LaneCode::baseline;
 // The widest code is AVX2 where the processor has it (else the same SSE2 code as the baseline).
 INSTANTIATE_TEST_SUITE_P(
     Variants, LadderSideBySideTest,
-    ::testing::Values(SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4, kWidest },
-                      SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4, kWidest },
-                      SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3, kWidest },
-                      SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2, kWidest },
-                      SideBySideCase{ "vor5_four_voices_sse2", VoiceFilter::vor5Variant, 4, kBaseline },
-                      SideBySideCase{ "vs_four_voices_sse2", VoiceFilter::vsVariant, 4, kBaseline },
-                      SideBySideCase{ "vor5_three_voices_sse2", VoiceFilter::vor5Variant, 3, kBaseline }),
+    ::testing::Values(
+        SideBySideCase{ "vor5_four_voices", VoiceFilter::vor5Variant, 4, kWidest },
+        SideBySideCase{ "vs_four_voices", VoiceFilter::vsVariant, 4, kWidest },
+        SideBySideCase{ "vor5_three_voices", VoiceFilter::vor5Variant, 3, kWidest },
+        SideBySideCase{ "vs_two_voices", VoiceFilter::vsVariant, 2, kWidest },
+        SideBySideCase{ "vor5_four_voices_sse2", VoiceFilter::vor5Variant, 4, kBaseline },
+        SideBySideCase{ "vs_four_voices_sse2", VoiceFilter::vsVariant, 4, kBaseline },
+        SideBySideCase{ "vor5_three_voices_sse2", VoiceFilter::vor5Variant, 3, kBaseline },
+        SideBySideCase{ "vor5_past_the_pitch_table", VoiceFilter::vor5Variant, 4, kWidest, 250.0f },
+        SideBySideCase{ "vor5_past_the_pitch_table_sse2", VoiceFilter::vor5Variant, 4, kBaseline, 250.0f }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
