@@ -218,7 +218,9 @@ void VorthelVSAppViewController::endMidiLearn()
                                      { return mController->localControlNumOf(binding); });
     const auto written = map.write(defaults);
     if (written.failed())
+    {
         DBG("The MIDI map was not stored: " << written.getErrorMessage());
+    }
 }
 
 juce::Image VorthelVSAppViewController::hostIcon() const
