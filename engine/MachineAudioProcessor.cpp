@@ -383,6 +383,8 @@ int MachineAudioProcessor::runLoopEdit(LoopEdit& edit)
 
 template <typename Apply> int MachineAudioProcessor::editLoops(Apply& apply, bool changesLoops)
 {
+    // Values a batch kept go first: they were set before this operation.
+    applyBatchedControllerValues();
     LoopEdit edit;
     edit.changesLoops = changesLoops;
     edit.context = &apply;
@@ -1134,38 +1136,59 @@ void MachineAudioProcessor::setSequenceController(int sequenceIndex, const MidiM
     if (!isValidSequenceIndex(sequenceIndex))
         return;
     const std::lock_guard<std::mutex> editing(loopEditMutex);
-    setControllerInLoops(sequenceIndex, sequenceIndex, MidiBytes(controller));
+    setControllersInLoops(sequenceIndex, sequenceIndex, &controller, 1);
 }
 
-void MachineAudioProcessor::setControllerInLoops(int first, int last, const MidiBytes& controller)
+void MachineAudioProcessor::setControllersInLoops(int first, int last, const MidiMessage* controllers,
+                                                  size_t count)
 {
-    // Recorded automation the value replaces is freed here, not by the block.
+    // Recorded automation the values replace is freed here, not by the block.
     MidiMessageSequence removed;
-    auto apply = [this, first, last, &controller, &removed]
+    auto apply = [this, first, last, controllers, count, &removed]
     {
-        const int number = controller.getControllerNumber();
-        const int channel = controller.getChannel();
-        const bool replacesAutomation = controller.isController() && isControllerEnabled(channel, number);
-        const auto matches = [number, channel](const MidiMessage& m)
-        { return m.isController() && m.getControllerNumber() == number && m.getChannel() == channel; };
+        const auto replacesAutomation = [this](const MidiBytes& controller)
+        {
+            return controller.isController() &&
+                   isControllerEnabled(controller.getChannel(), controller.getControllerNumber());
+        };
+        const auto matching = [](const MidiBytes& controller)
+        {
+            return [number = controller.getControllerNumber(),
+                    channel = controller.getChannel()](const MidiMessage& m)
+            { return m.isController() && m.getControllerNumber() == number && m.getChannel() == channel; };
+        };
 
         int needed = 0;
-        for (int s = first; s <= last && replacesAutomation; ++s)
-            if (controllerInNotesAt(s, number, channel))
-                for (const auto& e : sequences[static_cast<size_t>(s)].notes)
-                    needed += matches(e->message) ? 1 : 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const MidiBytes controller(controllers[i]);
+            if (!replacesAutomation(controller))
+                continue;
+            const auto matches = matching(controller);
+            for (int s = first; s <= last; ++s)
+                if (controllerInNotesAt(s, controller.getControllerNumber(), controller.getChannel()))
+                    for (const auto& e : sequences[static_cast<size_t>(s)].notes)
+                        needed += matches(e->message) ? 1 : 0;
+        }
         if (needed > removed.getRoom())
             return needed;
 
-        for (int s = first; s <= last; ++s)
+        for (size_t i = 0; i < count; ++i)
         {
-            if (replacesAutomation && controllerInNotesAt(s, number, channel))
+            const MidiBytes controller(controllers[i]);
+            const bool replaces = replacesAutomation(controller);
+            for (int s = first; s <= last; ++s)
             {
-                const int moved = sequences[static_cast<size_t>(s)].notes.moveEventsIf(matches, removed);
-                jassert(moved >= 0);
-                juce::ignoreUnused(moved);
+                if (replaces &&
+                    controllerInNotesAt(s, controller.getControllerNumber(), controller.getChannel()))
+                {
+                    const int moved =
+                        sequences[static_cast<size_t>(s)].notes.moveEventsIf(matching(controller), removed);
+                    jassert(moved >= 0);
+                    juce::ignoreUnused(moved);
+                }
+                setSequenceControllerHeld(s, controller);
             }
-            setSequenceControllerHeld(s, controller);
         }
         return 0;
     };
@@ -1180,6 +1203,30 @@ void MachineAudioProcessor::setControllerInLoops(int first, int last, const Midi
         if (lacked == 0)
             break;
     }
+}
+
+void MachineAudioProcessor::applyBatchedControllerValues()
+{
+    if (batchedControllerValues.empty())
+        return;
+    // Moved out first: the edit below comes through editLoops again.
+    const auto values = std::move(batchedControllerValues);
+    batchedControllerValues.clear();
+    setControllersInLoops(0, numSequences - 1, values.data(), values.size());
+}
+
+MachineAudioProcessor::ControllerValueBatch::ControllerValueBatch(MachineAudioProcessor& processor)
+    : owner(processor)
+{
+    const std::lock_guard<std::mutex> editing(owner.loopEditMutex);
+    ++owner.controllerValueBatches;
+}
+
+MachineAudioProcessor::ControllerValueBatch::~ControllerValueBatch()
+{
+    const std::lock_guard<std::mutex> editing(owner.loopEditMutex);
+    if (--owner.controllerValueBatches == 0)
+        owner.applyBatchedControllerValues();
 }
 
 void MachineAudioProcessor::setSequenceControllerHeld(int sequenceIndex, const MidiBytes& controller)
@@ -1221,8 +1268,11 @@ void MachineAudioProcessor::setControllerValueEverywhere(int channel, int contro
     if (isValidChannel(channel))
     {
         // One edit for every loop: the value changes everywhere at one block boundary.
-        const auto controller = MidiMessage::controllerEvent(channel, controllerNumber, value);
-        setControllerInLoops(0, numSequences - 1, MidiBytes(controller));
+        const MidiMessage controller = MidiMessage::controllerEvent(channel, controllerNumber, value);
+        if (controllerValueBatches > 0)
+            batchedControllerValues.push_back(controller);
+        else
+            setControllersInLoops(0, numSequences - 1, &controller, 1);
     }
 
     // Only the operations touch the initial controls, and they hold the edit mutex.

@@ -161,6 +161,21 @@ public:
     static constexpr int maxDeferredBlocks = 16;
     void setSequenceControllerValue(int sequenceIndex, int channel, int controllerNumber, int value);
     void setControllerValueEverywhere(int channel, int controllerNumber, int value) override;
+
+    /** While one lives, setControllerValueEverywhere keeps its values and hands them to the loops together,
+       in one edit, when the last batch ends or another sequence operation comes first (so the order holds). A
+        panel that loads sets a value per control: one by one, each would wait for a block. Main thread. */
+    class ControllerValueBatch
+    {
+    public:
+        explicit ControllerValueBatch(MachineAudioProcessor& processor);
+        ~ControllerValueBatch();
+        ControllerValueBatch(const ControllerValueBatch&) = delete;
+        ControllerValueBatch& operator=(const ControllerValueBatch&) = delete;
+
+    private:
+        MachineAudioProcessor& owner;
+    };
     static void removeControllerEvents(MidiMessageSequence& events, int controllerNumber, int channel);
     void clearPitchWheelEvents(int sequenceIndex);
     void quantizeAllSequences();
@@ -396,8 +411,11 @@ private:
     int preparedNotesRoom(int sequenceIndex, int lacked) const noexcept;
     int preparedControlsRoom(int sequenceIndex, int lacked) const noexcept;
     void followMovedSequence(Transport& t, int fromIndex, int toIndex);
-    /** setSequenceController for the loops first to last, as one edit; the edit mutex is held. */
-    void setControllerInLoops(int first, int last, const MidiBytes& controller);
+    /** setSequenceController for the loops first to last with each message in order, as one edit; the
+        edit mutex is held. */
+    void setControllersInLoops(int first, int last, const MidiMessage* controllers, size_t count);
+    /** Hands the values a batch kept to every loop; the edit mutex is held. */
+    void applyBatchedControllerValues();
 
     void moveSequenceContent(int fromIndex, int toIndex);
     /** setSequenceController with the sequence lock already held (the block); allocates nothing once the
@@ -445,6 +463,9 @@ private:
     /** The loops' notes revision: moved by the block and the operations, under the sequence lock. */
     std::atomic<std::uint64_t> loopsRevision{ 1 };
     std::mutex loopEditMutex;
+    /** Open controller value batches and the values they kept; under the edit mutex. */
+    int controllerValueBatches = 0;
+    std::vector<MidiMessage> batchedControllerValues;
     std::atomic<LoopEdit*> pendingLoopEdit{ nullptr };
     std::atomic<std::thread::id> lastBlockThread{ std::thread::id() };
     std::atomic<std::uint64_t> blocksStarted{ 0 };

@@ -45,6 +45,7 @@
 #include "ui/controls/RubControl.h"
 
 #include <cmath>
+#include <optional>
 
 namespace orvane
 {
@@ -539,6 +540,12 @@ void VorthelVSController::setupKeyboard()
 
 void VorthelVSController::viewDidLoad()
 {
+    // Every control mapped below sets its value in every loop: together they wait for one block, not one
+    // each, so a panel that loads while the device plays is ready at once.
+    std::optional<MachineAudioProcessor::ControllerValueBatch> controllerValues;
+    if (auto* machine = audioProcessor())
+        controllerValues.emplace(*machine);
+
     mStandardKnobs.clear();
     mChickenheadKnobs.clear();
     setupPanels();
@@ -571,6 +578,8 @@ void VorthelVSController::viewDidLoad()
 
     setupMenusAndPopovers();
     mapControls();
+    // What follows works on the loops as the controls left them.
+    controllerValues.reset();
     setupControls();
     setDefaults();
     SynthesizerPanel::viewDidLoad();

@@ -118,6 +118,23 @@ struct LoopOperation
     std::function<void(MachineAudioProcessor&)> run;
 };
 
+/** A panel's values as it loads, with an operation among them that changes what the later ones do. */
+void setPanelValues(MachineAudioProcessor& m)
+{
+    for (int number = 30; number < 70; ++number)
+        m.setControllerValueEverywhere(1, number, number);
+    m.setControllerValueEverywhere(1, 11, 64); // replaces the automation recorded in the notes
+    m.setControllerEnabled(1, 7, false);
+    m.setControllerValueEverywhere(1, 7, 5); // disabled: no loop takes it
+    m.setControllerValueEverywhere(1, 30, 127);
+}
+
+void setPanelValuesInOneBatch(MachineAudioProcessor& m)
+{
+    const MachineAudioProcessor::ControllerValueBatch batch(m);
+    setPanelValues(m);
+}
+
 const std::vector<LoopOperation>& loopOperations()
 {
     static const std::vector<LoopOperation> operations{
@@ -125,6 +142,7 @@ const std::vector<LoopOperation>& loopOperations()
           { m.setSequenceController(0, MidiMessage::controllerEvent(1, 11, 99)); } },
         { "set a controller everywhere",
           [](MachineAudioProcessor& m) { m.setControllerValueEverywhere(1, 11, 64); } },
+        { "a panel's values in one batch", setPanelValuesInOneBatch },
         { "clear pitch wheel", [](MachineAudioProcessor& m) { m.clearPitchWheelEvents(0); } },
         { "disable a controller", [](MachineAudioProcessor& m) { m.setControllerEnabled(1, 20, false); } },
         { "clear the note table", [](MachineAudioProcessor& m) { m.clearNoteTable(); } },
@@ -189,6 +207,7 @@ struct ThreadedRun
     long blockingLocks = -1;
     long allocations = -1;
     long editsByBlock = 0;
+    long editsHandedOver = 0;
 };
 
 /** The operation done by this thread while another one runs the blocks without pause. */
@@ -229,6 +248,7 @@ ThreadedRun applyWhileBlocksRun(const LoopOperation& operation)
     run.loops = snapshot(rig.machine);
     run.keptBlocks = rig.machine.getNumKeptBlocks();
     run.editsByBlock = rig.machine.getNumLoopEditsByBlock();
+    run.editsHandedOver = rig.machine.getNumLoopEditsHandedOver();
     EXPECT_FALSE(locks.overflowed());
     return run;
 }
@@ -249,6 +269,16 @@ TEST(LoopEdits, OperationsWhileBlocksRunEndAsOnOneThreadWithoutWaitingAllocating
     }
     // The block applied them (only a thread stalled for a quarter of a second would leave one to the caller).
     EXPECT_GT(editsByBlock, 0);
+}
+
+// A panel that loads sets a value per control: batched, they wait for the blocks once, plus once for each
+// other operation among them (which takes the values set before it first), and end as set one by one.
+TEST(LoopEdits, ControllerValuesOfABatchWaitForTheBlocksOnceAndEndAsSetOneByOne)
+{
+    const LoopsSnapshot oneByOne = applyBetweenOwnBlocks({ "one by one", setPanelValues });
+    const ThreadedRun run = applyWhileBlocksRun({ "in one batch", setPanelValuesInOneBatch });
+    EXPECT_TRUE(run.loops == oneByOne);
+    EXPECT_EQ(run.editsHandedOver, 3);
 }
 
 TEST(LoopEdits, AnEditWaitingWhenTheBlocksStopIsAppliedByTheCaller)
