@@ -69,15 +69,16 @@ fail() {
     exit 1
 }
 
-# wait_for_line PATTERN WHAT: waits up to 30 s for a line of the application's ($app_pid) output matching
-# PATTERN; fails saying it ended, or that WHAT did not come.
+# wait_for_line PATTERN WHAT [SECONDS]: waits up to SECONDS (30) for a line of the application's ($app_pid)
+# output matching PATTERN; fails saying it ended, or that WHAT did not come.
 wait_for_line() {
-    for _ in $(seq 1 300); do
+    local seconds=${3:-30}
+    for _ in $(seq 1 $((seconds * 10))); do
         grep -q "$1" "$work/app.log" && return 0
         kill -0 "$app_pid" 2> /dev/null || fail "the application ended before $2"
         sleep 0.1
     done
-    fail "$2 did not come within 30 s"
+    fail "$2 did not come within $seconds s"
 }
 
 # Waits up to 30 s for the application ($app_pid) to paint its first frame.
@@ -137,9 +138,9 @@ record_clicks() {
     return 1
 }
 
-# Waits up to 30 s for the end of the touch script.
+# wait_for_touch_script_end [SECONDS]: waits up to SECONDS (30) for the end of the touch script.
 wait_for_touch_script_end() {
-    wait_for_line "^$app_command: touch script finished" "the end of its touch script"
+    wait_for_line "^$app_command: touch script finished" "the end of its touch script" "${1:-30}"
 }
 
 # request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The

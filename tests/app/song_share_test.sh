@@ -123,7 +123,8 @@ inner() {
     wait_for_line '^orvane: "Take" on screen$' "the song"
     wait_for_auto_save
     "$python" "$here/record_loop_notes.py" "$saved" 57 || fail "the recorded loop does not hold A3"
-    wait_for_touch_script_end
+    # The script's wait for the upload alone is 40 s: the auto-save can come well before its end.
+    wait_for_touch_script_end 90
     close_app
     shared=$(stored)
     [ "$(echo "$shared" | grep -c .)" -eq 1 ] || fail "the store holds \"$shared\", not one song"
