@@ -347,28 +347,6 @@ void AdsrEnvelope::runStages(float* out)
         enterSustainIfReached(sustainScaled + endThreshold);
     }
 
-    if (stage == kSustain)
-    {
-        // Sustain never leaves itself within a block: follow the level in registers, not through the members.
-        const double coef = followCoef;
-        const double level = effectiveSustain;
-        double v = value;
-        int i = 0;
-        while (i < kModBufferFrames)
-        {
-            const double before = v;
-            v += coef * (level - v);
-            flushTiny(v);
-            out[i++] = static_cast<float>(v);
-            // Once a step leaves the level where it was, every later step does too.
-            if (v == before)
-                break;
-        }
-        std::fill(out + i, out + kModBufferFrames, static_cast<float>(v));
-        value = v;
-        return;
-    }
-
     // Each stage runs in registers until it ends or the block does; the step that ends it goes through the
     // members, as the stage that follows reads them.
     constexpr int frames = kModBufferFrames;
@@ -412,6 +390,7 @@ void AdsrEnvelope::runStages(float* out)
         }
         else if (stage == kSustain)
         {
+            // Sustain never leaves itself within a block: the rest of it follows the level.
             const double coef = followCoef;
             const double level = effectiveSustain;
             double v = value;
@@ -421,6 +400,7 @@ void AdsrEnvelope::runStages(float* out)
                 v += coef * (level - v);
                 flushTiny(v);
                 out[i++] = static_cast<float>(v);
+                // A step that leaves the value where it was repeats itself to the end of the block.
                 if (v == before)
                     break;
             }

@@ -118,6 +118,17 @@ void setUpFrameOnly(SynthCore& core)
     core.setMasterVolume(0.8f);
 }
 
+/** Pulls FRAMES of audio from the core in host-sized buffers. */
+void pullFrames(SynthCore& core, std::vector<float>& left, std::vector<float>& right, long frames)
+{
+    for (long done = 0; done < frames;)
+    {
+        int count = (int)std::min<long>(kHostBuffer, frames - done), more = 0;
+        core.pullReplacing(left.data(), right.data(), &count, &more);
+        done += count;
+    }
+}
+
 /** 60 s of audio per iteration pulled in 512-frame host buffers, with four notes held when the patch
     plays any. "x_real_time" is audio seconds rendered per second of one core. */
 void renderSixtySeconds(benchmark::State& state, void (*setUp)(SynthCore&), bool playNotes)
@@ -126,15 +137,7 @@ void renderSixtySeconds(benchmark::State& state, void (*setUp)(SynthCore&), bool
     core->init();
     setUp(*core);
     std::vector<float> left(kHostBuffer), right(kHostBuffer);
-    auto render = [&](long frames)
-    {
-        for (long done = 0; done < frames;)
-        {
-            int count = (int)std::min<long>(kHostBuffer, frames - done), more = 0;
-            core->pullReplacing(left.data(), right.data(), &count, &more);
-            done += count;
-        }
-    };
+    auto render = [&](long frames) { pullFrames(*core, left, right, frames); };
     render(kHostBuffer); // settle the set-up edits
     if (playNotes)
         for (int note : { 48, 55, 60, 64 })
@@ -179,15 +182,7 @@ void renderChords(benchmark::State& state, bool struckEveryTwoSeconds)
     core->init();
     setUpRenderPlainPatch(*core);
     std::vector<float> left(kHostBuffer), right(kHostBuffer);
-    auto render = [&](long frames)
-    {
-        for (long done = 0; done < frames;)
-        {
-            int count = (int)std::min<long>(kHostBuffer, frames - done), more = 0;
-            core->pullReplacing(left.data(), right.data(), &count, &more);
-            done += count;
-        }
-    };
+    auto render = [&](long frames) { pullFrames(*core, left, right, frames); };
     auto post = [&](int kind)
     {
         for (int note : kChord)
