@@ -76,20 +76,20 @@ name_field=(516 428)
 
 # type_song_name NAME: clicks the question's name field and types the name and Return on the X keyboard,
 # again until the program checks that name (a busy machine may drop keys before the window has the focus),
-# for up to 20 s. The field is clicked only while the question is still up: once answered, the popover
-# fades in where the field was.
+# for up to 30 s. Each try waits 15 s for the check: a click after the question was answered would land on
+# the browser under the fading-in popover and open another song.
 type_song_name() {
     local attempt window checking="^orvane: checking \"$1.ov\" in the cloud\$"
     window=$(xdotool search --onlyvisible --name "^$app_name\$" 2> /dev/null | head -1 || true)
     [ -n "$window" ] || fail "no window named $app_name"
-    for attempt in 1 2 3 4; do
+    for attempt in 1 2; do
         grep -q "$checking" "$work/app.log" && return 0
         xdotool windowfocus --sync "$window" 2> /dev/null || true
         xdotool mousemove --window "$window" "${name_field[@]}" click 1
         xdotool key --clearmodifiers ctrl+a
         xdotool type --delay 30 "$1"
         xdotool key Return
-        for _ in $(seq 1 50); do
+        for _ in $(seq 1 150); do
             grep -q "$checking" "$work/app.log" && return 0
             grep -q '^orvane: ".*" cannot be the name of a shared song$' "$work/app.log" &&
                 fail "the name did not arrive whole: $(grep 'cannot be the name' "$work/app.log")"
