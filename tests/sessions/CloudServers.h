@@ -4,7 +4,10 @@
 
 #include "tests/support/ScratchFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 
 namespace orvane::cloudtest
 {
@@ -109,6 +112,23 @@ public:
     int verifyingPort = 0;
     int droppingPort = 0;
     int hostilePort = 0;
+};
+
+/** A suite over one set of the servers, started before its first test and ended after its last; each test is
+    skipped, saying why, when they could not start. */
+class CloudServersSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { servers = std::make_unique<CloudServers>(); }
+    static void TearDownTestSuite() { servers.reset(); }
+
+    void SetUp() override
+    {
+        if (servers->why.isNotEmpty())
+            GTEST_SKIP() << servers->why.toStdString();
+    }
+
+    static inline std::unique_ptr<CloudServers> servers;
 };
 
 } // namespace orvane::cloudtest

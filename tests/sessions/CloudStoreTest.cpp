@@ -19,18 +19,9 @@ using namespace cloudtest;
 
 constexpr juce::int64 anyArchive = juce::int64(64) << 20;
 
-class CloudExchange : public ::testing::Test
+class CloudExchange : public CloudServersSuite
 {
 protected:
-    static void SetUpTestSuite() { servers = std::make_unique<CloudServers>(); }
-    static void TearDownTestSuite() { servers.reset(); }
-
-    void SetUp() override
-    {
-        if (servers->why.isNotEmpty())
-            GTEST_SKIP() << servers->why.toStdString();
-    }
-
     juce::File archiveOf(juce::int64 bytes)
     {
         const auto file = scratch.file("7-Song.ov");
@@ -41,7 +32,6 @@ protected:
         return file;
     }
 
-    static inline std::unique_ptr<CloudServers> servers;
     testsupport::ScratchFolder scratch{ "ivs-cloud-test" };
 };
 

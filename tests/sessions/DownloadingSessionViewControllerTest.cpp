@@ -21,16 +21,14 @@ namespace
 
 using namespace cloudtest;
 
-class DownloadingSession : public ::testing::Test
+class DownloadingSession : public CloudServersSuite
 {
 protected:
-    static void SetUpTestSuite() { servers = std::make_unique<CloudServers>(); }
-    static void TearDownTestSuite() { servers.reset(); }
-
     void SetUp() override
     {
-        if (servers->why.isNotEmpty())
-            GTEST_SKIP() << servers->why.toStdString();
+        CloudServersSuite::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(folders.sessions.createDirectory());
         ASSERT_TRUE(temporary.createDirectory());
     }
@@ -107,7 +105,6 @@ protected:
         queue.runPending();
     }
 
-    static inline std::unique_ptr<CloudServers> servers;
     juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::ManualToolkitClock clock;
     platform::ui::ScopedToolkitClock scopedClock{ clock };
