@@ -81,6 +81,23 @@ wait_for_line() {
     fail "$2 did not come within $seconds s"
 }
 
+# touch_time N [FINGER]: the monotonic time in seconds of the script's Nth finger down (of FINGER only, when
+# given), from the program's status lines.
+touch_time() {
+    awk -v n="$1" -v f="${2:-}" '/^[a-z]+: touch down / {
+        if ((f == "" || $4 == f) && ++seen == n) { printf "%.3f\n", $6 / 1e6; exit } }' "$work/app.log"
+}
+
+# wait_for_touch N [FINGER]: waits up to 30 s for the script's Nth finger down (of FINGER only, when given).
+wait_for_touch() {
+    for _ in $(seq 1 300); do
+        [ -n "$(touch_time "$@")" ] && return 0
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before touch $1 ${2:-}"
+        sleep 0.1
+    done
+    fail "touch $1 ${2:-} did not come within 30 s"
+}
+
 # Waits up to 30 s for the application ($app_pid) to paint its first frame.
 wait_for_first_frame() {
     wait_for_line "^$app_command: first frame painted" "its first frame"

@@ -17,11 +17,6 @@ app_name=Orvane
 . "$here/app_session.sh"
 require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp jack_midiseq jack_connect
 
-# touch_time N: the monotonic time in seconds of the script's Nth finger down, from the host's status lines.
-touch_time() {
-    awk -v n="$1" '/^orvane: touch down / { if (++seen == n) { printf "%.3f\n", $6 / 1e6; exit } }' "$work/app.log"
-}
-
 inner() {
     set -euo pipefail
     start_jack_session ivs-host-editing-test 512

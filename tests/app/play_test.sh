@@ -58,15 +58,23 @@ SCRIPT
     wait "$rec_pid" || true
     rec_pid=""
 
-    # Windows after the chord's onset: held, after the cutoff went down, between the preset change and the
-    # chord played again, and that chord on the next preset.
-    measured=$("$python" "$measure" "$work/played.wav" 0.5:1.9 3.0:3.9 5.05:5.5 6.2:7.4) ||
+    # Windows after the chord's onset, laid on the touches as they came (a slow machine plays the script
+    # late): held, after the cutoff went down, between the preset change and the chord played again, and that
+    # chord on the next preset.
+    chord=$(touch_time 1 1) turned=$(touch_time 1 0) stepped=$(touch_time 2 0) again=$(touch_time 2 1)
+    [ -n "$again" ] || fail "the touch script's fingers did not all come down"
+    awk -v t="$stepped" -v a="$again" 'BEGIN { exit !(a - t > 0.75) }' ||
+        fail "the chord came again $stepped -> $again s after the preset tap: too soon to hear the gap"
+    read -r held dark gap next < <(awk -v c="$chord" -v d="$turned" -v t="$stepped" -v a="$again" 'BEGIN {
+        printf "0.5:%.2f %.2f:%.2f %.2f:%.2f %.2f:%.2f\n",
+            d - c - 0.1, t - c - 1.5, t - c - 0.6, t - c + 0.55, a - c, a - c + 0.7, a - c + 1.9 }')
+    measured=$("$python" "$measure" "$work/played.wav" "$held" "$dark" "$gap" "$next") ||
         fail "cannot measure the recording"
     echo "$measured"
-    read -r held_level held_centroid < <(echo "$measured" | awk '/^window 0.5/ {print $4, $7}')
-    read -r dark_level dark_centroid < <(echo "$measured" | awk '/^window 3.0/ {print $4, $7}')
-    read -r gap_level < <(echo "$measured" | awk '/^window 5.05/ {print $4}')
-    read -r next_level next_centroid < <(echo "$measured" | awk '/^window 6.2/ {print $4, $7}')
+    read -r held_level held_centroid < <(echo "$measured" | awk 'NR == 2 {print $4, $7}')
+    read -r dark_level dark_centroid < <(echo "$measured" | awk 'NR == 3 {print $4, $7}')
+    read -r gap_level < <(echo "$measured" | awk 'NR == 4 {print $4}')
+    read -r next_level next_centroid < <(echo "$measured" | awk 'NR == 5 {print $4, $7}')
     awk -v l="$held_level" 'BEGIN { exit !(l > -40) }' || fail "the chord is too quiet ($held_level dBFS)"
     awk -v a="$held_centroid" -v b="$dark_centroid" 'BEGIN { exit !(b < 0.8 * a) }' ||
         fail "turning the cutoff down did not darken the sound ($held_centroid Hz -> $dark_centroid Hz)"

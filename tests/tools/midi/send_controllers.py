@@ -2,7 +2,8 @@
 
 Usage: send_controllers.py DESTINATION_PORT START TIME:CHANNEL:NUMBER:VALUE ...
 Times are seconds after START, a wall-clock time in seconds since the epoch (so the time this program
-takes to start does not shift them). Ends after the last message.
+takes to start does not shift them). Ends after the last message. Each message sent is printed with its time
+on the monotonic clock.
 """
 import queue
 import sys
@@ -37,8 +38,9 @@ def main(argv):
             if delay > 0:
                 time.sleep(delay)
             pending.put(bytes([0xB0 | (channel - 1), number, value]))
-            print(f"sent controller {number} = {value} on channel {channel} at {time.time() - started:.2f} s",
-                  flush=True)
+            # The monotonic time is the clock of the program's touch lines.
+            print(f"sent controller {number} = {value} on channel {channel} at {time.time() - started:.2f} s, "
+                  f"{time.monotonic():.3f} monotonic", flush=True)
         time.sleep(0.5)
 
 
