@@ -28,8 +28,9 @@ inner() {
     # The start popover and the learn banner open during the script, so their buttons are given in window
     # points: MIDI Learn in the popover under the LEARN button, Done at the banner's right end.
     # Timeline (s): 4 LEARN, 5 MIDI Learn, 6.5 the cutoff knob, 8 the knob's controller (bound, cutoff up),
-    # 9.5 Done, 10.5 the chord, 12.5 the controller at 0 (cutoff down), 14.5 the chord ends. The knob moves on
-    # the script's own time, after the touches it follows, so a script played late still has the knob bound.
+    # 9.5 Done, 10 the controller up again, 10.5 the chord, 12.4 the controller at 0 (cutoff down), 14.5 the
+    # chord ends. The knob moves on the script's own time, after the touches it follows, so a script played
+    # late still has the knob bound.
     cat > "$work/touches.txt" << 'SCRIPT'
 wait 4
 tap @midi-learn
@@ -55,12 +56,17 @@ SCRIPT
     extra_logs=("$work/knob.log")
     wait_for_touch_script
     record_outputs 18
+    # Learned from its first move; moved up again once learning is done, so the chord starts bright, then down.
     wait_for_touch 3 0
     "$python" "$sender" iVorthelVS:midi_in "$(date +%s.%N)" 1.5:1:3:127 > "$work/knob.log" 2>&1 9>&- &
     knob_pid=$!
+    wait_for_touch 4 0
+    wait "$knob_pid" || fail "the knob could not play into the application"
+    "$python" "$sender" iVorthelVS:midi_in "monotonic:$(touch_time 4 0)" 0.5:1:3:127 >> "$work/knob.log" 2>&1 9>&- &
+    knob_pid=$!
     wait_for_touch 1 1
     wait "$knob_pid" || fail "the knob could not play into the application"
-    "$python" "$sender" iVorthelVS:midi_in "$(date +%s.%N)" 1.9:1:3:0 >> "$work/knob.log" 2>&1 9>&- &
+    "$python" "$sender" iVorthelVS:midi_in "monotonic:$(touch_time 1 1)" 1.9:1:3:0 >> "$work/knob.log" 2>&1 9>&- &
     knob_pid=$!
 
     wait_for_touch_script_end
@@ -70,20 +76,19 @@ SCRIPT
     rec_pid=""
 
     # Windows after the chord's onset, laid on the chord's touch and the controller's send as they came: the
-    # cutoff up, then down.
+    # cutoff up just before the move, then down once the move's glide (about a second) has settled.
     chord=$(touch_time 1 1)
     turned=$(awk '/ = 0 on channel/ { print $(NF - 1) }' "$work/knob.log")
     [ -n "$chord" ] && [ -n "$turned" ] || fail "the chord or the controller at 0 did not come"
     read -r up down < <(awk -v c="$chord" -v d="$turned" 'BEGIN {
-        printf "0.5:%.2f %.2f:%.2f\n", d - c - 0.2, d - c + 0.6, d - c + 1.8 }')
-    awk -v c="$chord" -v d="$turned" 'BEGIN { exit !(d - c > 1.2 && d - c < 2.1) }' ||
+        printf "%.2f:%.2f %.2f:%.2f\n", d - c - 0.8, d - c - 0.1, d - c + 1.0, d - c + 2.0 }')
+    awk -v c="$chord" -v d="$turned" 'BEGIN { exit !(d - c > 1.5 && d - c < 2.0) }' ||
         fail "the controller came $chord -> $turned s after the chord: outside the held chord's windows"
     measured=$("$python" "$measure" "$work/played.wav" "$up" "$down") || fail "cannot measure the recording"
     echo "$measured"
     read -r up_level up_centroid < <(echo "$measured" | awk 'NR == 2 {print $4, $7}')
     read -r down_level down_centroid < <(echo "$measured" | awk 'NR == 3 {print $4, $7}')
     awk -v l="$up_level" 'BEGIN { exit !(l > -40) }' || fail "the chord is too quiet ($up_level dBFS)"
-    # The sound darkens a little by itself as the chord is held (about 0.8): the knob takes it well below.
     awk -v a="$up_centroid" -v b="$down_centroid" 'BEGIN { exit !(b < 0.74 * a) }' ||
         fail "the learned controller did not turn the cutoff down ($up_centroid Hz -> $down_centroid Hz)"
 

@@ -60,14 +60,15 @@ SCRIPT
 
     # Windows after the chord's onset, laid on the touches as they came (a slow machine plays the script
     # late): held, after the cutoff went down, between the preset change and the chord played again, and that
-    # chord on the next preset.
+    # chord on the next preset. The first preset's slow attack puts the onset a little after the touch, so the
+    # gap ends short of the chord played again.
     chord=$(touch_time 1 1) turned=$(touch_time 1 0) stepped=$(touch_time 2 0) again=$(touch_time 2 1)
     [ -n "$again" ] || fail "the touch script's fingers did not all come down"
-    awk -v t="$stepped" -v a="$again" 'BEGIN { exit !(a - t > 0.75) }' ||
+    awk -v t="$stepped" -v a="$again" 'BEGIN { exit !(a - t > 0.85) }' ||
         fail "the chord came again $stepped -> $again s after the preset tap: too soon to hear the gap"
     read -r held dark gap next < <(awk -v c="$chord" -v d="$turned" -v t="$stepped" -v a="$again" 'BEGIN {
         printf "0.5:%.2f %.2f:%.2f %.2f:%.2f %.2f:%.2f\n",
-            d - c - 0.1, t - c - 1.5, t - c - 0.6, t - c + 0.55, a - c, a - c + 0.7, a - c + 1.9 }')
+            d - c - 0.1, t - c - 1.5, t - c - 0.6, t - c + 0.55, a - c - 0.15, a - c + 0.7, a - c + 1.9 }')
     measured=$("$python" "$measure" "$work/played.wav" "$held" "$dark" "$gap" "$next") ||
         fail "cannot measure the recording"
     echo "$measured"

@@ -1,8 +1,8 @@
 """Plays controller messages into a JACK MIDI input at set times, as a hardware knob would.
 
 Usage: send_controllers.py DESTINATION_PORT START TIME:CHANNEL:NUMBER:VALUE ...
-Times are seconds after START, a wall-clock time in seconds since the epoch (so the time this program
-takes to start does not shift them). Ends after the last message. Each message sent is printed with its time
+Times are seconds after START, a wall-clock time in seconds since the epoch, or "monotonic:SECONDS" on the
+monotonic clock (so the time this program takes to start does not shift them). Ends after the last message. Each message sent is printed with its time
 on the monotonic clock.
 """
 import queue
@@ -14,7 +14,12 @@ import jack
 
 def main(argv):
     destination = argv[1]
-    started = float(argv[2])
+    started = argv[2]
+    if started.startswith("monotonic:"):
+        # The same instant named on the monotonic clock (the program's touch lines).
+        started = time.time() - (time.monotonic() - float(started[len("monotonic:"):]))
+    else:
+        started = float(started)
     plan = []
     for item in argv[3:]:
         at, channel, number, value = item.split(":")
