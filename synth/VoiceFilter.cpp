@@ -59,6 +59,14 @@ constexpr double kCeilingShareOfRate = 0.45;
 constexpr float kLowestModulation = -120.0f;
 constexpr float kHighestModulation = 192.0f;
 
+// A block's ladder coefficients are drawn as straight lines from its first sample to its last when its
+// cutoff modulation lies this close to a line (in semitones: a cutoff off by some 6 ppm) and the coefficients
+// of its middle sample this close to the line between the ends (relative). Either error lies more than 100 dB
+// below the filtered signal; an envelope's attack, a kink between its stages or a clamp at the ceiling fail
+// the test and keep the exact coefficients of every sample.
+constexpr float kLineTolerance = 1e-4f;
+constexpr double kCoefficientLineTolerance = 2e-6;
+
 // Resonance compensation polynomials in the cutoff, lowest order first.
 constexpr double kCompensationVor5At96k[5] = { 0.9995, 1.8039e-05, -4.3173e-10, 9.5031e-15, -2.7246e-19 };
 constexpr double kCompensationVor5[5] = { 1.0003, 4.1825e-05, -1.9622e-09, 2.0765e-14, -1.2589e-18 };
@@ -783,11 +791,17 @@ public:
                 f.computeLadderCoefficients(f.ladderModulation[0], false);
                 takeCoefficients(f, i);
             }
+            else
+            {
+                lined[i] = planLine(f, i);
+            }
             if constexpr (kWide)
             {
                 modulations[i] = f.ladderModulation;
-                followsSamples[i] = perBlock[i] ? 0 : -1;
+                followsSamples[i] = perBlock[i] || lined[i] ? 0 : -1;
+                lineMask[i] = lined[i] ? -1 : 0;
             }
+            anyLine = anyLine || lined[i];
             offsets[i] = kOffsetGain * f.selfOscillation;
             if constexpr (kWide)
             {
@@ -802,6 +816,13 @@ public:
             }
         }
         gatherCoefficients();
+        if constexpr (kWide)
+        {
+            gather(lineTuning, lineTuningStart);
+            gather(lineTuningSlope, lineTuningStep);
+            gather(lineGain, lineGainStart);
+            gather(lineGainSlope, lineGainStep);
+        }
     }
 
     [[gnu::always_inline]] void tick(int n)
@@ -816,7 +837,14 @@ public:
                 // The coefficients depend on the block's cutoff and this sample's modulation alone: an
                 // unchanged modulation gives the same coefficients.
                 const float* modulation = f.ladderModulation;
-                if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
+                if (lined[i])
+                {
+                    const double at = n;
+                    tunings[i] = lineTuningStart[i] + lineTuningStep[i] * at;
+                    gains[i] = lineGainStart[i] + lineGainStep[i] * at;
+                    changed = true;
+                }
+                else if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
                 {
                     f.computeLadderCoefficients(modulation[n], true);
                     takeCoefficients(f, i);
@@ -836,6 +864,12 @@ public:
             previousModulation = now;
             if ((moved[0] | moved[1] | moved[2] | moved[3]) != 0)
                 computeMovedCoefficients(now, __builtin_convertvector(moved, lanes::Bits));
+            if (anyLine)
+            {
+                const double at = n;
+                t = choose(lineMask, lineTuning + lineTuningSlope * at, t);
+                gain = choose(lineMask, lineGain + lineGainSlope * at, gain);
+            }
         }
         else if (changed)
         {
@@ -860,7 +894,7 @@ public:
             if constexpr (kWide)
             {
                 // The fields the filter keeps are those of its last sample, computed once here.
-                if (!perBlock[i])
+                if (!perBlock[i] && !lined[i])
                     f.computeLadderCoefficients(f.ladderModulation[kModBufferFrames - 1], true);
             }
         }
@@ -885,6 +919,47 @@ private:
         gain = choose(mask, resonances * comp, gain);
     }
 
+    /** Whether the lane's coefficients follow straight lines through the block (see kLineTolerance), and
+        if so, the lines. Exact coefficients are computed for the first, middle and last samples only; the
+        filter keeps those of the last. */
+    bool planLine(VoiceFilter& f, int lane)
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
+        const float* m = f.ladderModulation;
+        // A still modulation costs one computation already.
+        if (sameBits(m[0], m[last]))
+            return false;
+        const float slope = (m[last] - m[0]) / static_cast<float>(last);
+        int off = 0;
+        for (int n = 1; n < last; ++n)
+            off |= std::fabs(m[n] - (m[0] + slope * static_cast<float>(n))) <= kLineTolerance ? 0 : 1;
+        if (off != 0)
+            return false;
+        const auto coefficientsAt = [&f](int n, double& tuning, double& gain)
+        {
+            f.computeLadderCoefficients(f.ladderModulation[n], true);
+            tuning = f.ladderTuning;
+            gain = f.ladderResonance * f.resonanceCompensation;
+        };
+        double firstTuning, firstGain, middleTuning, middleGain, lastTuning, lastGain;
+        coefficientsAt(0, firstTuning, firstGain);
+        coefficientsAt(middle, middleTuning, middleGain);
+        coefficientsAt(last, lastTuning, lastGain);
+        const double tuningStep = (lastTuning - firstTuning) / last;
+        const double gainStep = (lastGain - firstGain) / last;
+        const auto onLine = [](double exact, double drawn)
+        { return std::fabs(exact - drawn) <= kCoefficientLineTolerance * std::fabs(exact); };
+        if (!onLine(middleTuning, firstTuning + tuningStep * middle) ||
+            !onLine(middleGain, firstGain + gainStep * middle))
+            return false;
+        lineTuningStart[lane] = firstTuning;
+        lineTuningStep[lane] = tuningStep;
+        lineGainStart[lane] = firstGain;
+        lineGainStep[lane] = gainStep;
+        return true;
+    }
+
     [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
     {
         tunings[lane] = f.ladderTuning;
@@ -906,6 +981,18 @@ private:
     D t = {};
     D gain = {};
     bool perBlock[lanes::kCount] = {};
+    // Lanes whose coefficients follow lines through the block, and the lines.
+    bool lined[lanes::kCount] = {};
+    bool anyLine = false;
+    double lineTuningStart[lanes::kCount] = {};
+    double lineTuningStep[lanes::kCount] = {};
+    double lineGainStart[lanes::kCount] = {};
+    double lineGainStep[lanes::kCount] = {};
+    lanes::Bits lineMask = {};
+    D lineTuning = {};
+    D lineTuningSlope = {};
+    D lineGain = {};
+    D lineGainSlope = {};
     // Side by side only: what the per-sample coefficients of each lane are made from.
     // An empty lane reads a silent block and never follows it.
     const float* modulations[lanes::kCount] = { kNoModulation, kNoModulation, kNoModulation, kNoModulation };
