@@ -791,17 +791,12 @@ public:
                 f.computeLadderCoefficients(f.ladderModulation[0], false);
                 takeCoefficients(f, i);
             }
-            else
+            else if constexpr (!kWide)
             {
                 lined[i] = planLine(f, i);
             }
             if constexpr (kWide)
-            {
                 modulations[i] = f.ladderModulation;
-                followsSamples[i] = perBlock[i] || lined[i] ? 0 : -1;
-                lineMask[i] = lined[i] ? -1 : 0;
-            }
-            anyLine = anyLine || lined[i];
             offsets[i] = kOffsetGain * f.selfOscillation;
             if constexpr (kWide)
             {
@@ -818,6 +813,12 @@ public:
         gatherCoefficients();
         if constexpr (kWide)
         {
+            planLinesSideBySide();
+            for (int i = 0; i < count; ++i)
+            {
+                followsSamples[i] = perBlock[i] || lined[i] ? 0 : -1;
+                lineMask[i] = lined[i] ? -1 : 0;
+            }
             gather(lineTuning, lineTuningStart);
             gather(lineTuningSlope, lineTuningStep);
             gather(lineGain, lineGainStart);
@@ -905,28 +906,38 @@ private:
 
     /** The per-sample coefficients of every lane whose modulation moved, in the order of operations of
         computeLadderCoefficients, each lane rounding as that code does. */
-    [[gnu::always_inline]] void computeMovedCoefficients(lanes::Floats semitones, lanes::Bits mask)
+    struct LaneCoefficients
     {
+        D fc, comp, w, correction, tuning;
+    };
+
+    /** The per-sample coefficients of every lane, in the order of operations of computeLadderCoefficients,
+        each lane rounding as that code does. */
+    [[gnu::always_inline]] LaneCoefficients coefficientsOf(lanes::Floats semitones) const
+    {
+        LaneCoefficients c;
         const D ratio = pitchRatioLanes(semitones);
         const D rounded = lanes::toDoubles(lanes::toFloats(ratio * driftedCutoffs));
-        const D fc = clampCutoff(rounded, ceilings, kLowestCutoff);
-        const D comp = polynomial(compensation, fc);
-        const D w = fc / sampleRates;
-        const D correction = 0.9988 + w * (-0.649 + w * (0.4955 + w * 1.873));
-        const D z = -kTwoPi * correction * fc * halfPeriods;
-        const D tuning = lanes::toDoubles(lanes::toFloats(-kThermalScale * (exp5(z) - 1.0)));
-        t = choose(mask, tuning, t);
-        gain = choose(mask, resonances * comp, gain);
+        c.fc = clampCutoff(rounded, ceilings, kLowestCutoff);
+        c.comp = polynomial(compensation, c.fc);
+        c.w = c.fc / sampleRates;
+        c.correction = 0.9988 + c.w * (-0.649 + c.w * (0.4955 + c.w * 1.873));
+        const D z = -kTwoPi * c.correction * c.fc * halfPeriods;
+        c.tuning = lanes::toDoubles(lanes::toFloats(-kThermalScale * (exp5(z) - 1.0)));
+        return c;
     }
 
-    /** Whether the lane's coefficients follow straight lines through the block (see kLineTolerance), and
-        if so, the lines. Exact coefficients are computed for the first, middle and last samples only; the
-        filter keeps those of the last. */
-    bool planLine(VoiceFilter& f, int lane)
+    [[gnu::always_inline]] void computeMovedCoefficients(lanes::Floats semitones, lanes::Bits mask)
+    {
+        const LaneCoefficients c = coefficientsOf(semitones);
+        t = choose(mask, c.tuning, t);
+        gain = choose(mask, resonances * c.comp, gain);
+    }
+
+    /** Whether a lane's modulation moves through the block along a line (see kLineTolerance). */
+    [[gnu::always_inline]] static bool movesAlongLine(const float* m)
     {
         constexpr int last = kModBufferFrames - 1;
-        constexpr int middle = kModBufferFrames / 2;
-        const float* m = f.ladderModulation;
         // A still modulation costs one computation already.
         if (sameBits(m[0], m[last]))
             return false;
@@ -934,18 +945,16 @@ private:
         int off = 0;
         for (int n = 1; n < last; ++n)
             off |= std::fabs(m[n] - (m[0] + slope * static_cast<float>(n))) <= kLineTolerance ? 0 : 1;
-        if (off != 0)
-            return false;
-        const auto coefficientsAt = [&f](int n, double& tuning, double& gain)
-        {
-            f.computeLadderCoefficients(f.ladderModulation[n], true);
-            tuning = f.ladderTuning;
-            gain = f.ladderResonance * f.resonanceCompensation;
-        };
-        double firstTuning, firstGain, middleTuning, middleGain, lastTuning, lastGain;
-        coefficientsAt(0, firstTuning, firstGain);
-        coefficientsAt(middle, middleTuning, middleGain);
-        coefficientsAt(last, lastTuning, lastGain);
+        return off == 0;
+    }
+
+    /** Sets the line of a lane from its exact coefficients at the first, middle and last samples, when the
+        middle lies on the line between the ends; returns whether it did. */
+    [[gnu::always_inline]] bool drawLine(int lane, double firstTuning, double firstGain, double middleTuning,
+                                         double middleGain, double lastTuning, double lastGain)
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
         const double tuningStep = (lastTuning - firstTuning) / last;
         const double gainStep = (lastGain - firstGain) / last;
         const auto onLine = [](double exact, double drawn)
@@ -958,6 +967,73 @@ private:
         lineGainStart[lane] = firstGain;
         lineGainStep[lane] = gainStep;
         return true;
+    }
+
+    /** planLine for every lane at once: the three exact computations run side by side, and a lined filter
+        keeps the fields of its last sample as computeLadderCoefficients would leave them. */
+    [[gnu::always_inline]] void planLinesSideBySide()
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
+        bool candidate[lanes::kCount] = {};
+        bool any = false;
+        for (int i = 0; i < count; ++i)
+        {
+            candidate[i] = !perBlock[i] && movesAlongLine(modulations[i]);
+            any = any || candidate[i];
+        }
+        if (!any)
+            return;
+        const auto at = [this](int n)
+        {
+            return coefficientsOf(
+                lanes::Floats{ modulations[0][n], modulations[1][n], modulations[2][n], modulations[3][n] });
+        };
+        const LaneCoefficients a = at(0);
+        const LaneCoefficients b = at(middle);
+        const LaneCoefficients c = at(last);
+        const D firstGain = resonances * a.comp;
+        const D middleGain = resonances * b.comp;
+        const D lastGain = resonances * c.comp;
+        for (int i = 0; i < count; ++i)
+        {
+            if (!candidate[i] || !drawLine(i, laneOf(a.tuning, i), laneOf(firstGain, i), laneOf(b.tuning, i),
+                                           laneOf(middleGain, i), laneOf(c.tuning, i), laneOf(lastGain, i)))
+                continue;
+            lined[i] = true;
+            anyLine = true;
+            VoiceFilter& f = *filters[i];
+            f.currentCutoff = laneOf(c.fc, i);
+            f.resonanceCompensation = laneOf(c.comp, i);
+            f.normalisedFrequency = laneOf(c.w, i);
+            f.frequencyCorrection = laneOf(c.correction, i);
+            f.ladderTuning = static_cast<float>(laneOf(c.tuning, i));
+        }
+    }
+
+    /** Whether the lane's coefficients follow straight lines through the block (see kLineTolerance), and
+        if so, the lines. Exact coefficients are computed for the first, middle and last samples only; the
+        filter keeps those of the last. */
+    bool planLine(VoiceFilter& f, int lane)
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
+        if (!movesAlongLine(f.ladderModulation))
+            return false;
+        const auto coefficientsAt = [&f](int n, double& tuning, double& gain)
+        {
+            f.computeLadderCoefficients(f.ladderModulation[n], true);
+            tuning = f.ladderTuning;
+            gain = f.ladderResonance * f.resonanceCompensation;
+        };
+        double firstTuning, firstGain, middleTuning, middleGain, lastTuning, lastGain;
+        coefficientsAt(0, firstTuning, firstGain);
+        coefficientsAt(middle, middleTuning, middleGain);
+        coefficientsAt(last, lastTuning, lastGain);
+        const bool drawn =
+            drawLine(lane, firstTuning, firstGain, middleTuning, middleGain, lastTuning, lastGain);
+        anyLine = anyLine || drawn;
+        return drawn;
     }
 
     [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
