@@ -55,24 +55,50 @@ void flushTiny(double& v)
         v = 0.0;
 }
 
+const double* powersOf(AdsrEnvelope::FallPowers& cache, double coef)
+{
+    if (!(cache.coef == coef))
+    {
+        cache.coef = coef;
+        const double keep = 1.0 - coef;
+        cache.powers[0] = 1.0;
+        for (int k = 1; k <= kModBufferFrames; ++k)
+            cache.powers[k] = cache.powers[k - 1] * keep;
+    }
+    return cache.powers;
+}
+
 /** Steps v towards target from out[i] on while it stays at or above limit, writing each step; returns the
     index of the step that fell below it (v holds that step), or the block's end. Above a limit that is no
-    denormal, a value that keeps going cannot be one, so only the falling step needs flushing. */
-int fallTowards(double& v, double coef, double target, double limit, float* out, int i)
+    denormal, a value that keeps going cannot be one, so only the falling step needs flushing.
+
+    There the steps are taken in closed form, target + (v - target)(1 - coef)^k: the same one-pole fall to
+    within the last bits, without a chain of dependent steps. The values only fall, so the steps still at or
+    above the limit are the first ones, and every step of the block may be written: the stage that follows
+    writes over those past the fall. */
+int fallTowards(double& v, double coef, double target, double limit, float* out, int i,
+                AdsrEnvelope::FallPowers& cache)
 {
     if (limit >= kDenormalLimit)
     {
-        for (; i < kModBufferFrames; ++i)
+        const double* powers = powersOf(cache, coef);
+        const double distance = v - target;
+        const int steps = kModBufferFrames - i;
+        float* written = out + i;
+        for (int k = 0; k < steps; ++k)
+            written[k] = static_cast<float>(target + distance * powers[k + 1]);
+        const double last = target + distance * powers[steps];
+        if (last >= limit)
         {
-            v += coef * (target - v);
-            if (v < limit)
-            {
-                flushTiny(v);
-                return i;
-            }
-            out[i] = static_cast<float>(v);
+            v = last;
+            return kModBufferFrames;
         }
-        return i;
+        int above = 0;
+        while (target + distance * powers[above + 1] >= limit)
+            ++above;
+        v = target + distance * powers[above + 1];
+        flushTiny(v);
+        return i + above;
     }
     for (; i < kModBufferFrames; ++i)
     {
@@ -381,7 +407,7 @@ void AdsrEnvelope::runStages(float* out)
         {
             const double limit = (decayFromAttack ? effectiveSustain : sustainScaled) + endThreshold;
             double v = value;
-            i = fallTowards(v, segmentCoef, segmentTarget, limit, out, i);
+            i = fallTowards(v, segmentCoef, segmentTarget, limit, out, i, fallPowers);
             value = v;
             if (i == frames)
                 break;
@@ -411,7 +437,7 @@ void AdsrEnvelope::runStages(float* out)
         else if (stage == kReleased)
         {
             double v = value;
-            i = fallTowards(v, releaseCoef, releaseTarget, rest + endThreshold, out, i);
+            i = fallTowards(v, releaseCoef, releaseTarget, rest + endThreshold, out, i, fallPowers);
             value = v;
             if (i == frames)
                 break;

@@ -88,6 +88,14 @@ public:
     static constexpr float kMinDecayMs = 0.1f;
     static constexpr float kMinReleaseMs = 0.45f;
 
+    /** (1 - c)^k for k = 0 to a block's length: a falling stage's steps in closed form, each independent of
+        the one before, so that a block's steps are computed side by side. Kept for the last coefficient. */
+    struct FallPowers
+    {
+        double coef = -1.0;
+        double powers[kModBufferFrames + 1] = {};
+    };
+
 private:
     double samplesPerMs() const { return pool->rates().samplesPerMs; }
     void deriveCoefficients();
@@ -128,6 +136,8 @@ private:
     double baseRelease = 0.0;
     double holdOffRelease = 0.0;
     double shortRelease = 0.0;
+
+    FallPowers fallPowers;
 
     double endThreshold = 0.001;
     double overshoot = 1.05;

@@ -59,6 +59,14 @@ constexpr double kCeilingShareOfRate = 0.45;
 constexpr float kLowestModulation = -120.0f;
 constexpr float kHighestModulation = 192.0f;
 
+// A block's ladder coefficients are drawn as straight lines from its first sample to its last when its
+// cutoff modulation lies this close to a line (in semitones: a cutoff off by some 6 ppm) and the coefficients
+// of its middle sample this close to the line between the ends (relative). Either error lies more than 100 dB
+// below the filtered signal; an envelope's attack, a kink between its stages or a clamp at the ceiling fail
+// the test and keep the exact coefficients of every sample.
+constexpr float kLineTolerance = 1e-4f;
+constexpr double kCoefficientLineTolerance = 2e-6;
+
 // Resonance compensation polynomials in the cutoff, lowest order first.
 constexpr double kCompensationVor5At96k[5] = { 0.9995, 1.8039e-05, -4.3173e-10, 9.5031e-15, -2.7246e-19 };
 constexpr double kCompensationVor5[5] = { 1.0003, 4.1825e-05, -1.9622e-09, 2.0765e-14, -1.2589e-18 };
@@ -783,11 +791,12 @@ public:
                 f.computeLadderCoefficients(f.ladderModulation[0], false);
                 takeCoefficients(f, i);
             }
-            if constexpr (kWide)
+            else if constexpr (!kWide)
             {
-                modulations[i] = f.ladderModulation;
-                followsSamples[i] = perBlock[i] ? 0 : -1;
+                lined[i] = planLine(f, i);
             }
+            if constexpr (kWide)
+                modulations[i] = f.ladderModulation;
             offsets[i] = kOffsetGain * f.selfOscillation;
             if constexpr (kWide)
             {
@@ -802,6 +811,19 @@ public:
             }
         }
         gatherCoefficients();
+        if constexpr (kWide)
+        {
+            planLinesSideBySide();
+            for (int i = 0; i < count; ++i)
+            {
+                followsSamples[i] = perBlock[i] || lined[i] ? 0 : -1;
+                lineMask[i] = lined[i] ? -1 : 0;
+            }
+            gather(lineTuning, lineTuningStart);
+            gather(lineTuningSlope, lineTuningStep);
+            gather(lineGain, lineGainStart);
+            gather(lineGainSlope, lineGainStep);
+        }
     }
 
     [[gnu::always_inline]] void tick(int n)
@@ -816,7 +838,14 @@ public:
                 // The coefficients depend on the block's cutoff and this sample's modulation alone: an
                 // unchanged modulation gives the same coefficients.
                 const float* modulation = f.ladderModulation;
-                if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
+                if (lined[i])
+                {
+                    const double at = n;
+                    tunings[i] = lineTuningStart[i] + lineTuningStep[i] * at;
+                    gains[i] = lineGainStart[i] + lineGainStep[i] * at;
+                    changed = true;
+                }
+                else if (!perBlock[i] && (n == 0 || !sameBits(modulation[n], modulation[n - 1])))
                 {
                     f.computeLadderCoefficients(modulation[n], true);
                     takeCoefficients(f, i);
@@ -836,6 +865,12 @@ public:
             previousModulation = now;
             if ((moved[0] | moved[1] | moved[2] | moved[3]) != 0)
                 computeMovedCoefficients(now, __builtin_convertvector(moved, lanes::Bits));
+            if (anyLine)
+            {
+                const double at = n;
+                t = choose(lineMask, lineTuning + lineTuningSlope * at, t);
+                gain = choose(lineMask, lineGain + lineGainSlope * at, gain);
+            }
         }
         else if (changed)
         {
@@ -860,7 +895,7 @@ public:
             if constexpr (kWide)
             {
                 // The fields the filter keeps are those of its last sample, computed once here.
-                if (!perBlock[i])
+                if (!perBlock[i] && !lined[i])
                     f.computeLadderCoefficients(f.ladderModulation[kModBufferFrames - 1], true);
             }
         }
@@ -871,18 +906,134 @@ private:
 
     /** The per-sample coefficients of every lane whose modulation moved, in the order of operations of
         computeLadderCoefficients, each lane rounding as that code does. */
-    [[gnu::always_inline]] void computeMovedCoefficients(lanes::Floats semitones, lanes::Bits mask)
+    struct LaneCoefficients
     {
+        D fc, comp, w, correction, tuning;
+    };
+
+    /** The per-sample coefficients of every lane, in the order of operations of computeLadderCoefficients,
+        each lane rounding as that code does. */
+    [[gnu::always_inline]] LaneCoefficients coefficientsOf(lanes::Floats semitones) const
+    {
+        LaneCoefficients c;
         const D ratio = pitchRatioLanes(semitones);
         const D rounded = lanes::toDoubles(lanes::toFloats(ratio * driftedCutoffs));
-        const D fc = clampCutoff(rounded, ceilings, kLowestCutoff);
-        const D comp = polynomial(compensation, fc);
-        const D w = fc / sampleRates;
-        const D correction = 0.9988 + w * (-0.649 + w * (0.4955 + w * 1.873));
-        const D z = -kTwoPi * correction * fc * halfPeriods;
-        const D tuning = lanes::toDoubles(lanes::toFloats(-kThermalScale * (exp5(z) - 1.0)));
-        t = choose(mask, tuning, t);
-        gain = choose(mask, resonances * comp, gain);
+        c.fc = clampCutoff(rounded, ceilings, kLowestCutoff);
+        c.comp = polynomial(compensation, c.fc);
+        c.w = c.fc / sampleRates;
+        c.correction = 0.9988 + c.w * (-0.649 + c.w * (0.4955 + c.w * 1.873));
+        const D z = -kTwoPi * c.correction * c.fc * halfPeriods;
+        c.tuning = lanes::toDoubles(lanes::toFloats(-kThermalScale * (exp5(z) - 1.0)));
+        return c;
+    }
+
+    [[gnu::always_inline]] void computeMovedCoefficients(lanes::Floats semitones, lanes::Bits mask)
+    {
+        const LaneCoefficients c = coefficientsOf(semitones);
+        t = choose(mask, c.tuning, t);
+        gain = choose(mask, resonances * c.comp, gain);
+    }
+
+    /** Whether a lane's modulation moves through the block along a line (see kLineTolerance). */
+    [[gnu::always_inline]] static bool movesAlongLine(const float* m)
+    {
+        constexpr int last = kModBufferFrames - 1;
+        // A still modulation costs one computation already.
+        if (sameBits(m[0], m[last]))
+            return false;
+        const float slope = (m[last] - m[0]) / static_cast<float>(last);
+        int off = 0;
+        for (int n = 1; n < last; ++n)
+            off |= std::fabs(m[n] - (m[0] + slope * static_cast<float>(n))) <= kLineTolerance ? 0 : 1;
+        return off == 0;
+    }
+
+    /** Sets the line of a lane from its exact coefficients at the first, middle and last samples, when the
+        middle lies on the line between the ends; returns whether it did. */
+    [[gnu::always_inline]] bool drawLine(int lane, double firstTuning, double firstGain, double middleTuning,
+                                         double middleGain, double lastTuning, double lastGain)
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
+        const double tuningStep = (lastTuning - firstTuning) / last;
+        const double gainStep = (lastGain - firstGain) / last;
+        const auto onLine = [](double exact, double drawn)
+        { return std::fabs(exact - drawn) <= kCoefficientLineTolerance * std::fabs(exact); };
+        if (!onLine(middleTuning, firstTuning + tuningStep * middle) ||
+            !onLine(middleGain, firstGain + gainStep * middle))
+            return false;
+        lineTuningStart[lane] = firstTuning;
+        lineTuningStep[lane] = tuningStep;
+        lineGainStart[lane] = firstGain;
+        lineGainStep[lane] = gainStep;
+        return true;
+    }
+
+    /** planLine for every lane at once: the three exact computations run side by side, and a lined filter
+        keeps the fields of its last sample as computeLadderCoefficients would leave them. */
+    [[gnu::always_inline]] void planLinesSideBySide()
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
+        bool candidate[lanes::kCount] = {};
+        bool any = false;
+        for (int i = 0; i < count; ++i)
+        {
+            candidate[i] = !perBlock[i] && movesAlongLine(modulations[i]);
+            any = any || candidate[i];
+        }
+        if (!any)
+            return;
+        const auto at = [this](int n)
+        {
+            return coefficientsOf(
+                lanes::Floats{ modulations[0][n], modulations[1][n], modulations[2][n], modulations[3][n] });
+        };
+        const LaneCoefficients a = at(0);
+        const LaneCoefficients b = at(middle);
+        const LaneCoefficients c = at(last);
+        const D firstGain = resonances * a.comp;
+        const D middleGain = resonances * b.comp;
+        const D lastGain = resonances * c.comp;
+        for (int i = 0; i < count; ++i)
+        {
+            if (!candidate[i] || !drawLine(i, laneOf(a.tuning, i), laneOf(firstGain, i), laneOf(b.tuning, i),
+                                           laneOf(middleGain, i), laneOf(c.tuning, i), laneOf(lastGain, i)))
+                continue;
+            lined[i] = true;
+            anyLine = true;
+            VoiceFilter& f = *filters[i];
+            f.currentCutoff = laneOf(c.fc, i);
+            f.resonanceCompensation = laneOf(c.comp, i);
+            f.normalisedFrequency = laneOf(c.w, i);
+            f.frequencyCorrection = laneOf(c.correction, i);
+            f.ladderTuning = static_cast<float>(laneOf(c.tuning, i));
+        }
+    }
+
+    /** Whether the lane's coefficients follow straight lines through the block (see kLineTolerance), and
+        if so, the lines. Exact coefficients are computed for the first, middle and last samples only; the
+        filter keeps those of the last. */
+    bool planLine(VoiceFilter& f, int lane)
+    {
+        constexpr int last = kModBufferFrames - 1;
+        constexpr int middle = kModBufferFrames / 2;
+        if (!movesAlongLine(f.ladderModulation))
+            return false;
+        const auto coefficientsAt = [&f](int n, double& tuning, double& gain)
+        {
+            f.computeLadderCoefficients(f.ladderModulation[n], true);
+            tuning = f.ladderTuning;
+            gain = f.ladderResonance * f.resonanceCompensation;
+        };
+        double firstTuning, firstGain, middleTuning, middleGain, lastTuning, lastGain;
+        coefficientsAt(0, firstTuning, firstGain);
+        coefficientsAt(middle, middleTuning, middleGain);
+        coefficientsAt(last, lastTuning, lastGain);
+        const bool drawn =
+            drawLine(lane, firstTuning, firstGain, middleTuning, middleGain, lastTuning, lastGain);
+        anyLine = anyLine || drawn;
+        return drawn;
     }
 
     [[gnu::always_inline]] void takeCoefficients(const VoiceFilter& f, int lane)
@@ -906,6 +1057,18 @@ private:
     D t = {};
     D gain = {};
     bool perBlock[lanes::kCount] = {};
+    // Lanes whose coefficients follow lines through the block, and the lines.
+    bool lined[lanes::kCount] = {};
+    bool anyLine = false;
+    double lineTuningStart[lanes::kCount] = {};
+    double lineTuningStep[lanes::kCount] = {};
+    double lineGainStart[lanes::kCount] = {};
+    double lineGainStep[lanes::kCount] = {};
+    lanes::Bits lineMask = {};
+    D lineTuning = {};
+    D lineTuningSlope = {};
+    D lineGain = {};
+    D lineGainSlope = {};
     // Side by side only: what the per-sample coefficients of each lane are made from.
     // An empty lane reads a silent block and never follows it.
     const float* modulations[lanes::kCount] = { kNoModulation, kNoModulation, kNoModulation, kNoModulation };

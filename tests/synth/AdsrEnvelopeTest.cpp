@@ -182,6 +182,46 @@ TEST_P(AdsrSegmentTest, OvershootAndUndershootTargetsEndEverySegmentInFiniteTime
 INSTANTIATE_TEST_SUITE_P(VoiceModes, AdsrSegmentTest,
                          ::testing::Values(SegmentCase{ 0, 1.05, 0.2 }, SegmentCase{ 4, 1.5, 0.02 }));
 
+// The falling stages take their steps in closed form, block by block; what they play is still the one-pole
+// recursion, step for step to within float rounding, and each ends on the same sample.
+TEST_P(AdsrSegmentTest, DecayAndReleaseStepAsTheOnePoleRecursion)
+{
+    const SegmentCase c = GetParam();
+    const double decayMs = 30.0, releaseMs = 40.0, sustain = 0.5;
+    shape(c.mode, 0.1f, static_cast<float>(decayMs), static_cast<float>(sustain),
+          static_cast<float>(releaseMs));
+    startNote();
+    std::vector<float> trace;
+    run(200, trace);
+    const int peakAt = firstIndex(trace, 0, 1.0f);
+    ASSERT_GT(peakAt, 0);
+
+    // From the value at one sample on, as the envelope steps: each step, then the end level once below the
+    // limit; returns the index of that end.
+    const auto expectFall =
+        [&trace](int from, double value, double ms, double target, double limit, float end)
+    {
+        const double coef = 1.0 - std::exp(-1.0 / (ms * kSamplesPerMs));
+        int i = from + 1;
+        for (; i < static_cast<int>(trace.size()); ++i)
+        {
+            value += coef * (target - value);
+            if (value < limit)
+                break;
+            EXPECT_NEAR(trace[static_cast<size_t>(i)], value, 1.5e-7) << "step " << i - from;
+        }
+        EXPECT_EQ(trace[static_cast<size_t>(i)], end) << "the stage ends at step " << i - from;
+        return i;
+    };
+    expectFall(peakAt, 1.0, decayMs, sustain - c.undershoot, sustain + 0.001, static_cast<float>(sustain));
+
+    bench.setGate(0.0f);
+    trace.clear();
+    run(200, trace);
+    // The gate is read at the block's start: the first released step is the block's first sample.
+    expectFall(-1, sustain, releaseMs, -c.undershoot, 0.001, 0.0f);
+}
+
 TEST_F(AdsrEnvelopeTest, ZeroAttackReachesThePeakWithinAFewSamples)
 {
     shape(4, 0.0f, 100.0f, 0.5f, 10.0f);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -609,12 +611,66 @@ INSTANTIATE_TEST_SUITE_P(Models, VoiceFilterSweepTest,
                              return name;
                          });
 
+// A cutoff that glides, as under an envelope's decay or release, gets its ladder coefficients drawn as lines
+// through each block instead of computed sample by sample. What it plays must lie far below hearing from what
+// exact coefficients play, the block where the glide starts included. A nudge of each block's middle sample,
+// too rough for the lines and itself some 115 dB down, forces the exact ones.
+TEST_F(VoiceFilterTest, GlidingCutoffPlaysWhatExactCoefficientsPlay)
+{
+    constexpr int kBlocks = 700; // half a second
+    constexpr double kNudge = 3e-4;
+    constexpr long kReleaseAt = 5000; // inside a block
+    TestSource sweep{ SignalDescriptor::kBlockRate };
+    const auto play = [this, &sweep](bool nudged)
+    {
+        start(44100.0f, VoiceFilter::vor5Variant, VoiceFilter::lowPassLadder);
+        filter->setCutoff(2500.0f);
+        filter->setResonance(1.5f);
+        filter->attachInput(VoiceFilter::cutoffList, &sweep.descriptor, kCutoffKey);
+        filter->setRouteAmount(kCutoffKey, 1.0f, VoiceFilter::cutoffList);
+        sound();
+        uint32_t noise = 12345u;
+        constexpr int middle = kModBufferFrames / 2;
+        std::vector<float> result;
+        for (long t = 0; t < static_cast<long>(kBlocks) * kModBufferFrames; ++t)
+        {
+            const int n = static_cast<int>(t % kModBufferFrames);
+            noise = noise * 1664525u + 1013904223u;
+            const double nudge = nudged && n == middle ? ((noise >> 31) != 0 ? kNudge : -kNudge) : 0.0;
+            // Two octaves above the cutoff, then down as a 300 ms release of the plain patch's envelope.
+            const double released = static_cast<double>(std::max(0L, t - kReleaseAt));
+            sweep.buffer.samples[n] = static_cast<float>(24.0 * std::exp(-released / 13230.0) + nudge);
+            audio.buffer.samples[n] = static_cast<float>(0.5 * std::fmod(t * 0.01, 1.0) - 0.25);
+            if (n == kModBufferFrames - 1)
+            {
+                filter->process(scratch);
+                result.insert(result.end(), out->buffer->samples, out->buffer->samples + kModBufferFrames);
+            }
+        }
+        return result;
+    };
+    const std::vector<float> lines = play(false);
+    const std::vector<float> exact = play(true);
+    double signal = 0.0;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < exact.size(); ++i)
+    {
+        signal += static_cast<double>(exact[i]) * exact[i];
+        difference += (static_cast<double>(lines[i]) - exact[i]) * (static_cast<double>(lines[i]) - exact[i]);
+    }
+    ASSERT_GT(signal, 0.0);
+    const double nullDb = 10.0 * std::log10(difference / signal);
+    std::printf("gliding cutoff: lines against exact coefficients null at %.1f dB\n", nullDb);
+    EXPECT_LT(nullDb, -105.0);
+}
+
 // ---- Ladders side by side ------------------------------------------------------------------------------
 
 /** One voice's filter with its own sources and scratch, as a voice block holds it. */
 struct LadderRig
 {
-    LadderRig(ModBufferPool& pool, int variant, int voice, float audioRateDepth)
+    LadderRig(ModBufferPool& pool, int variant, int voice, float audioRateDepth, double audioRateSpeed)
+        : cutoffSpeed(audioRateSpeed)
     {
         filter.init(44100.0f, pool);
         filter.setVariant(variant);
@@ -655,12 +711,13 @@ struct LadderRig
             const long t = static_cast<long>(block) * kModBufferFrames + n;
             audio.buffer.samples[n] = static_cast<float>(0.6 * std::sin(0.031 * (voice + 1) * t) +
                                                          0.3 * std::sin(0.17 * t + voice));
-            audioRateCutoff.buffer.samples[n] = static_cast<float>(std::sin(0.002 * t));
+            audioRateCutoff.buffer.samples[n] = static_cast<float>(std::sin(cutoffSpeed * t));
             blockRateCutoff.buffer.samples[n] = static_cast<float>(n % 7) - 3.0f;
         }
         singleCutoff.fill(static_cast<float>(block % 5) - 2.0f);
     }
 
+    double cutoffSpeed;
     VoiceFilter filter;
     SignalDescriptor* out = nullptr;
     TestSource audio{ SignalDescriptor::kAudioRate };
@@ -679,6 +736,8 @@ struct SideBySideCase
     /** Semitones the audio-rate cutoff source of voice 0 swings either way: beyond the pitch table's
         ends (-120 and +192) the ratio takes the table's end. */
     float audioRateDepth = 12.0f;
+    /** Radians per sample of that swing: slow enough, and its blocks' coefficients are drawn as lines. */
+    double audioRateSpeed = 0.002;
 };
 
 class LadderSideBySideTest : public ::testing::TestWithParam<SideBySideCase>
@@ -695,8 +754,9 @@ TEST_P(LadderSideBySideTest, EveryLaneRendersWhatItsFilterRendersAlone)
     std::vector<std::unique_ptr<LadderRig>> together;
     for (int v = 0; v < c.voices; ++v)
     {
-        alone.push_back(std::make_unique<LadderRig>(*pool, c.variant, v, c.audioRateDepth));
-        together.push_back(std::make_unique<LadderRig>(*pool, c.variant, v, c.audioRateDepth));
+        alone.push_back(std::make_unique<LadderRig>(*pool, c.variant, v, c.audioRateDepth, c.audioRateSpeed));
+        together.push_back(
+            std::make_unique<LadderRig>(*pool, c.variant, v, c.audioRateDepth, c.audioRateSpeed));
     }
     // Blocks during which a voice is silent; voice 0 leaves and comes back, voice 1 starts late.
     const auto sounding = [](int voice, int block)
@@ -757,7 +817,9 @@ INSTANTIATE_TEST_SUITE_P(
         SideBySideCase{ "vs_four_voices_sse2", VoiceFilter::vsVariant, 4, kBaseline },
         SideBySideCase{ "vor5_three_voices_sse2", VoiceFilter::vor5Variant, 3, kBaseline },
         SideBySideCase{ "vor5_past_the_pitch_table", VoiceFilter::vor5Variant, 4, kWidest, 250.0f },
-        SideBySideCase{ "vor5_past_the_pitch_table_sse2", VoiceFilter::vor5Variant, 4, kBaseline, 250.0f }),
+        SideBySideCase{ "vor5_past_the_pitch_table_sse2", VoiceFilter::vor5Variant, 4, kBaseline, 250.0f },
+        SideBySideCase{ "vor5_gliding_cutoff", VoiceFilter::vor5Variant, 4, kWidest, 12.0f, 0.0001 },
+        SideBySideCase{ "vor5_gliding_cutoff_sse2", VoiceFilter::vor5Variant, 4, kBaseline, 12.0f, 0.0001 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
