@@ -4,13 +4,16 @@
 # of one core, first on the null audio device (no JACK server), then on a JACK server's dummy driver, where
 # JACK's process thread renders the silent graph every cycle; the threads that cost most are named, each with
 # how often it was switched in (a sleeping thread's wake-ups, which is most of what idle costs). The figures are
-# printed, never checked: the goal is under 1% of a core.
+# printed, never checked: the goal is under 1% of a core. Given juce_window_idle, an empty JUCE window, it
+# prints the toolkit's own floor (no audio, so no JACK run).
 # Usage: idle_cpu.sh APP [SECONDS]   (scripts/bench runs it as idle_cpu_bench)
 set -euo pipefail
 app=$1 seconds=${2:-10}
 settle_seconds=8 # the start preset, its echoes and the first paints
+has_audio=1
 case $(basename "$app") in
     orvane) window_name=Orvane ;;
+    juce_window_idle) window_name="JUCE window" has_audio=0 ;;
     *) window_name=iVorthelVS ;;
 esac
 
@@ -78,6 +81,10 @@ inner() {
     }
 
     # No server to find: the program plays into the null device.
+    if [ "$has_audio" = 0 ]; then
+        measure "$(basename "$app"), no audio" null
+        return 0
+    fi
     JACK_DEFAULT_SERVER="ivs-idle-none-$$" measure "$(basename "$app"), null device" null
 
     # JACK names a client's socket after the client alone: the program's must not meet a window test's.
