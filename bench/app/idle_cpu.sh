@@ -2,14 +2,18 @@
 # What the program costs while it does nothing: started on a virtual display with nothing playing and nothing
 # animating, left to settle, then its processor time read from /proc over a fixed span. Printed as a share
 # of one core, first on the null audio device (no JACK server), then on a JACK server's dummy driver, where
-# JACK's process thread renders the silent graph every cycle; the threads that cost most are named. The
-# figures are printed, never checked: the goal is under 1% of a core.
+# JACK's process thread renders the silent graph every cycle; the threads that cost most are named, each with
+# how often it was switched in (a sleeping thread's wake-ups, which is most of what idle costs). The figures are
+# printed, never checked: the goal is under 1% of a core. Given juce_window_idle, an empty JUCE window, it
+# prints the toolkit's own floor (no audio, so no JACK run).
 # Usage: idle_cpu.sh APP [SECONDS]   (scripts/bench runs it as idle_cpu_bench)
 set -euo pipefail
 app=$1 seconds=${2:-10}
 settle_seconds=8 # the start preset, its echoes and the first paints
+has_audio=1
 case $(basename "$app") in
     orvane) window_name=Orvane ;;
+    juce_window_idle) window_name="JUCE window" has_audio=0 ;;
     *) window_name=iVorthelVS ;;
 esac
 
@@ -24,13 +28,16 @@ inner() {
     trap '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null; [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null; wait 2> /dev/null; rm -rf "$work"' EXIT
     ticks=$(getconf CLK_TCK)
 
-    # The ticks of each thread of PID, as "id ticks name" lines (the name may hold spaces: they become "_";
-    # the main thread, which shares the program's name with the audio device's thread, is called "main").
+    # The ticks and context switches of each thread of PID, as "id ticks switches name" lines (the name may
+    # hold spaces: they become "_"; the main thread, which shares the program's name with the audio device's
+    # thread, is called "main").
     thread_ticks() {
-        for stat in /proc/"$1"/task/*/stat; do
-            sed -E 's/^([0-9]+) \((.*)\) [A-Za-z] (.*)$/\1 \3 \2/' "$stat" 2> /dev/null |
-                awk -v main="$1" '{ name = $51; for (i = 52; i <= NF; ++i) name = name "_" $i
-                    print $1, $12 + $13, ($1 == main ? "main" : name) }' || true
+        local task switches
+        for task in /proc/"$1"/task/*; do
+            switches=$(awk '/_ctxt_switches:/ { sum += $2 } END { print sum + 0 }' "$task/status" 2> /dev/null || echo 0)
+            sed -E 's/^([0-9]+) \((.*)\) [A-Za-z] (.*)$/\1 \3 \2/' "$task/stat" 2> /dev/null |
+                awk -v main="$1" -v switches="$switches" '{ name = $51; for (i = 52; i <= NF; ++i) name = name "_" $i
+                    print $1, $12 + $13, switches, ($1 == main ? "main" : name) }' || true
         done
     }
     total_ticks() { thread_ticks "$1" | awk '{ sum += $2 } END { print sum + 0 }'; }
@@ -61,11 +68,12 @@ inner() {
         thread_ticks "$app_pid" | sort > "$home/after"
         awk -v label="$label" -v s="$seconds" -v t="$ticks" -v d=$((end - start)) \
             'BEGIN { printf "idle, %s: %.2f%% of one core over %d s\n", label, 100 * d / t / s, s }'
-        # The threads that ran, costliest first (threads of one name summed; a thread that came meanwhile
-        # counts from zero).
-        join -a 2 -e 0 -o 2.3,2.2,1.2 "$home/before" "$home/after" |
-            awk -v s="$seconds" -v t="$ticks" '{ cost[$1] += $2 - $3 }
-                END { for (n in cost) if (cost[n] > 0) printf "    %-24s %.2f%%\n", n, 100 * cost[n] / t / s }' |
+        # The threads that ran, costliest first, with their wake-ups per second (threads of one name summed; a
+        # thread that came meanwhile counts from zero).
+        join -a 2 -e 0 -o 2.4,2.2,1.2,2.3,1.3 "$home/before" "$home/after" |
+            awk -v s="$seconds" -v t="$ticks" '{ cost[$1] += $2 - $3; wakes[$1] += $4 - $5 }
+                END { for (n in cost) if (cost[n] > 0 || wakes[n] >= s)
+                    printf "    %-24s %.2f%%  %6.0f wake-ups/s\n", n, 100 * cost[n] / t / s, wakes[n] / s }' |
             sort -k2 -rn | head -6
         kill "$app_pid" 2> /dev/null || true
         wait "$app_pid" 2> /dev/null || true
@@ -73,6 +81,10 @@ inner() {
     }
 
     # No server to find: the program plays into the null device.
+    if [ "$has_audio" = 0 ]; then
+        measure "$(basename "$app"), no audio" null
+        return 0
+    fi
     JACK_DEFAULT_SERVER="ivs-idle-none-$$" measure "$(basename "$app"), null device" null
 
     # JACK names a client's socket after the client alone: the program's must not meet a window test's.
