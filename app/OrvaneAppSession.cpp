@@ -108,34 +108,26 @@ void OrvaneAppViewController::sessionDidLoad()
 
 void OrvaneAppViewController::openStartingSession()
 {
-    openStartingSession(startingSong());
-}
-
-SessionPtr OrvaneAppViewController::startingSong()
-{
     auto& store = sessionManager();
     store.setDelegate(this);
-    if (auto session = store.lastSelectedSession())
-        return session;
-    // The user's songs wait in the song browser, which opens over this: none is made behind their back.
-    if (!store.getMySessions().empty())
-        return nullptr;
-    if (auto source = store.startingTemplate())
-        return store.createSessionFromTemplate(*source);
-    return nullptr;
-}
-
-void OrvaneAppViewController::openStartingSession(const SessionPtr& song)
-{
-    auto& store = sessionManager();
-    if (song != nullptr)
+    SessionPtr session = store.lastSelectedSession();
+    if (session != nullptr)
     {
         clearSession();
-        openStartingSong(*this, store, song);
+        openStartingSong(*this, store, session);
         return;
     }
+    // The user's songs wait in the song browser, which opens over this: none is made behind their back.
     if (!store.getMySessions().empty())
         return;
+    if (auto source = store.startingTemplate())
+        session = store.createSessionFromTemplate(*source);
+    if (session != nullptr)
+    {
+        clearSession();
+        openStartingSong(*this, store, session);
+        return;
+    }
     // No template to start from: the starting machines become a new session, so the first save has a home.
     if (auto fresh = store.createSessionWithName(firstSessionName))
     {
