@@ -20,6 +20,7 @@
 #include "platform/StoragePaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/InstalledFamilies.h"
 #include "platform/ui/NamedPlaces.h"
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
@@ -149,6 +150,9 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     if (instanceLock->state() == platform::InstanceLock::State::unavailable)
         std::cerr << statusPrefix << "nothing keeps a second copy away: " << instanceLock->problem()
                   << std::endl;
+    // Reading the installed fonts opens every font file: it runs beside the device and the engine start-up
+    // and is taken by the first view that asks for a font. Nothing asks JUCE for a typeface before then.
+    platform::ui::InstalledFamilies::readInBackground();
     // Ended from outside, the program ends as its close button ends it, from the message loop.
     quitSignals = std::make_unique<platform::QuitSignals>(
         [this](int signal)
@@ -190,6 +194,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
     mViewController = program.makeRoot(MidiManager::sharedInstance(), platform::UserDefaults::standard(),
                                        platform::MainThreadQueue::messageManager(), audioOutput.get());
+    // A screen built without a label has not taken the fonts yet: they are read before anything paints.
+    (void)platform::ui::InstalledFamilies::get();
     mViewController->setStatusReporter([this](const juce::String& line) { status(line); });
     mWindow->rootView().addSubview(mViewController->rootController().view());
     if (auto* link = mViewController->songBrowserLink())

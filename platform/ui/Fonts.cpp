@@ -1,5 +1,7 @@
 #include "platform/ui/Fonts.h"
 
+#include "platform/ui/InstalledFamilies.h"
+
 #include <array>
 #include <cstring>
 
@@ -169,8 +171,7 @@ Fonts::Choice Fonts::choose(const juce::String& name, const juce::StringArray& i
 
 const juce::StringArray& Fonts::installedFamilies()
 {
-    static const juce::StringArray families = juce::Font::findAllTypefaceNames();
-    return families;
+    return InstalledFamilies::get();
 }
 
 juce::Font Fonts::named(const juce::String& name, float pointSize)

@@ -1,4 +1,5 @@
 #include "platform/ui/Fonts.h"
+#include "platform/ui/InstalledFamilies.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@ namespace
 {
 
 using platform::ui::Fonts;
+using platform::ui::InstalledFamilies;
 using Weight = Fonts::Weight;
 
 const juce::StringArray everythingInstalled{ "DejaVu Sans", "DejaVu Sans Mono", "DSEG7 Classic", "Inter" };
@@ -152,6 +154,20 @@ TEST(Fonts, NamedFontsUseTheInstalledFaceAtThePointSizeAsked)
     EXPECT_TRUE(display.isBold());
     EXPECT_TRUE(display.isItalic());
     EXPECT_GT(display.getStringWidthFloat("88"), 0.0f);
+}
+
+TEST(Fonts, FamiliesReadInTheBackgroundAreTakenByTheFirstFontAsked)
+{
+    // Run alone (as ctest runs each test) this starts the read; after other tests it keeps what they read.
+    InstalledFamilies::readInBackground();
+    const auto font = Fonts::system(12.0f);
+    EXPECT_FALSE(InstalledFamilies::isReadingInBackground());
+    EXPECT_NE(font.getTypefacePtr(), nullptr);
+    EXPECT_EQ(Fonts::installedFamilies(), juce::Font::findAllTypefaceNames());
+
+    // Once read, the families are never read again.
+    InstalledFamilies::readInBackground();
+    EXPECT_FALSE(InstalledFamilies::isReadingInBackground());
 }
 
 } // namespace
