@@ -44,8 +44,10 @@ inner() {
     start_host "$work/record.txt"
     wait_for_line '^orvane: "Take" on screen$' "the song"
     # The fifth touch starts the transport; the count-in ends 2 s later, the notes follow.
+    # The notes count from the tap on play, so they fall on the recording's grid and not between two of its
+    # steps, where a block's jitter would round one note up and the next one down.
     wait_for_touches 5
-    started=$(date +%s.%N)
+    started="monotonic:$(touch_time 5)"
     plan=()
     for i in "${!notes[@]}"; do
         plan+=("$(awk -v i="$i" -v s="$spacing" 'BEGIN { printf "%.3f", 3 + i * s }'):1:${notes[$i]}:100:0.3")

@@ -11,15 +11,12 @@ import time
 
 import jack
 
+import start_time
+
 
 def main(argv):
     destination = argv[1]
-    started = argv[2]
-    if started.startswith("monotonic:"):
-        # The same instant named on the monotonic clock (the program's touch lines).
-        started = time.time() - (time.monotonic() - float(started[len("monotonic:"):]))
-    else:
-        started = float(started)
+    started = start_time.wall_clock(argv[2])
     plan = []
     for item in argv[3:]:
         at, channel, number, value = item.split(":")

@@ -1,9 +1,10 @@
 """Plays notes into a JACK MIDI input at set times, as a keyboard player would.
 
 Usage: send_notes.py DESTINATION_PORT START TIME:CHANNEL:NOTE:VELOCITY:LENGTH ...
-Times and lengths are seconds; times count from START, a wall-clock time in seconds since the epoch (so the
-time this program takes to start does not shift them). Prints when each note went out, in seconds after
-START, one line per note: "note N on at T". Ends after the last note-off.
+Times and lengths are seconds; times count from START, a wall-clock time in seconds since the epoch, or
+"monotonic:SECONDS" on the monotonic clock (so the time this program takes to start does not shift them).
+Prints when each note went out, in seconds after START, one line per note: "note N on at T". Ends after the
+last note-off.
 """
 import queue
 import sys
@@ -11,10 +12,12 @@ import time
 
 import jack
 
+import start_time
+
 
 def main(argv):
     destination = argv[1]
-    started = float(argv[2])
+    started = start_time.wall_clock(argv[2])
     plan = []
     for item in argv[3:]:
         at, channel, note, velocity, length = item.split(":")
