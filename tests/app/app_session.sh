@@ -88,14 +88,15 @@ touch_time() {
         if ((f == "" || $4 == f) && ++seen == n) { printf "%.3f\n", $6 / 1e6; exit } }' "$work/app.log"
 }
 
-# wait_for_touch N [FINGER]: waits up to 30 s for the script's Nth finger down (of FINGER only, when given).
+# wait_for_touch N [FINGER]: waits up to 60 s for the script's Nth finger down (of FINGER only, when given).
 wait_for_touch() {
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         [ -n "$(touch_time "$@")" ] && return 0
+        grep -q "touch script:" "$work/app.err" && fail "the touch script stopped: $(grep 'touch script:' "$work/app.err")"
         kill -0 "$app_pid" 2> /dev/null || fail "the application ended before touch $1 ${2:-}"
         sleep 0.1
     done
-    fail "touch $1 ${2:-} did not come within 30 s"
+    fail "touch $1 ${2:-} did not come within 60 s"
 }
 
 # Waits up to 30 s for the application ($app_pid) to paint its first frame.

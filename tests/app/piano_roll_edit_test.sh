@@ -33,7 +33,7 @@ tones="110 130.81 164.81 220 261.63 329.63 440"
 # record_pass NAME TOUCHES: records a pass of the loop into NAME.wav once the play button's touch that
 # starts the pass ending the first TOUCHES touches came down, and prints the strength of each of $tones.
 record_pass() {
-    wait_for_touches $(($2 - 1))
+    wait_for_touch $(($2 - 1))
     # Nine seconds hold each note two or three times, whatever the loop's phase: its level moves by at most
     # 3.5 dB between passes.
     sleep 1.5
@@ -123,7 +123,7 @@ $undo")
     start_host "$work/touches.txt"
     wait_for_line '^orvane: "Take" on screen$' "the song"
     record_pass recorded "$recorded"
-    wait_for_touches $((recorded + 2))
+    wait_for_touch $((recorded + 2))
     sleep 1.5
     shot editor
     record_pass edited "$edited"

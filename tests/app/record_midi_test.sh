@@ -46,7 +46,7 @@ inner() {
     # The fifth touch starts the transport; the count-in ends 2 s later, the notes follow.
     # The notes count from the tap on play, so they fall on the recording's grid and not between two of its
     # steps, where a block's jitter would round one note up and the next one down.
-    wait_for_touches 5
+    wait_for_touch 5
     started="monotonic:$(touch_time 5)"
     plan=()
     for i in "${!notes[@]}"; do

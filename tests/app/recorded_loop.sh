@@ -67,17 +67,6 @@ touch_count() {
     printf '%s\n' "$1" | grep -c '^\(tap\|down\) ' || true
 }
 
-# wait_for_touches N: waits up to 60 s for the N-th finger of the touch script to come down.
-wait_for_touches() {
-    for _ in $(seq 1 600); do
-        [ "$(grep -c "^$app_command: touch down" "$work/app.log" || true)" -ge "$1" ] && return 0
-        grep -q "touch script:" "$work/app.err" && fail "the touch script stopped: $(grep 'touch script:' "$work/app.err")"
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before touch $1"
-        sleep 0.1
-    done
-    fail "touch $1 did not come within 60 s"
-}
-
 # hear_saved_take WHAT: the host started again (after wait_for_auto_save set $saved); the browser offers that
 # session first, it opens and play alone, with no key touched, sounds A3 at the output (recorded from JACK and
 # measured). WHAT names the loop in the messages. Leaves the host running to the end of its touch script.

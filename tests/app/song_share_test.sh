@@ -158,7 +158,7 @@ SCRIPT
     "$python" "$here/record_loop_notes.py" "$sessions/$fetched" 57 || fail "the downloaded loop does not hold A3"
 
     # Played from the play button's tap on: 12 s hold several passes of the loop.
-    wait_for_touches 2
+    wait_for_touch 2
     sleep 8
     record_outputs 9
     wait "$rec_pid" || true
