@@ -29,12 +29,14 @@ function(ivs_add_library name)
     target_precompile_headers(${name} REUSE_FROM ivs_library_pch)
 endfunction()
 
-# ivs_add_test(<name> [UNITY] SOURCES ... DEPS ...)
+# ivs_add_test(<name> [UNITY] SOURCES ... DEPS ... [LONG_SUITES ...])
 # One GoogleTest binary per code folder, its tests registered with CTest. UNITY compiles the sources a few
 # at a time as one unit: for interface tests, whose time goes mostly into parsing the framework's headers.
 # Helpers in the anonymous namespaces of such a folder's files must then have names of their own.
+# LONG_SUITES names suites whose tests take minutes each: CTest starts them first, one test per process, so
+# they run beside the rest instead of after it.
 function(ivs_add_test name)
-    cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LONG_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_UNITY)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -45,10 +47,11 @@ function(ivs_add_test name)
     target_compile_options(${name} PRIVATE ${IVS_WARNING_FLAGS})
     # CTest runs the tests a few of one suite at a time (cmake/TestGroups.cmake), listed once the binary is built.
     set(groupsFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+    list(JOIN ARG_LONG_SUITES "," longSuites)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${groupsFile}
                 -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D GROUP_SIZE=8
-                -P ${PROJECT_SOURCE_DIR}/cmake/TestGroups.cmake
+                -D LONG_SUITES=${longSuites} -P ${PROJECT_SOURCE_DIR}/cmake/TestGroups.cmake
         VERBATIM)
     set(includeFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
     file(WRITE ${includeFile}
@@ -82,10 +85,10 @@ function(ivs_add_header_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
 endfunction()
 
-# ivs_add_folder_tests(<name> [UNITY] DEPS ...)
+# ivs_add_folder_tests(<name> [UNITY] DEPS ... [LONG_SUITES ...])
 # The test binary of the current test folder, once its code folder's library and a test source exist.
 function(ivs_add_folder_tests name)
-    cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "" "DEPS;LONG_SUITES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(dep IN LISTS ARG_DEPS)
         if(NOT TARGET ${dep})
@@ -93,10 +96,10 @@ function(ivs_add_folder_tests name)
         endif()
     endforeach()
     if(sources)
+        set(unity "")
         if(ARG_UNITY)
-            ivs_add_test(${name} UNITY SOURCES ${sources} DEPS ${ARG_DEPS})
-        else()
-            ivs_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+            set(unity UNITY)
         endif()
+        ivs_add_test(${name} ${unity} SOURCES ${sources} DEPS ${ARG_DEPS} LONG_SUITES ${ARG_LONG_SUITES})
     endif()
 endfunction()
