@@ -41,8 +41,8 @@ std::unique_ptr<platform::ui::Popover> VorthelVSWaveSelectionPopover::makePopove
 {
     auto made = std::make_unique<platform::ui::Popover>(*this);
     made->setBackgroundFactory([] { return std::make_unique<VorthelVSWaveSelectionBackgroundView>(); });
-    const auto size = view().frame();
-    made->setPopoverContentSize({ size.getWidth(), size.getHeight() });
+    // The size is fixed, so the list (96 rows) is laid out only when the picker first opens.
+    made->setPopoverContentSize({ contentWidth, contentHeight });
     setPopover(made.get());
     return made;
 }

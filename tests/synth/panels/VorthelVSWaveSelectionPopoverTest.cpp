@@ -173,6 +173,24 @@ TEST_F(WavePicker, AWaveAndAnOscillatorGivenBeforeTheViewLoadsHoldWhenItOpens)
     EXPECT_EQ(markedWaves(), std::vector<int>{ 94 });
 }
 
+// The panel makes all four pickers' popovers as it loads, but lays a list out only when it first opens.
+TEST_F(WavePicker, ThePopoverIsMadeWithoutTheListWhichIsLaidOutWhenItFirstOpens)
+{
+    popover = picker.makePopover();
+    picker.selectWave(61);
+    EXPECT_FALSE(picker.isViewLoaded());
+    EXPECT_EQ(popover->popoverContentSize(),
+              (platform::ui::ContentSize{ VorthelVSWaveSelectionPopover::contentWidth,
+                                          VorthelVSWaveSelectionPopover::contentHeight }));
+
+    open();
+    ASSERT_TRUE(picker.isViewLoaded());
+    EXPECT_EQ(table().numberOfRows(0), 96);
+    EXPECT_EQ(markedWaves(), std::vector<int>{ 45 });
+    EXPECT_EQ(popover->contentFrame().getWidth(), VorthelVSWaveSelectionPopover::contentWidth);
+    EXPECT_EQ(popover->contentFrame().getHeight(), VorthelVSWaveSelectionPopover::contentHeight);
+}
+
 // Choosing ------------------------------------------------------------------------------------------------
 
 TEST_F(WavePicker, TappingARowSendsItsWaveOnTheOscillatorsControllerAndCloses)
