@@ -17,7 +17,7 @@ python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3 # the system's, with its jack module
 chord=(48 55 60 64)
 
-for tool in xvfb-run flock jackd jack_wait jack_lsp; do
+for tool in xvfb-run flock jackd jack_wait; do
     command -v "$tool" > /dev/null || { echo "$tool missing: run scripts/setup" >&2; exit 1; }
 done
 "$python" -c "import jack" 2> /dev/null || { echo "python3-jack-client missing: run scripts/setup" >&2; exit 1; }
