@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,6 +120,24 @@ void setUpFrameOnly(SynthCore& core)
     core.setMasterVolume(0.8f);
 }
 
+/** The voices sounding, of all the core's voices. */
+int soundingVoices(SynthCore& core)
+{
+    int sounding = 0;
+    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        sounding += core.getEngine().getVoice(v).isActive() ? 1 : 0;
+    return sounding;
+}
+
+/** The voices whose last block was computed (not asleep), of all the core's voices. */
+int computedVoices(SynthCore& core)
+{
+    int computed = 0;
+    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
+        computed += core.getEngine().getVoice(v).isAsleep() ? 0 : 1;
+    return computed;
+}
+
 /** Pulls FRAMES of audio from the core in host-sized buffers. */
 void pullFrames(SynthCore& core, std::vector<float>& left, std::vector<float>& right, long frames)
 {
@@ -151,10 +171,7 @@ void renderSixtySeconds(benchmark::State& state, void (*setUp)(SynthCore&), bool
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
-    int sounding = 0;
-    for (int v = 0; v < SynthEngine::kVoiceCount; ++v)
-        sounding += core->getEngine().getVoice(v).isActive() ? 1 : 0;
-    state.counters["sounding_voices"] = sounding;
+    state.counters["sounding_voices"] = soundingVoices(*core);
     state.counters["x_real_time"] =
         benchmark::Counter(kAudioSeconds * (double)state.iterations(), benchmark::Counter::kIsRate);
     core->release();
@@ -172,7 +189,10 @@ void setUpRenderPlainPatch(SynthCore& core)
 
 /** The render tool's plain patch at equal work two ways: one chord held for the whole 60 s, or the same
     chord struck every 2 s and released at 1.5 s, each event on its exact frame. Notes that start and end
-    should cost no more per audio second than notes held. */
+    should cost no more per audio second than notes held. The voices counted after each host buffer of one
+    more, untimed pass give the work done: "computed_voices" is how many voices were computed on average (a
+    released voice is computed until its envelopes come to rest and it sleeps), "active_voices" how many
+    counted as active. */
 void renderChords(benchmark::State& state, bool struckEveryTwoSeconds)
 {
     constexpr long kChordPeriod = 2L * kSampleRate;
@@ -196,27 +216,44 @@ void renderChords(benchmark::State& state, bool struckEveryTwoSeconds)
     }
 
     const long frames = (long)(kAudioSeconds * kSampleRate);
+    auto play = [&](const std::function<void(long)>& renderFor)
+    {
+        if (!struckEveryTwoSeconds)
+        {
+            renderFor(frames);
+            return;
+        }
+        for (long start = 0; start < frames; start += kChordPeriod)
+        {
+            post(SynthEngine::kNoteOnKind);
+            renderFor(kReleaseAt);
+            post(0);
+            renderFor(kChordPeriod - kReleaseAt);
+        }
+    };
     for (auto _ : state)
     {
-        if (struckEveryTwoSeconds)
-        {
-            for (long start = 0; start < frames; start += kChordPeriod)
-            {
-                post(SynthEngine::kNoteOnKind);
-                render(kReleaseAt);
-                post(0);
-                render(kChordPeriod - kReleaseAt);
-            }
-        }
-        else
-        {
-            render(frames);
-        }
+        play(render);
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
     state.counters["x_real_time"] =
         benchmark::Counter(kAudioSeconds * (double)state.iterations(), benchmark::Counter::kIsRate);
+
+    double activeFrames = 0.0, computedFrames = 0.0;
+    play(
+        [&](long span)
+        {
+            for (long done = 0; done < span; done += kHostBuffer)
+            {
+                const long count = std::min<long>(kHostBuffer, span - done);
+                pullFrames(*core, left, right, count);
+                activeFrames += (double)count * soundingVoices(*core);
+                computedFrames += (double)count * computedVoices(*core);
+            }
+        });
+    state.counters["active_voices"] = activeFrames / (double)frames;
+    state.counters["computed_voices"] = computedFrames / (double)frames;
     core->release();
 }
 
