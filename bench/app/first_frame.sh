@@ -7,6 +7,7 @@
 # The figures are printed, never checked: the goal is half a second or less.
 # Usage: first_frame.sh APP [RUNS]   (scripts/bench runs it as first_frame_bench)
 set -euo pipefail
+. "$(dirname "$0")/dummy_jack.sh"
 app=$1 runs=${2:-5}
 command_name=$(basename "$app")
 
@@ -70,14 +71,7 @@ inner() {
     # No server to find: the program plays into the null device.
     JACK_DEFAULT_SERVER="ivs-frame-none-$$" measure "$command_name, null device" null
 
-    # JACK names a client's socket after the client alone: the program's must not meet a window test's.
-    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
-    flock -w 600 9 || { echo "the JACK tests held their lock for 600 s" >&2; exit 1; }
-    export JACK_DEFAULT_SERVER="ivs-frame-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
-    jack_pid=$!
-    jack_wait -w -t 10 > /dev/null 2>&1 9>&- ||
-        { echo "cannot start jackd -d dummy" >&2; cat "$work/jackd.log" >&2; exit 1; }
+    start_dummy_jack "ivs-frame-$$"
     measure "$command_name, JACK dummy, 512 frames" jack
 }
 

@@ -8,6 +8,7 @@
 # prints the toolkit's own floor (no audio, so no JACK run).
 # Usage: idle_cpu.sh APP [SECONDS]   (scripts/bench runs it as idle_cpu_bench)
 set -euo pipefail
+. "$(dirname "$0")/dummy_jack.sh"
 app=$1 seconds=${2:-10}
 settle_seconds=8 # the start preset, its echoes and the first paints
 has_audio=1
@@ -87,14 +88,7 @@ inner() {
     fi
     JACK_DEFAULT_SERVER="ivs-idle-none-$$" measure "$(basename "$app"), null device" null
 
-    # JACK names a client's socket after the client alone: the program's must not meet a window test's.
-    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
-    flock -w 600 9 || { echo "the JACK tests held their lock for 600 s" >&2; exit 1; }
-    export JACK_DEFAULT_SERVER="ivs-idle-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
-    jack_pid=$!
-    jack_wait -w -t 10 > /dev/null 2>&1 9>&- ||
-        { echo "cannot start jackd -d dummy" >&2; cat "$work/jackd.log" >&2; exit 1; }
+    start_dummy_jack "ivs-idle-$$"
     measure "$(basename "$app"), JACK dummy, 512 frames" jack
 }
 

@@ -12,6 +12,7 @@
 set -euo pipefail
 app=$1 seconds=${2:-30} runs=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/dummy_jack.sh"
 sender="$here/../../tests/tools/midi/send_notes.py"
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3 # the system's, with its jack module
@@ -114,12 +115,7 @@ inner() {
     pid="" jack_pid=""
     trap '[ -n "$pid" ] && kill -9 "$pid" 2> /dev/null; [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null; wait 2> /dev/null; rm -rf "$work"' EXIT
 
-    exec 9> "${TMPDIR:-/tmp}/ivs-jack-tests.lock"
-    flock -w 600 9 || { echo "the JACK tests held their lock for 600 s" >&2; exit 1; }
-    export JACK_DEFAULT_SERVER="ivs-peers-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 9>&- &
-    jack_pid=$!
-    jack_wait -w -t 10 > /dev/null 2>&1 9>&- || { echo "cannot start jackd -d dummy" >&2; cat "$work/jackd.log" >&2; exit 1; }
+    start_dummy_jack "ivs-peers-$$"
 
     midi_input='import jack, sys
 ports = jack.Client("ivs-peers-probe", no_start_server=True).get_ports(sys.argv[1] + ":", is_midi=True, is_input=True)
