@@ -280,6 +280,8 @@ void OrvaneAppViewController::buildStartingMachines()
     SynthesizerPanel* synth = nullptr;
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))
     {
+        // Its panel's values go in before it plays.
+        const MachineLoad load(*this);
         synth = &static_cast<SynthesizerPanel&>(addMachineOfClass(*synthesizerClass));
         synth->view();
         if (auto* machine = synth->machineView())

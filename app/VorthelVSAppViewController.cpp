@@ -27,6 +27,7 @@
 #include "ui/controls/ZELMeter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace orvane
 {
@@ -88,6 +89,9 @@ void VorthelVSAppViewController::viewDidLoad()
     // The graph plays through the shared output; its MIDI and connection notices come here.
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
 
+    // The machines play once the panels' values are in.
+    std::optional<MachineLoad> load;
+    load.emplace(*this);
     // The transport panel comes first, so its Transport is every later machine's play head; its metronome
     // plays into an output node of its own, past the master.
     startingMachines::addTransport(*this);
@@ -106,6 +110,7 @@ void VorthelVSAppViewController::viewDidLoad()
     auto& panelView = mController->view();
     panelView.setFrame({ 0, 0, startingMachines::screenWidth, startingMachines::screenHeight });
     view().addSubview(panelView);
+    load.reset();
 
     setupMidi(hub);
 

@@ -74,6 +74,9 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
 
     if (parts.processor != nullptr)
     {
+        // Held before it joins the graph, so no block of it is under way.
+        if (mMachineLoads > 0)
+            processor->holdBlocks(true);
         // No play head while the transport itself is being added.
         processor->setTransport(mTransport);
         panel.setGraph(&graph(), std::move(parts.processor));
@@ -101,6 +104,20 @@ MachineViewController& orvaneViewController::addMachineOfClass(const MachineClas
     payload->setProperty(kMachineClass, machineClass.name);
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidAddMachine, this, juce::var(payload));
     return panel;
+}
+
+orvaneViewController::MachineLoad::MachineLoad(orvaneViewController& root) : owner(root)
+{
+    ++owner.mMachineLoads;
+}
+
+orvaneViewController::MachineLoad::~MachineLoad()
+{
+    if (--owner.mMachineLoads > 0)
+        return;
+    for (const auto& panel : owner.machineList)
+        if (auto* processor = panel->audioProcessor())
+            processor->holdBlocks(false);
 }
 
 void orvaneViewController::joinTransport(MachineViewController& panel, MachineAudioProcessor* processor)

@@ -82,6 +82,21 @@ public:
 
     /** Makes, wires and keeps one machine of the class; the new panel becomes currentMachine. */
     MachineViewController& addMachineOfClass(const MachineClass& machineClass) override;
+    /** While one lives, every machine added with a processor of its own joins the graph held (see
+        MachineAudioProcessor::holdBlocks): what its panel and the song set goes in at once instead of
+        waiting for the audio thread edit by edit. The last to end lets every machine play, together.
+        Main thread. */
+    class MachineLoad
+    {
+    public:
+        explicit MachineLoad(orvaneViewController& root);
+        ~MachineLoad();
+        MachineLoad(const MachineLoad&) = delete;
+        MachineLoad& operator=(const MachineLoad&) = delete;
+
+    private:
+        orvaneViewController& owner;
+    };
     /** Takes the machine off the table: its cables, its node and its view go, and the panel with them.
         The machine that fed it then feeds the one it fed. A restorable removal first leaves an undo entry
         that brings it back with its cables, settings and sequences. */
@@ -499,6 +514,8 @@ private:
     MachineViewController* mFixedMachine = nullptr;
     /** Where machines the last load left out stood: cables naming those places are left out too. */
     std::vector<int> mLeftOutPositions;
+    /** MachineLoad scopes open now. */
+    int mMachineLoads = 0;
     void reportSessionProblems(const juce::String& title = "Session");
     /** The session file's content and the loops' files of the song as it is now. */
     void collectSession(SessionContent& content, std::vector<MachineMidiFiles>& midiFiles) const;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 namespace orvane
 {
@@ -365,6 +366,9 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
     if (auto recovered = SessionFile::recover(folder); recovered.failed())
         mSessionProblems.add("An unfinished save could not be settled: " + recovered.getErrorMessage());
 
+    // The song's machines play once their loops and settings are in.
+    std::optional<MachineLoad> load;
+    load.emplace(*this);
     if (addSessionTransport() == nullptr)
         mSessionProblems.add("This program has no transport for the session.");
 
@@ -394,6 +398,7 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
             // A session without machines always has the master's place free.
             (void)placeSessionMachine(panel, masterOutputPosition);
         }
+    load.reset();
 
     // One request, stamped once, so every engine switches at the same boundary.
     const auto request = EngineMessage::stamped(EngineMessage::sequencePosition(sequence));

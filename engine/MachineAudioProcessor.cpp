@@ -84,6 +84,13 @@ void MachineAudioProcessor::prepareToPlay(double, int)
 
 void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Not counted as a block: the loader applies its edits itself meanwhile.
+    if (blocksHeld.load(std::memory_order_acquire))
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
     juce::ScopedNoDenormals noDenormals;
     const MidiMessageSequence::RealtimeAllocationScope recordingWithoutAllocation;
     const int numSamples = buffer.getNumSamples();
@@ -325,7 +332,8 @@ void MachineAudioProcessor::publishListSizes() noexcept
 bool MachineAudioProcessor::noBlockRunsElsewhere() const noexcept
 {
     const auto blockThread = lastBlockThread.load();
-    return blockThread == std::thread::id() || blockThread == std::this_thread::get_id() ||
+    return blocksHeld.load(std::memory_order_acquire) || blockThread == std::thread::id() ||
+           blockThread == std::this_thread::get_id() ||
            blocksStarted.load() == blocksStartedWhenStopped.load();
 }
 

@@ -41,9 +41,9 @@ class Transport;
     slot; the block applies it at the start of its loop work, before it plays anything, and says so. What
     the edit needs from the heap (copies' lists, lists that replace others) the caller prepares before,
     and the lists an edit replaces go back to the caller to be freed. When no block runs (the calling
-    thread runs the blocks itself, none ever ran elsewhere, or the device stopped) the caller applies the
-    edit itself under the sequence lock. The operations are serialised by a mutex the block never takes;
-    initialControls is only touched under it.
+    thread runs the blocks itself, none ever ran elsewhere, the machine is held, or the device stopped)
+    the caller applies the edit itself under the sequence lock. The operations are serialised by a mutex
+    the block never takes; initialControls is only touched under it.
 
     The block still only tries the sequence lock, for main-thread code that edits a loop directly (the
     piano roll, the MIDI file reader) and for a device that starts during an edit applied directly: when
@@ -239,6 +239,13 @@ public:
     long getNumLoopEditsByBlock() const noexcept { return numLoopEditsByBlock.load(); }
     /** Sequence operations that were handed to a block and waited for it, since construction. */
     long getNumLoopEditsHandedOver() const noexcept { return numLoopEditsHandedOver.load(); }
+    /** While held, the blocks leave the machine alone: it sounds nothing, passes nothing on, takes no
+        message and its loops do not play, so every sequence operation applies at once, as before a first
+        block. A loader holds a machine from before it joins the graph until what it reads (loops,
+        controller values) is in, instead of waiting for blocks edit by edit. What a subclass does before
+        this class's block still runs (the transport keeps time). Main thread; hold before the machine
+        joins a graph: a block already under way is not stopped. */
+    void holdBlocks(bool held) noexcept { blocksHeld.store(held, std::memory_order_release); }
     /** True while an operation waits for a block to apply it. */
     bool hasPendingLoopEdit() const noexcept { return pendingLoopEdit.load() != nullptr; }
     /** How long an operation waits for blocks that stopped before it applies itself. */
@@ -467,6 +474,7 @@ private:
     int controllerValueBatches = 0;
     std::vector<MidiMessage> batchedControllerValues;
     std::atomic<LoopEdit*> pendingLoopEdit{ nullptr };
+    std::atomic<bool> blocksHeld{ false };
     std::atomic<std::thread::id> lastBlockThread{ std::thread::id() };
     std::atomic<std::uint64_t> blocksStarted{ 0 };
     /** blocksStarted when an edit last found the blocks stopped; edits apply directly until one starts. */

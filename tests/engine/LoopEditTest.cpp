@@ -350,5 +350,52 @@ TEST(LoopEdits, WithoutBlocksOnAnotherThreadAnEditIsAppliedAtOnce)
     }
 }
 
+// A loader holds a machine while it reads what the machine plays: the blocks keep away from it, so its
+// edits go in at once however fast the blocks come; released, it plays again and edits wait for its blocks.
+TEST(LoopEdits, AHeldMachineTakesEditsAtOnceAndItsBlocksLeaveItAlone)
+{
+    EngineRig rig(sequencesInUse, blockSize);
+    prepareLoops(rig);
+    rig.machine.holdBlocks(true);
+    const auto playWhile = [&rig](const std::function<void()>& edits)
+    {
+        std::atomic<long> blocks{ 0 };
+        std::atomic<bool> done{ false };
+        std::thread audio(
+            [&]
+            {
+                while (!done.load() || blocks.load() < warmUpBlocks)
+                {
+                    rig.runBlock();
+                    ++blocks;
+                }
+            });
+        while (blocks.load() < warmUpBlocks)
+            std::this_thread::yield();
+        edits();
+        done = true;
+        audio.join();
+    };
+
+    playWhile(
+        [&rig]
+        {
+            rig.machine.copySequence(0, 3u);
+            rig.machine.setControllerValueEverywhere(1, 74, 90);
+            EXPECT_EQ(rig.machine.getSequence(3).notes.getNumEvents(),
+                      rig.machine.getSequence(0).notes.getNumEvents());
+        });
+    EXPECT_EQ(rig.machine.getNumLoopEditsHandedOver(), 0);
+    EXPECT_EQ(rig.machine.getNumLoopEditsByBlock(), 0);
+    EXPECT_EQ(rig.machine.hookCalls, 0) << "a held machine rendered";
+
+    rig.machine.holdBlocks(false);
+    playWhile([&rig] { rig.machine.clearSequenceNotes(3); });
+    EXPECT_EQ(rig.machine.getSequence(3).notes.getNumEvents(), 0);
+    EXPECT_EQ(rig.machine.getNumLoopEditsHandedOver(), 1);
+    EXPECT_EQ(rig.machine.getNumLoopEditsByBlock(), 1);
+    EXPECT_GT(rig.machine.hookCalls, 0);
+}
+
 } // namespace
 } // namespace orvane

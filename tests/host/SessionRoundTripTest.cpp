@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace orvane
 {
@@ -107,6 +109,63 @@ TEST_F(SessionRoundTrip, MachinesPlacesCablesSettingsAndEveryLoopComeBack)
                                         sessionFolder.getChildFile("session.plist").getFullPathName(),
                                         copy.getChildFile("session.plist").getFullPathName() }));
     EXPECT_EQ(python.readAllProcessOutput().trim(), "same");
+}
+
+// The graph plays while a song opens (at start the device runs before it): the song's machines take their
+// loops and settings at once instead of waiting for blocks edit by edit, and play once they are in.
+TEST_F(SessionRoundTrip, ASongOpenedWhileTheGraphPlaysReadsItsLoopsWithoutWaitingForBlocks)
+{
+    std::map<juce::String, juce::MemoryBlock> saved;
+    {
+        SessionRoot root(store);
+        root.addTransportPanel();
+        auto& synth = root.addPlaced(synthName, 4);
+        auto& master = root.addPlaced(orvaneViewController::masterOutputClassName, 16);
+        root.connectPorts(portOf(synth, 0, true), portOf(master, 0, false));
+        addLoopNote(synth, 0, 60, 0.0);
+        addLoopNote(synth, 2, 64, 480.0);
+        ASSERT_TRUE(root.writeSessionToFolder(sessionFolder).wasOk());
+        saved = loopsOf(root);
+    }
+
+    SessionRoot reopened(store);
+    std::atomic<long> blocks{ 0 };
+    std::atomic<bool> done{ false };
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 1024);
+            juce::MidiBuffer midi;
+            while (!done.load())
+            {
+                buffer.clear();
+                midi.clear();
+                reopened.graph().processBlock(buffer, midi);
+                ++blocks;
+            }
+        });
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+
+    reopened.readSessionFromFolder(sessionFolder);
+    EXPECT_TRUE(reopened.said.isEmpty()) << reopened.said.joinIntoString("\n");
+    EXPECT_EQ(loopsOf(reopened), saved);
+    for (const auto& panel : reopened.machines())
+        if (const auto* processor = panel->audioProcessor())
+        {
+            EXPECT_EQ(processor->getNumLoopEditsHandedOver(), 0) << reopened.classNameOf(*panel);
+        }
+
+    // Loaded, the machines play: an edit now waits for a block.
+    auto& synth = *reopened.getMachineWithSurfacePosition(4);
+    MidiMessageSequence notes;
+    notes.addEvent(MidiMessage(MidiMessage::noteOn(1, 67, std::uint8_t(100)), 0.0));
+    notes.addEvent(MidiMessage(MidiMessage::noteOff(1, 67), 120.0));
+    synth.replaceSequenceNotes(1, notes);
+    done = true;
+    audio.join();
+    EXPECT_EQ(synth.audioProcessor()->getNumLoopEditsHandedOver(), 1);
+    EXPECT_EQ(synth.audioProcessor()->getNumLoopEditsByBlock(), 1);
 }
 
 TEST_F(SessionRoundTrip, AMachineTakenAwayLeavesNoFilesAtTheNextSave)
