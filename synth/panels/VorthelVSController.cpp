@@ -885,6 +885,16 @@ void VorthelVSController::selectPresetBank(int bank, int subBank, int preset)
     // 7-bit messages for positions up to 127, the wide form beyond, always bank, sub-bank, preset.
     for (const auto& message : PresetCommand{ { bank, subBank, preset } }.messages())
         postToMachine(message);
+    if (audioProcessor() != nullptr)
+        mAskedPreset = AskedPreset{ { bank, subBank, preset }, currentPreset() };
+}
+
+VorthelVSController::PresetPosition VorthelVSController::storedPreset() const
+{
+    const auto current = currentPreset();
+    if (mAskedPreset && current == mAskedPreset->publishedThen)
+        return mAskedPreset->asked;
+    return current;
 }
 
 VorthelVSController::PresetPosition VorthelVSController::currentPreset() const
@@ -929,6 +939,7 @@ void VorthelVSController::showOverdrive(float drive, float outputGain)
 
 void VorthelVSController::programDoneChanging()
 {
+    mAskedPreset.reset();
     auto* machine = synthMachine();
     if (machine == nullptr)
         return;
@@ -1234,7 +1245,7 @@ juce::var VorthelVSController::getDict() const
 {
     auto session = MachineViewController::getDict();
     auto* dict = session.getDynamicObject();
-    const auto current = currentPreset();
+    const auto current = storedPreset();
     dict->setProperty("key", mCurrentKey);
     dict->setProperty("scale", mCurrentScale);
     dict->setProperty("bankIndex", current.bank);

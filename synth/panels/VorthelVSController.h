@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform
@@ -425,6 +426,15 @@ private:
 
     juce::StringArray mVorthelVSScales, mVorthelVSKeys, mVorthelVSPolyphonyOptions;
     int mCurrentKey = 0, mCurrentScale = 0, mCurrentPolyphonyOption = 0;
+    /** The preset last asked of the engine and the one it published then. The engine publishes a selection
+        only once a block has taken it: until what it publishes moves, a song stores the asked one. */
+    struct AskedPreset
+    {
+        PresetPosition asked, publishedThen;
+    };
+    std::optional<AskedPreset> mAskedPreset;
+    /** The preset a song stores: the asked one while the engine has not taken it yet. */
+    PresetPosition storedPreset() const;
     float lastMotionX = -1.0f, lastMotionY = -1.0f;
     bool mControlsHidden = true;
     int mMidiChannel = 0;

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace orvane
 {
@@ -198,6 +199,30 @@ TEST_F(SynthPanelPresets, ASessionKeepsKeyScaleAndPreset)
     EXPECT_EQ(synth.currentKey(), 10);
     EXPECT_EQ(synth.currentScale(), 3);
     EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(1, 1, 2)));
+}
+
+// A song's state is taken right after it loads, before a block may have taken its preset: what it stores
+// then must be the preset it asked for, or the unchanged song counts as changed once the engine lands on it.
+TEST_F(SynthPanelPresets, ASessionStoresThePresetItAskedForUntilTheEngineMoves)
+{
+    auto& synth = loaded();
+    landOn(0, 0, 0);
+    auto* stored = new juce::DynamicObject();
+    stored->setProperty("bankIndex", 1);
+    stored->setProperty("subbankIndex", 1);
+    stored->setProperty("presetIndex", 2);
+    synth.setDict(juce::var(stored));
+    for (const auto& [what, bank, subBank, preset] : { std::tuple{ "asked, not taken yet", 1, 1, 2 },
+                                                       std::tuple{ "the engine moved elsewhere", 2, 0, 1 } })
+    {
+        SCOPED_TRACE(what);
+        if (bank == 2)
+            landOn(2, 0, 1);
+        const auto dict = synth.getDict();
+        EXPECT_EQ(int(dict["bankIndex"]), bank);
+        EXPECT_EQ(int(dict["subbankIndex"]), subBank);
+        EXPECT_EQ(int(dict["presetIndex"]), preset);
+    }
 }
 
 TEST_F(SynthPanelPresets, ASessionWithoutKeyKeepsKeyAndScaleAndStillSelectsThePreset)
