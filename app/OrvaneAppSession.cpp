@@ -108,26 +108,34 @@ void OrvaneAppViewController::sessionDidLoad()
 
 void OrvaneAppViewController::openStartingSession()
 {
+    openStartingSession(startingSong());
+}
+
+SessionPtr OrvaneAppViewController::startingSong()
+{
     auto& store = sessionManager();
     store.setDelegate(this);
-    SessionPtr session = store.lastSelectedSession();
-    if (session != nullptr)
-    {
-        clearSession();
-        openStartingSong(*this, store, session);
-        return;
-    }
+    if (auto session = store.lastSelectedSession())
+        return session;
     // The user's songs wait in the song browser, which opens over this: none is made behind their back.
     if (!store.getMySessions().empty())
-        return;
+        return nullptr;
     if (auto source = store.startingTemplate())
-        session = store.createSessionFromTemplate(*source);
-    if (session != nullptr)
+        return store.createSessionFromTemplate(*source);
+    return nullptr;
+}
+
+void OrvaneAppViewController::openStartingSession(const SessionPtr& song)
+{
+    auto& store = sessionManager();
+    if (song != nullptr)
     {
         clearSession();
-        openStartingSong(*this, store, session);
+        openStartingSong(*this, store, song);
         return;
     }
+    if (!store.getMySessions().empty())
+        return;
     // No template to start from: the starting machines become a new session, so the first save has a home.
     if (auto fresh = store.createSessionWithName(firstSessionName))
     {

@@ -220,11 +220,19 @@ void OrvaneAppViewController::viewDidLoad()
 
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(true);
-    buildStartingMachines();
-    setupMidi(hub);
-    // A picture shows the program as it starts; only a playing program opens the user's sessions.
+    mScreens = std::make_unique<HostScreens>(*this, defaults, LinkOpener::system(),
+                                             ContentManager::sharedContentManager(), nullptr);
+    // Without a device (a picture) nothing is registered and no inbox is watched.
     if (audioOutput != nullptr)
-        openStartingSession();
+        mScreens->startPushes();
+    // A picture shows the program as it starts; only a playing program opens the user's sessions. A song
+    // opened at start takes the place of the starting machines, so they are built only when none opens.
+    const auto song = audioOutput != nullptr ? startingSong() : nullptr;
+    if (song == nullptr)
+        buildStartingMachines();
+    setupMidi(hub);
+    if (audioOutput != nullptr)
+        openStartingSession(song);
 
     // The program opens on the song browser (on a first run, on the new-song screen).
     mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());
@@ -270,12 +278,7 @@ void OrvaneAppViewController::buildStartingMachines()
         TransportViewController::addTo(*this, TransportBarViewController::barClass()));
     setTransportBar(*mBar);
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
-    mScreens = std::make_unique<HostScreens>(*this, defaults, LinkOpener::system(),
-                                             ContentManager::sharedContentManager(), nullptr);
     wireMasterPresetButtons();
-    // Without a device (a picture) nothing is registered and no inbox is watched.
-    if (audioOutput != nullptr)
-        mScreens->startPushes();
 
     SynthesizerPanel* synth = nullptr;
     if (auto synthesizerClass = machineClassNamed(startingMachines::synthesizerClassName))

@@ -192,6 +192,12 @@ private:
     /** The transport bar, the master output and the synthesizer as the machine list now holds them. */
     void findStartingMachines();
     void buildStartingMachines();
+    /** The song openStartingSession opens: the one last open, else a new one from the first template (made
+        here); none when the user has songs but none was open, or no template gave one. */
+    std::shared_ptr<OVSession> startingSong();
+    /** Opens the song startingSong chose; without one, the starting machines become a new session when the
+        user has no songs. */
+    void openStartingSession(const std::shared_ptr<OVSession>& song);
 
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;
