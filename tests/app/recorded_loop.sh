@@ -80,8 +80,11 @@ wait 1
 SCRIPT
     start_host "$work/play.txt"
     wait_for_line "^$app_command: \"$(basename "$saved")\" on screen\$" "the saved session"
-    # The loop plays from the play button's tap on: 12 s hold several passes of it.
-    sleep 8
+    # The loop plays from the play button's tap on: 12 s hold several passes of it. The recording starts
+    # just after that tap, before the take's first note, whose start the measurement finds; timed from the
+    # song's opening instead, a slow opening moved it past the note.
+    wait_for_touch $(($(touch_count "$open_song") + 1))
+    sleep 0.3
     record_outputs 9
     wait "$rec_pid" || true
     rec_pid=""
