@@ -141,6 +141,13 @@ void RootWindow::setFullScreenMode(bool shouldBeFullScreen)
     resized();
 }
 
+void RootWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    // Called as the window gets a new native peer.
+    inputWake.followPeer();
+}
+
 bool RootWindow::keyPressed(const juce::KeyPress& key)
 {
     if (key == juce::KeyPress(juce::KeyPress::F11Key))

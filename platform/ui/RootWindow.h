@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/RootContent.h"
+#include "platform/ui/XInputWake.h"
 
 #include <functional>
 
@@ -41,12 +42,14 @@ public:
     void closeButtonPressed() override;
     bool keyPressed(const juce::KeyPress& key) override;
     juce::BorderSize<int> getBorderThickness() override;
+    void parentHierarchyChanged() override;
 
 private:
     RootContent content;
     std::function<void()> closeHandler;
     int titleBarHeightWindowed = 0;
     juce::Rectangle<int> windowedBounds;
+    XInputWake inputWake{ *this };
 };
 
 } // namespace platform::ui
