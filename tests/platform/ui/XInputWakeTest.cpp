@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <thread>
 
@@ -29,6 +31,9 @@ TEST(XInputWake, ACloseRequestXlibReadAheadReachesAStillWindow)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no X display";
+    // JUCE unloads the X library at its end; what the library still holds then would look leaked to the leak
+    // checker, so it stays loaded, as the programs keep it.
+    (void)::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
     RootWindow window("wake", true);
     int requests = 0;
     window.setCloseHandler([&] { ++requests; });
