@@ -156,7 +156,11 @@ TEST_F(SessionRoundTrip, ASongOpenedWhileTheGraphPlaysReadsItsLoopsWithoutWaitin
             EXPECT_EQ(processor->getNumLoopEditsHandedOver(), 0) << reopened.classNameOf(*panel);
         }
 
-    // Loaded, the machines play: an edit now waits for a block.
+    // Loaded, the machines play: an edit now waits for a block. Until a block has run a machine, its edits
+    // rightly apply at once, so two blocks must end first: the second began after the load let go.
+    const long blocksAfterLoad = blocks.load() + 2;
+    while (blocks.load() < blocksAfterLoad)
+        std::this_thread::yield();
     auto& synth = *reopened.getMachineWithSurfacePosition(4);
     MidiMessageSequence notes;
     notes.addEvent(MidiMessage(MidiMessage::noteOn(1, 67, std::uint8_t(100)), 0.0));
