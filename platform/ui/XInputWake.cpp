@@ -34,19 +34,19 @@ struct XInputWake::Listener final : juce::ComponentPeer::VBlankListener
             peer->addVBlankListener(this);
     }
 
-    void onVBlank() override { (void)wake(); }
+    void onVBlank() override { wake(); }
 
-    bool wake()
+    void wake()
     {
 #if JUCE_LINUX || JUCE_BSD
         auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
         auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
         if (display == nullptr || peer == nullptr || !juce::ComponentPeer::isValidPeer(peer))
-            return false;
+            return;
         auto* x = juce::X11Symbols::getInstance();
         const juce::XWindowSystemUtilities::ScopedXLock lock;
         if (x->xEventsQueued(display, QueuedAlready) == 0)
-            return false;
+            return;
         if (wakeAtom == 0)
             wakeAtom = x->xInternAtom(display, "IVS_INPUT_WAKE", False);
         XEvent event{};
@@ -58,9 +58,6 @@ struct XInputWake::Listener final : juce::ComponentPeer::VBlankListener
         event.xclient.format = 32;
         x->xSendEvent(display, event.xclient.window, False, NoEventMask, &event);
         x->xFlush(display);
-        return true;
-#else
-        return false;
 #endif
     }
 
@@ -79,11 +76,6 @@ XInputWake::~XInputWake() = default;
 void XInputWake::followPeer()
 {
     listener->follow();
-}
-
-bool XInputWake::wakeIfInputWaits()
-{
-    return listener->wake();
 }
 
 } // namespace platform::ui

@@ -31,9 +31,6 @@ public:
     /** Follows the window's native peer: call when it may have been made again. */
     void followPeer();
 
-    /** Wakes the window now if Xlib holds events it has not handed over; returns whether it did. */
-    bool wakeIfInputWaits();
-
 private:
     struct Listener;
     std::unique_ptr<Listener> listener;
