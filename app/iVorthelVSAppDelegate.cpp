@@ -323,10 +323,12 @@ void iVorthelVSAppDelegate::playTouchScript()
             const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                                     std::chrono::steady_clock::now().time_since_epoch())
                                     .count();
+            using Phase = platform::ui::Touch::Phase;
+            // Buttons act when the finger lifts: what a tap starts is timed from its up.
             for (const auto& e : events)
-                if (e.phase == platform::ui::Touch::Phase::began)
-                    status("touch down " + juce::String(e.finger) + " at " + juce::String(micros) +
-                           " us monotonic");
+                if (e.phase == Phase::began || e.phase == Phase::ended)
+                    status(juce::String(e.phase == Phase::began ? "touch down " : "touch up ") +
+                           juce::String(e.finger) + " at " + juce::String(micros) + " us monotonic");
         });
 }
 

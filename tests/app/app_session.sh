@@ -82,21 +82,28 @@ wait_for_line() {
 }
 
 # touch_time N [FINGER]: the monotonic time in seconds of the script's Nth finger down (of FINGER only, when
-# given), from the program's status lines.
-touch_time() {
-    awk -v n="$1" -v f="${2:-}" '/^[a-z]+: touch down / {
+# given), from the program's status lines; lift_time N [FINGER]: of its Nth finger up, when buttons act.
+touch_time() { touch_phase_time down "$@"; }
+lift_time() { touch_phase_time up "$@"; }
+touch_phase_time() {
+    awk -v phase="$1" -v n="$2" -v f="${3:-}" '$2 == "touch" && $3 == phase && $5 == "at" {
         if ((f == "" || $4 == f) && ++seen == n) { printf "%.3f\n", $6 / 1e6; exit } }' "$work/app.log"
 }
 
-# wait_for_touch N [FINGER]: waits up to 60 s for the script's Nth finger down (of FINGER only, when given).
-wait_for_touch() {
+# wait_for_touch N [FINGER], wait_for_lift N [FINGER]: wait up to 60 s for the script's Nth finger down, or
+# up (of FINGER only, when given).
+wait_for_touch() { wait_for_touch_phase down "$@"; }
+wait_for_lift() { wait_for_touch_phase up "$@"; }
+wait_for_touch_phase() {
+    local phase=$1
+    shift
     for _ in $(seq 1 600); do
-        [ -n "$(touch_time "$@")" ] && return 0
+        [ -n "$(touch_phase_time "$phase" "$@")" ] && return 0
         grep -q "touch script:" "$work/app.err" && fail "the touch script stopped: $(grep 'touch script:' "$work/app.err")"
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before touch $1 ${2:-}"
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before touch $1 ${2:-} $phase"
         sleep 0.1
     done
-    fail "touch $1 ${2:-} did not come within 60 s"
+    fail "touch $1 ${2:-} $phase did not come within 60 s"
 }
 
 # Waits up to 30 s for the application ($app_pid) to paint its first frame.

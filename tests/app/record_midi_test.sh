@@ -43,11 +43,12 @@ inner() {
     { echo "$open_song" && printf 'tap @@bar-record\nwait 0.5\ntap @@bar-play\nwait 5.5\ntap @@bar-record\nwait 1\ntap @@bar-play\nwait 2\n'; } > "$work/record.txt"
     start_host "$work/record.txt"
     wait_for_line '^orvane: "Take" on screen$' "the song"
-    # The fifth touch starts the transport; the count-in ends 2 s later, the notes follow.
-    # The notes count from the tap on play, so they fall on the recording's grid and not between two of its
-    # steps, where a block's jitter would round one note up and the next one down.
-    wait_for_touch 5
-    started="monotonic:$(touch_time 5)"
+    # The fifth touch starts the transport, when its finger lifts; the count-in ends 2 s later, the notes
+    # follow. The notes count from that lift, so they fall on the recording's sixteenth grid and not between
+    # two of its steps, where a block's jitter would round one note up and the next one down. (Counted from
+    # the finger down, the tap's hold put them 50 ms and more late: by the middle of a step at 120 BPM.)
+    wait_for_lift 5
+    started="monotonic:$(lift_time 5)"
     plan=()
     for i in "${!notes[@]}"; do
         plan+=("$(awk -v i="$i" -v s="$spacing" 'BEGIN { printf "%.3f", 3 + i * s }'):1:${notes[$i]}:100:0.3")
