@@ -46,6 +46,15 @@ target_compile_definitions(ivs_juce
     INTERFACE
         $<TARGET_PROPERTY:ivs_juce,COMPILE_DEFINITIONS>)
 
+# The sanitized test builds keep line tables only: reports still name functions, files and lines, and the
+# full debug information (read only by a debugger) cost a fifth to a third of a test source's compile time.
+# It rides on a target linked after JUCE's recommended flags, which end with -g.
+add_library(ivs_line_tables INTERFACE)
+if(IVS_SANITIZE OR IVS_TSAN)
+    target_compile_options(ivs_line_tables INTERFACE -g1)
+endif()
+target_link_libraries(ivs_juce PUBLIC ivs_line_tables)
+
 target_include_directories(ivs_juce INTERFACE $<TARGET_PROPERTY:ivs_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(ivs_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(IVS_TSAN)
