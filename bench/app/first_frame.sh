@@ -11,7 +11,7 @@ set -euo pipefail
 app=$1 runs=${2:-5}
 command_name=$(basename "$app")
 
-for tool in xvfb-run flock jackd jack_wait; do
+for tool in Xvfb flock jackd jack_wait; do
     command -v "$tool" > /dev/null || { echo "$tool missing: run scripts/setup" >&2; exit 1; }
 done
 
@@ -75,9 +75,9 @@ inner() {
     measure "$command_name, JACK dummy, 512 frames" jack
 }
 
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${3:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$runs" --inside
+    "$(dirname "$0")/../../tests/tools/window/on_virtual_display.sh" "$0" "$app" "$runs" --inside
 fi

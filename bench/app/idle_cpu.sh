@@ -18,7 +18,7 @@ case $(basename "$app") in
     *) window_name=iVorthelVS ;;
 esac
 
-for tool in xvfb-run flock xdotool jackd jack_wait; do
+for tool in Xvfb flock xdotool jackd jack_wait; do
     command -v "$tool" > /dev/null || { echo "$tool missing: run scripts/setup" >&2; exit 1; }
 done
 
@@ -92,9 +92,9 @@ inner() {
     measure "$(basename "$app"), JACK dummy, 512 frames" jack
 }
 
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${3:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$seconds" --inside
+    "$(dirname "$0")/../../tests/tools/window/on_virtual_display.sh" "$0" "$app" "$seconds" --inside
 fi

@@ -18,7 +18,7 @@ python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3 # the system's, with its jack module
 chord=(48 55 60 64)
 
-for tool in xvfb-run flock jackd jack_wait; do
+for tool in Xvfb flock jackd jack_wait; do
     command -v "$tool" > /dev/null || { echo "$tool missing: run scripts/setup" >&2; exit 1; }
 done
 "$python" -c "import jack" 2> /dev/null || { echo "python3-jack-client missing: run scripts/setup" >&2; exit 1; }
@@ -277,9 +277,9 @@ print(ports[0].name if ports else "")'
         }' "$work/figures"
 }
 
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$seconds" "$runs" --inside
+    "$(dirname "$0")/../../tests/tools/window/on_virtual_display.sh" "$0" "$app" "$seconds" "$runs" --inside
 fi

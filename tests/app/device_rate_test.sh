@@ -14,7 +14,7 @@ period=512
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp jack_midiseq jack_connect
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp jack_midiseq jack_connect
 
 # server_at RATE: the session's server again, at another rate.
 server_at() {
@@ -92,5 +92,5 @@ inner() {
 if [ "${5:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" "$rate" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" "$rate" --inside
 fi

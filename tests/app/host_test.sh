@@ -14,7 +14,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xwd xdotool jackd jack_wait jack_rec jack_lsp jack_midiseq jack_connect
+require_tools flock Xvfb xwd xdotool jackd jack_wait jack_rec jack_lsp jack_midiseq jack_connect
 
 inner() {
     set -euo pipefail
@@ -60,9 +60,9 @@ inner() {
     grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
     python3 "$check_image" "$work/window.xwd" 800 600
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

@@ -11,7 +11,7 @@ check_image="$here/../tools/window/check_image.py"
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait
+require_tools flock Xvfb xdotool jackd jack_wait
 
 # Every file of the settings and the data with its contents and time.
 snapshot() {
@@ -72,9 +72,9 @@ inner() {
     grep -q "^ivorthelvs: closed$" "$work/app.log" || fail "the new copy did not shut down"
     echo "second copy refused with status 1, files unchanged; a new copy started after the first was killed"
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

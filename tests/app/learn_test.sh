@@ -13,7 +13,7 @@ sender="$here/../tools/midi/send_controllers.py"
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp
 "$python" -c "import jack" 2> /dev/null || { echo "python3-jack-client missing: run scripts/setup" >&2; exit 1; }
 
 inner() {
@@ -104,5 +104,5 @@ SCRIPT
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

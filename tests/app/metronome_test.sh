@@ -10,7 +10,7 @@ clicks="$here/../tools/audio/clicks.py"
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp
 
 inner() {
     set -euo pipefail
@@ -34,5 +34,5 @@ inner() {
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

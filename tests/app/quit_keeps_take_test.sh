@@ -14,7 +14,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp
 
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
@@ -71,9 +71,9 @@ inner() {
     [ "$(auto_saves)" -eq 1 ] || fail "$(auto_saves) auto-saved sessions after the second end, not one"
     echo "ended by $how: the take was kept and heard after the restart"
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${5:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$how" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$how" "$work" --inside
 fi

@@ -17,7 +17,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp
 "$python" -c "import jack" 2> /dev/null || { echo "python3-jack-client missing: run scripts/setup" >&2; exit 1; }
 
 # shellcheck source=recorded_loop.sh
@@ -102,9 +102,9 @@ SCRIPT
     wait_for_touch_script_end
     close_app
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

@@ -16,7 +16,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xwd xdotool jackd jack_wait
+require_tools flock Xvfb xwd xdotool jackd jack_wait
 
 # Where the "Delete" button of the delete confirmation lands on the 1024 x 768 window: the bubble above the
 # delete button is made during the script, after its names were looked up.
@@ -195,9 +195,9 @@ SCRIPT
     python3 "$check_image" "$work/opened.xwd" 800 600
     python3 "$check_image" "$work/closed.xwd" 800 600
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

@@ -16,7 +16,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait jack_rec jack_lsp node openssl
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp node openssl
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 s3rver="$s3rver_dir/node_modules/s3rver/bin/s3rver.js"
@@ -178,9 +178,9 @@ SCRIPT
     wait_for_touch_script_end
     close_app
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${5:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" "$s3rver_dir" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" "$s3rver_dir" --inside
 fi

@@ -11,7 +11,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run xdotool jackd jack_wait
+require_tools flock Xvfb xdotool jackd jack_wait
 
 inner() {
     set -euo pipefail
@@ -32,9 +32,9 @@ inner() {
     grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
     echo "an unwritable data folder is said at the start"
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
 fi

@@ -7,8 +7,8 @@ gallery=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 
-if ! command -v xvfb-run > /dev/null || ! command -v xwd > /dev/null || ! command -v xdotool > /dev/null; then
-    echo "xvfb-run, xwd or xdotool missing: run scripts/setup" >&2
+if ! command -v Xvfb > /dev/null || ! command -v xwd > /dev/null || ! command -v xdotool > /dev/null; then
+    echo "Xvfb, xwd or xdotool missing: run scripts/setup" >&2
     exit 1
 fi
 
@@ -66,9 +66,9 @@ inner() {
     grep -q "^gallery: closed" "$work/gallery.log" || { echo "the gallery did not shut down" >&2; exit 1; }
     python3 "$here/../window/check_image.py" "$work/window.xwd" 800 600
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$gallery" "$close_tool" "$work" --inside
+    "$here/../window/on_virtual_display.sh" "$0" "$gallery" "$close_tool" "$work" --inside
 fi
