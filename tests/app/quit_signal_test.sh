@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock xvfb-run jackd jack_wait
+require_tools flock Xvfb jackd jack_wait
 
 inner() {
     set -euo pipefail
@@ -23,13 +23,24 @@ inner() {
     app_pid=$!
     wait_for_touch_script
     wait_for_touch_script_end
-    # The label names the first preset, then the next one.
+    # The label names the first preset, then the next one. On a slow start it may first name the
+    # synthesizer's initial program, before the remembered preset lands, and the tapped preset lands some
+    # blocks after the tap: the label is read once it has named two presets and kept one for 2 s.
+    shown_presets() { grep "^ivorthelvs: preset " "$work/app.log" | sed 's/^ivorthelvs: preset //' || true; }
+    shown="" steady=0
     for _ in $(seq 1 300); do
-        [ "$(grep -c "^ivorthelvs: preset " "$work/app.log")" -ge 2 ] && break
+        last=$(shown_presets | tail -1)
+        if [ "$(shown_presets | sort -u | wc -l)" -ge 2 ] && [ "$last" = "$shown" ]; then
+            steady=$((steady + 1))
+            [ "$steady" -ge 20 ] && break
+        else
+            steady=0
+        fi
+        shown=$last
         sleep 0.1
     done
-    shown=$(grep "^ivorthelvs: preset " "$work/app.log" | tail -1 | sed 's/^ivorthelvs: preset //')
-    [ "$(grep -c "^ivorthelvs: preset " "$work/app.log")" -ge 2 ] || fail "the preset did not change"
+    [ "$(shown_presets | sort -u | wc -l)" -ge 2 ] || fail "the preset did not change"
+    [ "$steady" -ge 20 ] || fail "the preset label did not settle in 30 s"
 
     kill -s "$signal" "$app_pid"
     status=0
@@ -50,9 +61,9 @@ inner() {
     [ "$stored" = "$shown" ] || fail "the user defaults name \"$stored\", the window showed \"$shown\""
     echo "SIG$signal: closed with status 0, user defaults name \"$stored\""
 }
-# The part inside the virtual display runs as this script again (xvfb-run's shell drops exported functions).
+# The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
     inner
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$app" "$signal" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$signal" "$work" --inside
 fi
