@@ -54,6 +54,8 @@ protected:
     std::unique_ptr<ModBufferPool> pool = std::make_unique<ModBufferPool>();
     VoiceAmp amp;
     TestSignal input;
+    // A route source that lives as long as the amplifier holding it (an optimised build warns of a local).
+    TestSignal audioRateSource{ SignalDescriptor::kAudioRate };
     SignalDescriptor* out = nullptr;
     float scratch[256];
 };
@@ -141,7 +143,7 @@ TEST_F(AmpFixture, ExponentialRoutesSpanEightDecades)
         float source;
         float gain;
     };
-    TestSignal env(SignalDescriptor::kAudioRate);
+    TestSignal& env = audioRateSource;
     amp.attachGainRoute(env.slot(), kEnvelopeKey);
     for (const Case c : { Case{ 1.0f, 1.0f, 1.0f }, Case{ 1.0f, 0.75f, 1e-2f }, Case{ 0.5f, 1.0f, 1e-4f },
                           Case{ 1.0f, 0.0f, 1e-8f } })
