@@ -44,6 +44,8 @@ ProgramDescription OrvaneAppViewController::program()
     program.command = "orvane";
     program.flags = { "--metronome" };
     program.documentExtension = juce::String(".") + SessionArchive::fileExtension;
+    // The surface takes other programs in at the host's inputs from the start.
+    program.deviceTakesInput = true;
     program.screens = { surfaceScreen,  settingsScreen, pickerScreen,  detailScreen,
                         routingScreen,  machineScreen,  browserScreen, linearScreen,
                         gridScreen,     soloScreen,     newSongScreen, saveScreen,

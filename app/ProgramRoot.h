@@ -71,6 +71,9 @@ struct ProgramDescription
     juce::StringArray flags;
     /** The ending of the files the program opens from its command line (".ov"); none: it opens none. */
     juce::String documentExtension;
+    /** Whether the device opens with its inputs as well: a root that takes sound in from the start asks for
+        them at once, since adding them later remakes the device (a second opening before the first frame). */
+    bool deviceTakesInput = false;
     /** The hub, the defaults, the queue and the output (null: none, e.g. a screenshot) outlive the root. */
     std::function<std::unique_ptr<ProgramRoot>(MidiManager&, platform::UserDefaults&,
                                                platform::MainThreadQueue&, AudioOutput*)>

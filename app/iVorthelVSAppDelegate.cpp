@@ -169,7 +169,7 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
                                            AudioOutput::fourCharCode("vrtx"),
                                            AudioOutput::fourCharCode("mrvx"), 0, 0 },
         program.name, nullptr);
-    audioOutput->createOutput(true);
+    audioOutput->createOutput(true, program.deviceTakesInput);
     // On JACK the program's MIDI input is a port of the audio client: the hub lists the server's MIDI
     // sources beside the sequencer's and marks those wired to that port.
     MidiManager::setSharedClientMaker(

@@ -6,6 +6,7 @@
 #include "app/HostAppPictures.h"
 #include "browser/SongBrowserShell.h"
 #include "engine/EngineConstants.h"
+#include "engine/io/AudioOutput.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiManager.h"
@@ -28,6 +29,7 @@
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
 #include "synth/presets/vrtxPresetManager.h"
+#include "tests/engine/io/IoTestDoubles.h"
 #include "tests/host/FakeMidiClient.h"
 #include "tests/support/FileFaultSweep.h"
 #include "ui/controls/ControlPictures.h"
@@ -151,6 +153,22 @@ std::vector<std::pair<juce::String, int>> placesOnTable(const OrvaneAppViewContr
             places.emplace_back(root.machineClassNames()[int(i)], view->surfacePosition());
     std::sort(places.begin(), places.end());
     return places;
+}
+
+TEST_F(HostMachines, TheProgramOpensItsDeviceOnceAndWithTheInputsTheSurfaceTakes)
+{
+    // As the program starts: the device opens, then the root is made over it.
+    test::FakeDeviceFactory devices;
+    AudioOutput output{ nullptr };
+    output.setDeviceFactory(devices.make());
+    output.createOutput(true, OrvaneAppViewController::program().deviceTakesInput);
+    OrvaneAppViewController started{ hub, defaults, mainThread, &output, *catalogue };
+    started.view();
+    mainThread.runPending();
+    // Remaking the device to add its inputs would cost a second opening before the first frame.
+    ASSERT_EQ(devices.requests.size(), 1u);
+    EXPECT_TRUE(devices.requests[0].withInput);
+    EXPECT_TRUE(output.hasInput());
 }
 
 TEST_F(HostMachines, EveryMachineShowsWholeBelowTheBarWhenItsScreenIsZoomedInto)
