@@ -35,6 +35,7 @@
 #include "ui/controls/ControlPictures.h"
 
 #include <chrono>
+#include <future>
 #include <iostream>
 
 namespace orvane
@@ -169,18 +170,28 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
                                            AudioOutput::fourCharCode("vrtx"),
                                            AudioOutput::fourCharCode("mrvx"), 0, 0 },
         program.name, nullptr);
-    audioOutput->createOutput(true, program.deviceTakesInput);
-    // On JACK the program's MIDI input is a port of the audio client: the hub lists the server's MIDI
-    // sources beside the sequencer's and marks those wired to that port.
+    // The device and, on JACK, the MIDI sources' client open on a worker while the window is made: they wait
+    // mostly on the JACK server, the window on the X server and the desktop's theme. Nothing on this thread
+    // touches the output before the join below; the MIDI hub, whenever it is first asked for, waits too.
+    auto midiSources = std::make_shared<std::unique_ptr<platform::MidiClient>>();
+    const std::shared_future<void> deviceOpened =
+        std::async(std::launch::async,
+                   [output = audioOutput.get(), withInput = program.deviceTakesInput, midiSources]
+                   {
+                       output->createOutput(true, withInput);
+                       // On JACK the program's MIDI input is a port of the audio client: the hub lists the
+                       // server's MIDI sources beside the sequencer's and marks those wired to that port.
+                       if (output->midiInputPortName().isNotEmpty())
+                           *midiSources = platform::JackMidiClient::open(
+                               juce::String(platform::programName()) + "-sources",
+                               [output] { return output->midiInputPortName(); },
+                               std::make_unique<platform::MidiDeviceClient>(platform::programName()));
+                   });
     MidiManager::setSharedClientMaker(
-        [output = audioOutput.get()]() -> std::unique_ptr<platform::MidiClient>
+        [deviceOpened, midiSources]() -> std::unique_ptr<platform::MidiClient>
         {
-            if (output->midiInputPortName().isEmpty())
-                return nullptr;
-            return platform::JackMidiClient::open(
-                juce::String(platform::programName()) + "-sources",
-                [output] { return output->midiInputPortName(); },
-                std::make_unique<platform::MidiDeviceClient>(platform::programName()));
+            deviceOpened.wait();
+            return std::move(*midiSources);
         });
 
     mBeginTime = platform::Clock::get().now();
@@ -192,8 +203,11 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
     platform::ui::ToolkitClock::get().startPumping(200);
     registerPictures();
     mWindow = std::make_unique<ApplicationWindow>(getApplicationName(), *this);
+    deviceOpened.get();
     mViewController = program.makeRoot(MidiManager::sharedInstance(), platform::UserDefaults::standard(),
                                        platform::MainThreadQueue::messageManager(), audioOutput.get());
+    // The hub is made once; the maker lets go of the worker's state.
+    MidiManager::setSharedClientMaker(nullptr);
     // A screen built without a label has not taken the fonts yet: they are read before anything paints.
     (void)platform::ui::InstalledFamilies::get();
     mViewController->setStatusReporter([this](const juce::String& line) { status(line); });
