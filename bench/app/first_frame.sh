@@ -22,24 +22,35 @@ inner() {
     trap '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null; [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null; wait 2> /dev/null; rm -rf "$work"' EXIT
 
     # start_once HOME: starts the program over the settings folder HOME, waits for its first frame, ends it;
-    # prints "MS_FROM_LAUNCH MS_FROM_MAIN".
+    # prints "MS_FROM_LAUNCH MS_FROM_MAIN". The launch and the line's arrival are read from the shell's own
+    # clock and the line from a pipe, so no process the benchmark starts (a clock, a search, a sleep) is
+    # counted in the program's time.
     start_once() {
-        local home=$1 started now line
+        local home=$1 started now line="" candidate
         mkdir -p "$home/config" "$home/data" "$home/cache" "$home/documents"
-        : > "$home/app.log"
-        started=$(date +%s%N)
+        rm -f "$home/status"
+        mkfifo "$home/status"
+        started=${EPOCHREALTIME/[.,]/}
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-            XDG_DOCUMENTS_DIR="$home/documents" "$app" --status > "$home/app.log" 2> "$home/app.err" 9>&- &
+            XDG_DOCUMENTS_DIR="$home/documents" "$app" --status > "$home/status" 2> "$home/app.err" 9>&- 8>&- &
         app_pid=$!
-        line=""
-        for _ in $(seq 1 6000); do
-            line=$(grep -m1 "^$command_name: first frame painted" "$home/app.log" || true)
-            [ -n "$line" ] && break
-            kill -0 "$app_pid" 2> /dev/null || { echo "the program ended" >&2; cat "$home/app.err" >&2; exit 1; }
-            sleep 0.005
+        exec 8< "$home/status"
+        while IFS= read -r -t 30 -u 8 candidate; do
+            if [[ $candidate == "$command_name: first frame painted"* ]]; then
+                line=$candidate
+                break
+            fi
         done
-        now=$(date +%s%N)
-        [ -n "$line" ] || { echo "no first frame after 30 s" >&2; exit 1; }
+        now=${EPOCHREALTIME/[.,]/}
+        if [ -z "$line" ]; then
+            kill -0 "$app_pid" 2> /dev/null || { echo "the program ended" >&2; cat "$home/app.err" >&2; exit 1; }
+            echo "no first frame after 30 s" >&2
+            exit 1
+        fi
+        # What the program says while it ends goes on being read, so that it never waits on a full pipe.
+        cat <&8 > /dev/null &
+        local drain=$!
+        exec 8<&-
         kill "$app_pid" 2> /dev/null || true
         for _ in $(seq 1 100); do
             kill -0 "$app_pid" 2> /dev/null || break
@@ -48,8 +59,9 @@ inner() {
         kill -9 "$app_pid" 2> /dev/null || true
         wait "$app_pid" 2> /dev/null || true
         app_pid=""
+        wait "$drain" 2> /dev/null || true
         # The program counts from its main, in milliseconds that may carry a fraction.
-        echo "$(((now - started) / 1000000)) $(echo "$line" | sed -E 's/.*painted ([0-9]+)[.0-9]* ms.*/\1/')"
+        echo "$(((now - started) / 1000)) $(echo "$line" | sed -E 's/.*painted ([0-9]+)[.0-9]* ms.*/\1/')"
     }
 
     # measure LABEL: the untimed start, then the timed ones; prints the figures.
