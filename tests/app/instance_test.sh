@@ -31,7 +31,16 @@ inner() {
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
     wait_for_first_frame
+    # The first copy stores the preset it lands on after its first frame: the files are taken once that
+    # preset is named and they have kept still for a second, so only the second copy can change them.
+    wait_for_line "^$app_command: preset " "the first copy's preset"
     before=$(snapshot)
+    for _ in $(seq 1 10); do
+        sleep 1
+        now=$(snapshot)
+        [ "$now" = "$before" ] && break
+        before=$now
+    done
 
     "$app" --status > "$work/second.log" 2> "$work/second.err" 9>&- &
     second_pid=$!
