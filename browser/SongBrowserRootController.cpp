@@ -11,7 +11,7 @@ namespace orvane
 
 namespace
 {
-SongBrowserController* songController(DocumentBrowserController* main)
+SongBrowserController* mainSongController(DocumentBrowserController* main)
 {
     return dynamic_cast<SongBrowserController*>(main);
 }
@@ -97,7 +97,7 @@ void SongBrowserRootController::viewDidLoad()
     attachments.push_back(mDownloadSharedButton->addTarget(
         [this](platform::ui::Control&, platform::ui::Control::Event)
         {
-            if (auto* main = songController(mainController()))
+            if (auto* main = mainSongController(mainController()))
                 main->downloadSharedSong();
         },
         platform::ui::Control::touchUpInside));
@@ -122,7 +122,7 @@ void SongBrowserRootController::documentTypeChanged(platform::ui::Button& sender
     mMySessionsButton->setSelected(false);
     mDemosAndTemplatesButton->setSelected(false);
     sender.setSelected(true);
-    if (auto* main = songController(mainController()))
+    if (auto* main = mainSongController(mainController()))
         main->selectCategory(&sender == mMySessionsButton.get()
                                  ? SongBrowserController::mySessionsCategory
                                  : SongBrowserController::demosAndTemplatesCategory);

@@ -15,14 +15,26 @@ target_precompile_headers(ivs_library_pch PRIVATE
     <juce_audio_processors/juce_audio_processors.h>
     <juce_audio_formats/juce_audio_formats.h>)
 
+# Every unit pays a fixed five to ten seconds of the processor before its own code: the framework's headers
+# leave templates that the compiler instantiates again at the end of each unit, precompiled or not. So the
+# sources of every library (and of the test binaries that opt in) are compiled a few at a time as one unit,
+# and clang-tidy reads the same units. Helpers in the anonymous namespaces of one folder's files must then
+# have names of their own; a source whose headers define macros that break others (X11) is left out with
+# SKIP_UNITY_BUILD_INCLUSION. IVS_UNITY=OFF compiles one source at a time, for quick edits of one file.
+option(IVS_UNITY "Compile the sources of libraries and opted-in test binaries in batches" ON)
+set(IVS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: a whole library or test binary)")
+function(ivs_use_unity_batches target)
+    if(IVS_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${IVS_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
 # ivs_add_library(<name> SOURCES ... [DEPS ...])
 # One static library per code folder. Headers are included from the repository root ("engine/Transport.h").
 function(ivs_add_library name)
-    cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    if(ARG_UNITY)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
+    ivs_use_unity_batches(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${IVS_WARNING_FLAGS})
@@ -30,16 +42,15 @@ function(ivs_add_library name)
 endfunction()
 
 # ivs_add_test(<name> [UNITY] SOURCES ... DEPS ... [LONG_SUITES ...])
-# One GoogleTest binary per code folder, its tests registered with CTest. UNITY compiles the sources a few
-# at a time as one unit: for interface tests, whose time goes mostly into parsing the framework's headers.
-# Helpers in the anonymous namespaces of such a folder's files must then have names of their own.
+# One GoogleTest binary per code folder, its tests registered with CTest. UNITY puts its sources in unity
+# batches as the libraries' are; a test folder opts in once its files' helpers have names of their own.
 # LONG_SUITES names suites whose tests take minutes each: CTest starts them first, one test per process, so
 # they run beside the rest instead of after it.
 function(ivs_add_test name)
     cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LONG_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_UNITY)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        ivs_use_unity_batches(${name})
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ivs_test_support GTest::gtest GTest::gmock)
     target_precompile_headers(${name} REUSE_FROM ivs_test_support)
@@ -66,11 +77,9 @@ endfunction()
 # ivs_add_folder_library(<name> DEPS ...)
 # The library of the current code folder, from every .cpp in it; a folder without sources adds nothing.
 function(ivs_add_folder_library name)
-    cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    if(sources AND ARG_UNITY)
-        ivs_add_library(${name} UNITY SOURCES ${sources} DEPS ${ARG_DEPS})
-    elseif(sources)
+    if(sources)
         ivs_add_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
     endif()
 endfunction()

@@ -22,7 +22,7 @@ namespace
 // The panel's layout, in its 1004 x 688 points.
 const Rect titleFrame{ 20.0f, 24.0f, 300.0f, 44.0f };
 const Rect patternButtonFrame{ 864.0f, 24.0f, 120.0f, 44.0f };
-const Rect gridFrame{ 20.0f, 88.0f, 964.0f, 580.0f };
+const Rect editGridFrame{ 20.0f, 88.0f, 964.0f, 580.0f };
 constexpr float stepGap = 3.0f;
 const juce::Colour stepOff{ 0xff2b2f36 };
 const juce::Colour stepOn{ 0xffe8a23a };
@@ -217,7 +217,7 @@ void EditPatternMachineController::viewDidLoad()
     actions.push_back(mPatternButton.addTarget([this](Control&, Control::Event) { openPatternMenu(); },
                                                Control::touchUpInside));
 
-    grid = std::make_unique<StepGrid>(*this, gridFrame);
+    grid = std::make_unique<StepGrid>(*this, editGridFrame);
     panelView.addSubview(*grid);
     MachineViewController::viewDidLoad();
 }

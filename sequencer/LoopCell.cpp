@@ -19,7 +19,7 @@ namespace
 /** The one cell being dragged in the whole process. */
 LoopCell* grabbed = nullptr;
 
-juce::Image picture(const char* name)
+juce::Image cellPicture(const char* name)
 {
     return ImageLibrary::shared().image(name);
 }
@@ -37,7 +37,7 @@ LoopCell::LoopCell(Rect frame) : Control(frame)
     addSubview(mContentView);
 
     // The block fills the content area whatever the grid's cell size.
-    mImageView.setImage(picture(blockPicture));
+    mImageView.setImage(cellPicture(blockPicture));
     mImageView.setContentMode(platform::ui::ContentMode::scaleToFill);
     mImageView.setFrame(mContentView.bounds());
     mImageView.setUserInteractionEnabled(false);
@@ -103,7 +103,7 @@ void LoopCell::setSelected(bool shouldBeSelected)
     if (shouldBeSelected == isSelected())
         return;
     Control::setSelected(shouldBeSelected);
-    mImageView.setImage(picture(shouldBeSelected ? selectedBlockPicture : blockPicture));
+    mImageView.setImage(cellPicture(shouldBeSelected ? selectedBlockPicture : blockPicture));
     updatePlayImagePicture();
     const auto colour = shouldBeSelected ? juce::Colours::white : unselectedTextColour;
     mPositionLabel.setTextColour(colour);
@@ -126,7 +126,7 @@ platform::ui::ImageView& LoopCell::makePlayImage()
 void LoopCell::updatePlayImagePicture()
 {
     if (mPlayImage != nullptr)
-        mPlayImage->setImage(picture(isSelected() ? playingPicture : playingDarkPicture));
+        mPlayImage->setImage(cellPicture(isSelected() ? playingPicture : playingDarkPicture));
 }
 
 void LoopCell::setPlaying(bool shouldPlay)

@@ -26,7 +26,7 @@ using Rect = juce::Rectangle<float>;
 
 namespace
 {
-constexpr int wholeNoteTicks = 1920;
+constexpr int wholeNoteTickCount = 1920;
 constexpr float columnWidth = 135.0f;
 constexpr float rowHeight = 36.0f;
 constexpr float rowStep = 44.0f;
@@ -75,7 +75,7 @@ juce::String SequenceMenuController::stringForQuantizeNote(int note)
     switch (note)
     {
     case 0:
-    case wholeNoteTicks:
+    case wholeNoteTickCount:
         return "NONE";
     case 1:
         return "WHOLE NOTE";

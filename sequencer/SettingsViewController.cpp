@@ -26,7 +26,8 @@ using Rect = juce::Rectangle<float>;
 
 namespace
 {
-Label& caption(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect frame, const juce::String& text)
+Label& settingsCaption(std::vector<std::unique_ptr<View>>& parts, View& parent, Rect frame,
+                       const juce::String& text)
 {
     auto& label = platform::ui::addOwnedSubview<Label>(parts, parent, frame);
     label.setText(text);
@@ -87,7 +88,7 @@ void SettingsViewController::loadView()
     mMidiLearnGuideButton->setFont(Fonts::boldSystem(Style::bodySize));
     actions.push_back(mMidiLearnGuideButton->addTarget(
         [this](Control&, Control::Event) { midiLearnGuidePressed(); }, Control::touchUpInside));
-    caption(parts, page, Rect(152, 10, 158, 14), "MIDI SOURCES");
+    settingsCaption(parts, page, Rect(152, 10, 158, 14), "MIDI SOURCES");
     mMidiLearnSourcesLabel =
         &platform::ui::addOwnedSubview<IncredibleLabel>(parts, page, Rect(152, 26, 158, 22));
 
@@ -95,7 +96,7 @@ void SettingsViewController::loadView()
                                                      [this](float tempo) { tempoValueChanged(tempo); });
 
     auto& shuffleBox = box(parts, page, Rect(10, 166, 145, 96));
-    caption(parts, shuffleBox, Rect(12, 6, 120, 14), "SHUFFLE (%)");
+    settingsCaption(parts, shuffleBox, Rect(12, 6, 120, 14), "SHUFFLE (%)");
     mShuffleValueLabel = &platform::ui::addOwnedSubview<Label>(parts, shuffleBox, Rect(8, 26, 70, 48));
     mShuffleValueLabel->setFont(Fonts::named(Fonts::segmentFamily, 34.0f));
     mShuffleValueLabel->setTextColour(Style::ledBlue);
@@ -114,7 +115,7 @@ void SettingsViewController::loadView()
     mDownShuffle = &shuffleStepper(Rect(100, 56, 34, 30), "-");
 
     mRecordCountInBox = &box(parts, page, Rect(165, 166, 145, 96));
-    caption(parts, *mRecordCountInBox, Rect(12, 6, 125, 14), "RECORD COUNT-IN");
+    settingsCaption(parts, *mRecordCountInBox, Rect(12, 6, 125, 14), "RECORD COUNT-IN");
     mIsRecordCountInSwitch =
         &platform::ui::addOwnedSubview<OnOffSlideButton>(parts, *mRecordCountInBox, Rect(25, 42, 94, 27));
 

@@ -21,7 +21,7 @@ namespace
 constexpr float panelWidth = 420.0f;
 constexpr float panelHeight = 150.0f;
 const juce::Colour panelColour{ 0xff23262b };
-const juce::Colour buttonColour{ 0xff3a3f46 };
+const juce::Colour exportButtonColour{ 0xff3a3f46 };
 } // namespace
 
 ExportViewController::ExportViewController(MixdownHost& hostToUse, Mixdown::Folders foldersToUse,
@@ -76,7 +76,7 @@ void ExportViewController::loadView()
             static_cast<Button&>(add(parent, std::make_unique<Button>(Button::Type::custom, frame)));
         button.setTitle(title);
         button.setTitleColour(juce::Colours::white);
-        button.setBackgroundColour(buttonColour);
+        button.setBackgroundColour(exportButtonColour);
         button.setCornerRadius(6.0f);
         return button;
     };

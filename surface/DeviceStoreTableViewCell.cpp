@@ -10,8 +10,8 @@ namespace orvane
 namespace
 {
 constexpr float iconSize = 64.0f;
-constexpr float margin = 14.0f;
-constexpr float textLeft = margin + iconSize + margin;
+constexpr float cellMargin = 14.0f;
+constexpr float textLeft = cellMargin + iconSize + cellMargin;
 constexpr float rowWidth = 360.0f;
 } // namespace
 
@@ -32,20 +32,20 @@ DeviceStoreTableViewCell::DeviceStoreTableViewCell(const OVDeviceManager& device
              &mDeviceImage, &mDeviceTitleLbl, &mDeviceSubtitleLbl, &mOrvaneReadyLbl, &mOrvaneReadyLogo })
         content.addSubview(*view);
 
-    mDeviceImage.setFrame({ margin, (height - iconSize) / 2, iconSize, iconSize });
-    mDeviceTitleLbl.setFrame({ textLeft, 14.0f, rowWidth - textLeft - margin, 20.0f });
+    mDeviceImage.setFrame({ cellMargin, (height - iconSize) / 2, iconSize, iconSize });
+    mDeviceTitleLbl.setFrame({ textLeft, 14.0f, rowWidth - textLeft - cellMargin, 20.0f });
     mDeviceTitleLbl.setFont(platform::ui::Fonts::boldSystem(15.0f));
     mDeviceTitleLbl.setTextColour(juce::Colours::white);
-    mDeviceSubtitleLbl.setFrame({ textLeft, 38.0f, rowWidth - textLeft - margin, 14.0f });
+    mDeviceSubtitleLbl.setFrame({ textLeft, 38.0f, rowWidth - textLeft - cellMargin, 14.0f });
     mDeviceSubtitleLbl.setFont(platform::ui::Fonts::system(11.0f));
     mDeviceSubtitleLbl.setTextColour(juce::Colours::grey);
     mDeviceSubtitleLbl.setNumberOfLines(0);
     mOrvaneReadyLbl.setText("HOST READY");
     mOrvaneReadyLbl.setFont(platform::ui::Fonts::boldSystem(9.0f));
     mOrvaneReadyLbl.setTextColour(selectedColour);
-    mOrvaneReadyLbl.setFrame({ rowWidth - margin - 90.0f, height - 22.0f, 70.0f, 12.0f });
+    mOrvaneReadyLbl.setFrame({ rowWidth - cellMargin - 90.0f, height - 22.0f, 70.0f, 12.0f });
     mOrvaneReadyLogo.setImage(platform::ui::ImageLibrary::shared().image(devicePickerPictures::readyLogo));
-    mOrvaneReadyLogo.setFrame({ rowWidth - margin - 16.0f, height - 24.0f, 16.0f, 16.0f });
+    mOrvaneReadyLogo.setFrame({ rowWidth - cellMargin - 16.0f, height - 24.0f, 16.0f, 16.0f });
     setup();
 }
 

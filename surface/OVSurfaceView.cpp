@@ -20,7 +20,7 @@ using Rect = OVSurfaceView::Rect;
 namespace
 {
 
-float area(Rect r)
+float rectArea(Rect r)
 {
     return r.getWidth() * r.getHeight();
 }
@@ -140,7 +140,7 @@ OVScreenView* OVSurfaceView::getMostOverLappingScreen(Rect rect) const
     float bestArea = 0.0f;
     for (auto* screen : screenList)
     {
-        const auto overlap = area(screen->frame().getIntersection(rect));
+        const auto overlap = rectArea(screen->frame().getIntersection(rect));
         if (overlap > bestArea)
         {
             best = screen;
@@ -480,7 +480,7 @@ bool OVSurfaceView::isOverTrash(const OVMachineView& machine) const
                                  : machine.frame();
     if (isLoadingView(machine))
         return trash.contains(machineRect.getCentre());
-    return area(trash.getIntersection(machineRect)) >= area(trash) * 0.25f;
+    return rectArea(trash.getIntersection(machineRect)) >= rectArea(trash) * 0.25f;
 }
 
 OVSurfaceView::DropResult OVSurfaceView::dropMachine(OVMachineView& machine)

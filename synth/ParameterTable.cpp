@@ -91,233 +91,233 @@ namespace
 {
 
 using K = ParameterKind;
-using D = DisplayForm;
+using DF = DisplayForm;
 using P = ParameterId;
 
 // Id, long name, short name, kind, record offset, display, curve, switch word, sync switch, controllable.
 // clang-format off
 const ParameterInfo parameterTable[ParameterTable::kIdCount] = {
-    { P::kOscAWidth, "Osc A Width", "WidthO1", K::Normalised, 36, D::InvertedCurve, &C_PW, nullptr, -1, true },
-    { P::kOscACoarse, "Osc A Freq", "CoTuneO1", K::Normalised, 40, D::CoarseInterval, nullptr, nullptr, -1, true },
-    { P::kOscBWidth, "Osc B Width ", "WidthO2", K::Normalised, 56, D::InvertedCurve, &C_PW, nullptr, -1, true },
-    { P::kOscBFine, "Osc B Fine", "FiTuneO2", K::Normalised, 60, D::FinePercent, nullptr, nullptr, -1, true },
-    { P::kOscBCoarse, "Osc B Freq", "CoTuneO2", K::Normalised, 64, D::CoarseInterval, nullptr, nullptr, -1, true },
-    { P::kWaveANumber, "WaveOsc A Num ", "WidtWav1", K::WaveNumber, 88, D::WaveNumber, nullptr, nullptr, -1, true },
-    { P::kWaveAFine, "WaveOsc A Fine", "FiTuWav1", K::Normalised, 92, D::FinePercent, nullptr, nullptr, -1, true },
-    { P::kWaveACoarse, "WaveOsc A Freq", "CoTuWav1", K::Normalised, 96, D::WaveCoarse, nullptr, nullptr, -1, true },
-    { P::kWaveBNumber, "WaveOsc B Num ", "WidtWav2", K::WaveNumber, 100, D::WaveNumber, nullptr, nullptr, -1, true },
-    { P::kWaveBFine, "WaveOsc B Fine", "FiTuWav2", K::Normalised, 104, D::FinePercent, nullptr, nullptr, -1, true },
-    { P::kWaveBCoarse, "WaveOsc B Freq", "CoTuWav2", K::Normalised, 108, D::WaveCoarse, nullptr, nullptr, -1, true },
-    { P::kWaveCNumber, "WaveOsc C Num ", "WidtWav3", K::WaveNumber, 112, D::WaveNumber, nullptr, nullptr, -1, true },
-    { P::kWaveCFine, "WaveOsc C Fine", "FiTuWav3", K::Normalised, 116, D::FinePercent, nullptr, nullptr, -1, true },
-    { P::kWaveCCoarse, "WaveOsc C Freq", "CoTuWav3", K::Normalised, 120, D::WaveCoarse, nullptr, nullptr, -1, true },
-    { P::kWaveDNumber, "WaveOsc D Num ", "WidtWav4", K::WaveNumber, 124, D::WaveNumber, nullptr, nullptr, -1, true },
-    { P::kWaveDFine, "WaveOsc D Fine", "FiTuWav4", K::Normalised, 128, D::FinePercent, nullptr, nullptr, -1, true },
-    { P::kWaveDCoarse, "WaveOsc D Freq", "CoTuWav4", K::Clamped, 132, D::WaveCoarse, nullptr, nullptr, -1, true },
-    { P::kCutoff, "Filter CutOff ", "CutOFilt", K::Normalised, 136, D::Cutoff, nullptr, nullptr, -1, true },
-    { P::kCutoffFine, "Fine Filter CutOff ", "FinCFilt", K::Normalised, 140, D::CentredPercent, nullptr, nullptr, -1, true },
-    { P::kResonance, "Filter Resonance", "ResFilt", K::Normalised, 144, D::Times10, nullptr, nullptr, -1, true },
-    { P::kFilterEnvelopeAmount, "Filter Envelope Amount", "AmEvFilt", K::Normalised, 148, D::EnvelopeAmount, &C_ENVAMT, nullptr, -1, true },
-    { P::kFilterKeyboard, "Filter Keyb", "KeybFilt", K::Normalised, 152, D::KeyTracking, &C_KEY, nullptr, -1, true },
-    { P::kVsCutoff, "VS Filter CutOff ", "CutFiltV", K::Normalised, 156, D::Level99, nullptr, nullptr, -1, true },
-    { P::kVsResonance, "VS Filter Resonance", "RezFiltV", K::Normalised, 160, D::Level99, nullptr, nullptr, -1, true },
-    { P::kFilterEnvelopeAttack, "Envelope Filter Attack", "AtEvFilt", K::Normalised, 168, D::CurveMs, &C_ATT, nullptr, -1, true },
-    { P::kFilterEnvelopeDecay, "Envelope Filter Decay", "DcEvFilt", K::Normalised, 172, D::CurveMs, &C_DEC, nullptr, -1, true },
-    { P::kFilterEnvelopeSustain, "Envelope Filter Sustain", "SuEvFilt", K::Normalised, 176, D::Value, nullptr, nullptr, -1, true },
-    { P::kFilterEnvelopeRelease, "Envelope Filter Release", "ReEvFilt", K::Normalised, 180, D::CurveMs, &C_REL, nullptr, -1, true },
-    { P::kAmpEnvelopeAttack, "Envelope Vca Attack", "AtEvVca", K::Normalised, 184, D::CurveMs, &C_ATT, nullptr, -1, true },
-    { P::kAmpEnvelopeDecay, "Envelope Vca Decay", "DcEvVca", K::Normalised, 188, D::CurveMs, &C_DEC, nullptr, -1, true },
-    { P::kAmpEnvelopeSustain, "Envelope Vca Sustain", "SuEvVca", K::Normalised, 192, D::Value, nullptr, nullptr, -1, true },
-    { P::kAmpEnvelopeRelease, "Envelope Vca Release", "ReEvVca", K::Normalised, 196, D::CurveMs, &C_REL, nullptr, -1, true },
-    { P::kEnvelope1Level0, "4 points Envelope1 Level 0", "LP0Env1", K::Clamped, 200, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope1Time1, "4 points Envelope1 Time 1", "TP1Env1", K::Clamped, 204, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope1Level1, "4 points Envelope1 Level 1", "LP1Env1", K::Clamped, 208, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope1Time2, "4 points Envelope1 Time 2", "TP2Env1", K::Clamped, 212, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope1Level2, "4 points Envelope1 Level 2", "LP2Env1", K::Clamped, 216, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope1Time3, "4 points Envelope1 Time 3", "TP3Env1", K::Clamped, 220, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope1Level3, "4 points Envelope1 Level 3", "LP3Env1", K::Clamped, 224, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope1Time4, "4 points Envelope1 Time 4", "TP4Env1", K::Clamped, 228, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope1Level4, "4 points Envelope1 Level 4", "LP4Env1", K::Clamped, 236, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope1Time4Alternate, "4 points Envelope1 Time 4 Alternate", "TP4AEnv1", K::Clamped, 232, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope2Level0, "4 points Envelope2 Level 0", "LP0Env2", K::Clamped, 248, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope2Time1, "4 points Envelope2 Time 1", "TP1Env2", K::Clamped, 252, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope2Level1, "4 points Envelope2 Level 1", "LP1Env2", K::Clamped, 256, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope2Time2, "4 points Envelope2 Time 2", "TP2Env2", K::Clamped, 260, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope2Level2, "4 points Envelope2 Level 2", "LP2Env2", K::Clamped, 264, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope2Time3, "4 points Envelope2 Time 3", "TP3Env2", K::Clamped, 268, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope2Level3, "4 points Envelope2 Level 3", "LP3Env2", K::Clamped, 272, D::Level99, nullptr, nullptr, -1, true },
-    { P::kEnvelope2Time4, "4 points Envelope2 Time 4", "TP4Env2", K::Clamped, 276, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kEnvelope2Time4Alternate, "4 points Envelope2 Time 4 Alternate", "TP4AEnv2", K::Clamped, 280, D::CurveWholeMs, &C_4PT, nullptr, -1, true },
-    { P::kVor5LfoRate, "Lfo Freq", "SpeedLfo", K::Normalised, 364, D::LfoRate, &C_LFO, nullptr, P::kVor5LfoSync, true },
-    { P::kLfo1Rate, "Lfo1 Freq", "SpeedLfo1", K::Normalised, 384, D::LfoRateIndexed, &C_LFO, nullptr, P::kLfo1Sync, true },
-    { P::kLfo2Rate, "Lfo2 Freq", "SpeedLfo2", K::Normalised, 396, D::LfoRateIndexed, &C_LFO, nullptr, P::kLfo2Sync, true },
-    { P::kWheelLfoNoiseMix, "WheelMod Lfo-Noise", "LfoNois", K::Normalised, 408, D::LfoNoiseMix, nullptr, nullptr, -1, true },
-    { P::kPolyModFilterEnvelope, "PolyMod EnvFilter", "PolyFilt", K::Normalised, 432, D::PolyAmount, nullptr, nullptr, -1, true },
-    { P::kPolyModOscB, "PolyMod Osc B", "PolyOsc", K::Normalised, 436, D::PolyAmount, nullptr, nullptr, -1, true },
-    { P::kMixerPadX, "MixerPad X ", "PadX", K::Normalised, 516, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerPadY, "MixerPad Y ", "PadY", K::Normalised, 520, D::Value, nullptr, nullptr, -1, true },
-    { P::kFilterEnvelopeLevel, "Env Filter Amount", "FiltAmnt", K::Normalised, 524, D::Level99, nullptr, nullptr, -1, true },
-    { P::kVor5MixerOscA, "Vor5 Mixer Osc A", "MixOA", K::Normalised, 528, D::Value, nullptr, nullptr, -1, true },
-    { P::kVor5MixerOscB, "Vor5 Mixer Osc B", "MixOB", K::Normalised, 532, D::Value, nullptr, nullptr, -1, true },
-    { P::kVor5MixerNoise, "Vor5 Mixer Noise", "MixNo", K::Normalised, 536, D::Value, nullptr, nullptr, -1, true },
-    { P::kVsVcaLevel, "Vs VCA Level", "VsVcaVol", K::Normalised, 720, D::Level99, nullptr, nullptr, -1, true },
-    { P::kPanVoice1, "Vs VCA Pan", "VsPan1", K::Normalised, 724, D::Level99, nullptr, nullptr, -1, true },
-    { P::kPanVoice2, "Vs VCA Pan", "VsPan2", K::Normalised, 728, D::Level99, nullptr, nullptr, -1, true },
-    { P::kPanVoice3, "Vs VCA Pan", "VsPan3", K::Normalised, 732, D::Level99, nullptr, nullptr, -1, true },
-    { P::kPanVoice4, "Vs VCA Pan", "VsPan4", K::Normalised, 736, D::Level99, nullptr, nullptr, -1, true },
-    { P::kPanVoice5, "Vs VCA Pan", "VsPan5", K::Inert, 740, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice6, "Vs VCA Pan", "VsPan6", K::Inert, 744, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice7, "Vs VCA Pan", "VsPan7", K::Inert, 748, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice8, "Vs VCA Pan", "VsPan8", K::Inert, 752, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice9, "Vs VCA Pan", "VsPan9", K::Inert, 756, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice10, "Vs VCA Pan", "VsPan10", K::Inert, 760, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice11, "Vs VCA Pan", "VsPan11", K::Inert, 764, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice12, "Vs VCA Pan", "VsPan12", K::Inert, 768, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice13, "Vs VCA Pan", "VsPan13", K::Inert, 772, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice14, "Vs VCA Pan", "VsPan14", K::Inert, 776, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice15, "Vs VCA Pan", "VsPan15", K::Inert, 780, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice16, "Vs VCA Pan", "VsPan16", K::Inert, 784, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice17, "Vs VCA Pan", "VsPan17", K::Inert, 788, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice18, "Vs VCA Pan", "VsPan18", K::Inert, 792, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice19, "Vs VCA Pan", "VsPan19", K::Inert, 796, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice20, "Vs VCA Pan", "VsPan20", K::Inert, 800, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice21, "Vs VCA Pan", "VsPan21", K::Inert, 804, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice22, "Vs VCA Pan", "VsPan22", K::Inert, 808, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice23, "Vs VCA Pan", "VsPan23", K::Inert, 812, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice24, "Vs VCA Pan", "VsPan24", K::Inert, 816, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice25, "Vs VCA Pan", "VsPan25", K::Inert, 820, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice26, "Vs VCA Pan", "VsPan26", K::Inert, 824, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice27, "Vs VCA Pan", "VsPan27", K::Inert, 828, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice28, "Vs VCA Pan", "VsPan28", K::Inert, 832, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice29, "Vs VCA Pan", "VsPan29", K::Inert, 836, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice30, "Vs VCA Pan", "VsPan30", K::Inert, 840, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice31, "Vs VCA Pan", "VsPan31", K::Inert, 844, D::None, nullptr, nullptr, -1, true },
-    { P::kPanVoice32, "Vs VCA Pan", "VsPan32", K::Inert, 848, D::None, nullptr, nullptr, -1, true },
-    { P::kChorusRate, "Chorus Rate", "RateChor", K::Normalised, 452, D::Curve, &C_CHRATE, nullptr, -1, true },
-    { P::kChorusDepth, "Chorus Depth", "DeptChor", K::Normalised, 456, D::Percent, nullptr, nullptr, -1, true },
-    { P::kChorusMix, "Chorus Dry-Wet", "DryChor", K::Normalised, 460, D::Percent, nullptr, nullptr, -1, true },
-    { P::kDelayFeedbackLeft, "Delay Left FeedBack", "LFDelay", K::Normalised, 472, D::Percent, nullptr, nullptr, -1, true },
-    { P::kDelayFeedbackRight, "Delay Right FeedBack", "RFDelay", K::Normalised, 476, D::Percent, nullptr, nullptr, -1, true },
-    { P::kDelayMix, "Delay Dry-Wet", "DryDelay", K::Normalised, 480, D::Percent, nullptr, nullptr, -1, true },
-    { P::kGlideTime, "Glide", "Portamen", K::Normalised, 668, D::CurveMs, &C_GLIDE, nullptr, -1, true },
-    { P::kPitchBend, "Pitch Bend", "PitBend", K::Bipolar, 700, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kModWheel, "Modulation Wheel", "ModWheel", K::Normalised, 708, D::Value, nullptr, nullptr, -1, true },
-    { P::kPressure, "After Touch", "AftTouch", K::Normalised, 716, D::Value, nullptr, nullptr, -1, true },
-    { P::kVolume, "General Volume", "GenVol", K::Normalised, 852, D::Curve, &C_VOL, nullptr, -1, true },
-    { P::kTune, "General Tune", "GenTune", K::Normalised, 856, D::CentredPercent, nullptr, nullptr, -1, true },
-    { P::kOscASquare, "Osc A Square", nullptr, K::Switch, 44, D::SwitchWord, nullptr, "square", -1, true },
-    { P::kOscASaw, "Osc A Saw", nullptr, K::Switch, 48, D::SwitchWord, nullptr, "saw", -1, true },
-    { P::kOscSync, "Osc A Synchro", nullptr, K::Switch, 52, D::SwitchWord, nullptr, "synchro", -1, true },
-    { P::kOscBSquare, "Osc B Square", nullptr, K::Switch, 68, D::SwitchWord, nullptr, "square", -1, true },
-    { P::kOscBSaw, "Osc B Saw", nullptr, K::Switch, 72, D::SwitchWord, nullptr, "saw", -1, true },
-    { P::kOscBTriangle, "Osc B Triangle", nullptr, K::Switch, 76, D::SwitchWord, nullptr, "triangle", -1, true },
-    { P::kOscBLowFrequency, "Osc B LowFreq", nullptr, K::Switch, 80, D::SwitchWord, nullptr, "lowfreq", -1, true },
-    { P::kOscBKeyboard, "Osc B Keyb", nullptr, K::Switch, 84, D::SwitchWord, nullptr, "keyb", -1, true },
-    { P::kVor5LfoSync, "Lfo Midi Synchro", nullptr, K::Switch, 368, D::SwitchWord, nullptr, "synchro", -1, true },
-    { P::kVor5LfoSaw, "Lfo Saw", nullptr, K::Switch, 372, D::SwitchWord, nullptr, "saw", -1, true },
-    { P::kVor5LfoSquare, "Lfo Square", nullptr, K::Switch, 376, D::SwitchWord, nullptr, "square", -1, true },
-    { P::kVor5LfoTriangle, "Lfo Triangle", nullptr, K::Switch, 380, D::SwitchWord, nullptr, "triangle", -1, true },
-    { P::kLfo1Sync, "Lfo1 Sync", nullptr, K::Switch, 388, D::None, nullptr, nullptr, -1, true },
-    { P::kLfo2Sync, "Lfo2 Sync", nullptr, K::Switch, 400, D::None, nullptr, nullptr, -1, true },
-    { P::kWheelModOscAFrequency, "WheelMod Freq Osc A", nullptr, K::Switch, 412, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kWheelModOscBFrequency, "WheelMod Freq Osc B", nullptr, K::Switch, 416, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kWheelModOscAWidth, "WheelMod PW Osc A", nullptr, K::Switch, 420, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kWheelModOscBWidth, "WheelMod PW Osc B", nullptr, K::Switch, 424, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kWheelModFilter, "WheelMod Filter", nullptr, K::Switch, 428, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kPolyModOscAFrequency, "PolyMod Freq Osc A", nullptr, K::Switch, 440, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kPolyModOscAWidth, "PolyMod PW Osc A", nullptr, K::Switch, 444, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kPolyModFilter, "PolyMod Filter", nullptr, K::Switch, 448, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kChorusOn, "Chorus On-Off", nullptr, K::Switch, 464, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kChorusType, "Chorus Type", nullptr, K::Raw, 468, D::ChorusType, nullptr, nullptr, -1, true },
-    { P::kDelayTimeLeft, "Delay Left Time", nullptr, K::Normalised, 484, D::DelayTime, &C_DELAY, nullptr, P::kDelaySync, true },
-    { P::kDelayTimeRight, "Delay Right Time", nullptr, K::Normalised, 488, D::DelayTime, &C_DELAY, nullptr, P::kDelaySync, true },
-    { P::kDelaySync, "Delay Midi Synchro", nullptr, K::Switch, 492, D::SwitchWord, nullptr, "synchro", -1, true },
-    { P::kDelayOn, "Delay On-Off", nullptr, K::Switch, 496, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kDetune, "Voices Detune", nullptr, K::Normalised, 656, D::Percent, nullptr, nullptr, -1, true },
-    { P::kHold, "Keyboard Hold", nullptr, K::Switch, 660, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kReleaseOn, "Release On-Off", nullptr, K::Switch, 664, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kGlideMode, "Glide On-Off", nullptr, K::ThreeState, 672, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kLegato, "Legato On-Off", nullptr, K::Switch, 676, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kUnison, "Unison On-Off", nullptr, K::Switch, 692, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kTestTone, "A440", nullptr, K::Switch, 680, D::OnOff, nullptr, nullptr, -1, true },
-    { P::kCoarsePitchBend, "Coarse Pitch Bend", nullptr, K::StoredOnly, 684, D::None, nullptr, nullptr, -1, true },
-    { P::kPitchBendRange, "Pitch Bend Range", "PitRange", K::Normalised, 704, D::BendRange, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount1, "Mod Matrix Amount line 1", "MtxAmt1", K::Clamped, 612, D::Value, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount2, "Mod Matrix Amount line 2", "MtxAmt2", K::Clamped, 616, D::Value, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount3, "Mod Matrix Amount line 3", "MtxAmt3", K::Bipolar, 620, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount4, "Mod Matrix Amount line 4", "MtxAmt4", K::Bipolar, 624, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount5, "Mod Matrix Amount line 5", "MtxAmt5", K::Bipolar, 628, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount6, "Mod Matrix Amount line 6", "MtxAmt6", K::Bipolar, 632, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount7, "Mod Matrix Amount line 7", "MtxAmt7", K::Normalised, 636, D::Value, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount8, "Mod Matrix Amount line 8", "MtxAmt8", K::Normalised, 640, D::Value, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount9, "Mod Matrix Amount line 9", "MtxAmt9", K::Normalised, 644, D::Value, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount10, "Mod Matrix Amount line 10", "MtxAmt10", K::Bipolar, 648, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kMatrixAmount11, "Mod Matrix Amount line 11", "MtxAmt11", K::Bipolar, 652, D::Bipolar, nullptr, nullptr, -1, true },
-    { P::kModel, "", nullptr, K::Raw, 1052, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerInputA, "", nullptr, K::Raw, 500, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerInputB, "", nullptr, K::Raw, 504, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerInputC, "", nullptr, K::Raw, 508, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerInputD, "", nullptr, K::Raw, 512, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerPadToVs, "Pad Mixer to Vs Filter", nullptr, K::Switch, 540, D::Value, nullptr, nullptr, -1, false },
-    { P::kMixerPadToVor5, "Pad Mixer to Vor5 Filter", nullptr, K::Switch, 544, D::Value, nullptr, nullptr, -1, false },
-    { P::kNoiseToVs, "", nullptr, K::SwitchAboveHalf, 552, D::None, nullptr, nullptr, -1, false },
-    { P::kNoiseToVor5, "", nullptr, K::SwitchAboveHalf, 556, D::None, nullptr, nullptr, -1, false },
-    { P::kVsToVor5, "Vs Filter to Vor5 Filter", nullptr, K::Switch, 548, D::Value, nullptr, nullptr, -1, false },
-    { P::kEnvelope1LoopType, "", nullptr, K::Raw, 240, D::RawMs, nullptr, nullptr, -1, false },
-    { P::kEnvelope1Repeat, "", nullptr, K::Raw, 244, D::RawMs, nullptr, nullptr, -1, false },
-    { P::kEnvelope2LoopType, "", nullptr, K::Raw, 284, D::RawMs, nullptr, nullptr, -1, false },
-    { P::kEnvelope2Repeat, "", nullptr, K::Raw, 288, D::RawMs, nullptr, nullptr, -1, false },
-    { P::kMixerEnvelopeX0, "Mixer Envelope point 0 X", "MixEnvX0", K::Normalised, 292, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeY0, "Mixer Envelope point 0 Y", "MixEnvY0", K::Normalised, 296, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeX1, "Mixer Envelope point 1 X", "MixEnvX1", K::Normalised, 300, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeY1, "Mixer Envelope point 1 Y", "MixEnvY1", K::Normalised, 304, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeX2, "Mixer Envelope point 2 X", "MixEnvX2", K::Normalised, 308, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeY2, "Mixer Envelope point 2 Y", "MixEnvY2", K::Normalised, 312, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeX3, "Mixer Envelope point 3 X", "MixEnvX3", K::Normalised, 316, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeY3, "Mixer Envelope point 3 Y", "MixEnvY3", K::Normalised, 320, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeX4, "Mixer Envelope point 4 X", "MixEnvX4", K::Normalised, 324, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeY4, "Mixer Envelope point 4 Y", "MixEnvY4", K::Normalised, 328, D::Value, nullptr, nullptr, -1, true },
-    { P::kMixerEnvelopeTime1, "Mixer Envelope time 1", "MixEnvT1", K::Normalised, 332, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
-    { P::kMixerEnvelopeTime2, "Mixer Envelope time 2", "MixEnvT2", K::Normalised, 336, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
-    { P::kMixerEnvelopeTime3, "Mixer Envelope time 3", "MixEnvT3", K::Normalised, 340, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
-    { P::kMixerEnvelopeTime4, "Mixer Envelope time 4", "MixEnvT4", K::Normalised, 344, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
-    { P::kMixerEnvelopeTime4Alternate, "Mixer Envelope time 4 Alternate", "MixEnvT4A", K::Normalised, 348, D::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
-    { P::kMixerEnvelopeOn, "", nullptr, K::SwitchAboveHalf, 352, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerEnvelopeLoop, "", nullptr, K::Raw, 356, D::None, nullptr, nullptr, -1, false },
-    { P::kMixerEnvelopeRepeat, "", nullptr, K::Raw, 360, D::None, nullptr, nullptr, -1, false },
-    { P::kLfo1Shape, "", nullptr, K::Raw, 392, D::None, nullptr, nullptr, -1, false },
-    { P::kLfo2Shape, "", nullptr, K::Raw, 404, D::None, nullptr, nullptr, -1, false },
-    { P::kVsFilterType, "", nullptr, K::Raw, 164, D::None, nullptr, nullptr, -1, false },
-    { P::kPlayMode, "Play Mode", nullptr, K::Raw, 688, D::None, nullptr, nullptr, -1, false },
-    { P::kVoiceCount, "Voices Number", nullptr, K::Raw, 696, D::Value, nullptr, nullptr, -1, false },
-    { P::kMidiChannel, "Midi Channel", nullptr, K::Raw, 1048, D::Value, nullptr, nullptr, -1, false },
-    { P::kDrive, "", nullptr, K::HostHeld, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kDriveOutput, "", nullptr, K::HostHeld, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kControlValue1, "", nullptr, K::Unstored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kControlValue2, "", nullptr, K::Unstored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector1, "", nullptr, K::Selector, 560, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector2, "", nullptr, K::Selector, 564, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector3, "", nullptr, K::Selector, 568, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector4, "", nullptr, K::Selector, 572, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector5, "", nullptr, K::Selector, 576, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector6, "", nullptr, K::Selector, 580, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector7, "", nullptr, K::Selector, 584, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector8, "", nullptr, K::Selector, 588, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector9, "", nullptr, K::Selector, 592, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector10, "", nullptr, K::Selector, 596, D::None, nullptr, nullptr, -1, false },
-    { P::kMatrixSelector11, "", nullptr, K::Selector, 600, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused209, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kBank, "", nullptr, K::Selection, 860, D::None, nullptr, nullptr, -1, false },
-    { P::kSubBank, "", nullptr, K::Selection, 864, D::None, nullptr, nullptr, -1, false },
-    { P::kPreset, "", nullptr, K::Selection, 868, D::None, nullptr, nullptr, -1, false },
-    { P::kAllPans, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused214, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused215, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused216, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused217, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused218, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kUnused219, "", nullptr, K::Ignored, -1, D::None, nullptr, nullptr, -1, false },
-    { P::kFootExpression, "Foot Expression", "FootExp", K::SwitchAboveHalf, 712, D::Value, nullptr, nullptr, -1, false },
+    { P::kOscAWidth, "Osc A Width", "WidthO1", K::Normalised, 36, DF::InvertedCurve, &C_PW, nullptr, -1, true },
+    { P::kOscACoarse, "Osc A Freq", "CoTuneO1", K::Normalised, 40, DF::CoarseInterval, nullptr, nullptr, -1, true },
+    { P::kOscBWidth, "Osc B Width ", "WidthO2", K::Normalised, 56, DF::InvertedCurve, &C_PW, nullptr, -1, true },
+    { P::kOscBFine, "Osc B Fine", "FiTuneO2", K::Normalised, 60, DF::FinePercent, nullptr, nullptr, -1, true },
+    { P::kOscBCoarse, "Osc B Freq", "CoTuneO2", K::Normalised, 64, DF::CoarseInterval, nullptr, nullptr, -1, true },
+    { P::kWaveANumber, "WaveOsc A Num ", "WidtWav1", K::WaveNumber, 88, DF::WaveNumber, nullptr, nullptr, -1, true },
+    { P::kWaveAFine, "WaveOsc A Fine", "FiTuWav1", K::Normalised, 92, DF::FinePercent, nullptr, nullptr, -1, true },
+    { P::kWaveACoarse, "WaveOsc A Freq", "CoTuWav1", K::Normalised, 96, DF::WaveCoarse, nullptr, nullptr, -1, true },
+    { P::kWaveBNumber, "WaveOsc B Num ", "WidtWav2", K::WaveNumber, 100, DF::WaveNumber, nullptr, nullptr, -1, true },
+    { P::kWaveBFine, "WaveOsc B Fine", "FiTuWav2", K::Normalised, 104, DF::FinePercent, nullptr, nullptr, -1, true },
+    { P::kWaveBCoarse, "WaveOsc B Freq", "CoTuWav2", K::Normalised, 108, DF::WaveCoarse, nullptr, nullptr, -1, true },
+    { P::kWaveCNumber, "WaveOsc C Num ", "WidtWav3", K::WaveNumber, 112, DF::WaveNumber, nullptr, nullptr, -1, true },
+    { P::kWaveCFine, "WaveOsc C Fine", "FiTuWav3", K::Normalised, 116, DF::FinePercent, nullptr, nullptr, -1, true },
+    { P::kWaveCCoarse, "WaveOsc C Freq", "CoTuWav3", K::Normalised, 120, DF::WaveCoarse, nullptr, nullptr, -1, true },
+    { P::kWaveDNumber, "WaveOsc D Num ", "WidtWav4", K::WaveNumber, 124, DF::WaveNumber, nullptr, nullptr, -1, true },
+    { P::kWaveDFine, "WaveOsc D Fine", "FiTuWav4", K::Normalised, 128, DF::FinePercent, nullptr, nullptr, -1, true },
+    { P::kWaveDCoarse, "WaveOsc D Freq", "CoTuWav4", K::Clamped, 132, DF::WaveCoarse, nullptr, nullptr, -1, true },
+    { P::kCutoff, "Filter CutOff ", "CutOFilt", K::Normalised, 136, DF::Cutoff, nullptr, nullptr, -1, true },
+    { P::kCutoffFine, "Fine Filter CutOff ", "FinCFilt", K::Normalised, 140, DF::CentredPercent, nullptr, nullptr, -1, true },
+    { P::kResonance, "Filter Resonance", "ResFilt", K::Normalised, 144, DF::Times10, nullptr, nullptr, -1, true },
+    { P::kFilterEnvelopeAmount, "Filter Envelope Amount", "AmEvFilt", K::Normalised, 148, DF::EnvelopeAmount, &C_ENVAMT, nullptr, -1, true },
+    { P::kFilterKeyboard, "Filter Keyb", "KeybFilt", K::Normalised, 152, DF::KeyTracking, &C_KEY, nullptr, -1, true },
+    { P::kVsCutoff, "VS Filter CutOff ", "CutFiltV", K::Normalised, 156, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kVsResonance, "VS Filter Resonance", "RezFiltV", K::Normalised, 160, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kFilterEnvelopeAttack, "Envelope Filter Attack", "AtEvFilt", K::Normalised, 168, DF::CurveMs, &C_ATT, nullptr, -1, true },
+    { P::kFilterEnvelopeDecay, "Envelope Filter Decay", "DcEvFilt", K::Normalised, 172, DF::CurveMs, &C_DEC, nullptr, -1, true },
+    { P::kFilterEnvelopeSustain, "Envelope Filter Sustain", "SuEvFilt", K::Normalised, 176, DF::Value, nullptr, nullptr, -1, true },
+    { P::kFilterEnvelopeRelease, "Envelope Filter Release", "ReEvFilt", K::Normalised, 180, DF::CurveMs, &C_REL, nullptr, -1, true },
+    { P::kAmpEnvelopeAttack, "Envelope Vca Attack", "AtEvVca", K::Normalised, 184, DF::CurveMs, &C_ATT, nullptr, -1, true },
+    { P::kAmpEnvelopeDecay, "Envelope Vca Decay", "DcEvVca", K::Normalised, 188, DF::CurveMs, &C_DEC, nullptr, -1, true },
+    { P::kAmpEnvelopeSustain, "Envelope Vca Sustain", "SuEvVca", K::Normalised, 192, DF::Value, nullptr, nullptr, -1, true },
+    { P::kAmpEnvelopeRelease, "Envelope Vca Release", "ReEvVca", K::Normalised, 196, DF::CurveMs, &C_REL, nullptr, -1, true },
+    { P::kEnvelope1Level0, "4 points Envelope1 Level 0", "LP0Env1", K::Clamped, 200, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope1Time1, "4 points Envelope1 Time 1", "TP1Env1", K::Clamped, 204, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope1Level1, "4 points Envelope1 Level 1", "LP1Env1", K::Clamped, 208, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope1Time2, "4 points Envelope1 Time 2", "TP2Env1", K::Clamped, 212, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope1Level2, "4 points Envelope1 Level 2", "LP2Env1", K::Clamped, 216, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope1Time3, "4 points Envelope1 Time 3", "TP3Env1", K::Clamped, 220, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope1Level3, "4 points Envelope1 Level 3", "LP3Env1", K::Clamped, 224, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope1Time4, "4 points Envelope1 Time 4", "TP4Env1", K::Clamped, 228, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope1Level4, "4 points Envelope1 Level 4", "LP4Env1", K::Clamped, 236, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope1Time4Alternate, "4 points Envelope1 Time 4 Alternate", "TP4AEnv1", K::Clamped, 232, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope2Level0, "4 points Envelope2 Level 0", "LP0Env2", K::Clamped, 248, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope2Time1, "4 points Envelope2 Time 1", "TP1Env2", K::Clamped, 252, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope2Level1, "4 points Envelope2 Level 1", "LP1Env2", K::Clamped, 256, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope2Time2, "4 points Envelope2 Time 2", "TP2Env2", K::Clamped, 260, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope2Level2, "4 points Envelope2 Level 2", "LP2Env2", K::Clamped, 264, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope2Time3, "4 points Envelope2 Time 3", "TP3Env2", K::Clamped, 268, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope2Level3, "4 points Envelope2 Level 3", "LP3Env2", K::Clamped, 272, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kEnvelope2Time4, "4 points Envelope2 Time 4", "TP4Env2", K::Clamped, 276, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kEnvelope2Time4Alternate, "4 points Envelope2 Time 4 Alternate", "TP4AEnv2", K::Clamped, 280, DF::CurveWholeMs, &C_4PT, nullptr, -1, true },
+    { P::kVor5LfoRate, "Lfo Freq", "SpeedLfo", K::Normalised, 364, DF::LfoRate, &C_LFO, nullptr, P::kVor5LfoSync, true },
+    { P::kLfo1Rate, "Lfo1 Freq", "SpeedLfo1", K::Normalised, 384, DF::LfoRateIndexed, &C_LFO, nullptr, P::kLfo1Sync, true },
+    { P::kLfo2Rate, "Lfo2 Freq", "SpeedLfo2", K::Normalised, 396, DF::LfoRateIndexed, &C_LFO, nullptr, P::kLfo2Sync, true },
+    { P::kWheelLfoNoiseMix, "WheelMod Lfo-Noise", "LfoNois", K::Normalised, 408, DF::LfoNoiseMix, nullptr, nullptr, -1, true },
+    { P::kPolyModFilterEnvelope, "PolyMod EnvFilter", "PolyFilt", K::Normalised, 432, DF::PolyAmount, nullptr, nullptr, -1, true },
+    { P::kPolyModOscB, "PolyMod Osc B", "PolyOsc", K::Normalised, 436, DF::PolyAmount, nullptr, nullptr, -1, true },
+    { P::kMixerPadX, "MixerPad X ", "PadX", K::Normalised, 516, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerPadY, "MixerPad Y ", "PadY", K::Normalised, 520, DF::Value, nullptr, nullptr, -1, true },
+    { P::kFilterEnvelopeLevel, "Env Filter Amount", "FiltAmnt", K::Normalised, 524, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kVor5MixerOscA, "Vor5 Mixer Osc A", "MixOA", K::Normalised, 528, DF::Value, nullptr, nullptr, -1, true },
+    { P::kVor5MixerOscB, "Vor5 Mixer Osc B", "MixOB", K::Normalised, 532, DF::Value, nullptr, nullptr, -1, true },
+    { P::kVor5MixerNoise, "Vor5 Mixer Noise", "MixNo", K::Normalised, 536, DF::Value, nullptr, nullptr, -1, true },
+    { P::kVsVcaLevel, "Vs VCA Level", "VsVcaVol", K::Normalised, 720, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kPanVoice1, "Vs VCA Pan", "VsPan1", K::Normalised, 724, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kPanVoice2, "Vs VCA Pan", "VsPan2", K::Normalised, 728, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kPanVoice3, "Vs VCA Pan", "VsPan3", K::Normalised, 732, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kPanVoice4, "Vs VCA Pan", "VsPan4", K::Normalised, 736, DF::Level99, nullptr, nullptr, -1, true },
+    { P::kPanVoice5, "Vs VCA Pan", "VsPan5", K::Inert, 740, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice6, "Vs VCA Pan", "VsPan6", K::Inert, 744, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice7, "Vs VCA Pan", "VsPan7", K::Inert, 748, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice8, "Vs VCA Pan", "VsPan8", K::Inert, 752, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice9, "Vs VCA Pan", "VsPan9", K::Inert, 756, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice10, "Vs VCA Pan", "VsPan10", K::Inert, 760, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice11, "Vs VCA Pan", "VsPan11", K::Inert, 764, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice12, "Vs VCA Pan", "VsPan12", K::Inert, 768, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice13, "Vs VCA Pan", "VsPan13", K::Inert, 772, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice14, "Vs VCA Pan", "VsPan14", K::Inert, 776, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice15, "Vs VCA Pan", "VsPan15", K::Inert, 780, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice16, "Vs VCA Pan", "VsPan16", K::Inert, 784, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice17, "Vs VCA Pan", "VsPan17", K::Inert, 788, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice18, "Vs VCA Pan", "VsPan18", K::Inert, 792, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice19, "Vs VCA Pan", "VsPan19", K::Inert, 796, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice20, "Vs VCA Pan", "VsPan20", K::Inert, 800, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice21, "Vs VCA Pan", "VsPan21", K::Inert, 804, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice22, "Vs VCA Pan", "VsPan22", K::Inert, 808, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice23, "Vs VCA Pan", "VsPan23", K::Inert, 812, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice24, "Vs VCA Pan", "VsPan24", K::Inert, 816, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice25, "Vs VCA Pan", "VsPan25", K::Inert, 820, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice26, "Vs VCA Pan", "VsPan26", K::Inert, 824, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice27, "Vs VCA Pan", "VsPan27", K::Inert, 828, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice28, "Vs VCA Pan", "VsPan28", K::Inert, 832, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice29, "Vs VCA Pan", "VsPan29", K::Inert, 836, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice30, "Vs VCA Pan", "VsPan30", K::Inert, 840, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice31, "Vs VCA Pan", "VsPan31", K::Inert, 844, DF::None, nullptr, nullptr, -1, true },
+    { P::kPanVoice32, "Vs VCA Pan", "VsPan32", K::Inert, 848, DF::None, nullptr, nullptr, -1, true },
+    { P::kChorusRate, "Chorus Rate", "RateChor", K::Normalised, 452, DF::Curve, &C_CHRATE, nullptr, -1, true },
+    { P::kChorusDepth, "Chorus Depth", "DeptChor", K::Normalised, 456, DF::Percent, nullptr, nullptr, -1, true },
+    { P::kChorusMix, "Chorus Dry-Wet", "DryChor", K::Normalised, 460, DF::Percent, nullptr, nullptr, -1, true },
+    { P::kDelayFeedbackLeft, "Delay Left FeedBack", "LFDelay", K::Normalised, 472, DF::Percent, nullptr, nullptr, -1, true },
+    { P::kDelayFeedbackRight, "Delay Right FeedBack", "RFDelay", K::Normalised, 476, DF::Percent, nullptr, nullptr, -1, true },
+    { P::kDelayMix, "Delay Dry-Wet", "DryDelay", K::Normalised, 480, DF::Percent, nullptr, nullptr, -1, true },
+    { P::kGlideTime, "Glide", "Portamen", K::Normalised, 668, DF::CurveMs, &C_GLIDE, nullptr, -1, true },
+    { P::kPitchBend, "Pitch Bend", "PitBend", K::Bipolar, 700, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kModWheel, "Modulation Wheel", "ModWheel", K::Normalised, 708, DF::Value, nullptr, nullptr, -1, true },
+    { P::kPressure, "After Touch", "AftTouch", K::Normalised, 716, DF::Value, nullptr, nullptr, -1, true },
+    { P::kVolume, "General Volume", "GenVol", K::Normalised, 852, DF::Curve, &C_VOL, nullptr, -1, true },
+    { P::kTune, "General Tune", "GenTune", K::Normalised, 856, DF::CentredPercent, nullptr, nullptr, -1, true },
+    { P::kOscASquare, "Osc A Square", nullptr, K::Switch, 44, DF::SwitchWord, nullptr, "square", -1, true },
+    { P::kOscASaw, "Osc A Saw", nullptr, K::Switch, 48, DF::SwitchWord, nullptr, "saw", -1, true },
+    { P::kOscSync, "Osc A Synchro", nullptr, K::Switch, 52, DF::SwitchWord, nullptr, "synchro", -1, true },
+    { P::kOscBSquare, "Osc B Square", nullptr, K::Switch, 68, DF::SwitchWord, nullptr, "square", -1, true },
+    { P::kOscBSaw, "Osc B Saw", nullptr, K::Switch, 72, DF::SwitchWord, nullptr, "saw", -1, true },
+    { P::kOscBTriangle, "Osc B Triangle", nullptr, K::Switch, 76, DF::SwitchWord, nullptr, "triangle", -1, true },
+    { P::kOscBLowFrequency, "Osc B LowFreq", nullptr, K::Switch, 80, DF::SwitchWord, nullptr, "lowfreq", -1, true },
+    { P::kOscBKeyboard, "Osc B Keyb", nullptr, K::Switch, 84, DF::SwitchWord, nullptr, "keyb", -1, true },
+    { P::kVor5LfoSync, "Lfo Midi Synchro", nullptr, K::Switch, 368, DF::SwitchWord, nullptr, "synchro", -1, true },
+    { P::kVor5LfoSaw, "Lfo Saw", nullptr, K::Switch, 372, DF::SwitchWord, nullptr, "saw", -1, true },
+    { P::kVor5LfoSquare, "Lfo Square", nullptr, K::Switch, 376, DF::SwitchWord, nullptr, "square", -1, true },
+    { P::kVor5LfoTriangle, "Lfo Triangle", nullptr, K::Switch, 380, DF::SwitchWord, nullptr, "triangle", -1, true },
+    { P::kLfo1Sync, "Lfo1 Sync", nullptr, K::Switch, 388, DF::None, nullptr, nullptr, -1, true },
+    { P::kLfo2Sync, "Lfo2 Sync", nullptr, K::Switch, 400, DF::None, nullptr, nullptr, -1, true },
+    { P::kWheelModOscAFrequency, "WheelMod Freq Osc A", nullptr, K::Switch, 412, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kWheelModOscBFrequency, "WheelMod Freq Osc B", nullptr, K::Switch, 416, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kWheelModOscAWidth, "WheelMod PW Osc A", nullptr, K::Switch, 420, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kWheelModOscBWidth, "WheelMod PW Osc B", nullptr, K::Switch, 424, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kWheelModFilter, "WheelMod Filter", nullptr, K::Switch, 428, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kPolyModOscAFrequency, "PolyMod Freq Osc A", nullptr, K::Switch, 440, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kPolyModOscAWidth, "PolyMod PW Osc A", nullptr, K::Switch, 444, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kPolyModFilter, "PolyMod Filter", nullptr, K::Switch, 448, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kChorusOn, "Chorus On-Off", nullptr, K::Switch, 464, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kChorusType, "Chorus Type", nullptr, K::Raw, 468, DF::ChorusType, nullptr, nullptr, -1, true },
+    { P::kDelayTimeLeft, "Delay Left Time", nullptr, K::Normalised, 484, DF::DelayTime, &C_DELAY, nullptr, P::kDelaySync, true },
+    { P::kDelayTimeRight, "Delay Right Time", nullptr, K::Normalised, 488, DF::DelayTime, &C_DELAY, nullptr, P::kDelaySync, true },
+    { P::kDelaySync, "Delay Midi Synchro", nullptr, K::Switch, 492, DF::SwitchWord, nullptr, "synchro", -1, true },
+    { P::kDelayOn, "Delay On-Off", nullptr, K::Switch, 496, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kDetune, "Voices Detune", nullptr, K::Normalised, 656, DF::Percent, nullptr, nullptr, -1, true },
+    { P::kHold, "Keyboard Hold", nullptr, K::Switch, 660, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kReleaseOn, "Release On-Off", nullptr, K::Switch, 664, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kGlideMode, "Glide On-Off", nullptr, K::ThreeState, 672, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kLegato, "Legato On-Off", nullptr, K::Switch, 676, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kUnison, "Unison On-Off", nullptr, K::Switch, 692, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kTestTone, "A440", nullptr, K::Switch, 680, DF::OnOff, nullptr, nullptr, -1, true },
+    { P::kCoarsePitchBend, "Coarse Pitch Bend", nullptr, K::StoredOnly, 684, DF::None, nullptr, nullptr, -1, true },
+    { P::kPitchBendRange, "Pitch Bend Range", "PitRange", K::Normalised, 704, DF::BendRange, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount1, "Mod Matrix Amount line 1", "MtxAmt1", K::Clamped, 612, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount2, "Mod Matrix Amount line 2", "MtxAmt2", K::Clamped, 616, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount3, "Mod Matrix Amount line 3", "MtxAmt3", K::Bipolar, 620, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount4, "Mod Matrix Amount line 4", "MtxAmt4", K::Bipolar, 624, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount5, "Mod Matrix Amount line 5", "MtxAmt5", K::Bipolar, 628, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount6, "Mod Matrix Amount line 6", "MtxAmt6", K::Bipolar, 632, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount7, "Mod Matrix Amount line 7", "MtxAmt7", K::Normalised, 636, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount8, "Mod Matrix Amount line 8", "MtxAmt8", K::Normalised, 640, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount9, "Mod Matrix Amount line 9", "MtxAmt9", K::Normalised, 644, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount10, "Mod Matrix Amount line 10", "MtxAmt10", K::Bipolar, 648, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kMatrixAmount11, "Mod Matrix Amount line 11", "MtxAmt11", K::Bipolar, 652, DF::Bipolar, nullptr, nullptr, -1, true },
+    { P::kModel, "", nullptr, K::Raw, 1052, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerInputA, "", nullptr, K::Raw, 500, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerInputB, "", nullptr, K::Raw, 504, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerInputC, "", nullptr, K::Raw, 508, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerInputD, "", nullptr, K::Raw, 512, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerPadToVs, "Pad Mixer to Vs Filter", nullptr, K::Switch, 540, DF::Value, nullptr, nullptr, -1, false },
+    { P::kMixerPadToVor5, "Pad Mixer to Vor5 Filter", nullptr, K::Switch, 544, DF::Value, nullptr, nullptr, -1, false },
+    { P::kNoiseToVs, "", nullptr, K::SwitchAboveHalf, 552, DF::None, nullptr, nullptr, -1, false },
+    { P::kNoiseToVor5, "", nullptr, K::SwitchAboveHalf, 556, DF::None, nullptr, nullptr, -1, false },
+    { P::kVsToVor5, "Vs Filter to Vor5 Filter", nullptr, K::Switch, 548, DF::Value, nullptr, nullptr, -1, false },
+    { P::kEnvelope1LoopType, "", nullptr, K::Raw, 240, DF::RawMs, nullptr, nullptr, -1, false },
+    { P::kEnvelope1Repeat, "", nullptr, K::Raw, 244, DF::RawMs, nullptr, nullptr, -1, false },
+    { P::kEnvelope2LoopType, "", nullptr, K::Raw, 284, DF::RawMs, nullptr, nullptr, -1, false },
+    { P::kEnvelope2Repeat, "", nullptr, K::Raw, 288, DF::RawMs, nullptr, nullptr, -1, false },
+    { P::kMixerEnvelopeX0, "Mixer Envelope point 0 X", "MixEnvX0", K::Normalised, 292, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeY0, "Mixer Envelope point 0 Y", "MixEnvY0", K::Normalised, 296, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeX1, "Mixer Envelope point 1 X", "MixEnvX1", K::Normalised, 300, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeY1, "Mixer Envelope point 1 Y", "MixEnvY1", K::Normalised, 304, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeX2, "Mixer Envelope point 2 X", "MixEnvX2", K::Normalised, 308, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeY2, "Mixer Envelope point 2 Y", "MixEnvY2", K::Normalised, 312, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeX3, "Mixer Envelope point 3 X", "MixEnvX3", K::Normalised, 316, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeY3, "Mixer Envelope point 3 Y", "MixEnvY3", K::Normalised, 320, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeX4, "Mixer Envelope point 4 X", "MixEnvX4", K::Normalised, 324, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeY4, "Mixer Envelope point 4 Y", "MixEnvY4", K::Normalised, 328, DF::Value, nullptr, nullptr, -1, true },
+    { P::kMixerEnvelopeTime1, "Mixer Envelope time 1", "MixEnvT1", K::Normalised, 332, DF::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { P::kMixerEnvelopeTime2, "Mixer Envelope time 2", "MixEnvT2", K::Normalised, 336, DF::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { P::kMixerEnvelopeTime3, "Mixer Envelope time 3", "MixEnvT3", K::Normalised, 340, DF::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { P::kMixerEnvelopeTime4, "Mixer Envelope time 4", "MixEnvT4", K::Normalised, 344, DF::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { P::kMixerEnvelopeTime4Alternate, "Mixer Envelope time 4 Alternate", "MixEnvT4A", K::Normalised, 348, DF::MixerEnvelopeTime, &C_MIXENV, nullptr, -1, true },
+    { P::kMixerEnvelopeOn, "", nullptr, K::SwitchAboveHalf, 352, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerEnvelopeLoop, "", nullptr, K::Raw, 356, DF::None, nullptr, nullptr, -1, false },
+    { P::kMixerEnvelopeRepeat, "", nullptr, K::Raw, 360, DF::None, nullptr, nullptr, -1, false },
+    { P::kLfo1Shape, "", nullptr, K::Raw, 392, DF::None, nullptr, nullptr, -1, false },
+    { P::kLfo2Shape, "", nullptr, K::Raw, 404, DF::None, nullptr, nullptr, -1, false },
+    { P::kVsFilterType, "", nullptr, K::Raw, 164, DF::None, nullptr, nullptr, -1, false },
+    { P::kPlayMode, "Play Mode", nullptr, K::Raw, 688, DF::None, nullptr, nullptr, -1, false },
+    { P::kVoiceCount, "Voices Number", nullptr, K::Raw, 696, DF::Value, nullptr, nullptr, -1, false },
+    { P::kMidiChannel, "Midi Channel", nullptr, K::Raw, 1048, DF::Value, nullptr, nullptr, -1, false },
+    { P::kDrive, "", nullptr, K::HostHeld, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kDriveOutput, "", nullptr, K::HostHeld, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kControlValue1, "", nullptr, K::Unstored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kControlValue2, "", nullptr, K::Unstored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector1, "", nullptr, K::Selector, 560, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector2, "", nullptr, K::Selector, 564, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector3, "", nullptr, K::Selector, 568, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector4, "", nullptr, K::Selector, 572, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector5, "", nullptr, K::Selector, 576, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector6, "", nullptr, K::Selector, 580, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector7, "", nullptr, K::Selector, 584, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector8, "", nullptr, K::Selector, 588, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector9, "", nullptr, K::Selector, 592, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector10, "", nullptr, K::Selector, 596, DF::None, nullptr, nullptr, -1, false },
+    { P::kMatrixSelector11, "", nullptr, K::Selector, 600, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused209, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kBank, "", nullptr, K::Selection, 860, DF::None, nullptr, nullptr, -1, false },
+    { P::kSubBank, "", nullptr, K::Selection, 864, DF::None, nullptr, nullptr, -1, false },
+    { P::kPreset, "", nullptr, K::Selection, 868, DF::None, nullptr, nullptr, -1, false },
+    { P::kAllPans, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused214, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused215, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused216, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused217, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused218, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kUnused219, "", nullptr, K::Ignored, -1, DF::None, nullptr, nullptr, -1, false },
+    { P::kFootExpression, "Foot Expression", "FootExp", K::SwitchAboveHalf, 712, DF::Value, nullptr, nullptr, -1, false },
 };
 // clang-format on
 
@@ -432,61 +432,61 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
 
     switch (info->display)
     {
-    case D::None:
+    case DF::None:
         break;
-    case D::Value:
+    case DF::Value:
         std::snprintf(buffer, size, "%.2f", double(v));
         break;
-    case D::Percent:
+    case DF::Percent:
         std::snprintf(buffer, size, "%.2f %%", double(100.0f * v));
         break;
-    case D::Bipolar:
+    case DF::Bipolar:
         std::snprintf(buffer, size, "%.2f", double(2.0f * v - 1.0f));
         break;
-    case D::Times10:
+    case DF::Times10:
         std::snprintf(buffer, size, "%.2f", double(10.0f * v));
         break;
-    case D::Curve:
+    case DF::Curve:
         std::snprintf(buffer, size, "%.2f", double(info->curve->at(v)));
         break;
-    case D::InvertedCurve:
+    case DF::InvertedCurve:
         std::snprintf(buffer, size, "%.2f", double(info->curve->at(1.0f - v)));
         break;
-    case D::CurveMs:
+    case DF::CurveMs:
         std::snprintf(buffer, size, "%.2f ms", double(info->curve->at(v)));
         break;
-    case D::CurveWholeMs:
+    case DF::CurveWholeMs:
         std::snprintf(buffer, size, "%.0f ms", double(info->curve->at(v)));
         break;
-    case D::RawMs:
+    case DF::RawMs:
         std::snprintf(buffer, size, "%.2f ms", double(v));
         break;
-    case D::Level99:
+    case DF::Level99:
         std::snprintf(buffer, size, "%d", cut(double(99.0f * v)));
         break;
-    case D::WaveNumber:
+    case DF::WaveNumber:
         std::snprintf(buffer, size, "%lld", (long long)cut(double(95.0f * v)) + 32);
         break;
-    case D::FinePercent:
+    case DF::FinePercent:
         std::snprintf(buffer, size, "%+d %%", cut(double(100.0f * v)));
         break;
-    case D::CentredPercent:
+    case DF::CentredPercent:
         std::snprintf(buffer, size, "%+d %%", cut(double(200.0f * v - 100.0f)));
         break;
-    case D::CoarseInterval:
+    case DF::CoarseInterval:
         std::snprintf(buffer, size, "%+d semi-tone", coarseInterval(v));
         break;
-    case D::WaveCoarse:
+    case DF::WaveCoarse:
         std::snprintf(buffer, size, "%+lld semi-tone", (long long)cut(double(48.0f * v)) - 24);
         break;
-    case D::Cutoff:
+    case DF::Cutoff:
         std::snprintf(buffer, size, "%.2f Hz",
                       8.3 * std::pow(kSemitoneRatio, double(cut(double(120.0f * v)))));
         break;
-    case D::EnvelopeAmount:
+    case DF::EnvelopeAmount:
         std::snprintf(buffer, size, "%.2f semi-tone", double(cut(double(info->curve->at(v)))));
         break;
-    case D::KeyTracking:
+    case DF::KeyTracking:
     {
         // The top of the range shows just below 1, as the engine's own reading of it does.
         const float tracking = v >= 1.0f ? 0.9999998f : info->curve->at(v) / 48.0f;
@@ -494,7 +494,7 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         std::snprintf(buffer, size, tuned ? "%.2f (Tuned)" : "%.2f", double(tracking));
         break;
     }
-    case D::LfoRate:
+    case DF::LfoRate:
         if (syncOn())
         {
             const int step = syncStepCode(v);
@@ -503,7 +503,7 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         else
             std::snprintf(buffer, size, "%.2f Hz", double(info->curve->at(v)));
         break;
-    case D::LfoRateIndexed:
+    case DF::LfoRateIndexed:
         if (syncOn())
         {
             const int step = syncStepCode(v);
@@ -513,23 +513,23 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         else
             std::snprintf(buffer, size, "%d (%.2f Hz)", cut(double(99.0f * v)), double(info->curve->at(v)));
         break;
-    case D::LfoNoiseMix:
+    case DF::LfoNoiseMix:
         std::snprintf(buffer, size, "%3d %% Lfo  %3d %% Noise", cut(double(100.0f * (1.0f - v))),
                       cut(double(100.0f * v)));
         break;
-    case D::PolyAmount:
+    case DF::PolyAmount:
         std::snprintf(buffer, size, "%3d %%", cut(double(100.0f * v)));
         break;
-    case D::SwitchWord:
+    case DF::SwitchWord:
         std::snprintf(buffer, size, "%s %s", info->switchWord, isSwitchOn(id, v) ? "On" : "Off");
         break;
-    case D::OnOff:
+    case DF::OnOff:
         std::snprintf(buffer, size, "%s", v >= 0.5f ? "On" : "Off");
         break;
-    case D::ChorusType:
+    case DF::ChorusType:
         std::snprintf(buffer, size, "%s", v < 0.23333334f ? "Type 1" : v < 0.56666666f ? "Type 2" : "Type 3");
         break;
-    case D::DelayTime:
+    case DF::DelayTime:
         if (syncOn())
         {
             const int step = syncStepCode(v);
@@ -543,10 +543,10 @@ void ParameterTable::formatDisplayText(int id, const ProgramRecord& record, char
         else
             std::snprintf(buffer, size, "%.2f ms", double(info->curve->at(v)));
         break;
-    case D::BendRange:
+    case DF::BendRange:
         std::snprintf(buffer, size, "+/- %lld semi-tone", (long long)cut(0.1 + 11.0 * double(v)) + 1);
         break;
-    case D::MixerEnvelopeTime:
+    case DF::MixerEnvelopeTime:
         std::snprintf(buffer, size, "%d (%.0f ms)", cut(double(99.0f * v)), double(info->curve->at(v)));
         break;
     }

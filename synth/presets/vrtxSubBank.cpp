@@ -11,8 +11,8 @@ namespace vrtx
 
 namespace
 {
-constexpr const char* presetNameFile = "NomInstrument";
-constexpr const char* parameterFile = "Parametres";
+constexpr const char* subBankPresetNameFile = "NomInstrument";
+constexpr const char* subBankParameterFile = "Parametres";
 } // namespace
 
 vrtxSubBank::vrtxSubBank(const vrtxFileSettings* settingsToUse) : settings(settingsToUse)
@@ -97,11 +97,12 @@ int vrtxSubBank::writePresetFiles(const std::string& presetName, const std::stri
         result != 0)
         return result;
     const auto folder = StoreFiles::join(*settings, parent, StoreFiles::numbered('I', presetPosition));
-    const auto nameFile = StoreFiles::join(*settings, folder, presetNameFile);
+    const auto nameFile = StoreFiles::join(*settings, folder, subBankPresetNameFile);
 
     int result = StoreFiles::writeFile(*settings, nameFile, presetName);
     if (result == 0)
-        result = StoreFiles::writeFile(*settings, StoreFiles::join(*settings, folder, parameterFile), "");
+        result =
+            StoreFiles::writeFile(*settings, StoreFiles::join(*settings, folder, subBankParameterFile), "");
     if (result != 0)
         vrtxCCPFileIO::create(*settings)->deleteFolder(folder.c_str());
     return result;
