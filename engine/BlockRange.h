@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineConstants.h"
+#include "engine/Swing.h"
 
 namespace orvane
 {
@@ -31,21 +32,29 @@ struct BlockRange
     /** Samples of the block, and of them those before the cut (all of them when nothing is cut). */
     int numSamples = 0;
     double samplesBeforeCut = 0.0;
-    /** Before the cut: the bpm with shuffle, and the plain tempo. */
+    /** Before the cut: the bpm with shuffle (the block's mean), and the plain tempo. */
     double bpm = 120.0;
     double tempo = 120.0;
     /** The same after the cut. */
     double postWrapBpm = 120.0;
     double postWrapTempo = 120.0;
+    /** The shuffle the block ran with; events inside it are placed through it. */
+    double shuffle = 0.0;
+
+    Swing swingBeforeCut() const noexcept { return { shuffle == 0.0 ? bpm : tempo, shuffle }; }
+    Swing swingAfterCut() const noexcept { return { shuffle == 0.0 ? postWrapBpm : postWrapTempo, shuffle }; }
 
     /** The part after the cut runs at this tempo from the cut on; its end moves to match. */
     void followTempoAfterCut(double newTempo) noexcept
     {
         if (!wrapped || newTempo == postWrapTempo || !(newTempo > 0.0))
             return;
-        postWrapBpm = newTempo;
+        const double samplesAfterCut = numSamples - samplesBeforeCut;
         postWrapTempo = newTempo;
-        postWrapEnd = postWrapStart + ticksInSamples(numSamples - samplesBeforeCut, newTempo);
+        postWrapEnd = Swing{ newTempo, shuffle }.tickAfter(postWrapStart, samplesAfterCut);
+        postWrapBpm = shuffle == 0.0 || !(samplesAfterCut > 0.0)
+                          ? newTempo
+                          : (postWrapEnd - postWrapStart) / ticksInSamples(samplesAfterCut, 1.0);
     }
 };
 

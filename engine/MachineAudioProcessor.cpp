@@ -529,7 +529,8 @@ void MachineAudioProcessor::eraseAndPlay(bool afterCut)
     if (countInAhead <= 120.0f)
         playSequenceEvents(notes, scheduledEvents, startTick, endTick,
                            afterCut ? static_cast<int>(std::trunc(r.samplesBeforeCut)) : 0,
-                           afterCut ? r.postWrapBpm : r.bpm, afterCut ? r.postWrapTempo : r.tempo);
+                           afterCut ? r.swingAfterCut() : r.swingBeforeCut(),
+                           afterCut ? r.postWrapTempo : r.tempo);
 }
 
 bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
@@ -590,7 +591,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
     const bool switched = handleSequenceChange();
     if ((switched || !initialControlsSent) && countInAhead <= 120.0f)
         playSequenceEvents(sequences[static_cast<size_t>(clampedCurrentSequence())].notes, scheduledEvents,
-                           r.start, r.end, 0, blockPosition.bpm, t.getTempo());
+                           r.start, r.end, 0, Swing{ blockPosition.bpm, 0.0 }, t.getTempo());
     return true;
 }
 
@@ -1764,8 +1765,8 @@ void MachineAudioProcessor::loopRestarted()
 }
 
 void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
-                                               double startTick, double endTick, int blockOffset, double bpm,
-                                               double tempo)
+                                               double startTick, double endTick, int blockOffset,
+                                               const Swing& clock, double tempo)
 {
     if (endTick < 0.0)
         return; // the window lies wholly in the count-in
@@ -1830,7 +1831,7 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
                 continue;
 
             const auto offset =
-                blockOffset + static_cast<int>(std::trunc(samplesInTicks(eventTime - startTick, bpm)));
+                blockOffset + static_cast<int>(std::trunc(clock.samplesBetween(startTick, eventTime)));
             output.addEvent(m, offset);
             lastNote = i;
             played = true;
@@ -1849,7 +1850,7 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
         else if ((m.isController() || m.isPitchWheel()) && insideTicks)
         {
             output.addEvent(m, blockOffset +
-                                   static_cast<int>(std::trunc(samplesInTicks(eventTime - startTick, bpm))));
+                                   static_cast<int>(std::trunc(clock.samplesBetween(startTick, eventTime))));
             lastController = i;
             played = true;
         }

@@ -111,10 +111,10 @@ public:
     void postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
     virtual void setName(const juce::String& newName) { name = newName; }
     /** Puts the events of [startTick, endTick) into the output, at sample positions counted from
-        blockOffset (where the window begins within the block), the window running at bpm (shuffle
-        included); note lengths go by the plain tempo. */
+        blockOffset (where the window begins within the block), the window running by the clock (its
+        shuffle included); note lengths go by the plain tempo. */
     virtual void playSequenceEvents(const MidiMessageSequence& events, juce::MidiBuffer& output,
-                                    double startTick, double endTick, int blockOffset, double bpm,
+                                    double startTick, double endTick, int blockOffset, const Swing& clock,
                                     double tempo);
 
     /** Subclasses render here, with the block's channel messages; do not keep the MIDI buffer. */

@@ -15,7 +15,6 @@ namespace orvane
 namespace
 {
 constexpr double ticksPerSixteenth = 120.0;
-constexpr double samplesPerTickAtOneBpm = engineSampleRate / 8.0; // 5512.5: 44100 x 60 / 480
 
 // The tempo last posted to the interface, once for the whole process: one tempo display follows it.
 std::atomic<float> lastPostedTempo{ 0.0f };
@@ -157,6 +156,7 @@ void Transport::followTempoAfterCut(double newTempo)
     originTick = r.postWrapStart;
     samplesFromOrigin = r.numSamples - r.samplesBeforeCut;
     originBpm = newTempo;
+    originShuffle = r.shuffle;
 }
 
 //==============================================================================
@@ -206,6 +206,7 @@ BlockRange Transport::getCurrentBlockRange() const noexcept
     r.tempo = blockTempo.load();
     r.postWrapBpm = postWrapBpm.load();
     r.postWrapTempo = postWrapTempo.load();
+    r.shuffle = blockShuffle.load();
     return r;
 }
 
@@ -308,29 +309,12 @@ void Transport::advance(int numSamples)
 {
     const double n = numSamples;
 
-    // Shuffle: the even sixteenth (on the beat) and the odd one share two sixteenths' time unevenly. The
-    // block's bpm is the harmonic mean of the part before the next sixteenth boundary and the part after.
-    const double x = songPositionTicks.load();
-    const double phase = std::fmod(x, ticksPerSixteenth);
-    const double previousBpm = positionBpm.load();
+    // Shuffle: the sixteenth on the beat and the off-beat share two sixteenths' time unevenly. The clock
+    // follows that map sample by sample, so a block that holds a sixteenth boundary runs at both bpms, and
+    // the block's bpm is only the mean of its ticks over its samples.
     const double plainTempo = tempo.load();
-    const float s = shuffle.load();
-
-    double bpm = plainTempo;
-    if (s != 0.0f)
-    {
-        double before = n;
-        if (previousBpm > 0.0)
-            before =
-                std::min(n, std::trunc(samplesPerTickAtOneBpm / previousBpm * (ticksPerSixteenth - phase)));
-        const auto f = static_cast<float>(std::pow(2.0f, s) * static_cast<float>(plainTempo));
-        const double g = ticksPerSixteenth / (240.0 / plainTempo - ticksPerSixteenth / f);
-        const bool evenSixteenth = static_cast<long long>(std::floor(x / ticksPerSixteenth)) % 2 == 0;
-        const double bpmBefore = evenSixteenth ? g : f;
-        const double bpmAfter = evenSixteenth ? f : g;
-        bpm = n / (before / bpmBefore + (n - before) / bpmAfter);
-    }
-    positionBpm = bpm;
+    const double s = shuffle.load();
+    const Swing swing{ plainTempo, s };
 
     double start;
     const bool fromStartPosition = lastAdvanceTime.load() == 0.0;
@@ -341,15 +325,16 @@ void Transport::advance(int numSamples)
 
     // Every block end is taken from the samples counted since the tempo last changed, not summed block by
     // block: a window edge that falls on a whole tick is that tick exactly, whatever the block size.
-    if (fromStartPosition || bpm != originBpm.load())
+    if (fromStartPosition || plainTempo != originBpm.load() || s != originShuffle.load())
     {
         originTick = start;
         samplesFromOrigin = 0.0;
-        originBpm = bpm;
+        originBpm = plainTempo;
+        originShuffle = s;
     }
     const double samples = samplesFromOrigin.load() + n;
     samplesFromOrigin = samples;
-    double end = originTick.load() + ticksInSamples(samples, bpm);
+    double end = swing.tickAfter(originTick.load(), samples);
 
     // A loop end or a switch point inside the block cuts it; what follows counts from the cut.
     double cut = end;
@@ -372,11 +357,27 @@ void Transport::advance(int numSamples)
     }
 
     double afterEnd = 0.0;
+    double beforeCut = n;
     if (isWrapped)
     {
-        originTick = originTick.load() - cut;
-        afterEnd = originTick.load() + ticksInSamples(samples, bpm);
+        beforeCut = swing.samplesBetween(start, cut);
+        if (s == 0.0)
+        {
+            originTick = originTick.load() - cut;
+            afterEnd = originTick.load() + ticksInSamples(samples, plainTempo);
+        }
+        else
+        {
+            // The swing restarts with the loop: the part after the cut counts from its tick 0.
+            originTick = 0.0;
+            samplesFromOrigin = n - beforeCut;
+            afterEnd = swing.tickAfter(0.0, n - beforeCut);
+        }
     }
+
+    const double bpm =
+        s == 0.0 || numSamples <= 0 ? plainTempo : ((cut - start) + afterEnd) / ticksInSamples(n, 1.0);
+    positionBpm = bpm;
 
     blockStart = start;
     blockEnd = cut;
@@ -384,11 +385,12 @@ void Transport::advance(int numSamples)
     postWrapEnd = afterEnd;
     wrapped = isWrapped;
     blockSamples = numSamples;
-    samplesBeforeCut = isWrapped ? samplesInTicks(cut - start, bpm) : n;
+    samplesBeforeCut = beforeCut;
     blockBpm = bpm;
     blockTempo = plainTempo;
     postWrapBpm = bpm;
     postWrapTempo = plainTempo;
+    blockShuffle = s;
     songPositionTicks = start;
     lastAdvanceTime = nowMilliseconds();
 }
@@ -406,21 +408,24 @@ void Transport::addClickIfDue(juce::MidiBuffer& midi)
 
     if (click.load())
     {
-        addClickInRange(midi, start, end, 0.0);
+        const auto r = getCurrentBlockRange();
+        addClickInRange(midi, start, end, 0.0, r.swingBeforeCut());
         if (isWrapped)
         {
             // After a loop end or a switch cut the beats count from the loop start again: its downbeat lies
             // in the part of the block after the cut.
             lastBeat = ~numerator.load();
             addClickInRange(midi, postWrapStart.load(), postWrapEnd.load(),
-                            ticksToSamples(end - start, true));
+                            r.shuffle == 0.0 ? ticksToSamples(end - start, true) : r.samplesBeforeCut,
+                            r.swingAfterCut());
         }
     }
 
     postMessageToUI(EngineMessage::stamped(EngineMessage::clock()));
 }
 
-void Transport::addClickInRange(juce::MidiBuffer& midi, double start, double end, double samplesIntoBlock)
+void Transport::addClickInRange(juce::MidiBuffer& midi, double start, double end, double samplesIntoBlock,
+                                const Swing& clock)
 {
     const double ticksPerBeat = ticksPerQuarterNote / (denominator.load() * 0.25);
     const double beat = std::ceil(start / ticksPerBeat) * ticksPerBeat;
@@ -429,8 +434,9 @@ void Transport::addClickInRange(juce::MidiBuffer& midi, double start, double end
     {
         const int beatsPerBar = juce::jmax(1, numerator.load());
         const int note = k % beatsPerBar == 0 ? highClickNote : lowClickNote;
-        const auto offset =
-            static_cast<int>(std::trunc(samplesIntoBlock) + ticksToSamples(beat - start, true));
+        const double intoRange =
+            clock.shuffle == 0.0 ? ticksToSamples(beat - start, true) : clock.samplesBetween(start, beat);
+        const auto offset = static_cast<int>(std::trunc(samplesIntoBlock) + intoRange);
         midi.addEvent(MidiMessage::noteOn(1, note, 1.0f), offset);
         lastBeat = k;
     }

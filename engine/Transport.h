@@ -146,7 +146,8 @@ private:
     /** A switch at this block's cut to a sequence of another tempo: the part after the cut runs at it. */
     void followTempoAfterCut(double newTempo);
     void addClickIfDue(juce::MidiBuffer& midi);
-    void addClickInRange(juce::MidiBuffer& midi, double startTick, double endTick, double samplesIntoBlock);
+    void addClickInRange(juce::MidiBuffer& midi, double startTick, double endTick, double samplesIntoBlock,
+                         const Swing& clock);
     double bpmFor(bool usePositionBpm) const noexcept;
     double currentSequenceLength();
 
@@ -170,11 +171,13 @@ private:
     std::atomic<double> blockTempo{ 120.0 };
     std::atomic<double> postWrapBpm{ 120.0 };
     std::atomic<double> postWrapTempo{ 120.0 };
-    // Block ends are this tick plus the ticks of the samples counted from it at its bpm; it moves at a
-    // cut and whenever the bpm changes.
+    // Block ends are this tick plus the ticks of the samples counted from it at its tempo and shuffle; it
+    // moves at a cut and whenever the tempo or the shuffle changes.
     std::atomic<double> originTick{ 0.0 };
     std::atomic<double> samplesFromOrigin{ 0.0 };
     std::atomic<double> originBpm{ 0.0 };
+    std::atomic<double> originShuffle{ 0.0 };
+    std::atomic<double> blockShuffle{ 0.0 };
     std::atomic<int> wrapSequenceIndex{ 0 };
     std::atomic<bool> loopWrite{ true };
     std::atomic<int> numSequencesInUse{ 1 };

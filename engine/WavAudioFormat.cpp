@@ -73,6 +73,15 @@ void storeLittleEndian(uint32_t value, char* dest, int numBytes)
         dest[i] = char(uint8_t(value >> (8 * i)));
 }
 
+/** The 32-bit sample's top bits, rounded to the nearest step: cutting the low bits off would always round
+    down, half a step of DC, and a quiet tail would never reach zero. Full scale stays in range. */
+int32_t roundedTopBits(int value, int bits)
+{
+    const int shift = 32 - bits;
+    const int64_t largest = (int64_t(1) << (bits - 1)) - 1;
+    return int32_t(std::min(largest, (int64_t(value) + (int64_t(1) << (shift - 1))) >> shift));
+}
+
 void writeId(juce::OutputStream& out, const char (&name)[5])
 {
     out.write(name, 4);
@@ -516,13 +525,13 @@ bool WavAudioFormatWriter::write(const int** samplesToWrite, int numSamples)
             switch (bitsPerSample)
             {
             case 8:
-                *dest = char(source != nullptr ? (value >> 24) + 128 : 128);
+                *dest = char(roundedTopBits(value, 8) + 128);
                 break;
             case 16:
-                storeLittleEndian(uint32_t(value >> 16), dest, 2);
+                storeLittleEndian(uint32_t(roundedTopBits(value, 16)), dest, 2);
                 break;
             case 24:
-                storeLittleEndian(uint32_t(value >> 8), dest, 3);
+                storeLittleEndian(uint32_t(roundedTopBits(value, 24)), dest, 3);
                 break;
             default:
                 storeLittleEndian(uint32_t(value), dest, 4);

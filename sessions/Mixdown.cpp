@@ -117,6 +117,9 @@ bool Mixdown::startAtSequence(int first, int end)
         processor->chainPosition = 0;
         processor->prepareForMixdown();
     }
+    // The render starts on that sequence with nothing pending, so no switch would hand the transport its
+    // tempo: it takes it now, not the tempo of whatever played last.
+    transport.followSequence(firstIndex);
     if (!songMode)
     {
         // The engine counts the sequences in use from 0 and stops after the last of them.

@@ -134,7 +134,7 @@ TEST_P(ShuffleKeepsTheTempo, TwoSixteenthsLastAsLongAsAtThePlainTempo)
             rig.runBlock();
             samples += 32;
         }
-        // The block's bpm is taken from the previous block's start, so each boundary costs a little.
+        // Whole blocks of 32 may end a little past the last sixteenth.
         const double plain = 4 * 240.0 * 5512.5 / tempo;
         EXPECT_NEAR(static_cast<double>(samples), plain, plain * 0.005)
             << "tempo " << tempo << " shuffle " << shuffle;
@@ -142,6 +142,46 @@ TEST_P(ShuffleKeepsTheTempo, TwoSixteenthsLastAsLongAsAtThePlainTempo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tempi, ShuffleKeepsTheTempo, ::testing::Values(80.0f, 240.0f));
+
+TEST(TransportShuffle, ALoopKeepsItsLengthAtEveryBlockSizeAndOnlyTheOffBeatsMove)
+{
+    // Two bars at 120 BPM last 176,400 samples with or without shuffle, a pair of sixteenths 11,025.
+    constexpr double loopTicks = 3840.0;
+    constexpr double loopSamples = 176400.0;
+    constexpr double pairSamples = 11025.0;
+    constexpr int loops = 3;
+    for (const int blockSize : { 32, 441, 512, 1000, 2048 })
+        for (const float shuffle : { 0.5f, -0.5f, 0.25f, 1.0f })
+        {
+            SCOPED_TRACE(::testing::Message() << "blocks of " << blockSize << ", shuffle " << shuffle);
+            EngineRig rig(1, blockSize);
+            rig.transport.setTempo(120.0f);
+            rig.transport.setShuffle(shuffle);
+            rig.transport.getSequence(0).length = float(loopTicks);
+            auto& sequence = rig.machine.getSequence(0);
+            sequence.length = float(loopTicks);
+            for (int k = 0; k < 32; ++k)
+                sequence.notes.addNotePair(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), k * 120.0),
+                                           at(MidiMessage::noteOff(1, 60), k * 120.0 + 60.0));
+            rig.transport.play(0);
+            while (rig.samplesDone < static_cast<long long>(loops * loopSamples))
+                rig.runBlock();
+
+            // The off-beat runs at 2^shuffle times the tempo; the sixteenth on the beat takes the rest.
+            const double offBeatSamples = pairSamples / 2.0 / std::pow(2.0, double(shuffle));
+            const double onBeatSamples = pairSamples - offBeatSamples;
+            const auto ons = rig.machine.notesHeard(true);
+            ASSERT_GE(ons.size(), size_t(32 * loops));
+            for (size_t i = 0; i < size_t(32 * loops); ++i)
+            {
+                const auto loop = double(i / 32);
+                const auto k = int(i % 32);
+                const double expected =
+                    loop * loopSamples + (k / 2) * pairSamples + (k % 2 == 1 ? onBeatSamples : 0.0);
+                ASSERT_NEAR(double(ons[i].sample), expected, 1.0) << "loop " << loop << ", sixteenth " << k;
+            }
+        }
+}
 
 TEST(TransportDisplay, PositionStringCountsBarsAndBeats)
 {

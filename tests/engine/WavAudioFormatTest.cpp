@@ -22,13 +22,16 @@ std::vector<int> ramp(int frames, int seed)
     return values;
 }
 
-/** What a file of the given depth keeps of a 32-bit value, as the reader gives it back. */
+/** What a file of the given depth keeps of a 32-bit value, as the reader gives it back: the nearest step,
+    full scale held. */
 int keptBits(int value, int bits)
 {
     if (bits == 32)
         return value;
-    const auto mask = ~uint32_t(0) << (32 - bits);
-    return int(uint32_t(value) & mask);
+    const int shift = 32 - bits;
+    const int64_t largest = (int64_t(1) << (bits - 1)) - 1;
+    const int64_t step = std::min(largest, (int64_t(value) + (int64_t(1) << (shift - 1))) >> shift);
+    return int(uint32_t(step) << shift);
 }
 
 //==============================================================================
@@ -183,6 +186,69 @@ TEST(WavRoundTrip, FloatBuffersKeepTheirValuesAndIntegerFilesScaleByFullRange)
             EXPECT_EQ(u16(file, 104 + 14), 0x8000u);
         }
     }
+}
+
+TEST(WavRounding, IntegerDepthsKeepTheNearestStepAndFullScaleStaysInRange)
+{
+    struct Case
+    {
+        int bits;
+        int value;
+        int step;
+    };
+    const Case cases[] = {
+        { 16, 0x00017fff, 1 },
+        { 16, 0x00018000, 2 },
+        { 16, -1, 0 },
+        { 16, -0x8000, 0 },
+        { 16, -0x8001, -1 },
+        { 16, -0x18000, -1 },
+        { 16, 0x7fffffff, 0x7fff },
+        { 16, INT32_MIN, -0x8000 },
+        { 24, 0x7f, 0 },
+        { 24, 0x80, 1 },
+        { 24, -0x81, -1 },
+        { 24, 0x7fffffff, 0x7fffff },
+        { 8, 0x007fffff, 0 },
+        { 8, 0x00800000, 1 },
+        { 8, -0x00800001, -1 },
+        { 8, 0x7fffffff, 0x7f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, value " << c.value);
+        const auto file = writeWav(1, c.bits, { { c.value } });
+        const int bytes = c.bits / 8;
+        int step = 0;
+        if (c.bits == 8)
+            step = int(uint8_t(static_cast<const char*>(file.getData())[104])) - 128;
+        else
+            for (int b = bytes - 1; b >= 0; --b)
+                step = step * 256 + int(uint8_t(static_cast<const char*>(file.getData())[104 + b]));
+        if (c.bits > 8 && step >= (1 << (c.bits - 1)))
+            step -= 1 << c.bits;
+        EXPECT_EQ(step, c.step);
+    }
+}
+
+TEST(WavRounding, AQuietTailBelowHalfAStepWritesSilenceWithoutAnOffset)
+{
+    // A tail at -100 dBFS, under half a 16-bit step: nothing of it may stay, least of all a negative DC.
+    constexpr int frames = 4410;
+    juce::AudioBuffer<float> buffer(1, frames);
+    for (int i = 0; i < frames; ++i)
+        buffer.setSample(0, i, 1.0e-5f * std::sin(0.0627f * float(i)));
+    juce::MemoryBlock file;
+    {
+        WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(new juce::MemoryOutputStream(file, false), 44100.0, 1, 16, {}, 0));
+        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(buffer, 0, frames));
+    }
+    int nonZero = 0;
+    for (int i = 0; i < frames; ++i)
+        nonZero += u16(file, 104 + size_t(2 * i)) != 0 ? 1 : 0;
+    EXPECT_EQ(nonZero, 0);
 }
 
 TEST(WavRoundTrip, ANullChannelPointerSilencesThatChannelAndEveryLaterOne)

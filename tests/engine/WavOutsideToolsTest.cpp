@@ -65,9 +65,16 @@ std::vector<int> signal(int frames, int seed, int bits)
     return values;
 }
 
+/** What a file of the given depth keeps of a 32-bit value, as the reader gives it back: the nearest step,
+    full scale held. */
 int keptBits(int value, int bits)
 {
-    return bits == 32 ? value : int(uint32_t(value) & (~uint32_t(0) << (32 - bits)));
+    if (bits == 32)
+        return value;
+    const int shift = 32 - bits;
+    const int64_t largest = (int64_t(1) << (bits - 1)) - 1;
+    const int64_t step = std::min(largest, (int64_t(value) + (int64_t(1) << (shift - 1))) >> shift);
+    return int(uint32_t(step) << shift);
 }
 
 std::vector<int> interleavedFromRaw(const juce::File& raw)

@@ -211,6 +211,83 @@ TEST_F(Rendering, aMixdownDestroyedWhileRenderingStopsJoinsAndRestores)
     EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, true).size(), 0);
 }
 
+TEST_F(Rendering, everySequencePlaysAtItsOwnTempoWhateverTheTransportPlayedBefore)
+{
+    // Sequences 0-3 at 120, 90, 150 and 120 BPM, a bar each, with a note on the one and one on beat three.
+    const float tempos[] = { 120.0f, 90.0f, 150.0f, 120.0f };
+    constexpr double barTicks = 1920.0;
+    struct Case
+    {
+        std::vector<int> order; // the chain in song mode, else sequences first .. end - 1
+        bool songMode;
+        float transportTempo;
+    };
+    const Case cases[] = {
+        { { 2, 0, 3, 1 }, true, 120.0f }, { { 2, 0, 3, 1 }, true, 150.0f }, { { 0, 2, 1 }, true, 150.0f },
+        { { 1, 3 }, true, 120.0f },       { { 1, 2, 3 }, false, 120.0f },   { { 2 }, false, 90.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.songMode ? "chain" : "sequences") << " starting " << c.order[0]
+                                        << ", transport at " << c.transportTempo);
+        RenderHost caseHost;
+        Recorder caseRecorder;
+        Mixdown caseMixdown{ caseHost, { scratch.file("tmp"), scratch.file("Documents") } };
+        caseMixdown.setDelegate(&caseRecorder);
+        caseHost.mixdown = &caseMixdown;
+        auto& transport = *caseHost.transport;
+        for (int index = 0; index < 4; ++index)
+        {
+            transport.getSequence(index).length = float(barTicks);
+            transport.getSequence(index).tempo = tempos[index];
+            auto& sequence = caseHost.tone->getSequence(index);
+            sequence.length = float(barTicks);
+            for (const double tick : { 0.0, barTicks / 2.0 })
+            {
+                auto on = MidiMessage::noteOn(1, 60 + index, std::uint8_t(100));
+                auto off = MidiMessage::noteOff(1, 60 + index);
+                on.setTimeStamp(tick);
+                off.setTimeStamp(tick + 240.0);
+                sequence.notes.addNotePair(on, off);
+            }
+        }
+        transport.setNumSequences(4);
+        transport.setTempo(c.transportTempo);
+        if (c.songMode)
+        {
+            juce::Array<int> chain;
+            for (const int index : c.order)
+                chain.add(index);
+            transport.setChain(chain);
+            transport.setChainMode(true);
+            ASSERT_TRUE(caseMixdown.startAtSequence(0, chain.size()));
+        }
+        else
+        {
+            ASSERT_TRUE(caseMixdown.startAtSequence(c.order.front(), c.order.back() + 1));
+        }
+        caseMixdown.waitForWriter();
+        caseMixdown.handleTimer();
+        ASSERT_EQ(caseRecorder.finished, 1) << caseRecorder.error;
+
+        // The tempo map: each sequence takes its bar at its own tempo, one after the other.
+        std::vector<double> expected;
+        double sequenceStart = 0.0;
+        for (const int index : c.order)
+        {
+            const double samplesPerTick = 44100.0 * 60.0 / 480.0 / double(tempos[index]);
+            expected.push_back(sequenceStart);
+            expected.push_back(sequenceStart + barTicks / 2.0 * samplesPerTick);
+            sequenceStart += barTicks * samplesPerTick;
+        }
+        const auto& heard = caseHost.tone->noteOnFrames;
+        ASSERT_EQ(heard.size(), expected.size());
+        for (size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(double(heard[i]), expected[i], 32.0) << "note " << i;
+        EXPECT_NEAR(double(caseMixdown.totalLength()), sequenceStart / 44100.0, 0.001);
+    }
+}
+
 /** A disk that takes this many bytes and then refuses every write. */
 class FullDisk final : public juce::OutputStream
 {

@@ -19,13 +19,22 @@ class ToneMachine final : public MachineAudioProcessor
 {
 public:
     ToneMachine() { setPlayConfigDetails(2, 2, 44100.0, 512); }
-    void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         const auto* transport = getTransport();
         const float level = transport != nullptr && transport->isPlaying() ? 0.25f : 0.0f;
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), level, buffer.getNumSamples());
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOn(false))
+                noteOnFrames.push_back(framesSeen + metadata.samplePosition);
+        framesSeen += buffer.getNumSamples();
     }
+
+    /** Where its sequences' note-ons reached it, in frames from its first block (the render's first frame);
+        written on the render thread, read after it has ended. */
+    std::vector<long long> noteOnFrames;
+    long long framesSeen = 0;
 };
 
 /** A graph of the transport and a tone, and an output that records whether the render thread was still
