@@ -7,6 +7,8 @@
 #include "host/OVMachineView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NotificationCenter.h"
+#include "surface/OVSurfaceView.h"
+#include "surface/SurfacePlacement.h"
 
 namespace orvane
 {
@@ -240,7 +242,10 @@ MachineViewController* orvaneViewController::addDroppedMachine(const juce::Strin
     mMachinesLoading.push_back(&panel);
     panel.view();
     auto* machine = panel.machineView();
-    if (machine == nullptr || !machineSurface().placeMachine(*machine, position))
+    // Dropped where the picker's stand-in fitted, the machine itself goes to the nearest place it fits.
+    auto* surfaceView = dynamic_cast<OVSurfaceView*>(&machineSurface());
+    if (machine == nullptr || (surfaceView != nullptr ? placeMachineNear(*surfaceView, *machine, position) < 0
+                                                      : !machineSurface().placeMachine(*machine, position)))
     {
         removeMachine(panel, false);
         return nullptr;

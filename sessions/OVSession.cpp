@@ -43,7 +43,11 @@ void OVSession::setDict(const SessionInfo& info)
 
 juce::Image OVSession::getScreenshotOfType(int type) const
 {
-    const auto file = folder().getChildFile(type == 1 ? "screenshot_small.png" : "screenshot.png");
+    auto file = folder().getChildFile(type == 1 ? "screenshot_small.png" : "screenshot.png");
+    // A session made from the program's stock pictures (an automatic save) has no small one: its tile
+    // shows the large one scaled.
+    if (!file.existsAsFile() && type == 1)
+        file = folder().getChildFile("screenshot.png");
     if (!file.existsAsFile())
         return {};
     return juce::ImageFileFormat::loadFrom(file);

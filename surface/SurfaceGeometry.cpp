@@ -25,7 +25,7 @@ const TypeRule typeRules[] = {
     { 1, { 0, 2 } },
     { 2, { 0, 1 } },
     { 3, { 0, 1, 2, 3 } },
-    { SurfaceGeometry::fullScreenType, { 0, 1, 2, 3 } },
+    { SurfaceGeometry::fullScreenType, { 0 } },
     { SurfaceGeometry::coveringType, { 0 } },
 };
 
@@ -94,6 +94,8 @@ Rect SurfaceGeometry::slotRect(int type, juce::Point<float> size, int subscreen)
     switch (type)
     {
     case 0:
+    // A panel larger than a screen (the synthesizer's) is shown shrunk into it: it takes the whole screen.
+    case fullScreenType:
         return c;
     case coveringType:
         // The covering machine fills the whole screen, container inset included.
@@ -119,6 +121,7 @@ Rect SurfaceGeometry::snappedSlotRect(int type, Rect frameInScreen)
     switch (type)
     {
     case 0:
+    case fullScreenType:
     case coveringType:
         return slotRect(type, size, 0);
     case 2:

@@ -38,7 +38,8 @@ public:
     static float minZoomScale();
     static constexpr float maxZoomScale = 1.0f;
 
-    /** A machine that is neither laid out nor snapped (any type without a slot rule). */
+    /** A machine whose panel is larger than a screen (the synthesizer's): shown shrunk into a screen, it
+        takes the whole screen, as a type 0 machine does. */
     static constexpr int fullScreenType = 4;
     static constexpr int coveringType = 5;
 

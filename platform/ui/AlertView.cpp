@@ -32,6 +32,43 @@ juce::AttributedString centredText(const juce::String& text, const juce::Font& f
     return result;
 }
 
+/** The text with every word wider than the line (a long path, say) broken onto lines that fit: after its
+    last "/" that fits, else after as many characters as fit. The layout wraps at spaces only. */
+juce::String breakLongWords(const juce::String& text, const juce::Font& font, float width)
+{
+    const auto fits = [&font, width](const juce::String& piece)
+    { return font.getStringWidthFloat(piece) <= width; };
+    juce::String result;
+    juce::String word;
+    const auto flush = [&]
+    {
+        while (!fits(word))
+        {
+            int cut = 1;
+            while (cut < word.length() && fits(word.substring(0, cut + 1)))
+                ++cut;
+            if (const int slash = word.substring(0, cut).lastIndexOfChar('/'); slash > 0)
+                cut = slash + 1;
+            result << word.substring(0, cut) << "\n";
+            word = word.substring(cut);
+        }
+        result << word;
+        word.clear();
+    };
+    for (const auto c : text)
+    {
+        if (c == ' ' || c == '\n' || c == '\t')
+        {
+            flush();
+            result << juce::String::charToString(c);
+        }
+        else
+            word << juce::String::charToString(c);
+    }
+    flush();
+    return result;
+}
+
 /** A one-line entry whose Return and Escape answer the alert at once (the editor's own callbacks for them
     arrive later, through the message queue). */
 struct EntryEditor final : juce::TextEditor
@@ -183,7 +220,7 @@ float AlertView::textHeight(const juce::String& text, const juce::Font& font, fl
     if (text.isEmpty())
         return 0.0f;
     juce::TextLayout layout;
-    layout.createLayout(centredText(text, font, ui::Style::text), width);
+    layout.createLayout(centredText(breakLongWords(text, font, width), font, ui::Style::text), width);
     return std::ceil(layout.getHeight());
 }
 
@@ -240,9 +277,13 @@ void AlertView::draw(juce::Graphics& g)
     g.fillRoundedRectangle(box, ui::Style::largeRadius);
 
     juce::TextLayout layout;
-    layout.createLayout(centredText(titleText, titleFont(), ui::Style::text), titleArea.getWidth());
+    layout.createLayout(centredText(breakLongWords(titleText, titleFont(), titleArea.getWidth()), titleFont(),
+                                    ui::Style::text),
+                        titleArea.getWidth());
     layout.draw(g, titleArea);
-    layout.createLayout(centredText(messageText, messageFont(), ui::Style::dimText), messageArea.getWidth());
+    layout.createLayout(centredText(breakLongWords(messageText, messageFont(), messageArea.getWidth()),
+                                    messageFont(), ui::Style::dimText),
+                        messageArea.getWidth());
     layout.draw(g, messageArea);
 
     g.setColour(ui::Style::separator);

@@ -89,6 +89,48 @@ TEST(TemplateFiles, TheCheckedInTemplatesAreWhatTheRecipesMake)
     scratch.deleteRecursively();
 }
 
+TEST(TemplateFiles, TheCheckedInAutoSavePicturesAreWhatThePainterMakes)
+{
+    const auto scratch = juce::File::createTempFile("pictures");
+    ASSERT_TRUE(scratch.createDirectory());
+    ASSERT_TRUE(templatesessions::writeAutoSavePictures(scratch).wasOk());
+    for (const auto* name : { "autosave.png", "autosave@2x.png" })
+    {
+        juce::MemoryBlock made, checkedIn;
+        ASSERT_TRUE(scratch.getChildFile(name).loadFileAsData(made));
+        EXPECT_TRUE(sourceRoot().getChildFile("resources").getChildFile(name).loadFileAsData(checkedIn) &&
+                    made == checkedIn)
+            << name << " is missing or stale: regenerate with the target regenerate_templates";
+    }
+    scratch.deleteRecursively();
+}
+
+// An automatic save is listed before the player names it: its tile shows the program's auto-save picture.
+TEST(TemplateFiles, AnAutoSaveTileShowsAPicture)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto root = juce::File::createTempFile("autosave");
+    ASSERT_TRUE(root.createDirectory());
+    platform::UserDefaults defaults(root.getChildFile("defaults.plist"));
+    SessionManager::Folders folders;
+    folders.sessions = root.getChildFile("Sessions");
+    folders.parking = root.getChildFile("Loops");
+    folders.demos = root.getChildFile("Demos");
+    folders.templates = checkedInTemplates();
+    folders.resources = sourceRoot().getChildFile("resources");
+    {
+        SessionManager store(folders, defaults);
+        const auto saved = store.createSessionWithName("Auto Save 11:20 AM", false);
+        ASSERT_NE(saved, nullptr) << store.getLastError();
+        const auto tile = saved->getScreenshotOfType(1);
+        ASSERT_TRUE(tile.isValid());
+        EXPECT_GE(tile.getWidth(), 434);
+        EXPECT_NE(tile.getPixelAt(tile.getWidth() / 2, tile.getHeight() / 2), tile.getPixelAt(2, 2))
+            << "the picture is more than its background";
+    }
+    root.deleteRecursively();
+}
+
 /** A session store whose templates are the program's own, on a manual clock. */
 class InstalledTemplates : public ::testing::Test, public SongBrowserLink
 {

@@ -18,6 +18,7 @@
 #include "sequencer/TransportBarPictures.h"
 #include "sequencer/TransportBarViewController.h"
 #include "surface/SurfacePictures.h"
+#include "surface/SurfacePlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,23 @@ protected:
 
 private:
     juce::String classId;
+};
+
+/** A panel larger than a screen, as the synthesizer's is: shown shrunk into the screen it takes. */
+class WidePanel final : public MachineViewController
+{
+public:
+    explicit WidePanel(int bufferSize) : MachineViewController(bufferSize) { view(); }
+    juce::String machineClassName() const override { return "Wide"; }
+
+protected:
+    void loadView() override
+    {
+        auto machine = std::make_unique<OVMachineView>();
+        machine->setType(OVMachineView::synthesizerType);
+        machine->addPort(Port::tagFor(Port::output, 0), { 480, 700, 50, 50 });
+        setView(std::move(machine));
+    }
 };
 
 struct StereoMachine final : MachineAudioProcessor
@@ -424,6 +442,66 @@ TEST_F(SurfaceEditing, AMoveRecordsOneEntryOnlyWhenThePositionChanges)
         EXPECT_EQ(table.root.getMachineWithSurfacePosition(0), table.alpha);
         table.history.setCurrentItem(0);
         EXPECT_EQ(machine.surfacePosition(), c.landsAt);
+    }
+}
+
+// Screens 0 (Alpha and Beta) and 1 (Gamma) hold machines: a machine as large as a screen goes to an empty
+// one, whether tapped in, dropped in where a quarter machine stood in for it, or carried over another.
+TEST_F(SurfaceEditing, AMachineAsLargeAsAScreenNeverLandsOnAnother)
+{
+    const auto occupiedScreensOf = [](Table& table, const MachineViewController& wide)
+    {
+        std::vector<int> others;
+        for (const auto& panel : table.root.machines())
+            if (panel.get() != &wide)
+                others.push_back(SurfaceGeometry::screenOfPosition(panel->surfacePosition()));
+        return others;
+    };
+    const auto addWide = [](Table& table) -> MachineViewController&
+    {
+        const MachineClass kind{ "Wide", [](int bufferSize)
+                                 {
+                                     return MachineClass::Parts{ std::make_unique<WidePanel>(bufferSize),
+                                                                 std::make_unique<StereoMachine>() };
+                                 } };
+        return table.root.addMachineOfClass(kind);
+    };
+
+    {
+        SCOPED_TRACE("tapped in: the first free position");
+        Table table;
+        auto& wide = addWide(table);
+        EXPECT_EQ(table.surface.placeMachine(*wide.machineView()), 8);
+    }
+    for (const int fellAt : { 1, 5, 6 })
+    {
+        SCOPED_TRACE("dropped over position " + std::to_string(fellAt));
+        Table table;
+        auto& wide = addWide(table);
+        const int landed = placeMachineNear(table.surface, *wide.machineView(), fellAt);
+        ASSERT_GE(landed, 0);
+        const auto taken = occupiedScreensOf(table, wide);
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), SurfaceGeometry::screenOfPosition(landed)), 0)
+            << "landed at " << landed;
+        EXPECT_EQ(wide.surfacePosition(), landed);
+    }
+    {
+        SCOPED_TRACE("carried over Gamma and dropped");
+        Table table;
+        auto& wide = addWide(table);
+        ASSERT_EQ(table.surface.placeMachine(*wide.machineView()), 8);
+        auto& machine = *wide.machineView();
+        table.surface.showSurface(false);
+        table.surface.machineWillBeginDragging(machine);
+        machine.setFrame(machine.frame().withCentre(
+            table.surface.getScreenAtSurfacePosition(4).deviceContainer().convertPointTo(
+                SurfaceGeometry::subscreenRect(0).getCentre(), &table.surface)));
+        EXPECT_EQ(table.surface.dropMachine(machine), OVSurfaceView::dropPlaced);
+        const auto taken = occupiedScreensOf(table, wide);
+        EXPECT_EQ(
+            std::count(taken.begin(), taken.end(), SurfaceGeometry::screenOfPosition(wide.surfacePosition())),
+            0)
+            << "landed at " << wide.surfacePosition();
     }
 }
 

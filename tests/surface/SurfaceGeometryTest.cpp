@@ -61,7 +61,8 @@ TEST(SurfaceGeometry, PlacementByViewType)
         { 3,
           { 0, 1, 2, 3 },
           { { 0, 0, 468, 310 }, { 536, 0, 468, 310 }, { 0, 378, 468, 310 }, { 536, 378, 468, 310 } } },
-        { 4, { 0, 1, 2, 3 }, { {}, {}, {}, {} } },
+        // The synthesizer's panel, larger than a screen, takes the whole screen it is shrunk into.
+        { 4, { 0 }, { { 0, 0, 1004, 688 } } },
         // The covering machine's slot starts outside the container; the view sizes itself to cover the
         // screen.
         { 5, { 0 }, { { -10, -10, 1004, 688 } } },
@@ -100,6 +101,10 @@ TEST(SurfaceGeometry, FirstFreePositionTakesTheCandidatesInOrder)
         { 0, quarters({ 3 }), 8, -1 }, // refused when any machine is on the screen
         { 5, {}, 1, 4 },
         { 5, quarters({ 1 }), 1, -1 },
+        // The synthesizer never lands on a screen that holds a machine (the master output at 16, say).
+        { 4, {}, 3, 12 },
+        { 4, quarters({ 0 }), 4, -1 },
+        { 4, quarters({ 3 }), 4, -1 },
     };
     for (const auto& c : cases)
     {
@@ -157,6 +162,7 @@ TEST(SurfaceGeometry, SnappingFromWhereTheMachineStands)
         { 1, { 0, 200, 1004, 310 }, { 0, 378, 1004, 310 } },
         { 0, { 300, 300, 1004, 688 }, { 0, 0, 1004, 688 } },
         { 5, { 300, 300, 1024, 708 }, { -10, -10, 1004, 688 } },
+        { 4, { 300, 300, 1024, 768 }, { 0, 0, 1004, 688 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Geometry::snappedSlotRect(c.type, c.frameInScreen), c.slot)
@@ -183,6 +189,13 @@ TEST(SurfaceGeometry, NearestFreePositionOnDrop)
     std::vector<std::vector<Rect>> mostlyFull(Geometry::screenCount, quarters({ 0 }));
     mostlyFull[7].clear();
     EXPECT_EQ(Geometry::closestAvailablePosition(0, sizeOf(0), centre, mostlyFull), 28);
+    // So does the synthesizer, dropped right over the master output.
+    std::vector<std::vector<Rect>> masterOnly(Geometry::screenCount);
+    masterOnly[4] = quarters({ 0 });
+    const juce::Point<float> overMaster{ 1144 + 10 + 234, 828 + 10 + 155 };
+    const int landed = Geometry::closestAvailablePosition(4, sizeOf(4), overMaster, masterOnly);
+    EXPECT_NE(Geometry::screenOfPosition(landed), 4);
+    EXPECT_EQ(landed % 4, 0);
 }
 
 TEST(SurfaceGeometry, SurfaceGuttersAreTheMarginsAndTheGapsBetweenScreens)

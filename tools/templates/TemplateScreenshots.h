@@ -67,6 +67,60 @@ inline juce::Image paintTemplateScreenshot(const std::vector<int>& synthesizerPo
     return picture;
 }
 
+/** The picture an automatic save's tile shows until the song is saved with its own: an empty surface with
+    the record light and a circling arrow, drawn at the given scale of the 1024 x 768 screen. */
+inline juce::Image paintAutoSavePicture(int scale)
+{
+    const float s = float(scale);
+    juce::Image picture(juce::Image::RGB, screenshotWidth * scale, screenshotHeight * scale, true,
+                        juce::SoftwareImageType());
+    juce::Graphics g(picture);
+    g.addTransform(juce::AffineTransform::scale(s));
+    g.fillAll(juce::Colour(0xff141518));
+    const juce::Rectangle<float> surface{ 16.0f, 16.0f, float(screenshotWidth) - 32.0f,
+                                          float(screenshotHeight) - 32.0f };
+    for (int screen = 0; screen < 9; ++screen)
+    {
+        const auto area = quarterOf(screen * 4, surface).getUnion(quarterOf(screen * 4 + 3, surface));
+        g.setColour(juce::Colour(0xff1d1f23));
+        g.fillRoundedRectangle(area.expanded(6.0f), 8.0f);
+    }
+    const auto centre = surface.getCentre();
+    constexpr float radius = 150.0f;
+    g.setColour(juce::Colour(0xff2a2d32));
+    g.fillEllipse(juce::Rectangle<float>(2.0f * radius + 60.0f, 2.0f * radius + 60.0f).withCentre(centre));
+    // Nearly a whole turn, its head pointing on round the circle.
+    constexpr float start = 0.35f, end = juce::MathConstants<float>::twoPi - 0.35f;
+    juce::Path arc;
+    arc.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, start, end, true);
+    g.setColour(juce::Colour(0xffe8a23a));
+    g.strokePath(arc,
+                 juce::PathStrokeType(22.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const auto tip = centre.getPointOnCircumference(radius, end);
+    const auto along = centre.getPointOnCircumference(radius, end + 0.5f) - tip;
+    const auto outward = (tip - centre) / radius;
+    juce::Path head;
+    head.addTriangle(tip + outward * 38.0f, tip - outward * 38.0f, tip + along * 1.1f);
+    g.fillPath(head);
+    g.setColour(juce::Colour(0xffe0403a));
+    g.fillEllipse(juce::Rectangle<float>(90.0f, 90.0f).withCentre(centre));
+    return picture;
+}
+
+/** Writes the auto-save pictures the session store copies into each automatic save. */
+[[nodiscard]] inline juce::Result writeAutoSavePictures(const juce::File& resources)
+{
+    for (const auto& [scale, name] : { std::pair{ 1, "autosave.png" }, std::pair{ 2, "autosave@2x.png" } })
+    {
+        juce::MemoryOutputStream bytes;
+        if (!juce::PNGImageFormat().writeImageToStream(paintAutoSavePicture(scale), bytes))
+            return juce::Result::fail(juce::String("cannot encode ") + name);
+        if (!resources.getChildFile(name).replaceWithData(bytes.getData(), bytes.getDataSize()))
+            return juce::Result::fail("cannot write " + resources.getChildFile(name).getFullPathName());
+    }
+    return juce::Result::ok();
+}
+
 /** Writes the screenshot set the store reads into a template's folder. */
 [[nodiscard]] inline juce::Result writeTemplateScreenshot(const std::vector<int>& synthesizerPositions,
                                                           int masterPosition, const juce::File& session)

@@ -313,6 +313,40 @@ TEST_F(Alerts, ItsColoursAndFontsAreTheStyles)
     alert->dismissWithButton(0);
 }
 
+// A long path has no space to wrap at: it is broken onto lines of the box all the same, and nothing of it is
+// drawn beside the box.
+TEST_F(Alerts, ALongPathStaysInsideTheBox)
+{
+    panel.setBackgroundColour(juce::Colours::white);
+    const juce::String path = "/home/player/.local/share/iVorthelVS/Sessions/A song with a long name/"
+                              "SynthMachine_04_initial_controller_moves.mid";
+    for (const auto& [title, message] :
+         { std::pair{ juce::String("Not saved"), "The file " + path + " is locked." },
+           std::pair{ path, juce::String("could not be opened") } })
+    {
+        SCOPED_TRACE(title);
+        AlertView alert(title, message, { "OK" });
+        alert.show(root);
+        juce::Image picture(juce::Image::ARGB, 1024, 768, true);
+        {
+            juce::Graphics g(picture);
+            root.paintEntireComponent(g, false);
+        }
+        const auto box = alert.boxFrame();
+        const auto dimmed = picture.getPixelAt(5, 5);
+        int drawnBeside = 0;
+        for (int y = int(box.getY()); y < int(box.getBottom()); ++y)
+            for (int x = 0; x < 1024; ++x)
+                if ((x < int(box.getX()) - 1 || x > int(box.getRight()) + 1) &&
+                    picture.getPixelAt(x, y) != dimmed)
+                    ++drawnBeside;
+        EXPECT_EQ(drawnBeside, 0);
+        EXPECT_GT(box.getHeight(), 3.0f * AlertView::padding + AlertView::buttonHeight)
+            << "the path takes lines";
+        alert.dismissWithButton(0);
+    }
+}
+
 TEST_F(Alerts, TheAnswerMayDestroyTheAlert)
 {
     auto alert = makeAlert({ "OK" });

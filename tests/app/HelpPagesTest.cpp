@@ -1,0 +1,46 @@
+// Each help button of the programs opens a page of the bundle's guide: none of them may open blank.
+#include "sequencer/SettingsViewController.h"
+#include "sequencer/TransportBarViewController.h"
+#include "sessions/SaveSessionViewController.h"
+#include "surface/HostScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace orvane
+{
+namespace
+{
+
+juce::File guideFolder()
+{
+    const auto root =
+        std::getenv("IVS_SOURCE_DIR") != nullptr
+            ? juce::File(std::getenv("IVS_SOURCE_DIR"))
+            : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+    return root.getChildFile("resources/userguide");
+}
+
+TEST(HelpPages, EveryHelpButtonHasItsPage)
+{
+    const struct
+    {
+        const char* button;
+        juce::String page;
+    } buttons[] = {
+        { "the save popover's Save Help", SaveSessionViewController::helpPageName("Save Help") },
+        { "the transport bar's sequencer guide", TransportBarViewController::sequencerGuidePage },
+        { "the host's guide screen", HostScreens::guidePage },
+        { "the settings' MIDI learn guide", SettingsViewController::midiLearnGuidePage },
+    };
+    for (const auto& help : buttons)
+    {
+        const auto page = guideFolder().getChildFile(help.page);
+        EXPECT_TRUE(page.existsAsFile()) << help.button << " opens " << help.page << ", which is not there";
+        EXPECT_TRUE(page.loadFileAsString().contains("<h1>")) << help.page << " has no heading";
+    }
+}
+
+} // namespace
+} // namespace orvane
