@@ -112,6 +112,12 @@ void NewSongBrowserController::viewDidLoad()
     mDocumentBrowser->makeItemAtIndexVisible(0, false);
 }
 
+void NewSongBrowserController::viewWillAppear(bool)
+{
+    // Shown again after a song it opened has closed, it offers its templates anew.
+    mDidPressItem = false;
+}
+
 void NewSongBrowserController::show(bool shouldShow, bool animated, std::function<void()> completion)
 {
     ViewUtilities::fadeIn(view(), shouldShow, animated, std::move(completion));

@@ -64,6 +64,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     int numberOfDocumentsForDocumentBrowser(DocumentBrowser&) override;

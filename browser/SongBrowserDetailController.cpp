@@ -122,6 +122,11 @@ void SongBrowserDetailController::viewDidLoad()
 
 void SongBrowserDetailController::viewWillAppear(bool)
 {
+    // The browser is kept while a song is open and shown again when it closes: it browses anew.
+    mDidPressItem = false;
+    if (isViewLoaded())
+        for (auto* item : documentBrowser().visibleItems())
+            item->setHighlight(false);
     refresh();
 }
 

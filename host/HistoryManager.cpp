@@ -65,6 +65,8 @@ void HistoryManager::setCurrentItem(int index)
 void HistoryManager::revert()
 {
     rollbackToItemAtIndex(-1);
+    // A revert is undos like any other: what shows the undone edits (an open piano roll) follows.
+    delegates.call([](HistoryManagerDelegate& delegate) { delegate.didSelectHistory(); });
 }
 
 void HistoryManager::clear()

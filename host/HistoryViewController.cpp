@@ -56,6 +56,7 @@ void HistoryViewController::loadView()
     mRevertButton = std::make_unique<platform::ui::Button>(
         platform::ui::Button::Type::custom, frame.withTop(frame.getBottom() - revertButtonHeight));
     mRevertButton->setTitle("Revert");
+    mRevertButton->setComponentID("history-revert"); // the name touch scripts find it by
     mRevertButton->setTitleColour(doneTextColour);
     revertTap = mRevertButton->addTarget([this](platform::ui::Control&, platform::ui::Control::Event)
                                          { revertPressed(); },
@@ -82,14 +83,27 @@ void HistoryViewController::viewWillAppear(bool /*animated*/)
 
 void HistoryViewController::viewDidAppear(bool /*animated*/)
 {
+    // The current row counts as the last tapped, so a tap elsewhere clears it and a tap back on it redoes.
+    showSelected(nullptr);
     for (auto* cell : mCells)
         if (cell->isVisible() && cell->index() == history.currentItem())
-            cell->setSelected(true);
+            showSelected(cell);
+}
+
+void HistoryViewController::showSelected(BlackTableViewCell* cell)
+{
+    if (mLastSelected != nullptr && mLastSelected != cell)
+        mLastSelected->setSelected(false);
+    mLastSelected = cell;
+    if (cell != nullptr)
+        cell->setSelected(true);
 }
 
 void HistoryViewController::revertPressed()
 {
     history.revert();
+    // Nothing is current any more: every row, the one lit before too, takes a tap.
+    showSelected(nullptr);
     mTableView->reloadData();
 }
 
@@ -129,9 +143,7 @@ void HistoryViewController::reloadRow(int row)
 
 void HistoryViewController::selectedCell(BlackTableViewCell& cell)
 {
-    if (mLastSelected != nullptr && mLastSelected != &cell)
-        mLastSelected->setSelected(false);
-    mLastSelected = &cell;
+    showSelected(&cell);
 
     const int before = std::max(history.currentItem(), 0);
     const int tapped = cell.index();

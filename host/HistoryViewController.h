@@ -38,7 +38,7 @@ public:
     /** Undoes every entry and shows the list again. */
     void revertPressed();
 
-    /** The last row tapped; nullptr before the first tap. */
+    /** The row last tapped, or the current one shown lit on opening; nullptr when none is lit. */
     BlackTableViewCell* lastSelected() const { return mLastSelected; }
     /** Every cell the table has handed out for a row. */
     const std::set<BlackTableViewCell*>& cells() const { return mCells; }
@@ -62,6 +62,8 @@ private:
     /** Fills the row's cell again when it is on screen. */
     void reloadRow(int row);
     void recolour(BlackTableViewCell& cell, int row) const;
+    /** Lights the cell (none: no row) as the last selected one, and puts out the one lit before. */
+    void showSelected(BlackTableViewCell* cell);
 
     HistoryManager& history;
     std::unique_ptr<platform::ui::TableView> mTableView;

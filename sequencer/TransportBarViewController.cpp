@@ -256,6 +256,9 @@ void TransportBarViewController::showTransportMode(int mode, bool zoomed, bool a
         mTransportMode = mode;
         setupViewForMode(mode);
         updateButtonStates(animated);
+        // A bar made under the open piano roll is the roll's.
+        if (mSequencerShown)
+            showSequencerButtons();
     }
     if (zoomed == mIsZoomed && !installedAtOnce)
         return;
@@ -269,6 +272,8 @@ void TransportBarViewController::showTransportMode(int mode, bool zoomed, bool a
         bar->swipe.setHidden(!zoomed);
     }
     updateButtonStates(animated);
+    if (mSequencerShown)
+        showSequencerButtons();
 }
 
 void TransportBarViewController::installControlView(std::unique_ptr<TransportControlView> bar, bool animated)
@@ -566,7 +571,13 @@ void TransportBarViewController::popoverDidDismiss(platform::ui::Popover& popove
 void TransportBarViewController::setSequencer(MachineViewController* machine)
 {
     mSequencerMachine = machine;
+    mSequencerShown = true;
     updateSessionButton();
+    showSequencerButtons();
+}
+
+void TransportBarViewController::showSequencerButtons()
+{
     if (auto* bar = mTransportControlView.get())
     {
         bar->sequencerGuide.setHidden(false);
@@ -578,6 +589,7 @@ void TransportBarViewController::setSequencer(MachineViewController* machine)
 void TransportBarViewController::removeSequencer()
 {
     mSequencerMachine = nullptr;
+    mSequencerShown = false;
     updateSessionButton();
     if (auto* bar = mTransportControlView.get())
     {

@@ -130,6 +130,8 @@ private:
     void didAddMachine(const platform::ui::Notification& notice);
     void didRemoveMachine(const platform::ui::Notification& notice);
     void setupViewForMode(int mode);
+    /** The piano roll's buttons on the bar: its guide, no loop or swipe button. */
+    void showSequencerButtons();
     void installControlView(std::unique_ptr<TransportControlView> bar, bool animated);
     void connectButtons(TransportControlView& bar);
     void timerFired();
@@ -146,6 +148,7 @@ private:
     platform::ui::ImageView mTrashIconImage;
     std::unique_ptr<platform::ui::ImageView> mSequencerDeviceIcon;
     MachineViewController* mSequencerMachine = nullptr;
+    bool mSequencerShown = false; // between setSequencer and removeSequencer
 
     std::unique_ptr<HistoryViewController> mHistoryController;
     std::unique_ptr<platform::ui::Popover> mHistoryPopover;

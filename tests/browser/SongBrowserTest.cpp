@@ -446,6 +446,85 @@ TEST_F(SongScreens, AnOpenedSongShowsUnderTheSpinnerAndClosingItBringsTheBrowser
     EXPECT_EQ(shell.songBrowser().songDetail().documentBrowser().numberOfDocuments(), 3);
 }
 
+TEST_F(SongScreens, AClosedSongCanBeOpenedAgainAndAnotherAfterIt)
+{
+    for (const auto* name : { "One", "Two" })
+        makeSession(folders.sessions, name);
+    auto& sessions = open();
+    SongBrowserShell shell(sessions, content.rootView());
+    const SongBrowserLink::Installation installed(shell);
+    shell.start();
+    auto& main = shell.songBrowser();
+    auto& tiles = main.songDetail().documentBrowser();
+    // Taps the picture of the tile at the place, lets it open, then closes it as the session commands do.
+    const auto openAndClose = [&](int place) -> SessionPtr
+    {
+        main.selectDocumentAtIndex(main.documentForDetailPosition(place), false);
+        platform::ui::Animator::finishAll();
+        auto* tile = dynamic_cast<SongDocumentItem*>(tiles.getItemAtIndex(place));
+        if (tile == nullptr)
+            return nullptr;
+        const auto picture =
+            tile->screenshot().convertPointTo(tile->screenshot().bounds().getCentre(), nullptr);
+        platform::ui::TouchScript().tap(picture).play(content.touchDispatcher(), clock);
+        clock.advance(SongBrowserDetailController::openDelay * 2.0);
+        platform::ui::Animator::finishAll();
+        auto opened = shell.openSession();
+        SongBrowserLink::installed()->showSongBrowserWithView(nullptr, {});
+        platform::ui::Animator::finishAll();
+        return opened;
+    };
+
+    const auto first = openAndClose(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name(), "One");
+    ASSERT_TRUE(shell.isBrowserShown());
+    EXPECT_FALSE(main.songDetail().didPressItem());
+    const auto again = openAndClose(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->name(), "One");
+    const auto other = openAndClose(1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->name(), "Two");
+}
+
+TEST_F(SongScreens, TheNewSongScreenShownAgainStartsFromATemplateAgain)
+{
+    makeSession(folders.templates, "Template - Default");
+    auto& sessions = open();
+    struct Opener : SongBrowserLink
+    {
+        int opened = 0;
+        void showSongBrowser() override {}
+        void showSongBrowserWithView(std::unique_ptr<platform::ui::View>, std::function<void()>) override {}
+        void beginShowTableWithSession(std::shared_ptr<OVSession>) override { ++opened; }
+    } opener;
+    NewSongBrowserController screen(sessions, &opener);
+    const auto show = [&]
+    {
+        screen.view().setFrame(content.rootView().bounds());
+        screen.beginAppearanceTransition(true, false);
+        content.rootView().addSubview(screen.view());
+        screen.endAppearanceTransition();
+    };
+    show();
+    auto* tile = screen.documentBrowser().getItemAtIndex(0);
+    ASSERT_NE(tile, nullptr);
+    screen.startFromTemplate(*tile);
+    clock.advance(SongBrowserDetailController::openDelay * 2.0);
+    EXPECT_EQ(opener.opened, 1);
+
+    // The song it opened closes and the same screen comes back.
+    screen.beginAppearanceTransition(false, false);
+    screen.view().removeFromSuperview();
+    screen.endAppearanceTransition();
+    show();
+    EXPECT_FALSE(screen.didPressItem());
+    screen.startFromTemplate(*screen.documentBrowser().getItemAtIndex(0));
+    clock.advance(SongBrowserDetailController::openDelay * 2.0);
+    EXPECT_EQ(opener.opened, 2);
+}
+
 TEST_F(SongScreens, ADownloadedSongOpensOnlyWhileTheBrowserStillWaitsForIt)
 {
     for (const auto* name : { "Mine", "Shared", "Shared Too" })

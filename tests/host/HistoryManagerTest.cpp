@@ -210,6 +210,10 @@ TEST(HistoryRecording, ObserversHearEveryChangeAndEachMove)
     counter.heard.clear();
     history.setCurrentItem(2);
     EXPECT_EQ(counter.heard, (Heard{ "changed", "selected" }));
+    // A revert undoes as a move back does: what shows the edits hears of it.
+    counter.heard.clear();
+    history.revert();
+    EXPECT_EQ(counter.heard, (Heard{ "changed", "selected" }));
 
     attachment.reset();
     history.clear();

@@ -190,6 +190,48 @@ TEST_F(HistoryPopover, AfterRevertEveryRowIsGreyAndATapRedoesFromTheFirst)
     EXPECT_EQ(rows(), (std::vector<std::string>{ "aD", "bD", "cU" }));
 }
 
+TEST_F(HistoryPopover, OneOpeningWalksSeveralStepsBackAndForthFromTheStartingRow)
+{
+    record(4);
+    history.setCurrentItem(2);
+    show();
+    struct Step
+    {
+        int row;
+        std::vector<std::string> calls;
+    };
+    // Back one and forth again onto the starting row, then further both ways.
+    const Step steps[] = {
+        { 1, { "undo c" } },           { 2, { "redo c" } },
+        { 0, { "undo c", "undo b" } }, { 3, { "redo b", "redo c", "redo d" } },
+        { 2, { "undo d" } },           { 3, { "redo d" } },
+    };
+    for (const auto& step : steps)
+    {
+        edits.log.clear();
+        tap(cellAt(step.row));
+        EXPECT_EQ(edits.log, step.calls) << "tap on row " << step.row;
+        EXPECT_EQ(history.currentItem(), step.row);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(cellAt(row).isSelected(), row == step.row)
+                << "row " << row << " after row " << step.row;
+    }
+}
+
+TEST_F(HistoryPopover, AfterRevertTheRowLitBeforeRedoesUpToIt)
+{
+    record(3);
+    show();
+    ASSERT_TRUE(cellAt(2).isSelected());
+    tap(popover.revertButton());
+    EXPECT_FALSE(cellAt(2).isSelected());
+
+    edits.log.clear();
+    tap(cellAt(2));
+    EXPECT_EQ(edits.log, (std::vector<std::string>{ "redo a", "redo b", "redo c" }));
+    EXPECT_EQ(rows(), (std::vector<std::string>{ "aD", "bD", "cD" }));
+}
+
 TEST_F(HistoryPopover, ThePopoverIsAsLargeAsItsView)
 {
     const auto frame = popover.view().frame();

@@ -467,6 +467,32 @@ TEST_F(TransportBar, TheGuideButtonOfThePianoRollOpensTheSequencingGuideOverTheR
     EXPECT_TRUE(bar().sequencerGuide.isHidden());
 }
 
+TEST_F(TransportBar, ALoopCellMachineComingOrGoingUnderTheOpenPianoRollKeepsTheRollsBar)
+{
+    auto& edited = root.addMachineOfClass(namedClass("VorthelVSController"));
+    panel->setSequencer(&edited);
+    // An undo or a revert may bring back or take away a loop-cell machine while the roll is open.
+    const std::function<void()> steps[] = {
+        [this] { root.addMachineOfClass(namedClass(TransportBarViewController::loopCellClassName)); },
+        [this] { removeNotice(TransportBarViewController::loopCellClassName); },
+    };
+    for (const auto& step : steps)
+    {
+        auto* before = panel->controlView();
+        step();
+        ASSERT_NE(panel->controlView(), before) << "the layout did not change";
+        EXPECT_FALSE(bar().sequencerGuide.isHidden());
+        EXPECT_TRUE(bar().loop.isHidden());
+        EXPECT_TRUE(bar().swipe.isHidden());
+        // The session button is still the roll's: it shows the machine and closes the roll.
+        EXPECT_EQ(bar().sessions.titleForState(platform::ui::Control::normal), juce::String());
+        EXPECT_FALSE(bar().sessions.subviews().empty());
+    }
+    panel->removeSequencer();
+    EXPECT_TRUE(bar().sequencerGuide.isHidden());
+    EXPECT_FALSE(bar().loop.isHidden());
+}
+
 struct TransportBarBeforeTheHub : ::testing::Test, BarRig
 {
     TransportBarBeforeTheHub() : BarRig(false) {}

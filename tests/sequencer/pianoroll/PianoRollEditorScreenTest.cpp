@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace orvane::pianoroll
 {
@@ -188,6 +190,53 @@ TEST(PianoRollEditorScreen, ClosingDuringAGrabEndsTheDragAndReleasesTheRecognise
     EXPECT_EQ(rig.engineNotes(), (std::vector<Note>{ { 62, 0, 240, 100 } }));
     EXPECT_EQ(rig.history.getItemCount(), 1);
     rig.play(TouchScript().up(0, at));
+}
+
+TEST(PianoRollEditorScreen, TheOpenEditorShowsTheLoopEachUndoAndRevertLeaves)
+{
+    EditorScreenRig rig({ { 60, 0, 240 }, { 64, 480, 720 } });
+    rig.open();
+    const auto at = rig.windowAt(120.0f, 60);
+    rig.play(TouchScript()
+                 .down(0, at)
+                 .wait(0.3)
+                 .move(0, at.translated(0, -rig.surface().getRowHeight() * 2.0f))
+                 .up(0, at.translated(0, -rig.surface().getRowHeight() * 2.0f)));
+    ASSERT_EQ(rig.engineNotes(), (std::vector<Note>{ { 62, 0, 240, 100 }, { 64, 480, 720, 100 } }));
+    ASSERT_EQ(rig.history.getItemCount(), 1);
+    // What the editor draws: each note's row and start, and its view where the note is.
+    const auto shown = [&rig]
+    {
+        std::vector<std::pair<float, float>> notes;
+        for (auto* e : rig.editor->getNoteEvents())
+        {
+            notes.emplace_back(e->rowPosition(), e->startPosition());
+            EXPECT_EQ(e->getView()->getFrame(), rig.surface().rectForEvent(*e));
+        }
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    };
+    using Shown = std::vector<std::pair<float, float>>;
+    ASSERT_EQ(shown(), (Shown{ { 62.0f, 0.0f }, { 64.0f, 480.0f } }));
+
+    struct Step
+    {
+        const char* label;
+        std::function<void()> act;
+        Shown expected;
+    };
+    const Step steps[] = {
+        { "undo", [&rig] { rig.history.setCurrentItem(-1); }, { { 60.0f, 0.0f }, { 64.0f, 480.0f } } },
+        { "redo", [&rig] { rig.history.setCurrentItem(0); }, { { 62.0f, 0.0f }, { 64.0f, 480.0f } } },
+        { "revert", [&rig] { rig.history.revert(); }, { { 60.0f, 0.0f }, { 64.0f, 480.0f } } },
+    };
+    for (const auto& step : steps)
+    {
+        step.act();
+        rig.clock.advance(0.1);
+        EXPECT_EQ(shown(), step.expected) << step.label;
+    }
+    EXPECT_EQ(rig.engineNotes(), (std::vector<Note>{ { 60, 0, 240, 100 }, { 64, 480, 720, 100 } }));
 }
 
 TEST(PianoRollEditorScreen, ClosingWhileARowHeaderIsHeldLetsItsNoteGo)
