@@ -329,6 +329,14 @@ void iVorthelVSAppDelegate::playTouchScript()
         [this] { status("touch script finished"); });
     touchPlayer->setFailureObserver([this](const juce::String& why)
                                     { std::cerr << statusPrefix << "touch script: " << why << std::endl; });
+    // In the display's pixels, where a test moves the real pointer.
+    touchPlayer->setPlaceObserver(
+        [this](const juce::String& name, juce::Point<float> at)
+        {
+            const auto onScreen = mWindow->rootView().localPointToGlobal(at).roundToInt();
+            status("place " + name + " at " + juce::String(onScreen.x) + " " + juce::String(onScreen.y) +
+                   " on the screen");
+        });
     // On the system's monotonic clock, which JACK's times also count, so a recording can be laid against
     // the touches.
     touchPlayer->setDispatchObserver(

@@ -25,6 +25,15 @@ namespace
 {
 constexpr float screenWidth = 1024.0f, screenHeight = 768.0f;
 constexpr float labelX = 20.0f, statusY = 8.0f, controlY = 34.0f, labelWidth = 460.0f, labelHeight = 24.0f;
+/** What the player reads for MIDI wired into the program's JACK input, which arrives merged under one name.
+ */
+constexpr const char* jackInputTitle = "JACK MIDI";
+
+/** A source as the banner names it; bindings keep the name the messages carry. */
+juce::String sourceTitle(const juce::String& sourceName)
+{
+    return sourceName == MidiManager::interAppSourceName ? juce::String(jackInputTitle) : sourceName;
+}
 } // namespace
 
 MidiLearnViewController::MidiLearnViewController(MidiManager& midiHub, bool withSurfaceButtons)
@@ -224,7 +233,7 @@ void MidiLearnViewController::touchBeganAt(juce::Point<float> point)
         mCurrentDevice = device;
         if (const auto info = midiLearnInfoForControl(*control))
         {
-            mControlLabel->setText(info->sourceName.toUpperCase() + ": Control #" +
+            mControlLabel->setText(sourceTitle(info->sourceName).toUpperCase() + ": Control #" +
                                    juce::String(info->number));
             mControlLabel->setHidden(false);
             mClearButton->setHidden(false);
@@ -246,7 +255,7 @@ void MidiLearnViewController::midiLearn(const MidiMessage& message, const juce::
         return;
     if (!mCurrentDevice->midiLearnFromSource(sourceName, message, *control))
         return;
-    const auto source = sourceName.toUpperCase();
+    const auto source = sourceTitle(sourceName).toUpperCase();
     if (message.isController())
         mControlLabel->setText(source + ": Control #" + juce::String(message.getControllerNumber()));
     else if (message.isNoteOnOrOff())

@@ -3,6 +3,7 @@
 #include "host/HostServices.h"
 #include "host/OVMachinePortDelegate.h"
 #include "host/OVMachineView.h"
+#include "host/OVMachineViewDelegate.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane
 {
@@ -378,9 +380,13 @@ void OVMachinePortView::touchesEnded(const platform::ui::TouchSet& touches)
 
 void OVMachinePortView::touchesCancelled(const platform::ui::TouchSet& touches)
 {
-    // A cancelled cable drag is one more move; the surface decides what becomes of the cable.
-    touchesMoved(touches);
+    // A drag the system takes away (a window losing the pointer, a mouse press whose release never came)
+    // ends here, changing nothing; left open it would hold every other jack out of routing.
+    (void)touches;
     mLastTouch = nullptr;
+    if (!std::exchange(mCanDrag, false) || mMachine == nullptr || mMachine->delegate() == nullptr)
+        return;
+    mMachine->delegate()->machineCancelledDraggingPort(*mMachine, *this);
 }
 
 } // namespace orvane

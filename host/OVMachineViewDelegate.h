@@ -19,6 +19,12 @@ public:
     virtual bool machineWillDragPort(OVMachineView& machine, OVMachinePortView& port) = 0;
     virtual void machineDraggingPort(OVMachineView& machine, OVMachinePortView& port) = 0;
     virtual void machineDoneDraggingPort(OVMachineView& machine, OVMachinePortView& port) = 0;
+    /** A cable drag whose touch was taken away: nothing is dropped. */
+    virtual void machineCancelledDraggingPort(OVMachineView& machine, OVMachinePortView& port)
+    {
+        (void)machine;
+        (void)port;
+    }
 };
 
 } // namespace orvane

@@ -41,22 +41,31 @@ bool isLoadingView(const OVMachineView& machine)
 }
 
 /** Names a placed machine and its jacks after its class ("machine-Class", "machine-Class-out-0"), so a touch
-    script can find them wherever they stand. The class is the one the root made it as. */
+    script can find them wherever they stand. The class is the one the root made it as; a second machine of
+    a class is "machine-Class-2", a third "-3", by their order in the root's list. */
 void nameForScripts(OVMachineView& machine, const HostRoot* root)
 {
     const auto* panel = machine.controller();
     if (panel == nullptr || isLoadingView(machine))
         return;
     auto className = panel->machineClassName();
+    int sameClassBefore = 0;
     if (root != nullptr)
     {
         const auto& panels = root->machines();
         const auto found = std::find_if(panels.begin(), panels.end(),
                                         [panel](const auto& each) { return each.get() == panel; });
         if (found != panels.end())
-            className = root->machineClassNames()[int(std::distance(panels.begin(), found))];
+        {
+            const auto index = int(std::distance(panels.begin(), found));
+            const auto classNames = root->machineClassNames();
+            className = classNames[index];
+            for (int i = 0; i < index; ++i)
+                sameClassBefore += classNames[i] == className ? 1 : 0;
+        }
     }
-    const auto name = "machine-" + className;
+    const auto name = "machine-" + className +
+                      (sameClassBefore > 0 ? "-" + juce::String(sameClassBefore + 1) : juce::String());
     machine.setComponentID(name);
     for (auto* port : machine.ports())
         port->setComponentID(name + (port->type() == OVMachinePortView::output ? "-out-" : "-in-") +

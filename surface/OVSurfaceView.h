@@ -209,6 +209,8 @@ public:
     bool machineWillDragPort(OVMachineView& machine, OVMachinePortView& port) override;
     void machineDraggingPort(OVMachineView& machine, OVMachinePortView& port) override;
     void machineDoneDraggingPort(OVMachineView& machine, OVMachinePortView& port) override;
+    /** Ends the drag with nothing dropped: the wire goes and every jack is back in routing. */
+    void machineCancelledDraggingPort(OVMachineView& machine, OVMachinePortView& port) override;
 
     // Dragging machines ---------------------------------------------------------------------------------
     /** What became of a dropped machine. */

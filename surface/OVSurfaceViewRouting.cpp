@@ -99,20 +99,28 @@ bool OVSurfaceView::machineWillDragPort(OVMachineView& machine, OVMachinePortVie
 {
     if (!mIsRouting)
         return false;
-    // Jacks of the same kind, the machine's own jacks and jacks with a cable are no targets.
-    for (auto* screen : screenList)
-        screen->enableRouting(false, port.type());
-    machine.enableRouting(false);
+    // Jacks of the same kind, the machine's own jacks and jacks with a cable are no targets. The jack in
+    // hand stays as it is: taking it out of routing would throw away the picture a mouse holds, and the
+    // mouse would lose the drag.
     const auto* panel = machine.controller();
-    if (port.type() == OVMachinePortView::output && panel != nullptr && panel->canRouteToSelf())
-        machine.enableRouting(true, OVMachinePortView::input);
+    const bool toOwnInputs =
+        port.type() == OVMachinePortView::output && panel != nullptr && panel->canRouteToSelf();
+    std::vector<OVMachinePortView*> noTargets;
+    for (auto* screen : screenList)
+        for (auto* other : screen->getMachineViews())
+            for (auto* jack : other->ports())
+                if (jack->type() == port.type())
+                    noTargets.push_back(jack);
+    for (auto* jack : machine.ports())
+        if (!(toOwnInputs && jack->type() == OVMachinePortView::input))
+            noTargets.push_back(jack);
     for (const auto& cable : mCables)
-    {
-        if (cable->src() != nullptr)
-            cable->src()->enableRouting(false);
-        if (cable->dest() != nullptr)
-            cable->dest()->enableRouting(false);
-    }
+        for (auto* end : { cable->src(), cable->dest() })
+            if (end != nullptr)
+                noTargets.push_back(end);
+    for (auto* jack : noTargets)
+        if (jack != &port)
+            jack->enableRouting(false);
     port.enableRouting(true);
     port.select(true);
     return true;
@@ -201,6 +209,20 @@ void OVSurfaceView::machineDoneDraggingPort(OVMachineView&, OVMachinePortView& p
     }
     port.select(false);
     mDropTarget = nullptr;
+}
+
+void OVSurfaceView::machineCancelledDraggingPort(OVMachineView&, OVMachinePortView& port)
+{
+    mDragWire.reset();
+    mDragWire.setHidden(true);
+    if (mDropTarget != nullptr)
+        mDropTarget->select(false);
+    mDropTarget = nullptr;
+    port.select(false);
+    if (mIsRouting)
+        for (auto* screen : screenList)
+            screen->enableRouting(true);
+    sendSubviewToBack(mShadowLayer);
 }
 
 // Connection records --------------------------------------------------------------------------------------

@@ -140,6 +140,15 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
             const auto phase = verb == "down" ? Phase::began : verb == "move" ? Phase::moved : Phase::ended;
             result.add(int(a), phase, *at, *at, 0.0f);
         }
+        else if (verb == "locate" && words.size() == 2 && words[1].startsWith("@@"))
+        {
+            const auto at = point(1);
+            if (!at)
+                return fail("no such place: " + words[1]);
+            // No finger: it joins no group of touches.
+            result.add(-1, Phase::stationary, *at, *at, 0.0f);
+            result.steps.back().locateOnly = true;
+        }
         else if (verb == "cancel" && words.size() == 2 && readNumber(words[1], a))
             result.cancel(int(a));
         else if (verb == "tap" && (words.size() == 2 || words.size() == 3))
@@ -263,7 +272,7 @@ void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) c
         const size_t end = groupEnd(i);
         std::vector<TouchDispatcher::FingerEvent> batch;
         for (size_t k = i; k < end; ++k)
-            if (const auto event = eventOf(steps[k]))
+            if (const auto event = eventOf(steps[k]); event && !steps[k].locateOnly)
                 batch.push_back(*event);
         dispatcher.dispatch(batch);
         i = end;
@@ -320,6 +329,12 @@ void TouchScriptPlayer::playGroup()
                 dispatcher.dispatch(lifts);
             return;
         }
+        if (script.steps[k].locateOnly)
+        {
+            if (placeObserver)
+                placeObserver(script.steps[k].from.name, event->location);
+            continue;
+        }
         const auto& e = *event;
         batch.push_back(e);
         if (e.phase == Touch::Phase::began)
@@ -329,9 +344,12 @@ void TouchScriptPlayer::playGroup()
                               fingersDown.end());
     }
     next = end;
-    if (dispatchObserver)
-        dispatchObserver(batch);
-    dispatcher.dispatch(batch);
+    if (!batch.empty())
+    {
+        if (dispatchObserver)
+            dispatchObserver(batch);
+        dispatcher.dispatch(batch);
+    }
     if (next < script.steps.size())
         scheduleNext();
     else if (finished)

@@ -41,10 +41,12 @@ public:
 
     /** Reads a script from text, one event per line ("#" starts a comment):
             down F P | move F P | up F P | cancel F | wait SECONDS | tap P [HOLD] | drag P P [SECONDS [STEPS]]
+            | locate @@name
         where F is a finger number and a point P is "X,Y" or "@name" or "@name+DX,DY" (offsets may be
         negative). Names are looked up with the resolver. "@@name" is a view that may appear later (a row
-        of a list not open yet): it is looked up when its event plays, where the view stands then. Fails
-        on the first line it cannot read. */
+        of a list not open yet): it is looked up when its event plays, where the view stands then. "locate"
+        touches nothing: a player tells where the place stands then (for a test that drives the real
+        pointer there). Fails on the first line it cannot read. */
     [[nodiscard]] static juce::Result parse(const juce::String& text, const Resolver& resolve,
                                             TouchScript& script);
 
@@ -71,6 +73,8 @@ private:
         bool late = false;
         Place from, to;
         float along = 0.0f;
+        /** Only tells where `from` stands when it plays. */
+        bool locateOnly = false;
     };
     /** The events that arrive together from a step on: the end of the group. */
     size_t groupEnd(size_t first) const;
@@ -104,6 +108,12 @@ public:
         failureObserver = std::move(observer);
     }
 
+    /** Told where a "locate" line's place stands, in window points, when the line plays. */
+    void setPlaceObserver(std::function<void(const juce::String& name, juce::Point<float> at)> observer)
+    {
+        placeObserver = std::move(observer);
+    }
+
     /** Told of each group of events just before it is dispatched (a program that reports when it touched). */
     void setDispatchObserver(std::function<void(const std::vector<TouchDispatcher::FingerEvent>&)> observer)
     {
@@ -119,6 +129,7 @@ private:
     std::function<void()> finished;
     std::function<void(const std::vector<TouchDispatcher::FingerEvent>&)> dispatchObserver;
     std::function<void(const juce::String&)> failureObserver;
+    std::function<void(const juce::String&, juce::Point<float>)> placeObserver;
     ToolkitTimer timer;
     size_t next = 0;
     std::vector<int> fingersDown;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvane
 {
@@ -749,9 +750,21 @@ void SequencerView::hideMenu()
 void SequencerView::snap()
 {
     auto* d = surface.getDelegate();
-    if (bracket() == nullptr || d == nullptr)
+    auto* b = bracket();
+    if (b == nullptr || d == nullptr)
         return;
-    d->snapEventsToGrid(bracket()->getSelectedEvents());
+    const auto notesSpan = [b]
+    {
+        std::optional<Rect> span;
+        for (const auto* v : b->getSelectedEvents())
+            span = span ? span->getUnion(v->getFrame()) : v->getFrame();
+        return span;
+    };
+    const auto before = notesSpan();
+    d->snapEventsToGrid(b->getSelectedEvents());
+    // The bracket goes with its notes; left behind, a tap where they were would still open the menu.
+    if (const auto after = notesSpan(); before && after)
+        b->enclose(b->getContentRect().translated(after->getX() - before->getX(), 0.0f), surface);
     encloseSelectedEvents();
 }
 

@@ -1,6 +1,7 @@
 #include "synth/panels/VorthelVSPresetBrowser.h"
 
 #include "engine/VSTMachine.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
@@ -68,8 +69,7 @@ struct DeleteListener final : BlackTableViewCellDelegate
     bool answersSelectedCell() const override { return false; }
     void blackTableViewCellWillDelete(BlackTableViewCell& cell) override
     {
-        if (auto* table = browser.presetTable())
-            browser.commitDelete(*table, { 0, cell.index() });
+        browser.askToDelete({ 0, cell.index() });
     }
     VorthelVSPresetBrowser& browser;
 };
@@ -108,6 +108,10 @@ VorthelVSPresetBrowser::VorthelVSPresetBrowser(VorthelVSPanelServices& parent, M
 
 VorthelVSPresetBrowser::~VorthelVSPresetBrowser()
 {
+    // An open question goes with the browser it would answer.
+    if (mDeleteQuestion != nullptr)
+        mDeleteQuestion->onDismiss = nullptr;
+    mDeleteQuestion.reset();
     // The lists go with the view; they must not ask a half-gone browser for rows.
     for (auto* table : { mBankTable, mSubbankTable, mPresetTable })
         if (table != nullptr)
@@ -383,6 +387,35 @@ bool VorthelVSPresetBrowser::userBankChosen() const
 bool VorthelVSPresetBrowser::canEditRow(TableView& table, IndexPath) const
 {
     return &table == mPresetTable && userBankChosen();
+}
+
+void VorthelVSPresetBrowser::askToDelete(IndexPath indexPath)
+{
+    if (mPresetTable == nullptr || !canEditRow(*mPresetTable, indexPath) || mSubbankSelectedIndex < 0 ||
+        !juce::isPositiveAndBelow(indexPath.row, presetNames.size()))
+        return;
+    const Position asked{ mBankSelectedIndex, mSubbankSelectedIndex, indexPath.row };
+    const auto name = presetNames[indexPath.row];
+    if (mDeleteQuestion != nullptr)
+        mDeleteQuestion->onDismiss = nullptr;
+    // A preset deleted is gone for good: one tap on the minus only asks.
+    mDeleteQuestion = std::make_unique<platform::ui::AlertView>("Delete \"" + name + "\"?",
+                                                                "The preset cannot be brought back.",
+                                                                juce::StringArray{ "Cancel", "Delete" }, 0);
+    mDeleteQuestion->onDismiss = [this, asked, name](int button, const juce::String&)
+    {
+        // The lists may have moved on under the question: only the preset it named goes.
+        if (button != 1 || asked.bank != mBankSelectedIndex || asked.subBank != mSubbankSelectedIndex ||
+            browserRows::nameAt(presetNames, asked.preset) != name || mPresetTable == nullptr)
+            return;
+        commitDelete(*mPresetTable, { 0, asked.preset });
+    };
+    mDeleteQuestion->show(view());
+}
+
+platform::ui::AlertView* VorthelVSPresetBrowser::deleteQuestion() const
+{
+    return mDeleteQuestion != nullptr && mDeleteQuestion->isOpen() ? mDeleteQuestion.get() : nullptr;
 }
 
 void VorthelVSPresetBrowser::commitDelete(TableView& table, IndexPath indexPath)

@@ -12,6 +12,7 @@
 
 namespace platform::ui
 {
+class AlertView;
 class Button;
 class Label;
 class Popover;
@@ -42,7 +43,7 @@ struct VorthelVSPresetBrowserOwner
     on the ticked preset just closes the browser.
 
     Only the user's own bank offers deletion: while it is chosen the Edit button shows a delete button on
-    every preset row.
+    every preset row, which asks before it deletes.
 
     Names come from the machine's lists, read again at every reload of a list. The popover is the panel's;
     the browser only closes it. Main thread. */
@@ -97,6 +98,10 @@ public:
 
     /** Whether a row of a list may be deleted: presets of the user's bank only. */
     bool canEditRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) const;
+    /** A row's delete button: asks whether to delete its preset; Delete deletes it (commitDelete). */
+    void askToDelete(platform::ui::IndexPath indexPath);
+    /** The question askToDelete put while it is open, else nullptr. */
+    platform::ui::AlertView* deleteQuestion() const;
     /** Deletes the preset of the row (in the chosen bank and sub-bank) and ends editing. */
     void commitDelete(platform::ui::TableView& table, platform::ui::IndexPath indexPath);
     /** Shows or hides the delete buttons of the preset list; only in the user's bank. */
@@ -144,6 +149,7 @@ private:
     juce::StringArray bankNames, subBankNames, presetNames;
 
     std::unique_ptr<BlackTableViewCellDelegate> deleteListener;
+    std::unique_ptr<platform::ui::AlertView> mDeleteQuestion;
     std::vector<std::unique_ptr<platform::ui::View>> views;
     std::vector<platform::ui::Control::TargetAttachment> actions;
 

@@ -240,6 +240,20 @@ TEST_F(LearnLayer, TheNextMessageBindsTheChosenControlAndTheBannerSaysWhat)
     EXPECT_TRUE(panel.midiLearnOverlayForControl(cutoff)->hasCheckmark());
 }
 
+TEST_F(LearnLayer, MidiFromTheProgramsJackInputIsNamedSoInTheBanner)
+{
+    layer.touchBeganAt({ 130, 230 });
+    layer.midiLearn(cc(31), MidiManager::interAppSourceName);
+    EXPECT_EQ(layer.controlLabel()->text(), "JACK MIDI: Control #31");
+    ASSERT_TRUE(hub->isControlMidiLearned(&cutoff));
+    // The binding keeps the name the messages carry, so it still answers them; only the banner reads it.
+    EXPECT_EQ(hub->midiLearnTargetsForControl(&cutoff).front()->sourceName, MidiManager::interAppSourceName);
+
+    layer.touchBeganAt({ 330, 230 });
+    layer.touchBeganAt({ 130, 230 });
+    EXPECT_EQ(layer.controlLabel()->text(), "JACK MIDI: Control #31");
+}
+
 TEST_F(LearnLayer, WithoutADeviceTheBannerAsksForOneAndTouchesChooseNothing)
 {
     client->sourceList.clear();

@@ -322,6 +322,95 @@ TEST_F(SurfaceEditing, MovingACableRecordsItsRemovalThenTheNewConnection)
     EXPECT_EQ(table.surface.cables().front()->src(), &Table::out(*table.alpha));
 }
 
+TEST_F(SurfaceEditing, TheJackInHandKeepsItsPicturesWhileTheJacksThatCannotTakeItLeaveRouting)
+{
+    // A mouse holds the picture it pressed: were it remade as the drag starts, the drag would go nowhere.
+    struct Case
+    {
+        const char* what;
+        bool connected;
+        bool fromInput;
+    };
+    for (const auto& c :
+         { Case{ "a free output", false, false }, Case{ "an output with a cable", true, false },
+           Case{ "an input with a cable", true, true } })
+    {
+        SCOPED_TRACE(c.what);
+        Table table;
+        if (c.connected)
+            table.connect(*table.alpha, *table.beta);
+        table.surface.toggleRoute();
+        auto& jack = c.fromInput ? Table::in(*table.beta) : Table::out(*table.alpha);
+        const juce::Component::SafePointer<View> picture{ jack.viewWithTag(Port::routingJackTag) };
+        const juce::Component::SafePointer<View> hover{ jack.viewWithTag(Port::routingJackHoverTag) };
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(hover, nullptr);
+
+        Touch finger;
+        finger.view = &table.surface;
+        finger.location = table.centreOf(jack);
+        const platform::ui::TouchSet touches{ &finger };
+        table.surface.touchesBegan(touches);
+        finger.phase = Touch::Phase::moved;
+        finger.location = finger.location.translated(40.0f, 40.0f);
+        table.surface.touchesMoved(touches);
+
+        EXPECT_NE(picture, nullptr);
+        EXPECT_NE(hover, nullptr);
+        EXPECT_EQ(jack.superview(), &table.surface.routingLayerView());
+        EXPECT_EQ(jack.viewWithTag(Port::routingJackTag), picture.getComponent());
+        EXPECT_FALSE(hover->isHidden()) << "the jack in hand is lit";
+        // Jacks of its own kind and its machine's own jacks are out of reach.
+        auto& sameKind = c.fromInput ? Table::in(*table.gamma) : Table::out(*table.gamma);
+        EXPECT_NE(sameKind.superview(), &table.surface.routingLayerView());
+        auto& ownOther = c.fromInput ? Table::out(*table.beta) : Table::in(*table.alpha);
+        EXPECT_NE(ownOther.superview(), &table.surface.routingLayerView());
+
+        finger.phase = Touch::Phase::ended;
+        table.surface.touchesEnded(touches);
+    }
+}
+
+TEST_F(SurfaceEditing, ADragWhoseTouchIsCancelledEndsWithNothingChangedAndTheNextDragWorks)
+{
+    Table table;
+    table.connect(*table.alpha, *table.beta);
+    table.surface.toggleRoute();
+    auto& gammaOut = Table::out(*table.gamma);
+    auto& alphaIn = Table::in(*table.alpha);
+
+    Touch finger;
+    finger.view = &table.surface;
+    finger.location = table.centreOf(gammaOut);
+    const platform::ui::TouchSet touches{ &finger };
+    table.surface.touchesBegan(touches);
+    finger.phase = Touch::Phase::moved;
+    finger.location = table.centreOf(alphaIn);
+    table.surface.touchesMoved(touches);
+    ASSERT_EQ(table.surface.dropTarget(), &alphaIn);
+    ASSERT_FALSE(table.surface.dragWire().isHidden());
+    finger.phase = Touch::Phase::cancelled;
+    table.surface.touchesCancelled(touches);
+
+    EXPECT_EQ(table.links(), (Links{ { "Alpha", "Beta" } }));
+    EXPECT_EQ(table.history.getItemCount(), 0);
+    EXPECT_EQ(table.surface.dropTarget(), nullptr);
+    EXPECT_EQ(table.surface.relayedPort(), nullptr);
+    EXPECT_TRUE(table.surface.dragWire().isHidden());
+    for (auto* panel : { table.alpha, table.beta, table.gamma })
+        for (auto* jack : panel->machineView()->ports())
+        {
+            EXPECT_EQ(jack->superview(), &table.surface.routingLayerView());
+            const auto* hover = jack->viewWithTag(Port::routingJackHoverTag);
+            ASSERT_NE(hover, nullptr);
+            EXPECT_TRUE(hover->isHidden()) << "no jack stays lit";
+        }
+
+    table.drag(gammaOut, alphaIn);
+    EXPECT_EQ(table.links(), (Links{ { "Alpha", "Beta" }, { "Gamma", "Alpha" } }));
+    EXPECT_EQ(table.recordNames(), std::vector<juce::String>{ "CONNECT GAMMA TO ALPHA" });
+}
+
 TEST_F(SurfaceEditing, UndoAndRedoRestoreTheGraphsConnectionsExactly)
 {
     Table table;

@@ -374,6 +374,30 @@ TEST_F(TextScripts, APlaceNamedForLaterThatNeverCameStopsThePlayerAndSaysSo)
     EXPECT_EQ(finished, 0);
 }
 
+TEST_F(TextScripts, ALocateLineTellsWhereItsPlaceStandsWhenItPlaysAndTouchesNothing)
+{
+    TouchScript script;
+    ASSERT_TRUE(TouchScript::parse("locate @@right+5,-5\ndown 0 50,50\nlocate @@right\nup 0 50,50\nwait 0.1\n"
+                                   "locate @@never",
+                                   resolver(), script)
+                    .wasOk());
+    right.setFrame(Rect(200, 100, 100, 100));
+    std::vector<std::pair<juce::String, Point>> told;
+    juce::String why;
+    platform::ui::TouchScriptPlayer player(script, dispatcher);
+    player.setPlaceObserver([&](const juce::String& name, Point at) { told.emplace_back(name, at); });
+    player.setFailureObserver([&](const juce::String& reason) { why = reason; });
+    clock.advance(1.0);
+    EXPECT_EQ(told, (std::vector<std::pair<juce::String, Point>>{ { "right", { 255, 145 } },
+                                                                  { "right", { 250, 150 } } }));
+    EXPECT_TRUE(right.phases().empty());
+    EXPECT_EQ(left.phases(), (std::vector<std::string>{ "began", "ended" }));
+    EXPECT_EQ(why, "no such place: @@never");
+    TouchScript refused;
+    EXPECT_TRUE(TouchScript::parse("locate @right", resolver(), refused).failed())
+        << "only a place named for later";
+}
+
 TEST_F(TextScripts, ALineItCannotReadFailsTheWholeScriptAndSaysWhichLine)
 {
     struct Case

@@ -160,6 +160,24 @@ TEST_F(EditMenu, PasteLandsAtTheLongPressAndSnapFixesToTheGrid)
     EXPECT_EQ(notes[1].start, 120.0);
 }
 
+TEST_F(EditMenu, FixToGridTakesTheBracketAlongWithTheNote)
+{
+    ASSERT_TRUE(surface().setViewPosition(0.0f, 1804.0f)); // 0.5 pixels per tick: the 10-tick step shows
+    select({ 1 });
+    auto& note = *views()[1];
+    auto* bracket = surface().getSelection();
+    ASSERT_NE(bracket, nullptr);
+    ASSERT_EQ(bracket->getContentRect(), note.getFrame());
+    const auto before = bracket->enclosure();
+
+    view().snap();
+    ASSERT_EQ(rig.engineNotes()[1].start, 120.0);
+    ASSERT_EQ(surface().getSelection(), bracket);
+    EXPECT_EQ(bracket->getContentRect(), note.getFrame()) << "the bracket stays round the note";
+    EXPECT_FLOAT_EQ(bracket->enclosure().getX(), before.getX() - 5.0f);
+    EXPECT_FLOAT_EQ(bracket->enclosure().getWidth(), before.getWidth());
+}
+
 TEST_F(EditMenu, SelectAllTakesEveryNoteAndNothingOnAnEmptySurface)
 {
     view().selectAll();

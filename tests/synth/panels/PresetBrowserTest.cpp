@@ -354,6 +354,9 @@ TEST_F(PresetScreens, DeletingAPresetTakesItsSubBankAndBankWhenTheyAreLeftEmpty)
         ASSERT_NE(row, nullptr);
         ASSERT_FALSE(row->deleteButton().isHidden());
         tap(row->deleteButton());
+        auto* question = browser.deleteQuestion();
+        ASSERT_NE(question, nullptr);
+        tap(question->button(1));
         EXPECT_FALSE(browser.isEditing());
     };
 
@@ -365,6 +368,52 @@ TEST_F(PresetScreens, DeletingAPresetTakesItsSubBankAndBankWhenTheyAreLeftEmpty)
     deleteRow("Pads", "Mine");
     EXPECT_EQ(machine->getBankNames(), juce::StringArray({ "Beta", "Delta", "All" }))
         << "the empty bank goes";
+}
+
+TEST_F(PresetScreens, TheDeleteButtonAsksFirstAndOnlyDeleteDeletesWhileTheSoundStaysAsItWas)
+{
+    save("Pads", "Second");
+    auto& browser = openBrowser();
+    const int bank = machine->indexOfUserBank();
+    tapRow(*browser.bankTable(), bank);
+    tapRow(*browser.subbankTable(), machine->getSubBankNames(bank).indexOf("Pads"));
+    tap(*browser.editButton());
+    const int second =
+        machine->getPresetNames(bank, machine->getSubBankNames(bank).indexOf("Pads")).indexOf("Second");
+    ASSERT_GE(second, 0);
+    const auto playing = machine->getPresetPositions();
+    const auto shown = panel->presetLabel()->text();
+    machine->posted.clear();
+    const auto minus = [&]
+    {
+        auto* row =
+            dynamic_cast<BlackTableViewCell*>(browser.presetTable()->cellForRowAtIndexPath({ 0, second }));
+        ASSERT_NE(row, nullptr);
+        ASSERT_FALSE(row->deleteButton().isHidden());
+        tap(row->deleteButton());
+    };
+
+    minus();
+    auto* question = browser.deleteQuestion();
+    ASSERT_NE(question, nullptr) << "one tap deleted without asking";
+    EXPECT_EQ(question->title(), "Delete \"Second\"?");
+    ASSERT_EQ(question->numberOfButtons(), 2);
+    EXPECT_EQ(question->button(0).titleForState(platform::ui::Control::normal), "Cancel");
+    EXPECT_EQ(question->button(1).titleForState(platform::ui::Control::normal), "Delete");
+    EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine", "Pads/Second" }));
+    tap(question->button(0));
+    EXPECT_EQ(browser.deleteQuestion(), nullptr);
+    EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine", "Pads/Second" })) << "Cancel keeps it";
+
+    minus();
+    question = browser.deleteQuestion();
+    ASSERT_NE(question, nullptr);
+    tap(question->button(1));
+    EXPECT_EQ(userPresets(), juce::StringArray({ "Pads/Mine" }));
+    clock.advance(1.0);
+    EXPECT_TRUE(machine->posted.empty()) << "nothing was sent to the instrument";
+    EXPECT_EQ(machine->getPresetPositions(), playing);
+    EXPECT_EQ(panel->presetLabel()->text(), shown);
 }
 
 /** The platform file layer with every folder move failing, as on a disk gone read-only part-way. */
