@@ -453,7 +453,10 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
 void OrvaneAppViewController::renderSong(int type, bool singleSequence, bool uploadSession)
 {
     if (mExport == nullptr)
+    {
         mExport = std::make_unique<OrvaneExport>(*this, audioOutput, mainThread);
+        mExport->setReporter(statusReporter);
+    }
     mExport->exportAudio(view(), type, singleSequence, uploadSession);
 }
 

@@ -52,11 +52,22 @@ void OrvaneExport::exportAudio(platform::ui::View& over, int type, bool singleSe
     {
         exportScreen = std::make_unique<ExportViewController>(*this, folders, *this, platform::programName());
         exportScreen->setDelegate(this);
+        exportScreen->onOutcome = reporter;
     }
     exportScreen->setShouldUploadSession(uploadSession);
+    // The export is named after the open song.
+    const auto session = SessionManager::sharedSessionManager().currentSession();
+    exportScreen->setSongName(session != nullptr ? session->name() : platform::programName());
     auto& screenView = exportScreen->view();
     screenView.setFrame(over.bounds());
     over.addSubview(screenView);
+    // A share is an upload: where there is nowhere to upload to, that is said before anything is rendered.
+    if (uploadSession && type == ExportViewController::share && !isDemoSession())
+        if (const auto missing = missingCloudSettings(); missing.isNotEmpty())
+        {
+            exportScreen->refuse("The song cannot be shared. " + missing);
+            return;
+        }
     if (singleSequence)
         exportScreen->doExportSingle(type);
     else
@@ -157,7 +168,7 @@ juce::Result OrvaneExport::beginUpload(ExportViewController&)
         return juce::Result::fail("an upload is already under way");
     const auto settings = cloudSettings ? cloudSettings() : std::nullopt;
     if (!settings)
-        return juce::Result::fail(CloudStore::notConfiguredText);
+        return juce::Result::fail(missingCloudSettings());
     const auto session = SessionManager::sharedSessionManager().currentSession();
     if (session == nullptr || !archiveMade.existsAsFile())
         return juce::Result::fail("the session file is gone");
@@ -185,6 +196,21 @@ juce::Result OrvaneExport::beginUpload(ExportViewController&)
                 });
         });
     return juce::Result::ok();
+}
+
+juce::String OrvaneExport::missingCloudSettings() const
+{
+    if (cloudSettings && cloudSettings())
+        return {};
+    if (cloudSettingsFile == juce::File())
+        return CloudStore::notConfiguredText;
+    const auto missing = CloudSettings::whatIsMissing(cloudSettingsFile);
+    return missing.isNotEmpty() ? missing : juce::String(CloudStore::notConfiguredText);
+}
+
+juce::String OrvaneExport::downloadName() const
+{
+    return archiveMade.getFileNameWithoutExtension();
 }
 
 void OrvaneExport::cancelUpload()

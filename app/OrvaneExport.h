@@ -37,11 +37,21 @@ public:
     void exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession);
 
     ExportViewController* screen() const { return exportScreen.get(); }
+    /** Told how each export ends (the program's status lines). */
+    void setReporter(std::function<void(const juce::String&)> newReporter)
+    {
+        reporter = std::move(newReporter);
+    }
     /** Where uploads go: the user's settings unless a test gives its own. */
-    void setCloudSettingsSource(std::function<std::optional<CloudSettings>()> source)
+    void setCloudSettingsSource(std::function<std::optional<CloudSettings>()> source,
+                                const juce::File& settingsFile = {})
     {
         cloudSettings = std::move(source);
+        cloudSettingsFile = settingsFile;
     }
+    /** What keeps a share from uploading (no settings, or the keys the settings file lacks); empty when
+        the cloud is set up. */
+    juce::String missingCloudSettings() const;
 
     // MixdownHost
     juce::AudioProcessor& mixdownGraph() override;
@@ -58,6 +68,7 @@ public:
     float archiveProgress() const override;
     juce::Result beginUpload(ExportViewController& screen) override;
     void cancelUpload() override;
+    juce::String downloadName() const override;
 
     // ExportViewControllerDelegate
     void exportViewControllerDidCancelExport(ExportViewController&) override {}
@@ -71,10 +82,13 @@ private:
     /** The last archive built, until it is uploaded. */
     juce::File archiveMade;
     std::function<std::optional<CloudSettings>()> cloudSettings = [] { return CloudSettings::load(); };
+    /** Where the settings are read from, to say what they lack. */
+    juce::File cloudSettingsFile = CloudSettings::standardFile();
     std::unique_ptr<CloudStore> uploadStore;
     std::thread uploader;
     std::atomic<bool> uploading{ false };
     std::unique_ptr<ExportViewController> exportScreen;
+    std::function<void(const juce::String&)> reporter;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 

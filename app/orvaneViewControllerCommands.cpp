@@ -458,7 +458,8 @@ void orvaneViewController::presentSavePopover(platform::ui::View& anchor, const 
     wire(content.saveDuplicateBtn(), [this] { saveDuplicateSession(); });
     wire(content.saveAndCloseBtn(), [this] { saveAndCloseSession(); });
     wire(content.closeBtn(), [this] { closeSession(); });
-    wire(content.shareOnSoundCloudBtn(), [this] { exportAudio(0, true); });
+    // Here a share is the upload to the exchange, as the share reminder's.
+    wire(content.shareOnSoundCloudBtn(), [this] { exportAudio(0, true, true); });
     wire(content.renderToWavBtn(), [this] { exportAudio(3, true); });
     wire(content.audioCopyBtn(), [this] { exportAudio(4, true); });
 

@@ -373,8 +373,10 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
         mSessionProblems.add("This program has no transport for the session.");
 
     SessionContent content;
-    // A new session has no file yet: it opens with a transport and a master output.
-    if (folder.getChildFile(SessionFile::fileName).existsAsFile())
+    // A new session has no file yet: it opens with a transport and a master output, and has no loops to
+    // miss.
+    const bool hasFile = folder.getChildFile(SessionFile::fileName).existsAsFile();
+    if (hasFile)
         content = SessionFile::read(folder, mSessionProblems);
     setMachineArray(content.machines);
 
@@ -387,7 +389,8 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
         }
 
     setRouteArray(content.routes);
-    readMachineMidi(folder);
+    if (hasFile)
+        readMachineMidi(folder);
 
     if (!content.hasMachineArray || content.machines.size() == 1)
         if (auto master = machineClassNamed(masterOutputClassName))

@@ -219,7 +219,16 @@ void SongBrowserController::showNewSession(const SessionPtr& made)
 
 void SongBrowserController::createNewSession()
 {
-    const auto made = sessions.createSessionWithName(newSessionName);
+    // A new song is a whole one, as the new-song screen's default gives: an empty folder would open as a
+    // bare master output and never hold a song.
+    const auto from = sessions.startingTemplate();
+    if (from == nullptr)
+    {
+        showRefusal("Cannot make a new song", "The program's resources hold no template to start it from: " +
+                                                  sessions.getTemplatesPath().getFullPathName());
+        return;
+    }
+    const auto made = sessions.createSessionFromTemplate(*from);
     if (made == nullptr)
     {
         showRefusal("Cannot make a new song", sessions.getLastError());

@@ -30,9 +30,6 @@ public:
     static constexpr int mySessionsCategory = 0;
     static constexpr int demosAndTemplatesCategory = 1;
     static constexpr float tablePaneWidth = 300.0f;
-    /** The name a new session starts from; the store makes it unique. */
-    static constexpr const char* newSessionName = "Untitled";
-
     /** The store and the link (may be null) outlive the controller. */
     SongBrowserController(SessionManager& store, SongBrowserLink* link);
     ~SongBrowserController() override;

@@ -84,6 +84,31 @@ std::optional<CloudSettings> CloudSettings::fromFile(const juce::File& file)
     return settings;
 }
 
+juce::String CloudSettings::whatIsMissing(const juce::File& file)
+{
+    const juce::String lead = "The cloud exchange is not set up: ";
+    const juce::String keys = "endpoint, bucket, region, accessKey and secretKey";
+    if (!file.exists())
+        return lead + "there is no " + file.getFullPathName() + " (with " + keys +
+               ") nor IVS_CLOUD_ENDPOINT and the rest in the environment";
+    juce::String text;
+    if (const auto read = platform::RegularFile::readText(file, text, platform::PropertyList::maxBytes);
+        read.failed())
+        return lead + file.getFullPathName() + " cannot be read: " + read.getErrorMessage();
+    juce::var dictionary;
+    if (const auto parsed = platform::PropertyList::parse(text, dictionary); parsed.failed())
+        return lead + file.getFullPathName() + " is not a property list: " + parsed.getErrorMessage();
+    juce::StringArray missing;
+    for (const auto* key : { "endpoint", "bucket", "region", "accessKey", "secretKey" })
+        if (stringOf(dictionary, key).isEmpty())
+            missing.add(key);
+    if (!missing.isEmpty())
+        return lead + file.getFullPathName() + " has no " + missing.joinIntoString(", ");
+    if (!stringOf(dictionary, "endpoint").startsWithIgnoreCase("https://"))
+        return lead + "the endpoint in " + file.getFullPathName() + " is not an https:// address";
+    return {};
+}
+
 juce::File CloudSettings::standardFile()
 {
     return platform::UserDefaults::standardStoreFile().getSiblingFile(fileName);

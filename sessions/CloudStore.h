@@ -36,6 +36,9 @@ struct CloudSettings
     fromEnvironment(const std::function<juce::String(const char*)>& lookup);
     /** The settings file of this user: <configuration folder>/<bundle name>/cloud.plist. */
     static juce::File standardFile();
+    /** Why a settings file gives no complete settings: the file is missing or unreadable, or the keys it
+        lacks. Empty when it gives them. */
+    static juce::String whatIsMissing(const juce::File& file);
 };
 
 /** The S3 requests of the session exchange, over HTTPS with the peer's certificate verified, signed with

@@ -20,6 +20,10 @@ namespace
 {
 constexpr float panelWidth = 420.0f;
 constexpr float panelHeight = 150.0f;
+// The status takes one line over the progress bar; a failure, with no bar, takes the panel's upper part.
+const juce::Rectangle<float> statusFrame{ 10, 14, panelWidth - 20, 30 };
+const juce::Rectangle<float> failureFrame{ 10, 6, panelWidth - 20, 84 };
+constexpr int failureLines = 4;
 const juce::Colour panelColour{ 0xff23262b };
 const juce::Colour exportButtonColour{ 0xff3a3f46 };
 } // namespace
@@ -82,7 +86,7 @@ void ExportViewController::loadView()
     };
 
     exportingView = &makePanel();
-    statusLabel = &makeLabel(*exportingView, { 10, 14, panelWidth - 20, 30 });
+    statusLabel = &makeLabel(*exportingView, statusFrame);
     progressBar = static_cast<ProgressBarView*>(
         &add(*exportingView, std::make_unique<ProgressBarView>(Rect(30, 60, panelWidth - 60, 12))));
     cancelButton = &makeButton(*exportingView, { (panelWidth - 140) * 0.5f, 96, 140, 36 }, "CANCEL");
@@ -91,7 +95,9 @@ void ExportViewController::loadView()
                                               Control::touchUpInside));
 
     doneView = &makePanel();
-    fileLabel = &makeLabel(*doneView, { 10, 24, panelWidth - 20, 30 });
+    // The file's name, and what became of a share below it.
+    fileLabel = &makeLabel(*doneView, { 10, 8, panelWidth - 20, 74 });
+    fileLabel->setNumberOfLines(3);
     okButton = &makeButton(*doneView, { (panelWidth - 140) * 0.5f, 90, 140, 36 }, "OK");
     okButton->setComponentID("export-ok");
     targets.push_back(okButton->addTarget([this](Control&, Control::Event) { exportDoneOkTapped(); },
@@ -136,9 +142,11 @@ void ExportViewController::startMixdown(bool single)
     (void)view();
     running = std::make_unique<Mixdown>(host, folders);
     running->setDelegate(this);
-    running->setFilename(displayName, true);
+    // Named after the song; a file of the player's by that name stays, and the export takes the next name.
+    running->setFilename(displayName, false);
     fileName = running->filename();
     failure.clear();
+    sharedAs.clear();
     auto& transport = host.mixdownTransport();
     int first = 0;
     int end = transport.getNumSequences();
@@ -180,6 +188,10 @@ void ExportViewController::showExporting(const juce::String& status, const juce:
                                          bool animated)
 {
     statusLabel->setText(status);
+    const bool failed = state == State::failed;
+    statusLabel->setFrame(failed ? failureFrame : statusFrame);
+    statusLabel->setNumberOfLines(failed ? failureLines : 1);
+    progressBar->setHidden(failed);
     progressBar->setProgress(0.0f);
     cancelButton->setTitle(buttonTitle);
     exportingView->setHidden(false);
@@ -198,9 +210,15 @@ void ExportViewController::showExporting(const juce::String& status, const juce:
 
 void ExportViewController::showDone()
 {
-    fileLabel->setText(fileName + ".wav" +
-                       (shareNote.isNotEmpty() ? " (" + shareNote + ")" : juce::String()));
+    juce::String text = fileName + ".wav";
+    if (sharedAs.isNotEmpty())
+        text << "\n" << displayName.quoted() << " was shared: download it by the name " << sharedAs.quoted();
+    else if (shareNote.isNotEmpty())
+        text << " (" << shareNote << ")";
+    fileLabel->setText(text);
     shareNote.clear();
+    if (onOutcome)
+        onOutcome("export done: " + text.replace("\n", " / "));
     doneView->setHidden(false);
     doneView->setAlpha(1.0f);
     View::animate(fadeSeconds, [this] { exportingView->setAlpha(0.0f); });
@@ -228,6 +246,8 @@ void ExportViewController::setViewState(State newState)
         break;
     case State::failed:
         showExporting(failure, "OK", false);
+        if (onOutcome)
+            onOutcome("export failed: " + failure);
         break;
     case State::done:
         if (type == audioCopy)
@@ -281,6 +301,11 @@ void ExportViewController::getZipProgress()
 
 void ExportViewController::exportDoneSoundCloudTapped()
 {
+    if (uploadSession && !archiveIsMade && archiveStep.isDemoSession())
+    {
+        shareNote = "not shared: a demo or template is shared once saved as a song of your own";
+        return;
+    }
     if (archiveIsMade || archiveStep.isDemoSession() || !uploadSession)
     {
         presentSCView();
@@ -332,6 +357,7 @@ void ExportViewController::isDoneUploading(bool succeeded, const juce::String& e
     archiveIsMade = true;
     if (succeeded)
     {
+        sharedAs = archiveStep.downloadName();
         setViewState(State::done);
         return;
     }
@@ -343,6 +369,14 @@ void ExportViewController::didFailZipping(const juce::String& error)
 {
     zipTimer.stop();
     failure = "The session file could not be built" + (error.isNotEmpty() ? ": " + error : juce::String());
+    setViewState(State::failed);
+}
+
+void ExportViewController::refuse(const juce::String& why)
+{
+    zipTimer.stop();
+    running.reset();
+    failure = why;
     setViewState(State::failed);
 }
 
@@ -362,6 +396,7 @@ void ExportViewController::exportingCancelTapped()
         archiveStep.cancelUpload();
         zipTimer.stop();
         type = uploadEnded;
+        shareNote = "the upload was stopped: the song was not shared";
         setViewState(State::done);
     }
 }

@@ -7,6 +7,7 @@
 #include "sessions/ShareComposer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] virtual juce::Result beginUpload(ExportViewController& screen) = 0;
     /** Stops an upload under way; its answer is then not given. */
     virtual void cancelUpload() = 0;
+    /** The name a player downloads the uploaded song by; none when nothing was uploaded. */
+    virtual juce::String downloadName() const { return {}; }
 };
 
 /** A bar that fills from the left: the rendering's, the archive's and the upload's progress. */
@@ -87,6 +90,13 @@ public:
     ~ExportViewController() override;
 
     void setDelegate(ExportViewControllerDelegate* newDelegate) { delegate = newDelegate; }
+    /** Told what the screen ends on: "export done: " and the done text, or "export failed: " and why. */
+    std::function<void(const juce::String& line)> onOutcome;
+
+    /** The song's name: the rendering is named after it (the next free name in the documents folder, never
+        replacing a file there) and the screen speaks of it. */
+    void setSongName(const juce::String& name) { displayName = name; }
+    const juce::String& songName() const { return displayName; }
 
     void doExport(int type);
     void doExportSingle(int type);
@@ -96,6 +106,8 @@ public:
     void isDoneUploading(bool succeeded, const juce::String& error = {});
     /** The archive could not be built. */
     void didFailZipping(const juce::String& error);
+    /** Nothing is rendered: the screen shows why, with its OK button. */
+    void refuse(const juce::String& why);
 
     void exportingCancelTapped();
     void exportDoneOkTapped();
@@ -156,6 +168,8 @@ private:
     juce::StringPairArray metadata;
     std::unique_ptr<ShareComposer> composer = ShareComposer::platformComposer();
     juce::String shareNote;
+    /** The name the song was uploaded under, once an upload succeeded. */
+    juce::String sharedAs;
     platform::ui::ToolkitTimer zipTimer;
 
     platform::ui::View* blocker = nullptr;

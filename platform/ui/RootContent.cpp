@@ -22,13 +22,24 @@ RootContent::~RootContent()
     touches.detach();
 }
 
-bool RootContent::closeFrontmostOnEscape()
+namespace
 {
-    const auto front = root.subviews();
+
+/** Front to back: a view's own subviews stand in front of it, so they are asked first. */
+bool closeFrontmostIn(View& parent)
+{
+    const auto front = parent.subviews();
     for (auto it = front.rbegin(); it != front.rend(); ++it)
-        if (!(*it)->isHidden() && (*it)->closeOnEscape())
+        if (!(*it)->isHidden() && (closeFrontmostIn(**it) || (*it)->closeOnEscape()))
             return true;
     return false;
+}
+
+} // namespace
+
+bool RootContent::closeFrontmostOnEscape()
+{
+    return closeFrontmostIn(root);
 }
 
 void RootContent::paint(juce::Graphics& g)

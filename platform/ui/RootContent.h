@@ -30,8 +30,8 @@ public:
     /** Turns this component's mouse input into touches on the root view's tree. */
     TouchDispatcher& touchDispatcher() { return touches; }
 
-    /** Escape: the frontmost subview of the root view that closes on Escape (a popover, a menu) closes.
-        False when none did. */
+    /** Escape: the frontmost view under the root view that closes on Escape (a popover, a menu, the piano
+        roll) closes. False when none did. */
     bool closeFrontmostOnEscape();
 
     void paint(juce::Graphics& g) override;

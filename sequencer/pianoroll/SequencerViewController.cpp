@@ -35,6 +35,15 @@ Part& addPart(std::vector<std::unique_ptr<platform::ui::View>>& parts, platform:
     return ref;
 }
 
+/** The editor's screen: Escape in the window closes the open editor, as its done button does. */
+class EditorScreen final : public platform::ui::View
+{
+public:
+    using View::View;
+    std::function<bool()> onEscape;
+    bool closeOnEscape() override { return onEscape && onEscape(); }
+};
+
 } // namespace
 
 SequencerViewController::SequencerViewController(CopyManager& clipboard, HistoryManager* h)
@@ -54,7 +63,15 @@ SequencerViewController::~SequencerViewController()
 
 void SequencerViewController::loadView()
 {
-    setView(std::make_unique<platform::ui::View>(Rect(0.0f, topOffset, defaultWidth, defaultHeight)));
+    auto screen = std::make_unique<EditorScreen>(Rect(0.0f, topOffset, defaultWidth, defaultHeight));
+    screen->onEscape = [this]
+    {
+        if (!open)
+            return false;
+        done();
+        return true;
+    };
+    setView(std::move(screen));
 }
 
 //==============================================================================
@@ -156,6 +173,24 @@ void SequencerViewController::configure()
                  std::make_unique<platform::ui::Label>(Rect(6, 0, leftColumnWidth - 12, headerHeight)));
     mGridLabel->setTextColour(platform::ui::Style::accent);
     mGridLabel->setUserInteractionEnabled(false);
+
+    // A host's transport bar closes the editor; where there is none (the instrument alone) the header
+    // offers a way back to the panel and its keyboard.
+    const auto* root = panel->orvane();
+    const bool hasBar =
+        root != nullptr && dynamic_cast<const NullTransportBarLink*>(&root->transportBarLink()) == nullptr;
+    if (!hasBar)
+    {
+        mDoneButton = &addPart(
+            parts, screen,
+            std::make_unique<platform::ui::Button>(platform::ui::Button::Type::roundedRect,
+                                                   Rect(bounds.getWidth() - doneButtonWidth - 6.0f, 4.0f,
+                                                        doneButtonWidth, headerHeight - 8.0f)));
+        mDoneButton->setTitle("DONE");
+        mDoneButton->setComponentID("sequencer-done");
+        doneTarget =
+            mDoneButton->addTarget([this](Control&, Control::Event) { done(); }, Control::touchUpInside);
+    }
 
     setGridValue(defaultGrid);
     setSequenceQuantizeNote(panel->sequenceQuantizeNote());

@@ -49,6 +49,7 @@ public:
     static constexpr float tripletFactor = 0.33333334f;
     /** The editor opens showing this many bars, or the whole loop when it is shorter. */
     static constexpr float openingBars = 4.0f;
+    static constexpr float doneButtonWidth = 72.0f;
 
     /** The history is the shared one unless one is given. */
     explicit SequencerViewController(CopyManager& clipboard, HistoryManager* history = nullptr);
@@ -131,6 +132,8 @@ public:
     bool isLoopingRestore() const { return mLoopingRestore; }
     platform::ui::Label* gridLabel() const { return mGridLabel; }
     platform::ui::Button* gridButton() const { return mGridButton; }
+    /** The header's done button, made where no transport bar closes the editor. */
+    platform::ui::Button* doneButton() const { return mDoneButton; }
     platform::ui::Popover* gridMenuPopover() const { return mGridMenuPopover.get(); }
     SequencerView* surfaceView() const { return mSurfaceView; }
     RowHeaderView* rowHeaderView() const { return mRowHeaders; }
@@ -161,6 +164,8 @@ private:
     platform::ui::Button* mGridButton = nullptr;
     platform::ui::Label* mGridLabel = nullptr;
     platform::ui::Control::TargetAttachment gridTarget;
+    platform::ui::Button* mDoneButton = nullptr;
+    platform::ui::Control::TargetAttachment doneTarget;
     SequencerView* mSurfaceView = nullptr;
     RowHeaderView* mRowHeaders = nullptr;
     PianoRollRulerView* mRuler = nullptr;

@@ -361,6 +361,7 @@ void VorthelVSController::buildTopBar(View& root)
         page.setFont(Fonts::named(captionFontName, Style::bodySize));
         page.setTitleColour(Style::selectedText, Control::selected);
         page.setTag(i + 1);
+        page.setComponentID("page-" + juce::String(pageTitles[i]).toLowerCase());
         s.onPress(page, [this, &page] { selectSubPanel(page); });
         mPanelButtons[size_t(i)] = &page;
     }
@@ -664,6 +665,9 @@ void VorthelVSController::setPopoverPassthrough(const std::vector<View*>& picker
 
 void VorthelVSController::selectSubPanel(Button& pageButton)
 {
+    // A page button asks for the panel: an open piano roll over it closes.
+    if (auto* editor = sequencerEditor())
+        editor->done();
     if (mMainPanel != nullptr)
         mMainPanel->dismissAllPopovers(false);
     if (mVectorPanel != nullptr)

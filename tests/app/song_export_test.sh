@@ -2,8 +2,10 @@
 # A song with a recorded loop leaves the host as a WAV: on a virtual display with a private JACK server
 # (dummy driver), the host opens a song made from the empty default template and a touch script records A3
 # (note 57) from the synthesizer's on-screen keyboard. Then it zooms out, opens the session popover, taps
-# "Render to WAV" and, once the export screen is done, its OK. The documents folder then holds one WAV of
-# 44.1 kHz, 16 bits, two channels, longer than its tail, that sounds A3.
+# "Render to WAV" and, once the export screen is done, its OK. The documents folder already holds the
+# player's own "Take.wav": the export is named after the song by the next free name, "Take Copy.wav", and the
+# player's file is left as it was. The export is a WAV of 44.1 kHz, 16 bits, two channels, longer than its
+# tail, that sounds A3. A screenshot of the done screen is left as done.png.
 # Usage: song_export_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
@@ -27,7 +29,7 @@ wait_for_wav() {
     local size="" last=""
     wav=""
     for _ in $(seq 1 1200); do
-        wav=$(find "$work/documents" -maxdepth 1 -name '*.wav' | head -1)
+        wav=$(find "$work/documents" -maxdepth 1 -name '*.wav' ! -name 'Take.wav' | head -1)
         if [ -n "$wav" ]; then
             size=$(stat -c %s "$wav")
             [ "$size" = "$last" ] && grep -q "^$app_command: touch script finished" "$work/app.log" && return 0
@@ -49,6 +51,9 @@ inner() {
     # The documents folder is the work folder's, never the user's.
     printf 'XDG_DOCUMENTS_DIR="%s"\n' "$work/documents" > "$work/config/user-dirs.dirs"
     seed_song
+    # The player's earlier export of the song, which no later one may replace.
+    echo "the player's own take" > "$work/documents/Take.wav"
+    cp "$work/documents/Take.wav" "$work/players-take"
 
     # Zoomed out, the sessions button offers the session's commands; the render takes a few seconds on a
     # loaded machine, so its OK is tapped well after.
@@ -62,8 +67,18 @@ inner() {
     wait_for_line '^orvane: "Take" on screen$' "the song"
     wait_for_auto_save
     "$python" "$here/record_loop_notes.py" "$saved" 57 || fail "the recorded loop does not hold A3"
+    wait_for_line '^orvane: export done: ' "the export's done screen" 90
+    sleep 0.6
+    xwd -root -silent | convert xwd:- "$work/done.png" 2> /dev/null || true
+    grep '^orvane: export done: ' "$work/app.log"
+    grep -q '^orvane: export done: Take Copy\.wav$' "$work/app.log" ||
+        fail "the done screen does not name \"Take Copy.wav\": $(grep '^orvane: export done: ' "$work/app.log")"
     wait_for_wav
     echo "exported $(basename "$wav")"
+    [ "$(basename "$wav")" = "Take Copy.wav" ] || fail "the export is \"$(basename "$wav")\", not \"Take Copy.wav\""
+    cmp -s "$work/players-take" "$work/documents/Take.wav" || fail "the player's own Take.wav was replaced"
+    [ "$(find "$work/documents" -maxdepth 1 -name '*.wav' | wc -l)" -eq 2 ] ||
+        fail "the documents folder holds $(ls -A "$work/documents" | tr '\n' ' '), not the two WAVs"
 
     "$python" - "$wav" "$tail_frames" << 'PY' || fail "the exported WAV is not the song's"
 import sys

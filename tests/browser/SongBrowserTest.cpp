@@ -269,6 +269,46 @@ TEST_F(SongBrowserPositions, TheSharedSongButtonSitsUnderTheListAndAsksTheProgra
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(SongBrowserPositions, TheNewButtonMakesAWholeSongFromTheDefaultTemplateNamedUntitled)
+{
+    // The default template's song: its file and its loops, which a new song must hold whole.
+    const auto templateFolder = folders.templates.getChildFile("Template - Default");
+    ASSERT_TRUE(templateFolder.getChildFile("session.plist").replaceWithText("<plist><dict/></plist>"));
+    ASSERT_TRUE(templateFolder.getChildFile("TransportViewController.mid").replaceWithText("loops"));
+    store->refresh();
+    controller->refreshData();
+    controller->refreshUI();
+
+    for (const auto* expected : { "Untitled", "Untitled Copy" })
+    {
+        SCOPED_TRACE(expected);
+        controller->songDetail().createNewButton().sendActions(platform::ui::Control::touchUpInside);
+        EXPECT_EQ(controller->alert(), nullptr);
+        const auto made = controller->currentDocument();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->name(), expected);
+        EXPECT_FALSE(made->isFactory());
+        for (const auto* file : { "session.plist", "TransportViewController.mid" })
+            EXPECT_EQ(made->folder().getChildFile(file).loadFileAsString(),
+                      templateFolder.getChildFile(file).loadFileAsString())
+                << file;
+    }
+    EXPECT_EQ(store->getMySessions().size(), 6u);
+}
+
+TEST_F(SongScreens, WithoutTemplatesTheNewButtonSaysWhyAndMakesNothing)
+{
+    makeSession(folders.sessions, "A");
+    SongBrowserController controller(open(), nullptr);
+    content.rootView().addSubview(controller.view());
+    controller.songDetail().createNewButton().sendActions(platform::ui::Control::touchUpInside);
+    ASSERT_NE(controller.alert(), nullptr);
+    EXPECT_TRUE(controller.alert()->isOpen());
+    EXPECT_EQ(store->getMySessions().size(), 1u);
+    EXPECT_EQ(folders.sessions.getNumberOfChildFiles(juce::File::findDirectories), 1);
+    controller.alert()->dismissWithButton(0);
+}
+
 TEST_F(SongBrowserPositions, PinchingTheCentredTileOpensTheGridOrTheSoloLayout)
 {
     const struct

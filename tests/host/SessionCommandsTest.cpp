@@ -1,9 +1,11 @@
 #include "host/MachineViewPictures.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Spinner.h"
 #include "platform/ui/ToolkitClock.h"
+#include "sessions/SaveSessionViewController.h"
 #include "sessions/SessionNames.h"
 #include "sessions/ShareReminderViewController.h"
 #include "tests/host/SessionRootFixture.h"
@@ -147,6 +149,41 @@ TEST_F(SessionCommands, TheRemindersOkExportsTheSongAndUploadsItTheSaveButtonsDo
     ASSERT_EQ(exports.size(), 2u);
     EXPECT_EQ(exports[0], std::make_tuple(0, true, true));
     EXPECT_EQ(exports[1], std::make_tuple(3, true, false));
+}
+
+TEST_F(SessionCommands, ThePopoversShareUploadsTheSongItsRenderAndCopyDoNot)
+{
+    std::vector<std::tuple<int, bool, bool>> exports;
+    root.startExport = [&exports](int type, bool wholeSong, bool upload)
+    { exports.emplace_back(type, wholeSong, upload); };
+    // As the program runs: the popover a button closes goes on the next turn.
+    platform::ManualMainThreadQueue turns;
+    root.setCommandQueue(&turns);
+    const std::vector<std::pair<const char*, std::tuple<int, bool, bool>>> buttons = {
+        { "Share", { 0, true, true } },
+        { "Render to WAV", { 3, true, false } },
+        { "Copy Audio", { 4, true, false } },
+    };
+    for (const auto& [title, expected] : buttons)
+    {
+        SCOPED_TRACE(title);
+        platform::ui::View anchor({ 10, 10, 40, 40 });
+        root.view().addSubview(anchor);
+        root.presentSavePopover(anchor, "Song");
+        auto* content = root.savePopoverContent();
+        ASSERT_NE(content, nullptr);
+        auto* button = juce::String(title) == "Share"           ? content->shareOnSoundCloudBtn()
+                       : juce::String(title) == "Render to WAV" ? content->renderToWavBtn()
+                                                                : content->audioCopyBtn();
+        ASSERT_NE(button, nullptr);
+        button->sendActions(platform::ui::Control::touchUpInside);
+        ASSERT_FALSE(exports.empty());
+        EXPECT_EQ(exports.back(), expected);
+        (void)turns.runPending();
+        anchor.removeFromSuperview();
+    }
+    EXPECT_EQ(exports.size(), 3u);
+    root.setCommandQueue(nullptr);
 }
 
 TEST_F(SessionCommands, SaveAndCloseSavesThenRemovesEveryMachine)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace orvane
 {
@@ -232,6 +233,52 @@ TEST(CloudSettings, comeFromTheEnvironmentOrTheFileAndNeverHalfSet)
         "<key>secretKey</key><string>s</string></dict></plist>"));
     ASSERT_TRUE(CloudSettings::fromFile(file));
     EXPECT_EQ(CloudSettings::fromFile(file)->secretKey, "s");
+}
+
+TEST(CloudSettings, sayWhatTheSettingsFileLacks)
+{
+    testsupport::ScratchFolder scratch{ "ivs-cloud-missing" };
+    const auto file = scratch.file(CloudSettings::fileName);
+    const auto plist = [](const juce::String& entries)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries +
+               "</dict></plist>";
+    };
+    const juce::String whole = "<key>endpoint</key><string>https://s.example</string><key>bucket</key>"
+                               "<string>b</string><key>region</key><string>r</string><key>accessKey</key>"
+                               "<string>a</string><key>secretKey</key><string>s</string>";
+    const struct
+    {
+        const char* name;
+        std::optional<juce::String> text; // none: no file
+        juce::String says;
+    } cases[] = {
+        { "no file", std::nullopt, "there is no " + file.getFullPathName() },
+        { "not a property list", juce::String("endpoint=https://s.example"), "is not a property list" },
+        { "two keys",
+          plist("<key>endpoint</key><string>https://s.example</string><key>bucket</key>"
+                "<string>b</string>"),
+          file.getFullPathName() + " has no region, accessKey, secretKey" },
+        { "clear text", plist(whole.replace("https://", "http://")), "is not an https:// address" },
+        { "whole", plist(whole), {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.text)
+            ASSERT_TRUE(file.replaceWithText(*c.text));
+        else
+            (void)file.deleteFile();
+        const auto missing = CloudSettings::whatIsMissing(file);
+        if (c.says.isEmpty())
+            EXPECT_EQ(missing, "");
+        else
+        {
+            EXPECT_TRUE(missing.startsWith("The cloud exchange is not set up: ")) << missing;
+            EXPECT_TRUE(missing.contains(c.says)) << missing;
+        }
+        EXPECT_EQ(missing.isEmpty(), CloudSettings::fromFile(file).has_value());
+    }
 }
 
 TEST(CloudStoreWithoutSettings, saysSoAndSendsNothing)

@@ -24,6 +24,8 @@ public:
         return uploadStart;
     }
     void cancelUpload() override { ++cancelledUploads; }
+    juce::String downloadName() const override { return download; }
+    juce::String download;
     bool demo = false;
     int builds = 0;
     int uploads = 0;
@@ -90,6 +92,64 @@ TEST_F(ExportScreen, rendersShowsTheLengthThenTheDoneViewAndClosesOnOk)
     screen.exportDoneOkTapped();
     EXPECT_EQ(screen.exportState(), ExportViewController::State::closing);
     EXPECT_EQ(delegate.finishes, 1);
+}
+
+TEST_F(ExportScreen, anExportIsNamedAfterTheSongAndNeverReplacesAPlayersFile)
+{
+    // The player's own "Take.wav", from before: it must come through every export untouched.
+    ASSERT_TRUE(scratch.file("Documents/Take.wav").replaceWithText("the player's take"));
+    screen.setShouldUploadSession(false);
+    screen.setSongName("Take");
+    juce::StringArray written;
+    for (int i = 0; i < 2; ++i)
+    {
+        screen.doExport(ExportViewController::renderOnly);
+        renderToTheEnd();
+        ASSERT_EQ(screen.exportState(), ExportViewController::State::done) << screen.statusText();
+        const juce::File saved(screen.savedFilepath());
+        EXPECT_TRUE(saved.existsAsFile());
+        EXPECT_EQ(saved.getParentDirectory(), scratch.file("Documents"));
+        EXPECT_TRUE(screen.doneText().startsWith(saved.getFileName()));
+        written.add(saved.getFileName());
+        screen.exportDoneOkTapped();
+        screen.setViewState(ExportViewController::State::none);
+    }
+    EXPECT_EQ(written[0], "Take Copy.wav");
+    EXPECT_NE(written[1], written[0]) << "the second export replaced the first";
+    EXPECT_TRUE(written[1].startsWith("Take Copy")) << written[1];
+    EXPECT_EQ(scratch.file("Documents/Take.wav").loadFileAsString(), "the player's take");
+}
+
+TEST_F(ExportScreen, afterAnUploadTheDoneScreenSaysTheSongWasSharedAndItsDownloadName)
+{
+    step.download = "Take";
+    screen.setSongName("Take");
+    screen.doExport(ExportViewController::share);
+    renderToTheEnd();
+    screen.isDoneZipping();
+    ASSERT_EQ(screen.exportState(), ExportViewController::State::uploading);
+    juce::StringArray told;
+    screen.onOutcome = [&told](const juce::String& line) { told.add(line); };
+    screen.isDoneUploading(true);
+    ASSERT_EQ(screen.exportState(), ExportViewController::State::done);
+    EXPECT_EQ(screen.doneText(), "Take.wav\n\"Take\" was shared: download it by the name \"Take\"");
+    EXPECT_EQ(told, juce::StringArray("export done: Take.wav / \"Take\" was shared: download it by the name "
+                                      "\"Take\""));
+}
+
+TEST_F(ExportScreen, aRefusedExportRendersNothingAndShowsWhyInFull)
+{
+    const juce::String why =
+        "The song cannot be shared. The cloud exchange is not set up: /home/player/.config/"
+        "iVorthelVS/cloud.plist has no bucket, region, accessKey, secretKey";
+    screen.refuse(why);
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::failed);
+    EXPECT_EQ(screen.statusText(), why);
+    EXPECT_EQ(screen.cancelTitle(), "OK");
+    EXPECT_EQ(screen.mixdown(), nullptr);
+    EXPECT_TRUE(scratch.file("Documents").findChildFiles(juce::File::findFiles, false).isEmpty());
+    screen.exportingCancelTapped();
+    EXPECT_EQ(screen.exportState(), ExportViewController::State::closing);
 }
 
 TEST_F(ExportScreen, aShareBuildsTheArchiveWithMovingProgressThenUploadsIt)

@@ -281,6 +281,32 @@ TEST_F(WindowKeys, EscapeAsksThePopoversDelegateAsATouchOutsideDoes)
     EXPECT_EQ(delegate.dismissed, 0);
 }
 
+TEST_F(WindowKeys, EscapeReachesAScreenThatClosesOnItDeepInsideTheProgramsView)
+{
+    // A program's screen (the piano roll) lies inside the program's own root view, not on the window's.
+    struct Closing : View
+    {
+        using View::View;
+        int closes = 0;
+        bool closeOnEscape() override { return ++closes == 1; }
+    };
+    View program{ juce::Rectangle<float>(0, 0, 1024, 768) };
+    Closing screen{ juce::Rectangle<float>(0, 63, 1024, 705) };
+    View inFront{ juce::Rectangle<float>(0, 0, 10, 10) };
+    program.addSubview(screen);
+    screen.addSubview(inFront);
+    window.rootView().addSubview(program);
+
+    EXPECT_TRUE(escape());
+    EXPECT_EQ(screen.closes, 1);
+    // Once it has closed it answers no more, and the key goes on unused.
+    EXPECT_FALSE(escape());
+    screen.setHidden(true);
+    EXPECT_FALSE(escape());
+    EXPECT_EQ(screen.closes, 2) << "a hidden screen is not asked";
+    program.removeFromSuperview();
+}
+
 TEST_F(WindowKeys, CtrlQAsksToCloseAsTheCloseButtonDoes)
 {
     struct Case

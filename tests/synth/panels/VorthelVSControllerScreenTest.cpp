@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -680,6 +681,31 @@ TEST_F(Screen, TheSequencerButtonOpensTheEditorOnTheCurrentLoopAndItFollowsLoopS
     editor->done();
     clock.advance(1.0);
     EXPECT_EQ(panel->sequencerEditor(), nullptr);
+}
+
+TEST_F(Screen, ThePianoRollClosesFromItsDoneButtonAndFromEachPageButton)
+{
+    // Without a host's transport bar the editor's own done button is the way back, and a page button asks
+    // for the panel under it.
+    const std::vector<std::pair<const char*, std::function<void(SequencerViewController&)>>> ways = {
+        { "done", [](SequencerViewController& e)
+          { e.doneButton()->sendActions(platform::ui::Control::touchUpInside); } },
+        { "MAIN", [this](SequencerViewController&) { panel->selectSubPanel(*panel->pageButton(1)); } },
+        { "VECTOR", [this](SequencerViewController&) { panel->selectSubPanel(*panel->pageButton(2)); } },
+        { "EFFECTS", [this](SequencerViewController&) { panel->selectSubPanel(*panel->pageButton(4)); } },
+        { "Escape", [](SequencerViewController& e) { EXPECT_TRUE(e.view().closeOnEscape()); } },
+    };
+    for (const auto& [name, close] : ways)
+    {
+        SCOPED_TRACE(name);
+        panel->sequencerPressed(*panel->pageButton(1));
+        auto* editor = panel->sequencerEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->doneButton(), nullptr);
+        close(*editor);
+        clock.advance(1.0);
+        EXPECT_EQ(panel->sequencerEditor(), nullptr);
+    }
 }
 
 TEST_F(Screen, ThePanelGoesWithItsPopoversOpenAndAFadeRunning)
