@@ -146,6 +146,7 @@ void DownloadingSessionViewController::start(const juce::String& objectName, con
             store = std::make_shared<CloudStore>(*settings);
     }
     store->clearCancel();
+    archiveIsDownload = true;
     bar->setProgress(0.0f);
     setState(State::downloading, "Downloading " + local.upToLastOccurrenceOf(".", false, false));
     const auto destination = platform::FileOps::child(temporaryFolder, local);
@@ -177,6 +178,30 @@ void DownloadingSessionViewController::start(const juce::String& objectName, con
             shared->endedSignal.notify_all();
         })
         .detach();
+    progressTimer.start(progressPollSeconds, true);
+}
+
+void DownloadingSessionViewController::open(const juce::File& archive)
+{
+    // Loaded first: the state shows in the view's labels.
+    (void)view();
+    if (current == State::downloading || current == State::unpacking)
+        return;
+    downloadName = archive.getFileName();
+    archiveIsDownload = false;
+    bar->setProgress(0.0f);
+    const auto started = unpacker.start(
+        sessions, archive,
+        [this, archive](const SessionUnpacker::Outcome& outcome) { unpacked(outcome, archive); }, {},
+        prepare);
+    if (started.failed())
+    {
+        setState(State::failed, "The session could not be opened: " + started.getErrorMessage());
+        if (onFailed)
+            onFailed(started.getErrorMessage());
+        return;
+    }
+    setState(State::unpacking, "Unpacking " + archive.getFileNameWithoutExtension());
     progressTimer.start(progressPollSeconds, true);
 }
 
@@ -219,12 +244,15 @@ void DownloadingSessionViewController::unpacked(const SessionUnpacker::Outcome& 
 {
     progressTimer.stop();
     // Best effort: the downloaded archive is a temporary file.
-    (void)platform::FileOps::deleteFile(local);
+    if (archiveIsDownload)
+        (void)platform::FileOps::deleteFile(local);
     if (current != State::unpacking)
         return; // cancelled: the unpacker left nothing
     if (outcome.session == nullptr)
     {
         setState(State::failed, "The session could not be opened: " + outcome.error);
+        if (!archiveIsDownload && onFailed)
+            onFailed(outcome.error);
         return;
     }
     bar->setProgress(1.0f);

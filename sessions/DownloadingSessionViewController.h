@@ -32,9 +32,10 @@ class ProgressBarView;
 
 /** The popover of a session download: the archive comes from the object store on a worker and is then
     unpacked on a worker into a new user session with the collaborators the store keeps for it, the bar
-    following each in turn by a 0.1 s timer. Cancel stops either at once and leaves nothing; neither cancel
-   nor closing the popover waits for a worker, which ends on its own and cleans up after itself. The store of
-   sessions is main-thread state: it is touched only before and after the workers. Main thread. */
+    following each in turn by a 0.1 s timer. A session file of this computer is unpacked the same way.
+    Cancel stops either at once and leaves nothing; neither cancel nor closing the popover waits for a
+    worker, which ends on its own and cleans up after itself. The store of sessions is main-thread state:
+    it is touched only before and after the workers. Main thread. */
 class DownloadingSessionViewController final : public platform::ui::ViewController
 {
 public:
@@ -61,6 +62,8 @@ public:
 
     /** Fetches "/sessions/<objectName>" into the temporary folder as localName (a bare name). */
     void start(const juce::String& objectName, const juce::String& localName);
+    /** Unpacks a session file of this computer as a new session; the file itself stays. */
+    void open(const juce::File& archive);
     /** Puts the popover over the view, fading in. */
     void show(platform::ui::View& over, bool animated);
 
@@ -72,6 +75,8 @@ public:
     std::function<void(SessionPtr session)> onDownloaded;
     /** Told what the download left out of the new session, in words for the player. */
     std::function<void(const juce::StringArray& problems)> onProblems;
+    /** Told why a session file of this computer could not be opened (the popover says it too). */
+    std::function<void(const juce::String& why)> onFailed;
     /** Asks the owner to take the popover away (after cancel or the OK of a failure). */
     std::function<void()> onDismiss;
 
@@ -101,6 +106,8 @@ private:
     /** Shared with the transfer's worker. */
     std::shared_ptr<CloudStore> store;
     std::shared_ptr<Transfer> transfer;
+    /** The archive being unpacked is the download's, removed once unpacked. */
+    bool archiveIsDownload = true;
     platform::MainThreadQueue& mainThread;
     juce::File temporaryFolder;
     SessionManager& sessions;

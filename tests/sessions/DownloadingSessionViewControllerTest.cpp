@@ -80,6 +80,7 @@ protected:
         made->onDownloaded = [this](SessionPtr session) { downloaded = session; };
         made->onProblems = [this](const juce::StringArray& lines) { problems.addArray(lines); };
         made->onDismiss = [this] { ++dismissed; };
+        made->onFailed = [this](const juce::String& why) { failures.add(why); };
         return made;
     }
 
@@ -130,6 +131,7 @@ protected:
     SessionPtr downloaded;
     juce::StringArray prepared;
     juce::StringArray problems;
+    juce::StringArray failures;
     int dismissed = 0;
 };
 
@@ -291,6 +293,65 @@ TEST_F(DownloadingSession, closingThePopoverWaitsForNoWorker)
         << "the worker never ended";
     EXPECT_EQ(queue.runPending(), 0) << "nothing is answered to a popover that is gone";
     EXPECT_EQ(temporaryFiles(), 0);
+}
+
+TEST_F(DownloadingSession, aSessionFileOfThisComputerIsUnpackedOnTheWorkerAndStays)
+{
+    juce::File archive;
+    ASSERT_NO_FATAL_FAILURE(packSong("Song.ov", 400000, archive));
+    const auto size = archive.getSize();
+    auto screen = popover(std::nullopt);
+    platform::ui::View over({ 0, 0, 1024, 768 });
+    screen->show(over, false);
+    screen->open(archive);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::unpacking) << screen->statusText();
+    EXPECT_EQ(screen->statusText(), "Unpacking Song");
+    screen->waitUntilUnpacked();
+    clock.advance(DownloadingSessionViewController::progressPollSeconds);
+    EXPECT_FLOAT_EQ(screen->progress(), 1.0f) << "the timer reads the unpack's progress";
+    EXPECT_EQ(stagedFolders(), 1) << "nothing happened on the main thread yet";
+    ASSERT_EQ(queue.runPending(), 1);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::done) << screen->statusText();
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(downloaded->name(), "Song Copy");
+    EXPECT_EQ(prepared.size(), 1);
+    EXPECT_EQ(downloaded->folder().getChildFile("loop1.wav").getSize(), 400000);
+    EXPECT_EQ(archive.getSize(), size) << "the player's own file stays";
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(DownloadingSession, openingASessionFileCancelsOrFailsLeavingNothingButTheFile)
+{
+    juce::File archive;
+    ASSERT_NO_FATAL_FAILURE(packSong("Big.ov", 4000000, archive));
+    sessions.refresh();
+    const auto before = sessions.getMySessions().size();
+    auto screen = popover(std::nullopt);
+    screen->open(archive);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::unpacking);
+    screen->cancelTapped();
+    EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::cancelled);
+    EXPECT_EQ(dismissed, 1);
+    screen->waitUntilUnpacked();
+    queue.runPending();
+    EXPECT_EQ(downloaded, nullptr);
+    EXPECT_TRUE(prepared.isEmpty());
+    EXPECT_EQ(stagedFolders(), 0);
+    EXPECT_TRUE(archive.existsAsFile());
+
+    const auto broken = scratch.file("Broken.ov");
+    ASSERT_TRUE(broken.replaceWithText("not a session file"));
+    auto failing = popover(std::nullopt);
+    failing->open(broken);
+    failing->waitUntilUnpacked();
+    queue.runPending();
+    EXPECT_EQ(failing->state(), DownloadingSessionViewController::State::failed);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failing->statusText().endsWith(failures[0])) << failing->statusText();
+    EXPECT_TRUE(broken.existsAsFile());
+    EXPECT_EQ(stagedFolders(), 0);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), before);
 }
 
 TEST_F(DownloadingSession, failuresAreShownAndMakeNothing)
