@@ -654,15 +654,32 @@ void OrvaneAppViewController::zoomSurfaceOut()
         mSurface->showSurface(false);
 }
 
-void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectName,
-                                                     const juce::String& localName)
+DownloadingSessionViewController&
+OrvaneAppViewController::showDownloadingSession(std::optional<CloudSettings> cloud)
 {
     dismissDownloadingSession();
     mDownloading = std::make_unique<DownloadingSessionViewController>(
-        CloudSettings::load(), mainThread, juce::File::getSpecialLocation(juce::File::tempDirectory),
+        std::move(cloud), mainThread, juce::File::getSpecialLocation(juce::File::tempDirectory),
         sessionManager(), [this](const juce::File& folder) { return placeMachineFiles(folder); });
     mDownloading->onProblems = [this](const juce::StringArray& problems) { reportProblems(problems); };
-    mDownloading->onDownloaded = [this](const SessionPtr&)
+    mDownloading->onDismiss = [this]
+    {
+        mainThread.post(
+            [this, alive = mAlive]
+            {
+                if (*alive)
+                    dismissDownloadingSession();
+            });
+    };
+    mDownloading->show(view(), true);
+    return *mDownloading;
+}
+
+void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectName,
+                                                     const juce::String& localName)
+{
+    auto& popover = showDownloadingSession(CloudSettings::load());
+    popover.onDownloaded = [this](const SessionPtr&)
     {
         // The popover is answering: it goes on the next turn, and the browser lists the new session first.
         mainThread.post(
@@ -674,7 +691,35 @@ void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectN
         if (mSongBrowser != nullptr)
             mSongBrowser->showSongBrowser();
     };
-    mDownloading->onDismiss = [this]
+    popover.start(objectName, localName);
+}
+
+void OrvaneAppViewController::openDocument(const juce::File& archive)
+{
+    auto refused = [this, archive](const juce::String& why)
+    {
+        reportProblems({ "\"" + archive.getFileName() + "\" could not be opened: " + why });
+        if (statusReporter)
+            statusReporter("could not open " + archive.getFullPathName());
+    };
+    if (!archive.existsAsFile())
+        return refused("there is no such file");
+    auto& popover = showDownloadingSession(std::nullopt);
+    popover.onDownloaded = [this](const SessionPtr& session)
+    {
+        // The popover is answering: it goes on the next turn.
+        mainThread.post(
+            [this, alive = mAlive]
+            {
+                if (*alive)
+                    dismissDownloadingSession();
+            });
+        if (statusReporter)
+            statusReporter("opened " + session->name().quoted());
+        if (mSongBrowser != nullptr)
+            mSongBrowser->beginShowTableWithSession(session);
+    };
+    popover.onFailed = [this, refused](const juce::String& why)
     {
         mainThread.post(
             [this, alive = mAlive]
@@ -682,25 +727,9 @@ void OrvaneAppViewController::downloadSongFileFromS3(const juce::String& objectN
                 if (*alive)
                     dismissDownloadingSession();
             });
+        refused(why);
     };
-    mDownloading->show(view(), true);
-    mDownloading->start(objectName, localName);
-}
-
-void OrvaneAppViewController::openDocument(const juce::File& archive)
-{
-    juce::String error;
-    const auto session = archive.existsAsFile() ? unpackArchive(archive, error) : nullptr;
-    if (session == nullptr)
-    {
-        reportProblems({ "\"" + archive.getFileName() + "\" could not be opened: " +
-                         (archive.existsAsFile() ? error : juce::String("there is no such file")) });
-        if (statusReporter)
-            statusReporter("could not open " + archive.getFullPathName());
-        return;
-    }
-    if (mSongBrowser != nullptr)
-        mSongBrowser->beginShowTableWithSession(session);
+    popover.open(archive);
 }
 
 void OrvaneAppViewController::dismissDownloadingSession()

@@ -6,6 +6,7 @@
 #include "engine/io/AudioOutputDelegate.h"
 #include "host/InterAppNodeRegistry.h"
 #include "host/OVDeviceManager.h"
+#include "sessions/CloudStore.h"
 #include "surface/DeviceStoreController.h"
 #include "surface/DeviceStoreControllerDelegate.h"
 
@@ -106,7 +107,8 @@ public:
     /** The song browser over the root view; exists once the view has loaded. */
     SongBrowserShell* songBrowser() const { return mSongBrowser.get(); }
     SongBrowserLink* songBrowserLink() override;
-    /** Unpacks a song archive into a new song and opens it; what fails is told over the window. */
+    /** Unpacks a song archive into a new song on a worker, under the downloading popover with its bar and
+        cancel, and opens it; the window stays live meanwhile. What fails is told over the window. */
     void openDocument(const juce::File& archive) override;
     void setStatusReporter(const std::function<void(const juce::String&)>& reporter) override;
 
@@ -229,6 +231,8 @@ private:
     /** Work posted for the popover checks it: the controller may have gone by then. */
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     void dismissDownloadingSession();
+    /** The popover over the window, its answers wired; the cloud's settings only for a download. */
+    DownloadingSessionViewController& showDownloadingSession(std::optional<CloudSettings> cloud);
 };
 
 } // namespace orvane

@@ -139,8 +139,19 @@ void AboutViewController::stopListening()
     listening = false;
 }
 
+void AboutViewController::stopLoading()
+{
+    ++loadSerial; // an answer already on its way no longer counts
+    loading = false;
+    if (fetcher != nullptr)
+        fetcher->cancel();
+    if (mSpinner != nullptr)
+        mSpinner->stopAnimating();
+}
+
 void AboutViewController::doneTapped()
 {
+    stopLoading();
     stopListening();
     if (auto* presenter = presentingController())
         presenter->dismiss(true);

@@ -48,7 +48,9 @@ public:
     /** Downloads and shows a web page; false, and nothing loads, for an address that is not https. A page
         that fails to come leaves the screen as it was. */
     bool startLoadingFromWeb(const juce::String& address);
-    /** Gives up the note and closes the screen. */
+    /** Stops a download under way at once (its page never shows) and the spinner. */
+    virtual void stopLoading();
+    /** Gives up the note, stops a download and closes the screen. */
     void doneTapped();
 
     /** Whether the screen still listens for the note. */

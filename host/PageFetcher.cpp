@@ -1,12 +1,44 @@
 #include "host/PageFetcher.h"
 
 #include "host/LinkOpener.h"
+#include "platform/CancellableTransfer.h"
 #include "platform/HttpsRequest.h"
 
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+#include <thread>
+
 namespace orvane
 {
+
+struct WebPageFetcher::Download
+{
+    platform::CancellableTransfer transfer;
+    /** Held while the answer is posted, so that none is posted once cancel() has returned. */
+    std::mutex mutex;
+
+    void cancel()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        transfer.cancel();
+    }
+
+    /** Posts the answer unless cancelled; a cancel that comes after the post still drops it. */
+    static void answer(const std::shared_ptr<Download>& download, const Done& done, bool fetched,
+                       const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> lock(download->mutex);
+        if (download->transfer.isCancelled())
+            return;
+        juce::MessageManager::callAsync(
+            [download, done, fetched, text]
+            {
+                if (!download->transfer.isCancelled())
+                    done(fetched, text);
+            });
+    }
+};
 
 WebPageFetcher::WebPageFetcher(juce::File authorities) : certificateAuthorities(std::move(authorities))
 {
@@ -14,46 +46,42 @@ WebPageFetcher::WebPageFetcher(juce::File authorities) : certificateAuthorities(
 
 WebPageFetcher::~WebPageFetcher()
 {
-    *alive = false;
-    pool.removeAllJobs(true, connectionTimeoutMs * 2);
+    cancel();
+}
+
+void WebPageFetcher::cancel()
+{
+    if (current != nullptr)
+        current->cancel();
 }
 
 void WebPageFetcher::fetch(const juce::URL& address, Done done)
 {
-    std::weak_ptr<bool> stillAlive = alive;
-    auto answer = [stillAlive, done](bool fetched, const juce::String& text)
-    {
-        juce::MessageManager::callAsync(
-            [stillAlive, done, fetched, text]
-            {
-                const auto owner = stillAlive.lock();
-                if (owner != nullptr && *owner)
-                    done(fetched, text);
-            });
-    };
+    cancel();
+    current = std::make_shared<Download>();
     if (!LinkOpener::isSecureWebAddress(address.toString(true)))
     {
-        answer(false, {});
+        Download::answer(current, done, false, {});
         return;
     }
-    pool.addJob(
-        [address, answer, authorities = certificateAuthorities]
+    std::thread(
+        [address, done = std::move(done), download = current, authorities = certificateAuthorities]
         {
             platform::HttpsRequest::Options options;
             options.certificateAuthorities = authorities;
             options.timeoutSeconds = connectionTimeoutMs / 1000;
+            options.transfer = &download->transfer;
             int status = 0;
             juce::MemoryBlock bytes;
             const auto result = platform::HttpsRequest::get(address.toString(true), options,
                                                             static_cast<size_t>(maximumSize), status, bytes);
             if (result.failed() || status < 200 || status >= 300)
-            {
-                answer(false, {});
-                return;
-            }
-            answer(true,
-                   juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), int(bytes.getSize())));
-        });
+                return Download::answer(download, done, false, {});
+            Download::answer(download, done, true,
+                             juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
+                                                    static_cast<int>(bytes.getSize())));
+        })
+        .detach();
 }
 
 } // namespace orvane

@@ -17,11 +17,14 @@ public:
 
     virtual ~PageFetcher() = default;
     virtual void fetch(const juce::URL& address, Done done) = 0;
+    /** Stops the download under way at once; its answer never comes. */
+    virtual void cancel() {}
 };
 
-/** Downloads on a thread of its own, one page at a time, over https only with the server's certificate
-    checked, following no redirection (one could lead to a plain http address), at most maximumSize bytes.
-    Destroying it waits for a download under way; its answer is then dropped. */
+/** Downloads on a thread of its own, one page at a time (a new fetch stops the one under way), over https
+    only with the server's certificate checked, following no redirection (one could lead to a plain http
+    address), at most maximumSize bytes. Cancelling or destroying it stops the download at once, even on a
+    server that hangs, and waits for nothing; the answer is then dropped. */
 class WebPageFetcher final : public PageFetcher
 {
 public:
@@ -33,12 +36,16 @@ public:
     ~WebPageFetcher() override;
 
     void fetch(const juce::URL& address, Done done) override;
+    void cancel() override;
 
 private:
+    /** One download, shared with its thread, which may outlive the fetcher. */
+    struct Download;
+
     juce::File certificateAuthorities;
-    juce::ThreadPool pool{ 1 };
-    /** Answers check it on the message thread, so none arrives after the fetcher is gone. */
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::shared_ptr<Download> current;
+
+    JUCE_DECLARE_NON_COPYABLE(WebPageFetcher)
 };
 
 } // namespace orvane

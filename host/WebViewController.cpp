@@ -122,6 +122,14 @@ void WebViewController::startLoading()
                        });
 }
 
+void WebViewController::stopLoading()
+{
+    pageLoading = false;
+    if (pageFetcher != nullptr)
+        pageFetcher->cancel();
+    AboutViewController::stopLoading();
+}
+
 void WebViewController::didFailLoad()
 {
     pageLoading = false;

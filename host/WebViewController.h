@@ -64,6 +64,7 @@ public:
     void startLoadingHeadlines(const juce::String& page);
     /** The address was not reached: the error page. */
     void didFailLoad();
+    void stopLoading() override;
     /** What a link tapped on the page leads to. */
     Decision linkTapped(const juce::URL& address);
 

@@ -1,5 +1,7 @@
 #include "platform/HttpsRequest.h"
 
+#include "platform/CancellableTransfer.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -82,9 +84,12 @@ juce::Result openHandle(const juce::String& address, const HttpsRequest::Options
     return juce::Result::ok();
 }
 
-juce::Result perform(CURL* curl, int& statusCode)
+juce::Result perform(CURL* curl, const HttpsRequest::Options& options, int& statusCode)
 {
-    const auto code = curl_easy_perform(curl);
+    const auto code = options.transfer != nullptr ? static_cast<CURLcode>(options.transfer->perform(curl))
+                                                  : curl_easy_perform(curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return juce::Result::fail("cancelled");
     if (code != CURLE_OK)
         return juce::Result::fail(curl_easy_strerror(code));
     long status = 0;
@@ -114,7 +119,7 @@ juce::Result HttpsRequest::put(const juce::String& address, const juce::String& 
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, dropAnswer);
-    return perform(curl, statusCode);
+    return perform(curl, options, statusCode);
 }
 
 juce::Result HttpsRequest::get(const juce::String& address, const Options& options, size_t maximumBytes,
@@ -134,7 +139,7 @@ juce::Result HttpsRequest::get(const juce::String& address, const Options& optio
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepAnswer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBytes));
-    auto result = perform(curl, statusCode);
+    auto result = perform(curl, options, statusCode);
     if (download.tooLarge)
         return juce::Result::fail("the answer is larger than " + juce::String(maximumBytes) + " bytes");
     return result;

@@ -5,6 +5,8 @@
 namespace platform
 {
 
+class CancellableTransfer;
+
 /** One request over HTTPS with the server's certificate checked against the system's authorities (or the
     given ones), through libcurl. Only https addresses are taken and no redirect is followed, so nothing
     leaves in plain text. Blocks: call it off the message thread. */
@@ -16,6 +18,8 @@ public:
         /** Certificate authorities in a PEM file; none: the system's. */
         juce::File certificateAuthorities;
         int timeoutSeconds = 20;
+        /** When given, the request runs through it, so another thread can stop it at once. */
+        CancellableTransfer* transfer = nullptr;
     };
 
     /** The answer's status code, or a failure that says why (refused address, connection, certificate). */

@@ -258,8 +258,8 @@ void SettingsViewController::midiLearnGuidePressed()
         return;
     if (mMidiLearnGuide != nullptr && mMidiLearnGuide->presentingController() != nullptr)
         return;
-    mMidiLearnGuide =
-        std::make_unique<WebViewController>(mOpener != nullptr ? *mOpener : LinkOpener::system(), mAnalytics);
+    mMidiLearnGuide = std::make_unique<WebViewController>(
+        mOpener != nullptr ? *mOpener : LinkOpener::system(), mAnalytics, std::make_unique<WebPageFetcher>());
     mPresenter->present(*mMidiLearnGuide, PresentationStyle::sheet, true);
     mMidiLearnGuide->startLoadingGuide(midiLearnGuidePage);
 }

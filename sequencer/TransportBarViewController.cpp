@@ -604,7 +604,8 @@ void TransportBarViewController::sequencerGuidePressed()
     auto* root = orvane();
     if (root == nullptr || (mSequencerGuide != nullptr && mSequencerGuide->presentingController() != nullptr))
         return;
-    mSequencerGuide = std::make_unique<WebViewController>(LinkOpener::system());
+    mSequencerGuide = std::make_unique<WebViewController>(LinkOpener::system(), nullptr,
+                                                          std::make_unique<WebPageFetcher>());
     root->present(*mSequencerGuide, platform::ui::ViewController::PresentationStyle::sheet, true);
     mSequencerGuide->startLoadingGuide(sequencerGuidePage);
 }

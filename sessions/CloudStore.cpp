@@ -198,6 +198,8 @@ struct CloudStore::Transfer
     {
         auto& transfer = *static_cast<Transfer*>(user);
         auto& store = *transfer.store;
+        if (store.network.isCancelled())
+            return 1;
         const auto total = transfer.kind == Kind::put ? upTotal : downTotal;
         const auto now = transfer.kind == Kind::put ? upNow : downNow;
         if (total > 0)
@@ -206,7 +208,7 @@ struct CloudStore::Transfer
             if (store.onProgress)
                 store.onProgress(store.progress.load());
         }
-        return store.cancelled.load() ? 1 : 0;
+        return 0;
     }
 };
 
@@ -375,7 +377,7 @@ CloudStore::Response CloudStore::perform(Transfer& transfer)
     std::unique_ptr<curl_slist, ListCleanup> headers(list);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    const auto code = curl_easy_perform(c);
+    const auto code = static_cast<CURLcode>(network.perform(c));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     if (code == CURLE_ABORTED_BY_CALLBACK)
     {

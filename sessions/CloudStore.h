@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CancellableTransfer.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -90,13 +92,14 @@ public:
     /** Why a download over its cap was refused. */
     static juce::String tooLargeError(juce::int64 maxBytes);
 
-    /** Stops the running request and every later one until clearCancel(): a cancel that comes before its
-        request has started still holds. */
-    void cancel() { cancelled.store(true); }
-    void clearCancel() { cancelled.store(false); }
+    /** Stops the running request at once, even on a silent server, and every later one until clearCancel():
+        a cancel that comes before its request has started still holds. */
+    void cancel() { network.cancel(); }
+    void clearCancel() { network.clear(); }
     /** 0 to 1 of the running transfer; written by the requesting thread. */
     std::atomic<float> progress{ 0.0f };
-    /** Told the progress on the requesting thread, for tests and tools; may call cancel(). */
+    /** Told the progress on the requesting thread, for tests and tools; may call cancel(). Not told once
+        cancelled. */
     std::function<void(float)> onProgress;
 
     const CloudSettings& getSettings() const { return settings; }
@@ -106,7 +109,7 @@ private:
     Response perform(Transfer& transfer);
 
     CloudSettings settings;
-    std::atomic<bool> cancelled{ false };
+    platform::CancellableTransfer network;
 
     JUCE_DECLARE_NON_COPYABLE(CloudStore)
 };

@@ -10,6 +10,9 @@
 #include "sessions/SessionArchive.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace orvane
 {
@@ -28,14 +31,23 @@ const juce::Colour popoverColour{ 0xff23262b };
 const juce::Colour buttonColour{ 0xff3a3f46 };
 } // namespace
 
-DownloadingSessionViewController::DownloadingSessionViewController(std::optional<CloudSettings> settings,
+struct DownloadingSessionViewController::Transfer
+{
+    std::mutex mutex;
+    std::condition_variable endedSignal;
+    bool ended = false;
+    /** Where the answer goes; none once the popover is gone. */
+    platform::MainThreadQueue* answerTo = nullptr;
+};
+
+DownloadingSessionViewController::DownloadingSessionViewController(std::optional<CloudSettings> cloud,
                                                                    platform::MainThreadQueue& queue,
                                                                    juce::File temporary,
                                                                    SessionManager& sessionStore,
                                                                    SessionUnpacker::Prepare prepareWith)
-    : store(settings ? std::make_unique<CloudStore>(*settings) : nullptr), mainThread(queue),
-      temporaryFolder(std::move(temporary)), sessions(sessionStore), prepare(std::move(prepareWith)),
-      unpacker(queue), progressTimer([this] { updateProgress(); })
+    : settings(std::move(cloud)), store(settings ? std::make_shared<CloudStore>(*settings) : nullptr),
+      mainThread(queue), temporaryFolder(std::move(temporary)), sessions(sessionStore),
+      prepare(std::move(prepareWith)), unpacker(queue), progressTimer([this] { updateProgress(); })
 {
 }
 
@@ -43,10 +55,14 @@ DownloadingSessionViewController::~DownloadingSessionViewController()
 {
     *alive = false;
     progressTimer.stop();
+    // The worker is not waited for: cancelled, it ends on its own and removes what it fetched.
+    if (transfer != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock(transfer->mutex);
+        transfer->answerTo = nullptr;
+    }
     if (store != nullptr)
         store->cancel();
-    if (worker.joinable())
-        worker.join();
     targets.clear();
 }
 
@@ -122,23 +138,70 @@ void DownloadingSessionViewController::start(const juce::String& objectName, con
         setState(State::failed, "\"" + local + "\" cannot be a file name");
         return;
     }
-    if (worker.joinable())
-        worker.join();
+    if (transfer != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock(transfer->mutex);
+        // The cancelled transfer before this one still ends on its own store.
+        if (!transfer->ended)
+            store = std::make_shared<CloudStore>(*settings);
+    }
+    store->clearCancel();
+    archiveIsDownload = true;
     bar->setProgress(0.0f);
     setState(State::downloading, "Downloading " + local.upToLastOccurrenceOf(".", false, false));
     const auto destination = platform::FileOps::child(temporaryFolder, local);
-    worker = std::thread(
-        [this, objectName, destination, flag = alive]
+    transfer = std::make_shared<Transfer>();
+    transfer->answerTo = &mainThread;
+    std::thread(
+        [this, objectName, destination, flag = alive, shared = transfer, cloud = store]
         {
             const auto answer =
-                store->getToFile(objectName, destination, SessionArchive::Limits{}.maxArchiveBytes());
-            mainThread.post(
-                [this, flag, answer, destination]
-                {
-                    if (flag->load())
-                        finished(answer, destination);
-                });
-        });
+                cloud->getToFile(objectName, destination, SessionArchive::Limits{}.maxArchiveBytes());
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->answerTo == nullptr)
+            {
+                // The popover is gone: nothing of the download stays.
+                (void)platform::FileOps::deleteFile(destination);
+            }
+            else
+            {
+                shared->answerTo->post(
+                    [this, flag, answer, destination]
+                    {
+                        if (flag->load())
+                            finished(answer, destination);
+                        else
+                            (void)platform::FileOps::deleteFile(destination);
+                    });
+            }
+            shared->ended = true;
+            shared->endedSignal.notify_all();
+        })
+        .detach();
+    progressTimer.start(progressPollSeconds, true);
+}
+
+void DownloadingSessionViewController::open(const juce::File& archive)
+{
+    // Loaded first: the state shows in the view's labels.
+    (void)view();
+    if (current == State::downloading || current == State::unpacking)
+        return;
+    downloadName = archive.getFileName();
+    archiveIsDownload = false;
+    bar->setProgress(0.0f);
+    const auto started = unpacker.start(
+        sessions, archive,
+        [this, archive](const SessionUnpacker::Outcome& outcome) { unpacked(outcome, archive); }, {},
+        prepare);
+    if (started.failed())
+    {
+        setState(State::failed, "The session could not be opened: " + started.getErrorMessage());
+        if (onFailed)
+            onFailed(started.getErrorMessage());
+        return;
+    }
+    setState(State::unpacking, "Unpacking " + archive.getFileNameWithoutExtension());
     progressTimer.start(progressPollSeconds, true);
 }
 
@@ -181,12 +244,15 @@ void DownloadingSessionViewController::unpacked(const SessionUnpacker::Outcome& 
 {
     progressTimer.stop();
     // Best effort: the downloaded archive is a temporary file.
-    (void)platform::FileOps::deleteFile(local);
+    if (archiveIsDownload)
+        (void)platform::FileOps::deleteFile(local);
     if (current != State::unpacking)
         return; // cancelled: the unpacker left nothing
     if (outcome.session == nullptr)
     {
         setState(State::failed, "The session could not be opened: " + outcome.error);
+        if (!archiveIsDownload && onFailed)
+            onFailed(outcome.error);
         return;
     }
     bar->setProgress(1.0f);
@@ -212,7 +278,8 @@ void DownloadingSessionViewController::cancelTapped()
     if (current == State::downloading || current == State::unpacking)
     {
         progressTimer.stop();
-        store->cancel();
+        if (store != nullptr)
+            store->cancel();
         unpacker.cancel();
         setState(State::cancelled, "Download cancelled");
     }
@@ -232,8 +299,10 @@ juce::String DownloadingSessionViewController::statusText() const
 
 void DownloadingSessionViewController::waitUntilTransferred()
 {
-    if (worker.joinable())
-        worker.join();
+    if (transfer == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(transfer->mutex);
+    transfer->endedSignal.wait(lock, [shared = transfer] { return shared->ended; });
 }
 
 void DownloadingSessionViewController::waitUntilUnpacked()

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace platform
@@ -32,8 +32,10 @@ class ProgressBarView;
 
 /** The popover of a session download: the archive comes from the object store on a worker and is then
     unpacked on a worker into a new user session with the collaborators the store keeps for it, the bar
-    following each in turn by a 0.1 s timer. Cancel stops either and leaves nothing. The store of sessions
-    is main-thread state: it is touched only before and after the workers. Main thread. */
+    following each in turn by a 0.1 s timer. A session file of this computer is unpacked the same way.
+    Cancel stops either at once and leaves nothing; neither cancel nor closing the popover waits for a
+    worker, which ends on its own and cleans up after itself. The store of sessions is main-thread state:
+    it is touched only before and after the workers. Main thread. */
 class DownloadingSessionViewController final : public platform::ui::ViewController
 {
 public:
@@ -60,6 +62,8 @@ public:
 
     /** Fetches "/sessions/<objectName>" into the temporary folder as localName (a bare name). */
     void start(const juce::String& objectName, const juce::String& localName);
+    /** Unpacks a session file of this computer as a new session; the file itself stays. */
+    void open(const juce::File& archive);
     /** Puts the popover over the view, fading in. */
     void show(platform::ui::View& over, bool animated);
 
@@ -71,6 +75,8 @@ public:
     std::function<void(SessionPtr session)> onDownloaded;
     /** Told what the download left out of the new session, in words for the player. */
     std::function<void(const juce::StringArray& problems)> onProblems;
+    /** Told why a session file of this computer could not be opened (the popover says it too). */
+    std::function<void(const juce::String& why)> onFailed;
     /** Asks the owner to take the popover away (after cancel or the OK of a failure). */
     std::function<void()> onDismiss;
 
@@ -80,6 +86,8 @@ public:
     const juce::String& localName() const { return downloadName; }
     /** Blocks until the transfer's worker has ended (tests and tools); its result is then queued. */
     void waitUntilTransferred();
+    /** The store the transfers go through; for tests and tools. */
+    CloudStore* cloudStore() const { return store.get(); }
     /** Blocks until the unpacking worker has ended (tests and tools); its result is then queued. */
     void waitUntilUnpacked();
 
@@ -91,7 +99,15 @@ private:
     void unpacked(const SessionUnpacker::Outcome& outcome, const juce::File& local);
     void setState(State newState, const juce::String& status);
 
-    std::unique_ptr<CloudStore> store;
+    /** What a transfer shares with its worker, which may outlive the popover. */
+    struct Transfer;
+
+    std::optional<CloudSettings> settings;
+    /** Shared with the transfer's worker. */
+    std::shared_ptr<CloudStore> store;
+    std::shared_ptr<Transfer> transfer;
+    /** The archive being unpacked is the download's, removed once unpacked. */
+    bool archiveIsDownload = true;
     platform::MainThreadQueue& mainThread;
     juce::File temporaryFolder;
     SessionManager& sessions;
@@ -99,7 +115,6 @@ private:
     SessionUnpacker unpacker;
     juce::String downloadName;
     State current = State::idle;
-    std::thread worker;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     platform::ui::ToolkitTimer progressTimer;
 

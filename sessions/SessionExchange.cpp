@@ -3,6 +3,9 @@
 #include "platform/FileOps.h"
 #include "platform/MainThreadQueue.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace orvane
 {
 
@@ -55,6 +58,17 @@ void ArchiveBuilder::waitUntilBuilt()
         worker.join();
 }
 
+struct SessionUnpacker::Work
+{
+    std::atomic<float> progress{ 0.0f };
+    std::atomic<bool> cancelled{ false };
+    std::mutex mutex;
+    std::condition_variable endedSignal;
+    bool ended = false;
+    /** Where the answer goes; none once the unpacker is gone. */
+    platform::MainThreadQueue* answerTo = nullptr;
+};
+
 SessionUnpacker::SessionUnpacker(platform::MainThreadQueue& queue) : mainThread(queue)
 {
 }
@@ -62,13 +76,16 @@ SessionUnpacker::SessionUnpacker(platform::MainThreadQueue& queue) : mainThread(
 SessionUnpacker::~SessionUnpacker()
 {
     *alive = false;
-    cancelled = true;
-    if (worker.joinable())
-        worker.join();
-    // The answer will never be taken: nothing of the unpack stays.
-    // Hidden, a staging folder that stays is removed at the next start.
-    if (running)
-        (void)platform::FileOps::deleteFolder(staging);
+    if (work == nullptr)
+        return;
+    work->cancelled = true;
+    const std::lock_guard<std::mutex> lock(work->mutex);
+    work->answerTo = nullptr;
+}
+
+float SessionUnpacker::progress() const
+{
+    return work != nullptr ? work->progress.load() : 0.0f;
 }
 
 juce::Result SessionUnpacker::start(SessionManager& store, const juce::File& archive, Done done,
@@ -77,52 +94,70 @@ juce::Result SessionUnpacker::start(SessionManager& store, const juce::File& arc
 {
     if (running)
         return juce::Result::fail("A session file is being unpacked already");
-    if (worker.joinable())
-        worker.join();
     if (!archive.existsAsFile())
         return juce::Result::fail(archive.getFileName() + " is missing");
     juce::File folder;
     if (auto made = store.makeStagingFolder(folder); made.failed())
         return made;
-    staging = folder;
     running = true;
-    progressValue = 0.0f;
-    cancelled = false;
-    worker = std::thread(
+    work = std::make_shared<Work>();
+    work->answerTo = &mainThread;
+    std::thread(
         [this, &store, archive, folder, limits, collaborators, prepare = std::move(prepare),
-         done = std::move(done), flag = alive]
+         done = std::move(done), flag = alive, shared = work]
         {
             juce::StringArray leftOut;
-            const auto result =
-                SessionArchive::unpack(archive, folder, limits, &leftOut, &progressValue, &cancelled);
-            mainThread.post(
-                [this, &store, archive, folder, result, collaborators, prepare, done, leftOut, flag]
-                {
-                    if (!flag->load())
-                        return;
-                    running = false;
-                    auto outcome =
-                        cancelled.load()
-                            ? finish(store, folder, archive, juce::Result::fail("cancelled"), {}, {})
-                            : finish(store, folder, archive, result, collaborators, prepare);
-                    outcome.cancelled = cancelled.load();
-                    outcome.leftOut = leftOut;
-                    if (done)
-                        done(outcome);
-                });
-        });
+            const auto result = SessionArchive::unpack(archive, folder, limits, &leftOut, &shared->progress,
+                                                       &shared->cancelled);
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->answerTo == nullptr)
+            {
+                // Nobody takes the answer: nothing of the unpack stays. Hidden, a staging folder that
+                // stays anyway is removed at the next start.
+                (void)platform::FileOps::deleteFolder(folder);
+            }
+            else
+            {
+                shared->answerTo->post(
+                    [this, &store, archive, folder, result, collaborators, prepare, done, leftOut, flag,
+                     shared]
+                    {
+                        if (!flag->load())
+                        {
+                            (void)platform::FileOps::deleteFolder(folder);
+                            return;
+                        }
+                        running = false;
+                        const bool cancelled = shared->cancelled.load();
+                        auto outcome =
+                            cancelled
+                                ? finish(store, folder, archive, juce::Result::fail("cancelled"), {}, {})
+                                : finish(store, folder, archive, result, collaborators, prepare);
+                        outcome.cancelled = cancelled;
+                        outcome.leftOut = leftOut;
+                        if (done)
+                            done(outcome);
+                    });
+            }
+            shared->ended = true;
+            shared->endedSignal.notify_all();
+        })
+        .detach();
     return juce::Result::ok();
 }
 
 void SessionUnpacker::cancel()
 {
-    cancelled = true;
+    if (work != nullptr)
+        work->cancelled = true;
 }
 
 void SessionUnpacker::waitUntilUnpacked()
 {
-    if (worker.joinable())
-        worker.join();
+    if (work == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(work->mutex);
+    work->endedSignal.wait(lock, [this] { return work->ended; });
 }
 
 SessionUnpacker::Outcome SessionUnpacker::finish(SessionManager& store, const juce::File& staging,

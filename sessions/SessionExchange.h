@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace platform
@@ -54,7 +55,8 @@ private:
     cannot use is left out and said.
 
     As an object it unpacks on a worker, with progress and cancel, answering on the main thread; destroying
-    it cancels and joins. unpackNewSession does it all on the calling (main) thread. */
+    it cancels without waiting: the worker, left alone, removes what it unpacked. unpackNewSession does it
+    all on the calling (main) thread. */
 class SessionUnpacker
 {
 public:
@@ -82,7 +84,7 @@ public:
     /** Stops the unpack; holds until its answer, which then says cancelled. Main thread. */
     void cancel();
     /** 0 to 1 of the bytes unpacked; any thread. */
-    float progress() const { return progressValue.load(); }
+    float progress() const;
     bool isUnpacking() const { return running; }
     /** Blocks until the worker has ended (tests and tools); its answer is then queued. */
     void waitUntilUnpacked();
@@ -103,13 +105,13 @@ private:
                           juce::Result result, const juce::StringArray& collaborators,
                           const Prepare& prepare);
 
+    /** What an unpack shares with its worker, which may outlive the unpacker. */
+    struct Work;
+
     platform::MainThreadQueue& mainThread;
-    std::atomic<float> progressValue{ 0.0f };
-    std::atomic<bool> cancelled{ false };
     bool running = false;
-    juce::File staging;
+    std::shared_ptr<Work> work;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
-    std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE(SessionUnpacker)
 };

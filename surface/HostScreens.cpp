@@ -68,7 +68,7 @@ void HostScreens::showGuide(const juce::String& page)
 {
     if (guide != nullptr && guide->presentingController() != nullptr)
         guide->presentingController()->dismiss(false);
-    guide = std::make_unique<WebViewController>(opener, analytics);
+    guide = std::make_unique<WebViewController>(opener, analytics, std::make_unique<WebPageFetcher>());
     guide->showView = [this](const juce::String& name) { showView(name); };
     root.present(*guide, platform::ui::ViewController::PresentationStyle::sheet, true);
     guide->startLoadingGuide(page);

@@ -1108,7 +1108,8 @@ void VorthelVSController::aboutPressed()
     if (view().window() == nullptr)
         return;
     // A new screen each time: it listens for its closing note from its view's load until it closes.
-    s.about = std::make_unique<AboutWithPushViewController>(midiManager(), linkOpenerInUse(), defaults);
+    s.about = std::make_unique<AboutWithPushViewController>(midiManager(), linkOpenerInUse(), defaults,
+                                                            std::make_unique<WebPageFetcher>());
     s.about->setTitle("About " + juce::String(appNameInScreens) + " - Build " + juce::String(buildNumber));
     present(*s.about, PresentationStyle::sheet, true);
     s.about->startLoadingFromBundle(userGuidePage);

@@ -23,6 +23,7 @@
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
 #include "sequencer/TransportViewController.h"
+#include "sessions/DownloadingSessionViewController.h"
 #include "sessions/SessionArchive.h"
 #include "sessions/SessionManager.h"
 #include "surface/OVSurfaceView.h"
@@ -259,6 +260,15 @@ TEST_F(HostMachines, ASongArchiveGivenToTheProgramOpensAsANewSongAndAMissingOneI
     root.openStartingSession();
 
     root.openDocument(archive);
+    // The window stays live: the archive unpacks on a worker under the popover, with its bar and cancel.
+    auto* popover = root.downloadingSession();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->state(), DownloadingSessionViewController::State::unpacking) << popover->statusText();
+    EXPECT_NE(popover->view().superview(), nullptr) << "the popover shows over the window";
+    popover->waitUntilUnpacked();
+    mainThread.runPending();
+    EXPECT_EQ(root.downloadingSession(), nullptr) << "the popover goes once the song is open";
+    EXPECT_TRUE(archive.existsAsFile()) << "the player's file stays";
     for (const auto& problem : root.sessionProblems())
         ADD_FAILURE() << problem;
     ASSERT_NE(root.songBrowser(), nullptr);

@@ -47,7 +47,9 @@ struct ManualFetcher final : PageFetcher
     {
         requests.push_back({ address.toString(true), std::move(done) });
     }
+    void cancel() override { ++cancels; }
     std::vector<std::pair<juce::String, Done>> requests;
+    int cancels = 0;
 };
 
 /** A window with a root controller on show, a MIDI hub with one keyboard, a bundle folder of its own and an
@@ -384,6 +386,22 @@ TEST_F(InformationScreens, AFailedDownloadChangesNothingAndOnlyTheLatestLoadIsSh
     EXPECT_FALSE(about.spinner()->isAnimating());
     requests[3].second(true, "<p>Third</p>");
     EXPECT_EQ(about.webView()->document()[0].plainText(), "Home");
+}
+
+TEST_F(InformationScreens, DoneStopsADownloadUnderWay)
+{
+    writePage("home", "home.html", "<p>Home</p>");
+    auto fetcher = std::make_unique<ManualFetcher>();
+    auto* made = fetcher.get();
+    AboutViewController about(hub.get(), opener, std::move(fetcher));
+    about.startLoadingFromBundle("home");
+    ASSERT_TRUE(about.startLoadingFromWeb("https://example.org/slow"));
+    about.doneTapped();
+    EXPECT_EQ(made->cancels, 1);
+    EXPECT_FALSE(about.isLoading());
+    EXPECT_FALSE(about.spinner()->isAnimating());
+    made->requests[0].second(true, "<p>Late</p>");
+    EXPECT_EQ(about.webView()->document()[0].plainText(), "Home") << "an answer after Done is not shown";
 }
 
 //==================================================================================================

@@ -82,6 +82,36 @@ TEST(WebPageFetcherOverHttps, ATrustedServersPageIsFetchedAndNothingElse)
     }
 }
 
+TEST(WebPageFetcherOverHttps, ACancelEndsAFetchFromAServerThatHangsAtOnceAndItIsNeverAnswered)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    test::LoopbackHttpsServer pages;
+    ASSERT_NO_FATAL_FAILURE(pages.start());
+    // Takes the connection and never says a word, not even its half of the handshake.
+    juce::StreamingSocket hanging;
+    ASSERT_TRUE(hanging.createListener(0, "127.0.0.1"));
+    WebPageFetcher fetcher(pages.certificate());
+    bool hungAnswered = false;
+    fetcher.fetch(juce::URL("https://127.0.0.1:" + juce::String(hanging.getBoundPort()) + "/page"),
+                  [&hungAnswered](bool, const juce::String&) { hungAnswered = true; });
+    std::unique_ptr<juce::StreamingSocket> connection(hanging.waitForNextConnection());
+    ASSERT_NE(connection, nullptr);
+    fetcher.cancel();
+    // The client lets go of the connection (a read sees its end); a ceiling only for a fetch that never ends.
+    ASSERT_EQ(connection->waitUntilReady(true, 60000), 1) << "the fetch still holds the connection";
+    char byte = 0;
+    int got = 0;
+    while ((got = connection->read(&byte, 1, false)) > 0)
+        ;
+    EXPECT_EQ(got, 0) << "closed by the client";
+
+    // Answers come in order: once the next page's answer is here, one for the cancelled fetch would be too.
+    const auto next = fetchAndWait(fetcher, pages.address() + "/page");
+    ASSERT_TRUE(next.has_value());
+    EXPECT_TRUE(next->fetched);
+    EXPECT_FALSE(hungAnswered) << "a cancelled fetch is never answered";
+}
+
 TEST(WebPageFetcherOverHttps, APlainHttpAddressIsRefusedWithoutAConnection)
 {
     juce::ScopedJuceInitialiser_GUI gui;

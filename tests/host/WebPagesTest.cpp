@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/Spinner.h"
 #include "platform/ui/ToolkitClock.h"
 #include "tests/host/RecordingLinkOpener.h"
 
@@ -41,7 +42,9 @@ struct ManualPageFetcher final : PageFetcher
     {
         requests.push_back({ address.toString(true), std::move(done) });
     }
+    void cancel() override { ++cancels; }
     std::vector<std::pair<juce::String, Done>> requests;
+    int cancels = 0;
 };
 
 struct RequestCase
@@ -187,6 +190,21 @@ TEST_F(WebPages, StartingTwiceLoadsOnceAndAFailureShowsTheErrorPage)
     EXPECT_FALSE(page.isPageLoading());
     ASSERT_FALSE(page.webView()->document().empty());
     EXPECT_EQ(page.webView()->document()[0].plainText(), "Not reached");
+}
+
+TEST_F(WebPages, ClosingThePageStopsItsDownload)
+{
+    auto fetcher = std::make_unique<ManualPageFetcher>();
+    auto* requests = fetcher.get();
+    WebViewController page(opener, nullptr, std::move(fetcher));
+    page.setUrlString("https://news.example.org/today");
+    page.startLoading();
+    ASSERT_EQ(requests->requests.size(), 1u);
+    ASSERT_TRUE(page.spinner()->isAnimating());
+    page.doneTapped();
+    EXPECT_EQ(requests->cancels, 1) << "the download stops with the page";
+    EXPECT_FALSE(page.isPageLoading());
+    EXPECT_FALSE(page.spinner()->isAnimating());
 }
 
 TEST_F(WebPages, WithLinksToTheBrowserThePagesOwnAddressGoesThereToo)

@@ -8,8 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace orvane
 {
@@ -19,6 +27,21 @@ namespace
 using namespace cloudtest;
 
 constexpr juce::int64 anyArchive = juce::int64(64) << 20;
+
+/** Whether the thread sleeps in poll (or ppoll), read from what the kernel says it waits in. */
+bool sleepsInPoll(pid_t thread)
+{
+    const auto line = juce::File("/proc/self/task/" + juce::String(thread) + "/syscall").loadFileAsString();
+    const auto number = line.upToFirstOccurrenceOf(" ", false, false);
+    if (number.isEmpty() || !number.containsOnly("0123456789"))
+        return false; // running
+    const auto call = number.getLargeIntValue();
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
 
 class CloudExchange : public CloudServersSuite
 {
@@ -141,6 +164,57 @@ TEST_F(CloudExchange, aDownloadLongerThanItsCapIsRefusedAsItComes)
         EXPECT_EQ(got.error, CloudStore::tooLargeError(cap));
         EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, false, "*hostile*").size(), 0);
     }
+}
+
+TEST_F(CloudExchange, aCancelEndsADownloadStalledOnASilentServerWithoutWaitingForTheIdleTick)
+{
+    // While the server is silent the requesting thread sleeps in poll, and libcurl wakes about once a
+    // second to look at the progress callback; each look is told to onProgress. The cancel comes while the
+    // thread sleeps: the download must end on the cancel itself, with no look after it.
+    CloudStore store(servers->settings(servers->hostilePort));
+    std::mutex mutex;
+    std::condition_variable told;
+    bool started = false;
+    int looksAfterCancel = 0;
+    bool cancelDone = false;
+    store.onProgress = [&](float progress)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        started = started || progress > 0.0f;
+        if (cancelDone)
+            ++looksAfterCancel;
+        told.notify_all();
+    };
+    const auto into = scratch.file("stalled.ov");
+    CloudStore::Response got;
+    std::atomic<pid_t> requester{ 0 };
+    std::atomic<bool> ended{ false };
+    std::thread transfer(
+        [&]
+        {
+            requester = static_cast<pid_t>(::syscall(SYS_gettid));
+            got = store.getToFile("stalls.ov", into, anyArchive);
+            ended = true;
+        });
+    bool stalled = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        // A ceiling for a broken server, not a measure.
+        stalled = told.wait_for(lock, std::chrono::seconds(60), [&] { return started; });
+    }
+    while (stalled && !ended && !sleepsInPoll(requester.load()))
+        std::this_thread::yield();
+    store.cancel();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        cancelDone = true;
+    }
+    transfer.join();
+    ASSERT_TRUE(stalled) << "the server sent nothing";
+    EXPECT_TRUE(got.cancelled);
+    EXPECT_FALSE(got.succeeded());
+    EXPECT_EQ(looksAfterCancel, 0) << "the cancel waited for libcurl's next idle look";
+    EXPECT_EQ(scratch.folder.findChildFiles(juce::File::findFiles, false, "*stalled*").size(), 0);
 }
 
 TEST_F(CloudExchange, aCertificateTheClientDoesNotTrustIsRefused)

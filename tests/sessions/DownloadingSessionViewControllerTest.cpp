@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 
 namespace orvane
 {
@@ -36,6 +40,15 @@ protected:
     /** A session "Song" with a session file, packed and uploaded under the name with two collaborators. */
     void uploadSong(const juce::String& objectName, juce::int64 padding = 0)
     {
+        juce::File archive;
+        ASSERT_NO_FATAL_FAILURE(packSong(objectName, padding, archive));
+        CloudStore store(servers->settings(servers->verifyingPort));
+        ASSERT_TRUE(store.putFile(objectName, archive, { "anna,ben,anna", "1" }).succeeded());
+    }
+
+    /** A session "Song" with a session file (and noise of the given size), packed into the scratch folder. */
+    void packSong(const juce::String& fileName, juce::int64 padding, juce::File& archive)
+    {
         auto song = sessions.createSessionWithName("Song");
         ASSERT_NE(song, nullptr);
         ASSERT_TRUE(song->folder().getChildFile("session.plist").replaceWithText("<plist/>"));
@@ -52,10 +65,8 @@ protected:
         SessionArchive::Plan plan;
         ASSERT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
         std::atomic<float> progress{ 0.0f };
-        const auto archive = scratch.file(objectName);
+        archive = scratch.file(fileName);
         ASSERT_TRUE(SessionArchive::write(plan, archive, progress).wasOk());
-        CloudStore store(servers->settings(servers->verifyingPort));
-        ASSERT_TRUE(store.putFile(objectName, archive, { "anna,ben,anna", "1" }).succeeded());
     }
 
     std::unique_ptr<DownloadingSessionViewController> popover(std::optional<CloudSettings> settings)
@@ -69,6 +80,7 @@ protected:
         made->onDownloaded = [this](SessionPtr session) { downloaded = session; };
         made->onProblems = [this](const juce::StringArray& lines) { problems.addArray(lines); };
         made->onDismiss = [this] { ++dismissed; };
+        made->onFailed = [this](const juce::String& why) { failures.add(why); };
         return made;
     }
 
@@ -119,6 +131,7 @@ protected:
     SessionPtr downloaded;
     juce::StringArray prepared;
     juce::StringArray problems;
+    juce::StringArray failures;
     int dismissed = 0;
 };
 
@@ -225,6 +238,118 @@ TEST_F(DownloadingSession, aCancelledDownloadLeavesNoFileAndNoSession)
     queue.runPending();
     EXPECT_EQ(downloaded, nullptr);
     EXPECT_EQ(temporaryFiles(), 0);
+    sessions.refresh();
+    EXPECT_EQ(sessions.getMySessions().size(), before);
+}
+
+TEST_F(DownloadingSession, closingThePopoverWaitsForNoWorker)
+{
+    // The worker is held inside the transfer (in its progress report) until the popover is gone: closing
+    // must not wait for it. Once let go it ends on its own, on the cancel, and leaves nothing.
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stalled = false;
+        bool released = false;
+        bool gaveUp = false;
+    };
+    /** Dropped with the store, which the worker keeps until it ends. */
+    struct Gone
+    {
+        std::promise<void> signal;
+        ~Gone() { signal.set_value(); }
+    };
+    auto hold = std::make_shared<Hold>();
+    auto gone = std::make_shared<Gone>();
+    auto storeGone = gone->signal.get_future();
+    auto screen = popover(servers->settings(servers->hostilePort));
+    ASSERT_NE(screen->cloudStore(), nullptr);
+    screen->cloudStore()->onProgress = [hold, gone](float progress)
+    {
+        std::unique_lock<std::mutex> lock(hold->mutex);
+        if (progress <= 0.0f || hold->stalled)
+            return;
+        hold->stalled = true;
+        hold->changed.notify_all();
+        // A ceiling so that a popover that waits fails instead of hanging.
+        hold->gaveUp =
+            !hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->released; });
+    };
+    screen->start("stalls.ov", "Stalled.ov");
+    {
+        std::unique_lock<std::mutex> lock(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold->stalled; }));
+    }
+    gone.reset();
+    screen.reset();
+    {
+        const std::lock_guard<std::mutex> lock(hold->mutex);
+        EXPECT_FALSE(hold->gaveUp) << "closing the popover waited for its worker";
+        hold->released = true;
+        hold->changed.notify_all();
+    }
+    ASSERT_EQ(storeGone.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the worker never ended";
+    EXPECT_EQ(queue.runPending(), 0) << "nothing is answered to a popover that is gone";
+    EXPECT_EQ(temporaryFiles(), 0);
+}
+
+TEST_F(DownloadingSession, aSessionFileOfThisComputerIsUnpackedOnTheWorkerAndStays)
+{
+    juce::File archive;
+    ASSERT_NO_FATAL_FAILURE(packSong("Song.ov", 400000, archive));
+    const auto size = archive.getSize();
+    auto screen = popover(std::nullopt);
+    platform::ui::View over({ 0, 0, 1024, 768 });
+    screen->show(over, false);
+    screen->open(archive);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::unpacking) << screen->statusText();
+    EXPECT_EQ(screen->statusText(), "Unpacking Song");
+    screen->waitUntilUnpacked();
+    clock.advance(DownloadingSessionViewController::progressPollSeconds);
+    EXPECT_FLOAT_EQ(screen->progress(), 1.0f) << "the timer reads the unpack's progress";
+    EXPECT_EQ(stagedFolders(), 1) << "nothing happened on the main thread yet";
+    ASSERT_EQ(queue.runPending(), 1);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::done) << screen->statusText();
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(downloaded->name(), "Song Copy");
+    EXPECT_EQ(prepared.size(), 1);
+    EXPECT_EQ(downloaded->folder().getChildFile("loop1.wav").getSize(), 400000);
+    EXPECT_EQ(archive.getSize(), size) << "the player's own file stays";
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(DownloadingSession, openingASessionFileCancelsOrFailsLeavingNothingButTheFile)
+{
+    juce::File archive;
+    ASSERT_NO_FATAL_FAILURE(packSong("Big.ov", 4000000, archive));
+    sessions.refresh();
+    const auto before = sessions.getMySessions().size();
+    auto screen = popover(std::nullopt);
+    screen->open(archive);
+    ASSERT_EQ(screen->state(), DownloadingSessionViewController::State::unpacking);
+    screen->cancelTapped();
+    EXPECT_EQ(screen->state(), DownloadingSessionViewController::State::cancelled);
+    EXPECT_EQ(dismissed, 1);
+    screen->waitUntilUnpacked();
+    queue.runPending();
+    EXPECT_EQ(downloaded, nullptr);
+    EXPECT_TRUE(prepared.isEmpty());
+    EXPECT_EQ(stagedFolders(), 0);
+    EXPECT_TRUE(archive.existsAsFile());
+
+    const auto broken = scratch.file("Broken.ov");
+    ASSERT_TRUE(broken.replaceWithText("not a session file"));
+    auto failing = popover(std::nullopt);
+    failing->open(broken);
+    failing->waitUntilUnpacked();
+    queue.runPending();
+    EXPECT_EQ(failing->state(), DownloadingSessionViewController::State::failed);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failing->statusText().endsWith(failures[0])) << failing->statusText();
+    EXPECT_TRUE(broken.existsAsFile());
+    EXPECT_EQ(stagedFolders(), 0);
     sessions.refresh();
     EXPECT_EQ(sessions.getMySessions().size(), before);
 }

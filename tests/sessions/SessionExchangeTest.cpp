@@ -172,6 +172,8 @@ TEST_F(Exchange, aCancelledOrAbandonedUnpackLeavesNothing)
         ASSERT_TRUE(unpacker.start(store, corpus("good.ov"), [](const SessionUnpacker::Outcome&) { FAIL(); })
                         .wasOk());
         EXPECT_FALSE(unpacker.start(store, corpus("good.ov"), {}).wasOk()) << "one unpack at a time";
+        // Its answer is on its way when the unpacker goes: nobody takes it, and nothing stays.
+        unpacker.waitUntilUnpacked();
     }
     mainThread.runPending();
     EXPECT_EQ(hidden(), 0);

@@ -3,7 +3,7 @@
 s3rver, and in front of it two proxies of our own. The first checks every request's AWS signature version 4
 with the secret the test gives, recomputed by botocore as a real store would, and refuses a wrong one (403)
 before passing it on (s3rver itself signs the raw path, so it cannot tell); the second drops the connection
-half-way through the body of an upload. A third server answers downloads with bodies that never end.
+half-way through the body of an upload. A third server answers downloads with bodies that never end, or falls silent half-way ("...stalls.ov").
 
 Usage: cloud_servers.py S3RVER_BIN DATA_DIR CERT KEY BUCKET ACCESS_KEY SECRET REGION
 Prints "READY <verifying port> <dropping port> <hostile port>" once all listen; runs until it is killed, and ends with its
@@ -135,6 +135,9 @@ class Hostile(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.path.endswith("stalls.ov"):
+            self.stall()
+            return
         claims = self.path.endswith("claims-5gb.ov")
         self.send_response(200)
         if claims:
@@ -151,6 +154,22 @@ class Hostile(http.server.BaseHTTPRequestHandler):
                 else:
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(block), block))
                 sent += len(block)
+        except OSError:
+            pass
+        self.close_connection = True
+
+
+    def stall(self):
+        """Announces a megabyte, sends a kilobyte and then falls silent until the client goes (at most two
+        minutes), as a store whose disk hangs would."""
+        self.send_response(200)
+        self.send_header("content-length", str(1 << 20))
+        self.end_headers()
+        self.wfile.write(bytes(1024))
+        self.wfile.flush()
+        self.connection.settimeout(120)
+        try:
+            self.rfile.read(1)
         except OSError:
             pass
         self.close_connection = True
