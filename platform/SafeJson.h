@@ -5,11 +5,16 @@
 namespace platform
 {
 
-/** Parses JSON that comes from outside (a pushed message, a journal on the disk) without letting the text
-    decide how deep the parser recurses: the library's parser recurses once per nested array or object, so
-    a few ten thousand "[" overflow the stack, and it gathers an integer's digits in a 64-bit number that
-    overflows past 18 of them. A flat scan first refuses text nested deeper than maxDepth and numbers
-    with more digits than those hold; only then is the text parsed. Any thread. */
+/** Reads JSON that comes from outside (a pushed message, a journal on the disk) with its limits built in:
+    containers nested at most maxDepth deep, and numbers whose whole part and exponent are held to what a
+    64-bit integer and a double take. The library's parser recurses once per nested array or object, so a
+    few ten thousand "[" overflow its stack, and gathers an integer's digits in a 64-bit number that overflows
+    past 18 of them; a scan in front of it has to read its whole lenient grammar (texts in single quotes, a
+    sign apart from its digits) to count right, so this reads the text itself instead.
+
+    The grammar is standard JSON as the library's writer writes it (which includes the escape "\a"): an
+    object or an array at the top, texts in double quotes, no bytes after the value but white space. Object
+    keys must not be empty. Any thread. */
 class SafeJson
 {
 public:
@@ -19,10 +24,7 @@ public:
     /** Digits of an exponent: a double has none beyond three. */
     static constexpr int maxExponentDigits = 4;
 
-    /** The flat scan alone: ok, or why the text would not be parsed. */
-    static juce::Result checkStructure(const juce::String& text);
-
-    /** The value of the text, or a failure saying why. */
+    /** The value of the text, or a failure saying why (and a void value). */
     static juce::Result parse(const juce::String& text, juce::var& value);
 
     SafeJson() = delete;

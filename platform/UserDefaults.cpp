@@ -11,6 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace platform
 {
 
@@ -18,6 +20,17 @@ namespace
 {
 const char* const storeFileName = "UserDefaults.plist";
 const char* const unreadableSuffix = ".unreadable";
+
+const char* describeKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no file that can be read";
+}
 } // namespace
 
 UserDefaults::UserDefaults(juce::File storeFile) : file(std::move(storeFile))
@@ -30,6 +43,14 @@ juce::Result UserDefaults::load()
 {
     if (!file.existsAsFile())
         return juce::Result::fail("the store " + file.getFullPathName() + " is not a file");
+    // A pipe or a device has no size to read and may never end: it is not read, and says so. Its first write
+    // replaces it; nothing is kept aside, since there is nothing in it to keep.
+    struct stat info
+    {
+    };
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
+        return juce::Result::fail("the store " + file.getFullPathName() + " was not read: it is " +
+                                  describeKind(info.st_mode) + ", not a regular file");
     if (file.getSize() == 0)
         return juce::Result::ok();
     // From here on, whatever cannot be read is copied aside before the first write replaces the file.

@@ -8,9 +8,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace orvane
 {
@@ -244,6 +247,158 @@ juce::String CloudStore::escapeKey(const juce::String& key)
     return escaped;
 }
 
+namespace
+{
+
+constexpr const char* encodedWordStart = "=?UTF-8?B?";
+constexpr const char* encodedWordEnd = "?=";
+/** Bytes of text in one encoded word: 60 characters of base64, a word of 72, under the limit of 75. */
+constexpr std::size_t bytesPerEncodedWord = 45;
+
+bool isPlainHeaderText(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p > 0x7e)
+            return false;
+    // Plain text that looks like an encoded word would be decoded into something else.
+    return !text.contains("=?");
+}
+
+/** The text of one encoded word's payload, or nothing when it is not one this reads. */
+std::optional<std::string> decodeEncodedWord(const std::string& charset, char encoding,
+                                             const std::string& payload)
+{
+    const auto charsetIs = [&charset](const char* name)
+    { return juce::String(charset).equalsIgnoreCase(juce::String(name)); };
+    if (!charsetIs("UTF-8") && !charsetIs("US-ASCII"))
+        return std::nullopt;
+    std::string bytes;
+    if (encoding == 'B' || encoding == 'b')
+    {
+        juce::MemoryOutputStream out;
+        if (!juce::Base64::convertFromBase64(out, juce::String(payload)))
+            return std::nullopt;
+        bytes.assign(static_cast<const char*>(out.getData()), out.getDataSize());
+    }
+    else if (encoding == 'Q' || encoding == 'q')
+    {
+        for (std::size_t i = 0; i < payload.size(); ++i)
+        {
+            const auto c = payload[i];
+            if (c == '_')
+                bytes += ' ';
+            else if (c != '=')
+                bytes += c;
+            else
+            {
+                const auto high = i + 1 < payload.size() ? juce::CharacterFunctions::getHexDigitValue(
+                                                               static_cast<juce::juce_wchar>(payload[i + 1]))
+                                                         : -1;
+                const auto low = i + 2 < payload.size() ? juce::CharacterFunctions::getHexDigitValue(
+                                                              static_cast<juce::juce_wchar>(payload[i + 2]))
+                                                        : -1;
+                if (high < 0 || low < 0)
+                    return std::nullopt;
+                bytes += static_cast<char>((high << 4) | low);
+                i += 2;
+            }
+        }
+    }
+    else
+        return std::nullopt;
+    if (bytes.find('\0') != std::string::npos ||
+        !juce::CharPointer_UTF8::isValidString(bytes.data(), static_cast<int>(bytes.size())))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+juce::String CloudStore::encodeHeaderValue(const juce::String& text)
+{
+    if (isPlainHeaderText(text))
+        return text;
+    juce::StringArray words;
+    const std::string bytes = text.toStdString();
+    std::size_t at = 0;
+    while (at < bytes.size())
+    {
+        // A word ends between characters, never inside one.
+        auto length = std::min(bytesPerEncodedWord, bytes.size() - at);
+        while (at + length < bytes.size() && (static_cast<unsigned char>(bytes[at + length]) & 0xc0) == 0x80)
+            --length;
+        words.add(encodedWordStart + juce::Base64::toBase64(bytes.data() + at, length) + encodedWordEnd);
+        at += length;
+    }
+    return words.joinIntoString(" ");
+}
+
+juce::String CloudStore::decodeHeaderValue(const juce::String& value)
+{
+    // Read as bytes: every mark of an encoded word is ASCII, and a long header is read in one pass.
+    const auto text = value.toStdString();
+    if (text.find("=?") == std::string::npos)
+        return value;
+    std::string decoded;
+    bool afterWord = false; // white space between two encoded words is dropped, elsewhere kept
+    const auto lastClose = text.rfind(encodedWordEnd);
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        const auto start = text.find("=?", at);
+        const auto plain = text.substr(at, start == std::string::npos ? std::string::npos : start - at);
+        std::optional<std::string> word;
+        std::size_t wordEnd = 0;
+        bool noneCloses = start == std::string::npos;
+        if (start != std::string::npos)
+        {
+            const auto charsetEnd = text.find('?', start + 2);
+            // Without a "?" or a "?=" further on no later word closes either: the rest is plain text.
+            noneCloses =
+                charsetEnd == std::string::npos || lastClose == std::string::npos || lastClose < start + 2;
+            if (charsetEnd != std::string::npos && charsetEnd > start + 2 && charsetEnd + 2 < text.size() &&
+                text[charsetEnd + 2] == '?')
+            {
+                const auto payloadStart = charsetEnd + 3;
+                const auto payloadEnd = text.find(encodedWordEnd, payloadStart);
+                if (payloadEnd != std::string::npos)
+                {
+                    word = decodeEncodedWord(text.substr(start + 2, charsetEnd - start - 2),
+                                             text[charsetEnd + 1],
+                                             text.substr(payloadStart, payloadEnd - payloadStart));
+                    wordEnd = payloadEnd + 2;
+                }
+            }
+        }
+        if (!word)
+        {
+            // Not an encoded word: its "=?" is plain text, and so is a whole word this does not read.
+            const auto upTo = noneCloses ? text.size() : wordEnd > 0 ? wordEnd : start + 2;
+            decoded += text.substr(at, upTo - at);
+            afterWord = false;
+            at = upTo;
+            continue;
+        }
+        const bool onlySpace = plain.find_first_not_of(" \t") == std::string::npos;
+        if (!(afterWord && onlySpace))
+            decoded += plain;
+        decoded += *word;
+        afterWord = true;
+        at = wordEnd;
+    }
+    return juce::String::fromUTF8(decoded.data(), static_cast<int>(decoded.size()));
+}
+
+juce::Result CloudStore::checkObjectName(const juce::String& objectName)
+{
+    if (objectName.isEmpty())
+        return juce::Result::fail("an object has no name");
+    for (const auto& segment : juce::StringArray::fromTokens(objectName, "/", ""))
+        if (segment == "." || segment == "..")
+            return juce::Result::fail("\"" + objectName + "\" is no name an object can have here");
+    return juce::Result::ok();
+}
+
 CloudStore::Response CloudStore::head(const juce::String& objectName)
 {
     Transfer transfer;
@@ -317,6 +472,12 @@ CloudStore::Response CloudStore::perform(Transfer& transfer)
         response.error = notConfiguredText;
         return response;
     }
+    // The request library takes dot segments out of a path, which would send the request for another key.
+    if (auto named = checkObjectName(transfer.objectName); named.failed())
+    {
+        response.error = named.getErrorMessage();
+        return response;
+    }
     std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
     if (curl == nullptr)
     {
@@ -353,9 +514,10 @@ CloudStore::Response CloudStore::perform(Transfer& transfer)
     {
         lines.add("x-amz-content-sha256: UNSIGNED-PAYLOAD");
         if (transfer.metadata.collaborators.isNotEmpty())
-            lines.add(juce::String(collaboratorsHeader) + ": " + transfer.metadata.collaborators);
+            lines.add(juce::String(collaboratorsHeader) + ": " +
+                      encodeHeaderValue(transfer.metadata.collaborators));
         if (transfer.metadata.version.isNotEmpty())
-            lines.add(juce::String(versionHeader) + ": " + transfer.metadata.version);
+            lines.add(juce::String(versionHeader) + ": " + encodeHeaderValue(transfer.metadata.version));
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(c, CURLOPT_READFUNCTION, &Transfer::onRead);
         curl_easy_setopt(c, CURLOPT_READDATA, &transfer);

@@ -83,6 +83,18 @@ public:
         and "/" kept as the separator of the key's folders. */
     static juce::String escapeKey(const juce::String& key);
 
+    /** A metadata header's value: the text itself when it is printable ASCII, the only bytes such a header
+        may carry, else MIME encoded words ("=?UTF-8?B?...?="), the form the store itself answers such values
+        in. putFile sends every metadata value so. */
+    static juce::String encodeHeaderValue(const juce::String& text);
+    /** The text of a header value, with its encoded words (UTF-8 or ASCII, "B" or "Q") decoded; anything that
+        is no well-formed encoded word stays as it came. */
+    static juce::String decodeHeaderValue(const juce::String& value);
+
+    /** Why an object name is not sent, or ok: an empty name, or one with a "." or ".." segment, which the
+        request library would fold into another key. */
+    static juce::Result checkObjectName(const juce::String& objectName);
+
     Response head(const juce::String& objectName);
     Response putFile(const juce::String& objectName, const juce::File& file, const Metadata& metadata);
     /** Downloads into a temporary file beside the destination and renames it into place only when complete;

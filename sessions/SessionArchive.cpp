@@ -1,5 +1,7 @@
 #include "sessions/SessionArchive.h"
 
+#include "sessions/CloudStore.h"
+
 #include "platform/FileOps.h"
 #include "platform/PropertyList.h"
 #include "platform/RegularFile.h"
@@ -94,6 +96,38 @@ bool readCurrentEntry(unzFile unzip, unz_file_info64& info, std::string& name)
     name.assign(info.size_filename, '\0');
     return name.empty() || unzGetCurrentFileInfo64(unzip, &info, name.data(), static_cast<uLong>(name.size()),
                                                    nullptr, 0, nullptr, 0) == UNZ_OK;
+}
+
+/** An entry's name as a text. Bytes that are no UTF-8 are no name a file can take here: they are shown as
+    replacement characters, and `valid` says the name is unusable. */
+juce::String entryName(const std::string& raw, bool& valid)
+{
+    valid = juce::CharPointer_UTF8::isValidString(raw.data(), static_cast<int>(raw.size()));
+    if (valid)
+        return juce::String::fromUTF8(raw.data(), static_cast<int>(raw.size()));
+    juce::String shown;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    std::size_t at = 0;
+    while (at < raw.size())
+    {
+        // Each character that is UTF-8 is kept; each byte that is not is replaced.
+        std::size_t length = 1;
+        if (bytes[at] >= 0xc0)
+            length = bytes[at] >= 0xf0 ? 4 : bytes[at] >= 0xe0 ? 3 : 2;
+        if (at + length <= raw.size() &&
+            juce::CharPointer_UTF8::isValidString(raw.data() + at, static_cast<int>(length)) &&
+            (bytes[at] < 0x80 || length > 1))
+        {
+            shown += juce::String::fromUTF8(raw.data() + at, static_cast<int>(length));
+            at += length;
+        }
+        else
+        {
+            shown += juce::String::charToString(static_cast<juce::juce_wchar>(0xfffd));
+            ++at;
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -195,6 +229,10 @@ bool SessionArchive::isBareName(const juce::String& name)
         return false;
     if (name.containsAnyOf("/\\") || name.containsChar(0))
         return false;
+    // A line break or another control character makes a name no list or line of text can show whole.
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
     const bool drive = name.length() >= 2 && name[1] == ':' && juce::CharacterFunctions::isLetter(name[0]);
     return !drive;
 }
@@ -240,9 +278,10 @@ juce::Result SessionArchive::unpack(const juce::File& archive, const juce::File&
             return juce::Result::fail(archive.getFileName() + " is damaged");
         // The length comes from the archive's header, checked before a string is made of the bytes.
         const bool nameFits = rawName.size() <= maxNameBytes && rawName.find('\0') == std::string::npos;
-        const auto name = juce::String::fromUTF8(rawName.data(), static_cast<int>(rawName.size()));
+        bool isText = false;
+        const auto name = entryName(rawName, isText);
         // A hidden entry would plant a store's working file (a save's note) in the session.
-        if (!nameFits || !isBareName(name) || isHiddenName(name))
+        if (!nameFits || !isText || !isBareName(name) || isHiddenName(name))
         {
             leftOut.add(name);
             continue;
@@ -343,10 +382,16 @@ juce::String SessionArchive::describeLeftOut(const juce::StringArray& names)
         if (shown.size() == namesShown)
             break;
         if (name.isEmpty())
+        {
             shown.add("a file without a name");
-        else
-            shown.add((name.length() > charactersShown ? name.substring(0, charactersShown) + "..." : name)
-                          .quoted());
+            continue;
+        }
+        auto text = name.length() > charactersShown ? name.substring(0, charactersShown) + "..." : name;
+        // A line break in a name would break the alert's lines: control characters are shown as marks.
+        juce::String printable;
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+            printable += (*p < 0x20 || *p == 0x7f) ? static_cast<juce::juce_wchar>(0xfffd) : *p;
+        shown.add(printable.quoted());
     }
     auto text = shown.joinIntoString(", ");
     if (names.size() > namesShown)
@@ -369,7 +414,8 @@ juce::Result SessionArchive::listEntries(const juce::File& archive, juce::String
         std::string rawName;
         if (!readCurrentEntry(unzip.get(), info, rawName))
             return juce::Result::fail(archive.getFileName() + " is damaged");
-        names.add(juce::String::fromUTF8(rawName.data(), static_cast<int>(rawName.size())));
+        bool isText = false;
+        names.add(entryName(rawName, isText));
     }
     return juce::Result::ok();
 }
@@ -423,7 +469,7 @@ juce::String Collaborators::headerForUpload(const juce::File& sessionFolder, con
 juce::StringArray Collaborators::fromHeader(const juce::String& header)
 {
     juce::StringArray names;
-    names.addTokens(header, ",", "");
+    names.addTokens(CloudStore::decodeHeaderValue(header), ",", "");
     names.removeEmptyStrings();
     return withoutRepeats(names);
 }

@@ -86,7 +86,9 @@ public:
         }
     };
 
-    /** A name unpacking writes: one plain file name, never a path, ".", "..", a drive or an empty name. */
+    /** A name unpacking writes: one plain file name, never a path, ".", "..", a drive, an empty name or one
+        holding a line break or another control character. (Entry names that are no UTF-8 are left out before
+        they get here.) */
     static bool isBareName(const juce::String& name);
     /** A name beginning with ".": the stores' working files, which no archive carries either way. */
     static bool isHiddenName(const juce::String& name);
@@ -109,7 +111,8 @@ public:
     /** The names an unpack left out, as a player reads them: quoted, long ones shortened, at most a few. */
     static juce::String describeLeftOut(const juce::StringArray& names);
 
-    /** Reads every entry name of an archive in order (for tests and tools). */
+    /** Reads every entry name of an archive in order (for tests and tools); bytes that are no UTF-8 come as
+        replacement characters. */
     [[nodiscard]] static juce::Result listEntries(const juce::File& archive, juce::StringArray& names);
 
     SessionArchive() = delete;
@@ -130,7 +133,7 @@ public:
     [[nodiscard]] static juce::Result write(const juce::StringArray& names, const juce::File& sessionFolder);
     /** The stored names and the sharing user, comma-separated, each once: the upload's header. */
     static juce::String headerForUpload(const juce::File& sessionFolder, const juce::String& user);
-    /** The names of a download's header. */
+    /** The names of a download's header, its encoded words decoded. */
     static juce::StringArray fromHeader(const juce::String& header);
 
     Collaborators() = delete;

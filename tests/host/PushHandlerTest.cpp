@@ -10,6 +10,7 @@
 #include "platform/ui/ToolkitClock.h"
 #include "tests/host/LoopbackHttpsServer.h"
 #include "tests/host/RecordingLinkOpener.h"
+#include "tests/support/HostileJson.h"
 #include "tests/support/RefusingDefaults.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,24 @@ TEST(PushInboxFile, AMessageDroppedIntoTheFolderIsHandedOnOnceAndAnythingElseIsD
         clock.advance(PushInbox::pollSeconds);
         EXPECT_EQ(alerts.size(), handedOn ? 1u : 0u) << "handed on once";
     }
+}
+
+TEST(PushInboxFile, MessagesThatHideNestingOrLongNumbersAreDroppedWithoutACrash)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    int received = 0;
+    PushInbox inbox(folder.getFile(), [&received](const juce::var&) { ++received; });
+    for (const auto& hostile : testsupport::hostileJson(static_cast<int>(PushInbox::maximumSize) - 1))
+    {
+        SCOPED_TRACE(hostile.what);
+        ASSERT_LE(hostile.text.getNumBytesAsUTF8(), static_cast<size_t>(PushInbox::maximumSize));
+        ASSERT_TRUE(inbox.messageFile().replaceWithText(hostile.text));
+        EXPECT_FALSE(inbox.check());
+        EXPECT_FALSE(inbox.messageFile().exists()) << "taken away";
+    }
+    EXPECT_EQ(received, 0);
 }
 
 TEST(PushInboxFile, WhatIsNoRegularFileIsTakenAwayUnreadWithoutHoldingTheProgram)

@@ -99,7 +99,7 @@ TEST(RegularFileRead, TextMustBeUtf8WithoutZeroBytes)
 
 //==============================================================================
 
-TEST(SafeJsonParse, DeepNestingAndLongNumbersAreRefusedBeforeTheParserSeesThem)
+TEST(SafeJsonParse, DeepNestingAndLongNumbersAreRefused)
 {
     const std::pair<juce::String, bool> cases[] = {
         { R"({"a": [1, 2.5, -3e10, "[[[[ not counted in a text \" ]]"], "b": {"c": null}})", true },
@@ -118,6 +118,49 @@ TEST(SafeJsonParse, DeepNestingAndLongNumbersAreRefusedBeforeTheParserSeesThem)
     {
         juce::var value;
         EXPECT_EQ(SafeJson::parse(text, value).wasOk(), parses) << text.substring(0, 60);
+    }
+}
+
+TEST(SafeJsonParse, ReadsWhatTheLibrarysWriterWritesAndRefusesItsLenientCorners)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var written(object);
+    object->setProperty(
+        "text", juce::String::fromUTF8("a \"quote\", \\ / \a\b\f\n\r\t caf\xc3\xa9 \xf0\x9f\x8e\xb9"));
+    object->setProperty("small", -2147483647);
+    object->setProperty("large", juce::int64(-2147483648LL));
+    object->setProperty("real", 0.125);
+    object->setProperty("flags", juce::Array<juce::var>{ true, false, juce::var() });
+    juce::var read;
+    ASSERT_TRUE(SafeJson::parse(juce::JSON::toString(written), read).wasOk())
+        << juce::JSON::toString(written);
+    EXPECT_EQ(read["text"].toString(), written["text"].toString());
+    EXPECT_TRUE(read["small"].isInt());
+    EXPECT_EQ(static_cast<int>(read["small"]), -2147483647);
+    EXPECT_TRUE(read["large"].isInt64());
+    EXPECT_EQ(static_cast<juce::int64>(read["large"]), juce::int64(-2147483648LL));
+    EXPECT_DOUBLE_EQ(static_cast<double>(read["real"]), 0.125);
+    EXPECT_EQ(juce::JSON::toString(read), juce::JSON::toString(written));
+
+    const std::pair<const char*, bool> cases[] = {
+        { R"(  {"a": "\ud83c\udfb9"} )", true },
+        { R"({"a": "\ud83c"})", false }, // half a character
+        { R"({"a": "\u0000"})", false }, // a string cannot hold it
+        { R"(['text'])", false },        // single quotes
+        { R"([- 1])", false },           // a sign apart from its digits
+        { R"({"a": 1} trailing)", false },
+        { R"({"": 1})", false }, // a value without a name
+        { R"({'a': 1})", false },
+        { R"("text")", false }, // no object or array
+        { "", false },
+        { "[\"a\nb\"]", false }, // a raw line break in a text
+        { R"([1,])", false },
+        { R"([01, -0, 1.5e-3, 2E+2])", true },
+    };
+    for (const auto& [text, parses] : cases)
+    {
+        juce::var value;
+        EXPECT_EQ(SafeJson::parse(juce::String::fromUTF8(text), value).wasOk(), parses) << text;
     }
 }
 

@@ -136,6 +136,28 @@ TEST_F(UserDefaultsTest, AnUnreadableStoreStartsEmptyAndSaysWhy)
     EXPECT_TRUE(UserDefaults(storeFile()).loadResult().wasOk());
 }
 
+TEST_F(UserDefaultsTest, AStoreThatIsAPipeOrADeviceIsNotReadAndSaysWhy)
+{
+    ASSERT_TRUE(storeFile().getParentDirectory().createDirectory());
+    const auto path = storeFile().getFullPathName();
+    const std::pair<std::function<int()>, const char*> cases[] = {
+        { [&] { return ::mkfifo(path.toRawUTF8(), 0600); }, "a pipe" },
+        { [&] { return ::symlink("/dev/zero", path.toRawUTF8()); }, "a device" },
+    };
+    for (const auto& [make, kind] : cases)
+    {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(storeFile().deleteFile());
+        ASSERT_EQ(make(), 0);
+        UserDefaults defaults(storeFile());
+        const auto loaded = defaults.loadResult();
+        EXPECT_TRUE(loaded.failed()) << "read as an empty store";
+        EXPECT_TRUE(loaded.getErrorMessage().contains(kind)) << loaded.getErrorMessage();
+        EXPECT_TRUE(loaded.getErrorMessage().contains(path)) << loaded.getErrorMessage();
+        EXPECT_FALSE(defaults.hasKey("a"));
+    }
+}
+
 TEST_F(UserDefaultsTest, RealsReadBackExactlyOrAreRefused)
 {
     const auto infinity = std::numeric_limits<double>::infinity();

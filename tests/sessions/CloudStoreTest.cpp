@@ -1,6 +1,7 @@
 #include "sessions/CloudStore.h"
 
 #include "platform/UserDefaults.h"
+#include "sessions/SessionArchive.h"
 #include "sessions/SessionCloud.h"
 
 #include "tests/sessions/CloudServers.h"
@@ -97,6 +98,56 @@ TEST_F(CloudExchange, namesWithCharactersTheStoreEscapesAreSignedAsTheStoreCheck
         ASSERT_TRUE(store.getToFile(objectName, into, anyArchive).succeeded());
         EXPECT_TRUE(into.hasIdenticalContentTo(archive));
     }
+}
+
+// A metadata header carries printable ASCII only (the store's proxy here refuses anything else, as the
+// store's rules do): names with accents or in other scripts go encoded and come back whole.
+TEST_F(CloudExchange, collaboratorsBeyondAsciiGoAsPrintableTextAndComeBackWhole)
+{
+    CloudStore store(servers->settings(servers->verifyingPort));
+    const auto archive = archiveOf(1000);
+    const juce::StringArray names{ "anna",
+                                   juce::String::fromUTF8("Zo\xc3\xab"),
+                                   juce::String::fromUTF8("J\xc3\xbcrgen M\xc3\xbcller-L\xc3\xbc"
+                                                          "denscheid von der Heide-\xc3\x9f"),
+                                   juce::String::fromUTF8("\xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x99"),
+                                   "=?UTF-8?B?YQ==?=",
+                                   "line\nbreak" };
+    const auto put = store.putFile("7-Song.ov", archive, { names.joinIntoString(","), "1.10" });
+    ASSERT_TRUE(put.succeeded()) << put.error << " " << put.status;
+    for (const auto& answer :
+         { store.head("7-Song.ov"), store.getToFile("7-Song.ov", scratch.file("got.ov"), anyArchive) })
+    {
+        ASSERT_TRUE(answer.succeeded()) << answer.error;
+        const auto header = answer.header(CloudStore::collaboratorsHeader);
+        for (auto p = header.getCharPointer(); !p.isEmpty(); ++p)
+            ASSERT_TRUE(*p >= ' ' && *p <= '~') << header;
+        EXPECT_EQ(Collaborators::fromHeader(header), names) << header;
+    }
+}
+
+// The request library takes "." and ".." segments out of a path, so such a name would reach another key.
+TEST_F(CloudExchange, namesWithDotSegmentsAreRefusedBeforeAnythingIsSent)
+{
+    CloudStore store(servers->settings(servers->verifyingPort));
+    const auto archive = archiveOf(1000);
+    ASSERT_TRUE(store.putFile("b.ov", archive, { "anna", "1" }).succeeded());
+    for (const auto* name : { "a/../b.ov", "../b.ov", "./b.ov", "a/./b.ov", "a/..", "." })
+    {
+        SCOPED_TRACE(name);
+        const auto put = store.putFile(name, archiveOf(10), { "mallory", "1" });
+        EXPECT_FALSE(put.succeeded());
+        EXPECT_EQ(put.status, 0) << "nothing was sent";
+        EXPECT_TRUE(put.error.isNotEmpty());
+        EXPECT_EQ(store.head(name).status, 0);
+        const auto into = scratch.file("dots.ov");
+        EXPECT_FALSE(store.getToFile(name, into, anyArchive).succeeded());
+        EXPECT_FALSE(into.exists());
+    }
+    const auto kept = store.head("b.ov");
+    EXPECT_EQ(kept.header(CloudStore::collaboratorsHeader), "anna") << "the object under b.ov is untouched";
+    for (const auto* name : { "a..b.ov", "..x.ov", "a/.hidden.ov" })
+        EXPECT_TRUE(CloudStore::checkObjectName(name).wasOk()) << name;
 }
 
 TEST_F(CloudExchange, aRequestSignedWithAWrongSecretIsRefused)
@@ -363,6 +414,33 @@ TEST(CloudStoreWithoutSettings, saysSoAndSendsNothing)
     EXPECT_EQ(got.error, CloudStore::notConfiguredText);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(scratch.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST(CloudHeaderValues, printableAsciiGoesAsItIsAndAnythingElseAsEncodedWordsThatDecodeWhole)
+{
+    EXPECT_EQ(CloudStore::encodeHeaderValue("anna,ben,carl"), "anna,ben,carl");
+    EXPECT_EQ(CloudStore::encodeHeaderValue(juce::String::fromUTF8("Zo\xc3\xab")), "=?UTF-8?B?Wm/Dqw==?=");
+    // Long texts are cut into words of at most 75 characters, between characters.
+    const auto longName = juce::String::repeatedString(juce::String::fromUTF8("\xe6\x9d\x8e"), 40);
+    const auto encoded = CloudStore::encodeHeaderValue(longName);
+    for (const auto& word : juce::StringArray::fromTokens(encoded, " ", ""))
+        EXPECT_LE(word.length(), 75) << word;
+    EXPECT_EQ(CloudStore::decodeHeaderValue(encoded), longName);
+
+    const std::pair<const char*, const char*> answers[] = {
+        { "anna,ben", "anna,ben" },
+        // As the store answers a value it stored: its encoded words decoded, the space between them dropped.
+        { "=?UTF-8?B?Wm/Dqw==?= =?utf-8?b?LGFubmE=?=", "Zo\xc3\xab,anna" },
+        { "=?UTF-8?Q?Zo=C3=AB,_ben?=", "Zo\xc3\xab, ben" },
+        { "a =?UTF-8?B?Yg==?= c", "a b c" },
+        // Not encoded words this reads: kept as they came.
+        { "=?ISO-8859-1?Q?Zo=EB?=", "=?ISO-8859-1?Q?Zo=EB?=" },
+        { "=?UTF-8?B?/w==?=", "=?UTF-8?B?/w==?=" },
+        { "=?UTF-8?X?abc?=", "=?UTF-8?X?abc?=" },
+        { "50=?", "50=?" },
+    };
+    for (const auto& [value, text] : answers)
+        EXPECT_EQ(CloudStore::decodeHeaderValue(value), juce::String::fromUTF8(text)) << value;
 }
 
 TEST(CloudStoreAddresses, escapeTheObjectNameUnderTheSessionsFolder)

@@ -2,6 +2,7 @@
 
 #include "platform/PropertyList.h"
 #include "tests/support/FileFaultSweep.h"
+#include "tests/support/HostileJson.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +564,29 @@ TEST_F(ContentBackup, AJournalNamingAnythingElseMovesNothing)
         put(".Data.swap", journal);
         auto expected = everything();
         expected.removeString(".Data.swap=" + juce::String(journal));
+        expected.removeString("Data.previous/");
+        for (auto& entry : expected)
+            if (entry.startsWith("Data.previous/"))
+                entry = entry.replaceFirstOccurrenceOf("Data.previous/", "Data/");
+        expected.add("Data/");
+        expected.sort(false);
+        EXPECT_EQ(afterRestart(), expected);
+    }
+}
+
+// A journal that hides deep nesting or a long number from a careless reader is dropped like any garbled one.
+TEST_F(ContentBackup, AHostileJournalIsDroppedWithoutACrash)
+{
+    // The most of a journal that is read.
+    constexpr int journalRoom = 16 * 1024;
+    for (const auto& hostile : testsupport::hostileJson(journalRoom))
+    {
+        SCOPED_TRACE(hostile.what);
+        layFixture();
+        ASSERT_TRUE(file("Data").moveFileTo(file("Data.previous")));
+        put(".Data.swap", hostile.text);
+        auto expected = everything();
+        expected.removeString(".Data.swap=" + hostile.text);
         expected.removeString("Data.previous/");
         for (auto& entry : expected)
             if (entry.startsWith("Data.previous/"))

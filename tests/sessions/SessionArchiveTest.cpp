@@ -188,7 +188,8 @@ TEST(ArchiveEntryNames, onlyBarePlainNamesAreWritten)
         { "..x", true },           { "", false },          { ".", false },
         { "..", false },           { "a/b", false },       { "a\\b", false },
         { "/etc/passwd", false },  { "../up", false },     { "C:evil", false },
-        { "c:", false },           { "sub/", false },
+        { "c:", false },           { "sub/", false },      { "two\nlines", false },
+        { "back\rhome", false },   { "tab\there", false }, { "del\x7f", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionArchive::isBareName(c.name), c.bare) << '"' << c.name << '"';
@@ -232,6 +233,7 @@ TEST_F(HostileArchives, eachIsRefusedOrUnpackedWithoutWritingOutsideItsFolder)
         // A hidden name is a store's working file: left out (and said), never unpacked.
         { "temporary-name.ov", true, { "session.plist", "a.mid" } },
         { "unusable-only.ov", false, {} },
+        { "odd-names.ov", true, { "session.plist", "a.mid" } },
         { "duplicates.ov", true, { "session.plist" } },
         { "lying-short.ov", false, {} },
         { "lying-huge.ov", false, {} },
@@ -290,6 +292,10 @@ TEST_F(HostileArchives, whatIsLeftOutIsListedAndAnArchiveLeavingNothingIsRefused
         { "traversal.ov", true, { "../escaped.txt", "../../escaped2.txt" } },
         { "folders.ov", true, { "sub/inner.txt", "sub\\back.txt", "./dot.txt", ".", ".." } },
         { "unusable-only.ov", false, { "../up.txt", "/tmp/ivs-abs.txt", "sub/in.txt", "" } },
+        // Bytes that are no UTF-8 are listed as replacement characters.
+        { "odd-names.ov",
+          true,
+          { "bad\xef\xbf\xbd\xef\xbf\xbd.txt", "cut\xef\xbf\xbd.txt", "two\nlines.txt", "back\rhome.txt" } },
     };
     for (const auto& c : cases)
     {
@@ -302,7 +308,7 @@ TEST_F(HostileArchives, whatIsLeftOutIsListedAndAnArchiveLeavingNothingIsRefused
         EXPECT_EQ(result.wasOk(), c.unpacks) << result.getErrorMessage();
         juce::StringArray expected;
         for (const auto* name : c.leftOut)
-            expected.add(name);
+            expected.add(juce::String::fromUTF8(name));
         EXPECT_EQ(skipped, expected);
         if (!c.unpacks)
         {
@@ -311,6 +317,8 @@ TEST_F(HostileArchives, whatIsLeftOutIsListedAndAnArchiveLeavingNothingIsRefused
     }
     EXPECT_EQ(SessionArchive::describeLeftOut({ "../a", "", juce::String::repeatedString("n", 300) }),
               "\"../a\", a file without a name, \"" + juce::String::repeatedString("n", 40) + "...\"");
+    EXPECT_EQ(SessionArchive::describeLeftOut({ "two\nlines" }),
+              juce::String::fromUTF8("\"two\xef\xbf\xbdlines\""));
     EXPECT_EQ(SessionArchive::describeLeftOut({ "1", "2", "3", "4", "5", "6", "7" }),
               "\"1\", \"2\", \"3\", \"4\", \"5\" and 2 more");
 }

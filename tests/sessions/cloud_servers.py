@@ -55,6 +55,10 @@ def check_signature(method, path, headers, body, access_key, secret, region):
         return "wrong access key"
     if signed_region != region:
         return "wrong region"
+    # As the store's rules say: a metadata value is printable ASCII, anything else is sent encoded.
+    for name, value in headers.items():
+        if name.startswith("x-amz-meta-") and not all(" " <= c <= "~" for c in value):
+            return name + " is not printable ASCII"
     names = signed_names.split(";")
     for required in ["host", "x-amz-date", "x-amz-content-sha256"] + [n for n in headers if n.startswith("x-amz-meta-")]:
         if required not in names:

@@ -54,6 +54,14 @@ def set_sizes(data, index, uncompressed=None, crc=None):
     return data
 
 
+def renamed(data, names):
+    """Replaces entry names in both headers with raw bytes of the same length, which zipfile would not write."""
+    for old, new in names.items():
+        assert len(old) == len(new)
+        data = bytearray(bytes(data).replace(old, new))
+    return data
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate names are the point
     folder = Path(sys.argv[1])
@@ -85,6 +93,10 @@ def main():
         # Nothing a session can use: refused, never an empty session.
         "unusable-only": archive([("../up.txt", b"up"), ("/tmp/ivs-abs.txt", b"abs"), ("sub/in.txt", b"in"),
                                   ("", b"nameless")]),
+        # Names no file here may take: bytes that are no UTF-8 (renamed in place), line breaks.
+        "odd-names": renamed(archive(good + [("badXX.txt", b"b"), ("cutX.txt", b"c"), ("two\nlines.txt", b"n"),
+                                             ("back\rhome.txt", b"r")]),
+                             {b"badXX.txt": b"bad\xff\xfe.txt", b"cutX.txt": b"cut\xc3.txt"}),
         # Ten entries of a megabyte of zeros, each within a 1 MB limit and together over a 4 MB one.
         "bomb-sum": archive([(f"part{i}.bin", bytes(1 << 20)) for i in range(10)]),
     }

@@ -14,6 +14,12 @@ FILES = {
     "bad-long-fraction.json": '{"aps": {"alert": "Big"}, "n": -' + "9" * 40 + ".5}",
     "bad-long-exponent.json": '{"aps": {"alert": "Big"}, "n": 1e' + "9" * 20 + "}",
     "bad-unterminated.json": '{"aps": {"alert": "News',
+    # The library's parser takes texts in single quotes and a sign apart from its digits: a reader that
+    # knows only double quotes counts neither the nesting nor the digits behind them.
+    "bad-single-quoted-deep.json": "['\"'," + "[" * 65000,
+    "bad-single-quoted-long-integer.json": '{"aps": {"alert": "Big"}, "n": [\'"\', ' + "1" * 40 + "]}",
+    "bad-sign-before-quote.json": '{"aps": {"alert": "Big"}, "n": -"' + "9" * 40 + '"}',
+    "unicode.json": '{"aps": {"alert": "Caf\\u00e9 \\ud83c\\udfb9"}}',
 }
 
 for name, text in FILES.items():
