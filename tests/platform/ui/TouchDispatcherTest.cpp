@@ -387,6 +387,8 @@ TEST_F(TextScripts, ALocateLineTellsWhereItsPlaceStandsWhenItPlaysAndTouchesNoth
     platform::ui::TouchScriptPlayer player(script, dispatcher);
     player.setPlaceObserver([&](const juce::String& name, Point at) { told.emplace_back(name, at); });
     player.setFailureObserver([&](const juce::String& reason) { why = reason; });
+    // A step with no wait of its own plays at the clock's next stop, so the last one needs a second.
+    clock.advance(1.0);
     clock.advance(1.0);
     EXPECT_EQ(told, (std::vector<std::pair<juce::String, Point>>{ { "right", { 255, 145 } },
                                                                   { "right", { 250, 150 } } }));
