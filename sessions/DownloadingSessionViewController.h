@@ -55,7 +55,7 @@ public:
     /** The cloud settings are none when the user has set none: the popover says so and starts nothing. The
         queue and the store outlive the popover; prepare (the root controller's, so machines place their
         files) runs on the main thread before the unpacked folder becomes a session. */
-    DownloadingSessionViewController(std::optional<CloudSettings> settings, platform::MainThreadQueue& queue,
+    DownloadingSessionViewController(std::optional<CloudSettings> cloud, platform::MainThreadQueue& queue,
                                      juce::File temporaryFolder, SessionManager& sessions,
                                      SessionUnpacker::Prepare prepare);
     ~DownloadingSessionViewController() override;

@@ -44,10 +44,10 @@ opened_song_sounds() {
     grep '^orvane: opening "' "$work/app.log" | tail -1 | grep -q '"Untitled"' ||
         fail "another song than \"Untitled\" was opened ($1)"
     wait_for_touch 1 1
-    shot "$1"
     record_outputs 1
     wait "$rec_pid" || true
     rec_pid=""
+    shot "$1"
     ! grep -q '^session: ' "$work/app.err" || fail "opening \"Untitled\" ($1) told of problems: $(grep '^session: ' "$work/app.err")"
     level=$("$python" "$levels" "$work/played.wav" 0.1:0.9 | awk '{print $4}')
     echo "$1: the held key sounds at $level dBFS"
