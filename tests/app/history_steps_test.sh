@@ -16,7 +16,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd convert
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
@@ -46,7 +46,10 @@ lowest() {
     awk -v lower="$(level recorded "$1")" -v key="$(level recorded "$2")" -v f="$1" -v g="$2" \
         'BEGIN { top = lower > key ? lower : key; print (lower > top - 12 ? f : g) }'
 }
-shot() { xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true; }
+shot() {
+    xwd -root -silent -out "$work/$1.xwd"
+    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
+}
 
 inner() {
     set -euo pipefail
@@ -138,7 +141,7 @@ $edits") + 2))
     expect delete-row-again "$e4" silent
     expect delete-row-again "$a3" silent
     close_app
-    "$python" "$check_image" "$work/back-on-the-starting-row.png" 800 600
+    "$python" "$check_image" "$work/back-on-the-starting-row.xwd" 800 600
 }
 # The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then

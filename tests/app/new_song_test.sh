@@ -15,13 +15,14 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd convert
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
 # shot NAME: the virtual display as NAME.png.
 shot() {
-    xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true
+    xwd -root -silent -out "$work/$1.xwd"
+    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
 }
 
 # From the surface into the synthesizer's screen, then the transport plays while finger 1 holds A3.

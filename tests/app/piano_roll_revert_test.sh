@@ -15,7 +15,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd convert
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
@@ -37,7 +37,12 @@ measure_pass() {
 }
 level() { awk -v t="$2" '$2 == t {print $4}' "$work/$1.tones"; }
 louder() { awk -v a="$1" -v b="$2" -v by="$3" 'BEGIN { exit !(a - b > by) }'; }
-shot() { xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true; }
+shot() {
+    # The program's window: the virtual display's root packs its pixels in three bytes, which the checker
+    # does not read.
+    xwd -silent -id "$(xdotool search --onlyvisible --name "^Orvane$" | head -1)" -out "$work/$1.xwd"
+    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
+}
 
 inner() {
     set -euo pipefail
@@ -107,7 +112,7 @@ $edits") + 3))
             fail "after Revert the loop still sounds at $tone Hz"
     done
     close_app
-    "$python" "$check_image" "$work/reverted.png" 800 600
+    "$python" "$check_image" "$work/reverted.xwd" 800 600
 }
 # The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then

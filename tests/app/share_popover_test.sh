@@ -25,7 +25,8 @@ extra_logs=("$work/cloud.err" "$work/first.log" "$work/first.err")
 
 # shot NAME: the virtual display as NAME.png.
 shot() {
-    xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true
+    xwd -root -silent -out "$work/$1.xwd"
+    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
 }
 
 # start_store: the object store on free loopback ports, ended with this shell; sets cloud_pid and port (the

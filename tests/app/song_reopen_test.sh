@@ -15,7 +15,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd convert
+require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
@@ -36,7 +36,8 @@ close() {
 
 # shot NAME: the virtual display as NAME.png.
 shot() {
-    xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true
+    xwd -root -silent -out "$work/$1.xwd"
+    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
 }
 
 # hear TOUCH NAME HZ: records the key held from the script's TOUCHth finger down and checks it sounds at HZ.
@@ -129,7 +130,7 @@ $other") - 0)) other 329.63
     grep -q "refused" "$work/app.log" && fail "the store refused a step"
     echo "opened: $(opened 1), $(opened 2), $(opened 3)"
     close_app
-    "$python" "$check_image" "$work/closed-twice.png" 800 600
+    "$python" "$check_image" "$work/closed-twice.xwd" 800 600
 }
 # The part inside the virtual display runs as this script again.
 if [ "${4:-}" = "--inside" ]; then
