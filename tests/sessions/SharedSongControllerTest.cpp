@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace orvane
 {
 namespace
@@ -224,6 +227,13 @@ TEST_F(SharedSong, aCancelledQuestionOrDownloadLeavesNothing)
     EXPECT_EQ(shared->popover(), nullptr);
     EXPECT_EQ(downloaded, nullptr);
     EXPECT_EQ(mySongs(), 0u);
+    // The cancelled transfer's worker is left to end on its own (the popover waits for none) and removes
+    // what it fetched as it goes: the folder empties once it has, within a ceiling that fails a worker that
+    // leaves its files.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (temporary.getNumberOfChildFiles(juce::File::findFilesAndDirectories) > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(temporary.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 

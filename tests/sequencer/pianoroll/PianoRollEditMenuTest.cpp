@@ -160,6 +160,15 @@ TEST_F(EditMenu, PasteLandsAtTheLongPressAndSnapFixesToTheGrid)
     EXPECT_EQ(notes[1].start, 120.0);
 }
 
+// The bracket's rectangle comes back from the surface's coordinates: equal to the note's up to rounding.
+void expectAround(juce::Rectangle<float> bracket, juce::Rectangle<float> note, const char* what)
+{
+    EXPECT_NEAR(bracket.getX(), note.getX(), 1e-3f) << what;
+    EXPECT_NEAR(bracket.getY(), note.getY(), 1e-3f) << what;
+    EXPECT_NEAR(bracket.getWidth(), note.getWidth(), 1e-3f) << what;
+    EXPECT_NEAR(bracket.getHeight(), note.getHeight(), 1e-3f) << what;
+}
+
 TEST_F(EditMenu, FixToGridTakesTheBracketAlongWithTheNote)
 {
     ASSERT_TRUE(surface().setViewPosition(0.0f, 1804.0f)); // 0.5 pixels per tick: the 10-tick step shows
@@ -167,13 +176,13 @@ TEST_F(EditMenu, FixToGridTakesTheBracketAlongWithTheNote)
     auto& note = *views()[1];
     auto* bracket = surface().getSelection();
     ASSERT_NE(bracket, nullptr);
-    ASSERT_EQ(bracket->getContentRect(), note.getFrame());
+    expectAround(bracket->getContentRect(), note.getFrame(), "the bracket is round the note");
     const auto before = bracket->enclosure();
 
     view().snap();
     ASSERT_EQ(rig.engineNotes()[1].start, 120.0);
     ASSERT_EQ(surface().getSelection(), bracket);
-    EXPECT_EQ(bracket->getContentRect(), note.getFrame()) << "the bracket stays round the note";
+    expectAround(bracket->getContentRect(), note.getFrame(), "the bracket stays round the note");
     EXPECT_FLOAT_EQ(bracket->enclosure().getX(), before.getX() - 5.0f);
     EXPECT_FLOAT_EQ(bracket->enclosure().getWidth(), before.getWidth());
 }
