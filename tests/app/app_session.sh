@@ -37,15 +37,32 @@ start_jack_session() {
     jack_pid=$!
 }
 
+# stop_child PID: asks a child of this shell to end, ends it by force if it has not within 5 s, and reaps it.
+# A JACK client that meets its server going away in its signal handler can hang there for good, and a test
+# that waited for it without a limit once stood until CI's timeout.
+stop_child() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2> /dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$1" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$1" 2> /dev/null || true
+    wait "$1" 2> /dev/null || true
+}
+
 # end_session [PID...]: the EXIT trap of a session (trap 'end_session "$rec_pid"' EXIT, so the pids are read
-# when it runs): stops the given helpers, the application ($app_pid) and the server.
+# when it runs): stops the given helpers, the application ($app_pid), then the server once its clients are
+# gone.
 end_session() {
     for pid in "$@"; do
-        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+        stop_child "$pid"
     done
-    [ -n "${app_pid:-}" ] && kill -9 "$app_pid" 2> /dev/null || true
-    kill "$jack_pid" 2> /dev/null || true
-    wait 2> /dev/null || true
+    if [ -n "${app_pid:-}" ]; then
+        kill -9 "$app_pid" 2> /dev/null || true
+        wait "$app_pid" 2> /dev/null || true
+    fi
+    stop_child "${jack_pid:-}"
 }
 
 # After the caller's cleanup trap is set: waits for the server, or fails with its log.
