@@ -21,7 +21,7 @@ namespace
 using testing::FakePlugin;
 using testing::FakePluginHolder;
 
-constexpr int blockSize = 256;
+constexpr int automationBlock = 256;
 
 //==============================================================================
 // The automation table
@@ -121,7 +121,7 @@ protected:
     void SetUp() override
     {
         machine = std::make_unique<VSTMachine>(holder.factory(), std::move(operations));
-        machine->prepareToPlay(44100.0, blockSize);
+        machine->prepareToPlay(44100.0, automationBlock);
         plugin().parameterCalls.clear();
     }
 
@@ -129,9 +129,9 @@ protected:
 
     void runBlock()
     {
-        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::AudioBuffer<float> buffer(2, automationBlock);
         juce::MidiBuffer midi;
-        clock.advance(blockSize / 44100.0);
+        clock.advance(automationBlock / 44100.0);
         machine->processBlock(buffer, midi);
     }
 

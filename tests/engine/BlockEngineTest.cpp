@@ -15,7 +15,7 @@ using testing::MessageLog;
 
 // At this tempo one tick is exactly 64 samples, so sample positions come out exact.
 constexpr float exactTempo = 5512.5f / 64.0f;
-constexpr double samplesPerTick = 64.0;
+constexpr double framesPerTick = 64.0;
 
 MidiMessage noteOn(int note, int channel = 1)
 {
@@ -36,7 +36,7 @@ TEST(BlockPlayback, ANoteShorterThanTheBlockEndsInsideIt)
 {
     EngineRig rig;
     rig.transport.setTempo(exactTempo);
-    addNote(rig.machine.getSequence(0), 60, 300 / samplesPerTick, 400 / samplesPerTick);
+    addNote(rig.machine.getSequence(0), 60, 300 / framesPerTick, 400 / framesPerTick);
     rig.transport.play(0);
     rig.runBlock();
 

@@ -4,6 +4,7 @@
 #include "engine/MachineAudioProcessor.h"
 #include "engine/Transport.h"
 #include "platform/Clock.h"
+#include "tests/engine/StampedMidi.h"
 
 #include <vector>
 
@@ -157,11 +158,5 @@ private:
     juce::AudioBuffer<float> transportBuffer, machineBuffer;
     juce::MidiBuffer transportMidi, machineMidi;
 };
-
-inline MidiMessage at(MidiMessage m, double time)
-{
-    m.setTimeStamp(time);
-    return m;
-}
 
 } // namespace orvane::testing

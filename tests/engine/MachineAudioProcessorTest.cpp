@@ -1,4 +1,5 @@
 #include "engine/MachineAudioProcessor.h"
+#include "tests/engine/StampedMidi.h"
 
 #include "engine/Transport.h"
 #include "platform/Clock.h"
@@ -22,11 +23,7 @@ struct CountingPanel : MachinePanel
     int received = 0;
 };
 
-MidiMessage at(MidiMessage m, double time)
-{
-    m.setTimeStamp(time);
-    return m;
-}
+using testing::at;
 
 /** Marks each sequence's notes with a note number equal to its index, so moves can be followed. */
 void labelSequences(MachineAudioProcessor& p)

@@ -1,4 +1,5 @@
 #include "engine/MachineMidiFile.h"
+#include "tests/engine/StampedMidi.h"
 
 #include "engine/MidiBytes.h"
 
@@ -48,10 +49,7 @@ Bytes hexBytes(const std::string& text)
     return out;
 }
 
-MidiMessage at(const juce::MidiMessage& m, double time)
-{
-    return MidiMessage(m, time);
-}
+using testing::at;
 
 MidiMessage raw(const std::string& text, double time)
 {

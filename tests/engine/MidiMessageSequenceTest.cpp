@@ -1,4 +1,5 @@
 #include "engine/MidiMessageSequence.h"
+#include "tests/engine/StampedMidi.h"
 
 #include "platform/Clock.h"
 
@@ -9,11 +10,7 @@ namespace orvane
 namespace
 {
 
-MidiMessage at(MidiMessage m, double time)
-{
-    m.setTimeStamp(time);
-    return m;
-}
+using testing::at;
 
 MidiMessage on(int note, double time, int channel = 1)
 {

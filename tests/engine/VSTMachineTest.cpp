@@ -25,7 +25,7 @@ using testing::FakePluginHolder;
 namespace Op = platform::EffectOpcode;
 namespace HostOp = platform::HostOpcode;
 
-constexpr int blockSize = 512;
+constexpr int pluginBlock = 512;
 
 /** A machine that lets the test read its interface-to-engine queue. */
 class OpenMachine : public VSTMachine
@@ -53,7 +53,7 @@ protected:
     {
         machine.reset();
         machine = std::make_unique<OpenMachine>(holder.factory(), std::move(operations));
-        machine->prepareToPlay(engineSampleRate, blockSize);
+        machine->prepareToPlay(engineSampleRate, pluginBlock);
         // The instrument's preset load switches the overdrive off; start from there.
         machine->setDistortionDrive(0.0f);
         plugin().parameterCalls.clear();
@@ -68,7 +68,7 @@ protected:
         juce::MidiBuffer midi;
         for (const auto& [message, position] : input)
             midi.addEvent(message, position);
-        buffer.setSize(2, blockSize);
+        buffer.setSize(2, pluginBlock);
         buffer.clear();
         machine->processAudio(buffer, midi);
         return midi;
@@ -163,7 +163,7 @@ TEST(VSTMachineRejected, RecordWithAnotherMagicLeavesTheMachineWithoutPlugin)
             holder.plugin->getEffect()->magic = 0;
             return made;
         });
-    machine.prepareToPlay(engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, pluginBlock);
 
     EXPECT_EQ(machine.getEffect(), nullptr);
     EXPECT_FALSE(machine.isPluginInitialised());
@@ -185,18 +185,18 @@ TEST(VSTMachineRejected, WithoutPluginItClearsExtraOutputsAndPassesNoMidi)
 {
     VSTMachine machine([](platform::HostCallback) -> std::unique_ptr<platform::AudioEffect>
                        { return nullptr; });
-    machine.setPlayConfigDetails(1, 2, engineSampleRate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    machine.setPlayConfigDetails(1, 2, engineSampleRate, pluginBlock);
+    juce::AudioBuffer<float> buffer(2, pluginBlock);
     buffer.clear();
-    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, blockSize);
-    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, blockSize);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, pluginBlock);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, pluginBlock);
     juce::MidiBuffer midi;
     midi.addEvent(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0);
 
     machine.processAudio(buffer, midi);
 
     EXPECT_EQ(buffer.getSample(0, 10), 0.5f);
-    EXPECT_EQ(buffer.getMagnitude(1, 0, blockSize), 0.0f);
+    EXPECT_EQ(buffer.getMagnitude(1, 0, pluginBlock), 0.0f);
     EXPECT_TRUE(midi.isEmpty());
 }
 
@@ -221,11 +221,11 @@ TEST_F(VSTMachineTest, PrepareSwitchesThePluginOnAndReleaseSwitchesItOff)
     EXPECT_NE(std::find(ops.begin(), ops.end(), Op::stopProcess), ops.end());
     ops.clear();
 
-    machine->prepareToPlay(engineSampleRate, blockSize);
+    machine->prepareToPlay(engineSampleRate, pluginBlock);
     EXPECT_TRUE(machine->isPluginPoweredOn());
     EXPECT_NE(std::find(ops.begin(), ops.end(), Op::mainsChanged), ops.end());
     EXPECT_EQ(ops.back(), Op::startProcess);
-    EXPECT_EQ(plugin().getBlockSize(), blockSize);
+    EXPECT_EQ(plugin().getBlockSize(), pluginBlock);
     EXPECT_EQ(plugin().getSampleRate(), 44100.0f);
 }
 
@@ -342,7 +342,7 @@ TEST_F(VSTMachineTest, ChannelMessagesReachThePluginAsEventsInOrder)
     EXPECT_EQ(got[7].bytes, bytesOf({ 0xA0, 60, 20 }));
     // Controller 7 became a parameter, not an event; a late note-off is held inside the block.
     EXPECT_EQ(got[8].bytes, bytesOf({ 0x80, 60, 0 }));
-    EXPECT_EQ(got[8].deltaFrames, blockSize - 1);
+    EXPECT_EQ(got[8].deltaFrames, pluginBlock - 1);
     EXPECT_EQ(plugin().values[7], 100.0f / 127);
 }
 
@@ -457,11 +457,11 @@ TEST(VSTMachineWithoutMidi, PluginThatTakesNoMidiGetsNeitherEventsNorControllers
             holder.plugin->answersReceiveMidi = false;
             return made;
         });
-    machine.prepareToPlay(engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, pluginBlock);
     holder.plugin->parameterCalls.clear();
     EXPECT_FALSE(machine.acceptsMidi());
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::AudioBuffer<float> buffer(2, pluginBlock);
     juce::MidiBuffer midi;
     midi.addEvent(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0);
     midi.addEvent(MidiMessage::controllerEvent(1, 7, 100), 0);
@@ -471,7 +471,7 @@ TEST(VSTMachineWithoutMidi, PluginThatTakesNoMidiGetsNeitherEventsNorControllers
 
     // Until it asks for MIDI itself.
     holder.plugin->wantEvents();
-    machine.prepareToPlay(engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, pluginBlock);
     midi.addEvent(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0);
     machine.processAudio(buffer, midi);
     EXPECT_EQ(holder.plugin->received.size(), 1u);
@@ -541,7 +541,7 @@ TEST_F(VSTMachineTest, ReplacingPluginRendersIntoTheBufferWithTheOverdriveBypass
 {
     render();
     EXPECT_EQ(buffer.getSample(0, 0), FakePlugin::toneLevel);
-    EXPECT_EQ(buffer.getSample(1, blockSize - 1), FakePlugin::toneLevel);
+    EXPECT_EQ(buffer.getSample(1, pluginBlock - 1), FakePlugin::toneLevel);
 }
 
 TEST_F(VSTMachineTest, OverdriveControllerDrivesBothStagesAfterThePlugin)
@@ -558,11 +558,11 @@ TEST_F(VSTMachineTest, OverdriveControllerDrivesBothStagesAfterThePlugin)
     right.setMode(LDistortion::filteredHardClipMode);
     left.setDrive(0.98f);
     right.setDrive(0.98f);
-    std::vector<float> tone(blockSize, FakePlugin::toneLevel);
+    std::vector<float> tone(pluginBlock, FakePlugin::toneLevel);
     auto expectedRight = tone;
-    left.process(tone.data(), blockSize);
-    right.process(expectedRight.data(), blockSize);
-    for (int i = 0; i < blockSize; i += 37)
+    left.process(tone.data(), pluginBlock);
+    right.process(expectedRight.data(), pluginBlock);
+    for (int i = 0; i < pluginBlock; i += 37)
     {
         EXPECT_FLOAT_EQ(buffer.getSample(0, i), tone[size_t(i)]) << i;
         EXPECT_FLOAT_EQ(buffer.getSample(1, i), expectedRight[size_t(i)]) << i;
@@ -597,18 +597,18 @@ TEST(VSTMachineAccumulating, PluginThatCannotReplaceIsAccumulatedAndNotOverdrive
             holder.plugin->setCanReplace(false);
             return made;
         });
-    machine.prepareToPlay(engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, pluginBlock);
     machine.setDistortionDrive(1.0f);
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, blockSize);
-    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, blockSize);
+    juce::AudioBuffer<float> buffer(2, pluginBlock);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, pluginBlock);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, pluginBlock);
     juce::MidiBuffer midi;
     machine.processAudio(buffer, midi);
 
     // The plug-in's outputs start from silence, whatever the input held.
     EXPECT_EQ(buffer.getSample(0, 10), FakePlugin::toneLevel);
-    EXPECT_EQ(buffer.getSample(1, blockSize - 1), FakePlugin::toneLevel);
+    EXPECT_EQ(buffer.getSample(1, pluginBlock - 1), FakePlugin::toneLevel);
 }
 
 TEST_F(VSTMachineTest, PluginThatThrowsWhileRenderingLeavesTheBufferAndSkipsTheOverdrive)
@@ -617,9 +617,9 @@ TEST_F(VSTMachineTest, PluginThatThrowsWhileRenderingLeavesTheBufferAndSkipsTheO
     machine->setDistortionDrive(1.0f);
     plugin().eventsToSend = {};
     juce::MidiBuffer midi;
-    buffer.setSize(2, blockSize);
-    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, blockSize);
-    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, blockSize);
+    buffer.setSize(2, pluginBlock);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 0.5f, pluginBlock);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), 0.5f, pluginBlock);
     EXPECT_NO_THROW(machine->processAudio(buffer, midi));
     EXPECT_EQ(buffer.getSample(0, 100), 0.5f);
     EXPECT_EQ(buffer.getSample(1, 100), 0.5f);
@@ -645,13 +645,13 @@ TEST_F(VSTMachineTest, DispatcherAndParameterCallsThatThrowAnswerZero)
 TEST_F(VSTMachineTest, MachineBypassKeepsTheBlockInputWhileThePluginRuns)
 {
     machine->bypassed = true;
-    juce::AudioBuffer<float> block(2, blockSize);
+    juce::AudioBuffer<float> block(2, pluginBlock);
     block.clear();
     juce::MidiBuffer midi;
     const int before = plugin().processCalls;
     machine->processBlock(block, midi);
     EXPECT_EQ(plugin().processCalls, before + 1);
-    EXPECT_EQ(block.getMagnitude(0, blockSize), 0.0f);
+    EXPECT_EQ(block.getMagnitude(0, pluginBlock), 0.0f);
 
     machine->bypassed = false;
     machine->processBlock(block, midi);
@@ -854,11 +854,11 @@ TEST(VSTMachineState, MangledFilesNeverReachPastTheirBytes)
 
 TEST_F(VSTMachineTest, BufferWithFewerChannelsThanThePluginIsSilencedNotOverrun)
 {
-    juce::AudioBuffer<float> mono(1, blockSize);
-    juce::FloatVectorOperations::fill(mono.getWritePointer(0), 0.5f, blockSize);
+    juce::AudioBuffer<float> mono(1, pluginBlock);
+    juce::FloatVectorOperations::fill(mono.getWritePointer(0), 0.5f, pluginBlock);
     juce::MidiBuffer midi;
     machine->processAudio(mono, midi);
-    EXPECT_EQ(mono.getMagnitude(0, 0, blockSize), 0.0f);
+    EXPECT_EQ(mono.getMagnitude(0, 0, pluginBlock), 0.0f);
 }
 
 //==============================================================================
@@ -963,9 +963,9 @@ TEST(VorthelVMachineBinding, OperationsBoundByNameReachTheInstrument)
             return made;
         },
         VorthelVMachine::operationsFor<NamedInstrument>());
-    machine.prepareToPlay(engineSampleRate, blockSize);
+    machine.prepareToPlay(engineSampleRate, pluginBlock);
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::AudioBuffer<float> buffer(2, pluginBlock);
     juce::MidiBuffer midi;
     machine.processAudio(buffer, midi);
     machine.playStateChanged(true);
@@ -1015,9 +1015,9 @@ TEST(VorthelVMachineSelection, ASelectionReachesThePluginWhateverChannelTheMachi
     platform::ScopedClock scopedClock{ clock };
     FakePluginHolder holder;
     VorthelVMachine machine(holder.factory(), {});
-    machine.setPlayConfigDetails(2, 2, engineSampleRate, blockSize);
-    machine.prepareToPlay(engineSampleRate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, pluginBlock);
+    machine.prepareToPlay(engineSampleRate, pluginBlock);
+    juce::AudioBuffer<float> buffer(2, pluginBlock);
 
     for (int channel : { 1, 2, 5, 16 })
     {
@@ -1031,7 +1031,7 @@ TEST(VorthelVMachineSelection, ASelectionReachesThePluginWhateverChannelTheMachi
         machine.postMessageToEngine(note);
         for (int block = 0; block < 2; ++block)
         {
-            clock.advance(blockSize / engineSampleRate);
+            clock.advance(pluginBlock / engineSampleRate);
             juce::MidiBuffer midi;
             machine.processBlock(buffer, midi);
         }

@@ -22,18 +22,6 @@ std::vector<int> ramp(int frames, int seed)
     return values;
 }
 
-/** What a file of the given depth keeps of a 32-bit value, as the reader gives it back: the nearest step,
-    full scale held. */
-int keptBits(int value, int bits)
-{
-    if (bits == 32)
-        return value;
-    const int shift = 32 - bits;
-    const int64_t largest = (int64_t(1) << (bits - 1)) - 1;
-    const int64_t step = std::min(largest, (int64_t(value) + (int64_t(1) << (shift - 1))) >> shift);
-    return int(uint32_t(step) << shift);
-}
-
 //==============================================================================
 TEST(WavHeader, AnEmptyMapGivesThe104ByteHeaderWithTheSamplesRightAfterIt)
 {
@@ -74,7 +62,7 @@ TEST(WavHeader, ThirtyTwoBitFilesAreFloatAndMoreThanTwoChannelsAreExtensibleInTh
     for (const auto& c : { Case{ 1, 32, 3, 16, 52 }, Case{ 2, 8, 1, 16, 52 }, Case{ 3, 24, 0xfffe, 40, 28 },
                            Case{ 6, 32, 0xfffe, 40, 28 } })
     {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.bits << " bits");
         const auto file = writeWav(c.channels, c.bits, {});
         ASSERT_EQ(file.getSize(), 104u);
         EXPECT_EQ(u32(file, 16), c.junkLength);
@@ -129,7 +117,7 @@ TEST(WavRoundTrip, EveryDepthAndChannelCountReadsBackWhatItKeeps)
     for (const int bits : { 8, 16, 24, 32 })
         for (const unsigned int channels : { 1u, 2u, 3u })
         {
-            SCOPED_TRACE(testing::Message() << channels << " channels, " << bits << " bits");
+            SCOPED_TRACE(::testing::Message() << channels << " channels, " << bits << " bits");
             std::vector<std::vector<int>> written;
             for (unsigned int c = 0; c < channels; ++c)
                 written.push_back(ramp(3001, int(c) + bits)); // several conversion pieces and an odd count
@@ -216,7 +204,7 @@ TEST(WavRounding, IntegerDepthsKeepTheNearestStepAndFullScaleStaysInRange)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits, value " << c.value);
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits, value " << c.value);
         const auto file = writeWav(1, c.bits, { { c.value } });
         const int bytes = c.bits / 8;
         int step = 0;

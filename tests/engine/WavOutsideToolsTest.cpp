@@ -65,18 +65,6 @@ std::vector<int> signal(int frames, int seed, int bits)
     return values;
 }
 
-/** What a file of the given depth keeps of a 32-bit value, as the reader gives it back: the nearest step,
-    full scale held. */
-int keptBits(int value, int bits)
-{
-    if (bits == 32)
-        return value;
-    const int shift = 32 - bits;
-    const int64_t largest = (int64_t(1) << (bits - 1)) - 1;
-    const int64_t step = std::min(largest, (int64_t(value) + (int64_t(1) << (shift - 1))) >> shift);
-    return int(uint32_t(step) << shift);
-}
-
 std::vector<int> interleavedFromRaw(const juce::File& raw)
 {
     juce::MemoryBlock bytes;
@@ -123,8 +111,8 @@ TEST(WavOutsideReaders, SoxReadsTheSamplesAndHeaderOfEveryLayoutWeWrite)
 
     for (const auto& layout : writtenLayouts)
     {
-        SCOPED_TRACE(testing::Message() << layout.channels << " channels, " << layout.bits << " bits"
-                                        << (layout.withChunks ? ", with chunks" : ""));
+        SCOPED_TRACE(::testing::Message() << layout.channels << " channels, " << layout.bits << " bits"
+                                          << (layout.withChunks ? ", with chunks" : ""));
         std::vector<std::vector<int>> written;
         for (unsigned int c = 0; c < layout.channels; ++c)
             written.push_back(signal(1001, int(c) * 7 + layout.bits, layout.bits));
@@ -171,7 +159,7 @@ TEST(WavOutsideReaders, PythonsWaveModuleReadsOurIntegerFiles)
     {
         if (layout.bits == 32 || layout.channels > 2)
             continue;
-        SCOPED_TRACE(testing::Message() << layout.channels << " channels, " << layout.bits << " bits");
+        SCOPED_TRACE(::testing::Message() << layout.channels << " channels, " << layout.bits << " bits");
         std::vector<std::vector<int>> written;
         for (unsigned int c = 0; c < layout.channels; ++c)
             written.push_back(signal(333, int(c) + layout.bits, layout.bits));
@@ -216,7 +204,8 @@ TEST(WavOutsideWriters, FilesSoxWritesReadAsSoxReadsThem)
 
     for (const auto& m : made)
     {
-        SCOPED_TRACE(testing::Message() << m.channels << " channels, " << m.bits << " bits, " << m.encoding);
+        SCOPED_TRACE(::testing::Message()
+                     << m.channels << " channels, " << m.bits << " bits, " << m.encoding);
         const auto path = wavFile.getFile().getFullPathName();
         bool ok = false;
         run({ soxTool.getFullPathName(), "-D", "-n", "-r", "11025", "-c", juce::String(m.channels), "-b",

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -158,6 +159,18 @@ inline juce::File sourceTree()
     return fromTestRun != nullptr
                ? juce::File(fromTestRun)
                : juce::File(__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+/** What a file of the given depth keeps of a 32-bit value, as the reader gives it back: the nearest step,
+    full scale held. */
+inline int keptBits(int value, int bits)
+{
+    if (bits == 32)
+        return value;
+    const int shift = 32 - bits;
+    const int64_t largest = (int64_t(1) << (bits - 1)) - 1;
+    const int64_t step = std::min(largest, (int64_t(value) + (int64_t(1) << (shift - 1))) >> shift);
+    return int(uint32_t(step) << shift);
 }
 
 } // namespace wavtest

@@ -69,7 +69,7 @@ template <typename Panel, typename Processor> MachineClass menuClassOf(const juc
 }
 
 /** A delegate that keeps what it is sent and answers what it is told to. */
-struct RecordingDelegate : SequenceProtocol
+struct MenuRecordingDelegate : SequenceProtocol
 {
     void setSequenceQuantizeNote(int n, bool t) override { notes.emplace_back(n, t); }
     bool answersTriplets() const override { return triplets; }
@@ -248,7 +248,7 @@ TEST_F(SequenceMenus, EachGridChosenInTheListReachesThePanelAndComesBackTitledAn
 TEST(QuantizeMenu, AGridOutsideTheListMarksNone)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    RecordingDelegate delegate;
+    MenuRecordingDelegate delegate;
     QuantizeMenuController list;
     list.setDelegate(&delegate);
     for (const int note : { 0, 3, 5, 1920, -7 })
@@ -266,7 +266,7 @@ TEST(QuantizeMenu, AGridOutsideTheListMarksNone)
 TEST(QuantizeMenu, ADelegateWithoutTripletsGetsStraightNotesAndAWarning)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    RecordingDelegate delegate;
+    MenuRecordingDelegate delegate;
     delegate.triplets = false;
     QuantizeMenuController list;
     list.setDelegate(&delegate);
@@ -286,7 +286,7 @@ TEST(QuantizeMenu, ADelegateWithoutTripletsGetsStraightNotesAndAWarning)
 TEST(QuantizeMenu, AnUnknownSenderCountsAsNone)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    RecordingDelegate delegate;
+    MenuRecordingDelegate delegate;
     QuantizeMenuController list;
     list.setDelegate(&delegate);
     Button stranger;
@@ -300,11 +300,11 @@ TEST(QuantizeMenu, AnOwnerThatLetsTheListGoOnHearingTheChoiceIsLeftAlone)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     /** As the piano roll does: the grid menu goes as soon as the grid is set. */
-    struct ClosingOwner final : RecordingDelegate
+    struct ClosingOwner final : MenuRecordingDelegate
     {
         void setSequenceQuantizeNote(int n, bool t) override
         {
-            RecordingDelegate::setSequenceQuantizeNote(n, t);
+            MenuRecordingDelegate::setSequenceQuantizeNote(n, t);
             list.reset();
         }
         std::unique_ptr<QuantizeMenuController> list;
@@ -343,7 +343,7 @@ TEST_F(SequenceMenus, TheAmountShowsInTensOfPercentWithinZeroToAHundred)
 
 TEST_F(SequenceMenus, HoldingAmountUpStepsAtOnceThenFasterUntilAHundred)
 {
-    RecordingDelegate delegate;
+    MenuRecordingDelegate delegate;
     menu->setDelegate(&delegate);
     show();
     ASSERT_EQ(menu->amountLabel().text(), "0");
@@ -371,7 +371,7 @@ TEST_F(SequenceMenus, HoldingAmountUpStepsAtOnceThenFasterUntilAHundred)
 
 TEST_F(SequenceMenus, EveryWayAFingerLeavesAnAmountButtonEndsTheRepeat)
 {
-    RecordingDelegate delegate;
+    MenuRecordingDelegate delegate;
     delegate.amount = 0.5f;
     menu->setDelegate(&delegate);
     show();
@@ -413,7 +413,7 @@ TEST_F(SequenceMenus, TheEndlessKnobTrimsTheAmountByAHundredthPerStep)
 
 TEST_F(SequenceMenus, ClosingTheMenuWhileAnAmountButtonIsHeldEndsTheRepeatAndHandsTheAmountOver)
 {
-    RecordingDelegate delegate;
+    MenuRecordingDelegate delegate;
     menu->setDelegate(&delegate);
     show();
     menu->amountUpButton().sendActions(Control::touchDown);

@@ -321,26 +321,34 @@ TEST_P(AdsrHoldTest, HoldReleasesOnlyNotesWhoseKeyIsUp)
     EXPECT_NEAR(block()[31], c.value, 1e-6f);
 }
 
-using S = HoldStep;
+using Step = HoldStep;
 INSTANTIATE_TEST_SUITE_P(
     Pedal, AdsrHoldTest,
     ::testing::Values(
-        HoldCase{ "LiftedWithKeyDown", { S::holdOn, S::keyDown, S::holdOff }, AdsrEnvelope::kSustain, 0.7f },
-        HoldCase{ "KeyUpUnderHold", { S::holdOn, S::keyDown, S::keyUp }, AdsrEnvelope::kReleased, 0.7f },
+        HoldCase{ "LiftedWithKeyDown",
+                  { Step::holdOn, Step::keyDown, Step::holdOff },
+                  AdsrEnvelope::kSustain,
+                  0.7f },
         HoldCase{
-            "LiftedAfterKeyUp", { S::holdOn, S::keyDown, S::keyUp, S::holdOff }, AdsrEnvelope::kIdle, 0.0f },
+            "KeyUpUnderHold", { Step::holdOn, Step::keyDown, Step::keyUp }, AdsrEnvelope::kReleased, 0.7f },
+        HoldCase{ "LiftedAfterKeyUp",
+                  { Step::holdOn, Step::keyDown, Step::keyUp, Step::holdOff },
+                  AdsrEnvelope::kIdle,
+                  0.0f },
         HoldCase{ "StruckAgainUnderHoldThenLifted",
-                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::holdOff },
+                  { Step::holdOn, Step::keyDown, Step::keyUp, Step::keyDown, Step::holdOff },
                   AdsrEnvelope::kSustain,
                   0.7f },
         HoldCase{ "StruckAgainAndLetGoUnderHoldThenLifted",
-                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::keyUp, S::holdOff },
+                  { Step::holdOn, Step::keyDown, Step::keyUp, Step::keyDown, Step::keyUp, Step::holdOff },
                   AdsrEnvelope::kIdle,
                   0.0f },
-        HoldCase{
-            "PressedAfterTheKeyKeepsIt", { S::keyDown, S::holdOn, S::keyUp }, AdsrEnvelope::kReleased, 0.7f },
+        HoldCase{ "PressedAfterTheKeyKeepsIt",
+                  { Step::keyDown, Step::holdOn, Step::keyUp },
+                  AdsrEnvelope::kReleased,
+                  0.7f },
         HoldCase{ "PressedAfterTheKeyThenLifted",
-                  { S::keyDown, S::holdOn, S::keyUp, S::holdOff },
+                  { Step::keyDown, Step::holdOn, Step::keyUp, Step::holdOff },
                   AdsrEnvelope::kIdle,
                   0.0f }),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });

@@ -405,7 +405,7 @@ TEST_F(MixerFixture, ClearedLatchForgetsTheDeferredRelease)
     EXPECT_EQ(mixer.getStage(), CMixerVS::kStageHoldN3);
 }
 
-enum class HoldStep
+enum class MixHoldStep
 {
     keyDown,
     keyUp,
@@ -413,43 +413,43 @@ enum class HoldStep
     holdOff
 };
 
-struct HoldCase
+struct MixHoldCase
 {
     const char* name;
-    std::vector<HoldStep> steps; // each followed by 30 blocks, past N3 and past the release
+    std::vector<MixHoldStep> steps; // each followed by 30 blocks, past N3 and past the release
     int32_t stage;
     float x;
     float y;
 };
 
-void PrintTo(const HoldCase& c, std::ostream* os)
+void PrintTo(const MixHoldCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class MixerHoldTest : public MixerFixture, public ::testing::WithParamInterface<HoldCase>
+class MixerHoldTest : public MixerFixture, public ::testing::WithParamInterface<MixHoldCase>
 {
 };
 
 // Lifting hold moves only a note whose key is up to its release node.
 TEST_P(MixerHoldTest, HoldReleasesOnlyNotesWhoseKeyIsUp)
 {
-    const HoldCase c = GetParam();
+    const MixHoldCase c = GetParam();
     setUpEnvelope(0, 0);
-    for (HoldStep step : c.steps)
+    for (MixHoldStep step : c.steps)
     {
         switch (step)
         {
-        case HoldStep::keyDown:
+        case MixHoldStep::keyDown:
             gate.fill(1.0f);
             break;
-        case HoldStep::keyUp:
+        case MixHoldStep::keyUp:
             gate.fill(0.0f);
             break;
-        case HoldStep::holdOn:
+        case MixHoldStep::holdOn:
             mixer.setHold(1);
             break;
-        case HoldStep::holdOff:
+        case MixHoldStep::holdOff:
             mixer.setHold(0);
             break;
         }
@@ -460,27 +460,39 @@ TEST_P(MixerHoldTest, HoldReleasesOnlyNotesWhoseKeyIsUp)
     EXPECT_FLOAT_EQ(positionY(), c.y);
 }
 
-using S = HoldStep;
+using MixStep = MixHoldStep;
 constexpr int32_t kAtN3 = CMixerVS::kStageHoldN3;
 constexpr int32_t kToN4 = CMixerVS::kStageRelease;
 INSTANTIATE_TEST_SUITE_P(
     Pedal, MixerHoldTest,
     ::testing::Values(
-        HoldCase{ "LiftedWithKeyDown", { S::holdOn, S::keyDown, S::holdOff }, kAtN3, 0.0f, 1.0f },
-        HoldCase{ "KeyUpUnderHold", { S::holdOn, S::keyDown, S::keyUp }, kAtN3, 0.0f, 1.0f },
-        HoldCase{ "LiftedAfterKeyUp", { S::holdOn, S::keyDown, S::keyUp, S::holdOff }, kToN4, 0.5f, 0.5f },
-        HoldCase{ "StruckAgainUnderHoldThenLifted",
-                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::holdOff },
-                  kAtN3,
-                  0.0f,
-                  1.0f },
-        HoldCase{ "StruckAgainAndLetGoUnderHoldThenLifted",
-                  { S::holdOn, S::keyDown, S::keyUp, S::keyDown, S::keyUp, S::holdOff },
-                  kToN4,
-                  0.5f,
-                  0.5f },
-        HoldCase{ "PressedAfterTheKeyKeepsIt", { S::keyDown, S::holdOn, S::keyUp }, kAtN3, 0.0f, 1.0f }),
-    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+        MixHoldCase{
+            "LiftedWithKeyDown", { MixStep::holdOn, MixStep::keyDown, MixStep::holdOff }, kAtN3, 0.0f, 1.0f },
+        MixHoldCase{
+            "KeyUpUnderHold", { MixStep::holdOn, MixStep::keyDown, MixStep::keyUp }, kAtN3, 0.0f, 1.0f },
+        MixHoldCase{ "LiftedAfterKeyUp",
+                     { MixStep::holdOn, MixStep::keyDown, MixStep::keyUp, MixStep::holdOff },
+                     kToN4,
+                     0.5f,
+                     0.5f },
+        MixHoldCase{
+            "StruckAgainUnderHoldThenLifted",
+            { MixStep::holdOn, MixStep::keyDown, MixStep::keyUp, MixStep::keyDown, MixStep::holdOff },
+            kAtN3,
+            0.0f,
+            1.0f },
+        MixHoldCase{ "StruckAgainAndLetGoUnderHoldThenLifted",
+                     { MixStep::holdOn, MixStep::keyDown, MixStep::keyUp, MixStep::keyDown, MixStep::keyUp,
+                       MixStep::holdOff },
+                     kToN4,
+                     0.5f,
+                     0.5f },
+        MixHoldCase{ "PressedAfterTheKeyKeepsIt",
+                     { MixStep::keyDown, MixStep::holdOn, MixStep::keyUp },
+                     kAtN3,
+                     0.0f,
+                     1.0f }),
+    [](const ::testing::TestParamInfo<MixHoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MixerFixture, NodesFollowThePadMovedAfterTheStart)
 {

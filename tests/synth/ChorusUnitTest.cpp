@@ -12,7 +12,7 @@ namespace
 {
 
 constexpr float kRate = 44100.0f;
-constexpr int kBlock = 32;
+constexpr int kChorusBlock = 32;
 
 TEST(ChorusLfoTest, TicksASineAtItsRate)
 {
@@ -82,8 +82,8 @@ protected:
     // Runs the chorus over the whole signal (both channels the same unless given) in 32-frame blocks.
     void run(std::vector<float>& left, std::vector<float>& right)
     {
-        for (size_t start = 0; start + kBlock <= left.size(); start += kBlock)
-            chorus.process(&left[start], &right[start], &left[start], &right[start], kBlock);
+        for (size_t start = 0; start + kChorusBlock <= left.size(); start += kChorusBlock)
+            chorus.process(&left[start], &right[start], &left[start], &right[start], kChorusBlock);
     }
 
     void runSilence(int frames)
@@ -107,7 +107,7 @@ TEST_F(ChorusFixture, DefaultsAfterInit)
 
 TEST_F(ChorusFixture, FirstBlocksGlideTheTapScaleTowardZero)
 {
-    runSilence(kBlock);
+    runSilence(kChorusBlock);
     EXPECT_LT(chorus.getTapScale(), 5.0f);
     EXPECT_GT(chorus.getTapScale(), 4.0f);
     runSilence(44100);
@@ -159,9 +159,9 @@ TEST_F(ChorusFixture, WetOneGivesTheNegatedSumOfTheTaps)
         ChorusUnit unit;
         ASSERT_EQ(unit.init(kRate), 0);
         unit.setParameters(1.0f, c.voiceCount, 20.0f, 1.0f, 3.0f, 0.02f, 0.2f);
-        std::vector<float> l(44100 / kBlock * kBlock, 0.5f), r = l;
-        for (size_t s = 0; s < l.size(); s += kBlock)
-            unit.process(&l[s], &r[s], &l[s], &r[s], kBlock);
+        std::vector<float> l(44100 / kChorusBlock * kChorusBlock, 0.5f), r = l;
+        for (size_t s = 0; s < l.size(); s += kChorusBlock)
+            unit.process(&l[s], &r[s], &l[s], &r[s], kChorusBlock);
         // The last half second is past the longest tap and the wet glide.
         for (size_t i = l.size() - 8192; i < l.size(); ++i)
         {
@@ -232,8 +232,8 @@ TEST_F(ChorusFixture, ExtremeSettingsNeverProduceNanOrInf)
                 l[i] = noise(rng);
                 r[i] = noise(rng);
             }
-            for (size_t s = 0; s < l.size(); s += kBlock)
-                unit.process(&l[s], &r[s], &l[s], &r[s], kBlock);
+            for (size_t s = 0; s < l.size(); s += kChorusBlock)
+                unit.process(&l[s], &r[s], &l[s], &r[s], kChorusBlock);
             for (size_t i = 0; i < l.size(); ++i)
             {
                 ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))

@@ -11,19 +11,19 @@ namespace vrtx
 namespace
 {
 
-constexpr float kRate = 44100.0f;
-constexpr int kBlock = 32;
+constexpr float kDelayRate = 44100.0f;
+constexpr int kDelayBlock = 32;
 
 class DelayFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(line.init(kRate), 0); }
+    void SetUp() override { ASSERT_EQ(line.init(kDelayRate), 0); }
     void TearDown() override { line.release(); }
 
     void run(std::vector<float>& signal)
     {
-        for (size_t s = 0; s + kBlock <= signal.size(); s += kBlock)
-            line.process(&signal[s], &signal[s], kBlock);
+        for (size_t s = 0; s + kDelayBlock <= signal.size(); s += kDelayBlock)
+            line.process(&signal[s], &signal[s], kDelayBlock);
     }
 
     void runSilence(int frames)
@@ -139,7 +139,7 @@ TEST_F(DelayFixture, FullFeedbackIsHeldBelowOneAndTheLoopDecays)
     line.setFeedback(1.2f);
     runSilence(4096);
     ASSERT_FLOAT_EQ(line.getFeedback(), 0.99f);
-    std::vector<float> signal(442 * 200 / kBlock * kBlock + kBlock, 0.0f);
+    std::vector<float> signal(442 * 200 / kDelayBlock * kDelayBlock + kDelayBlock, 0.0f);
     signal[0] = 1.0f;
     run(signal);
     float previous = 1.0f;
@@ -158,18 +158,18 @@ TEST_F(DelayFixture, TimeChangeCrossfadesWithoutAJump)
 {
     constexpr float kSlope = 1e-6f;
     settleAt(1000.0f);
-    std::vector<float> ramp(44100 * 3 / kBlock * kBlock);
+    std::vector<float> ramp(44100 * 3 / kDelayBlock * kDelayBlock);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = kSlope * (float)i;
     const auto input = ramp;
 
     // Fill past the old tap, then halve the time at a block boundary.
-    const size_t change = 44100 * 2 / kBlock * kBlock;
-    for (size_t s = 0; s < change; s += kBlock)
-        line.process(&ramp[s], &ramp[s], kBlock);
+    const size_t change = 44100 * 2 / kDelayBlock * kDelayBlock;
+    for (size_t s = 0; s < change; s += kDelayBlock)
+        line.process(&ramp[s], &ramp[s], kDelayBlock);
     line.setTime(false, 500.0f, 0.0f);
-    for (size_t s = change; s < ramp.size(); s += kBlock)
-        line.process(&ramp[s], &ramp[s], kBlock);
+    for (size_t s = change; s < ramp.size(); s += kDelayBlock)
+        line.process(&ramp[s], &ramp[s], kDelayBlock);
 
     const float jump = kSlope * 22050.0f;
     float largestStep = 0.0f;
@@ -192,8 +192,8 @@ TEST_F(DelayFixture, CrossfadeEndsAfterAboutFourteenMilliseconds)
     int frames = 0;
     while (line.isCrossfading() || frames == 0)
     {
-        runSilence(kBlock);
-        frames += kBlock;
+        runSilence(kDelayBlock);
+        frames += kDelayBlock;
         ASSERT_LT(frames, 44100);
     }
     EXPECT_GE(frames, 576);
@@ -223,7 +223,7 @@ TEST_F(DelayFixture, ExtremeSettingsNeverProduceNanOrInf)
         for (float v : sweep)
         {
             DelayLine d;
-            ASSERT_EQ(d.init(kRate), 0);
+            ASSERT_EQ(d.init(kDelayRate), 0);
             d.setTime(false, 5.0f, 0.0f);
             d.setFeedback(0.5f);
             d.setMix(0.5f);
@@ -242,11 +242,11 @@ TEST_F(DelayFixture, ExtremeSettingsNeverProduceNanOrInf)
                 d.setMix(v);
                 break;
             }
-            std::vector<float> signal(44100 / kBlock * kBlock);
+            std::vector<float> signal(44100 / kDelayBlock * kDelayBlock);
             for (auto& x : signal)
                 x = noise(rng);
-            for (size_t s = 0; s < signal.size(); s += kBlock)
-                d.process(&signal[s], &signal[s], kBlock);
+            for (size_t s = 0; s < signal.size(); s += kDelayBlock)
+                d.process(&signal[s], &signal[s], kDelayBlock);
             for (size_t i = 0; i < signal.size(); ++i)
                 ASSERT_TRUE(std::isfinite(signal[i])) << "setter " << which << " = " << v << " frame " << i;
             d.release();

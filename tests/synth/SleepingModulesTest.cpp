@@ -311,7 +311,7 @@ TEST_F(DelayPair, ANanCirculatingInTheLineKeepsItAwake)
 
 // ---- Voices, through the whole core ------------------------------------------------------------------
 
-struct PatchCase
+struct SleepCase
 {
     const char* name;
     void (*setUp)(EngineController&);
@@ -319,7 +319,7 @@ struct PatchCase
     bool exact;
 };
 
-class VoiceSleepTest : public ::testing::TestWithParam<PatchCase>
+class VoiceSleepTest : public ::testing::TestWithParam<SleepCase>
 {
 protected:
     /** Four seconds: the heavy patch's release and echoes take about two to fall below -120 dBFS. */
@@ -479,10 +479,10 @@ TEST_P(VoiceSleepTest, AResetOrAllNotesOffWhileAsleepChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, VoiceSleepTest,
-                         ::testing::Values(PatchCase{ "plain", renderpatches::setUpPlain, true },
-                                           PatchCase{ "vs", renderpatches::setUpVs, true },
-                                           PatchCase{ "heavy", renderpatches::setUpHeavy, false }),
-                         [](const ::testing::TestParamInfo<PatchCase>& info)
+                         ::testing::Values(SleepCase{ "plain", renderpatches::setUpPlain, true },
+                                           SleepCase{ "vs", renderpatches::setUpVs, true },
+                                           SleepCase{ "heavy", renderpatches::setUpHeavy, false }),
+                         [](const ::testing::TestParamInfo<SleepCase>& info)
                          { return std::string(info.param.name); });
 
 } // namespace

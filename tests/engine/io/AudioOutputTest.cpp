@@ -242,7 +242,7 @@ TEST_F(AudioOutputCycle, InterruptionEndingWithoutResumeLeavesTheUnitStopped)
 }
 
 //==============================================================================
-struct RecordingDelegate final : AudioOutputDelegate
+struct NoticeRecordingDelegate final : AudioOutputDelegate
 {
     void interAppConnected() override { notices.push_back("connected"); }
     void interAppDisconnected() override { notices.push_back("disconnected"); }
@@ -255,7 +255,7 @@ struct RecordingDelegate final : AudioOutputDelegate
 
 TEST_F(AudioOutputCycle, ConnectionAndTransportNoticesReachTheDelegateOnTheMainThread)
 {
-    RecordingDelegate delegate;
+    NoticeRecordingDelegate delegate;
     output.setDelegate(&delegate);
     output.createOutput(true);
     auto* unit = devices.latest;
@@ -291,7 +291,7 @@ TEST_F(AudioOutputCycle, ConnectionAndTransportNoticesReachTheDelegateOnTheMainT
 
 TEST_F(AudioOutputCycle, NoticesPostedBeforeTheOutputGoesAreDropped)
 {
-    RecordingDelegate delegate;
+    NoticeRecordingDelegate delegate;
     QueuedMainThread laterThread;
     {
         AudioOutput shortLived{ &engine };
@@ -306,7 +306,7 @@ TEST_F(AudioOutputCycle, NoticesPostedBeforeTheOutputGoesAreDropped)
 
 TEST_F(AudioOutputCycle, InterAppMidiGoesStraightToTheDelegateAndWakesAStalledUnit)
 {
-    RecordingDelegate delegate;
+    NoticeRecordingDelegate delegate;
     output.setDelegate(&delegate);
     output.createOutput(true);
     auto* unit = devices.latest;

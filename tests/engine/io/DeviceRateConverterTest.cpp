@@ -14,15 +14,15 @@ namespace
 
 using test::measuredFrequency;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double kPi = 3.14159265358979323846;
 /** A3, the note the rate tests play. */
-constexpr double a3 = 220.0;
+constexpr double kA3 = 220.0;
 
 /** The engine playing a sine of the given frequency on both channels (the right one half as loud). */
-class SineEngine final : public DeviceRateConverter::Source
+class RateSineEngine final : public DeviceRateConverter::Source
 {
 public:
-    explicit SineEngine(double hertz) : step(2.0 * pi * hertz / engineSampleRate) {}
+    explicit RateSineEngine(double hertz) : step(2.0 * kPi * hertz / engineSampleRate) {}
 
     void renderEngineFrames(float* const* outputs, int numFrames) override
     {
@@ -80,12 +80,12 @@ TEST_P(DeviceRateConversion, AToneKeepsItsPitchAndLevelAtTheDevicesRate)
     EXPECT_TRUE(converter.isConverting());
     EXPECT_EQ(converter.getDeviceRate(), deviceRate);
 
-    SineEngine engine(a3);
+    RateSineEngine engine(kA3);
     // 441 device frames a cycle: no whole number of the engine's chunks.
     const auto played = convert(converter, engine, { 441 }, static_cast<int>(deviceRate * 3.0));
 
-    EXPECT_NEAR(cents(measuredFrequency(played[0], deviceRate), a3), 0.0, 0.01);
-    EXPECT_NEAR(cents(measuredFrequency(played[1], deviceRate), a3), 0.0, 0.01);
+    EXPECT_NEAR(cents(measuredFrequency(played[0], deviceRate), kA3), 0.0, 0.01);
+    EXPECT_NEAR(cents(measuredFrequency(played[1], deviceRate), kA3), 0.0, 0.01);
     EXPECT_NEAR(peak(played[0], static_cast<size_t>(deviceRate / 10.0)), 0.5f, 0.005f);
     EXPECT_NEAR(peak(played[1], static_cast<size_t>(deviceRate / 10.0)), 0.25f, 0.005f);
     // The engine was asked for as many frames as the time played, plus at most what it runs ahead.
@@ -100,7 +100,7 @@ TEST_P(DeviceRateConversion, TheSoundDoesNotDependOnHowTheDeviceCutsItsCycles)
     DeviceRateConverter even, uneven;
     ASSERT_TRUE(even.prepare(deviceRate));
     ASSERT_TRUE(uneven.prepare(deviceRate));
-    SineEngine evenEngine(a3), unevenEngine(a3);
+    RateSineEngine evenEngine(kA3), unevenEngine(kA3);
 
     const int total = static_cast<int>(deviceRate);
     const auto reference = convert(even, evenEngine, { 512 }, total);
@@ -115,7 +115,7 @@ TEST_P(DeviceRateConversion, CyclesAllocateNothing)
 {
     DeviceRateConverter converter;
     ASSERT_TRUE(converter.prepare(GetParam()));
-    SineEngine engine(a3);
+    RateSineEngine engine(kA3);
     std::vector<float> left(4096), right(4096);
     float* const outputs[] = { left.data(), right.data() };
 

@@ -258,9 +258,9 @@ TEST_F(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
 }
 
 /** Counts the client's cycles and keeps the notes it is handed. */
-struct CountingCallback final : platform::AudioDeviceCallback
+struct JackCountingCallback final : platform::AudioDeviceCallback
 {
-    explicit CountingCallback(Events& eventsToRing) : events(eventsToRing) {}
+    explicit JackCountingCallback(Events& eventsToRing) : events(eventsToRing) {}
 
     void audioDeviceCycle(const float* const*, int, float* const* outputs, int numOutputs,
                           int numFrames) override
@@ -286,7 +286,7 @@ TEST_F(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
 {
 
     Events events;
-    CountingCallback callback(events);
+    JackCountingCallback callback(events);
     JackPeer peer(*jack, events);
     ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server->serverName();
     auto client = platform::JackInterAppClient::open("ivs-test-sleeper", callback, false);

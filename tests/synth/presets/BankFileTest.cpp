@@ -27,7 +27,7 @@ fs::path sourceFolder()
     return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
 }
 
-std::string chunk(const std::string& tag, const std::string& value)
+std::string bankChunk(const std::string& tag, const std::string& value)
 {
     std::string bytes = tag.substr(0, 4);
     bytes.push_back(static_cast<char>((value.size() >> 8) & 0xFF));
@@ -46,7 +46,7 @@ std::string encode(const Chunks& chunks)
 {
     std::string bytes;
     for (const auto& [tag, value] : chunks)
-        bytes += chunk(tag, value);
+        bytes += bankChunk(tag, value);
     return bytes;
 }
 

@@ -11,7 +11,7 @@ namespace
 
 using IO = vrtxCCPFileIO;
 
-fs::path sourceFolder()
+fs::path chunkSourceFolder()
 {
     if (const char* fromTestRun = std::getenv("IVS_SOURCE_DIR"))
         return fromTestRun;
@@ -192,7 +192,7 @@ TEST_F(IndexTest, TheIndexOfAStoreEqualsTheGoldenBytes)
     vrtxPresetTree tree(settings);
     EXPECT_EQ(tree.getStartUpResult(), 0);
     EXPECT_EQ(readRaw("ambt.dat"),
-              fileBytes(sourceFolder() / "tests/synth/presets/data/index-one-user-bank.dat"));
+              fileBytes(chunkSourceFolder() / "tests/synth/presets/data/index-one-user-bank.dat"));
 }
 
 TEST_F(IndexTest, AnEmptyStoreHasABankCountOfZero)
@@ -257,7 +257,8 @@ protected:
         return { result, describe(tree) };
     }
 
-    const std::string golden = fileBytes(sourceFolder() / "tests/synth/presets/data/index-one-user-bank.dat");
+    const std::string golden =
+        fileBytes(chunkSourceFolder() / "tests/synth/presets/data/index-one-user-bank.dat");
 };
 
 TEST_F(IndexLoadTest, TheGoldenIndexLoads)
@@ -295,7 +296,7 @@ TEST_F(IndexLoadTest, ChangedBytesNeverCrashAndAFailureAddsNothing)
 
 TEST_F(IndexLoadTest, TheCorpusOfMalformedIndexesIsRefused)
 {
-    const auto folder = sourceFolder() / "tests/fuzz/presets/index";
+    const auto folder = chunkSourceFolder() / "tests/fuzz/presets/index";
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(folder))
     {
@@ -316,7 +317,7 @@ TEST_F(IndexLoadTest, TheCorpusOfMalformedIndexesIsRefused)
 
 TEST_F(ChunkIOTest, TheCorpusOfChunkStreamsIsReadWithoutACrash)
 {
-    const auto folder = sourceFolder() / "tests/fuzz/presets/chunk";
+    const auto folder = chunkSourceFolder() / "tests/fuzz/presets/chunk";
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(folder))
     {

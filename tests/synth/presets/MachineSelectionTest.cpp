@@ -25,8 +25,8 @@ using orvane::MidiMessage;
 using orvane::VorthelVMachine;
 using orvane::VSTMachine;
 
-constexpr int kBlock = 512;
-constexpr double kSampleRate = 44100.0;
+constexpr int kSelectionBlock = 512;
+constexpr double kSelectionRate = 44100.0;
 constexpr int kPresetsPerBank = 70;
 /** The combined bank merges both banks' "Many": 140 presets in one sub-bank. */
 constexpr int kCombinedBank = 2;
@@ -90,8 +90,8 @@ protected:
             },
             VorthelVMachine::operationsFor<VorthelV>());
         instrument->hostHooks.programDoneChanging.set(&countDone, this);
-        machine->setPlayConfigDetails(0, 2, kSampleRate, kBlock);
-        machine->prepareToPlay(kSampleRate, kBlock);
+        machine->setPlayConfigDetails(0, 2, kSelectionRate, kSelectionBlock);
+        machine->prepareToPlay(kSelectionRate, kSelectionBlock);
         machine->registerPanel(&panel);
         // The first block brings back the instrument's preset.
         settle();
@@ -109,7 +109,7 @@ protected:
 
     void runBlock()
     {
-        clock.advance(kBlock / kSampleRate);
+        clock.advance(kSelectionBlock / kSelectionRate);
         juce::MidiBuffer midi;
         machine->processBlock(buffer, midi);
         juce::MidiBuffer drained;
@@ -141,7 +141,7 @@ protected:
     VorthelV* instrument = nullptr;
     std::unique_ptr<VorthelVMachine> machine;
     MessageLog panel;
-    juce::AudioBuffer<float> buffer{ 2, kBlock };
+    juce::AudioBuffer<float> buffer{ 2, kSelectionBlock };
     int programsDone = 0;
 };
 

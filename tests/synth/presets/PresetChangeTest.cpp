@@ -21,11 +21,11 @@ namespace vrtx::testing
 namespace
 {
 
-constexpr float kSampleRate = 44100.0f;
-constexpr int kBlock = 512;
-constexpr int kBeforeChange = int(kSampleRate / 10); // the 100 ms whose steps the change may not exceed
-constexpr int kFadeLimit = int(kSampleRate * 0.005f);
-constexpr int kAfterChange = int(kSampleRate * 2.5f); // longer than the library's longest echo builds up
+constexpr float kChangeRate = 44100.0f;
+constexpr int kChangeBlock = 512;
+constexpr int kBeforeChange = int(kChangeRate / 10); // the 100 ms whose steps the change may not exceed
+constexpr int kFadeLimit = int(kChangeRate * 0.005f);
+constexpr int kAfterChange = int(kChangeRate * 2.5f); // longer than the library's longest echo builds up
 
 fs::path factoryFolder()
 {
@@ -36,7 +36,7 @@ fs::path factoryFolder()
     return root / "resources" / "Factory" / "Machines" / "VorthelVController";
 }
 
-intptr_t quietHost(platform::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float)
+intptr_t changeQuietHost(platform::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
     return opcode == platform::HostOpcode::version ? 2400 : 0;
 }
@@ -77,9 +77,9 @@ protected:
         tree = std::make_unique<vrtxPresetTree>(settings);
         auto owned = std::make_unique<vrtxPresetManager>(*tree, settings);
         manager = owned.get();
-        instrument = std::make_unique<VorthelV>(&quietHost, std::move(owned));
-        instrument->setSampleRate(kSampleRate);
-        instrument->setBlockSize(kBlock);
+        instrument = std::make_unique<VorthelV>(&changeQuietHost, std::move(owned));
+        instrument->setSampleRate(kChangeRate);
+        instrument->setBlockSize(kChangeBlock);
     }
 
     ~PresetChangeTest() override { instrument.reset(); }
@@ -98,9 +98,9 @@ protected:
     /** Renders a block and appends both channels to the recording. */
     void render()
     {
-        std::vector<float> l(kBlock, 7.0f), r(kBlock, 7.0f);
+        std::vector<float> l(kChangeBlock, 7.0f), r(kChangeBlock, 7.0f);
         float* outputs[2] = { l.data(), r.data() };
-        instrument->processReplacing(nullptr, outputs, kBlock);
+        instrument->processReplacing(nullptr, outputs, kChangeBlock);
         left.insert(left.end(), l.begin(), l.end());
         right.insert(right.end(), r.begin(), r.end());
     }
@@ -143,7 +143,7 @@ TEST_P(PresetChangeTest, TheOldSoundFadesOutAndNothingOfItFollows)
     render();
     for (const uint8_t note : { 48, 55, 60, 64 })
         sendMidi(0x90, note, 110);
-    while (left.size() < std::size_t(kSampleRate * 0.6f))
+    while (left.size() < std::size_t(kChangeRate * 0.6f))
         render();
 
     const std::size_t changeAt = left.size();

@@ -19,14 +19,14 @@ namespace vrtx
 namespace
 {
 
-constexpr int cc = vrtxControlMap::typeController;
+constexpr int mappedCc = vrtxControlMap::typeController;
 constexpr int nrpn = vrtxControlMap::typeNRPN;
 
-class TempFolder
+class MapTempFolder
 {
 public:
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+    MapTempFolder() { folder.createDirectory(); }
+    ~MapTempFolder() { folder.deleteRecursively(); }
     const juce::File folder = juce::File::createTempFile("controlmap");
 };
 
@@ -67,21 +67,21 @@ PendingControlValues pendingFor(const vrtxControlMap& map)
 TEST(ControlMap, OneControlDrivesSeveralParametersEachInItsRange)
 {
     vrtxControlMap map(3, "Live");
-    map.assign(cc, 7, 63);
-    map.assign(cc, 7, 96);
-    map.setRangeMin(cc, 7, 96, 1.0f);
-    map.setRangeMax(cc, 7, 96, 0.5f);
+    map.assign(mappedCc, 7, 63);
+    map.assign(mappedCc, 7, 96);
+    map.setRangeMin(mappedCc, 7, 96, 1.0f);
+    map.setRangeMax(mappedCc, 7, 96, 0.5f);
     auto pending = pendingFor(map);
 
-    map.applyController(&pending, cc, 7, 0.5f);
+    map.applyController(&pending, mappedCc, 7, 0.5f);
     EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f);
     EXPECT_FLOAT_EQ(pending.valueOf(96).target, 0.75f);
     EXPECT_TRUE(pending.valueOf(96).changed);
 
-    map.applyController(&pending, cc, 8, 1.0f);
+    map.applyController(&pending, mappedCc, 8, 1.0f);
     map.applyController(&pending, nrpn, 7, 1.0f);
     EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f) << "other controls and types drive nothing";
-    map.applyController(nullptr, cc, 7, 1.0f); // no pending values: nothing to do, nothing to crash
+    map.applyController(nullptr, mappedCc, 7, 1.0f); // no pending values: nothing to do, nothing to crash
 }
 
 TEST(ControlMap, LinearTargetsAreNotClamped)
@@ -104,42 +104,42 @@ TEST(ControlMap, LinearTargetsAreNotClamped)
 TEST(ControlMap, ReassigningMovesTheParameterAndKeepingItKeepsItsRange)
 {
     vrtxControlMap map;
-    map.assign(cc, 7, 63);
-    map.setRangeMin(cc, 7, 63, 0.25f);
-    map.assign(cc, 7, 63);
+    map.assign(mappedCc, 7, 63);
+    map.setRangeMin(mappedCc, 7, 63, 0.25f);
+    map.assign(mappedCc, 7, 63);
     EXPECT_FLOAT_EQ(map.getRangeMin(cc, 7, 63), 0.25f) << "same control: the entry keeps its range";
 
-    map.assign(cc, 10, 63);
-    EXPECT_FALSE(map.isAssigned(cc, 7, 63));
-    EXPECT_TRUE(map.isAssigned(cc, 10, 63));
+    map.assign(mappedCc, 10, 63);
+    EXPECT_FALSE(map.isAssigned(mappedCc, 7, 63));
+    EXPECT_TRUE(map.isAssigned(mappedCc, 10, 63));
     vrtxControlMap::ControlEntry entry;
-    EXPECT_FALSE(map.findEntry(cc, 7, 63, entry));
-    ASSERT_TRUE(map.findEntry(cc, 10, -1, entry));
+    EXPECT_FALSE(map.findEntry(mappedCc, 7, 63, entry));
+    ASSERT_TRUE(map.findEntry(mappedCc, 10, -1, entry));
     EXPECT_FLOAT_EQ(entry.min, 0.0f);
     EXPECT_FLOAT_EQ(entry.max, 1.0f);
     EXPECT_EQ(map.getControllerOf(63), 10);
-    EXPECT_EQ(map.getTypeOf(63), cc);
+    EXPECT_EQ(map.getTypeOf(63), mappedCc);
 }
 
 TEST(ControlMap, RemovingAndClearing)
 {
     vrtxControlMap map;
-    map.assign(cc, 7, 1);
-    map.assign(cc, 7, 2);
-    map.assign(cc, 8, 3);
-    map.removeAssignment(cc, 7, 2);
-    EXPECT_TRUE(map.isAssigned(cc, 7, 1));
+    map.assign(mappedCc, 7, 1);
+    map.assign(mappedCc, 7, 2);
+    map.assign(mappedCc, 8, 3);
+    map.removeAssignment(mappedCc, 7, 2);
+    EXPECT_TRUE(map.isAssigned(mappedCc, 7, 1));
     EXPECT_EQ(map.getControllerOf(2), -1);
-    map.assign(cc, 7, 2);
-    map.removeAssignment(cc, 7, -1);
+    map.assign(mappedCc, 7, 2);
+    map.removeAssignment(mappedCc, 7, -1);
     EXPECT_EQ(map.getTypeOf(1), 0);
     EXPECT_EQ(map.getTypeOf(2), 0);
     map.clearParameter(3);
     map.clearParameter(99);
     EXPECT_TRUE(map.getAssignments().empty());
-    EXPECT_FLOAT_EQ(map.getRangeMin(cc, 8, 3), 0.0f);
-    EXPECT_FLOAT_EQ(map.getRangeMax(cc, 8, 3), 1.0f);
-    map.setRangeMax(cc, 8, 3, 0.2f); // no entry: ignored
+    EXPECT_FLOAT_EQ(map.getRangeMin(mappedCc, 8, 3), 0.0f);
+    EXPECT_FLOAT_EQ(map.getRangeMax(mappedCc, 8, 3), 1.0f);
+    map.setRangeMax(mappedCc, 8, 3, 0.2f); // no entry: ignored
     EXPECT_TRUE(map.getAssignments().empty());
 }
 
@@ -148,16 +148,16 @@ TEST(ControlMap, LearnQueueHoldsSixteenAndAppliesThemInOrder)
     vrtxControlMap map;
     PendingControlValues pending;
     for (int i = 0; i < 17; ++i)
-        map.pushAssignment(cc, 20 + i, 100 + i, 0.5f);
+        map.pushAssignment(mappedCc, 20 + i, 100 + i, 0.5f);
     map.processAssignments(&pending);
     for (int i = 0; i < 16; ++i)
-        EXPECT_TRUE(map.isAssigned(cc, 20 + i, 100 + i)) << i;
+        EXPECT_TRUE(map.isAssigned(mappedCc, 20 + i, 100 + i)) << i;
     EXPECT_EQ(map.getTypeOf(116), 0) << "the seventeenth request was dropped";
     EXPECT_EQ(pending.size(), 16);
     EXPECT_FALSE(pending.valueOf(100).changed) << "a new binding starts with the next controller value";
 
     // Moving a parameter that already has an entry takes the request's value at once.
-    map.pushAssignment(cc, 50, 100, 0.5f);
+    map.pushAssignment(mappedCc, 50, 100, 0.5f);
     map.processAssignments(&pending);
     EXPECT_TRUE(pending.valueOf(100).changed);
     EXPECT_FLOAT_EQ(pending.valueOf(100).target, 0.5f);
@@ -166,29 +166,29 @@ TEST(ControlMap, LearnQueueHoldsSixteenAndAppliesThemInOrder)
 TEST(ControlMap, AValueGetsThroughWhileAnEditHoldsTheMapLock)
 {
     vrtxControlMap map;
-    map.assign(cc, 7, 63);
-    map.setRangeMax(cc, 7, 63, 0.5f);
+    map.assign(mappedCc, 7, 63);
+    map.setRangeMax(mappedCc, 7, 63, 0.5f);
     auto pending = pendingFor(map);
     {
         BusyLock busy(vrtxControlLocks::mapLock());
-        map.applyController(&pending, cc, 7, 1.0f);
+        map.applyController(&pending, mappedCc, 7, 1.0f);
         EXPECT_TRUE(pending.valueOf(63).changed)
             << "the audio thread does not wait for the edit, nor drop it";
         EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f)
             << "read from the entries as the last edit left them";
     }
-    map.removeAssignment(cc, 7, 63);
+    map.removeAssignment(mappedCc, 7, 63);
     pending.insert(63);
-    map.applyController(&pending, cc, 7, 0.2f);
+    map.applyController(&pending, mappedCc, 7, 0.2f);
     EXPECT_FLOAT_EQ(pending.valueOf(63).target, 0.5f) << "a removed entry drives nothing";
 }
 
 TEST(ControlMapXml, SaveWritesTheLayoutAndLoadRestoresIt)
 {
-    TempFolder temp;
+    MapTempFolder temp;
     const auto file = temp.folder.getChildFile("Live.xml");
     vrtxControlMap map(3, "Live");
-    map.assign(cc, 7, 63);
+    map.assign(mappedCc, 7, 63);
     map.assign(nrpn, 261, 10);
     map.setRangeMin(nrpn, 261, 10, 0.25f);
     map.setRangeMax(nrpn, 261, 10, 0.5f);
@@ -217,7 +217,7 @@ TEST(ControlMapXml, SaveWritesTheLayoutAndLoadRestoresIt)
     ASSERT_TRUE(loaded.loadFromXml(file));
     EXPECT_EQ(loaded.getName(), "Live");
     EXPECT_EQ(loaded.getId(), 3);
-    EXPECT_TRUE(loaded.isAssigned(cc, 7, 63));
+    EXPECT_TRUE(loaded.isAssigned(mappedCc, 7, 63));
     EXPECT_TRUE(loaded.isAssigned(nrpn, 261, 10));
     EXPECT_FLOAT_EQ(loaded.getRangeMin(nrpn, 261, 10), 0.25f);
     EXPECT_FLOAT_EQ(loaded.getRangeMax(nrpn, 261, 10), 0.5f);
@@ -225,7 +225,7 @@ TEST(ControlMapXml, SaveWritesTheLayoutAndLoadRestoresIt)
 
 TEST(ControlMapXml, LoadAddsToTheMapAndReadsLeniently)
 {
-    TempFolder temp;
+    MapTempFolder temp;
     const auto file = temp.folder.getChildFile("odd.xml");
     file.replaceWithText(
         "<MAP NAME=\"Odd\"><Map Name=\"map\">"
@@ -235,7 +235,7 @@ TEST(ControlMapXml, LoadAddsToTheMapAndReadsLeniently)
         "</Map><map name=\"other\"><control type=\"cc\" id=\"9\"><entry param=\"3\"/></control></map>"
         "</MAP>");
     vrtxControlMap map(8, "before");
-    map.assign(cc, 1, 50);
+    map.assign(mappedCc, 1, 50);
     ASSERT_TRUE(map.loadFromXml(file));
     EXPECT_EQ(map.getName(), "Odd");
     EXPECT_EQ(map.getId(), 8) << "no id attribute: the id stays";
@@ -257,13 +257,13 @@ TEST(ControlMapXml, LoadAddsToTheMapAndReadsLeniently)
 
 TEST(ControlMapXml, AFileTooDeepOrTooLargeIsRefusedAndChangesNothing)
 {
-    TempFolder temp;
+    MapTempFolder temp;
     const auto deep = temp.folder.getChildFile("deep.xml");
     // Deep enough to overflow the stack in the library's recursive parser.
     deep.replaceWithText("<map name=\"deep\"><map name=\"map\">" +
                          juce::String::repeatedString("<control type=\"cc\" id=\"1\">", 40000));
     vrtxControlMap map(2, "keep");
-    map.assign(cc, 7, 63);
+    map.assign(mappedCc, 7, 63);
     EXPECT_FALSE(map.loadFromXml(deep));
 
     const auto large = temp.folder.getChildFile("large.xml");
@@ -279,7 +279,7 @@ TEST(ControlMapXml, AFileTooDeepOrTooLargeIsRefusedAndChangesNothing)
 
 TEST(ControlMapXml, NumbersOutOfTheirTypesRangeAreNotWrappedIntoOthers)
 {
-    TempFolder temp;
+    MapTempFolder temp;
     const auto file = temp.folder.getChildFile("edges.xml");
     file.replaceWithText("<map name=\"edges\" id=\"4294967299\"><map name=\"map\">"
                          "<control type=\"cc\" id=\"4294967303\"><entry param=\"1\"/></control>"
@@ -315,7 +315,7 @@ TEST(ControlMapXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
         SCOPED_TRACE(file.getFileName());
         ++seen;
         vrtxControlMap map(5, "before");
-        map.assign(cc, 1, 50);
+        map.assign(mappedCc, 1, 50);
         const bool loaded = map.loadFromXml(file);
         EXPECT_EQ(loaded, !file.getFileName().startsWith("bad-"));
         if (!loaded)
@@ -329,7 +329,7 @@ TEST(ControlMapXml, TheCorpusOfOutsideFilesIsReadWithoutACrash)
 
 TEST(ControlMapXml, ManyEntriesOnOneControlLoadWithTheirRanges)
 {
-    TempFolder temp;
+    MapTempFolder temp;
     const auto file = temp.folder.getChildFile("many.xml");
     constexpr int count = 300;
     juce::String text = "<map name=\"many\"><map name=\"map\"><control type=\"cc\" id=\"7\">";
@@ -343,7 +343,7 @@ TEST(ControlMapXml, ManyEntriesOnOneControlLoadWithTheirRanges)
     int expected = 0;
     for (const auto& [key, entry] : entries)
     {
-        EXPECT_EQ(key, vrtxControlMap::ControlKey(cc, 7));
+        EXPECT_EQ(key, vrtxControlMap::ControlKey(mappedCc, 7));
         EXPECT_EQ(entry.parameter, expected) << "entries keep the file's order";
         EXPECT_EQ(entry.min, float(expected));
         EXPECT_EQ(entry.max, float(-expected));
@@ -355,38 +355,38 @@ TEST(ControlMap, EntriesOfOneControlStayInOrderWhileOthersMoveOrGo)
 {
     vrtxControlMap map;
     for (int p = 10; p <= 14; ++p)
-        map.assign(cc, 7, p);
-    map.setRangeMin(cc, 7, 12, 0.25f);
-    map.assign(cc, 8, 11); // moves
+        map.assign(mappedCc, 7, p);
+    map.setRangeMin(mappedCc, 7, 12, 0.25f);
+    map.assign(mappedCc, 8, 11); // moves
     map.clearParameter(13);
-    map.removeAssignment(cc, 7, 14);
-    map.removeAssignment(cc, 7, 11); // not there any more: nothing
-    map.assign(cc, 7, 12);           // already there: keeps its range
-    map.assign(cc, 7, 11);           // back, after the others
+    map.removeAssignment(mappedCc, 7, 14);
+    map.removeAssignment(mappedCc, 7, 11); // not there any more: nothing
+    map.assign(mappedCc, 7, 12);           // already there: keeps its range
+    map.assign(mappedCc, 7, 11);           // back, after the others
 
     const auto parametersOf = [&map](int number)
     {
         std::vector<int> parameters;
         for (const auto& [key, entry] : map.getAssignments())
-            if (key == vrtxControlMap::ControlKey(cc, number))
+            if (key == vrtxControlMap::ControlKey(mappedCc, number))
                 parameters.push_back(entry.parameter);
         return parameters;
     };
     EXPECT_EQ(parametersOf(7), (std::vector<int>{ 10, 12, 11 }));
     EXPECT_TRUE(parametersOf(8).empty());
-    EXPECT_FLOAT_EQ(map.getRangeMin(cc, 7, 12), 0.25f);
+    EXPECT_FLOAT_EQ(map.getRangeMin(mappedCc, 7, 12), 0.25f);
     EXPECT_FLOAT_EQ(map.getRangeMin(cc, 8, 12), 0.0f) << "an entry is found only under its own control";
     vrtxControlMap::ControlEntry first;
-    ASSERT_TRUE(map.findEntry(cc, 7, -1, first));
+    ASSERT_TRUE(map.findEntry(mappedCc, 7, -1, first));
     EXPECT_EQ(first.parameter, 10);
     EXPECT_EQ(map.getTypeOf(13), 0);
     EXPECT_EQ(map.getControllerOf(11), 7);
 
-    map.removeAssignment(cc, 7, -1);
+    map.removeAssignment(mappedCc, 7, -1);
     EXPECT_TRUE(map.getAssignments().empty());
     for (int p = 10; p <= 14; ++p)
         EXPECT_EQ(map.getControllerOf(p), -1) << p;
-    EXPECT_FALSE(map.findEntry(cc, 7, -1, first));
+    EXPECT_FALSE(map.findEntry(mappedCc, 7, -1, first));
 }
 
 //==============================================================================
@@ -447,8 +447,8 @@ TEST(PendingValues, SnapThresholdIsStrict)
 TEST(PendingValues, RebuildHoldsExactlyTheDrivenParameters)
 {
     vrtxControlMap map;
-    map.assign(cc, 7, 63);
-    map.assign(cc, 7, 96);
+    map.assign(mappedCc, 7, 63);
+    map.assign(mappedCc, 7, 96);
     map.assign(nrpn, 300, 5);
     PendingControlValues pending;
     pending.insert(1);
