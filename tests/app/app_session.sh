@@ -185,6 +185,13 @@ wait_for_touch_script_end() {
     wait_for_line "^$app_command: touch script finished" "the end of its touch script" "${1:-30}"
 }
 
+# window_shot NAME: the program's window as $work/NAME.xwd, the picture check_image.py reads (the virtual
+# display's root packs its pixels in three bytes, which it does not), and as NAME.png where ImageMagick is.
+window_shot() {
+    xwd -silent -id "$(xdotool search --onlyvisible --name "^$app_name\$" | head -1)" -out "$work/$1.xwd"
+    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true
+}
+
 # request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The
 # toolkit reads X events when the display's socket has data: a request the X library has already taken into
 # its queue during another call waits there until the next event, so the request is made again every 3 s.

@@ -3,7 +3,7 @@
 # driver), the host starts over two songs of the user's, each a copy of the default template. A touch script
 # opens the centred song, plays A3 on its synthesizer's keyboard, saves and closes it from the session's
 # commands; the browser comes back and the same song's picture opens it again (C4 played), it is closed
-# without saving, and the other song, brought to the centre by a tap on its tile, opens (E4 played). Each
+# without saving, and the other song, brought to the centre by a tap on its row, opens (E4 played). Each
 # note is recorded from JACK and its pitch measured; the window is looked at after each close.
 # Usage: song_reopen_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
@@ -32,12 +32,6 @@ play() {
 # close COMMAND: out to the surface, the session's commands, then the command's button.
 close() {
     printf 'tap @@bar-sessions\nwait 2\ntap @@bar-sessions\nwait 1.5\ntap @@save-%s\nwait 3\n' "$1"
-}
-
-# shot NAME: the virtual display as NAME.png.
-shot() {
-    xwd -root -silent -out "$work/$1.xwd"
-    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
 }
 
 # hear TOUCH NAME HZ: records the key held from the script's TOUCHth finger down and checks it sounds at HZ.
@@ -97,9 +91,10 @@ $(close save-and-close)"
 $zoom_in
 $(play 60)
 $(close close-without-saving)"
-    # The other tile comes to the centre at a tap, and its picture opens it.
-    other="tap @@song-picture-1
-wait 1.5
+    # The other song's row in the list (the second, under the My Songs button) brings its tile to the centre,
+    # and its picture opens it.
+    other="tap @@my-songs+0,88
+wait 2
 tap @@song-picture-1
 $zoom_in
 $(play 64)
@@ -112,21 +107,21 @@ wait 1"
     hear "$keys" first 220
     wait_for_count '^orvane: song browser shown: ' 2 "the browser after Save and Close"
     sleep 2
-    shot closed-once
+    window_shot closed-once
     wait_for_count '^orvane: ".*" on screen$' 2 "the song opened again after it was closed"
     [ "$(opened 2)" = "$(opened 1)" ] || fail "the picture of \"$(opened 1)\" opened \"$(opened 2)\""
     hear $(($(touch_count "$first
 $again") - 3)) again 261.63
     wait_for_count '^orvane: song browser shown: ' 3 "the browser after Close without Saving"
     sleep 2
-    shot closed-twice
+    window_shot closed-twice
     wait_for_count '^orvane: ".*" on screen$' 3 "the other song"
     [ "$(opened 3)" != "$(opened 1)" ] || fail "the other tile opened \"$(opened 1)\" again"
     hear $(($(touch_count "$first
 $again
 $other") - 0)) other 329.63
     wait_for_touch_script_end
-    shot other
+    window_shot other
     grep -q "refused" "$work/app.log" && fail "the store refused a step"
     echo "opened: $(opened 1), $(opened 2), $(opened 3)"
     close_app
