@@ -46,11 +46,6 @@ lowest() {
     awk -v lower="$(level recorded "$1")" -v key="$(level recorded "$2")" -v f="$1" -v g="$2" \
         'BEGIN { top = lower > key ? lower : key; print (lower > top - 12 ? f : g) }'
 }
-shot() {
-    xwd -root -silent -out "$work/$1.xwd"
-    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
-}
-
 inner() {
     set -euo pipefail
     start_jack_session ivs-history-steps-test 512
@@ -106,12 +101,12 @@ $edits") + 2))
     wait_for_line '^orvane: "Take" on screen$' "the song"
     measure_pass recorded "$recorded"
     measure_pass drag-row $((opened + 1))
-    shot one-step-back
+    window_shot one-step-back
     measure_pass delete-row $((opened + 2))
-    shot back-on-the-starting-row
+    window_shot back-on-the-starting-row
     measure_pass record-row $((opened + 3))
     measure_pass delete-row-again $((opened + 4))
-    shot all-redone
+    window_shot all-redone
     wait_for_touch_script_end 60
 
     a3=$(lowest 110 220)
