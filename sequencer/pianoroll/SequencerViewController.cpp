@@ -470,7 +470,9 @@ void SequencerViewController::didSelectHistory()
 {
     if (!open)
         return;
-    // An undo put another list in the loop: take it up.
+    // An undo put another list in the loop: take it up. Its notes get new views, so no bracket stands over
+    // the old ones.
+    getSequencer().clearSelection();
     newEvent();
     refreshAll();
     redraw();

@@ -239,6 +239,35 @@ TEST(PianoRollEditorScreen, TheOpenEditorShowsTheLoopEachUndoAndRevertLeaves)
     EXPECT_EQ(rig.engineNotes(), (std::vector<Note>{ { 60, 0, 240, 100 }, { 64, 480, 720, 100 } }));
 }
 
+TEST(PianoRollEditorScreen, NoBracketOutlivesTheNotesAnUndoOrRevertBringsBack)
+{
+    EditorScreenRig rig({ { 60, 0, 240 }, { 64, 480, 720 } });
+    rig.open();
+    const auto at = rig.windowAt(120.0f, 60);
+    const auto below = at.translated(0, -rig.surface().getRowHeight() * 2.0f);
+    rig.play(TouchScript().down(0, at).wait(0.3).move(0, below).up(0, below));
+    ASSERT_EQ(rig.history.getItemCount(), 1);
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "undo", [&rig] { rig.history.setCurrentItem(-1); } },
+        { "redo", [&rig] { rig.history.setCurrentItem(0); } },
+        { "revert", [&rig] { rig.history.revert(); } },
+    };
+    // The note the steps leave in place, selected before each: its bracket would stand over a view that is
+    // gone.
+    const auto kept = rig.windowAt(600.0f, 64);
+    for (const auto& [label, act] : steps)
+    {
+        rig.clock.advance(1.0);
+        rig.play(TouchScript().down(0, kept).wait(0.05).up(0, kept));
+        rig.clock.advance(1.0);
+        ASSERT_NE(rig.surface().getSelection(), nullptr) << label;
+        act();
+        rig.clock.advance(0.1);
+        EXPECT_EQ(rig.surface().getSelection(), nullptr) << label;
+    }
+}
+
 TEST(PianoRollEditorScreen, ClosingWhileARowHeaderIsHeldLetsItsNoteGo)
 {
     EditorScreenRig rig;
