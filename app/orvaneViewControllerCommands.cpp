@@ -19,6 +19,7 @@
 #include "sessions/ShareReminderViewController.h"
 
 #include <iostream>
+#include <vector>
 
 namespace orvane
 {
@@ -390,11 +391,23 @@ void orvaneViewController::showShareReminder()
 
 juce::Image orvaneViewController::makeScreenshot()
 {
+    // The picture is of the song: the save's spinner, on screen while it is taken, stays out of it.
+    auto& state = commandState();
+    std::vector<platform::ui::View*> hidden;
+    for (platform::ui::View* shown : { static_cast<platform::ui::View*>(state.spinner.get()),
+                                       static_cast<platform::ui::View*>(state.spinnerTitle.get()) })
+        if (shown != nullptr && !shown->isHidden())
+        {
+            shown->setHidden(true);
+            hidden.push_back(shown);
+        }
     for (const auto& panel : machineList)
         panel->beginScreenshot();
     auto image = view().snapshot(1.0f);
     for (const auto& panel : machineList)
         panel->endScreenshot();
+    for (auto* shown : hidden)
+        shown->setHidden(false);
     return image;
 }
 

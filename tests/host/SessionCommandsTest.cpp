@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -94,6 +95,31 @@ TEST_F(SessionCommands, RecordingsShareOneAutoSaveThatTheNextCommandRemoves)
     EXPECT_TRUE(song->folder().getChildFile("session.plist").existsAsFile());
     EXPECT_TRUE(song->folder().getChildFile("screenshot.png").existsAsFile());
     EXPECT_EQ(root.saveSpinner()->getParentComponent(), nullptr) << "the spinner went";
+}
+
+TEST_F(SessionCommands, TheSongsPictureIsOfTheSongWithoutTheSavingSpinner)
+{
+    // Each command that saves shows the spinner while the picture is taken.
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        { "quick save", [this] { root.quickSaveSession(); } },
+        { "save as copy", [this] { root.saveDuplicateSession(); } },
+    };
+    for (const auto& [label, save] : saves)
+    {
+        save();
+        const auto saved =
+            juce::ImageFileFormat::loadFrom(store.currentSession()->folder().getChildFile("screenshot.png"));
+        ASSERT_TRUE(saved.isValid()) << label;
+        // The view as it stands with the spinner gone: where the spinner stood, the picture shows the same.
+        const auto after = root.view().snapshot(1.0f);
+        ASSERT_EQ(saved.getBounds(), after.getBounds()) << label;
+        const auto centre = after.getBounds().getCentre();
+        int differing = 0;
+        for (int y = centre.y - 40; y < centre.y + 60; ++y)
+            for (int x = centre.x - 100; x < centre.x + 100; ++x)
+                differing += saved.getPixelAt(x, y) != after.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << label;
+    }
 }
 
 TEST_F(SessionCommands, SavingAsACopyLeavesTheSourceAsLastSaved)
