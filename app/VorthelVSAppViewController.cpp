@@ -151,6 +151,10 @@ void VorthelVSAppViewController::viewDidLoad()
     for (const auto& source : hub.sources())
         if (!source.wirable)
             sourceAdded(source.name);
+
+    // As the host does: a player who cannot save must know before making anything.
+    if (audioOutput != nullptr && !warnIfNothingCanBeSaved() && statusReporter)
+        statusReporter("nothing can be saved");
 }
 
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)

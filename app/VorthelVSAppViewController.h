@@ -126,6 +126,10 @@ public:
     }
     /** "about": the about screen; "settings": the transport's session settings. */
     bool show(const juce::String& name) override;
+    void setStatusReporter(const std::function<void(const juce::String&)>& reporter) override
+    {
+        statusReporter = reporter;
+    }
 
     // AudioOutputDelegate
     void refresh() override;
@@ -166,6 +170,7 @@ private:
     std::unique_ptr<MidiLearnViewController> learnLayer;
     std::array<platform::ui::Control::TargetAttachment, 3> interAppButtonTargets;
     platform::ui::Control::TargetAttachment sessionSettingsTarget;
+    std::function<void(const juce::String&)> statusReporter;
     /** Posted work holds a weak copy, so none runs after the controller is gone. */
     std::shared_ptr<VorthelVSAppViewController*> alive;
 };

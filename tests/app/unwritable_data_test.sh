@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The modular host on a data folder that cannot be written (it lies below a plain file, as a disk mounted
-# read-only refuses every new entry): on a virtual display with a private JACK server (dummy driver) it still
-# starts, and tells the player in its window that nothing can be saved; a close request ends it cleanly.
+# A program (the modular host or the instrument) on a data folder that cannot be written (it lies below a
+# plain file, as a disk mounted read-only refuses every new entry): on a virtual display with a private JACK
+# server (dummy driver) it still starts, and tells the player in its window that nothing can be saved; a
+# close request ends it cleanly.
 # Usage: unwritable_data_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-app_command=orvane
-app_name=Orvane
+app_command=$(basename "$app")
+app_name=iVorthelVS
+[ "$app_command" = orvane ] && app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
 require_tools flock Xvfb xdotool jackd jack_wait
@@ -25,11 +27,11 @@ inner() {
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
     wait_for_first_frame
-    wait_for_line "^orvane: nothing can be saved$" "the alert that nothing can be saved"
+    wait_for_line "^$app_command: nothing can be saved$" "the alert that nothing can be saved"
     grep -q "Nothing can be saved: the folder of the songs" "$work/app.err" ||
         fail "the reason nothing can be saved was not given"
     close_app
-    grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
+    grep -q "^$app_command: closed" "$work/app.log" || fail "the program did not shut down"
     echo "an unwritable data folder is said at the start"
 }
 # The part inside the virtual display runs as this script again.
