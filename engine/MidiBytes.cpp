@@ -7,7 +7,7 @@ namespace orvane
 
 namespace
 {
-constexpr std::uint8_t sysExStart = 0xF0;
+constexpr std::uint8_t sysExStartByte = 0xF0;
 constexpr std::uint8_t sysExEnd = 0xF7;
 constexpr int noteBodyStart = 5;
 constexpr int controllerBodyStart = 6;
@@ -114,7 +114,7 @@ void MidiBytes::writeExtendedController(std::uint8_t (&out)[MidiMessage::extende
                                         int controllerNumber, int extraByte,
                                         const std::uint8_t (&valueBytes)[4]) noexcept
 {
-    out[0] = sysExStart;
+    out[0] = sysExStartByte;
     out[1] = static_cast<std::uint8_t>(controllerNumber);
     out[2] = 0;
     out[3] = MidiMessage::extendedControllerKind;
@@ -132,7 +132,7 @@ void MidiBytes::writeExtendedNoteOn(std::uint8_t (&out)[MidiMessage::extendedNot
         for (size_t b = 0; b < 4; ++b)
             raw[v * 4 + b] = static_cast<std::uint8_t>(values[v] >> (8 * b));
 
-    out[0] = sysExStart;
+    out[0] = sysExStartByte;
     out[1] = static_cast<std::uint8_t>(noteNumber);
     // Truncated, not rounded, and deliberately unclamped: callers pass velocities in 0..1.
     out[2] = static_cast<std::uint8_t>(static_cast<int>(velocity * 127.0f));

@@ -19,7 +19,7 @@ constexpr double ticksPerSixteenth = 120.0;
 // The tempo last posted to the interface, once for the whole process: one tempo display follows it.
 std::atomic<float> lastPostedTempo{ 0.0f };
 
-double nowMilliseconds()
+double transportNowMilliseconds()
 {
     return platform::Clock::get().nowMilliseconds();
 }
@@ -392,7 +392,7 @@ void Transport::advance(int numSamples)
     postWrapTempo = plainTempo;
     blockShuffle = s;
     songPositionTicks = start;
-    lastAdvanceTime = nowMilliseconds();
+    lastAdvanceTime = transportNowMilliseconds();
 }
 
 void Transport::addClickIfDue(juce::MidiBuffer& midi)
@@ -470,7 +470,7 @@ void Transport::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         metronome->renderNextBlock(buffer, midi, 0, numSamples);
 
     MachineAudioProcessor::processBlock(buffer, midi);
-    lastAdvanceTime = nowMilliseconds();
+    lastAdvanceTime = transportNowMilliseconds();
 }
 
 } // namespace orvane

@@ -15,7 +15,7 @@ namespace
 {
 
 /** The unpack area: 8096 frames of eight channels; files with more channels unpack fewer frames at a time. */
-constexpr int workBufferSamples = 66816;
+constexpr int packWorkBufferSamples = 66816;
 constexpr int floatReadChunkFrames = 1024;
 constexpr int int16ReadChunkFrames = 8096;
 
@@ -111,7 +111,7 @@ WavPackFileReader::WavPackFileReader(juce::InputStream* stream) : AudioFormatRea
     const int bits = WavpackGetBitsPerSample(context);
     const auto rate = WavpackGetSampleRate(context);
     if ((WavpackGetMode(context) & MODE_FLOAT) != 0 || frames < 0 || channels < 1 ||
-        channels > workBufferSamples || bits < 1 || bits > 32 || rate == 0)
+        channels > packWorkBufferSamples || bits < 1 || bits > 32 || rate == 0)
     {
         context = WavpackCloseFile(context);
         return;
@@ -122,7 +122,7 @@ WavPackFileReader::WavPackFileReader(juce::InputStream* stream) : AudioFormatRea
     lengthInSamples = frames;
     bitsPerSample = static_cast<unsigned int>(bits);
     usesFloatingPointData = false;
-    workBuffer.resize(workBufferSamples);
+    workBuffer.resize(packWorkBufferSamples);
 
     readWrapperMetadata();
 }
@@ -175,7 +175,7 @@ bool WavPackFileReader::readSamples(int* const* destChannels, int numDestChannel
     numDestChannels = std::min(numDestChannels, channels);
     const bool canRead = seekTo(startSampleInFile);
     const int framesPerChunk =
-        channels > 0 ? std::min(floatReadChunkFrames, workBufferSamples / channels) : 0;
+        channels > 0 ? std::min(floatReadChunkFrames, packWorkBufferSamples / channels) : 0;
     const int shift = 32 - static_cast<int>(bitsPerSample);
 
     for (int done = 0; done < numSamples;)
@@ -205,7 +205,7 @@ int WavPackFileReader::readInterleavedInt16(int16_t* destination, int numFrames,
     if (!seekTo(startFrame))
         return 0;
     const auto channels = static_cast<int>(numChannels);
-    const int framesPerChunk = std::min(int16ReadChunkFrames, workBufferSamples / channels);
+    const int framesPerChunk = std::min(int16ReadChunkFrames, packWorkBufferSamples / channels);
     const int bits = static_cast<int>(bitsPerSample);
 
     int done = 0;

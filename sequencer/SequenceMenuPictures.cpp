@@ -13,7 +13,7 @@ using platform::ui::Style;
 namespace
 {
 
-void paintKnob(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+void paintQuantizeKnob(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
 {
     const auto cap = bounds.reduced(3.0f);
     juce::Path round;
@@ -64,7 +64,7 @@ void paintPercent(juce::Graphics& g, juce::Rectangle<float> bounds, int frame, c
 
 void registerSequenceMenuPictures(ImageLibrary& library)
 {
-    library.registerPainter(quantizeKnobPicture, { 52, 52 }, paintKnob);
+    library.registerPainter(quantizeKnobPicture, { 52, 52 }, paintQuantizeKnob);
     library.registerPainter("btn_quantize_", { 49, 44 }, paintGridButton);
     library.registerPainter("percent_", { 80, 32 }, paintPercent);
 }

@@ -37,27 +37,27 @@ Rect buttonAt(float x, float width)
     return { x, buttonTop, width, buttonHeight };
 }
 
-juce::Image picture(const char* name)
+juce::Image barPicture(const char* name)
 {
     return ImageLibrary::shared().image(name);
 }
 
-/** A button's idle picture, and its lit one while selected (pressed or not). */
+/** A button's idle barPicture, and its lit one while selected (pressed or not). */
 void setPictures(Button& button, const char* idle, const char* lit, bool asBackground)
 {
     constexpr unsigned litStates[] = { Control::selected, Control::selected | Control::highlighted,
                                        Control::highlighted };
     if (asBackground)
     {
-        button.setBackgroundImage(picture(idle));
+        button.setBackgroundImage(barPicture(idle));
         for (const auto state : litStates)
-            button.setBackgroundImage(picture(lit), state);
+            button.setBackgroundImage(barPicture(lit), state);
     }
     else
     {
-        button.setImage(picture(idle));
+        button.setImage(barPicture(idle));
         for (const auto state : litStates)
-            button.setImage(picture(lit), state);
+            button.setImage(barPicture(lit), state);
     }
 }
 
@@ -83,7 +83,7 @@ struct ModeTray final : platform::ui::View
     void addHalf(const char* pictureName, const char* word, float x)
     {
         auto& half =
-            platform::ui::addOwnedSubview<platform::ui::ImageView>(parts, *this, picture(pictureName));
+            platform::ui::addOwnedSubview<platform::ui::ImageView>(parts, *this, barPicture(pictureName));
         half.setFrame({ x, 0.0f, 60.0f, 30.0f });
         auto& label =
             platform::ui::addOwnedSubview<platform::ui::Label>(parts, half, Rect(0.0f, 0.0f, 60.0f, 30.0f));
@@ -144,15 +144,15 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
     settings.setFrame(buttonAt(964.0f, narrowWidth));
 
     setPictures(loop, "transport-btn-loop-idle", "transport-btn-loop-on", false);
-    loop.setBackgroundImage(picture("transport-btn-narrow-bkg-idle"));
+    loop.setBackgroundImage(barPicture("transport-btn-narrow-bkg-idle"));
     setPictures(click, "transport-btn-click-idle", "transport-btn-click-on", false);
-    click.setBackgroundImage(picture("transport-btn-narrow-bkg-idle"));
+    click.setBackgroundImage(barPicture("transport-btn-narrow-bkg-idle"));
     setPictures(history, "transport-btn-history-bkg-idle", "transport-btn-history-bkg-on", true);
     setPictures(createDevice, "transport-btn-devices-idle", "transport-btn-devices-on", false);
     setPictures(route, "transport-btn-routing-idle", "transport-btn-routing-on", false);
     setPictures(swipe, "transport-btn-swipe-disabled", "transport-btn-swipe-enabled", false);
     setPictures(settings, "transport-btn-settings-idle", "transport-btn-settings-on", false);
-    sequencerGuide.setBackgroundImage(picture("transport-btn-narrow-bkg-idle"));
+    sequencerGuide.setBackgroundImage(barPicture("transport-btn-narrow-bkg-idle"));
     sequencerGuide.setTitle("?");
     sequencerGuide.setHidden(true);
     swipe.setHidden(true);
@@ -179,7 +179,7 @@ TransportBarViewController::TransportBarViewController(int bufferSize,
     mTrashView.setBackgroundColour(juce::Colour(0xff3a1512));
     mTrashView.setHidden(true);
     mTrashIconImage.setComponentID("bar-trash"); // a name touch scripts find it by
-    mTrashIconImage.setImage(picture("transport-trash-icon"));
+    mTrashIconImage.setImage(barPicture("transport-trash-icon"));
     mTrashIconImage.setFrame({ 0.0f, 0.0f, 48.0f, 48.0f });
     mTrashIconImage.setHidden(true);
     mTrashView.addSubview(mTrashIconImage);
@@ -361,17 +361,17 @@ void TransportBarViewController::setupViewForMode(int mode)
                 cells ? "transport-btn-rec-on" : "transport-btn-rec-notrig-on", true);
     if (cells)
     {
-        bar->loop.setBackgroundImage(picture("transport-btn-narrow-bkg-on"),
+        bar->loop.setBackgroundImage(barPicture("transport-btn-narrow-bkg-on"),
                                      Control::selected | Control::highlighted);
         auto& slider = *bar->loopWrite;
         slider.setBackgroundColour(juce::Colours::transparentBlack);
         slider.setThumbView(
-            std::make_unique<platform::ui::ImageView>(picture("transport-btn-mode-slider.png")));
+            std::make_unique<platform::ui::ImageView>(barPicture("transport-btn-mode-slider.png")));
         slider.setBackgroundView(std::make_unique<ModeTray>());
         slider.setEnabled(true);
         bar->loop.setSelected(transportProcessor().isLooping());
     }
-    bar->click.setBackgroundImage(picture("transport-btn-narrow-bkg-on"),
+    bar->click.setBackgroundImage(barPicture("transport-btn-narrow-bkg-on"),
                                   Control::selected | Control::highlighted);
     updateTimeDisplay();
 }
@@ -407,7 +407,7 @@ void TransportBarViewController::updateSessionButton()
 
     if (mSequencerMachine != nullptr)
     {
-        button.setBackgroundImage(picture("transport-btn-sessions-bkg"));
+        button.setBackgroundImage(barPicture("transport-btn-sessions-bkg"));
         const auto record = mSequencerMachine->deviceData();
         mSequencerDeviceIcon = std::make_unique<platform::ui::ImageView>(
             ImageLibrary::shared().image(record != nullptr ? record->iconName() : juce::String()));
@@ -428,14 +428,14 @@ void TransportBarViewController::updateSessionButton()
     }
     if (mIsZoomed)
     {
-        button.setImage(picture("transport-btn-zoom-idle"));
-        button.setImage(picture("transport-btn-zoom-press"), Control::highlighted);
-        button.setImage(picture("transport-btn-zoom-press"), Control::selected | Control::highlighted);
+        button.setImage(barPicture("transport-btn-zoom-idle"));
+        button.setImage(barPicture("transport-btn-zoom-press"), Control::highlighted);
+        button.setImage(barPicture("transport-btn-zoom-press"), Control::selected | Control::highlighted);
     }
     else
     {
         button.setTitle(sessionTitle);
-        button.setBackgroundImage(picture("transport-btn-sessions-bkg"));
+        button.setBackgroundImage(barPicture("transport-btn-sessions-bkg"));
     }
     barTargets.push_back(button.addTarget(
         [this](Control& sender, Control::Event)

@@ -17,7 +17,7 @@ juce::Point<float> sizeOf(const OVMachineView& machine)
     return { machine.bounds().getWidth(), machine.bounds().getHeight() };
 }
 
-float area(Rect r)
+float screenArea(Rect r)
 {
     return r.getWidth() * r.getHeight();
 }
@@ -212,7 +212,7 @@ OVMachineView* OVScreenView::findMachineThatIntersectsMachine(const OVMachineVie
     float bestArea = 0.0f;
     for (auto* other : getMachineViews())
     {
-        const auto overlap = area(other->frame().getIntersection(slot));
+        const auto overlap = screenArea(other->frame().getIntersection(slot));
         if (overlap > bestArea)
         {
             best = other;

@@ -29,7 +29,7 @@ const TypeRule typeRules[] = {
     { SurfaceGeometry::coveringType, { 0 } },
 };
 
-float area(Rect r)
+float geometryArea(Rect r)
 {
     return r.getWidth() * r.getHeight();
 }
@@ -137,7 +137,7 @@ Rect SurfaceGeometry::snappedSlotRect(int type, Rect frameInScreen)
         float bestArea = 0.0f;
         for (int s = 0; s < subscreenCount; ++s)
         {
-            const auto overlap = area(frameInScreen.getIntersection(subscreenRect(s)));
+            const auto overlap = geometryArea(frameInScreen.getIntersection(subscreenRect(s)));
             if (overlap > bestArea)
             {
                 best = s;

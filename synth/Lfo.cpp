@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr double kAmplitudeSmoothingRate = 4.0; // 1 / time in ms, applied once per block
-constexpr float kDenormalLimit = 1e-20f;
+constexpr float kLfoDenormalLimit = 1e-20f;
 constexpr float kRateModulationBase = 256.0f;
 constexpr float kSecondsPerMinute = 60.0f;
 constexpr float kMinSymmetry = 0.000001f;
@@ -381,7 +381,7 @@ void Lfo::process(int voice)
         voiceRateRouted = !voiceRateLists[voice].empty();
     }
     amplitude += amplitudeCoef * (amplitudeTarget - amplitude);
-    if (std::abs(amplitude) < kDenormalLimit)
+    if (std::abs(amplitude) < kLfoDenormalLimit)
         amplitude = 0.0f;
 
     // 3-4: rate, only re-evaluated when modulated or changed

@@ -15,7 +15,7 @@ namespace vrtx
 
 namespace
 {
-constexpr int kLayer0 = 0;
+constexpr int kCoreLayer0 = 0;
 constexpr int kFullRangeLow = 0;
 constexpr int kFullRangeHigh = 127;
 constexpr int kUnusedLayerNote = 0; ///< layers 1-3 cover note 0 only and never get voices
@@ -54,13 +54,13 @@ int SynthCore::init()
     queueFill = 0;
 
     VoiceManager& manager = engine.getVoiceManager();
-    manager.setLayerRange(kLayer0, kFullRangeLow, kFullRangeHigh, VoiceManager::kAnyChannel);
+    manager.setLayerRange(kCoreLayer0, kFullRangeLow, kFullRangeHigh, VoiceManager::kAnyChannel);
     for (int layer = 1; layer < VoiceManager::kLayerCount; ++layer)
         manager.setLayerRange(layer, kUnusedLayerNote, kUnusedLayerNote, VoiceManager::kAnyChannel);
     voiceCount.store(1, std::memory_order_relaxed);
     unison.store(0, std::memory_order_relaxed);
     assignmentPending.store(false, std::memory_order_relaxed);
-    manager.addVoice(kLayer0, 0);
+    manager.addVoice(kCoreLayer0, 0);
 
     controller->setupVoices(EngineController::kAllVoices);
     // Nothing renders yet, so the set-up's routes can be made here rather than at the first block.
@@ -169,14 +169,14 @@ void SynthCore::applyVoiceAssignment()
     const bool polyphonicMode = mode == kPlayModeRoundRobin || mode == kPlayModeFirstFree;
 
     VoiceManager& manager = engine.getVoiceManager();
-    manager.getLayer(kLayer0).setMode(stacked && polyphonicMode ? VoiceAllocator::kModeUnisonLow : mode);
+    manager.getLayer(kCoreLayer0).setMode(stacked && polyphonicMode ? VoiceAllocator::kModeUnisonLow : mode);
     const int blocks = !stacked && !polyphonicMode ? 1 : count;
     for (int b = 0; b < kMaxVoiceCount; ++b)
-        manager.removeVoice(kLayer0, b);
+        manager.removeVoice(kCoreLayer0, b);
     for (int b = 0; b < kMaxVoiceCount; ++b)
     {
         if (b < blocks)
-            manager.addVoice(kLayer0, b);
+            manager.addVoice(kCoreLayer0, b);
         else
             manager.setGate(b, 0);
     }

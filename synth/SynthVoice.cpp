@@ -269,7 +269,7 @@ constexpr float kAnalogDriftRate = 2e-5f; // the oscillator takes an eighth
 constexpr float kWaveDriftDepth = 2.0f;
 constexpr float kWaveDriftRate = 2e-5f;
 
-float clampUnit(float x)
+float clampVoiceUnit(float x)
 {
     if (!(x >= 0.0f)) // also NaN
         return 0.0f;
@@ -1236,7 +1236,7 @@ void SynthVoice::setOscRange(int osc, bool isWave, int range)
 void SynthVoice::setOscCoarse(int osc, bool isWave, float value)
 {
     // Held to 0..1 so the value always lands inside the step tables.
-    const float x = clampUnit(value);
+    const float x = clampVoiceUnit(value);
     if (isWave)
     {
         if (!inRange(waveOscs, osc))

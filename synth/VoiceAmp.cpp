@@ -10,7 +10,7 @@ namespace vrtx
 
 namespace
 {
-constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto ampRelaxed = std::memory_order_relaxed;
 } // namespace
 
 void VoiceAmp::init(ModBufferPool& newPool)
@@ -24,8 +24,8 @@ void VoiceAmp::init(ModBufferPool& newPool)
     dirty = 0;
     voiceState = VoiceState::kSilent;
     connectedInputs = 0;
-    levelA.store(1.0f, relaxed);
-    levelB.store(1.0f, relaxed);
+    levelA.store(1.0f, ampRelaxed);
+    levelB.store(1.0f, ampRelaxed);
     level = levelTarget = 1.0f;
     setSampleRate();
     controlGain = 0.0f;
@@ -67,7 +67,7 @@ void VoiceAmp::detachInput(Input which)
 
 void VoiceAmp::setInputLevel(Input which, float value)
 {
-    (which == kInputB ? levelB : levelA).store(value, relaxed);
+    (which == kInputB ? levelB : levelA).store(value, ampRelaxed);
 }
 
 void VoiceAmp::setGainRouteAmount(int32_t key, float amount, int32_t exponential)
@@ -191,8 +191,8 @@ void VoiceAmp::process(float* scratch)
     if (level < kLevelFloor)
         level = 0.0f;
 
-    const float gainA = levelA.load(relaxed);
-    const float gainB = levelB.load(relaxed);
+    const float gainA = levelA.load(ampRelaxed);
+    const float gainB = levelB.load(ampRelaxed);
     const float* a = inputA != nullptr && gainA != 0.0f ? inputA->samples() : nullptr;
     const float* b = inputB != nullptr && gainB != 0.0f ? inputB->samples() : nullptr;
 

@@ -30,15 +30,15 @@ constexpr double kSharpenHigh = 0.9;
 constexpr float kHighestPitchOffset = 120.0f;
 constexpr float kLowestPitchOffset = -120.0f;
 
-constexpr uint32_t kNoiseSeed = 10000000u;
-constexpr uint32_t kNoiseMultiplier = 196314165u;
-constexpr uint32_t kNoiseIncrement = 907633518u;
-constexpr float kNoiseScale = 2.7939677e-10f; // full 32-bit range to about +-0.6
+constexpr uint32_t kWaveNoiseSeed = 10000000u;
+constexpr uint32_t kWaveNoiseMultiplier = 196314165u;
+constexpr uint32_t kWaveNoiseIncrement = 907633518u;
+constexpr float kWaveNoiseScale = 2.7939677e-10f; // full 32-bit range to about +-0.6
 
-constexpr float kDefaultFrequency = 100.0f;
+constexpr float kWaveDefaultFrequency = 100.0f;
 constexpr float kDefaultWave = 0.1f;
-constexpr float kDefaultDriftRate = 2e-6f;
-constexpr float kDefaultDriftDepth = 0.1f;
+constexpr float kWaveDefaultDriftRate = 2e-6f;
+constexpr float kWaveDefaultDriftDepth = 0.1f;
 
 /** Quarter cycles of cosine and sine for the equal-power crossfade: 1024 steps per cycle plus a guard. */
 struct CrossfadeTables
@@ -85,9 +85,9 @@ void WaveOscillator::init(int index, ModBufferPool& bufferPool)
 
     secondModulation = 0.0f;
     pitchModulation = 0.0f;
-    smoothedFrequency = kDefaultFrequency;
-    baseFrequency = kDefaultFrequency;
-    targetFrequency = kDefaultFrequency;
+    smoothedFrequency = kWaveDefaultFrequency;
+    baseFrequency = kWaveDefaultFrequency;
+    targetFrequency = kWaveDefaultFrequency;
     currentWave = kDefaultWave;
     requestedWave = kDefaultWave;
     lastWave = kDefaultWave;
@@ -96,10 +96,10 @@ void WaveOscillator::init(int index, ModBufferPool& bufferPool)
     logistic = 0.1 * index;
     logisticParameter = 1.0;
     drift = 0.0f;
-    driftRate = kDefaultDriftRate;
-    driftDepth = kDefaultDriftDepth;
+    driftRate = kWaveDefaultDriftRate;
+    driftDepth = kWaveDefaultDriftDepth;
 
-    noiseState = kNoiseSeed;
+    noiseState = kWaveNoiseSeed;
     increment = 0.0f;
     phase = 0.0f;
     tuneMultiplier = 1.0f;
@@ -216,8 +216,8 @@ void WaveOscillator::renderNoise(float* out)
 {
     for (int n = 0; n < kModBufferFrames; ++n)
     {
-        noiseState = noiseState * kNoiseMultiplier + kNoiseIncrement;
-        out[n] = static_cast<float>(static_cast<int32_t>(noiseState)) * kNoiseScale;
+        noiseState = noiseState * kWaveNoiseMultiplier + kWaveNoiseIncrement;
+        out[n] = static_cast<float>(static_cast<int32_t>(noiseState)) * kWaveNoiseScale;
     }
 }
 

@@ -10,7 +10,7 @@ namespace platform::ui
 
 namespace
 {
-bool isActive(GestureRecognizer::State s)
+bool isUnderWay(GestureRecognizer::State s)
 {
     return s == GestureRecognizer::State::began || s == GestureRecognizer::State::changed;
 }
@@ -149,7 +149,7 @@ void LongPressRecognizer::touchesBegan(const TouchSet&)
 
 void LongPressRecognizer::touchesMoved(const TouchSet& touches)
 {
-    if (isActive(state()))
+    if (isUnderWay(state()))
     {
         setState(State::changed);
         return;
@@ -166,7 +166,7 @@ void LongPressRecognizer::touchesMoved(const TouchSet& touches)
 void LongPressRecognizer::touchesEnded(const TouchSet&)
 {
     pressTimer.stop();
-    setState(isActive(state()) ? State::ended : State::failed);
+    setState(isUnderWay(state()) ? State::ended : State::failed);
 }
 
 void LongPressRecognizer::touchesCancelled(const TouchSet&)
@@ -239,7 +239,7 @@ void PanRecognizer::touchesMoved(const TouchSet& touches)
             centre.getDistanceFrom(startCentre) > startDistance)
             setState(State::began);
     }
-    else if (isActive(state()))
+    else if (isUnderWay(state()))
         setState(State::changed);
 }
 
@@ -252,7 +252,7 @@ void PanRecognizer::touchesEnded(const TouchSet& touches)
     const int remaining = numberOfTouches() - static_cast<int>(touches.size());
     if (remaining <= 0 || remaining < minimumNumberOfTouches)
     {
-        if (isActive(state()))
+        if (isUnderWay(state()))
             setState(State::ended);
         else if (state() == State::possible && remaining <= 0)
             setState(State::failed);
@@ -319,7 +319,7 @@ void PinchRecognizer::touchesMoved(const TouchSet& touches)
         setState(State::began);
         return;
     }
-    if (!isActive(state()) || baseDistance <= 0.0f)
+    if (!isUnderWay(state()) || baseDistance <= 0.0f)
         return;
     const float previous = currentScale;
     currentScale = baseScale * d / baseDistance;
@@ -331,7 +331,7 @@ void PinchRecognizer::touchesMoved(const TouchSet& touches)
 
 void PinchRecognizer::touchesEnded(const TouchSet&)
 {
-    setState(isActive(state()) ? State::ended : State::failed);
+    setState(isUnderWay(state()) ? State::ended : State::failed);
 }
 
 void PinchRecognizer::reset()

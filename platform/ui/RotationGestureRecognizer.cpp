@@ -9,7 +9,7 @@ namespace platform::ui
 
 namespace
 {
-double latestTime(const TouchSet& touches)
+double latestRotationTime(const TouchSet& touches)
 {
     double time = 0.0;
     for (auto* t : touches)
@@ -53,7 +53,7 @@ void RotationGestureRecognizer::touchesBegan(const TouchSet& touches)
         hasLine = distance() >= minimumLine;
         lastAngle = angle();
         turned = 0.0f;
-        lastTime = latestTime(touches);
+        lastTime = latestRotationTime(touches);
     }
 }
 
@@ -65,7 +65,7 @@ void RotationGestureRecognizer::touchesMoved(const TouchSet& touches)
     if (distance() < minimumLine)
         return;
     const float now = angle();
-    const double time = latestTime(touches);
+    const double time = latestRotationTime(touches);
     if (!hasLine)
     {
         hasLine = true;

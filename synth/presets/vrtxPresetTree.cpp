@@ -16,7 +16,7 @@ namespace vrtx
 namespace
 {
 constexpr const char* bankNameFile = "NomPreset";
-constexpr const char* subBankNameFile = "NomBanque";
+constexpr const char* treeSubBankNameFile = "NomBanque";
 constexpr const char* presetNameFile = "NomInstrument";
 constexpr const char* parameterFile = "Parametres";
 constexpr const char* factoryKind = "FACTORY";
@@ -218,8 +218,8 @@ public:
     {
         auto& folder = folders[static_cast<std::size_t>(level)];
         folder = StoreFiles::join(settings, parentOf(level), StoreFiles::numbered(letterOf(level), position));
-        const auto path =
-            StoreFiles::join(settings, folder, level == Level::subBank ? subBankNameFile : presetNameFile);
+        const auto path = StoreFiles::join(settings, folder,
+                                           level == Level::subBank ? treeSubBankNameFile : presetNameFile);
         nameOrDefault(StoreFiles::readNameFile(settings, path, name), path, name, isUsed);
         put(level == Level::subBank ? subBankTag : presetTag, name);
         return 0;
@@ -536,7 +536,7 @@ int vrtxPresetTree::createBank(std::string& bankName, std::string& subBankName, 
             settings, settings.storeRoot, built,
             { { StoreFiles::join(settings, presetFolder, parameterFile), std::string() },
               { StoreFiles::join(settings, presetFolder, presetNameFile), firstPresetName },
-              { StoreFiles::join(settings, subFolder, subBankNameFile), subName },
+              { StoreFiles::join(settings, subFolder, treeSubBankNameFile), subName },
               { bankNameFile, name } });
         result != 0)
         return result;
@@ -591,7 +591,7 @@ int vrtxPresetTree::createSubBank(std::string& subBankName, std::string& presetN
             settings, folder, built,
             { { StoreFiles::join(settings, presetFolder, parameterFile), std::string() },
               { StoreFiles::join(settings, presetFolder, presetNameFile), firstPresetName },
-              { subBankNameFile, name } });
+              { treeSubBankNameFile, name } });
         result != 0)
         return result;
 
@@ -603,7 +603,7 @@ int vrtxPresetTree::createSubBank(std::string& subBankName, std::string& presetN
 
     if (const int result = StoreFiles::applyRenumbering(
             settings, sortedRenumbering<vrtxSubBank>(settings, folder, 'B', subBanksOf(bank), subBank.get(),
-                                                     built, nullptr, subBankNameFile));
+                                                     built, nullptr, treeSubBankNameFile));
         result != 0)
     {
         vrtxCCPFileIO::create(settings)->deleteFolder(StoreFiles::join(settings, folder, built).c_str());
@@ -772,7 +772,7 @@ int vrtxPresetTree::renameSubBank(const std::string& name, int b, int s)
     subBank->setName(name);
     // The name file is rewritten in the same journaled step that moves the sub-bank to its new place.
     auto renumbering = sortedRenumbering<vrtxSubBank>(settings, bankFolder(b), 'B', subBanksOf(bank), nullptr,
-                                                      {}, subBank, subBankNameFile);
+                                                      {}, subBank, treeSubBankNameFile);
     renumbering.fileBytes = name + std::string(1, '\0');
     renumbering.fileOldBytes = oldName + std::string(1, '\0');
     if (const int result = StoreFiles::applyRenumbering(settings, renumbering); result != 0)

@@ -27,11 +27,11 @@ namespace
 using namespace platform::ui;
 using Rect = juce::Rectangle<float>;
 
-constexpr float captionHeight = 16.0f;
-constexpr float controlTop = 22.0f;
-constexpr double meterRate = 30.0;  // readings a second
-constexpr double pulsePeriod = 1.3; // seconds between pulses
-constexpr double pulseDecay = 0.35; // seconds for a pulse to fall to 1/e
+constexpr float switchCaptionHeight = 16.0f;
+constexpr float switchControlTop = 22.0f;
+constexpr double meterRate = 30.0;        // readings a second
+constexpr double pulsePeriod = 1.3;       // seconds between pulses
+constexpr double switchPulseDecay = 0.35; // seconds for a pulse to fall to 1/e
 constexpr std::array<float, 6> pulsePeaks{ 0.55f, 0.8f, 0.97f, 0.68f, 0.99f, 0.4f };
 constexpr int ledCount = 12;
 
@@ -63,7 +63,7 @@ public:
 private:
     void addCaption(const juce::String& text, Rect frame)
     {
-        auto label = std::make_unique<Label>(frame.withHeight(captionHeight));
+        auto label = std::make_unique<Label>(frame.withHeight(switchCaptionHeight));
         label->setText(text);
         label->setFont(Fonts::named("Helvetica", Style::captionSize));
         label->setTextColour(Style::dimText);
@@ -91,8 +91,8 @@ private:
 
     void buildSlideSwitch(float x)
     {
-        addCaption("Slide switch", { x, 4, 120, captionHeight });
-        slide.setFrame({ x, controlTop + 4.0f, 94, 27 });
+        addCaption("Slide switch", { x, 4, 120, switchCaptionHeight });
+        slide.setFrame({ x, switchControlTop + 4.0f, 94, 27 });
         slide.setupOnOffButton();
         addSubview(slide);
         logGesture(slide, "slide switch");
@@ -100,7 +100,7 @@ private:
             slide, [this](Control::Event) { log("slide switch " + onOff(slide.isOn())); },
             Control::valueChanged);
 
-        enabled.setFrame({ x, controlTop + 44.0f, 94, 30 });
+        enabled.setFrame({ x, switchControlTop + 44.0f, 94, 30 });
         auto& library = ImageLibrary::shared();
         enabled.setBackgroundImage(library.image("btn-plain"), Control::normal);
         enabled.setBackgroundImage(library.image("btn-plain-pressed"), Control::highlighted);
@@ -123,21 +123,21 @@ private:
             },
             Control::touchUpInside);
 
-        addCaption("Tap, or drag the cap", { x, controlTop + 82.0f, 130, captionHeight });
+        addCaption("Tap, or drag the cap", { x, switchControlTop + 82.0f, 130, switchCaptionHeight });
     }
 
     // Lever switches ---------------------------------------------------------------------------------------
 
     void buildLevers(float x)
     {
-        addCaption("Lever switches", { x, 4, 130, captionHeight });
-        lying.setFrame({ x, controlTop + 4.0f, 64, 32 });
+        addCaption("Lever switches", { x, 4, 130, switchCaptionHeight });
+        lying.setFrame({ x, switchControlTop + 4.0f, 64, 32 });
         lying.setup(true, "onoff-button-on", "onoff-button-off");
-        standing.setFrame({ x + 80.0f, controlTop + 4.0f, 32, 64 });
+        standing.setFrame({ x + 80.0f, switchControlTop + 4.0f, 32, 64 });
         standing.setup(false, "onoff-vbutton-on", "onoff-vbutton-off");
         addLever(lying, "lying lever");
         addLever(standing, "standing lever");
-        addCaption("Tap, or slide across", { x, controlTop + 82.0f, 130, captionHeight });
+        addCaption("Tap, or slide across", { x, switchControlTop + 82.0f, 130, switchCaptionHeight });
     }
 
     void addLever(orvane::OnOffButton& lever, const juce::String& name)
@@ -158,8 +158,8 @@ private:
 
     void buildToggle(float x)
     {
-        addCaption("Lit pair", { x, 4, 130, captionHeight });
-        toggle.setFrame({ x, controlTop + 4.0f, 120, 28 });
+        addCaption("Lit pair", { x, 4, 130, switchCaptionHeight });
+        toggle.setFrame({ x, switchControlTop + 4.0f, 120, 28 });
         toggle.setupWithImageNamed("toggle-mono", "toggle-poly");
         addSubview(toggle);
         listen(
@@ -167,28 +167,29 @@ private:
             Control::valueChanged);
         listen(
             toggle, [this](Control::Event) { log("toggle released"); }, Control::touchDragExit);
-        addCaption("Right half: 1; left half flips", { x, controlTop + 40.0f, 150, captionHeight });
+        addCaption("Right half: 1; left half flips",
+                   { x, switchControlTop + 40.0f, 150, switchCaptionHeight });
     }
 
     // Stepper ----------------------------------------------------------------------------------------------
 
     void buildStepper(float x)
     {
-        addCaption("Stepper (hold to repeat)", { x, 4, 180, captionHeight });
+        addCaption("Stepper (hold to repeat)", { x, 4, 180, switchCaptionHeight });
         auto& library = ImageLibrary::shared();
-        setUpStepper(down, { x, controlTop + 2.0f, 36, 36 }, -1.0f, library.image("stepper-minus", 2.0f),
-                     library.image("stepper-minus-pressed", 2.0f));
-        tempoLabel.setFrame({ x + 42.0f, controlTop + 2.0f, 100, 36 });
+        setUpStepper(down, { x, switchControlTop + 2.0f, 36, 36 }, -1.0f,
+                     library.image("stepper-minus", 2.0f), library.image("stepper-minus-pressed", 2.0f));
+        tempoLabel.setFrame({ x + 42.0f, switchControlTop + 2.0f, 100, 36 });
         tempoLabel.setFont(Fonts::named("DSEG7Classic-Bold", Style::titleSize));
         tempoLabel.setTextColour(Style::ledGreen);
         tempoLabel.setBackgroundColour(juce::Colour(0xff0c0d0f));
         tempoLabel.setCornerRadius(Style::smallRadius);
         tempoLabel.setAlignment(TextAlignment::centre);
         addSubview(tempoLabel);
-        setUpStepper(up, { x + 148.0f, controlTop + 2.0f, 36, 36 }, 1.0f, library.image("stepper-plus", 2.0f),
-                     library.image("stepper-plus-pressed", 2.0f));
+        setUpStepper(up, { x + 148.0f, switchControlTop + 2.0f, 36, 36 }, 1.0f,
+                     library.image("stepper-plus", 2.0f), library.image("stepper-plus-pressed", 2.0f));
         showTempo();
-        addCaption("Tempo 40 to 320", { x, controlTop + 44.0f, 180, captionHeight });
+        addCaption("Tempo 40 to 320", { x, switchControlTop + 44.0f, 180, switchCaptionHeight });
     }
 
     void setUpStepper(orvane::IncredibleButton& stepper, Rect frame, float delta, const juce::Image& face,
@@ -216,8 +217,8 @@ private:
 
     void buildMeters(float x)
     {
-        addCaption("Meters (a decaying pulse)", { x, 4, 200, captionHeight });
-        const float top = controlTop + 2.0f;
+        addCaption("Meters (a decaying pulse)", { x, 4, 200, switchCaptionHeight });
+        const float top = switchControlTop + 2.0f;
 
         ledColumn.setFrame({ x, top, 20, 120 });
         ledColumn.setupMeterWithName("meter-cell", ledCount, 10.0f, { 0, 0, 20, 9 }, true);
@@ -247,7 +248,7 @@ private:
         addSubview(lyingBar);
 
         addCaption("Bars rise at once, fall in 0.4 s; red flash from 0.95",
-                   { x + 60.0f, top + 56.0f, 284, captionHeight });
+                   { x + 60.0f, top + 56.0f, 284, switchCaptionHeight });
     }
 
     void meterTick()
@@ -260,7 +261,7 @@ private:
             nextPulse = now + pulsePeriod;
             log("meters pulse " + juce::String(pulsePeak, 2));
         }
-        const auto level = static_cast<float>(pulsePeak * std::exp(-(now - pulseStart) / pulseDecay));
+        const auto level = static_cast<float>(pulsePeak * std::exp(-(now - pulseStart) / switchPulseDecay));
         ledColumn.setValue(level);
         ledRow.setValue(level);
         standingBar.setValue(level);

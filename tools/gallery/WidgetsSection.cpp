@@ -21,8 +21,8 @@ namespace
 using namespace platform::ui;
 using Rect = juce::Rectangle<float>;
 
-constexpr float captionHeight = 16.0f;
-constexpr int logLinesShown = 6;
+constexpr float widgetCaptionHeight = 16.0f;
+constexpr int widgetLogLinesShown = 6;
 
 /** A record: grooves, a run-out and a coloured centre label with a stripe, so its turn shows. */
 juce::Image paintRecord(int size)
@@ -128,7 +128,7 @@ public:
         buildGrid();
         buildSelector();
 
-        logLabel.setNumberOfLines(logLinesShown);
+        logLabel.setNumberOfLines(widgetLogLinesShown);
         logLabel.setFont(Fonts::named("Helvetica", Style::bodySize));
         logLabel.setTextColour(Style::dimText);
         logLabel.setBackgroundColour(Style::panel);
@@ -141,7 +141,7 @@ private:
     void log(const juce::String& line)
     {
         lines.add(line);
-        while (lines.size() > logLinesShown)
+        while (lines.size() > widgetLogLinesShown)
             lines.remove(0);
         logLabel.setText(lines.joinIntoString("\n"));
         if (outsideLog)
@@ -150,7 +150,7 @@ private:
 
     void addCaption(const juce::String& text, Rect frame)
     {
-        auto label = std::make_unique<Label>(frame.withHeight(captionHeight));
+        auto label = std::make_unique<Label>(frame.withHeight(widgetCaptionHeight));
         label->setText(text);
         label->setFont(Fonts::named("Helvetica", Style::captionSize));
         label->setTextColour(Style::dimText);
@@ -168,7 +168,8 @@ private:
 
     void buildTurntable()
     {
-        addCaption("Turntable: drag the record to scratch, the arm to cue", { 20, 52, 400, captionHeight });
+        addCaption("Turntable: drag the record to scratch, the arm to cue",
+                   { 20, 52, 400, widgetCaptionHeight });
         turntable.setDelegate(this);
         turntable.setVinylImage(paintRecord(570), true, false);
         addSubview(turntable);
@@ -224,7 +225,7 @@ private:
 
     void buildPads()
     {
-        addCaption("Trigger pads", { 460, 52, 200, captionHeight });
+        addCaption("Trigger pads", { 460, 52, 200, widgetCaptionHeight });
         const char* names[] = { "Kick",       "Snare",
                                 "Closed hat", "Open hat",
                                 "Clap",       "Rim shot",
@@ -260,13 +261,13 @@ private:
 
     void buildMatrix()
     {
-        addCaption("Step matrix: drag across the cells", { 460, 282, 300, captionHeight });
+        addCaption("Step matrix: drag across the cells", { 460, 282, 300, widgetCaptionHeight });
         addSubview(matrix);
     }
 
     void buildGrid()
     {
-        addCaption("Cell grid", { 20, 446, 200, captionHeight });
+        addCaption("Cell grid", { 20, 446, 200, widgetCaptionHeight });
         grid.setBackgroundColour(Style::panel);
         grid.setCornerRadius(Style::mediumRadius);
         addSubview(grid);
@@ -287,7 +288,7 @@ private:
 
     void buildSelector()
     {
-        addCaption("Option stepper", { 460, 446, 200, captionHeight });
+        addCaption("Option stepper", { 460, 446, 200, widgetCaptionHeight });
         selector.options().addArray({ "Sine", "Triangle", "Saw", "Square", "Noise" });
         optionText.setFrame({ 36, 0, 188, 30 });
         optionText.setAlignment(TextAlignment::centre);

@@ -15,7 +15,7 @@ namespace
 
 constexpr float trayRadius = 5.0f;
 
-juce::StringArray wordsOf(const juce::String& name)
+juce::StringArray switchWordsOf(const juce::String& name)
 {
     const auto stem = ImageLibrary::parseName(name).stem.toLowerCase();
     return juce::StringArray::fromTokens(stem, "-_", "");
@@ -23,7 +23,7 @@ juce::StringArray wordsOf(const juce::String& name)
 
 bool litByName(const juce::String& name)
 {
-    const auto words = wordsOf(name);
+    const auto words = switchWordsOf(name);
     return words.contains("on") || words.contains("lit") || words.contains("active");
 }
 
@@ -67,7 +67,7 @@ void paintSwitchTray(juce::Graphics& g, juce::Rectangle<float> bounds, int, cons
 {
     // Only the tray's outer end is rounded (the left of the lit one, the right of the dark one): the inner
     // end lies under the cap, and a round corner there would let the other tray show beside the cap.
-    const bool active = wordsOf(name).contains("active");
+    const bool active = switchWordsOf(name).contains("active");
     const auto face = active ? Style::accent : Style::ledOff;
     juce::Path tray;
     tray.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), trayRadius,
@@ -138,7 +138,7 @@ void paintOnOffVButton(juce::Graphics& g, juce::Rectangle<float> bounds, int, co
 
 void paintToggleHalf(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String& name)
 {
-    auto words = wordsOf(name);
+    auto words = switchWordsOf(name);
     const bool lit = words.contains("on");
     words.removeString("toggle");
     words.removeString("on");
@@ -165,7 +165,7 @@ void paintToggleHalf(juce::Graphics& g, juce::Rectangle<float> bounds, int, cons
 
 void paintStepper(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String& name)
 {
-    const auto words = wordsOf(name);
+    const auto words = switchWordsOf(name);
     const bool pressed = words.contains("pressed");
     const auto area = bounds.reduced(2.0f);
     paintRaised(g, area, Style::smallRadius, pressed ? Style::raisedHighlight : Style::raised, pressed);

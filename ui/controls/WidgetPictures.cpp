@@ -14,7 +14,7 @@ namespace
 constexpr int wheelSize = 319;
 constexpr float spindleHole = 9.0f;
 
-void paintWheel(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
+void paintWidgetWheel(juce::Graphics& g, juce::Rectangle<float> bounds, int, const juce::String&)
 {
     const auto disc = bounds.reduced(2.0f);
     const auto centre = disc.getCentre();
@@ -123,7 +123,7 @@ void paintLitPad(juce::Graphics& g, juce::Rectangle<float> bounds, int, const ju
 
 void registerWidgetPictures(ImageLibrary& library)
 {
-    library.registerPainter("turntable-wheel-rotate", { wheelSize, wheelSize }, paintWheel);
+    library.registerPainter("turntable-wheel-rotate", { wheelSize, wheelSize }, paintWidgetWheel);
     library.registerPainter("turntable-wheel-fixedshade", { wheelSize, wheelSize }, paintFixedShade);
     library.registerPainter("turntable-slipmat-riser", { 293, 294 }, paintShadowDisc);
     library.registerPainter("turntable-slipmat-rotate", { 289, 289 }, paintSlipmat);
