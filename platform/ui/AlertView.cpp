@@ -103,6 +103,8 @@ AlertView::AlertView(const juce::String& title, const juce::String& message,
     {
         auto button = std::make_unique<Button>(Button::Type::custom);
         button->setTitle(buttonTitles[i]);
+        // The name a touch script finds it by: "alert-cancel", "alert-delete".
+        button->setComponentID("alert-" + buttonTitles[i].toLowerCase().replaceCharacter(' ', '-'));
         button->setTitleColour(ui::Style::accent);
         button->setBackgroundImage(pressed, Control::highlighted);
         button->setFont(i == cancelIndex ? Fonts::boldSystem(ui::Style::textSize)

@@ -37,13 +37,13 @@ start_jack_session() {
     jack_pid=$!
 }
 
-# stop_child PID: asks a child of this shell to end, ends it by force if it has not within 5 s, and reaps it.
-# A JACK client that meets its server going away in its signal handler can hang there for good, and a test
-# that waited for it without a limit once stood until CI's timeout.
+# stop_child PID [SECONDS]: asks a child of this shell to end, ends it by force if it has not within SECONDS
+# (5), and reaps it. A JACK client that meets its server going away in its signal handler can hang there for
+# good, and a test that waited for it without a limit once stood until CI's timeout.
 stop_child() {
     [ -n "$1" ] || return 0
     kill "$1" 2> /dev/null || true
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 $((${2:-5} * 10))); do
         kill -0 "$1" 2> /dev/null || break
         sleep 0.1
     done
@@ -62,7 +62,9 @@ end_session() {
         kill -9 "$app_pid" 2> /dev/null || true
         wait "$app_pid" 2> /dev/null || true
     fi
-    stop_child "${jack_pid:-}"
+    # The server is given longer: one ended by force leaves its entry in the shared memory registry, and a
+    # machine holds only a few.
+    stop_child "${jack_pid:-}" 60
 }
 
 # After the caller's cleanup trap is set: waits for the server, or fails with its log.
