@@ -58,12 +58,25 @@ std::uint32_t clockFrame(double seconds, double sampleRate) noexcept
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llround(seconds * sampleRate)));
 }
 
+/** The clock time the running BlockStart gives this thread; not a number when none runs. */
+thread_local double blockStartTime = std::numeric_limits<double>::quiet_NaN();
+
 /** How many frames the first position lies after the second (negative: before). */
 std::int64_t framesAfter(std::uint32_t position, std::uint32_t origin) noexcept
 {
     return static_cast<std::int32_t>(position - origin);
 }
 } // namespace
+
+MidiMessageCollector::BlockStart::BlockStart(double clockTime) noexcept : previous(blockStartTime)
+{
+    blockStartTime = clockTime;
+}
+
+MidiMessageCollector::BlockStart::~BlockStart()
+{
+    blockStartTime = previous;
+}
 
 MidiMessageCollector::MidiMessageCollector(int capacity, Placement placementOfStamps)
     : placement(placementOfStamps), queue(capacity)
@@ -192,7 +205,7 @@ void MidiMessageCollector::drainByClockTime(juce::MidiBuffer& destination, int n
     if (numSamples <= 0)
         return;
 
-    const double now = platform::Clock::get().now();
+    const double now = std::isnan(blockStartTime) ? platform::Clock::get().now() : blockStartTime;
     const std::uint32_t blockStart = clockFrame(now, sampleRate.load());
     lastDrainMilliseconds = now * 1000.0;
 

@@ -62,6 +62,7 @@ private:
     {
         std::array<std::uint8_t, 3> bytes{};
         int sampleOffset = 0;
+        bool playedInCycle = false;
     };
 
     class DeliveryThread;
@@ -73,7 +74,8 @@ private:
     static void shutdownEntry(void* self);
 
     int process(jack_nframes_t numFrames);
-    /** True when it queued any event. */
+    /** Offers each event to the callback for this cycle and queues it for the delivery thread; true when it
+        queued any. */
     bool queueMidi(jack_nframes_t numFrames);
     bool anyPeerConnected() const;
     void connectToPhysicalPorts();

@@ -270,7 +270,7 @@ struct JackCountingCallback final : platform::AudioDeviceCallback
         ++cycles;
         events.ring();
     }
-    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t, int) override
+    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t, int, bool) override
     {
         if ((status & 0xf0) == 0x90)
             lastNote = data1;
