@@ -109,10 +109,12 @@ int MidiMessageCollector::positionOfStamp(double timeStamp) const noexcept
         return truncatedStamp(timeStamp);
 
     // A stamp already past (or none, or not a number) means now: the message keeps its place behind what
-    // its sender queued before.
+    // its sender queued before. Inside a block (BlockStart), a stamp from the block's start on is one of its
+    // frames, not the past.
     const double now = platform::Clock::get().now();
-    const double ahead = timeStamp > now ? std::min(timeStamp - now, maxSecondsAhead) : 0.0;
-    return static_cast<int>(clockFrame(now + ahead, sampleRate.load()));
+    const double from = std::isnan(blockStartTime) ? now : std::min(now, blockStartTime);
+    const double at = timeStamp >= from ? std::min(timeStamp, now + maxSecondsAhead) : now;
+    return static_cast<int>(clockFrame(at, sampleRate.load()));
 }
 
 void MidiMessageCollector::restartElapsedTime()

@@ -61,7 +61,8 @@ public:
     /** While one lives, drains by clock time on its thread count the block from the given clock time rather
         than the clock's now: the device's cycle start (plus the frames rendered before the block), so a
         message stamped with that start plus its frame lands at that frame whatever ran before the drain.
-        Nests; audio thread. */
+        Messages added on its thread with a stamp from that time on keep their frames though the clock has
+        passed it. Nests; audio thread. */
     class BlockStart
     {
     public:

@@ -465,6 +465,8 @@ bool AudioOutput::interAppMidiInCycle(std::uint8_t status, std::uint8_t data1, s
     const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
     const double start = rateConverter.isConverting() ? platform::absoluteTime() : cycleOrigin;
     const std::uint8_t bytes[] = { status, data1, data2 };
+    // The clock has moved on since the cycle began: its frames are still the cycle's.
+    const MidiMessageCollector::BlockStart cycleStart(start);
     return cycleMidi.play(bytes, start + engineOffset * secondsPerFrame);
 }
 

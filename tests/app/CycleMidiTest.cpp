@@ -10,6 +10,7 @@
 #include "engine/io/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/StoragePaths.h"
+#include "synth/ModBuffer.h"
 #include "synth/VorthelV.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockCounter.h"
@@ -108,18 +109,16 @@ protected:
         output.cycleMidiRoute().publish(routing);
     }
 
-    /** How many frames after a note-on due at that frame of a cycle the synthesizer's sound starts: the
-        note posted from the main thread, stamped ahead with that frame's time. */
-    int enginesOwnNoteStart(int frames, int offset)
+    /** How many frames after a note-on due at a cycle's first frame the synthesizer's sound starts, the note
+        posted as a panel posts it. */
+    int enginesOwnNoteStart(int frames)
     {
-        auto note = MidiMessage::noteOn(1, noteNumber, std::uint8_t(100));
-        note.setTimeStamp(clock.now() + offset / engineSampleRate);
-        graph.getSynthMachine().postMessageToEngine(note);
+        graph.playMidi(MidiMessage::noteOn(1, noteNumber, std::uint8_t(100)));
         const auto first = cycle(frames);
         const int onset = onsetOver(first, cycle(frames));
         graph.playMidi(MidiMessage::noteOff(1, noteNumber));
         renderUntilSilent(frames);
-        return onset < 0 ? -1 : onset - offset;
+        return onset;
     }
 
     platform::ScopedStoragePaths storage{ storeRoot().getFullPathName().toStdString() };
@@ -143,8 +142,10 @@ class CycleMidiNoteStart : public CycleMidiTest, public ::testing::WithParamInte
 TEST_P(CycleMidiNoteStart, ANoteSoundsInTheCycleItArrivedInAtItsFrame)
 {
     const auto [period, offset] = GetParam();
-    const int ownStart = enginesOwnNoteStart(period, offset);
-    ASSERT_GE(ownStart, 0) << "the synthesizer never sounded";
+    // A note at another frame waits for the start of the synthesizer's modulation step it falls in.
+    const int startAtFirstFrame = enginesOwnNoteStart(period);
+    ASSERT_GE(startAtFirstFrame, 0) << "the synthesizer never sounded";
+    const int ownStart = startAtFirstFrame + vrtx::kModBufferFrames - 1;
     publishTheSynthesizer();
 
     // The graph's own render is another test's matter: here, what taking the note costs the thread.
@@ -167,9 +168,9 @@ TEST_P(CycleMidiNoteStart, ANoteSoundsInTheCycleItArrivedInAtItsFrame)
     EXPECT_GE(onset, offset) << "the note sounded before its frame";
     EXPECT_LE(onset - offset, ownStart)
         << "the note started " << onset - offset << " frames after its frame, "
-        << "the synthesizer's own start is " << ownStart;
+        << "the synthesizer's own start is at most " << ownStart;
     std::cout << "period " << period << " offset " << offset << ": sound " << onset - offset
-              << " frames after the note's frame, the synthesizer's own start " << ownStart << "\n";
+              << " frames after the note's frame, the synthesizer's own start at most " << ownStart << "\n";
     if (offset + ownStart < period)
     {
         EXPECT_LT(onset, period) << "the note missed the cycle it arrived in";

@@ -41,7 +41,7 @@ PY
         app_pid=$!
         wait_for_first_frame
         wait_for_line "^$app_command: preset " "its first preset"
-        if "$python" "$delays" "$app_name:midi_in" "$app_name:out_1" 57 8 "$bound" > "$work/delays-$1" 2>&1 9>&-; then
+        if "$python" "$delays" "$app_name:midi_in" "$app_name:out_1" 57 8 "$bound" "$work/recording-$1.npz" > "$work/delays-$1" 2>&1 9>&-; then
             cat "$work/delays-$1"
             close_app
             return 0

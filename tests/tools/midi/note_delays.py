@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Measures how late a program sounds the notes a JACK MIDI client plays into it.
 
-Usage: note_delays.py MIDI_INPUT AUDIO_OUTPUT NOTE COUNT BOUND_FRAMES
+Usage: note_delays.py MIDI_INPUT AUDIO_OUTPUT NOTE COUNT BOUND_FRAMES [RECORDING.npz]
 
 One client plays COUNT notes (NOTE, velocity 100, held 0.15 s, every second) into MIDI_INPUT, each at another
-frame of its cycle (spread over the whole period); another client records AUDIO_OUTPUT. Both count frames
+frame of its cycle (spread over the whole period), after one that is not measured; another client records
+AUDIO_OUTPUT (kept in RECORDING.npz when given, with the notes' frames). Both count frames
 on the server's clock, so a note's delay is the frames from the one it was written at to the recording's
 first sample above digital silence. The two are separate clients: one client both sending and hearing would
 close a loop that the server breaks with a cycle of delay.
@@ -25,7 +26,7 @@ HELD = 0.15
 
 
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) not in (6, 7):
         sys.exit(__doc__)
     midi_input, audio_output, note, count, bound = argv[1], argv[2], int(argv[3]), int(argv[4]), int(argv[5])
 
@@ -37,7 +38,7 @@ def main(argv):
     # From the cycle's first frame to its last.
     offsets = [round(k * (period - 1) / max(1, count - 1)) for k in range(count)]
 
-    seconds = 2.0 + count * EVERY
+    seconds = 2.0 + (count + 1) * EVERY
     samples = np.zeros(int(seconds * rate) + 4 * period, dtype=np.float32)
     recorded = {"first": None, "at": 0}
     plan = {"pending": [], "sent": []}
@@ -50,18 +51,19 @@ def main(argv):
         with lock:
             pending, plan["pending"] = plan["pending"], []
         for offset, message in pending:
-            out.write_midi_event(offset, message)
-            if message[0] & 0xF0 == 0x90:
+            out.write_midi_event(offset or 0, message)
+            if message[0] & 0xF0 == 0x90 and offset is not None:
                 plan["sent"].append((keys.last_frame_time + offset, offset))
 
     @ear.set_process_callback
     def hear(frames):
-        at = recorded["at"]
+        # Placed by the server's frame count: a cycle this client missed leaves a gap, not a shift.
+        if recorded["first"] is None:
+            recorded["first"] = ear.last_frame_time
+        at = (ear.last_frame_time - recorded["first"]) % (1 << 32)
         if at + frames > len(samples):
             done.set()
             return
-        if recorded["first"] is None:
-            recorded["first"] = ear.last_frame_time
         samples[at:at + frames] = inport.get_array()
         recorded["at"] = at + frames
 
@@ -69,7 +71,9 @@ def main(argv):
         keys.connect(out, midi_input)
         ear.connect(audio_output, inport)
         time.sleep(1.0)
-        for offset in offsets:
+        # A first note of a fresh program starts from the instrument's resting state, softer than the
+        # rest: it is played but not measured.
+        for offset in [None] + offsets:
             with lock:
                 plan["pending"].append((offset, bytes([0x90, note, 100])))
             time.sleep(HELD)
@@ -80,6 +84,8 @@ def main(argv):
         done.set()
 
     first, length = recorded["first"], recorded["at"]
+    if len(argv) > 6:
+        np.savez(argv[6], samples=samples[:length], sent=np.array(plan["sent"]), first=first)
     if first is None:
         sys.exit("nothing was recorded")
     level = np.abs(samples[:length])
