@@ -8,6 +8,7 @@
 #include "app/VorthelVSAppViewController.h"
 #include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
+#include "host/CycleMidiPublisher.h"
 #include "host/InterAppInstrumentSelector.h"
 #include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
@@ -81,6 +82,7 @@ OrvaneAppViewController::OrvaneAppViewController(MidiManager& midiHub, platform:
 
 OrvaneAppViewController::~OrvaneAppViewController()
 {
+    cycleMidi.reset();
     *mAlive = false;
     dismissDownloadingSession();
     mExport.reset();
@@ -213,6 +215,10 @@ void OrvaneAppViewController::viewDidLoad()
     // that placing one never remakes the output and drops the wires other programs have to it.
     if (outputAttached && !audioOutput->hasInput())
         audioOutput->createInput();
+    if (outputAttached)
+        cycleMidi = std::make_unique<CycleMidiPublisher>(
+            *audioOutput, hub, [this] { return synthesizer(); }, VorthelVSAppViewController::lowestPanelNote,
+            VorthelVSAppViewController::highestPanelNote);
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
@@ -419,7 +425,8 @@ void OrvaneAppViewController::didReceiveMidi(const MidiMessage& message, const j
     if (synth == nullptr)
         return;
     synth->flashMidiLED();
-    if (VorthelVSAppViewController::passesToPanel(message))
+    // A message the audio thread played in its cycle has reached the synthesizer already.
+    if (VorthelVSAppViewController::passesToPanel(message) && !message.wasPlayedInCycle())
         synth->noteMidiReceived(message);
 }
 

@@ -29,6 +29,7 @@ class MasterOutputController;
 class OrvaneExport;
 class OVSurfaceView;
 class TransportBarViewController;
+class CycleMidiPublisher;
 class MidiManager;
 class OVDeviceManager;
 class SynthesizerPanel;
@@ -207,6 +208,8 @@ private:
     AudioOutput* audioOutput;
     OVDeviceManager& devices;
     bool outputAttached = false;
+    /** Plays inter-app notes in the audio cycle they arrive in; goes first. */
+    std::unique_ptr<CycleMidiPublisher> cycleMidi;
     /** Goes before the machines, whose views it holds but does not own. */
     std::unique_ptr<OVSurfaceView> mSurface;
     TransportBarViewController* mBar = nullptr;

@@ -6,6 +6,7 @@
 #include "app/SynthesizerMachine.h"
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
+#include "host/CycleMidiPublisher.h"
 #include "host/MasterOutputController.h"
 #include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
@@ -69,6 +70,7 @@ VorthelVSAppViewController::VorthelVSAppViewController(MidiManager& midiHub,
 
 VorthelVSAppViewController::~VorthelVSAppViewController()
 {
+    cycleMidi.reset();
     if (outputAttached)
     {
         audioOutput->setDelegate(nullptr);
@@ -117,6 +119,10 @@ void VorthelVSAppViewController::viewDidLoad()
     bool hasStored = false;
     const auto stored = MidiMap::read(defaults, &hasStored);
     mController->setMidiLearnDict(hasStored ? &stored : nullptr);
+
+    if (outputAttached)
+        cycleMidi = std::make_unique<CycleMidiPublisher>(
+            *audioOutput, hub, [this] { return mController; }, lowestPanelNote, highestPanelNote);
 
     const std::pair<Button*, void (VorthelVSAppViewController::*)()> interAppButtons[] = {
         { mController->interAppPlay(), &VorthelVSAppViewController::playPressed },
@@ -176,7 +182,8 @@ void VorthelVSAppViewController::didReceiveMidi(const MidiMessage& message, cons
     if (mController == nullptr)
         return;
     mController->flashMidiLED();
-    if (passesToPanel(message))
+    // A message the audio thread played in its cycle has reached the synthesizer already.
+    if (passesToPanel(message) && !message.wasPlayedInCycle())
         mController->noteMidiReceived(message);
 }
 

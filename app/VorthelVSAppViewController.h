@@ -27,6 +27,7 @@ namespace orvane
 {
 
 class AudioOutput;
+class CycleMidiPublisher;
 class MasterOutputController;
 class MidiLearnViewController;
 class MidiManager;
@@ -167,6 +168,8 @@ private:
     bool interAppIsConnected = false;
     bool outputAttached = false;
     std::unique_ptr<platform::ui::ToolkitTimer> timer;
+    /** Plays inter-app notes in the audio cycle they arrive in; goes first. */
+    std::unique_ptr<CycleMidiPublisher> cycleMidi;
     std::unique_ptr<MidiLearnViewController> learnLayer;
     std::array<platform::ui::Control::TargetAttachment, 3> interAppButtonTargets;
     platform::ui::Control::TargetAttachment sessionSettingsTarget;

@@ -76,6 +76,11 @@ public:
     MachineAudioProcessor* getPostingProcessor() const noexcept { return postingProcessor; }
     void setPostingProcessor(MachineAudioProcessor* processor) noexcept { postingProcessor = processor; }
 
+    /** Inter-app MIDI the device's real-time thread already played into the synthesizer, in the cycle it
+        arrived in: whoever would post it to the engine again leaves it. Copies keep the mark. */
+    bool wasPlayedInCycle() const noexcept { return playedInCycle; }
+    void setPlayedInCycle(bool played) noexcept { playedInCycle = played; }
+
     //==============================================================================
     // Extended forms
     bool isExtendedNoteOn() const noexcept;
@@ -144,6 +149,7 @@ private:
         return index < getRawDataSize() ? getRawData()[index] : 0;
     }
     MachineAudioProcessor* postingProcessor = nullptr;
+    bool playedInCycle = false;
 };
 
 /** Key of a note or controller in the engine's lists: number | (channel << 8). */

@@ -58,12 +58,25 @@ std::uint32_t clockFrame(double seconds, double sampleRate) noexcept
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llround(seconds * sampleRate)));
 }
 
+/** The clock time the running BlockStart gives this thread; not a number when none runs. */
+thread_local double blockStartTime = std::numeric_limits<double>::quiet_NaN();
+
 /** How many frames the first position lies after the second (negative: before). */
 std::int64_t framesAfter(std::uint32_t position, std::uint32_t origin) noexcept
 {
     return static_cast<std::int32_t>(position - origin);
 }
 } // namespace
+
+MidiMessageCollector::BlockStart::BlockStart(double clockTime) noexcept : previous(blockStartTime)
+{
+    blockStartTime = clockTime;
+}
+
+MidiMessageCollector::BlockStart::~BlockStart()
+{
+    blockStartTime = previous;
+}
 
 MidiMessageCollector::MidiMessageCollector(int capacity, Placement placementOfStamps)
     : placement(placementOfStamps), queue(capacity)
@@ -96,10 +109,12 @@ int MidiMessageCollector::positionOfStamp(double timeStamp) const noexcept
         return truncatedStamp(timeStamp);
 
     // A stamp already past (or none, or not a number) means now: the message keeps its place behind what
-    // its sender queued before.
+    // its sender queued before. Inside a block (BlockStart), a stamp from the block's start on is one of its
+    // frames, not the past.
     const double now = platform::Clock::get().now();
-    const double ahead = timeStamp > now ? std::min(timeStamp - now, maxSecondsAhead) : 0.0;
-    return static_cast<int>(clockFrame(now + ahead, sampleRate.load()));
+    const double from = std::isnan(blockStartTime) ? now : std::min(now, blockStartTime);
+    const double at = timeStamp >= from ? std::min(timeStamp, now + maxSecondsAhead) : now;
+    return static_cast<int>(clockFrame(at, sampleRate.load()));
 }
 
 void MidiMessageCollector::restartElapsedTime()
@@ -192,7 +207,7 @@ void MidiMessageCollector::drainByClockTime(juce::MidiBuffer& destination, int n
     if (numSamples <= 0)
         return;
 
-    const double now = platform::Clock::get().now();
+    const double now = std::isnan(blockStartTime) ? platform::Clock::get().now() : blockStartTime;
     const std::uint32_t blockStart = clockFrame(now, sampleRate.load());
     lastDrainMilliseconds = now * 1000.0;
 

@@ -58,6 +58,23 @@ public:
         virtual void messagesArrived() noexcept = 0;
     };
 
+    /** While one lives, drains by clock time on its thread count the block from the given clock time rather
+        than the clock's now: the device's cycle start (plus the frames rendered before the block), so a
+        message stamped with that start plus its frame lands at that frame whatever ran before the drain.
+        Messages added on its thread with a stamp from that time on keep their frames though the clock has
+        passed it. Nests; audio thread. */
+    class BlockStart
+    {
+    public:
+        explicit BlockStart(double clockTime) noexcept;
+        ~BlockStart();
+        BlockStart(const BlockStart&) = delete;
+        BlockStart& operator=(const BlockStart&) = delete;
+
+    private:
+        double previous;
+    };
+
     /** Set on the draining thread (nullptr to stop); the listener must outlive its registration. */
     void setArrivalListener(ArrivalListener* listener) noexcept { arrivalListener.store(listener); }
     ArrivalListener* getArrivalListener() const noexcept { return arrivalListener.load(); }

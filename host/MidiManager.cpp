@@ -241,6 +241,12 @@ void MidiManager::mapNoteNumber(int a, int b)
     registry->noteMapBack[static_cast<size_t>(b)] = a;
 }
 
+std::array<int, 128> MidiManager::noteTranslations() const
+{
+    const std::lock_guard<std::mutex> lock(registry->lock);
+    return registry->noteMap;
+}
+
 //==============================================================================
 void MidiManager::midiSourceReceived(const platform::MidiEndpoint& source,
                                      const platform::MidiPacketList& packets)
@@ -285,8 +291,12 @@ void MidiManager::dispatchMidiMessage(const MidiMessage& incoming, const juce::S
     // Full level: notes and polyphonic pressure at full value, zero kept.
     if (fullLevelOn.load() && status < 0xF0 && (kind == 0x80 || kind == 0x90 || kind == 0xA0) &&
         message.getRawDataSize() >= 3 && message.getRawData()[2] != 0)
+    {
+        const bool played = message.wasPlayedInCycle();
         message = MidiMessage(
             juce::MidiMessage(status, message.getRawData()[1], fullVelocity, message.getTimeStamp()));
+        message.setPlayedInCycle(played);
+    }
 
     // Direct feed of translated notes, on every channel but the first; the translation stays in the message.
     if (auto* processor = destinationProcessor.load();
@@ -301,9 +311,13 @@ void MidiManager::dispatchMidiMessage(const MidiMessage& incoming, const juce::S
         if (translated != noTranslation)
         {
             // The device's stamp counts from another origin; the engine places messages by the one clock.
-            MidiMessage direct(message, platform::absoluteTime());
-            direct.setNoteNumber(translated);
-            processor->postMessageToEngine(direct);
+            // Played in the audio cycle already, it only carries the translation on.
+            if (!message.wasPlayedInCycle())
+            {
+                MidiMessage direct(message, platform::absoluteTime());
+                direct.setNoteNumber(translated);
+                processor->postMessageToEngine(direct);
+            }
             message.setNoteNumber(translated);
         }
     }

@@ -97,6 +97,8 @@ public:
     // Note translation and the direct feed
     /** a -> b for the direct feed, b -> a for output; numbers outside 0 to 127 are ignored. */
     void mapNoteNumber(int a, int b);
+    /** The direct feed's translation of every note (-1 where none). */
+    std::array<int, 128> noteTranslations() const;
     MachineAudioProcessor* midiDestination() const { return destinationProcessor.load(); }
     void setMidiDestination(MachineAudioProcessor* processor) { destinationProcessor = processor; }
     bool fullLevel() const { return fullLevelOn.load(); }

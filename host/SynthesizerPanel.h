@@ -3,6 +3,7 @@
 #include "host/DefaultControllerMap.h"
 
 #include "engine/MidiMessage.h"
+#include "engine/io/CycleMidiRoute.h"
 #include "host/MachineViewController.h"
 #include "host/MidiLearnTargetDelegate.h"
 #include "host/MidiMap.h"
@@ -28,6 +29,9 @@ public:
 
     /** A note, the pitch wheel or the modulation wheel of an external source. */
     virtual void noteMidiReceived(const MidiMessage& message) = 0;
+
+    /** What noteMidiReceived does, as values the audio thread can play by (no machine: nothing plays). */
+    virtual CycleMidiRoute::Panel cycleMidiPanel() const { return {}; }
 
     /** Which external messages the root controller hands to noteMidiReceived itself. Learned note bindings
         pass on only the others, so a note never arrives twice; without a filter (a root that leaves external

@@ -23,8 +23,8 @@ enum class RemoteControlEvent
     rewind = 3
 };
 
-/** What a device drives. audioDeviceCycle runs on the device's real-time thread; the inter-app notices run on
-    the device's notification thread (never the real-time one). */
+/** What a device drives. audioDeviceCycle and interAppMidiInCycle run on the device's real-time thread; the
+    inter-app notices run on the device's notification thread (never the real-time one). */
 class AudioDeviceCallback
 {
 public:
@@ -41,9 +41,19 @@ public:
     /** The connected host started, stopped or moved its transport. */
     virtual void hostTransportStateChanged() {}
 
-    /** One short MIDI message from the host, with its frame offset within the cycle it arrived in. */
+    /** One short MIDI message from the host, on the device's real-time thread before the cycle it arrived in
+        is rendered, with its frame offset within that cycle: true when the callback played it into that
+        cycle. Must not lock, wait or allocate. */
+    virtual bool interAppMidiInCycle(std::uint8_t /*status*/, std::uint8_t /*data1*/, std::uint8_t /*data2*/,
+                                     int /*sampleOffset*/) noexcept
+    {
+        return false;
+    }
+
+    /** The same message later, on the notification thread, with its frame offset within the cycle it
+        arrived in and whether interAppMidiInCycle played it. */
     virtual void interAppMidiReceived(std::uint8_t /*status*/, std::uint8_t /*data1*/, std::uint8_t /*data2*/,
-                                      int /*sampleOffset*/)
+                                      int /*sampleOffset*/, bool /*playedInCycle*/)
     {
     }
 };

@@ -268,14 +268,20 @@ bool JackInterAppClient::queueMidi(jack_nframes_t numFrames)
         if (length == 0 || static_cast<int>(event.size) < length)
             continue;
 
+        std::array<std::uint8_t, 3> bytes{};
+        std::memcpy(bytes.data(), event.buffer, static_cast<size_t>(length));
+        const int offset = static_cast<int>(event.time);
+        // Played here, it sounds in this cycle at its frame; the delivery thread still tells the interface.
+        const bool played = callback.interAppMidiInCycle(bytes[0], bytes[1], bytes[2], offset);
+
         const auto scope = midiFifo.write(1);
         if (scope.blockSize1 == 0)
-            return queuedAny; // full: the delivery thread is behind, later events are dropped
+            continue; // full: the delivery thread is behind, the interface misses this event
 
         auto& queued = midiEvents[static_cast<size_t>(scope.startIndex1)];
-        queued.bytes = {};
-        std::memcpy(queued.bytes.data(), event.buffer, static_cast<size_t>(length));
-        queued.sampleOffset = static_cast<int>(event.time);
+        queued.bytes = bytes;
+        queued.sampleOffset = offset;
+        queued.playedInCycle = played;
         queuedAny = true;
     }
     return queuedAny;
@@ -351,7 +357,8 @@ void JackInterAppClient::deliverPending()
         for (int i = start; i < start + size; ++i)
         {
             const auto& event = midiEvents[static_cast<size_t>(i)];
-            callback.interAppMidiReceived(event.bytes[0], event.bytes[1], event.bytes[2], event.sampleOffset);
+            callback.interAppMidiReceived(event.bytes[0], event.bytes[1], event.bytes[2], event.sampleOffset,
+                                          event.playedInCycle);
         }
     };
     deliver(scope.startIndex1, scope.blockSize1);

@@ -21,11 +21,12 @@ namespace platform
     any of the ports makes the program connected (the physical ports are not peers); the JACK transport
     stands for the host's transport.
 
-    Threads. JACK's process thread runs the cycles and queues incoming MIDI and transport changes without
-    locking. The client's own delivery thread (the "MIDI thread") hands MIDI, transport changes and
-    connection changes to the callback; it sleeps until one of JACK's threads posts its semaphore (a post
-    takes no lock), so an idle client costs nothing between cycles. Control operations are for the thread
-    that owns the client. */
+    Threads. JACK's process thread runs the cycles; before each it offers the incoming MIDI to the callback
+    (interAppMidiInCycle), so what the callback plays sounds in that cycle, and queues it and transport
+    changes without locking. The client's own delivery thread (the "MIDI thread") hands MIDI, transport
+   changes and connection changes to the callback; it sleeps until one of JACK's threads posts its semaphore
+   (a post takes no lock), so an idle client costs nothing between cycles. Control operations are for the
+   thread that owns the client. */
 class JackInterAppClient final : public AudioDevice
 {
 public:
@@ -62,6 +63,7 @@ private:
     {
         std::array<std::uint8_t, 3> bytes{};
         int sampleOffset = 0;
+        bool playedInCycle = false;
     };
 
     class DeliveryThread;
@@ -73,7 +75,8 @@ private:
     static void shutdownEntry(void* self);
 
     int process(jack_nframes_t numFrames);
-    /** True when it queued any event. */
+    /** Offers each event to the callback for this cycle and queues it for the delivery thread; true when it
+        queued any. */
     bool queueMidi(jack_nframes_t numFrames);
     bool anyPeerConnected() const;
     void connectToPhysicalPorts();

@@ -1,5 +1,6 @@
 #include "engine/io/AudioOutput.h"
 
+#include "engine/MidiMessageCollector.h"
 #include "platform/AudioNullDevice.h"
 #include "platform/AudioSoundCardDevice.h"
 #include "platform/Clock.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace orvane
 {
@@ -298,7 +300,10 @@ void AudioOutput::audioDeviceCycle(const float* const* inputs, int numInputs, fl
                                    int numOutputs, int numFrames)
 {
     if (numOutputs <= 0 || numFrames < 0)
+    {
+        takeCycleOrigin();
         return;
+    }
 
     if (inputEnabled.load())
         inputCallback(numInputs > 0 ? inputs[0] : nullptr, numFrames);
@@ -330,7 +335,7 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
     if (numFrames != 0)
         lastFrames = numFrames;
 
-    const double cycleStart = platform::absoluteTime();
+    const double cycleStart = takeCycleOrigin();
     lastCycleTime = cycleStart;
 
     if (callback.load() == nullptr)
@@ -346,7 +351,7 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
     if (rateConverter.isConverting())
         rateConverter.process(outputs, numFrames, *this);
     else
-        renderAtEngineRate(outputs, numFrames);
+        renderAtEngineRate(outputs, numFrames, cycleStart);
 
     const float used = static_cast<float>((platform::absoluteTime() - cycleStart) /
                                           (numFrames / rateConverter.getDeviceRate()));
@@ -364,7 +369,7 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
     cycleCount = cycleCount.load() + 1;
 }
 
-void AudioOutput::renderAtEngineRate(float* const* outputs, int numFrames)
+void AudioOutput::renderAtEngineRate(float* const* outputs, int numFrames, double origin)
 {
     const float* inputs[numEngineChannels] = {};
     // The input buffers only count while input is on and this cycle's input has been rendered into them.
@@ -384,7 +389,7 @@ void AudioOutput::renderAtEngineRate(float* const* outputs, int numFrames)
         }
     }
 
-    callEngine(inputs, outputs, numFrames);
+    callEngine(inputs, outputs, numFrames, origin);
 }
 
 void AudioOutput::renderEngineFrames(float* const* outputs, int numFrames)
@@ -395,10 +400,19 @@ void AudioOutput::renderEngineFrames(float* const* outputs, int numFrames)
         std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
         inputs[channel] = outputs[channel];
     }
-    callEngine(inputs, outputs, numFrames);
+    // The converter renders ahead of the device: its blocks have no place on the cycle's clock.
+    callEngine(inputs, outputs, numFrames, std::numeric_limits<double>::quiet_NaN());
 }
 
-void AudioOutput::callEngine(const float* const* inputs, float* const* outputs, int numFrames)
+double AudioOutput::takeCycleOrigin() noexcept
+{
+    if (!cycleOriginTaken)
+        cycleOrigin = platform::absoluteTime();
+    cycleOriginTaken = false;
+    return cycleOrigin;
+}
+
+void AudioOutput::callEngine(const float* const* inputs, float* const* outputs, int numFrames, double origin)
 {
     auto* const engine = callback.load();
     const juce::AudioIODeviceCallbackContext context{};
@@ -409,6 +423,8 @@ void AudioOutput::callEngine(const float* const* inputs, float* const* outputs, 
         const int frames = std::min(systemBlockSize, numFrames - done);
         const float* const chunkInputs[] = { inputs[0] + done, inputs[1] + done };
         float* const chunkOutputs[] = { outputs[0] + done, outputs[1] + done };
+        // Messages stamped on the cycle's clock land at their frames, however long the engine took so far.
+        const MidiMessageCollector::BlockStart blockStart(origin + done * secondsPerFrame);
         engine->audioDeviceIOCallbackWithContext(chunkInputs, numEngineChannels, chunkOutputs,
                                                  numEngineChannels, frames, context);
     }
@@ -435,8 +451,27 @@ void AudioOutput::hostTransportStateChanged()
     runOnMainThread(&AudioOutputDelegate::interAppTransportChanged);
 }
 
+bool AudioOutput::interAppMidiInCycle(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                                      int sampleOffset) noexcept
+{
+    if (!cycleMidi.isPublished() || callback.load() == nullptr)
+        return false;
+    if (!cycleOriginTaken)
+    {
+        cycleOrigin = platform::absoluteTime();
+        cycleOriginTaken = true;
+    }
+    // The converter's engine frames run ahead of the device's: there the message counts from now.
+    const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
+    const double start = rateConverter.isConverting() ? platform::absoluteTime() : cycleOrigin;
+    const std::uint8_t bytes[] = { status, data1, data2 };
+    // The clock has moved on since the cycle began: its frames are still the cycle's.
+    const MidiMessageCollector::BlockStart cycleStart(start);
+    return cycleMidi.play(bytes, start + engineOffset * secondsPerFrame);
+}
+
 void AudioOutput::interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                                       int sampleOffset)
+                                       int sampleOffset, bool playedInCycle)
 {
     // Cycles have stopped (the host let the unit stall): MIDI from the host wakes it.
     auto* unit = unitForNotices.load();
@@ -445,7 +480,8 @@ void AudioOutput::interAppMidiReceived(std::uint8_t status, std::uint8_t data1, 
 
     // The offset counts the device's frames; the engine counts its own.
     const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
-    const MidiMessage message(juce::MidiMessage(status, data1, data2, static_cast<double>(engineOffset)));
+    MidiMessage message(juce::MidiMessage(status, data1, data2, static_cast<double>(engineOffset)));
+    message.setPlayedInCycle(playedInCycle);
     if (auto* receiver = delegate.load())
         receiver->interAppMidiReceived(message);
 }

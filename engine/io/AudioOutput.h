@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/io/AudioOutputDelegate.h"
+#include "engine/io/CycleMidiRoute.h"
 #include "engine/io/DeviceRateConverter.h"
 #include "platform/AudioDevice.h"
 
@@ -29,7 +30,9 @@ namespace orvane
     delegate. The device's audio thread runs the cycles; the fields it writes (last cycle size and time, CPU
     figures) are atomics the interface reads without a lock. The device's MIDI thread delivers inter-app MIDI
     and the connection and transport notices; the delegate hears of those on the main thread, except MIDI,
-    which it gets on the MIDI thread. */
+    which it gets on the MIDI thread. Inter-app MIDI is also offered on the audio thread, before the cycle it
+    arrived in, to the cycle MIDI route, which plays it into that cycle at its frame; the delegate's copy then
+    says so. */
 class AudioOutput final : public platform::AudioDeviceCallback, private DeviceRateConverter::Source
 {
 public:
@@ -182,8 +185,13 @@ public:
                           int numFrames) override;
     void interAppConnectionChanged(bool isConnected) override;
     void hostTransportStateChanged() override;
-    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                              int sampleOffset) override;
+    bool interAppMidiInCycle(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                             int sampleOffset) noexcept override;
+    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, int sampleOffset,
+                              bool playedInCycle) override;
+
+    /** Where inter-app MIDI is played in the cycle it arrives in; the main thread publishes the routing. */
+    CycleMidiRoute& cycleMidiRoute() noexcept { return cycleMidi; }
 
     /** Copies the device's (mono) input into the input buffers; audio thread. */
     void inputCallback(const float* deviceInput, int numFrames);
@@ -193,9 +201,9 @@ public:
 private:
     void becomeSharedInstance();
     void runOnMainThread(void (AudioOutputDelegate::*notice)());
-    void callEngine(const float* const* inputs, float* const* outputs, int numFrames);
+    void callEngine(const float* const* inputs, float* const* outputs, int numFrames, double origin);
     /** The engine into outputs at its own rate, hearing the device's input when it has this cycle's. */
-    void renderAtEngineRate(float* const* outputs, int numFrames);
+    void renderAtEngineRate(float* const* outputs, int numFrames, double origin);
     /** DeviceRateConverter::Source: engine frames for the converter, with silent inputs. */
     void renderEngineFrames(float* const* outputs, int numFrames) override;
 
@@ -207,6 +215,13 @@ private:
     std::atomic<int> cycleCount{ 0 };
     std::atomic<float> cpuMinimum{ 0.0f };
     std::atomic<float> cpuMaximum{ 0.0f };
+
+    CycleMidiRoute cycleMidi;
+    /** The clock time the cycle under way started at, taken by its first inter-app message or its render;
+        audio thread. */
+    double cycleOrigin = 0.0;
+    bool cycleOriginTaken = false;
+    double takeCycleOrigin() noexcept;
 
     /** Two one-channel buffers: the device's mono input and its copy. */
     juce::AudioBuffer<float> inputBuffers;

@@ -587,12 +587,9 @@ void VorthelVSController::noteMidiReceived(const MidiMessage& message)
     {
         if (mKeyboard == nullptr)
             return;
-        // Middle C of any device plays the C nearest below the centre of the visible keys.
-        const int start = mKeyboard->noteStart();
-        const int count = mKeyboard->totalNotes();
-        const int centre = int(count * 0.5 + start);
-        const int note = (centre / 12) * 12 + message.getNoteNumber() - 60;
-        if (note < start || note > start + count)
+        const int note = CycleMidiRoute::keyboardNote(mKeyboard->noteStart(), mKeyboard->totalNotes(),
+                                                      message.getNoteNumber());
+        if (note < 0)
             return;
         if (message.isNoteOn())
             postToMachine(MidiMessage::noteOn(message.getChannel(), note, message.getVelocity()));
@@ -611,6 +608,23 @@ void VorthelVSController::noteMidiReceived(const MidiMessage& message)
             postToMachine(
                 MidiMessage::controllerEvent(panelChannel, modWheelController, message.getControllerValue()));
     }
+}
+
+CycleMidiRoute::Panel VorthelVSController::cycleMidiPanel() const
+{
+    CycleMidiRoute::Panel panel;
+    panel.machine = audioProcessor();
+    if (mKeyboard != nullptr)
+    {
+        panel.keyboardStart = mKeyboard->noteStart();
+        panel.keyboardCount = mKeyboard->totalNotes();
+    }
+    panel.midiChannel = mMidiChannel;
+    panel.panelChannel = panelChannel;
+    panel.pitchBendController = pitchBendController;
+    panel.modWheelController = modWheelController;
+    panel.pitchWheelDivisor = pitchWheelDivisor;
+    return panel;
 }
 
 void VorthelVSController::midiChannelChangedTo(int channel)

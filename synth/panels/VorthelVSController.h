@@ -156,6 +156,7 @@ public:
     void keyPress(PianoKey& key, int note) override;
     void keyUp(PianoKey& key, int note) override;
     void noteMidiReceived(const MidiMessage& message) override;
+    CycleMidiRoute::Panel cycleMidiPanel() const override;
     /** 0 = every channel, 1-16 = only that one. */
     void midiChannelChangedTo(int channel);
     int midiChannel() const { return mMidiChannel; }

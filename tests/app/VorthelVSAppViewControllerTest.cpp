@@ -240,6 +240,17 @@ TEST_F(AppRootController, InterAppMidiGoesThroughTheHubAsInterappAndLightsOnTheM
     EXPECT_EQ(panel->notes[0].getNoteNumber(), 48);
 }
 
+TEST_F(AppRootController, InterAppMidiPlayedInTheAudioCycleLightsButIsNotPlayedAgain)
+{
+    const auto root = makeRoot();
+    auto played = MidiMessage::noteOn(1, 48, std::uint8_t(90));
+    played.setPlayedInCycle(true);
+    root->interAppMidiReceived(played);
+    mainThread.runPending();
+    EXPECT_EQ(panel->flashes, 2);
+    EXPECT_TRUE(panel->notes.empty()) << "the synthesizer would hear the note twice";
+}
+
 TEST_F(AppRootController, AControllerGoneWithMessagesQueuedLeavesNothingBehindInTheHub)
 {
     auto root = makeRoot();

@@ -76,7 +76,7 @@ protected:
             [&]
             {
                 for (const auto& m : messages)
-                    output.interAppMidiReceived(m[0], m[1], m[2], 0);
+                    output.interAppMidiReceived(m[0], m[1], m[2], 0, false);
             });
         midiThread.join();
     }

@@ -1,6 +1,7 @@
 #include "host/MidiManager.h"
 
 #include "engine/MachineAudioProcessor.h"
+#include "engine/io/CycleMidiRoute.h"
 #include "platform/Clock.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/UserDefaults.h"
@@ -452,6 +453,17 @@ public:
         posted.push_back(hubBytesOf(message));
         stamps.push_back(message.getTimeStamp());
     }
+    /** What reached the engine's queue by any road, drained. */
+    std::vector<Bytes> drainQueue()
+    {
+        juce::MidiBuffer drained;
+        interfaceToEngine.removeNextBlockOfMessages(drained, 1 << 20);
+        std::vector<Bytes> messages;
+        for (const auto metadata : drained)
+            messages.emplace_back(metadata.data, metadata.data + metadata.numBytes);
+        return messages;
+    }
+
     std::vector<Bytes> posted;
     std::vector<double> stamps;
 };
@@ -482,6 +494,42 @@ TEST_F(MidiManagerTest, DirectFeedTranslatesNotesOffChannelOne)
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].bytes, (Bytes{ 0x99, 0x3C, 0x64 })) << "the translation stays for later stages";
     EXPECT_EQ(got[1].bytes, (Bytes{ 0x90, 0x24, 0x64 }));
+    hub->setMidiDestination(nullptr);
+}
+
+TEST_F(MidiManagerTest, AMessagePlayedInTheAudioCycleIsFedOnceAndMonitorsHearItTranslated)
+{
+    HubProcessor processor;
+    hub->addMonitorDelegate(&monitor);
+    hub->setMidiDestination(&processor);
+    hub->mapNoteNumber(36, 60);
+    hub->setFullLevel(true);
+
+    // The audio thread plays it by what the hub publishes...
+    CycleMidiRoute route;
+    CycleMidiRoute::Routing routing;
+    routing.fullLevel = hub->fullLevel();
+    routing.directDestination = hub->midiDestination();
+    routing.noteMap = hub->noteTranslations();
+    route.publish(routing);
+    const std::uint8_t bytes[] = { 0x99, 0x24, 0x64 };
+    EXPECT_TRUE(route.play(bytes, platform::absoluteTime()));
+    EXPECT_EQ(processor.drainQueue(), (std::vector<Bytes>{ { 0x99, 0x3C, 0x7F } }));
+    route.clear();
+
+    // ...so the hub, given the played copy, feeds nothing; its monitors hear it as before.
+    MidiMessage played(juce::MidiMessage(0x99, 0x24, 0x64, 0.0));
+    played.setPlayedInCycle(true);
+    hub->dispatchMidiMessage(played, MidiManager::interAppSourceName);
+    EXPECT_TRUE(processor.posted.empty());
+    played.setPlayedInCycle(false);
+    hub->dispatchMidiMessage(played, MidiManager::interAppSourceName);
+    EXPECT_EQ(processor.posted, (std::vector<Bytes>{ { 0x99, 0x3C, 0x7F } }));
+
+    const auto got = run();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].bytes, (Bytes{ 0x99, 0x3C, 0x7F }));
+    EXPECT_EQ(got[1].bytes, (Bytes{ 0x99, 0x3C, 0x7F }));
     hub->setMidiDestination(nullptr);
 }
 

@@ -87,7 +87,7 @@ TEST_P(AudioOutputDeviceRate, InterAppMidiIsPlacedInTheEnginesFrames)
     RecordingDelegate delegate;
     output.setDelegate(&delegate);
     // Ten milliseconds into the device's cycle.
-    output.interAppMidiReceived(0x90, 57, 100, static_cast<int>(GetParam() / 100.0));
+    output.interAppMidiReceived(0x90, 57, 100, static_cast<int>(GetParam() / 100.0), false);
     ASSERT_EQ(delegate.midi.size(), 1u);
     EXPECT_EQ(delegate.midi[0].getTimeStamp(), 441.0);
 }

@@ -314,11 +314,11 @@ TEST_F(AudioOutputCycle, InterAppMidiGoesStraightToTheDelegateAndWakesAStalledUn
 
     cycle(512);
     clock.advance(0.2);
-    output.interAppMidiReceived(0x91, 60, 100, 17);
+    output.interAppMidiReceived(0x91, 60, 100, 17, false);
     EXPECT_EQ(unit->starts, startsAfterCreate) << "cycles are still running";
 
     clock.advance(0.4);
-    output.interAppMidiReceived(0x81, 60, 0, 3);
+    output.interAppMidiReceived(0x81, 60, 0, 3, false);
     EXPECT_EQ(unit->starts, startsAfterCreate + 1);
 
     ASSERT_EQ(delegate.midi.size(), 2u);

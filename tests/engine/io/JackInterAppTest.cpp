@@ -270,7 +270,7 @@ struct JackCountingCallback final : platform::AudioDeviceCallback
         ++cycles;
         events.ring();
     }
-    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t, int) override
+    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t, int, bool) override
     {
         if ((status & 0xf0) == 0x90)
             lastNote = data1;
@@ -312,6 +312,71 @@ TEST_F(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
     peer.noteToSend = true;
     ASSERT_TRUE(events.waitFor([&] { return callback.lastNote.load() == 60; }));
     client->stop();
+}
+
+/** Takes notes on the process thread and notes where and when each came. */
+struct InCycleCallback final : platform::AudioDeviceCallback
+{
+    explicit InCycleCallback(Events& eventsToRing) : events(eventsToRing) {}
+
+    void audioDeviceCycle(const float* const*, int, float* const* outputs, int numOutputs,
+                          int numFrames) override
+    {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
+        cycleThread = std::this_thread::get_id();
+        ++cycles;
+        events.ring();
+    }
+    bool interAppMidiInCycle(std::uint8_t status, std::uint8_t, std::uint8_t, int) noexcept override
+    {
+        if ((status & 0xf0) == 0x90 && takenInCycle.load() < 0)
+        {
+            takenThread = std::this_thread::get_id();
+            takenInCycle = cycles.load();
+        }
+        return true;
+    }
+    void interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t, int,
+                              bool played) override
+    {
+        if ((status & 0xf0) == 0x90)
+        {
+            deliveredPlayed = played;
+            lastNote = data1;
+        }
+        events.ring();
+    }
+
+    Events& events;
+    std::atomic<int> cycles{ 0 };
+    std::atomic<std::thread::id> cycleThread{};
+    std::atomic<std::thread::id> takenThread{};
+    std::atomic<int> takenInCycle{ -1 };
+    std::atomic<bool> deliveredPlayed{ false };
+    std::atomic<int> lastNote{ -1 };
+};
+
+TEST_F(JackInterApp, ANoteIsOfferedOnTheProcessThreadBeforeItsCycleAndDeliveredAsPlayed)
+{
+    Events events;
+    InCycleCallback callback(events);
+    JackPeer peer(*jack, events);
+    ASSERT_TRUE(peer.isOpen()) << "the test's own client could not join server " << server->serverName();
+    auto client = platform::JackInterAppClient::open("ivs-test-in-cycle", callback, false);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->start());
+    ASSERT_EQ(peer.connect(peer.midiOutName(), client->midiInputPortName().toStdString()), 0);
+
+    peer.noteToSend = true;
+    ASSERT_TRUE(events.waitFor([&] { return callback.lastNote.load() == 60; }));
+    client->stop();
+    // Taken before the cycle it came in was rendered, on the thread that renders it; told afterwards that
+    // it was played.
+    EXPECT_GE(callback.takenInCycle.load(), 0);
+    EXPECT_GT(callback.cycles.load(), callback.takenInCycle.load());
+    EXPECT_EQ(callback.takenThread.load(), callback.cycleThread.load());
+    EXPECT_TRUE(callback.deliveredPlayed.load());
 }
 
 /** Parks one cycle, when asked, until the test lets it go or half a second has passed (a cycle of a loaded

@@ -42,6 +42,17 @@ public:
 
     vrtx::VorthelV& instrument() { return *static_cast<vrtx::VorthelV*>(getSynth()); }
 
+    /** Empties the engine's queue, whatever posted into it; returns the bytes of each message. */
+    std::vector<std::vector<std::uint8_t>> drainEngineQueue()
+    {
+        juce::MidiBuffer drained;
+        interfaceToEngine.removeNextBlockOfMessages(drained, 1 << 20);
+        std::vector<std::vector<std::uint8_t>> messages;
+        for (const auto metadata : drained)
+            messages.emplace_back(metadata.data, metadata.data + metadata.numBytes);
+        return messages;
+    }
+
     std::vector<MidiMessage> posted;
     std::vector<std::pair<int, float>> parametersSet;
 };

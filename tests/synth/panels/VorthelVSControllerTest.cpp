@@ -388,6 +388,53 @@ TEST_F(SynthPanelTest, ExternalWheelsBecomeThePanelsWheelControllersOnListenedCh
     }
 }
 
+// The audio thread plays an inter-app host's notes and wheels by the panel's published rules: what it posts
+// for a message is what the panel posts for the same message.
+TEST_F(SynthPanelTest, TheCycleRouteOfThePanelPlaysWhatThePanelPlays)
+{
+    auto& synth = loaded();
+    synth.keyboard()->setupWithWhiteKeyImageName("WhiteKeyOn", "", "BlackKeyOn", "BlackKeyOff", {}, 55, 36,
+                                                 37, 0, -10);
+    struct Case
+    {
+        int panelChannel;
+        MidiMessage incoming;
+    };
+    const Case cases[] = {
+        { 0, MidiMessage::noteOn(5, 60, std::uint8_t(99)) },
+        { 0, MidiMessage::noteOn(5, 60, std::uint8_t(0)) },
+        { 0, MidiMessage::noteOff(2, 85, std::uint8_t(40)) },
+        { 0, MidiMessage::noteOn(1, 86, std::uint8_t(99)) },
+        { 0, MidiMessage::noteOn(1, 47, std::uint8_t(99)) },
+        { 3, MidiMessage::noteOn(9, 72, std::uint8_t(1)) },
+        { 0, MidiMessage::pitchWheel(7, 16383) },
+        { 0, MidiMessage::pitchWheel(1, 8192) },
+        { 3, MidiMessage::pitchWheel(5, 16383) },
+        { 3, MidiMessage::pitchWheel(3, 100) },
+        { 0, MidiMessage::controllerEvent(9, 1, 90) },
+        { 3, MidiMessage::controllerEvent(5, 1, 90) },
+        { 3, MidiMessage::controllerEvent(3, 1, 90) },
+    };
+    CycleMidiRoute route;
+    for (const auto& c : cases)
+    {
+        synth.midiChannelChangedTo(c.panelChannel);
+        machine->drainEngineQueue();
+        synth.noteMidiReceived(c.incoming);
+        const auto byThePanel = machine->drainEngineQueue();
+
+        CycleMidiRoute::Routing routing;
+        routing.panel = synth.cycleMidiPanel();
+        route.publish(routing);
+        std::uint8_t bytes[3] = {};
+        std::copy(c.incoming.getRawData(), c.incoming.getRawData() + c.incoming.getRawDataSize(), bytes);
+        EXPECT_TRUE(route.play(bytes, platform::absoluteTime()));
+        EXPECT_EQ(machine->drainEngineQueue(), byThePanel)
+            << "panel channel " << c.panelChannel << ", " << c.incoming.getDescription();
+    }
+    route.clear();
+}
+
 // Engine messages -------------------------------------------------------------------------------------------
 
 TEST_F(SynthPanelTest, NoteEchoesPressAndReleaseTheKeys)
