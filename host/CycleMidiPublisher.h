@@ -29,8 +29,8 @@ public:
     static constexpr double republishSeconds = 0.2;
 
     /** The panel is looked for at every publication (null: no synthesizer plays). */
-    CycleMidiPublisher(AudioOutput& output, MidiManager& hub, std::function<SynthesizerPanel*()> findPanel,
-                       int lowestPanelNote, int highestPanelNote);
+    CycleMidiPublisher(AudioOutput& audioOutput, MidiManager& midiHub,
+                       std::function<SynthesizerPanel*()> panelFinder, int lowest, int highest);
     ~CycleMidiPublisher();
 
     void publish();
