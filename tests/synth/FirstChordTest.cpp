@@ -1,6 +1,6 @@
 // The first chord after a preset is loaded against the same chord struck again, over the whole factory
-// library: a listener hears a preset by its first chord, so it must not stand out from the ones that
-// follow.
+// library: a listener hears a preset by its first chord, so it must neither stand out from the ones that
+// follow nor go over full scale.
 
 #include "tools/factorybanks/FactoryLibrary.h"
 #include "tools/references/ReferenceRenders.h"
@@ -50,6 +50,9 @@ constexpr int kQuietRun = kRate / 20;
 constexpr int kLongestTail = kRate * 10;
 
 constexpr double kMostFirstChordExcessDb = 1.0;
+/** Full scale less a margin for what a render cannot show: the peaks between samples after the host's
+    converter, and the repeats that meet at louder phases than the chords rendered here. */
+constexpr double kHighestPeakDb = -1.0;
 
 struct Strikes
 {
@@ -233,11 +236,20 @@ class EveryFactoryPreset : public FactoryPresetTest
 {
 };
 
-// Still above the bound with the wave oscillators spread: the analog brass that pairs a saw with a
-// triangle (first chord some 3-4.5 dB below its repeats: the analog oscillators start near one phase after
-// a load), the analog unison basses and leads, and a few vector presets whose waves sum quieter at the
-// spread than at unrelated phases (ClavBright -4.2 dB). Repeats of one chord themselves lie up to 4 dB
-// apart, since free-running oscillators meet at other phases on every chord.
+TEST_P(EveryFactoryPreset, ChordsPeakBelowFullScale)
+{
+    const Strikes& strikes = strikesOf(GetParam());
+    ASSERT_EQ(strikes.peakDb.size(), std::size_t(kStrikes));
+    for (std::size_t i = 0; i < strikes.peakDb.size(); ++i)
+        EXPECT_LE(strikes.peakDb[i], kHighestPeakDb) << "chord " << i + 1;
+}
+
+// Still above the bound with the wave oscillators spread, 53 of 238: the analog brass that pairs a saw with
+// a triangle (first chord 3-4.7 dB below its repeats: the analog oscillators start near one phase after a
+// load), the analog unison basses and leads (1-2 dB below), the vector presets whose waves sum quieter or
+// louder at the spread than at unrelated phases (ClavBright -4.2 dB, the Glass and Frost pads up to
+// +2.7 dB) and the Storm effects. Repeats of one chord themselves lie up to 4 dB apart, since free-running
+// oscillators meet at other phases on every chord.
 TEST_P(EveryFactoryPreset, DISABLED_FirstChordStaysWithinADecibelOfItsRepeats)
 {
     expectFirstChordNearItsRepeats(GetParam());

@@ -475,7 +475,8 @@ inline std::vector<BankRecipe> factoryLibrary()
         {
             { "Bright", { { P::Cutoff, 0.62f }, { P::OscBCoarse, kAnalogOctaveUp } } },
             { "Mellow", { { P::OscBSaw, kOff }, { P::OscBTriangle, kOn }, { P::Cutoff, 0.5f } } },
-            { "Reed", { { P::OscASaw, kOff }, { P::OscASquare, kOn }, { P::OscAWidth, 0.25f } } },
+            // The narrow pulse peaks higher than the saws at the same loudness: kept below full scale.
+            { "Reed", { { P::OscASaw, kOff }, { P::OscASquare, kOn }, { P::OscAWidth, 0.25f } }, -2.5f },
             { "Wide", { { P::OscBFine, 0.14f }, { P::ChorusMix, 0.45f }, { P::ChorusDepth, 0.45f } } },
         },
         {
