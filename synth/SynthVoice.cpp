@@ -260,6 +260,19 @@ constexpr int kWaveCoarseCentre = 36;
 constexpr double kCoarseHalfPoint = 0.503937;
 constexpr double kCoarseStepScale = 127.00009;
 
+/** Where oscillators A-D start in their waves, as parts of a cycle: found by searching for the spread at
+    which the four waves of the factory sounds, and any two of them, sum nearest the power they have on
+    average at unrelated phases. Voices turn by the golden ratio so that octaves and unison voices do not
+    line up. */
+constexpr float kWaveStartCycles[] = { 0.0f, 0.2602f, 0.334f, 0.0245f };
+constexpr float kVoiceStartTurn = 0.618034f;
+
+float waveStartCycle(int voice, int osc)
+{
+    const float cycle = float(voice) * kVoiceStartTurn + kWaveStartCycles[osc];
+    return cycle - std::floor(cycle);
+}
+
 constexpr double kSeedDetuneScale = 1e-4;
 constexpr double kDetuneScale = 0.00025;
 constexpr double kSpreadScale = 0.01;
@@ -344,7 +357,7 @@ void SynthVoice::init(float sampleRate, int blockIndex, float seed, const VoiceE
     for (int k = 0; k < kAnalogOscSlots; ++k)
         analogOscs[static_cast<size_t>(k)].init(index, k + 1, &pool);
     for (int n = 0; n < kWaveOscSlots; ++n)
-        waveOscs[static_cast<size_t>(n)].init(n + 1, pool);
+        waveOscs[static_cast<size_t>(n)].init(n + 1, pool, waveStartCycle(index, n));
 
     analogTuning.range.fill(kDefaultAnalogRange);
     analogTuning.coarse.fill(0.5f);

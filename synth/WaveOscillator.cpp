@@ -74,7 +74,7 @@ WaveOscillator::WaveOscillator()
     CrossfadeTables::get(); // built before any audio runs
 }
 
-void WaveOscillator::init(int index, ModBufferPool& bufferPool)
+void WaveOscillator::init(int index, ModBufferPool& bufferPool, float startCycle)
 {
     pool = &bufferPool;
     oscillatorIndex = index;
@@ -101,7 +101,9 @@ void WaveOscillator::init(int index, ModBufferPool& bufferPool)
 
     noiseState = kWaveNoiseSeed;
     increment = 0.0f;
-    phase = 0.0f;
+    phase = (startCycle - std::floor(startCycle)) * kWaveLength;
+    if (!(phase >= 0.0f && phase < kWaveLength))
+        phase = 0.0f;
     tuneMultiplier = 1.0f;
 
     pitchInputs.clear();

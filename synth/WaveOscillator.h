@@ -40,8 +40,11 @@ public:
     WaveOscillator(const WaveOscillator&) = delete;
     WaveOscillator& operator=(const WaveOscillator&) = delete;
 
-    /** Binds the pool and restores every default; index 1-4 names oscillators A-D and seeds the drift. */
-    void init(int index, ModBufferPool& pool);
+    /** Binds the pool and restores every default; index 1-4 names oscillators A-D and seeds the drift.
+        startCycle (0..1) is where in its wave the oscillator starts: the voice block spreads them, since
+        oscillators that all start at the top of their waves sound together louder than they ever do
+        again once they run free. */
+    void init(int index, ModBufferPool& pool, float startCycle = 0.0f);
     void setSampleRate(float) {}
     void shutdown() {}
 

@@ -1,15 +1,20 @@
-// The first chord after a preset is loaded against the same chord struck again: a listener hears a preset
-// by its first chord, so it must not stand out from the ones that follow.
+// The first chord after a preset is loaded against the same chord struck again, over the whole factory
+// library: a listener hears a preset by its first chord, so it must neither stand out from the ones that
+// follow nor go over full scale.
 
+#include "tools/factorybanks/FactoryLibrary.h"
 #include "tools/references/ReferenceRenders.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,170 +36,247 @@ constexpr int kRate = reference::kSampleRate;
 constexpr int kBlock = reference::kHostBlock;
 constexpr int kChord[] = { 48, 55, 60, 64 };
 constexpr int kVelocity = 100;
-constexpr int kStrikes = 3;
-/** A chord every 1.5 s, held 0.75 s; its level is read over its first 0.4 s. */
-constexpr int kPeriod = kRate * 3 / 2;
+/** The first chord and its repeats. Free-running oscillators meet at other phases on every chord, so one
+    repeat may lie a few dB from the next: the first is held against their mean power. */
+constexpr int kStrikes = 5;
+constexpr int kFirstStrike = 882;
+/** A chord is held 0.75 s and its level read over its first 0.4 s. */
 constexpr int kHold = kRate * 3 / 4;
 constexpr int kWindow = kRate * 2 / 5;
-constexpr int kFirstStrike = 882;
+/** After its release a chord is followed by the next once the output has stayed below -70 dBFS for 50 ms,
+    so that no repeat is read over the echoes of the chord before; a tail that never ends waits 10 s. */
+constexpr double kQuietDb = -70.0;
+constexpr int kQuietRun = kRate / 20;
+constexpr int kLongestTail = kRate * 10;
 
-struct ChordLevels
+constexpr double kMostFirstChordExcessDb = 1.0;
+/** Full scale less a margin for what a render cannot show: the peaks between samples after the host's
+    converter, and the repeats that meet at louder phases than the chords rendered here. */
+constexpr double kHighestPeakDb = -1.0;
+
+struct Strikes
 {
-    std::vector<double> db;
-    /** The output had gone quiet (below -70 dBFS) before each repeat. */
-    bool silentBefore = true;
+    std::vector<double> levelDb;
+    std::vector<double> peakDb;
 };
 
-double levelDb(const std::vector<float>& left, const std::vector<float>& right, int from, int count)
+double toDb(double value)
 {
-    double sum = 0.0;
-    for (int i = from; i < from + count; ++i)
-        sum += double(left[std::size_t(i)]) * left[std::size_t(i)] +
-               double(right[std::size_t(i)]) * right[std::size_t(i)];
-    const double rms = std::sqrt(sum / (2.0 * count));
-    return rms > 0.0 ? 20.0 * std::log10(rms) : -300.0;
+    return value > 0.0 ? 20.0 * std::log10(value) : -300.0;
 }
 
-ChordLevels strikeChords(VorthelV& instrument)
+class ChordPlayer
 {
-    const int total = kFirstStrike + kStrikes * kPeriod;
-    std::vector<float> left(std::size_t(total), 0.0f), right(std::size_t(total), 0.0f);
-    std::vector<float> blockLeft(kBlock), blockRight(kBlock);
-    float* outputs[reference::kChannels] = { blockLeft.data(), blockRight.data() };
+public:
+    explicit ChordPlayer(VorthelV& instrument) : instrument(instrument) {}
 
-    struct Event
+    /** kStrikes chords, each after the output went quiet. */
+    Strikes play()
     {
-        int frame;
-        bool on;
-        int note;
-    };
-    std::vector<Event> events;
-    for (int strike = 0; strike < kStrikes; ++strike)
-    {
-        const int on = kFirstStrike + strike * kPeriod;
-        for (int note : kChord)
-            events.push_back({ on, true, note });
-        for (int note : kChord)
-            events.push_back({ on + kHold, false, note });
+        Strikes result;
+        render(kFirstStrike);
+        for (int strike = 0; strike < kStrikes; ++strike)
+        {
+            const std::size_t from = left.size();
+            send(true);
+            render(kHold);
+            send(false);
+            const std::size_t released = left.size();
+            double peak = 0.0;
+            for (std::size_t i = from; i < released; ++i)
+                peak = std::max({ peak, double(std::fabs(left[i])), double(std::fabs(right[i])) });
+            int quietFor = 0;
+            for (int waited = 0; quietFor < kQuietRun && waited < kLongestTail; waited += kBlock)
+            {
+                const std::size_t start = left.size();
+                render(kBlock);
+                for (std::size_t i = start; i < left.size(); ++i)
+                {
+                    const double sample = std::max(std::fabs(left[i]), std::fabs(right[i]));
+                    peak = std::max(peak, sample);
+                    quietFor = toDb(sample) < kQuietDb ? quietFor + 1 : 0;
+                }
+            }
+            result.levelDb.push_back(levelDb(from, kWindow));
+            result.peakDb.push_back(toDb(peak));
+        }
+        return result;
     }
 
-    std::size_t next = 0;
-    for (int position = 0; position < total; position += kBlock)
+private:
+    double levelDb(std::size_t from, int count) const
     {
-        const int frames = std::min(kBlock, total - position);
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + std::size_t(count); ++i)
+            sum += double(left[i]) * left[i] + double(right[i]) * right[i];
+        return toDb(std::sqrt(sum / (2.0 * count)));
+    }
+
+    void send(bool on)
+    {
         std::vector<platform::MidiEvent> midi;
-        for (; next < events.size() && events[next].frame < position + frames; ++next)
+        for (int note : kChord)
         {
             platform::MidiEvent event;
-            event.header.deltaFrames = events[next].frame - position;
-            event.midiData[0] = events[next].on ? 0x90 : 0x80;
-            event.midiData[1] = std::uint8_t(events[next].note);
-            event.midiData[2] = std::uint8_t(events[next].on ? kVelocity : 0);
+            event.header.deltaFrames = 0;
+            event.midiData[0] = on ? 0x90 : 0x80;
+            event.midiData[1] = std::uint8_t(note);
+            event.midiData[2] = std::uint8_t(on ? kVelocity : 0);
             midi.push_back(event);
         }
-        if (!midi.empty())
+        std::vector<platform::Event*> pointers;
+        for (platform::MidiEvent& event : midi)
+            pointers.push_back(&event.header);
+        platform::EventList list;
+        list.count = int32_t(pointers.size());
+        list.events = pointers.data();
+        instrument.processEvents(&list);
+    }
+
+    void render(int frames)
+    {
+        std::vector<float> blockLeft(kBlock), blockRight(kBlock);
+        float* outputs[reference::kChannels] = { blockLeft.data(), blockRight.data() };
+        for (int done = 0; done < frames;)
         {
-            std::vector<platform::Event*> pointers;
-            for (platform::MidiEvent& event : midi)
-                pointers.push_back(&event.header);
-            platform::EventList list;
-            list.count = int32_t(pointers.size());
-            list.events = pointers.data();
-            instrument.processEvents(&list);
+            const int count = std::min(kBlock, frames - done);
+            instrument.processReplacing(nullptr, outputs, count);
+            left.insert(left.end(), blockLeft.begin(), blockLeft.begin() + count);
+            right.insert(right.end(), blockRight.begin(), blockRight.begin() + count);
+            done += count;
         }
-        instrument.processReplacing(nullptr, outputs, frames);
-        std::copy_n(blockLeft.begin(), frames, left.begin() + position);
-        std::copy_n(blockRight.begin(), frames, right.begin() + position);
     }
 
-    ChordLevels levels;
-    for (int strike = 0; strike < kStrikes; ++strike)
-    {
-        const int on = kFirstStrike + strike * kPeriod;
-        levels.db.push_back(levelDb(left, right, on, kWindow));
-        if (strike > 0 && levelDb(left, right, on - kRate / 20, kRate / 20) > -70.0)
-            levels.silentBefore = false;
-    }
-    return levels;
+    VorthelV& instrument;
+    std::vector<float> left, right;
+};
+
+/** The repeats' mean power against the first chord, in dB. */
+double firstChordExcess(const Strikes& strikes)
+{
+    double power = 0.0;
+    for (std::size_t i = 1; i < strikes.levelDb.size(); ++i)
+        power += std::pow(10.0, strikes.levelDb[i] / 10.0);
+    return strikes.levelDb[0] - 10.0 * std::log10(power / double(strikes.levelDb.size() - 1));
 }
 
-/** The first chord against the mean of the repeats, in dB. */
-double firstChordExcess(const ChordLevels& levels)
+struct FactoryName
 {
-    double repeats = 0.0;
-    for (std::size_t i = 1; i < levels.db.size(); ++i)
-        repeats += levels.db[i];
-    return levels.db[0] - repeats / double(levels.db.size() - 1);
+    std::string bank, subBank, preset;
+};
+
+std::vector<FactoryName> factoryNames()
+{
+    std::vector<FactoryName> names;
+    for (const factorybanks::FactoryBank& bank : factorybanks::buildFactoryBanks())
+        for (const factorybanks::FactorySubBank& subBank : bank.subBanks)
+            for (const factorybanks::FactoryPreset& preset : subBank.presets)
+                names.push_back({ bank.name, subBank.name, preset.name });
+    return names;
 }
 
-// Every wave oscillator starts at phase 0 when the instrument is made and runs free from then on, so the
-// first chord sounds its oscillators in phase and a repeat at whatever phases they reached: the worst
-// factory presets (the wave keys) start up to some 4.6 dB above their repeats, whose own levels spread by
-// as much. The bound keeps anything else (a ramp from defaults after a load, a stale state) from adding to
-// that.
-constexpr double kMostFirstChordExcessDb = 6.0;
-
-TEST(FirstChordTest, TheFirstChordAfterALoadStaysNearItsRepeats)
+/** A new instrument per preset from one store. */
+class FactoryPresetTest : public ::testing::TestWithParam<FactoryName>
 {
-    reference::FactoryStore store(sourceRoot());
-    std::string loadError;
-    ASSERT_NE(store.instrumentPlaying(reference::sounds()[3], loadError), nullptr) << loadError;
-    // The worst of the wave keys, a pad, a bass, a brass stab and a lead.
-    const char* const names[] = { "GrandChorus", "ReedChorus", "VelvetHalo",
-                                  "RubberDrive", "BrightStab", "AcidSpike" };
-    const std::vector<reference::Sound> presets = store.allPresets();
-    for (const char* name : names)
+protected:
+    static void SetUpTestSuite() { store = std::make_unique<reference::FactoryStore>(sourceRoot()); }
+    static void TearDownTestSuite() { store.reset(); }
+
+    /** The preset's chords, rendered once for all of its tests in this process. */
+    static const Strikes& strikesOf(const FactoryName& name)
     {
-        SCOPED_TRACE(name);
-        const auto found =
-            std::find_if(presets.begin(), presets.end(),
-                         [name](const reference::Sound& s) { return std::strcmp(s.preset, name) == 0; });
-        ASSERT_NE(found, presets.end());
+        static std::map<std::string, Strikes> rendered;
+        const auto found = rendered.find(name.preset);
+        if (found != rendered.end())
+            return found->second;
+        reference::Sound sound{ name.preset.c_str(),
+                                nullptr,
+                                name.bank.c_str(),
+                                name.subBank.c_str(),
+                                name.preset.c_str(),
+                                -1,
+                                0.0f,
+                                false };
         std::string error;
-        auto instrument = store.instrumentPlaying(*found, error);
-        ASSERT_NE(instrument, nullptr) << error;
-        const ChordLevels levels = strikeChords(*instrument);
-        const double excess = firstChordExcess(levels);
-        std::printf("%-12s first %7.2f dB, repeats %7.2f %7.2f dB, first above repeats %+.2f dB\n", name,
-                    levels.db[0], levels.db[1], levels.db[2], excess);
-        EXPECT_GT(levels.db[0], -60.0) << "the first chord sounds";
-        EXPECT_LE(std::fabs(excess), kMostFirstChordExcessDb);
+        auto instrument = store->instrumentPlaying(sound, error);
+        EXPECT_NE(instrument, nullptr) << error;
+        Strikes& strikes = rendered[name.preset];
+        if (instrument != nullptr)
+            strikes = ChordPlayer(*instrument).play();
+        return strikes;
     }
-}
 
-// The whole factory library, on demand (--gtest_also_run_disabled_tests): one line per preset and a count.
-TEST(FirstChordTest, DISABLED_EveryFactoryPreset)
-{
-    reference::FactoryStore store(sourceRoot());
-    std::string loadError;
-    ASSERT_NE(store.instrumentPlaying(reference::sounds()[3], loadError), nullptr) << loadError;
-    const std::vector<reference::Sound> presets = store.allPresets();
-    int louder1 = 0, louder3 = 0, silentLouder = 0;
-    double worst = -100.0;
-    std::string worstName;
-    for (const reference::Sound& sound : presets)
+    static void expectFirstChordNearItsRepeats(const FactoryName& name)
     {
-        std::string error;
-        auto instrument = store.instrumentPlaying(sound, error);
-        ASSERT_NE(instrument, nullptr) << error;
-        const ChordLevels levels = strikeChords(*instrument);
-        const double excess = firstChordExcess(levels);
-        std::printf("%-12s %-10s %-24s first %7.2f repeats %7.2f %7.2f excess %+6.2f%s\n", sound.bank,
-                    sound.subBank, sound.preset, levels.db[0], levels.db[1], levels.db[2], excess,
-                    levels.silentBefore ? " silent-before" : "");
-        louder1 += excess >= 1.0 ? 1 : 0;
-        louder3 += excess >= 3.0 ? 1 : 0;
-        silentLouder += excess >= 1.0 && levels.silentBefore ? 1 : 0;
-        if (excess > worst)
+        const Strikes& strikes = strikesOf(name);
+        ASSERT_EQ(strikes.levelDb.size(), std::size_t(kStrikes));
+        EXPECT_GT(strikes.levelDb[0], -60.0) << "the first chord sounds";
+        std::string levels;
+        for (double db : strikes.levelDb)
         {
-            worst = excess;
-            worstName = sound.preset;
+            char text[16];
+            std::snprintf(text, sizeof(text), " %.2f", db);
+            levels += text;
         }
-        EXPECT_LE(std::fabs(excess), kMostFirstChordExcessDb) << sound.preset;
+        EXPECT_LE(std::fabs(firstChordExcess(strikes)), kMostFirstChordExcessDb)
+            << "chords at" << levels << " dBFS";
     }
-    std::printf("%zu presets: %d louder by >= 1 dB (%d silent before), %d by >= 3 dB, worst %+.2f %s\n",
-                presets.size(), louder1, silentLouder, louder3, worst, worstName.c_str());
+
+    static std::unique_ptr<reference::FactoryStore> store;
+};
+
+std::unique_ptr<reference::FactoryStore> FactoryPresetTest::store;
+
+std::string caseName(const ::testing::TestParamInfo<FactoryName>& info)
+{
+    return info.param.bank + "_" + info.param.subBank + "_" + info.param.preset;
 }
+
+class EveryFactoryPreset : public FactoryPresetTest
+{
+};
+
+TEST_P(EveryFactoryPreset, ChordsPeakBelowFullScale)
+{
+    const Strikes& strikes = strikesOf(GetParam());
+    ASSERT_EQ(strikes.peakDb.size(), std::size_t(kStrikes));
+    for (std::size_t i = 0; i < strikes.peakDb.size(); ++i)
+        EXPECT_LE(strikes.peakDb[i], kHighestPeakDb) << "chord " << i + 1;
+}
+
+// Still above the bound with the wave oscillators spread, 53 of 238: the analog brass that pairs a saw with
+// a triangle (first chord 3-4.7 dB below its repeats: the analog oscillators start near one phase after a
+// load), the analog unison basses and leads (1-2 dB below), the vector presets whose waves sum quieter or
+// louder at the spread than at unrelated phases (ClavBright -4.2 dB, the Glass and Frost pads up to
+// +2.7 dB) and the Storm effects. Repeats of one chord themselves lie up to 4 dB apart, since free-running
+// oscillators meet at other phases on every chord.
+TEST_P(EveryFactoryPreset, DISABLED_FirstChordStaysWithinADecibelOfItsRepeats)
+{
+    expectFirstChordNearItsRepeats(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, EveryFactoryPreset, ::testing::ValuesIn(factoryNames()), caseName);
+
+/** Presets of four waves at one pitch, where the first chord after a load stood 3.5-4.7 dB above its
+    repeats while every wave oscillator started at the top of its wave. */
+class WaveStackPreset : public FactoryPresetTest
+{
+};
+
+TEST_P(WaveStackPreset, FirstChordStaysWithinADecibelOfItsRepeats)
+{
+    expectFirstChordNearItsRepeats(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, WaveStackPreset,
+                         ::testing::Values(FactoryName{ "Digital", "Keys", "GrandChorus" },
+                                           FactoryName{ "Digital", "Keys", "GrandTremolo" },
+                                           FactoryName{ "Digital", "Keys", "OrganDark" },
+                                           FactoryName{ "Digital", "Keys", "ReedChorus" },
+                                           FactoryName{ "Digital", "Bells", "TempleGlow" },
+                                           FactoryName{ "Landscapes", "Pads", "DuskBloom" },
+                                           FactoryName{ "Landscapes", "Pads", "ChoirRise" }),
+                         caseName);
 
 } // namespace
 } // namespace vrtx

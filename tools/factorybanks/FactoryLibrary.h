@@ -475,7 +475,8 @@ inline std::vector<BankRecipe> factoryLibrary()
         {
             { "Bright", { { P::Cutoff, 0.62f }, { P::OscBCoarse, kAnalogOctaveUp } } },
             { "Mellow", { { P::OscBSaw, kOff }, { P::OscBTriangle, kOn }, { P::Cutoff, 0.5f } } },
-            { "Reed", { { P::OscASaw, kOff }, { P::OscASquare, kOn }, { P::OscAWidth, 0.25f } } },
+            // The narrow pulse peaks higher than the saws at the same loudness: kept below full scale.
+            { "Reed", { { P::OscASaw, kOff }, { P::OscASquare, kOn }, { P::OscAWidth, 0.25f } }, -2.5f },
             { "Wide", { { P::OscBFine, 0.14f }, { P::ChorusMix, 0.45f }, { P::ChorusDepth, 0.45f } } },
         },
         {
@@ -551,12 +552,12 @@ inline std::vector<BankRecipe> factoryLibrary()
             waves("Gamelan", 93, 28, 32, 81, { { P::WaveBCoarse, waveTune(-12) } }),
             waves("Music", 29, 30, 85, 82, { { P::WaveCCoarse, waveTune(12) } }),
             waves("Temple", 28, 27, 93, 66, { { P::WaveDCoarse, waveTune(-12) }, { P::VsResonance, 0.3f } },
-                  1.0f),
+                  3.5f),
         },
         {
             { "Box", { { P::VsAmpTime3, 0.5f }, { P::DelayMix, 0.1f } }, 1.0f },
             { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } }, 1.5f },
-            { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.2f }, { P::DelayMix, 0.32f } }, 6.0f },
+            { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.3f }, { P::DelayMix, 0.32f } }, 6.0f },
             { "Glow", { { P::VsAmpTime3, 0.72f }, { P::VsAmpLevel3, 0.2f }, { P::ChorusMix, 0.45f } }, 1.5f },
             { "Ring", { { P::VsResonance, 0.35f }, { P::VsCutoff, 0.3f }, { P::WaveCFine, 0.12f } }, 5.0f },
             { "Tower",
@@ -571,7 +572,7 @@ inline std::vector<BankRecipe> factoryLibrary()
         "vectorKeysBase: vector waves, quick attack, piano-like fall to a soft sustain",
         vectorKeysBase(),
         {
-            waves("Clav", 47, 10, 13, 19, { { P::VsResonance, 0.25f } }, 1.5f),
+            waves("Clav", 47, 10, 13, 19, { { P::VsResonance, 0.25f } }, 4.0f),
             waves("Electric", 29, 19, 0, 92, { { P::WaveCCoarse, waveTune(12) } }),
             waves("Grand", 19, 92, 1, 29),
             waves("Organ", 5, 25, 26, 31, { { P::VsAmpLevel2, 1.0f }, { P::VsAmpLevel3, 1.0f } }),
@@ -610,7 +611,7 @@ inline std::vector<BankRecipe> factoryLibrary()
             waves("Dusk", 46, 66, 38, 1, { { P::VsCutoff, 0.08f } }),
             waves("Glass", 82, 30, 84, 3),
             waves("Ivory", 19, 15, 65, 4),
-            waves("Nebula", 57, 58, 59, 60, { { P::VsResonance, 0.3f } }, 4.0f),
+            waves("Nebula", 57, 58, 59, 60, { { P::VsResonance, 0.3f } }, 5.0f),
             waves("Silk", 3, 4, 7, 35, { { P::VsCutoff, 0.2f } }),
             waves("Velvet", 1, 83, 43, 87,
                   { { P::WaveBFine, 0.06f }, { P::WaveDFine, 0.04f }, { P::WaveDCoarse, waveTune(-12) } }),
@@ -653,7 +654,7 @@ inline std::vector<BankRecipe> factoryLibrary()
               { { P::Lfo1Rate, 0.45f },
                 { P::MatrixLine1, Dest::mixerY },
                 { P::Matrix1Amount, 0.5f },
-                { P::VsAmpTime1, 0.3f } } },
+                { P::VsAmpTime1, 0.2f } } },
             { "Wash",
               { { P::DelayMix, 0.35f },
                 { P::DelayTimeL, 0.7f },
@@ -680,9 +681,10 @@ inline std::vector<BankRecipe> factoryLibrary()
             { "Descent",
               { { P::MatrixLine2, Dest::wavePitch }, { P::Matrix2Amount, 0.4f }, { P::Lfo2Rate, 0.2f } } },
             { "Engine", { { P::Lfo1Wave, 3.0f }, { P::Lfo1Rate, 0.82f }, { P::Matrix1Amount, 0.8f } } },
+            // The resonance peaks well above the level: raised less than the loudness alone would ask.
             { "Signal",
               { { P::VsResonance, 0.6f }, { P::Lfo2Rate, 0.6f }, { P::Matrix2Amount, 0.5f } },
-              3.0f },
+              1.5f },
         },
     };
     const SubBankRecipe textures{
