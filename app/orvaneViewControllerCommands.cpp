@@ -292,23 +292,24 @@ bool orvaneViewController::doAutoSave()
 {
     auto& state = commandState();
     auto& store = sessionManager();
-    const bool made = state.autoSave == nullptr;
-    if (made)
+    state.lastAutoSave = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    if (state.autoSave == nullptr)
     {
+        // Listed only once it holds the song, as a copy is: a kill or a failing disk leaves no empty song.
+        store.setDelegate(this);
         const auto name = "Auto Save " + juce::Time::getCurrentTime().formatted("%I:%M %p");
-        state.autoSave = store.createSessionWithName(name, false);
+        state.autoSave = store.saveNewSession(name, false);
         if (state.autoSave == nullptr)
         {
+            // The hidden copy may have been written: the work is still unsaved.
+            keptState().reset();
             reportSaveFailure("The automatic save could not be made: " + store.getLastError());
             return false;
         }
+        return true;
     }
-    state.lastAutoSave = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     if (auto written = writeSessionToFolder(state.autoSave->folder()); written.failed())
     {
-        // An auto-save made for this song and left without it would only be listed empty.
-        if (made && store.deleteSession(*state.autoSave))
-            state.autoSave.reset();
         reportSaveFailure("The automatic save could not be made: " + written.getErrorMessage());
         return false;
     }
