@@ -111,6 +111,9 @@ std::unique_ptr<VorthelVMachine> makeSynthesizerMachine()
     // The default patch sounds until a preset is selected (and when the store has none).
     instrument.resetProgramToDefault();
     instrument.setProgram(0);
+    // The patch tells its values back as controllers; taken in by the first block they would replace the
+    // starting values of the loops a song brings.
+    machine->discardMessagesToEngine();
 
     auto& hooks = instrument.hostHooks;
     hooks.overdriveValueChanged.set(&setDrive, machine.get());

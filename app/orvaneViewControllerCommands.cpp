@@ -13,11 +13,13 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/Spinner.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/ToolkitTimer.h"
 #include "sessions/SaveSessionViewController.h"
 #include "sessions/SessionManager.h"
 #include "sessions/SessionNames.h"
 #include "sessions/ShareReminderViewController.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace orvane
@@ -25,7 +27,10 @@ namespace orvane
 
 struct orvaneViewController::CommandState final : ShareReminderDelegate, platform::ui::Popover::Delegate
 {
-    explicit CommandState(orvaneViewController& owner) : root(owner) {}
+    explicit CommandState(orvaneViewController& owner)
+        : root(owner), settleWatch([this] { root.checkSettled(); })
+    {
+    }
 
     void shareReminderDidTapOK(ShareReminderViewController&) override
     {
@@ -55,6 +60,9 @@ struct orvaneViewController::CommandState final : ShareReminderDelegate, platfor
     std::shared_ptr<OVSession> autoSave;
     double lastAutoSave = 0.0;
     juce::MemoryBlock keptState;
+    /** Polls the machines of a song just opened until they have settled. */
+    platform::ui::ToolkitTimer settleWatch;
+    int settleChecks = 0;
     std::unique_ptr<SaveSessionViewController> saveContent;
     std::unique_ptr<platform::ui::Popover> savePopover;
     std::vector<platform::ui::Control::TargetAttachment> saveActions;
@@ -142,6 +150,39 @@ double orvaneViewController::lastAutoSaveTime() const
 juce::MemoryBlock& orvaneViewController::keptState() const
 {
     return commandState().keptState;
+}
+
+namespace
+{
+/** A preset lands within a few blocks of its read; a machine that has not settled in ten seconds never
+    will (its preset could not be read), and changes keep counting from the song as it was read. */
+constexpr double settleCheckSeconds = 0.05;
+constexpr int settleChecksAtMost = 200;
+} // namespace
+
+void orvaneViewController::watchSettling()
+{
+    auto& state = commandState();
+    state.settleChecks = 0;
+    state.settleWatch.stop();
+    for (const auto& panel : machineList)
+        if (panel->isSettling())
+        {
+            state.settleWatch.start(settleCheckSeconds, true);
+            return;
+        }
+}
+
+void orvaneViewController::checkSettled()
+{
+    auto& state = commandState();
+    const bool settling = std::any_of(machineList.begin(), machineList.end(),
+                                      [](const auto& panel) { return panel->isSettling(); });
+    if (settling && ++state.settleChecks < settleChecksAtMost)
+        return;
+    state.settleWatch.stop();
+    if (!settling && !machineList.empty())
+        keptState() = currentState();
 }
 
 void orvaneViewController::queueStep(std::function<void()> step)

@@ -106,6 +106,7 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 2. Drain the interface's messages
     interfaceInput.clear();
     interfaceToEngine.removeNextBlockOfMessages(interfaceInput, numSamples);
+    messagesDrained += static_cast<std::uint64_t>(interfaceInput.getNumEvents());
 
     // 3. Input arpeggiator: at the song position while the song runs, else on the free-running ticks.
     if (t != nullptr)
@@ -198,6 +199,8 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         {
             handleInputAndRecord();
             publishListSizes();
+            // Kept blocks were caught up first: everything drained until now has been taken in.
+            messagesHandled.store(messagesDrained);
         }
         else
             deferBlock(!playedSequences, numSamples);
@@ -789,7 +792,7 @@ void MachineAudioProcessor::handleInputAndRecord()
         }
 
         // Not recording (or still counting in): a controller becomes an initial value.
-        if (bytes.isController() && recordControllersAsInitial.load())
+        if (bytes.isController() && recordControllersAsInitial.load() && isStartingValue(bytes))
         {
             if (t == nullptr || t->isLoopWrite())
                 setSequenceControllerHeld(clampedCurrentSequence(), bytes);
@@ -963,12 +966,22 @@ void MachineAudioProcessor::setTransport(Transport* newTransport)
 //==============================================================================
 void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
 {
+    messagesPosted.fetch_add(1);
     interfaceToEngine.addMessageToQueue(message);
+}
+
+void MachineAudioProcessor::discardMessagesToEngine()
+{
+    jassert(blocksStarted.load() == 0);
+    interfaceToEngine.reset(engineSampleRate);
+    messagesDrained = messagesPosted.load();
+    messagesHandled.store(messagesDrained);
 }
 
 void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes,
                                               double timeStamp) noexcept
 {
+    messagesPosted.fetch_add(1);
     interfaceToEngine.addMessageToQueue(data, numBytes, timeStamp);
 }
 
