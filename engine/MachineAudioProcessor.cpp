@@ -784,6 +784,10 @@ void MachineAudioProcessor::handleInputAndRecord()
             status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 || bytes.isExtended();
         if (!recordable)
             continue;
+        // The queue keeps its order: what was set apart comes first.
+        const bool startingValue = noStartingValuesLeft == 0;
+        if (!startingValue)
+            --noStartingValuesLeft;
 
         if (t != nullptr && t->isPlaying() && t->isRecording() && countInAhead < 120.0f)
         {
@@ -792,7 +796,8 @@ void MachineAudioProcessor::handleInputAndRecord()
         }
 
         // Not recording (or still counting in): a controller becomes an initial value.
-        if (bytes.isController() && recordControllersAsInitial.load() && isStartingValue(bytes))
+        if (bytes.isController() && recordControllersAsInitial.load() && startingValue &&
+            isStartingValue(bytes))
         {
             if (t == nullptr || t->isLoopWrite())
                 setSequenceControllerHeld(clampedCurrentSequence(), bytes);
@@ -970,12 +975,10 @@ void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
     interfaceToEngine.addMessageToQueue(message);
 }
 
-void MachineAudioProcessor::discardMessagesToEngine()
+void MachineAudioProcessor::takeQueuedAsNoStartingValues()
 {
     jassert(blocksStarted.load() == 0);
-    interfaceToEngine.reset(engineSampleRate);
-    messagesDrained = messagesPosted.load();
-    messagesHandled.store(messagesDrained);
+    noStartingValuesLeft = messagesPosted.load() - messagesDrained;
 }
 
 void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes,

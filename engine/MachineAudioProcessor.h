@@ -109,9 +109,10 @@ public:
     /** Queues a message given as its bytes into the interface-to-engine queue, stamped timeStamp; takes
         nothing from the heap (extended messages included), so the audio thread uses it. */
     void postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
-    /** Drops what has been queued for the engine: for a machine no block has run yet, whose instrument told
-        its first settings back as controllers that are no loop's starting values. */
-    void discardMessagesToEngine();
+    /** For a machine no block has run yet, whose instrument told its first settings back as controllers:
+        what is queued for the engine now reaches the instrument and the interface as any message does, but
+        becomes no loop's starting value. Main thread. */
+    void takeQueuedAsNoStartingValues();
     /** How many messages have been queued for the engine so far. Any thread. */
     std::uint64_t messagesPostedToEngine() const noexcept { return messagesPosted.load(); }
     /** Whether the blocks have taken in (recorded, or set as loop starting values) every message queued
@@ -499,6 +500,8 @@ private:
     std::atomic<std::uint64_t> messagesPosted{ 0 };
     std::uint64_t messagesDrained = 0;
     std::atomic<std::uint64_t> messagesHandled{ 0 };
+    /** Messages still to come that takeQueuedAsNoStartingValues set apart; the blocks' own once set. */
+    std::uint64_t noStartingValuesLeft = 0;
     /** blocksStarted when an edit last found the blocks stopped; edits apply directly until one starts. */
     std::atomic<std::uint64_t> blocksStartedWhenStopped{ ~std::uint64_t(0) };
     std::atomic<long> numKeptBlocks{ 0 };

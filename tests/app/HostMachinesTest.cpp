@@ -492,8 +492,21 @@ protected:
         store.setCurrentSession(nullptr);
         root.clearSession();
         for (const auto& session : std::vector<SessionPtr>(store.getMySessions()))
-            (void)store.deleteSession(*session);
+            if (!songsBefore.contains(session->name()))
+                (void)store.deleteSession(*session);
     }
+
+    static juce::StringArray songNames(bool autoSavesOnly)
+    {
+        juce::StringArray names;
+        for (const auto& session : SessionManager::sharedSessionManager().getMySessions())
+            if (!autoSavesOnly || session->name().startsWith("Auto Save"))
+                names.add(session->name());
+        return names;
+    }
+
+    /** The songs of the store the tests of this process share, as this test found it. */
+    const juce::StringArray songsBefore = songNames(false);
 
     /** As the running program: blocks rendered, the preset read and landed, the main thread's work done. */
     void runFor(int blocks)
@@ -513,12 +526,13 @@ protected:
         }
     }
 
-    static juce::StringArray autoSaves()
+    /** The Auto Save songs listed now and not before. */
+    juce::StringArray newAutoSaves() const
     {
         juce::StringArray names;
-        for (const auto& session : SessionManager::sharedSessionManager().getMySessions())
-            if (session->name().startsWith("Auto Save"))
-                names.add(session->name());
+        for (const auto& name : songNames(true))
+            if (!songsBefore.contains(name))
+                names.add(name);
         return names;
     }
 };
@@ -548,7 +562,7 @@ TEST_P(OpenedSongs, QuittingAfterOpeningAndResizingKeepsNoAutoSave)
     EXPECT_FALSE(root.hasUnsavedChanges());
     root.keepUnsavedWork();
     EXPECT_EQ(root.autoSaveSession(), nullptr);
-    EXPECT_TRUE(autoSaves().isEmpty()) << autoSaves().joinIntoString(", ");
+    EXPECT_TRUE(newAutoSaves().isEmpty()) << newAutoSaves().joinIntoString(", ");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, OpenedSongs, ::testing::ValuesIn(songKinds),
