@@ -455,7 +455,6 @@ void orvaneViewController::clearSession()
 void orvaneViewController::removeSessionMachines()
 {
     HistoryManager::sharedHistoryManager().clear();
-    commandState().settleWatch.stop();
 
     // The transport goes last: until then every other machine plays by it.
     std::vector<MachineViewController*> panels;
