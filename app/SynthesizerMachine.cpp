@@ -111,6 +111,9 @@ std::unique_ptr<VorthelVMachine> makeSynthesizerMachine()
     // The default patch sounds until a preset is selected (and when the store has none).
     instrument.resetProgramToDefault();
     instrument.setProgram(0);
+    // The patch tells its values back as controllers, for the panel to show; taken as starting values they
+    // would replace those of the loops a song brings.
+    machine->takeQueuedAsNoStartingValues();
 
     auto& hooks = instrument.hostHooks;
     hooks.overdriveValueChanged.set(&setDrive, machine.get());

@@ -524,6 +524,13 @@ private:
     /** The song as the last load or write left it on the disk (session file and loops), to tell changes;
         empty when unknown. */
     juce::MemoryBlock& keptState() const;
+    /** What machines do of themselves once a song is open (a preset landing, its values becoming the loops'
+        starting values) is no change of the player's: until every machine has settled the state is watched,
+        and the settled one is what changes count from. */
+    void watchSettling();
+    void checkSettled();
+    /** The song as it is now, as keptState holds it. */
+    juce::MemoryBlock currentState() const;
     /** A failed save, said in an alert, with the reason nothing at all can be saved when that is so. */
     void reportSaveFailure(const juce::String& failure);
 

@@ -13,11 +13,13 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/Spinner.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/ToolkitTimer.h"
 #include "sessions/SaveSessionViewController.h"
 #include "sessions/SessionManager.h"
 #include "sessions/SessionNames.h"
 #include "sessions/ShareReminderViewController.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -26,7 +28,10 @@ namespace orvane
 
 struct orvaneViewController::CommandState final : ShareReminderDelegate, platform::ui::Popover::Delegate
 {
-    explicit CommandState(orvaneViewController& owner) : root(owner) {}
+    explicit CommandState(orvaneViewController& owner)
+        : root(owner), settleWatch([this] { root.checkSettled(); })
+    {
+    }
 
     void shareReminderDidTapOK(ShareReminderViewController&) override
     {
@@ -56,6 +61,9 @@ struct orvaneViewController::CommandState final : ShareReminderDelegate, platfor
     std::shared_ptr<OVSession> autoSave;
     double lastAutoSave = 0.0;
     juce::MemoryBlock keptState;
+    /** Polls the machines of a song just opened until they have settled. */
+    platform::ui::ToolkitTimer settleWatch;
+    int settleChecks = 0;
     std::unique_ptr<SaveSessionViewController> saveContent;
     std::unique_ptr<platform::ui::Popover> savePopover;
     std::vector<platform::ui::Control::TargetAttachment> saveActions;
@@ -143,6 +151,39 @@ double orvaneViewController::lastAutoSaveTime() const
 juce::MemoryBlock& orvaneViewController::keptState() const
 {
     return commandState().keptState;
+}
+
+namespace
+{
+/** A preset lands within a few blocks of its read; a machine that has not settled in ten seconds never
+    will (its preset could not be read), and changes keep counting from the song as it was read. */
+constexpr double settleCheckSeconds = 0.05;
+constexpr int settleChecksAtMost = 200;
+} // namespace
+
+void orvaneViewController::watchSettling()
+{
+    auto& state = commandState();
+    state.settleChecks = 0;
+    state.settleWatch.stop();
+    for (const auto& panel : machineList)
+        if (panel->isSettling())
+        {
+            state.settleWatch.start(settleCheckSeconds, true);
+            return;
+        }
+}
+
+void orvaneViewController::checkSettled()
+{
+    auto& state = commandState();
+    const bool settling = std::any_of(machineList.begin(), machineList.end(),
+                                      [](const auto& panel) { return panel->isSettling(); });
+    if (settling && ++state.settleChecks < settleChecksAtMost)
+        return;
+    state.settleWatch.stop();
+    if (!settling && !machineList.empty())
+        keptState() = currentState();
 }
 
 void orvaneViewController::queueStep(std::function<void()> step)
@@ -293,23 +334,24 @@ bool orvaneViewController::doAutoSave()
 {
     auto& state = commandState();
     auto& store = sessionManager();
-    const bool made = state.autoSave == nullptr;
-    if (made)
+    state.lastAutoSave = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    if (state.autoSave == nullptr)
     {
+        // Listed only once it holds the song, as a copy is: a kill or a failing disk leaves no empty song.
+        store.setDelegate(this);
         const auto name = "Auto Save " + juce::Time::getCurrentTime().formatted("%I:%M %p");
-        state.autoSave = store.createSessionWithName(name, false);
+        state.autoSave = store.saveNewSession(name, false);
         if (state.autoSave == nullptr)
         {
+            // The hidden copy may have been written: the work is still unsaved.
+            keptState().reset();
             reportSaveFailure("The automatic save could not be made: " + store.getLastError());
             return false;
         }
+        return true;
     }
-    state.lastAutoSave = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     if (auto written = writeSessionToFolder(state.autoSave->folder()); written.failed())
     {
-        // An auto-save made for this song and left without it would only be listed empty.
-        if (made && store.deleteSession(*state.autoSave))
-            state.autoSave.reset();
         reportSaveFailure("The automatic save could not be made: " + written.getErrorMessage());
         return false;
     }

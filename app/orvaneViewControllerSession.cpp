@@ -200,12 +200,17 @@ juce::MemoryBlock orvaneViewController::stateOf(const SessionContent& content,
     return state.getMemoryBlock();
 }
 
-bool orvaneViewController::hasUnsavedChanges() const
+juce::MemoryBlock orvaneViewController::currentState() const
 {
     SessionContent content;
     std::vector<MachineMidiFiles> midiFiles;
     collectSession(content, midiFiles);
-    const auto now = stateOf(content, midiFiles);
+    return stateOf(content, midiFiles);
+}
+
+bool orvaneViewController::hasUnsavedChanges() const
+{
+    const auto now = currentState();
     return now.isEmpty() || now != keptState();
 }
 
@@ -409,13 +414,9 @@ void orvaneViewController::readSessionFromFolder(const juce::File& folder)
         processor->postMessageToEngine(request);
 
     sessionDidLoad();
-    // What was read is what the disk holds: changes count from here.
-    {
-        SessionContent loaded;
-        std::vector<MachineMidiFiles> midiFiles;
-        collectSession(loaded, midiFiles);
-        keptState() = stateOf(loaded, midiFiles);
-    }
+    // What was read is what the disk holds: changes count from here, or from where the machines settle.
+    keptState() = currentState();
+    watchSettling();
     platform::ui::NotificationCenter::defaultCenter().post(kOVDidFinishLoadingSession, this, {});
     reportSessionProblems();
 }

@@ -106,6 +106,7 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // 2. Drain the interface's messages
     interfaceInput.clear();
     interfaceToEngine.removeNextBlockOfMessages(interfaceInput, numSamples);
+    messagesDrained += static_cast<std::uint64_t>(interfaceInput.getNumEvents());
 
     // 3. Input arpeggiator: at the song position while the song runs, else on the free-running ticks.
     if (t != nullptr)
@@ -198,6 +199,8 @@ void MachineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         {
             handleInputAndRecord();
             publishListSizes();
+            // Kept blocks were caught up first: everything drained until now has been taken in.
+            messagesHandled.store(messagesDrained);
         }
         else
             deferBlock(!playedSequences, numSamples);
@@ -781,6 +784,10 @@ void MachineAudioProcessor::handleInputAndRecord()
             status == 0x80 || status == 0x90 || status == 0xB0 || status == 0xE0 || bytes.isExtended();
         if (!recordable)
             continue;
+        // The queue keeps its order: what was set apart comes first.
+        const bool startingValue = noStartingValuesLeft == 0;
+        if (!startingValue)
+            --noStartingValuesLeft;
 
         if (t != nullptr && t->isPlaying() && t->isRecording() && countInAhead < 120.0f)
         {
@@ -789,7 +796,8 @@ void MachineAudioProcessor::handleInputAndRecord()
         }
 
         // Not recording (or still counting in): a controller becomes an initial value.
-        if (bytes.isController() && recordControllersAsInitial.load())
+        if (bytes.isController() && recordControllersAsInitial.load() && startingValue &&
+            isStartingValue(bytes))
         {
             if (t == nullptr || t->isLoopWrite())
                 setSequenceControllerHeld(clampedCurrentSequence(), bytes);
@@ -963,12 +971,20 @@ void MachineAudioProcessor::setTransport(Transport* newTransport)
 //==============================================================================
 void MachineAudioProcessor::postMessageToEngine(const MidiMessage& message)
 {
+    messagesPosted.fetch_add(1);
     interfaceToEngine.addMessageToQueue(message);
+}
+
+void MachineAudioProcessor::takeQueuedAsNoStartingValues()
+{
+    jassert(blocksStarted.load() == 0);
+    noStartingValuesLeft = messagesPosted.load() - messagesDrained;
 }
 
 void MachineAudioProcessor::postBytesToEngine(const std::uint8_t* data, int numBytes,
                                               double timeStamp) noexcept
 {
+    messagesPosted.fetch_add(1);
     interfaceToEngine.addMessageToQueue(data, numBytes, timeStamp);
 }
 

@@ -109,6 +109,19 @@ public:
     /** Queues a message given as its bytes into the interface-to-engine queue, stamped timeStamp; takes
         nothing from the heap (extended messages included), so the audio thread uses it. */
     void postBytesToEngine(const std::uint8_t* data, int numBytes, double timeStamp) noexcept;
+    /** For a machine no block has run yet, whose instrument told its first settings back as controllers:
+        what is queued for the engine now reaches the instrument and the interface as any message does, but
+        becomes no loop's starting value. Main thread. */
+    void takeQueuedAsNoStartingValues();
+    /** How many messages have been queued for the engine so far. Any thread. */
+    std::uint64_t messagesPostedToEngine() const noexcept { return messagesPosted.load(); }
+    /** Whether the blocks have taken in (recorded, or set as loop starting values) every message queued
+        before messagesPostedToEngine answered this count; a message the full queue dropped never is. Any
+        thread. */
+    bool hasHandledMessagesUpTo(std::uint64_t count) const noexcept
+    {
+        return messagesHandled.load() >= count;
+    }
     virtual void setName(const juce::String& newName) { name = newName; }
     /** Puts the events of [startTick, endTick) into the output, at sample positions counted from
         blockOffset (where the window begins within the block), the window running by the clock (its
@@ -321,6 +334,11 @@ public:
     std::atomic<bool> bypassed{ false };
 
 protected:
+    /** Whether a controller from the interface, taken while nothing records, becomes the loops' starting
+        value of that controller; a machine whose commands travel as controllers says no for those. Audio
+        thread. */
+    virtual bool isStartingValue(const MidiBytes&) const noexcept { return true; }
+
     /** The bypass path's scratch buffer, this processor's own: processors of one graph may render on
         different threads at once. Built by prepareToPlay (or by the first bypassed block, when nothing
         prepared the processor). */
@@ -477,6 +495,13 @@ private:
     std::atomic<bool> blocksHeld{ false };
     std::atomic<std::thread::id> lastBlockThread{ std::thread::id() };
     std::atomic<std::uint64_t> blocksStarted{ 0 };
+    /** Messages queued for the engine; those drained so far (the block's own), and those whose block has
+        handled its input. */
+    std::atomic<std::uint64_t> messagesPosted{ 0 };
+    std::uint64_t messagesDrained = 0;
+    std::atomic<std::uint64_t> messagesHandled{ 0 };
+    /** Messages still to come that takeQueuedAsNoStartingValues set apart; the blocks' own once set. */
+    std::uint64_t noStartingValuesLeft = 0;
     /** blocksStarted when an edit last found the blocks stopped; edits apply directly until one starts. */
     std::atomic<std::uint64_t> blocksStartedWhenStopped{ ~std::uint64_t(0) };
     std::atomic<long> numKeptBlocks{ 0 };

@@ -51,6 +51,9 @@ public:
         /** Where the instrument's selection stood when a preset last landed, was saved or was found again
             after a list change; safe on the main thread while blocks run. */
         std::function<PresetPositions(platform::AudioEffect&)> presetPositions;
+        /** Whether a preset asked for is still to land (its read requested, or read and waiting); any
+            thread. */
+        std::function<bool(platform::AudioEffect&)> presetChangePending;
         /** The store's lists by position, so that the name lists go on past the 128 entries a program-number
             query reaches; used only when all four are set. Counts are 0 or less for lists that do not
             exist. programNameAt (bank, sub-bank, preset, a text of platform::TextSize::programName bytes)

@@ -43,4 +43,16 @@ std::optional<VSTMachine::PresetPositions> VorthelVMachine::getPresetPositions()
     return getInstrumentOperations().presetPositions(*synth);
 }
 
+bool VorthelVMachine::isStartingValue(const MidiBytes& controller) const noexcept
+{
+    PresetCommand::Part part;
+    return !PresetCommand::decode(controller, part);
+}
+
+bool VorthelVMachine::isPresetChangePending() const
+{
+    return synth != nullptr && getInstrumentOperations().presetChangePending &&
+           getInstrumentOperations().presetChangePending(*synth);
+}
+
 } // namespace orvane

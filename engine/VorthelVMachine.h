@@ -33,6 +33,9 @@ public:
         positions in 8 bits each and is kept for stored files; read positions here. Main thread; nothing
         without an instrument that reports them. */
     std::optional<PresetPositions> getPresetPositions() const;
+    /** Whether a preset selection the instrument has taken is still to land; false without an instrument
+        that says. Any thread. */
+    bool isPresetChangePending() const;
 
     /** Operations bound by name to an instrument class that has loadCurrentPreset(), allNotesOff(),
         getPublishedPositions() (bank, subBank, preset), getNumBanks, getNumSubBanks, getNumPresets and
@@ -64,8 +67,14 @@ public:
         { return static_cast<Instrument&>(plugin).getProgramNameAt(bank, subBank, preset, text); };
         operations.presetPositions = [](platform::AudioEffect& plugin)
         { return static_cast<Instrument&>(plugin).getPublishedPositions(); };
+        operations.presetChangePending = [](platform::AudioEffect& plugin)
+        { return static_cast<Instrument&>(plugin).isPresetChangePending(); };
         return operations;
     }
+
+protected:
+    /** A preset selection is a command: its controllers are no loop's starting values. */
+    bool isStartingValue(const MidiBytes& controller) const noexcept override;
 
 private:
     platform::AudioEffect* synth = nullptr;

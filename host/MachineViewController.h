@@ -217,6 +217,9 @@ public:
         it is, any other file from the documents folder under its name. None in the base. */
     virtual juce::StringArray pathsToFilesNeedZipping() const { return {}; }
     virtual void doInitialize() {}
+    /** Still taking in what it was given (its settings, a preset on its way): what it holds may yet change
+        of itself. */
+    virtual bool isSettling() const { return false; }
 
     /** The names in the bundle's "samples" folder that begin with the prefix, in the folder's order. */
     static juce::StringArray samplesNamed(const juce::String& prefix);

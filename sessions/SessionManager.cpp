@@ -365,6 +365,25 @@ SessionPtr SessionManager::createSessionWithName(const juce::String& name, bool 
     return publishStagedSession(staging, name);
 }
 
+SessionPtr SessionManager::saveNewSession(const juce::String& name, bool screenShot)
+{
+    if (mDelegate == nullptr)
+        return failedSession("Nothing here can write the song of \"" + name + "\".");
+    if (auto check = checkSessionName(name); check.failed())
+        return failedSession(check.getErrorMessage());
+    juce::File staging;
+    if (auto r = makeStagingFolder(staging, screenShot); r.failed())
+        return failedSession(r.getErrorMessage());
+    // Filled while hidden: a kill or a failing disk leaves no empty song listed, only a leftover the next
+    // start removes.
+    if (auto written = songWriter()(staging, name); written.failed())
+    {
+        (void)platform::FileOps::deleteFolder(staging);
+        return failedSession(written.getErrorMessage());
+    }
+    return publishStagedSession(staging, name);
+}
+
 juce::Result SessionManager::makeStagingFolder(juce::File& staging, bool screenShot)
 {
     if (auto r = platform::FileOps::createFolder(folders.sessions); r.failed())

@@ -88,6 +88,9 @@ public:
     SessionPtr lastSelectedSession() const;
 
     SessionPtr createSessionWithName(const juce::String& name, bool screenShot = true);
+    /** A new session into which the delegate writes the song, listed first and remembered as the last
+        selected only once it holds the song. The session, or null with nothing new listed. */
+    SessionPtr saveNewSession(const juce::String& name, bool screenShot = true);
     /** Makes a hidden folder in the Sessions folder, holding a new session's default pictures, for a session
         to be built in (an unpacked archive, say) on any thread. It is no session and never listed; the next
         start removes it unless publishStagedSession put it in place. */

@@ -287,6 +287,8 @@ public:
         programDoneChanging or refreshBanksPatches hook. Any thread may read it; the three positions always
         belong together. */
     PresetPositions getPublishedPositions() const;
+    /** A preset change requested or read and waiting to land. Any thread. */
+    bool isPresetChangePending() { return isChangeOnItsWay(); }
     /** Publishes the current selection's positions; called by the thread that just changed the selection
         (the audio thread when a preset lands, the main thread after a save, a deletion or a list change). */
     void publishSelection();

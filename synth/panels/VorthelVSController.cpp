@@ -900,15 +900,18 @@ void VorthelVSController::selectPresetBank(int bank, int subBank, int preset)
     for (const auto& message : PresetCommand{ { bank, subBank, preset } }.messages())
         postToMachine(message);
     if (audioProcessor() != nullptr)
-        mAskedPreset = AskedPreset{ { bank, subBank, preset }, currentPreset() };
+        mAskedPreset = PresetPosition{ bank, subBank, preset };
 }
 
 VorthelVSController::PresetPosition VorthelVSController::storedPreset() const
 {
-    const auto current = currentPreset();
-    if (mAskedPreset && current == mAskedPreset->publishedThen)
-        return mAskedPreset->asked;
-    return current;
+    return mAskedPreset ? *mAskedPreset : currentPreset();
+}
+
+bool VorthelVSController::isSettling() const
+{
+    auto* machine = synthMachine();
+    return machine != nullptr && (mAskedPreset || !machine->hasHandledMessagesUpTo(mLandingEchoesUpTo));
 }
 
 VorthelVSController::PresetPosition VorthelVSController::currentPreset() const
@@ -953,10 +956,20 @@ void VorthelVSController::showOverdrive(float drive, float outputGain)
 
 void VorthelVSController::programDoneChanging()
 {
-    mAskedPreset.reset();
     auto* machine = synthMachine();
     if (machine == nullptr)
+    {
+        mAskedPreset.reset();
         return;
+    }
+    // Another selection still on its way (a song's own preset behind the start preset) is what the ask
+    // waits for.
+    if (!machine->isPresetChangePending())
+    {
+        if (mAskedPreset)
+            mLandingEchoesUpTo = machine->messagesPostedToEngine();
+        mAskedPreset.reset();
+    }
     const auto current = currentPreset();
     const auto bankNames = machine->getBankNames();
     const auto bankName = nameAt(bankNames, current.bank);

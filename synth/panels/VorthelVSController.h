@@ -116,6 +116,8 @@ public:
     void removeFromTable() override;
     void doInitialize() override;
     juce::var getDict() const override;
+    /** Until the preset asked last has landed and the loops have taken its values. */
+    bool isSettling() const override;
     void setDict(const juce::var& dict) override;
     /** No stored preset position, key or scale is read beyond this. */
     static constexpr double largestStoredOption = 65535.0;
@@ -427,14 +429,13 @@ private:
 
     juce::StringArray mVorthelVSScales, mVorthelVSKeys, mVorthelVSPolyphonyOptions;
     int mCurrentKey = 0, mCurrentScale = 0, mCurrentPolyphonyOption = 0;
-    /** The preset last asked of the engine and the one it published then. The engine publishes a selection
-        only once a block has taken it: until what it publishes moves, a song stores the asked one. */
-    struct AskedPreset
-    {
-        PresetPosition asked, publishedThen;
-    };
-    std::optional<AskedPreset> mAskedPreset;
-    /** The preset a song stores: the asked one while the engine has not taken it yet. */
+    /** The preset last asked of the engine, until a preset lands with no other on its way: a landing in
+        between (the start preset before a song's own) does not answer it. */
+    std::optional<PresetPosition> mAskedPreset;
+    /** The messages queued for the machine when the asked preset landed: its values come back as
+        controllers that become the loops' starting values, and with them taken the machine has settled. */
+    std::uint64_t mLandingEchoesUpTo = 0;
+    /** The preset a song stores: the asked one while the engine has not landed it yet. */
     PresetPosition storedPreset() const;
     float lastMotionX = -1.0f, lastMotionY = -1.0f;
     bool mControlsHidden = true;

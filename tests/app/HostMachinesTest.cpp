@@ -20,6 +20,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
+#include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
 #include "sequencer/TransportBarPictures.h"
 #include "sequencer/TransportViewController.h"
@@ -29,6 +30,7 @@
 #include "surface/OVSurfaceView.h"
 #include "surface/SurfacePictures.h"
 #include "synth/panels/SynthPanelPictures.h"
+#include "synth/panels/VorthelVSController.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "tests/engine/io/IoTestDoubles.h"
 #include "tests/host/FakeMidiClient.h"
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 
 namespace orvane
 {
@@ -60,7 +63,16 @@ const char* const hostCatalogueText = R"(<?xml version="1.0" encoding="UTF-8"?>
 /** The host's root controller without a device: blocks rendered by hand, MIDI through the hub. */
 class HostMachines : public ::testing::Test
 {
-protected:
+public:
+    static juce::File templatesFolder()
+    {
+        return juce::File(__FILE__)
+            .getParentDirectory()
+            .getParentDirectory()
+            .getParentDirectory()
+            .getChildFile("resources/Templates");
+    }
+
     HostMachines() : HostMachines(OVDeviceManager::fromText(hostCatalogueText)) {}
     explicit HostMachines(std::unique_ptr<OVDeviceManager> devices) : catalogue(std::move(devices))
     {
@@ -367,6 +379,194 @@ TEST_F(HostMachines, AProgramTheServerDoesNotListMakesNoMachine)
     }
     EXPECT_EQ(history.getItemCount(), 0);
 }
+
+/** A song of one kind, made and then opened as the player opens it; the song's name. */
+struct SongKind
+{
+    const char* name;
+    std::function<juce::String(HostMachines&)> open;
+};
+
+/** The synthesizer and the master output as another copy of the program writes them: empty loops without
+    their starting values, and a preset of the song's own asked. */
+void writeSongOfAnotherProgram(const juce::File& folder)
+{
+    for (const auto& loops : HostMachines::templatesFolder()
+                                 .getChildFile(SessionManager::defaultTemplateName)
+                                 .findChildFiles(juce::File::findFiles, false, "*.mid"))
+        EXPECT_TRUE(loops.copyFileTo(folder.getChildFile(loops.getFileName())));
+    const auto entry = [](const juce::String& type, int position, const juce::String& settings)
+    {
+        return "<dict><key>machineType</key><string>" + type +
+               "</string><key>surface_position</key><integer>" + juce::String(position) +
+               "</integer><key>machineSettings</key><dict>" + settings + "</dict></dict>";
+    };
+    const auto synth =
+        entry(startingMachines::synthesizerClassName, 12,
+              "<key>bankIndex</key><integer>0</integer><key>subbankIndex</key><integer>0</integer>"
+              "<key>presetIndex</key><integer>2</integer>");
+    const auto master = entry(orvaneViewController::masterOutputClassName, 16, "");
+    const auto cable = "<dict><key>source_surface_position</key><integer>12</integer>"
+                       "<key>dest_surface_position</key><integer>16</integer><key>source_port_number</key>"
+                       "<integer>0</integer><key>dest_port_number</key><integer>0</integer></dict>";
+    EXPECT_TRUE(folder.getChildFile("session.plist")
+                    .replaceWithText("<plist><dict><key>machines</key><array>" + synth + master +
+                                     "</array><key>routes</key><array>" + cable + "</array></dict></plist>"));
+}
+
+const SongKind songKinds[] = {
+    { "ASongSavedHere",
+      [](HostMachines& t)
+      {
+          auto& store = SessionManager::sharedSessionManager();
+          auto song = store.createSessionWithName("Saved Here", false);
+          EXPECT_TRUE(song != nullptr && t.root.writeSessionToFolder(song->folder()).wasOk());
+          t.root.openStartingSession();
+          t.root.songBrowser()->beginShowTableWithSession(song);
+          return song->name();
+      } },
+    { "ANewSongFromTheDefaultTemplate",
+      [](HostMachines& t)
+      {
+          auto& store = SessionManager::sharedSessionManager();
+          SessionInfo info;
+          info.name = SessionManager::defaultTemplateName;
+          info.isFactory = true;
+          info.path = HostMachines::templatesFolder()
+                          .getChildFile(SessionManager::defaultTemplateName)
+                          .getFullPathName();
+          auto song = store.createSessionFromTemplate(OVSession(info));
+          if (song == nullptr)
+          {
+              ADD_FAILURE() << store.getLastError();
+              return juce::String();
+          }
+          store.setCurrentSession(song);
+          t.root.openStartingSession();
+          return song->name();
+      } },
+    { "ASongOfAnotherProgram",
+      [](HostMachines& t)
+      {
+          auto& store = SessionManager::sharedSessionManager();
+          auto song = store.createSessionWithName("Fetched", false);
+          EXPECT_NE(song, nullptr);
+          writeSongOfAnotherProgram(song->folder());
+          t.root.openStartingSession();
+          t.root.songBrowser()->beginShowTableWithSession(song);
+          return song->name();
+      } },
+    { "AnArchiveGivenOnTheCommandLine",
+      [](HostMachines& t)
+      {
+          // Packed from a song of another program, as a shared archive is.
+          auto& store = SessionManager::sharedSessionManager();
+          auto packed = store.createSessionWithName("Packed Here", false);
+          EXPECT_NE(packed, nullptr);
+          writeSongOfAnotherProgram(packed->folder());
+          SessionArchive::Sources sources;
+          sources.sessionFolder = packed->folder();
+          sources.documentsFolder = t.folder.getChildFile("documents");
+          sources.screenshotFolder = t.folder;
+          SessionArchive::Plan plan;
+          EXPECT_TRUE(SessionArchive::makePlan(sources, plan).wasOk());
+          const auto archive = t.folder.getChildFile("Shared Tune.ov");
+          std::atomic<float> progress{ 0.0f };
+          EXPECT_TRUE(SessionArchive::write(plan, archive, progress).wasOk());
+          EXPECT_TRUE(store.deleteSession(*packed));
+          t.root.openStartingSession();
+          t.root.openDocument(archive);
+          if (auto* popover = t.root.downloadingSession())
+              popover->waitUntilUnpacked();
+          t.mainThread.runPending();
+          return juce::String("Shared Tune");
+      } },
+};
+
+class OpenedSongs : public HostMachines, public ::testing::WithParamInterface<SongKind>
+{
+protected:
+    ~OpenedSongs() override
+    {
+        auto& store = SessionManager::sharedSessionManager();
+        store.setCurrentSession(nullptr);
+        root.clearSession();
+        for (const auto& session : std::vector<SessionPtr>(store.getMySessions()))
+            if (!songsBefore.contains(session->name()))
+                (void)store.deleteSession(*session);
+    }
+
+    static juce::StringArray songNames(bool autoSavesOnly)
+    {
+        juce::StringArray names;
+        for (const auto& session : SessionManager::sharedSessionManager().getMySessions())
+            if (!autoSavesOnly || session->name().startsWith("Auto Save"))
+                names.add(session->name());
+        return names;
+    }
+
+    /** The songs of the store the tests of this process share, as this test found it. */
+    const juce::StringArray songsBefore = songNames(false);
+
+    /** As the running program: blocks rendered, the preset read and landed, the main thread's work done. */
+    void runFor(int blocks)
+    {
+        auto* synth = root.synthesizer();
+        auto* panel = dynamic_cast<VorthelVSController*>(synth);
+        auto* machine = synth != nullptr ? dynamic_cast<VorthelVMachine*>(synth->audioProcessor()) : nullptr;
+        auto* presets = machine != nullptr ? vrtx::vrtxPresetManager::of(instrumentOf(*machine)) : nullptr;
+        for (int i = 0; i < blocks; ++i)
+        {
+            renderBlock();
+            if (presets != nullptr)
+                presets->waitForLoads();
+            mainThread.runPending();
+            if (panel != nullptr)
+                panel->runMarkedHookWork(); // the message loop's turn for the instrument's hooks
+        }
+    }
+
+    /** The Auto Save songs listed now and not before. */
+    juce::StringArray newAutoSaves() const
+    {
+        juce::StringArray names;
+        for (const auto& name : songNames(true))
+            if (!songsBefore.contains(name))
+                names.add(name);
+        return names;
+    }
+};
+
+TEST_P(OpenedSongs, QuittingAfterOpeningAndResizingKeepsNoAutoSave)
+{
+    const auto name = GetParam().open(*this);
+    ASSERT_NE(SessionManager::sharedSessionManager().currentSession(), nullptr);
+    ASSERT_EQ(SessionManager::sharedSessionManager().currentSession()->name(), name);
+    for (const auto& problem : root.sessionProblems())
+        ADD_FAILURE() << problem;
+    runFor(50);
+
+    // The window resized: the root view is only scaled.
+    {
+        platform::ui::RootContent window;
+        window.rootView().addSubview(root.view());
+        for (const auto& size :
+             { juce::Point<int>(800, 600), juce::Point<int>(1600, 900), juce::Point<int>(1024, 768) })
+        {
+            window.setSize(size.x, size.y);
+            runFor(5);
+        }
+        root.view().removeFromSuperview();
+    }
+
+    EXPECT_FALSE(root.hasUnsavedChanges());
+    root.keepUnsavedWork();
+    EXPECT_EQ(root.autoSaveSession(), nullptr);
+    EXPECT_TRUE(newAutoSaves().isEmpty()) << newAutoSaves().joinIntoString(", ");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, OpenedSongs, ::testing::ValuesIn(songKinds),
+                         [](const ::testing::TestParamInfo<SongKind>& info) { return info.param.name; });
 
 /** The note-ons of the synthesizer's current loop, by note number, in time order. */
 std::vector<int> recordedNoteOns(const OrvaneAppViewController& root)

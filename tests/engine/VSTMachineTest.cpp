@@ -924,6 +924,7 @@ public:
     }
 
     PresetPositions getPublishedPositions() const { return published; }
+    bool isPresetChangePending() { return false; }
     /** Longer lists than a program number reaches: 130 banks, 140 sub-banks in bank 1, 300 presets in its
         first; bank 4 is the user bank. */
     int getNumBanks() { return 130; }

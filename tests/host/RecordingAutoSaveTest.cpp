@@ -1,5 +1,6 @@
 #include "engine/MachineMidiFile.h"
 #include "host/MachineViewPictures.h"
+#include "host/OVMachineView.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLibrary.h"
@@ -184,6 +185,76 @@ TEST_F(RecordingAutoSave, ASessionOpenedOverTheOpenOneReplacesItsMachines)
     EXPECT_EQ(reopened->audioProcessor()->getTransport(), root.transport())
         << "the machine plays by the transport the bar drives";
     EXPECT_EQ(reopened->audioProcessor()->getSequence(0).notes.getNumEvents(), 2);
+}
+
+/** A machine whose settings change of themselves for a while after a load, as a preset that lands does. */
+class SettlingPanel final : public MachineViewController
+{
+public:
+    explicit SettlingPanel(int bufferSize) : MachineViewController(bufferSize) { view(); }
+
+    juce::var getDict() const override
+    {
+        auto dict = MachineViewController::getDict();
+        dict.getDynamicObject()->setProperty("landed", landed);
+        return dict;
+    }
+    void setDict(const juce::var& dict) override
+    {
+        MachineViewController::setDict(dict);
+        settling = true;
+    }
+    bool isSettling() const override { return settling; }
+
+    bool landed = false;
+    bool settling = false;
+
+protected:
+    void loadView() override
+    {
+        setView(std::make_unique<OVMachineView>(juce::Rectangle<float>(0, 0, 200, 200)));
+    }
+};
+
+TEST_F(RecordingAutoSave, ChangesCountFromWhereTheMachinesSettleAfterASongOpens)
+{
+    root.extraMachineClasses = [](const juce::String& name) -> std::optional<MachineClass>
+    {
+        if (name == "Settling")
+            return kind<SettlingPanel, StereoMachine>("Settling");
+        return std::nullopt;
+    };
+    auto& placed = root.addMachineOfClass(*root.extraMachineClasses("Settling"));
+    placed.machineView()->setSurfacePosition(7);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+    ASSERT_TRUE(store.loadSession(song));
+    auto* panel = dynamic_cast<SettlingPanel*>(root.getMachineWithSurfacePosition(7));
+    ASSERT_NE(panel, nullptr);
+
+    // What the machine does of itself while it settles is no change of the player's, once it has settled.
+    panel->landed = true;
+    toolkitClock.advance(1.0);
+    EXPECT_TRUE(root.hasUnsavedChanges()) << "not settled yet";
+    panel->settling = false;
+    toolkitClock.advance(1.0);
+    EXPECT_FALSE(root.hasUnsavedChanges());
+    EXPECT_TRUE(root.keepUnsavedWork());
+    EXPECT_EQ(root.autoSaveSession(), nullptr);
+
+    // A change after that is the player's, and stays one.
+    auto* reopened = root.getMachineWithSurfacePosition(4);
+    ASSERT_NE(reopened, nullptr);
+    addLoopNote(*reopened, 0, 64, 0.0);
+    toolkitClock.advance(1.0);
+    EXPECT_TRUE(root.hasUnsavedChanges());
+
+    // A machine that never settles leaves the song as it was read to count from.
+    ASSERT_TRUE(store.loadSession(song));
+    panel = dynamic_cast<SettlingPanel*>(root.getMachineWithSurfacePosition(7));
+    ASSERT_NE(panel, nullptr);
+    panel->landed = true;
+    toolkitClock.advance(60.0);
+    EXPECT_TRUE(root.hasUnsavedChanges());
 }
 
 } // namespace

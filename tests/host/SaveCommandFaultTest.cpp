@@ -254,5 +254,166 @@ TEST_P(SaveCommandFaults, AKillAtAnyFileCallLeavesTheSongSavedOrItsAutoSave)
 INSTANTIATE_TEST_SUITE_P(EveryCommand, SaveCommandFaults, ::testing::ValuesIn(saveCommands),
                          [](const ::testing::TestParamInfo<SaveCommand>& info) { return info.param.name; });
 
+/** One way the program saves by itself: at a recording's stop, or at the quit with the work unsaved, the
+    first time (the Auto Save song is made) or again (it is written over). */
+struct AutoSaveCase
+{
+    const char* name;
+    std::function<bool(orvaneViewController&)> run;
+    bool madeBefore;
+};
+
+bool stopRecording(orvaneViewController& root)
+{
+    root.recordToggle(true);
+    root.recordToggle(false);
+    const auto* alert = root.notice();
+    return alert == nullptr || alert->title() != "Not saved";
+}
+
+const AutoSaveCase autoSaveCases[] = {
+    { "FirstRecordingStop", stopRecording, false },
+    { "LaterRecordingStop", stopRecording, true },
+    { "FirstQuit", [](orvaneViewController& root) { return root.keepUnsavedWork(); }, false },
+    { "LaterQuit", [](orvaneViewController& root) { return root.keepUnsavedWork(); }, true },
+};
+
+void PrintTo(const AutoSaveCase& autoSave, std::ostream* out)
+{
+    *out << autoSave.name;
+}
+
+/** "Song" saved with note 60, 62 played since (kept in an Auto Save song in the cases that had one), then 64;
+    then the program saves by itself. Its Auto Save song is named after the minute, so the check calls every
+    one of them "Auto Save". */
+class AutoSaveFaults : public ::testing::TestWithParam<AutoSaveCase>
+{
+protected:
+    AutoSaveFaults() { registerMachineViewPictures(platform::ui::ImageLibrary::shared()); }
+    ~AutoSaveFaults() override { drop(); }
+
+    void drop()
+    {
+        root.reset();
+        store.reset();
+        defaults.reset();
+    }
+
+    SessionManager::Folders folders() const
+    {
+        return { scratch.file("Sessions"), scratch.file("Demos"), scratch.file("Templates"),
+                 scratch.file("Loops"), scratch.file("bundle") };
+    }
+
+    void lay()
+    {
+        drop();
+        for (const auto& entry :
+             scratch.folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            ASSERT_TRUE(entry.deleteRecursively());
+        defaults = std::make_unique<platform::UserDefaults>(scratch.file("defaults.plist"));
+        store = std::make_unique<SessionManager>(folders(), *defaults);
+        root = std::make_unique<SessionRoot>(*store);
+        root->onSessionProblems = nullptr;
+        root->setSessionDefaults(defaults.get());
+        root->view().setFrame({ 0, 0, 320, 240 });
+        song = store->createSessionWithName("Song");
+        ASSERT_NE(song, nullptr);
+        store->setCurrentSession(song);
+        root->addTransportPanel();
+        auto* synth = &root->addPlaced(synthName, 4);
+        addLoopNote(*synth, 0, 60, 0.0);
+        ASSERT_TRUE(root->writeSessionToFolder(song->folder()).wasOk());
+        addLoopNote(*synth, 0, 62, 480.0);
+        if (GetParam().madeBefore)
+        {
+            ASSERT_TRUE(root->doAutoSave());
+            ASSERT_NE(root->autoSaveSession(), nullptr);
+        }
+        addLoopNote(*synth, 0, 64, 960.0);
+    }
+
+    SavedSongs restart()
+    {
+        drop();
+        SessionManager restarted(folders(), *defaults);
+        SavedSongs songs;
+        for (const auto& session : restarted.getMySessions())
+        {
+            EXPECT_TRUE(SessionFile::recover(session->folder()).wasOk()) << session->name();
+            const auto name =
+                session->name().startsWith("Auto Save") ? juce::String("Auto Save") : session->name();
+            EXPECT_EQ(songs.count(name), 0u) << "a second " << name;
+            songs[name] = firstLoopNotesIn(session->folder());
+        }
+        return songs;
+    }
+
+    SavedSongs expected(Answer answer) const
+    {
+        SavedSongs songs{ { "Song", { 60 } } };
+        if (answer == Answer::succeeded)
+            songs["Auto Save"] = { 60, 62, 64 };
+        else if (GetParam().madeBefore)
+            songs["Auto Save"] = { 60, 62 };
+        return songs;
+    }
+
+    /** Never an Auto Save song listed empty or with part of the song: the one before, or the new one. */
+    void check(Answer answer)
+    {
+        SCOPED_TRACE(testsupport::nameOf(answer));
+        const auto songs = restart();
+        if (answer == Answer::killed)
+            EXPECT_TRUE(songs == expected(Answer::failed) || songs == expected(Answer::succeeded))
+                << describe(songs);
+        else
+            EXPECT_EQ(songs, expected(answer))
+                << describe(songs) << "\nexpected " << describe(expected(answer));
+    }
+
+    /** A failed auto-save is said, and the work stays unsaved for the next one. */
+    void checkOnScreen(bool saved)
+    {
+        if (saved)
+            return;
+        ASSERT_NE(root->notice(), nullptr);
+        EXPECT_EQ(root->notice()->title(), "Not saved");
+        EXPECT_TRUE(root->hasUnsavedChanges());
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    ::testsupport::ScratchFolder scratch;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<SessionManager> store;
+    std::unique_ptr<SessionRoot> root;
+    SessionPtr song;
+};
+
+TEST_P(AutoSaveFaults, ADiskFailingFromAnyFileCallListsNoEmptyOrPartialAutoSave)
+{
+    const int runs = testsupport::sweepFailures([&] { lay(); },
+                                                [&]
+                                                {
+                                                    const bool saved = GetParam().run(*root);
+                                                    checkOnScreen(saved);
+                                                    return saved;
+                                                },
+                                                [&](long long, Answer answer) { check(answer); });
+    EXPECT_GT(runs, 1);
+}
+
+TEST_P(AutoSaveFaults, AKillAtAnyFileCallListsNoEmptyOrPartialAutoSave)
+{
+    const int runs = testsupport::sweepKills([&] { lay(); }, [&] { return GetParam().run(*root); },
+                                             [&](long long, Answer answer) { check(answer); });
+    EXPECT_GT(runs, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAutoSave, AutoSaveFaults, ::testing::ValuesIn(autoSaveCases),
+                         [](const ::testing::TestParamInfo<AutoSaveCase>& info) { return info.param.name; });
+
 } // namespace
 } // namespace orvane

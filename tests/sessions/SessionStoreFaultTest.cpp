@@ -210,6 +210,14 @@ const StoreOperation operations[] = {
     { "Create", [](StoreBench&) {},
       [](StoreBench& b) { return b.store->createSessionWithName("New") != nullptr; },
       [](World& w) { w["New"] = { "screenshot.png=png" }; } },
+    { "SaveANewSession", [](StoreBench&) {},
+      [](StoreBench& b) { return b.store->saveNewSession("New") != nullptr; },
+      [](World& w)
+      {
+          w["New"] = SongWriter::savedFiles();
+          w["New"].add("screenshot.png=png");
+          w["New"].sort(false);
+      } },
     { "CreateFromFactoryWhileAnotherIsOpen", [](StoreBench& b) { b.openSession("A"); },
       [](StoreBench& b) { return b.store->createSessionFromFactorySession(*b.named("T")) != nullptr; },
       [](World& w) { w["T"] = { "session.plist=T" }; } },

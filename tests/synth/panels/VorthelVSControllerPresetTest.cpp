@@ -203,7 +203,9 @@ TEST_F(SynthPanelPresets, ASessionKeepsKeyScaleAndPreset)
 
 // A song's state is taken right after it loads, before a block may have taken its preset: what it stores
 // then must be the preset it asked for, or the unchanged song counts as changed once the engine lands on it.
-TEST_F(SynthPanelPresets, ASessionStoresThePresetItAskedForUntilTheEngineMoves)
+// A preset that lands while the song's own is still on its way (the start preset) does not answer the ask;
+// one that lands with nothing more on its way is what the engine took.
+TEST_F(SynthPanelPresets, ASessionStoresThePresetItAskedForUntilTheEngineLandsIt)
 {
     auto& synth = loaded();
     landOn(0, 0, 0);
@@ -212,17 +214,39 @@ TEST_F(SynthPanelPresets, ASessionStoresThePresetItAskedForUntilTheEngineMoves)
     stored->setProperty("subbankIndex", 1);
     stored->setProperty("presetIndex", 2);
     synth.setDict(juce::var(stored));
-    for (const auto& [what, bank, subBank, preset] : { std::tuple{ "asked, not taken yet", 1, 1, 2 },
-                                                       std::tuple{ "the engine moved elsewhere", 2, 0, 1 } })
+    const auto storedNow = [&synth]
     {
-        SCOPED_TRACE(what);
-        if (bank == 2)
-            landOn(2, 0, 1);
         const auto dict = synth.getDict();
-        EXPECT_EQ(int(dict["bankIndex"]), bank);
-        EXPECT_EQ(int(dict["subbankIndex"]), subBank);
-        EXPECT_EQ(int(dict["presetIndex"]), preset);
-    }
+        return std::tuple{ int(dict["bankIndex"]), int(dict["subbankIndex"]), int(dict["presetIndex"]) };
+    };
+    EXPECT_EQ(storedNow(), std::tuple(1, 1, 2)) << "asked, not taken yet";
+
+    // A load still on its way: nothing renders here, so it stays so.
+    machine->instrument().loadCurrentPreset();
+    ASSERT_TRUE(machine->isPresetChangePending());
+    landOn(0, 0, 1);
+    synth.programDoneChanging();
+    EXPECT_EQ(storedNow(), std::tuple(1, 1, 2)) << "another preset landed with the ask still on its way";
+    if (auto* presets = vrtx::vrtxPresetManager::of(machine->instrument()))
+        presets->waitForLoads();
+}
+
+TEST_F(SynthPanelPresets, ASessionStoresWhatTheEngineLandedOnOnceNothingMoreIsOnItsWay)
+{
+    auto& synth = loaded();
+    landOn(0, 0, 0);
+    auto* stored = new juce::DynamicObject();
+    stored->setProperty("bankIndex", 1);
+    stored->setProperty("subbankIndex", 1);
+    stored->setProperty("presetIndex", 2);
+    synth.setDict(juce::var(stored));
+    ASSERT_FALSE(machine->isPresetChangePending());
+    landOn(2, 0, 1);
+    synth.programDoneChanging();
+    const auto dict = synth.getDict();
+    EXPECT_EQ(int(dict["bankIndex"]), 2);
+    EXPECT_EQ(int(dict["subbankIndex"]), 0);
+    EXPECT_EQ(int(dict["presetIndex"]), 1);
 }
 
 TEST_F(SynthPanelPresets, ASessionWithoutKeyKeepsKeyAndScaleAndStillSelectsThePreset)
