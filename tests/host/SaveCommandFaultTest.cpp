@@ -74,11 +74,13 @@ void PrintTo(const SaveCommand& command, std::ostream* out)
 
 /** "Song" saved with note 60; a recording since added 62, which its auto-save holds; 64 played after. Then
     one save command, run with its steps at once, as the queue would run them. */
-class SaveCommandFaults : public ::testing::TestWithParam<SaveCommand>
+/** A store and a root laid afresh for each run of a sweep, over "Song" saved with note 60 and played on since
+    with 62. */
+class SavedSongRig
 {
 protected:
-    SaveCommandFaults() { registerMachineViewPictures(platform::ui::ImageLibrary::shared()); }
-    ~SaveCommandFaults() override { drop(); }
+    SavedSongRig() { registerMachineViewPictures(platform::ui::ImageLibrary::shared()); }
+    ~SavedSongRig() { drop(); }
 
     void drop()
     {
@@ -93,7 +95,7 @@ protected:
                  scratch.file("Loops"), scratch.file("bundle") };
     }
 
-    void lay()
+    void laySavedSong()
     {
         drop();
         for (const auto& entry :
@@ -110,10 +112,31 @@ protected:
         ASSERT_NE(song, nullptr);
         store->setCurrentSession(song);
         root->addTransportPanel();
-        auto* synth = &root->addPlaced(synthName, 4);
+        synth = &root->addPlaced(synthName, 4);
         addLoopNote(*synth, 0, 60, 0.0);
         ASSERT_TRUE(root->writeSessionToFolder(song->folder()).wasOk());
         addLoopNote(*synth, 0, 62, 480.0);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    platform::ui::ManualToolkitClock clock;
+    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
+    ::testsupport::ScratchFolder scratch;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<SessionManager> store;
+    std::unique_ptr<SessionRoot> root;
+    SessionPtr song;
+    MachineViewController* synth = nullptr;
+};
+
+class SaveCommandFaults : public ::testing::TestWithParam<SaveCommand>, protected SavedSongRig
+{
+protected:
+    void lay()
+    {
+        laySavedSong();
+        if (::testing::Test::HasFatalFailure())
+            return;
         root->recordToggle(true);
         root->recordToggle(false);
         ASSERT_NE(root->autoSaveSession(), nullptr);
@@ -194,14 +217,6 @@ protected:
                 << describe(songs) << "\nexpected " << describe(expected(answer));
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ui::ManualToolkitClock clock;
-    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
-    ::testsupport::ScratchFolder scratch;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<SessionManager> store;
-    std::unique_ptr<SessionRoot> root;
-    SessionPtr song;
     juce::String autoSaveName;
     bool browserShown = false;
 };
@@ -286,45 +301,14 @@ void PrintTo(const AutoSaveCase& autoSave, std::ostream* out)
 /** "Song" saved with note 60, 62 played since (kept in an Auto Save song in the cases that had one), then 64;
     then the program saves by itself. Its Auto Save song is named after the minute, so the check calls every
     one of them "Auto Save". */
-class AutoSaveFaults : public ::testing::TestWithParam<AutoSaveCase>
+class AutoSaveFaults : public ::testing::TestWithParam<AutoSaveCase>, protected SavedSongRig
 {
 protected:
-    AutoSaveFaults() { registerMachineViewPictures(platform::ui::ImageLibrary::shared()); }
-    ~AutoSaveFaults() override { drop(); }
-
-    void drop()
-    {
-        root.reset();
-        store.reset();
-        defaults.reset();
-    }
-
-    SessionManager::Folders folders() const
-    {
-        return { scratch.file("Sessions"), scratch.file("Demos"), scratch.file("Templates"),
-                 scratch.file("Loops"), scratch.file("bundle") };
-    }
-
     void lay()
     {
-        drop();
-        for (const auto& entry :
-             scratch.folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
-            ASSERT_TRUE(entry.deleteRecursively());
-        defaults = std::make_unique<platform::UserDefaults>(scratch.file("defaults.plist"));
-        store = std::make_unique<SessionManager>(folders(), *defaults);
-        root = std::make_unique<SessionRoot>(*store);
-        root->onSessionProblems = nullptr;
-        root->setSessionDefaults(defaults.get());
-        root->view().setFrame({ 0, 0, 320, 240 });
-        song = store->createSessionWithName("Song");
-        ASSERT_NE(song, nullptr);
-        store->setCurrentSession(song);
-        root->addTransportPanel();
-        auto* synth = &root->addPlaced(synthName, 4);
-        addLoopNote(*synth, 0, 60, 0.0);
-        ASSERT_TRUE(root->writeSessionToFolder(song->folder()).wasOk());
-        addLoopNote(*synth, 0, 62, 480.0);
+        laySavedSong();
+        if (::testing::Test::HasFatalFailure())
+            return;
         if (GetParam().madeBefore)
         {
             ASSERT_TRUE(root->doAutoSave());
@@ -381,15 +365,6 @@ protected:
         EXPECT_EQ(root->notice()->title(), "Not saved");
         EXPECT_TRUE(root->hasUnsavedChanges());
     }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    platform::ui::ManualToolkitClock clock;
-    platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
-    ::testsupport::ScratchFolder scratch;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<SessionManager> store;
-    std::unique_ptr<SessionRoot> root;
-    SessionPtr song;
 };
 
 TEST_P(AutoSaveFaults, ADiskFailingFromAnyFileCallListsNoEmptyOrPartialAutoSave)
