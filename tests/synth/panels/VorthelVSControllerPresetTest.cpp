@@ -201,6 +201,23 @@ TEST_F(SynthPanelPresets, ASessionKeepsKeyScaleAndPreset)
     EXPECT_EQ(bytesOf(machine->posted), bytesOf(selectionOf(1, 1, 2)));
 }
 
+/** A song's preset ask, as a session's dictionary gives it to the panel. */
+void askForPreset(VorthelVSController& synth, int bank, int subBank, int preset)
+{
+    auto* stored = new juce::DynamicObject();
+    stored->setProperty("bankIndex", bank);
+    stored->setProperty("subbankIndex", subBank);
+    stored->setProperty("presetIndex", preset);
+    synth.setDict(juce::var(stored));
+}
+
+/** The preset the panel stores in a session now: bank, sub-bank, preset. */
+std::tuple<int, int, int> storedPreset(VorthelVSController& synth)
+{
+    const auto dict = synth.getDict();
+    return { int(dict["bankIndex"]), int(dict["subbankIndex"]), int(dict["presetIndex"]) };
+}
+
 // A song's state is taken right after it loads, before a block may have taken its preset: what it stores
 // then must be the preset it asked for, or the unchanged song counts as changed once the engine lands on it.
 // A preset that lands while the song's own is still on its way (the start preset) does not answer the ask;
@@ -209,24 +226,16 @@ TEST_F(SynthPanelPresets, ASessionStoresThePresetItAskedForUntilTheEngineLandsIt
 {
     auto& synth = loaded();
     landOn(0, 0, 0);
-    auto* stored = new juce::DynamicObject();
-    stored->setProperty("bankIndex", 1);
-    stored->setProperty("subbankIndex", 1);
-    stored->setProperty("presetIndex", 2);
-    synth.setDict(juce::var(stored));
-    const auto storedNow = [&synth]
-    {
-        const auto dict = synth.getDict();
-        return std::tuple{ int(dict["bankIndex"]), int(dict["subbankIndex"]), int(dict["presetIndex"]) };
-    };
-    EXPECT_EQ(storedNow(), std::tuple(1, 1, 2)) << "asked, not taken yet";
+    askForPreset(synth, 1, 1, 2);
+    EXPECT_EQ(storedPreset(synth), std::tuple(1, 1, 2)) << "asked, not taken yet";
 
     // A load still on its way: nothing renders here, so it stays so.
     machine->instrument().loadCurrentPreset();
     ASSERT_TRUE(machine->isPresetChangePending());
     landOn(0, 0, 1);
     synth.programDoneChanging();
-    EXPECT_EQ(storedNow(), std::tuple(1, 1, 2)) << "another preset landed with the ask still on its way";
+    EXPECT_EQ(storedPreset(synth), std::tuple(1, 1, 2))
+        << "another preset landed with the ask still on its way";
     if (auto* presets = vrtx::vrtxPresetManager::of(machine->instrument()))
         presets->waitForLoads();
 }
@@ -235,18 +244,11 @@ TEST_F(SynthPanelPresets, ASessionStoresWhatTheEngineLandedOnOnceNothingMoreIsOn
 {
     auto& synth = loaded();
     landOn(0, 0, 0);
-    auto* stored = new juce::DynamicObject();
-    stored->setProperty("bankIndex", 1);
-    stored->setProperty("subbankIndex", 1);
-    stored->setProperty("presetIndex", 2);
-    synth.setDict(juce::var(stored));
+    askForPreset(synth, 1, 1, 2);
     ASSERT_FALSE(machine->isPresetChangePending());
     landOn(2, 0, 1);
     synth.programDoneChanging();
-    const auto dict = synth.getDict();
-    EXPECT_EQ(int(dict["bankIndex"]), 2);
-    EXPECT_EQ(int(dict["subbankIndex"]), 0);
-    EXPECT_EQ(int(dict["presetIndex"]), 1);
+    EXPECT_EQ(storedPreset(synth), std::tuple(2, 0, 1));
 }
 
 TEST_F(SynthPanelPresets, ASessionWithoutKeyKeepsKeyAndScaleAndStillSelectsThePreset)
