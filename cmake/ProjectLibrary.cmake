@@ -17,10 +17,11 @@ target_precompile_headers(ivs_library_pch PRIVATE
 
 # Every unit pays a fixed five to ten seconds of the processor before its own code: the framework's headers
 # leave templates that the compiler instantiates again at the end of each unit, precompiled or not. So the
-# sources of every library (and of the test binaries that opt in) are compiled a few at a time as one unit,
-# and clang-tidy reads the same units. Helpers in the anonymous namespaces of one folder's files must then
-# have names of their own; a source whose headers define macros that break others (X11) is left out with
-# SKIP_UNITY_BUILD_INCLUSION. IVS_UNITY=OFF compiles one source at a time, for quick edits of one file.
+# sources of every library, and of the test binaries that opt in (all but the fuzz replays, whose harness is
+# a macro), are compiled a few at a time as one unit; clang-tidy reads all of a target's batches as one.
+# Helpers in the anonymous namespaces of one target's files must then have names of their own; a source whose
+# headers define macros that break others (X11) is left out with SKIP_UNITY_BUILD_INCLUSION. IVS_UNITY=OFF
+# compiles one source at a time, for quick edits of one file.
 option(IVS_UNITY "Compile the sources of libraries and opted-in test binaries in batches" ON)
 set(IVS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: a whole library or test binary)")
 function(ivs_use_unity_batches target)
