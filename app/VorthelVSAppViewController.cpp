@@ -209,6 +209,11 @@ void VorthelVSAppViewController::beginMidiLearn()
     learnLayer->setInterAppSourceConnected(interAppIsConnected);
     learnLayer->setIsZoomedOut(false);
     learnLayer->setDevices({ mController });
+    learnLayer->onLearned = [this](const juce::String& banner)
+    {
+        if (statusReporter)
+            statusReporter("learned " + banner);
+    };
     mController->beginMidiLearn();
     view().addSubview(learnLayer->view());
     learnLayer->show(true, true);

@@ -262,6 +262,8 @@ void MidiLearnViewController::midiLearn(const MidiMessage& message, const juce::
         mControlLabel->setText(source + ": Note #" + juce::String(message.getNoteNumber()));
     else
         mControlLabel->setText(source + ": Pitch Wheel");
+    if (onLearned)
+        onLearned(mControlLabel->text());
     mControlLabel->setHidden(false);
     mClearButton->setHidden(false);
     if (message.isController())

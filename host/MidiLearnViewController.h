@@ -56,6 +56,9 @@ public:
     /** Whether the inter-app host's MIDI (which the hub lists among no sources) is there to learn from. */
     void setInterAppSourceConnected(bool connected);
 
+    /** Told the banner's line each time a control learns from MIDI ("JACK MIDI: Control #3"). */
+    std::function<void(const juce::String& banner)> onLearned;
+
     // MidiLearnOverlay
     void updateMidiLearnSources() override;
     void midiLearn(const MidiMessage& message, const juce::String& sourceName) override;

@@ -62,6 +62,9 @@ SCRIPT
     knob_pid=$!
     wait_for_touch 4 0
     wait "$knob_pid" || fail "the knob could not play into the application"
+    # The banner names the knob's source as the player knows it: MIDI wired into the program's JACK input.
+    grep -q '^ivorthelvs: learned JACK MIDI: Control #3$' "$work/app.log" ||
+        fail "the banner did not name the JACK input's control: $(grep '^ivorthelvs: learned' "$work/app.log")"
     "$python" "$sender" iVorthelVS:midi_in "monotonic:$(touch_time 4 0)" 0.5:1:3:127 >> "$work/knob.log" 2>&1 9>&- &
     knob_pid=$!
     wait_for_touch 1 1
