@@ -99,6 +99,14 @@ const std::vector<SequencerEventView*>& SequencerView::selectedEvents() const
 
 std::optional<Point> SequencerView::namedPlace(const juce::String& name) const
 {
+    // The selection's bracket, where a tap opens the edit menu.
+    if (name == "selection")
+    {
+        if (bracket() == nullptr)
+            return std::nullopt;
+        const auto at = surface.contentToSurface(bracket()->getContentRect()).getCentre();
+        return bounds().contains(at) ? std::optional<Point>(at) : std::nullopt;
+    }
     if (!name.startsWith("note-"))
         return std::nullopt;
     const auto words =

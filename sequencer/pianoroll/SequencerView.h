@@ -111,7 +111,8 @@ public:
     const std::vector<SequencerEventView*>& selectedEvents() const;
 
     /** Places a touch script reaches notes by: "note-N" is the centre of the earliest shown note N,
-        "note-N-row-M" the point above or below it at the middle of row M (where a drag takes it). */
+        "note-N-row-M" the point above or below it at the middle of row M (where a drag takes it),
+        "selection" the centre of the selection's bracket. */
     std::optional<juce::Point<float>> namedPlace(const juce::String& name) const override;
 
     // SelectionDelegate
