@@ -40,26 +40,27 @@ void CycleMidiRoute::clear()
 
 void CycleMidiRoute::write(const Routing& routing, bool isOn)
 {
+    // Odd while written. Each value is stored with release and read with acquire, so a reader that sees one
+    // new value sees the odd count after it, and one that sees the even count at its end sees every value.
     sequence.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
 
-    published.store(isOn, std::memory_order_relaxed);
-    fullLevel.store(routing.fullLevel, std::memory_order_relaxed);
-    directDestination.store(routing.directDestination, std::memory_order_relaxed);
+    published.store(isOn, std::memory_order_release);
+    fullLevel.store(routing.fullLevel, std::memory_order_release);
+    directDestination.store(routing.directDestination, std::memory_order_release);
     for (size_t i = 0; i < noteMap.size(); ++i)
-        noteMap[i].store(routing.noteMap[i], std::memory_order_relaxed);
-    lowestPanelNote.store(routing.lowestPanelNote, std::memory_order_relaxed);
-    highestPanelNote.store(routing.highestPanelNote, std::memory_order_relaxed);
-    modWheelNumber.store(routing.modWheelNumber, std::memory_order_relaxed);
+        noteMap[i].store(routing.noteMap[i], std::memory_order_release);
+    lowestPanelNote.store(routing.lowestPanelNote, std::memory_order_release);
+    highestPanelNote.store(routing.highestPanelNote, std::memory_order_release);
+    modWheelNumber.store(routing.modWheelNumber, std::memory_order_release);
     const auto& panel = routing.panel;
-    machine.store(panel.machine, std::memory_order_relaxed);
-    keyboardStart.store(panel.keyboardStart, std::memory_order_relaxed);
-    keyboardCount.store(panel.keyboardCount, std::memory_order_relaxed);
-    midiChannel.store(panel.midiChannel, std::memory_order_relaxed);
-    panelChannel.store(panel.panelChannel, std::memory_order_relaxed);
-    pitchBendController.store(panel.pitchBendController, std::memory_order_relaxed);
-    modWheelController.store(panel.modWheelController, std::memory_order_relaxed);
-    pitchWheelDivisor.store(panel.pitchWheelDivisor, std::memory_order_relaxed);
+    machine.store(panel.machine, std::memory_order_release);
+    keyboardStart.store(panel.keyboardStart, std::memory_order_release);
+    keyboardCount.store(panel.keyboardCount, std::memory_order_release);
+    midiChannel.store(panel.midiChannel, std::memory_order_release);
+    panelChannel.store(panel.panelChannel, std::memory_order_release);
+    pitchBendController.store(panel.pitchBendController, std::memory_order_release);
+    modWheelController.store(panel.modWheelController, std::memory_order_release);
+    pitchWheelDivisor.store(panel.pitchWheelDivisor, std::memory_order_release);
 
     sequence.fetch_add(1, std::memory_order_seq_cst);
 
@@ -77,25 +78,24 @@ bool CycleMidiRoute::read(Routing& into) const noexcept
         if ((before & 1u) != 0)
             continue;
 
-        into.fullLevel = fullLevel.load(std::memory_order_relaxed);
-        into.directDestination = directDestination.load(std::memory_order_relaxed);
+        into.fullLevel = fullLevel.load(std::memory_order_acquire);
+        into.directDestination = directDestination.load(std::memory_order_acquire);
         for (size_t i = 0; i < noteMap.size(); ++i)
-            into.noteMap[i] = noteMap[i].load(std::memory_order_relaxed);
-        into.lowestPanelNote = lowestPanelNote.load(std::memory_order_relaxed);
-        into.highestPanelNote = highestPanelNote.load(std::memory_order_relaxed);
-        into.modWheelNumber = modWheelNumber.load(std::memory_order_relaxed);
+            into.noteMap[i] = noteMap[i].load(std::memory_order_acquire);
+        into.lowestPanelNote = lowestPanelNote.load(std::memory_order_acquire);
+        into.highestPanelNote = highestPanelNote.load(std::memory_order_acquire);
+        into.modWheelNumber = modWheelNumber.load(std::memory_order_acquire);
         auto& panel = into.panel;
-        panel.machine = machine.load(std::memory_order_relaxed);
-        panel.keyboardStart = keyboardStart.load(std::memory_order_relaxed);
-        panel.keyboardCount = keyboardCount.load(std::memory_order_relaxed);
-        panel.midiChannel = midiChannel.load(std::memory_order_relaxed);
-        panel.panelChannel = panelChannel.load(std::memory_order_relaxed);
-        panel.pitchBendController = pitchBendController.load(std::memory_order_relaxed);
-        panel.modWheelController = modWheelController.load(std::memory_order_relaxed);
-        panel.pitchWheelDivisor = pitchWheelDivisor.load(std::memory_order_relaxed);
-        const bool isOn = published.load(std::memory_order_relaxed);
+        panel.machine = machine.load(std::memory_order_acquire);
+        panel.keyboardStart = keyboardStart.load(std::memory_order_acquire);
+        panel.keyboardCount = keyboardCount.load(std::memory_order_acquire);
+        panel.midiChannel = midiChannel.load(std::memory_order_acquire);
+        panel.panelChannel = panelChannel.load(std::memory_order_acquire);
+        panel.pitchBendController = pitchBendController.load(std::memory_order_acquire);
+        panel.modWheelController = modWheelController.load(std::memory_order_acquire);
+        panel.pitchWheelDivisor = pitchWheelDivisor.load(std::memory_order_acquire);
+        const bool isOn = published.load(std::memory_order_acquire);
 
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence.load(std::memory_order_relaxed) == before)
             return isOn;
     }
