@@ -248,8 +248,14 @@ TEST_F(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
 
     // MIDI from a peer reaches the delegate.
     ASSERT_EQ(peer.connect(peer.midiOutName(), clientName + ":midi_in"), 0);
-    peer.noteToSend = true;
-    ASSERT_TRUE(events.waitFor([&] { return delegate.has("note 60"); }));
+    ASSERT_TRUE(events.waitFor(
+        [&]
+        {
+            if (delegate.has("note 60"))
+                return true;
+            peer.noteToSend = true;
+            return false;
+        }));
 
     ASSERT_EQ(peer.disconnect(clientName + ":out_1", peer.audioInName()), 0);
     ASSERT_EQ(peer.disconnect(peer.midiOutName(), clientName + ":midi_in"), 0);
@@ -309,8 +315,15 @@ TEST_F(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
     // A note from a peer wakes it.
     const std::string input = client->midiInputPortName().toStdString();
     ASSERT_EQ(peer.connect(peer.midiOutName(), input), 0);
-    peer.noteToSend = true;
-    ASSERT_TRUE(events.waitFor([&] { return callback.lastNote.load() == 60; }));
+    // Sent again each cycle until it comes: a cycle that ran as the connection was made loses its note.
+    ASSERT_TRUE(events.waitFor(
+        [&]
+        {
+            if (callback.lastNote.load() == 60)
+                return true;
+            peer.noteToSend = true;
+            return false;
+        }));
     client->stop();
 }
 
