@@ -404,12 +404,21 @@ void AudioOutput::renderEngineFrames(float* const* outputs, int numFrames)
     callEngine(inputs, outputs, numFrames, std::numeric_limits<double>::quiet_NaN());
 }
 
-double AudioOutput::takeCycleOrigin() noexcept
+double AudioOutput::cycleOriginSoFar() noexcept
 {
     if (!cycleOriginTaken)
+    {
         cycleOrigin = platform::absoluteTime();
-    cycleOriginTaken = false;
+        cycleOriginTaken = true;
+    }
     return cycleOrigin;
+}
+
+double AudioOutput::takeCycleOrigin() noexcept
+{
+    const double origin = cycleOriginSoFar();
+    cycleOriginTaken = false;
+    return origin;
 }
 
 void AudioOutput::callEngine(const float* const* inputs, float* const* outputs, int numFrames, double origin)
@@ -456,14 +465,10 @@ bool AudioOutput::interAppMidiInCycle(std::uint8_t status, std::uint8_t data1, s
 {
     if (!cycleMidi.isPublished() || callback.load() == nullptr)
         return false;
-    if (!cycleOriginTaken)
-    {
-        cycleOrigin = platform::absoluteTime();
-        cycleOriginTaken = true;
-    }
+    const double origin = cycleOriginSoFar();
     // The converter's engine frames run ahead of the device's: there the message counts from now.
     const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
-    const double start = rateConverter.isConverting() ? platform::absoluteTime() : cycleOrigin;
+    const double start = rateConverter.isConverting() ? platform::absoluteTime() : origin;
     const std::uint8_t bytes[] = { status, data1, data2 };
     // The clock has moved on since the cycle began: its frames are still the cycle's.
     const MidiMessageCollector::BlockStart cycleStart(start);

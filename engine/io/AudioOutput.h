@@ -221,6 +221,9 @@ private:
         audio thread. */
     double cycleOrigin = 0.0;
     bool cycleOriginTaken = false;
+    /** The cycle's origin, taken now when nothing took it yet; audio thread. */
+    double cycleOriginSoFar() noexcept;
+    /** The same, and the next cycle takes its own. */
     double takeCycleOrigin() noexcept;
 
     /** Two one-channel buffers: the device's mono input and its copy. */

@@ -194,6 +194,13 @@ window_shot() {
     convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true
 }
 
+# place_on_screen NAME [NTH]: "X Y", where the touch script's NTH "locate @@NAME" line (the last when not
+# given) found NAME on the screen.
+place_on_screen() {
+    sed -n "s/^$app_command: place $1 at \([0-9-]*\) \([0-9-]*\) on the screen\$/\1 \2/p" "$work/app.log" |
+        sed -n "${2:-\$}p"
+}
+
 # request_close WINDOW PID: asks the window to close ($close_tool) until PID has ended, for up to 15 s. The
 # toolkit reads X events when the display's socket has data: a request the X library has already taken into
 # its queue during another call waits there until the next event, so the request is made again every 3 s.

@@ -21,11 +21,6 @@ require_tools flock Xvfb xdotool xwd jackd jack_wait jack_rec jack_lsp jack_midi
 master_jack=machine-MasterOutputController-in-0
 synth_jack=machine-VorthelVSController-out-0
 
-# place NAME: "X Y", where the script's locate line found NAME on the screen.
-place() {
-    sed -n "s/^orvane: place $1 at \([0-9-]*\) \([0-9-]*\) on the screen$/\1 \2/p" "$work/app.log" | tail -1
-}
-
 # mouse_drag X1 Y1 X2 Y2: the left button pressed at the first point, moved to the second in small steps and
 # let go there.
 mouse_drag() {
@@ -91,8 +86,8 @@ EOF
     # A3 held for 0.9 s of every second.
     play_note_loop 57 44100 39690
     wait_for_touch_script_end
-    read -r mx my <<< "$(place "$master_jack")"
-    read -r sx sy <<< "$(place "$synth_jack")"
+    read -r mx my <<< "$(place_on_screen "$master_jack")"
+    read -r sx sy <<< "$(place_on_screen "$synth_jack")"
     [ -n "$mx" ] && [ -n "$sx" ] || fail "the script did not tell where the jacks are"
 
     expect wired-by-the-song heard

@@ -19,12 +19,6 @@ require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
-# shot NAME: the virtual display as NAME.png.
-shot() {
-    xwd -root -silent -out "$work/$1.xwd"
-    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
-}
-
 # From the surface into the synthesizer's screen, then the transport plays while finger 1 holds A3.
 play_song='tap @@bar-sessions
 wait 1.5
@@ -48,7 +42,7 @@ opened_song_sounds() {
     record_outputs 1
     wait "$rec_pid" || true
     rec_pid=""
-    shot "$1"
+    window_shot "$1" || true
     ! grep -q '^session: ' "$work/app.err" || fail "opening \"Untitled\" ($1) told of problems: $(grep '^session: ' "$work/app.err")"
     level=$("$python" "$levels" "$work/played.wav" 0.1:0.9 | awk '{print $4}')
     echo "$1: the held key sounds at $level dBFS"

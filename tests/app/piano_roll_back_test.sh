@@ -14,16 +14,11 @@ levels="$here/../tools/audio/levels.py"
 . "$here/app_session.sh"
 require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp xwd convert
 
-# shot NAME: the virtual display as NAME.png.
-shot() {
-    xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true
-}
-
 # held_key_sounds NTH WAY: once finger 1 came down for the NTH time, records a second of the outputs and
 # fails unless the held key sounds, saying which way back left the keyboard out of reach.
 held_key_sounds() {
     wait_for_touch "$1" 1
-    shot "back-$2"
+    window_shot "back-$2" || true
     record_outputs 1
     wait "$rec_pid" || true
     rec_pid=""
@@ -37,7 +32,7 @@ held_key_sounds() {
 open_editor() {
     wait_for_touch "$1" 0
     sleep 1.2
-    [ "$1" -ne 1 ] || shot editor
+    [ "$1" -ne 1 ] || window_shot editor || true
 }
 
 inner() {

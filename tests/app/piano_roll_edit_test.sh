@@ -69,11 +69,6 @@ strongest() {
     awk -v a="$(level "$1" "$2")" -v b="$(level "$1" "$3")" 'BEGIN { print (a > b ? a : b) }'
 }
 
-# shot NAME: the virtual display as NAME.png, for a reader of a failure.
-shot() {
-    xwd -root -silent | convert xwd:- "$work/$1.png" 2> /dev/null || true
-}
-
 inner() {
     set -euo pipefail
     start_jack_session ivs-piano-roll-edit-test 512
@@ -125,7 +120,7 @@ $undo")
     record_pass recorded "$recorded"
     wait_for_touch $((recorded + 2))
     sleep 1.5
-    shot editor
+    window_shot editor || true
     record_pass edited "$edited"
     record_pass undone "$undone"
     wait_for_touch_script_end

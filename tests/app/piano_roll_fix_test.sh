@@ -18,12 +18,6 @@ require_tools flock Xvfb xdotool jackd jack_wait xwd
 # shellcheck source=recorded_loop.sh
 . "$here/recorded_loop.sh"
 
-# place NAME [NTH]: "X Y" of the NTH (default last) locate line of NAME.
-place() {
-    sed -n "s/^orvane: place $1 at \([0-9-]*\) \([0-9-]*\) on the screen$/\1 \2/p" "$work/app.log" |
-        sed -n "${2:-\$}p"
-}
-
 inner() {
     set -euo pipefail
     start_jack_session ivs-piano-roll-fix-test 512
@@ -66,10 +60,10 @@ EOF
     wait_for_touch_script_end 60
     grep -q "touch script:" "$work/app.err" && fail "the touch script stopped: $(grep 'touch script:' "$work/app.err")"
     window_shot fixed
-    read -r note_x0 _ <<< "$(place note-60 1)"
-    read -r bracket_x0 _ <<< "$(place selection 1)"
-    read -r note_x note_y <<< "$(place note-60 2)"
-    read -r bracket_x bracket_y <<< "$(place selection 2)"
+    read -r note_x0 _ <<< "$(place_on_screen note-60 1)"
+    read -r bracket_x0 _ <<< "$(place_on_screen selection 1)"
+    read -r note_x note_y <<< "$(place_on_screen note-60 2)"
+    read -r bracket_x bracket_y <<< "$(place_on_screen selection 2)"
     [ -n "$bracket_x" ] || fail "the script did not tell where the note and the bracket stand"
     echo "note at $note_x0 then $note_x, bracket at $bracket_x0 then $bracket_x"
     [ "$note_x" -ne "$note_x0" ] || fail "Fix to Grid did not move the note (it was on the grid already)"

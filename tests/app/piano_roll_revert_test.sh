@@ -37,12 +37,6 @@ measure_pass() {
 }
 level() { awk -v t="$2" '$2 == t {print $4}' "$work/$1.tones"; }
 louder() { awk -v a="$1" -v b="$2" -v by="$3" 'BEGIN { exit !(a - b > by) }'; }
-shot() {
-    # The program's window: the virtual display's root packs its pixels in three bytes, which the checker
-    # does not read.
-    xwd -silent -id "$(xdotool search --onlyvisible --name "^Orvane$" | head -1)" -out "$work/$1.xwd"
-    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
-}
 
 inner() {
     set -euo pipefail
@@ -90,11 +84,11 @@ $edits") + 3))
     measure_pass recorded "$recorded"
     wait_for_touch $((recorded + 4))
     sleep 1.5
-    shot edited
+    window_shot edited
     measure_pass reverted "$reverted"
     wait_for_touch "$stopped"
     sleep 2
-    shot reverted
+    window_shot reverted
     # The script's last touch looks for A4 in the roll: after the revert there is none, so the script stops.
     for _ in $(seq 1 100); do
         grep -q "touch script: no such place: @@note-69" "$work/app.err" && break

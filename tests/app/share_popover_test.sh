@@ -23,12 +23,6 @@ s3rver="$s3rver_dir/node_modules/s3rver/bin/s3rver.js"
 [ -f "$s3rver" ] || { echo "s3rver missing: run scripts/setup (tools/s3rver/install.sh)" >&2; exit 1; }
 extra_logs=("$work/cloud.err" "$work/first.log" "$work/first.err")
 
-# shot NAME: the virtual display as NAME.png.
-shot() {
-    xwd -root -silent -out "$work/$1.xwd"
-    convert "$work/$1.xwd" "$work/$1.png" 2> /dev/null || true # a PNG to look at, where ImageMagick is
-}
-
 # start_store: the object store on free loopback ports, ended with this shell; sets cloud_pid and port (the
 # signature-checking proxy's).
 start_store() {
@@ -74,7 +68,7 @@ inner() {
     wait_for_line '^orvane: "Take" on screen$' "the song"
     wait_for_line '^orvane: export failed: ' "the refused share"
     sleep 0.6
-    shot refused
+    window_shot refused || true
     said=$(grep '^orvane: export failed: ' "$work/app.log" | tail -1)
     echo "$said"
     case "$said" in
@@ -105,7 +99,7 @@ PLIST
     wait_for_line '^orvane: "Take" on screen$' "the song"
     wait_for_line '^orvane: export \(done\|failed\): ' "the end of the share" 60
     sleep 0.6
-    shot shared
+    window_shot shared || true
     said=$(grep '^orvane: export \(done\|failed\): ' "$work/app.log" | tail -1)
     echo "$said"
     [ "$said" = 'orvane: export done: Take.wav / "Take" was shared: download it by the name "Take"' ] ||

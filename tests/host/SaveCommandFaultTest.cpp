@@ -118,6 +118,29 @@ protected:
         addLoopNote(*synth, 0, 62, 480.0);
     }
 
+    /** The songs a restart lists, each with its first loop's notes; with autoSavesAsOne every Auto Save song,
+        named after its minute, is listed as "Auto Save", and only one may be. */
+    SavedSongs restartedSongs(bool autoSavesAsOne)
+    {
+        drop();
+        SessionManager restarted(folders(), *defaults);
+        SavedSongs songs;
+        for (const auto& session : restarted.getMySessions())
+        {
+            EXPECT_TRUE(SessionFile::recover(session->folder()).wasOk()) << session->name();
+            if (!autoSavesAsOne)
+            {
+                songs[session->name()] = firstLoopNotesIn(session->folder());
+                continue;
+            }
+            const auto name =
+                session->name().startsWith("Auto Save") ? juce::String("Auto Save") : session->name();
+            EXPECT_EQ(songs.count(name), 0u) << "a second " << name;
+            songs[name] = firstLoopNotesIn(session->folder());
+        }
+        return songs;
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
     platform::ui::ManualToolkitClock clock;
     platform::ui::ScopedToolkitClock scopedToolkitClock{ clock };
@@ -152,19 +175,6 @@ protected:
         GetParam().run(*root);
         const auto* alert = root->notice();
         return alert == nullptr || alert->title() != "Not saved";
-    }
-
-    SavedSongs restart()
-    {
-        drop();
-        SessionManager restarted(folders(), *defaults);
-        SavedSongs songs;
-        for (const auto& session : restarted.getMySessions())
-        {
-            EXPECT_TRUE(SessionFile::recover(session->folder()).wasOk()) << session->name();
-            songs[session->name()] = firstLoopNotesIn(session->folder());
-        }
-        return songs;
     }
 
     SavedSongs expected(Answer answer) const
@@ -203,7 +213,7 @@ protected:
     void check(Answer answer)
     {
         SCOPED_TRACE(testsupport::nameOf(answer));
-        const auto songs = restart();
+        const auto songs = restartedSongs(false);
         auto savedBesideAutoSave = expected(Answer::succeeded);
         savedBesideAutoSave[autoSaveName] = { 60, 62 };
         if (answer == Answer::killed)
@@ -317,22 +327,6 @@ protected:
         addLoopNote(*synth, 0, 64, 960.0);
     }
 
-    SavedSongs restart()
-    {
-        drop();
-        SessionManager restarted(folders(), *defaults);
-        SavedSongs songs;
-        for (const auto& session : restarted.getMySessions())
-        {
-            EXPECT_TRUE(SessionFile::recover(session->folder()).wasOk()) << session->name();
-            const auto name =
-                session->name().startsWith("Auto Save") ? juce::String("Auto Save") : session->name();
-            EXPECT_EQ(songs.count(name), 0u) << "a second " << name;
-            songs[name] = firstLoopNotesIn(session->folder());
-        }
-        return songs;
-    }
-
     SavedSongs expected(Answer answer) const
     {
         SavedSongs songs{ { "Song", { 60 } } };
@@ -347,7 +341,7 @@ protected:
     void check(Answer answer)
     {
         SCOPED_TRACE(testsupport::nameOf(answer));
-        const auto songs = restart();
+        const auto songs = restartedSongs(true);
         if (answer == Answer::killed)
             EXPECT_TRUE(songs == expected(Answer::failed) || songs == expected(Answer::succeeded))
                 << describe(songs);
