@@ -3,6 +3,7 @@
 
 #include "tests/engine/BufferingFixture.h"
 
+#include <chrono>
 #include <thread>
 
 namespace orvane
@@ -70,6 +71,17 @@ bool yieldUntil(const std::atomic<bool>& flag)
     return flag.load();
 }
 
+/** Waits for a thread that was just started to say it got there. A loaded machine may not run it for a long
+    while, so this waits far longer than the window above; the limit only keeps a fault from hanging the run.
+ */
+bool startedWithin20s(const std::atomic<bool>& flag)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!flag.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return flag.load();
+}
+
 struct BufferingThreads : ::testing::Test
 {
     ManualShutdownTimer* timer = new ManualShutdownTimer;
@@ -123,9 +135,10 @@ TEST_F(BufferingThreads, TheAudioThreadNeverWaitsForASlowReadAndTheSoundWaitsBef
             readAhead.forgetInput(&slow);
             forgotten = true;
         });
-    ASSERT_TRUE(yieldUntil(forgetting));
+    const bool started = startedWithin20s(forgetting);
     slow.release.signal();
     sound.join();
+    ASSERT_TRUE(started);
     EXPECT_FALSE(forgottenDuringRead.load()) << "forgetInput returned while the input was being read";
     EXPECT_TRUE(forgotten.load());
     voice.releaseResources();
@@ -151,9 +164,10 @@ TEST_F(BufferingThreads, PausingWaitsForTheReadInProgressThenTheCallerReadsItsel
             readAhead.setPaused(true);
             paused = true;
         });
-    ASSERT_TRUE(yieldUntil(pausing));
+    const bool started = startedWithin20s(pausing);
     slow.release.signal();
     mixdown.join();
+    ASSERT_TRUE(started);
     EXPECT_FALSE(pausedDuringRead.load()) << "setPaused returned during a read";
 
     const int reads = slow.reads.load();
