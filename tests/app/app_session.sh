@@ -153,6 +153,42 @@ play_note_loop() {
     fail "cannot wire a MIDI source to $app_name:midi_in"
 }
 
+# start_tone_client: another program of the server, jack_simple_client, playing its tone on its two outputs
+# (220.5 Hz on the left, three times that on the right); sets tone_pid.
+start_tone_client() {
+    jack_simple_client > "$work/tone.log" 2>&1 9>&- &
+    tone_pid=$!
+    for _ in $(seq 1 100); do
+        jack_lsp 2> /dev/null | grep -q "^jack_simple_client:" && return 0
+        sleep 0.1
+    done
+    fail "the tone client did not start"
+}
+
+# picker_with_server_programs_first: the program's resources in $work/resources (the program reads them there
+# through IVS_RESOURCES_DIR) with the picker's utilities and its own inter-app suggestions left out, so the
+# server's programs are the first rows of their section, in view without scrolling.
+picker_with_server_programs_first() {
+    mkdir -p "$work/resources"
+    for file in "$(dirname "$app")/resources"/*; do
+        ln -s "$(readlink -f "$file")" "$work/resources/"
+    done
+    rm "$work/resources/initialDevices.plist"
+    "$python" - "$(dirname "$app")/resources/initialDevices.plist" "$work/resources/initialDevices.plist" << 'EOF'
+import plistlib
+import sys
+
+UTILITIES = 8
+INTER_APP = 10
+with open(sys.argv[1], "rb") as f:
+    catalogue = plistlib.load(f)
+catalogue[UTILITIES] = []
+catalogue[INTER_APP] = []
+with open(sys.argv[2], "wb") as f:
+    plistlib.dump(catalogue, f)
+EOF
+}
+
 # record_outputs SECONDS: records the application's two JACK outputs into $work/played.wav; sets rec_pid.
 record_outputs() {
     local ports

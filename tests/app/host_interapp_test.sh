@@ -25,35 +25,8 @@ inner() {
     trap 'end_session "$rec_pid" "$tone_pid"' EXIT
     wait_for_jack
 
-    # The program: a JACK client named "jack_simple_client" playing a tone on its two outputs.
-    jack_simple_client > "$work/tone.log" 2>&1 9>&- &
-    tone_pid=$!
-    for _ in $(seq 1 100); do
-        jack_lsp 2> /dev/null | grep -q "^jack_simple_client:" && break
-        sleep 0.1
-    done
-    jack_lsp 2> /dev/null | grep -q "^jack_simple_client:" || { echo "the tone client did not start" >&2; exit 1; }
-
-    # The picker shows the rows it has room for without scrolling: the catalogue's utilities and its own
-    # inter-app suggestions are left out, so the server's program is the first row of its section, in view.
-    mkdir -p "$work/resources"
-    for file in "$(dirname "$app")/resources"/*; do
-        ln -s "$(readlink -f "$file")" "$work/resources/"
-    done
-    rm "$work/resources/initialDevices.plist"
-    "$python" - "$(dirname "$app")/resources/initialDevices.plist" "$work/resources/initialDevices.plist" << 'EOF'
-import plistlib
-import sys
-
-UTILITIES = 8
-INTER_APP = 10
-with open(sys.argv[1], "rb") as f:
-    catalogue = plistlib.load(f)
-catalogue[UTILITIES] = []
-catalogue[INTER_APP] = []
-with open(sys.argv[2], "wb") as f:
-    plistlib.dump(catalogue, f)
-EOF
+    start_tone_client
+    picker_with_server_programs_first
     IVS_RESOURCES_DIR="$work/resources" "$app" --status --touch-script "$touch_script" > "$work/app.log" \
         2> "$work/app.err" 9>&- &
     app_pid=$!
