@@ -22,11 +22,26 @@ void paintStrip(juce::Graphics& g, Rect area, int, const juce::String&)
 
 void paintFinger(juce::Graphics& g, Rect area, int, const juce::String&)
 {
-    const auto tip = area.reduced(area.getWidth() * 0.3f, area.getHeight() * 0.1f);
-    g.setColour(juce::Colours::white.withAlpha(0.85f));
-    g.fillRoundedRectangle(tip, tip.getWidth() / 2);
+    // A hand pointing up: the index finger raised over a closed fist, drawn as one outline.
+    const float w = area.getWidth(), h = area.getHeight();
+    const float x = area.getX(), y = area.getY();
+    const Rect finger{ x + w * 0.30f, y + h * 0.04f, w * 0.22f, h * 0.62f };
+    const Rect fist{ x + w * 0.22f, y + h * 0.42f, w * 0.62f, h * 0.52f };
+    juce::Path hand;
+    hand.addRoundedRectangle(finger, finger.getWidth() / 2);
+    hand.addRoundedRectangle(fist, w * 0.16f);
+    const Rect thumb{ x + w * 0.08f, y + h * 0.52f, w * 0.26f, h * 0.16f };
+    hand.addRoundedRectangle(thumb, thumb.getHeight() / 2);
+    g.setColour(juce::Colours::white.withAlpha(0.9f));
+    g.fillPath(hand);
+    g.setColour(juce::Colour(0xff303030));
+    for (int knuckle = 1; knuckle <= 2; ++knuckle)
+    {
+        const float kx = fist.getX() + fist.getWidth() * (0.38f + 0.2f * float(knuckle));
+        g.drawLine(kx, fist.getY() + 2.0f, kx, fist.getY() + fist.getHeight() * 0.35f, 1.2f);
+    }
     g.setColour(accent);
-    g.drawEllipse(tip.withHeight(tip.getWidth()).reduced(2.0f), 2.0f);
+    g.drawEllipse(finger.withHeight(finger.getWidth()).expanded(3.0f), 1.5f);
 }
 
 void paintArrow(juce::Graphics& g, Rect area, int, const juce::String&)

@@ -74,6 +74,10 @@ DeviceStoreController::deviceStoreControllerInPopover(DeviceStoreControllerDeleg
     made.picker = std::make_unique<DeviceStoreController>(catalogue, std::move(interAppReady),
                                                           std::move(interAppDevices));
     made.navigation = std::make_unique<platform::ui::NavigationController>(*made.picker);
+    // The list draws its own header; the bar, with its way back, is for the pages opened from it.
+    made.navigation->onWillShow = [list = made.picker.get()](platform::ui::NavigationController& navigation,
+                                                             platform::ui::ViewController& incoming)
+    { navigation.setBarHidden(&incoming == list); };
     made.popover = std::make_unique<platform::ui::Popover>(*made.navigation);
     made.picker->setContainingPopover(made.popover.get());
     made.picker->setNavigation(made.navigation.get());

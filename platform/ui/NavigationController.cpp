@@ -168,7 +168,15 @@ juce::Rectangle<float> NavigationController::contentFrame() const
     const auto area = container != nullptr
                           ? container->bounds()
                           : juce::Rectangle<float>(defaultViewSize.width, defaultViewSize.height);
-    return area.withTrimmedTop(barHeight);
+    return barHidden ? area : area.withTrimmedTop(barHeight);
+}
+
+void NavigationController::setBarHidden(bool hidden)
+{
+    if (barHidden == hidden)
+        return;
+    barHidden = hidden;
+    layoutContent();
 }
 
 void NavigationController::push(ViewController& controller, bool animated)
@@ -242,6 +250,8 @@ void NavigationController::loadView()
     setView(std::move(made));
     auto* top = topController();
     shownTop = top;
+    if (top != nullptr && onWillShow)
+        onWillShow(*this, *top);
     if (top != nullptr)
         container->content.addSubview(top->view());
     layoutContent();
@@ -255,6 +265,8 @@ void NavigationController::show(ViewController* outgoing, ViewController* incomi
     if (container == nullptr)
         return; // nothing on screen yet: the view shows the top when it is made
     shownTop = incoming;
+    if (incoming != nullptr && onWillShow)
+        onWillShow(*this, *incoming);
 
     auto& content = container->content;
     const auto area = content.bounds().withZeroOrigin();
@@ -355,6 +367,7 @@ void NavigationController::layoutContent()
         return;
     const auto area = container->bounds();
     container->bar.setFrame(area.withHeight(barHeight));
+    container->bar.setHidden(barHidden);
     container->content.setFrame(contentFrame());
     for (auto* shown : container->content.subviews())
         shown->setFrame(container->content.bounds().withZeroOrigin());

@@ -73,6 +73,12 @@ public:
 
     /** The bar (made with the view). */
     Bar& bar();
+    /** A hidden bar gives its height to the content. */
+    void setBarHidden(bool hidden);
+    bool isBarHidden() const { return barHidden; }
+    /** Called as a controller is about to show on top: first shown, pushed, or uncovered by a pop. A page
+        that draws its own header hides the bar here. */
+    std::function<void(NavigationController&, ViewController& incoming)> onWillShow;
     /** Where the top controller's view is placed, in the navigation view's coordinates. */
     juce::Rectangle<float> contentFrame() const;
 
@@ -95,6 +101,7 @@ private:
     const ViewController* shownTop = nullptr; // identity only: whose view the content area shows
     std::unique_ptr<Transition> transition;
     bool changingStack = false;
+    bool barHidden = false;
     unsigned transitionSerial = 0;
 };
 

@@ -1,4 +1,6 @@
 #include "surface/DeviceStoreController.h"
+#include "host/MachineViewController.h"
+#include "surface/DeviceStoreControllerDelegate.h"
 
 #include "host/MachineRoster.h"
 #include "platform/ui/Animator.h"
@@ -163,6 +165,40 @@ TEST_F(DevicePicker, DetailPageShowsLogosAndGuideAsTheRecordHasThem)
     EXPECT_TRUE(picker.detailPage()->partnerLogo().isHidden())
         << "no partner logo: the host-ready logo alone";
     EXPECT_FALSE(picker.detailPage()->guideButton().isHidden());
+}
+
+struct NoDrags final : DeviceStoreControllerDelegate
+{
+    MachineViewController* addMachineFromStoreOfClass(const juce::String&) override { return nullptr; }
+    OVMachineLoadingView* getViewForMachineOfClass(const juce::String&) override { return nullptr; }
+    platform::ui::View* getDragSurfaceView() override { return nullptr; }
+    void willBeginDraggingMachineFromStore(OVMachineLoadingView&) override {}
+    void didDragMachineFromStore(OVMachineLoadingView&) override {}
+    void doneDraggingMachineFromStore(OVMachineLoadingView&) override {}
+    void didCancelDraggingMachineFromStore(OVMachineLoadingView&) override {}
+};
+
+TEST_F(DevicePicker, TheListsHeaderStandsAtThePopoversTopAndOnlyADevicesPageHasABackBar)
+{
+    // An empty bar above the list's own header once stood there, pushing the header down.
+    const auto catalogue = catalogueOf({ { 1, { device("Synth") } } });
+    NoDrags delegate;
+    auto made = DeviceStoreController::deviceStoreControllerInPopover(delegate, *catalogue, {}, {});
+    auto& navigation = *made.navigation;
+    navigation.view().setFrame({ 0.0f, 0.0f, 360.0f, 700.0f });
+    auto& list = *made.picker;
+    const auto top = [&navigation](platform::ui::View& view)
+    { return view.convertRectTo(view.bounds(), &navigation.view()).getY(); };
+
+    EXPECT_TRUE(navigation.bar().isHidden());
+    EXPECT_EQ(top(list.view()), 0.0f);
+    list.openDevice(0, 0);
+    platform::ui::Animator::finishAll();
+    EXPECT_FALSE(navigation.bar().isHidden()) << "the page's way back";
+    EXPECT_EQ(top(list.detailPage()->view()), platform::ui::NavigationController::barHeight);
+    navigation.pop(false);
+    EXPECT_TRUE(navigation.bar().isHidden());
+    EXPECT_EQ(top(list.view()), 0.0f);
 }
 
 } // namespace

@@ -91,6 +91,32 @@ TEST_F(Navigating, TheRootFillsTheAreaUnderTheBar)
     EXPECT_TRUE(banks.isAppearing());
 }
 
+TEST_F(Navigating, AHiddenBarGivesItsHeightToTheControllerAboutToShow)
+{
+    // A root drawing its own header hides the bar; the pages above it keep theirs.
+    std::vector<juce::String> told;
+    navigation.onWillShow = [&](NavigationController& stack, ViewController& incoming)
+    {
+        told.push_back(incoming.title());
+        stack.setBarHidden(&incoming == &banks);
+    };
+    navigation.pop(false); // nothing to pop: nothing is told
+    EXPECT_TRUE(told.empty());
+    navigation.setBarHidden(true);
+    EXPECT_TRUE(navigation.bar().isHidden());
+    EXPECT_EQ(banks.view().convertRectTo(banks.view().bounds(), nullptr), Rect(0, 0, 1024, 768));
+
+    navigation.push(presets, false);
+    EXPECT_FALSE(navigation.bar().isHidden());
+    EXPECT_EQ(presets.view().convertRectTo(presets.view().bounds(), nullptr),
+              Rect(0, NavigationController::barHeight, 1024, 768 - NavigationController::barHeight));
+    navigation.pop(true);
+    clock.advance(ViewController::transitionDuration + 0.1);
+    EXPECT_TRUE(navigation.bar().isHidden());
+    EXPECT_EQ(banks.view().convertRectTo(banks.view().bounds(), nullptr), Rect(0, 0, 1024, 768));
+    EXPECT_EQ(told, (std::vector<juce::String>{ "Presets", "Banks" }));
+}
+
 TEST_F(Navigating, APushShowsTheNewTopAndTheCallsComeForTheGoingAndTheComing)
 {
     navigation.push(presets, false);
