@@ -20,7 +20,6 @@ namespace entryLayout
 constexpr float margin = 12.0f;
 constexpr float gap = 4.0f;
 constexpr float buttonHeight = 32.0f;
-constexpr float spaceHintWidth = 230.0f;
 } // namespace entryLayout
 
 std::unique_ptr<VorthelVSKeyboardTextField> VorthelVSKeyboardTextField::create()
@@ -150,7 +149,9 @@ void VorthelVSKeyboardTextField::layoutSubviews()
     bar.removeFromRight(8.0f);
     if (!mSpaceHint->isHidden())
     {
-        mSpaceHint->setFrame(bar.removeFromRight(entryLayout::spaceHintWidth));
+        // As wide as its words, so none are cut; the name keeps at least half the bar.
+        const float hintWidth = std::min(mSpaceHint->sizeThatFits({}).getWidth(), bar.getWidth() / 2.0f);
+        mSpaceHint->setFrame(bar.removeFromRight(hintWidth));
         bar.removeFromRight(8.0f);
     }
     textField().setFrame(bar);

@@ -699,6 +699,8 @@ TEST_F(PresetSaving, ATypedSpaceIsLeftOutAndTheEntrySaysSoBesideTheName)
     type(" ");
     EXPECT_FALSE(hint.isHidden());
     EXPECT_EQ(hint.text(), VorthelVSKeyboardTextField::spaceHintText);
+    EXPECT_EQ(hint.displayedLines(), std::vector<juce::String>{ VorthelVSKeyboardTextField::spaceHintText })
+        << "the hint is drawn whole, not cut";
     EXPECT_TRUE(entry->bounds().contains(hint.frame()));
     EXPECT_FALSE(hint.frame().intersects(field.frame())) << "the name stays readable beside it";
     type("Pad");
