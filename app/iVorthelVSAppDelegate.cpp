@@ -268,8 +268,9 @@ void iVorthelVSAppDelegate::refuseToStart()
         quit();
         return;
     }
+    // No icon: the framework's look draws it large behind the title and the words.
     juce::AlertWindow::showAsync(juce::MessageBoxOptions()
-                                     .withIconType(juce::MessageBoxIconType::WarningIcon)
+                                     .withIconType(juce::MessageBoxIconType::NoIcon)
                                      .withTitle(holders + " is already running")
                                      .withMessage(message)
                                      .withButton("Quit"),

@@ -11,7 +11,7 @@ check_image="$here/../tools/window/check_image.py"
 
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait
+require_tools flock Xvfb xdotool xwd jackd jack_wait
 
 # Every file of the settings and the data with its contents and time.
 snapshot() {
@@ -52,6 +52,11 @@ inner() {
         sleep 0.1
     done
     [ -n "$alert" ] || fail "no alert from the second copy after 30 s"
+    # The alert is grey with white words: a warning sign drawn over them once covered its top corner.
+    sleep 1
+    xwd -silent -id "$alert" -out "$work/alert.xwd"
+    "$python" "$here/../tools/window/saturated_share.py" "$work/alert.xwd" 0.01 ||
+        fail "a coloured picture stands over the alert's words"
     grep -q "already running" "$work/second.err" || fail "the second copy said nothing on standard error"
     request_close "$alert" "$second_pid" || fail "the second copy still runs 15 s after its alert was closed"
     status=0
