@@ -106,6 +106,7 @@ void VorthelVSAppViewController::viewDidLoad()
     mController = &startingMachines::addSynthesizer(*this, panelFactory, *mMaster);
     // External notes reach the panel here; a learned keyboard adds only what this leaves out.
     mController->setNotesFromRoot(&VorthelVSAppViewController::passesToPanel);
+    mController->setOffersUseInOrvane(true);
 
     // Only the synthesizer panel shows, over the whole window; the master output's meters run unseen.
     mMaster->view();

@@ -70,6 +70,8 @@ public:
     /** One line saying what plays the sound (the audio device and its rate, or that nothing does), for a
         panel that shows it. */
     virtual void setAudioDeviceText(const juce::String& /*text*/) {}
+    /** The program alone offers the host from the panel; inside the host it would offer itself. */
+    virtual void setOffersUseInOrvane(bool /*offers*/) {}
 
     /** The label that names the preset playing; null in a panel without one. */
     virtual platform::ui::Label* presetLabel() const { return nullptr; }

@@ -377,6 +377,11 @@ public:
     void setAudioDeviceText(const juce::String& text) override;
     /** The I/O popover's words; nullptr before it first opens. */
     platform::ui::Label* audioDeviceLabel() const;
+    /** The program alone: the I/O popover offers the host ("Use in Orvane"). Set before it first opens. */
+    void setOffersUseInOrvane(bool offers) override { offersUseInOrvane = offers; }
+    /** The I/O popover's button that opens the host-ready popover; nullptr when not offered or not open yet.
+     */
+    platform::ui::Button* useInOrvaneOffer() const;
     /** Where the about and host-ready screens send links: the system's opener unless one is set. */
     void setLinkOpener(LinkOpener& opener) { linkOpener = &opener; }
     platform::ui::Label* presetLabel() const override { return mPresetLabel; }
@@ -514,6 +519,7 @@ private:
     std::unique_ptr<Screen, ScreenDeleter> screen;
     std::unique_ptr<Engine, EngineDeleter> engine;
     juce::String audioDeviceText;
+    bool offersUseInOrvane = false;
 };
 
 } // namespace orvane

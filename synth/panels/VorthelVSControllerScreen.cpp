@@ -167,6 +167,14 @@ public:
         caption.setText(text.isEmpty() ? title() : text);
     }
     platform::ui::Label& captionLabel() { return caption; }
+    /** A button under the words (none when the action is empty); set before the view is made. */
+    void setAction(const juce::String& title, const juce::String& name, std::function<void()> action)
+    {
+        actionTitle = title;
+        actionName = name;
+        onAction = std::move(action);
+    }
+    platform::ui::Button& actionButton() { return act; }
 
 protected:
     void loadView() override
@@ -176,7 +184,19 @@ protected:
         auto page = std::make_unique<View>(Rect(0, 0, size.width, size.height));
         page->setBackgroundColour(shown == Shown::overWindow ? Style::panel
                                                              : juce::Colours::transparentBlack);
-        caption.setFrame(page->bounds().reduced(16.0f));
+        auto wordsArea = page->bounds().reduced(16.0f);
+        if (onAction)
+        {
+            act.setFrame(wordsArea.removeFromBottom(36.0f));
+            act.setTitle(actionTitle);
+            act.setComponentID(actionName);
+            act.setFont(Fonts::named(captionFontName, Style::bodySize));
+            actionPress =
+                act.addTarget([this](Control&, Control::Event) { onAction(); }, Control::touchUpInside);
+            page->addSubview(act);
+            wordsArea.removeFromBottom(8.0f);
+        }
+        caption.setFrame(wordsArea);
         caption.setText(text.isEmpty() ? title() : text);
         caption.setFont(Fonts::named(captionFontName, Style::labelSize));
         caption.setTextColour(Style::dimText);
@@ -201,6 +221,10 @@ private:
     Label caption;
     Button done{ Button::Type::roundedRect };
     Control::TargetAttachment doneAction;
+    juce::String actionTitle, actionName;
+    std::function<void()> onAction;
+    Button act{ Button::Type::roundedRect };
+    Control::TargetAttachment actionPress;
 };
 
 } // namespace screenpages
@@ -384,6 +408,7 @@ void VorthelVSController::buildTopBar(View& root)
     mInterAppInfo = barButton({ 940, 14, 36, 36 }, "I/O", {});
     s.onPress(*mInterAppInfo, [this] { interAppPressed(*mInterAppInfo); });
     mInterAppInfo->setFont(Fonts::named(captionFontName, Style::captionSize));
+    mInterAppInfo->setComponentID("io");
     barButton({ 980, 14, 34, 36 }, "?", [this] { aboutPressed(); });
 }
 
@@ -1057,6 +1082,10 @@ void VorthelVSController::interAppPressed(Button& sender)
         s.interApp =
             std::make_unique<LaterPage>("Inter-app audio", platform::ui::ContentSize{ 320.0f, 200.0f });
         s.interApp->setText(audioDeviceText);
+        // The program alone offers the host here; inside the host it would offer itself.
+        if (offersUseInOrvane)
+            s.interApp->setAction("USE IN ORVANE", "offer-orvane",
+                                  [this] { orvaneReadyPressed(*mInterAppInfo); });
         auto popover = std::make_unique<Popover>(*s.interApp);
         popover->setBackgroundFactory(panelPopoverBackground);
         popover->setPassthroughViews({ &view() });
@@ -1071,6 +1100,14 @@ void VorthelVSController::setAudioDeviceText(const juce::String& text)
     audioDeviceText = text;
     if (screen != nullptr && screen->interApp != nullptr)
         screen->interApp->setText(text);
+}
+
+platform::ui::Button* VorthelVSController::useInOrvaneOffer() const
+{
+    return offersUseInOrvane && screen != nullptr && screen->interApp != nullptr &&
+                   screen->interApp->isViewLoaded()
+               ? &screen->interApp->actionButton()
+               : nullptr;
 }
 
 platform::ui::Label* VorthelVSController::audioDeviceLabel() const

@@ -106,5 +106,28 @@ TEST_F(PanelInformation, TheHostReadyPopoverOffersToUseIVorthelAndItsButtonShows
     EXPECT_FALSE(popover->isVisible());
 }
 
+TEST_F(PanelInformation, InsideTheHostTheIOPopoverDoesNotOfferTheHost)
+{
+    panel->interAppPressed(*panel->interAppInfo());
+    clock.advance(1.0);
+    ASSERT_TRUE(panel->interAppPopover()->isVisible());
+    EXPECT_EQ(panel->useInOrvaneOffer(), nullptr);
+}
+
+TEST_F(PanelInformation, TheProgramAloneOffersTheHostFromTheIOPopover)
+{
+    panel->setOffersUseInOrvane(true);
+    panel->interAppPressed(*panel->interAppInfo());
+    clock.advance(1.0);
+    auto* offer = panel->useInOrvaneOffer();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_FALSE(offer->isHidden());
+    tap(*offer);
+    clock.advance(1.0);
+    ASSERT_NE(panel->useInOrvanePopover(), nullptr);
+    EXPECT_TRUE(panel->useInOrvanePopover()->isVisible());
+    EXPECT_FALSE(panel->interAppPopover()->isVisible()) << "one popover at a time";
+}
+
 } // namespace
 } // namespace orvane
