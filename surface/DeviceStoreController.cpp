@@ -125,6 +125,7 @@ void DeviceStoreController::loadView()
     mMyDevicesButton.setTitle(stringForDeviceStoreListType(myDevicesListType));
     mMyDevicesButton.setTitleColour(juce::Colours::white);
     mMyDevicesButton.setFrame({ 20.0f, 16.0f, 140.0f, 32.0f });
+    mMyDevicesButton.setComponentID("my-devices");
     mHelpFingerImage.setImage(library.image(devicePickerPictures::hintFinger));
     mHelpFingerImage.setFrame({ hintStartX, 50.0f, 40.0f, 56.0f });
     mHelpArrowImage.setImage(library.image(devicePickerPictures::hintArrow));

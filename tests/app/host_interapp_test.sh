@@ -14,7 +14,7 @@ app_command=orvane
 app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait jack_rec jack_lsp jack_simple_client
+require_tools flock Xvfb xdotool xwd jackd jack_wait jack_rec jack_lsp jack_simple_client
 
 inner() {
     set -euo pipefail
@@ -34,6 +34,10 @@ inner() {
     wait_for_first_frame
     start=$("$python" -c 'import time; print(f"{time.monotonic():.3f}")')
     record_outputs 24
+    # The picker opened by the third touch.
+    wait_for_lift 3
+    sleep 1.2
+    window_shot picker
     # The script plays for about 20 s.
     for _ in $(seq 1 400); do
         grep -q "^orvane: touch script finished" "$work/app.log" && break
@@ -58,6 +62,14 @@ inner() {
     heard=$(echo "$measured" | sed -n 2p | awk '{print $4}')
     awk -v l="$silent" 'BEGIN { exit !(l < -70) }' || fail "the program is heard before it is placed ($silent dBFS)"
     awk -v l="$heard" 'BEGIN { exit !(l > -40) }' || fail "the program wired on the surface is not heard ($heard dBFS)"
+
+    # An empty bar above the list's header once pushed it some 60 points under the button.
+    read -r _ button_y <<< "$(place_on_screen bar-new-device)"
+    read -r _ header_y <<< "$(place_on_screen my-devices)"
+    [ -n "$header_y" ] || fail "the picker's MY DEVICES did not show"
+    echo "picker: new-device button at y $button_y, MY DEVICES at y $header_y"
+    [ $((header_y - button_y)) -lt 40 ] || fail "the picker's header stands $((header_y - button_y)) points under its button"
+    "$python" "$here/../tools/window/check_image.py" "$work/picker.xwd" 800 600
 
     close_app
     grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
