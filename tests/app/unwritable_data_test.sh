@@ -13,7 +13,7 @@ app_name=iVorthelVS
 [ "$app_command" = orvane ] && app_name=Orvane
 # shellcheck source=app_session.sh
 . "$here/app_session.sh"
-require_tools flock Xvfb xdotool jackd jack_wait
+require_tools flock Xvfb xdotool xwd jackd jack_wait
 
 inner() {
     set -euo pipefail
@@ -22,14 +22,18 @@ inner() {
     trap 'end_session' EXIT
     wait_for_jack
 
+    # A long path without spaces: the alert breaks it onto lines inside its box.
     : > "$work/not-a-folder"
-    export XDG_DATA_HOME="$work/not-a-folder/data"
+    export XDG_DATA_HOME="$work/not-a-folder/a-folder-with-a-long-name-as-players-give-their-music-drives/data"
     "$app" --status > "$work/app.log" 2> "$work/app.err" 9>&- &
     app_pid=$!
     wait_for_first_frame
     wait_for_line "^$app_command: nothing can be saved$" "the alert that nothing can be saved"
     grep -q "Nothing can be saved: the folder of the songs" "$work/app.err" ||
         fail "the reason nothing can be saved was not given"
+    sleep 1
+    window_shot unwritable
+    "$python" "$here/../tools/window/check_image.py" "$work/unwritable.xwd" 800 600
     close_app
     grep -q "^$app_command: closed" "$work/app.log" || fail "the program did not shut down"
     echo "an unwritable data folder is said at the start"
