@@ -381,8 +381,15 @@ TEST_F(JackInterApp, ANoteIsOfferedOnTheProcessThreadBeforeItsCycleAndDeliveredA
     ASSERT_TRUE(client->start());
     ASSERT_EQ(peer.connect(peer.midiOutName(), client->midiInputPortName().toStdString()), 0);
 
-    peer.noteToSend = true;
-    ASSERT_TRUE(events.waitFor([&] { return callback.lastNote.load() == 60; }));
+    // Sent again each cycle until it comes: a cycle that ran as the connection was made loses its note.
+    ASSERT_TRUE(events.waitFor(
+        [&]
+        {
+            if (callback.lastNote.load() == 60)
+                return true;
+            peer.noteToSend = true;
+            return false;
+        }));
     client->stop();
     // Taken before the cycle it came in was rendered, on the thread that renders it; told afterwards that
     // it was played.
