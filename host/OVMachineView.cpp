@@ -304,8 +304,9 @@ void OVMachineView::touchesMoved(const platform::ui::TouchSet& touches)
         mIsDragging = true;
         return;
     }
+    // By its centre: a machine shown shrunk keeps its size, where setting its frame would shrink it.
     const auto moved = location - touch->previousLocationIn(superview());
-    View::setFrame(frame() + moved);
+    setCenter(center() + moved);
     mDelegate->machineDidDrag(*this);
 }
 

@@ -10,6 +10,7 @@
 #include "surface/OVMachineLoadingView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane
 {
@@ -97,10 +98,19 @@ OVSurfaceView::~OVSurfaceView()
         cable->cancelPulse();
 }
 
+float OVSurfaceView::carriedMachineRoom()
+{
+    const auto scale = SurfaceGeometry::minZoomScale();
+    const auto aboveSurface = zoomedOutCentreY - float(SurfaceGeometry::surfaceHeight) * scale / 2.0f;
+    const auto besideSurface = zoomedOutCentreX - float(SurfaceGeometry::surfaceWidth) * scale / 2.0f;
+    return std::ceil(std::max(aboveSurface, besideSurface) / scale);
+}
+
 void OVSurfaceView::setUp()
 {
     mHistory = &HistoryManager::sharedHistoryManager();
     setFrame(SurfaceGeometry::surfaceBounds());
+    setOverhang(carriedMachineRoom());
     setBackgroundColour(juce::Colours::transparentBlack);
     for (int i = 0; i < SurfaceGeometry::screenCount; ++i)
     {

@@ -75,6 +75,9 @@ public:
     /** Where the surface's centre goes in its superview when every screen shows. */
     static constexpr float zoomedOutCentreX = 512.0f;
     static constexpr float zoomedOutCentreY = 414.0f;
+    /** Zoomed out, the room between the surface and the display's edges (the bar above it), in surface
+        points: a machine carried there, up to the bar's trash, is drawn whole. */
+    static float carriedMachineRoom();
     /** A touch on a view with this tag never starts a swipe. */
     static constexpr int noSwipeTag = 31338;
     /** Pinch distances (surface points) and speeds that zoom in or out. */

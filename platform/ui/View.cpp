@@ -80,6 +80,14 @@ void View::setCenter(juce::Point<float> newCentre)
     updatePlacement();
 }
 
+void View::setOverhang(float width)
+{
+    overhangWidth = std::max(0.0f, width);
+    updatePlacement();
+    updateSubviewPlacements();
+    repaint();
+}
+
 void View::setTransform(const juce::AffineTransform& newTransform)
 {
     Animator::willChange(*this, Animator::Property::transform);
@@ -109,12 +117,15 @@ void View::updatePlacement()
     auto* parent = superview();
     juce::Point<float> parentOrigin;
     if (parent != nullptr)
-        parentOrigin = parent->shownValues.bounds.value_or(parent->boundsRect).getPosition();
-    const auto placement = juce::AffineTransform::translation(shown.bounds.getX(), shown.bounds.getY())
+        parentOrigin = parent->shownValues.bounds.value_or(parent->boundsRect).getPosition() -
+                       juce::Point<float>(parent->overhangWidth, parent->overhangWidth);
+    // The component reaches past the bounds by the overhang, so subviews there are drawn.
+    const auto placement = juce::AffineTransform::translation(shown.bounds.getX() - overhangWidth,
+                                                              shown.bounds.getY() - overhangWidth)
                                .followedBy(placementAbout(shown.bounds, shown.center, shown.transform))
                                .translated(-parentOrigin.x, -parentOrigin.y);
-    Component::setBounds(0, 0, static_cast<int>(std::ceil(shown.bounds.getWidth())),
-                         static_cast<int>(std::ceil(shown.bounds.getHeight())));
+    Component::setBounds(0, 0, static_cast<int>(std::ceil(shown.bounds.getWidth() + 2.0f * overhangWidth)),
+                         static_cast<int>(std::ceil(shown.bounds.getHeight() + 2.0f * overhangWidth)));
     Component::setTransform(placement);
     if (parent != nullptr && shadowLook.opacity > 0.0f)
         parent->repaint(); // the shadow reaches past the view's own area
@@ -207,13 +218,27 @@ void View::setShadow(const Shadow& newShadow)
 
 juce::Image View::snapshot(float scale)
 {
-    return createComponentSnapshot(getLocalBounds(), true, scale);
+    const auto inset = static_cast<int>(std::ceil(overhangWidth));
+    return createComponentSnapshot(getLocalBounds().reduced(inset), true, scale);
 }
 
 void View::paint(juce::Graphics& g)
 {
     const auto shown = presentation();
     const auto area = shown.bounds.withZeroOrigin();
+    {
+        // The view's own looks keep to its bounds; the overhang is for subviews.
+        juce::Graphics::ScopedSaveState own(g);
+        g.addTransform(juce::AffineTransform::translation(overhangWidth, overhangWidth));
+        if (overhangWidth > 0.0f)
+            g.reduceClipRegion(area.getSmallestIntegerContainer());
+        paintOwnLooks(g, shown, area);
+    }
+    drawSubviewShadows(g);
+}
+
+void View::paintOwnLooks(juce::Graphics& g, const Presentation& shown, juce::Rectangle<float> area)
+{
     if (!shown.background.isTransparent())
     {
         g.setColour(shown.background);
@@ -240,7 +265,6 @@ void View::paint(juce::Graphics& g)
         g.setColour(borderLineColour);
         g.drawRoundedRectangle(area.reduced(half), std::max(0.0f, corner - half), borderLineWidth);
     }
-    drawSubviewShadows(g);
 }
 
 void View::drawSubviewShadows(juce::Graphics& g)

@@ -69,6 +69,11 @@ public:
     bool clipsToBounds() const { return clips; }
     void setClipsToBounds(bool shouldClip) { clips = shouldClip; }
 
+    /** How far past the bounds, on every side, the subviews are still drawn: the room a subview carried out
+        of the view is seen in. The view's own drawing and its hit testing keep to the bounds. */
+    float overhang() const { return overhangWidth; }
+    void setOverhang(float width);
+
     /** Asks for a redraw. */
     void setNeedsDisplay() { repaint(); }
 
@@ -228,6 +233,7 @@ private:
     /** Puts what an animation changed in shownValues on screen. */
     void presentationChanged();
     void drawSubviewShadows(juce::Graphics& g);
+    void paintOwnLooks(juce::Graphics& g, const Presentation& shown, juce::Rectangle<float> area);
 
     void updatePlacement();
     void updateSubviewPlacements();
@@ -243,6 +249,7 @@ private:
     bool hidden = false;
     bool interactionEnabled = true;
     bool clips = false;
+    float overhangWidth = 0.0f;
     bool windowRoot = false;
     std::vector<std::unique_ptr<GestureRecognizer>> recognizers;
     float corner = 0.0f;

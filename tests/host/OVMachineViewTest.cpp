@@ -301,6 +301,35 @@ TEST_F(MachineViews, MachineFollowsATouchOnlyOnceItHasMovedMoreThanTheThreshold)
     }
 }
 
+// A machine shown shrunk into a screen (the synthesizer's) keeps its size as it follows the touch: drawn at
+// its own size less, it would be cut off.
+TEST_F(MachineViews, AShrunkMachineKeepsItsSizeAsItFollowsATouch)
+{
+    View root{ Rect(0, 0, 2000, 1000) };
+    root.setWindowRoot(true);
+    ZoomedOutSurface surface;
+    OVMachineView machine;
+    machine.setType(OVMachineView::synthesizerType);
+    machine.setTransform(juce::AffineTransform::scale(0.5f));
+    machine.setCenter({ 400, 300 });
+    machine.setScreen(&surface);
+    machine.setDelegate(&surface);
+    root.addSubview(machine);
+    TouchDispatcher dispatcher{ root };
+
+    TouchScript()
+        .down(0, { 400, 300 })
+        .move(0, { 400, 450 })
+        .move(0, { 430, 470 })
+        .move(0, { 440, 480 })
+        .up(0, { 440, 480 })
+        .play(dispatcher, clock);
+    EXPECT_EQ(surface.told, (std::vector<std::string>{ "begin", "drag", "drag", "end" }));
+    EXPECT_EQ(machine.bounds().getWidth(), 1024.0f);
+    EXPECT_EQ(machine.bounds().getHeight(), 768.0f);
+    EXPECT_EQ(machine.frame(), Rect(0, 0, 512, 384).withCentre({ 440, 330 }));
+}
+
 TEST_F(MachineViews, WhileRoutingOnlyJacksTakeTouches)
 {
     ZoomedOutSurface surface;

@@ -671,6 +671,72 @@ TEST_F(SurfaceEditing, AMachineDroppedOnTheTrashLeavesWithAnEntryAndANeverDelete
     }
 }
 
+// Carried up over the bar (to its trash, say), a machine is drawn whole there, not cut off at the surface's
+// top edge: a quarter machine, with the trash shown and without, and one as large as a screen.
+TEST_F(SurfaceEditing, AMachineCarriedOverTheBarIsDrawnWhole)
+{
+    registerTransportBarPictures(ImageLibrary::shared());
+    struct Case
+    {
+        const char* name;
+        const char* neverDeleted;
+        bool wide;
+        juce::Point<float> centre; // in the root view
+    };
+    for (const auto& c : { Case{ "trash shown", "", false, { 300, 30 } },
+                           Case{ "never deleted", "Alpha", false, { 300, 30 } },
+                           Case{ "as large as a screen", "", true, { 300, 100 } } })
+    {
+        SCOPED_TRACE(c.name);
+        Table table{ catalogueText(c.neverDeleted) };
+        auto& bar = static_cast<TransportBarViewController&>(
+            TransportViewController::addTo(table.root, TransportBarViewController::barClass()));
+        View rootView;
+        rootView.setFrame({ 0, 0, 1024, 768 });
+        rootView.addSubview(table.surface);
+        rootView.addSubview(bar.view());
+        MachineViewController* panel = table.alpha;
+        if (c.wide)
+        {
+            const MachineClass kind{ "Wide", [](int bufferSize)
+                                     {
+                                         return MachineClass::Parts{ std::make_unique<WidePanel>(bufferSize),
+                                                                     std::make_unique<StereoMachine>() };
+                                     } };
+            panel = &table.root.addMachineOfClass(kind);
+            ASSERT_GE(table.surface.placeMachine(*panel->machineView()), 0);
+        }
+        table.surface.showSurface(false);
+        Animator::finishAll();
+
+        auto& machine = *panel->machineView();
+        const auto paint = juce::Colour(0xffff00ff);
+        machine.setBackgroundColour(paint);
+        table.surface.machineWillBeginDragging(machine);
+        machine.setCenter(rootView.convertPointTo(c.centre, &table.surface));
+        table.surface.machineDidDrag(machine);
+        const auto shown = machine.convertRectTo(machine.bounds(), &rootView);
+        ASSERT_LT(shown.getY(), 60.0f) << "over the bar";
+
+        const auto picture = rootView.snapshot();
+        int seen = 0;
+        for (const float fx : { 0.1f, 0.9f })
+            for (const float fy : { 0.1f, 0.5f, 0.9f })
+            {
+                const auto at =
+                    (shown.getPosition() + juce::Point<float>(fx * shown.getWidth(), fy * shown.getHeight()))
+                        .roundToInt();
+                if (!picture.getBounds().contains(at))
+                    continue;
+                ++seen;
+                EXPECT_EQ(picture.getPixelAt(at.x, at.y), paint) << "at " << at.x << ", " << at.y;
+            }
+        EXPECT_GE(seen, 4);
+        table.surface.dropMachine(machine);
+        Animator::finishAll();
+    }
+}
+
 // Zoom and swipes -----------------------------------------------------------------------------------------
 
 struct DelegateLog final : OVSurfaceViewDelegate

@@ -123,6 +123,37 @@ TEST(ViewLooks, ShadowRadiusSoftensTheEdge)
     EXPECT_LT(pastTheEdge, 255) << "the blur reaches past the hard edge at x = 76";
 }
 
+// A subview carried past its superview's edge: JUCE cuts it off there, unless the superview lets it overhang.
+TEST(ViewLooks, OverhangShowsSubviewsPastTheBoundsButNotTheViewsOwnDrawing)
+{
+    struct Case
+    {
+        float overhang;
+        bool shown; // the subview's part above the middle view, at (50, 10) of the root
+    };
+    for (const auto& c : { Case{ 0.0f, false }, Case{ 30.0f, true }, Case{ 5.0f, false } })
+    {
+        View root(Rect(0, 0, 100, 100));
+        root.setBackgroundColour(juce::Colours::white);
+        FilledView middle(Rect(20, 20, 60, 60));
+        middle.setBounds({ -10, -10, 60, 60 }); // an origin of its own: subviews stay where they were
+        root.addSubview(middle);
+        View carried(Rect(10, -25, 20, 40)); // from 15 above the middle view's top edge to 5 below it
+        carried.setBackgroundColour(juce::Colours::red);
+        middle.addSubview(carried);
+        middle.setOverhang(c.overhang);
+        const auto image = root.snapshot();
+        EXPECT_EQ(image.getPixelAt(50, 10), c.shown ? juce::Colours::red : juce::Colours::white)
+            << "overhang " << c.overhang;
+        EXPECT_EQ(image.getPixelAt(50, 22), juce::Colours::red) << "inside the bounds, whatever the overhang";
+        EXPECT_EQ(image.getPixelAt(15, 50), juce::Colours::white)
+            << "overhang " << c.overhang << ": the middle view's own drawing keeps to its bounds";
+        EXPECT_EQ(image.getPixelAt(25, 50), juce::Colours::blue) << "overhang " << c.overhang;
+        EXPECT_EQ(middle.frame(), Rect(20, 20, 60, 60));
+        EXPECT_EQ(middle.snapshot().getBounds(), juce::Rectangle<int>(0, 0, 60, 60));
+    }
+}
+
 // Snapshots -----------------------------------------------------------------------------------------------
 
 TEST(ViewSnapshot, DrawsTheViewAndItsSubviewsAtTheScale)
