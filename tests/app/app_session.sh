@@ -32,8 +32,12 @@ start_jack_session() {
     flock -w 200 9 || { echo "another JACK test held the lock for 200 s" >&2; exit 1; }
     export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
     export XDG_DOCUMENTS_DIR="$work/documents"
-    export JACK_DEFAULT_SERVER="$1-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r "${3:-44100}" -p "$2" > "$work/jackd.log" 2>&1 9>&- &
+    # One name for every test's server: they run one at a time under the lock, and a server ended by force
+    # leaves its entry in JACK's shared registry, which only a server of the same name takes back. Names of
+    # their own filled the registry until no server could start ("Too many servers already active").
+    export JACK_DEFAULT_SERVER=ivs-window-test JACK_NO_AUDIO_RESERVATION=1
+    echo "JACK server of $1" > "$work/jackd.log"
+    jackd --no-realtime -d dummy -r "${3:-44100}" -p "$2" >> "$work/jackd.log" 2>&1 9>&- &
     jack_pid=$!
 }
 

@@ -18,10 +18,10 @@ extern char** environ;
 namespace orvane::test
 {
 
-/** A private JACK server on the dummy driver, for one test: started under a name of its own, made the default
-    server of this process while it lives, and always killed when the object goes. JACK names a client's
-    socket after the client alone, whatever its server, so two tests whose clients share a name would take
-    each other's notices: every JACK test on the machine holds one lock file while its server lives (the
+/** A private JACK server on the dummy driver, for one test: started under the tests' one name, made the
+   default server of this process while it lives, and always killed when the object goes. JACK names a
+   client's socket after the client alone, whatever its server, so two tests whose clients share a name would
+   take each other's notices: every JACK test on the machine holds one lock file while its server lives (the
     window tests take the same lock with flock). */
 class JackTestServer
 {
@@ -39,8 +39,9 @@ public:
             return;
         }
 
-        static int serial = 0;
-        name = "ivs-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+        // One name for every test's server, as they run one at a time under the lock: a server ended by force
+        // leaves its entry in JACK's shared registry, and only a server of the same name takes it back.
+        name = "ivs-unit-test";
 
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
