@@ -222,9 +222,17 @@ record_clicks() {
     return 1
 }
 
-# wait_for_touch_script_end [SECONDS]: waits up to SECONDS (30) for the end of the touch script.
+# wait_for_touch_script_end [SECONDS]: waits up to SECONDS (30) for the end of the touch script; a script
+# that stopped on a step (it says why on standard error) fails at once.
 wait_for_touch_script_end() {
-    wait_for_line "^$app_command: touch script finished" "the end of its touch script" "${1:-30}"
+    local seconds=${1:-30}
+    for _ in $(seq 1 $((seconds * 10))); do
+        grep -q "^$app_command: touch script finished" "$work/app.log" && return 0
+        grep -q "touch script:" "$work/app.err" && fail "the touch script stopped: $(grep 'touch script:' "$work/app.err")"
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before the end of its touch script"
+        sleep 0.1
+    done
+    fail "the end of its touch script did not come within $seconds s"
 }
 
 # window_shot NAME: the program's window as $work/NAME.xwd, the picture check_image.py reads (the virtual
