@@ -85,8 +85,6 @@ void DocumentLayoutGrid::followCountChange(int index, bool inserted)
     auto* source = browser() != nullptr ? browser()->dataSource() : nullptr;
     if (source == nullptr)
         return;
-    // Every tile after the index changes its document: a tile left standing would show one document and
-    // open another.
     if (dragItem != nullptr)
     {
         dragItem->cancelDrag();
@@ -95,6 +93,8 @@ void DocumentLayoutGrid::followCountChange(int index, bool inserted)
     }
     const float offset = mScrollView->contentOffset().y;
     changingCount = std::max(0, source->numberOfDocumentsForDocumentBrowser(*browser()));
+    // Every tile after the index changes its document: one left standing would show one document and open
+    // another.
     refresh();
     const float deepest =
         std::max(0.0f, mScrollView->contentSize().height - mScrollView->bounds().getHeight());

@@ -19,9 +19,9 @@ class View;
     the last tap.
 
     Input comes from the mouse sources of a host component (attachTo), where holding Alt adds a second
-    finger that lands beside the press point and mirrors the mouse about the point half way between them
-    (dragging away from it spreads, towards it pinches) and Ctrl a second finger moving alongside; or directly
-   through dispatch(), which is what TouchScript plays. Message thread only. */
+    finger beside the press point, mirroring the mouse about the point half way between them (a drag away
+    spreads, one towards it pinches), and Ctrl a second finger moving alongside; or directly through
+    dispatch(), which is what TouchScript plays. Message thread only. */
 class TouchDispatcher
 {
 public:
@@ -76,8 +76,8 @@ public:
         up
     };
     /** One mouse event in window points: the source's finger, plus the second finger while Alt (mirrored
-        about a point beside the press point) or Ctrl (alongside) is held. What an attached host calls; tests
-       call it too. */
+        about a point beside the press point) or Ctrl (alongside) is held. What an attached host calls;
+        tests call it too. */
     void mouse(MouseAction action, int sourceIndex, juce::Point<float> location, juce::ModifierKeys mods);
     /** Window points of the fingers the mouse holds down while a second finger is out, for drawing. */
     std::vector<juce::Point<float>> modifierFingers() const;
