@@ -52,20 +52,21 @@ inner() {
         cp -r "$(dirname "$app")/resources/Templates/Template - Default" "$work/data/iVorthelVS/Sessions/Song $i"
     done
 
-    # Timeline (s): 4 in to the grid, 8 out to the strip, 12 out to the song's page, 16 in to the strip,
-    # 20 in to the grid, 23 delete, 25 its confirmation, 28 the first tile's picture.
+    # Timeline (s): 4 in to the grid, 10 out to the strip, 16 out to the song's page, 22 in to the strip,
+    # 28 in to the grid, 32 delete, 34 its confirmation, 37 the first tile's picture. Each layout is shown
+    # for long enough to be caught on a loaded machine.
     cat > "$work/touches.txt" << SCRIPT
 wait 4
 alt-drag $on_tile 680,250 0.3 6
-wait 4
+wait 6
 alt-drag $on_tile 750,250 0.3 6
-wait 4
+wait 6
 alt-drag $on_tile 730,250 0.3 6
-wait 4
+wait 6
 alt-drag $on_tile 685,250 0.3 6
-wait 4
+wait 6
 alt-drag $on_tile 680,250 0.3 6
-wait 3
+wait 4
 tap @delete-song
 wait 2
 tap $confirm_delete
