@@ -65,7 +65,46 @@ DocumentLayoutGrid::~DocumentLayoutGrid()
 
 int DocumentLayoutGrid::documentCount() const
 {
+    if (changingCount >= 0)
+        return changingCount;
     return browser() != nullptr ? browser()->numberOfDocuments() : 0;
+}
+
+void DocumentLayoutGrid::insertItemAtIndex(int index)
+{
+    followCountChange(index, true);
+}
+
+void DocumentLayoutGrid::removeItemAtIndex(int index)
+{
+    followCountChange(index, false);
+}
+
+void DocumentLayoutGrid::followCountChange(int index, bool inserted)
+{
+    auto* source = browser() != nullptr ? browser()->dataSource() : nullptr;
+    if (source == nullptr)
+        return;
+    if (dragItem != nullptr)
+    {
+        dragItem->cancelDrag();
+        documentItemDidEndDragging(*dragItem);
+        dragItem = nullptr;
+    }
+    const float offset = mScrollView->contentOffset().y;
+    changingCount = std::max(0, source->numberOfDocumentsForDocumentBrowser(*browser()));
+    // Every tile after the index changes its document: one left standing would show one document and open
+    // another.
+    refresh();
+    const float deepest =
+        std::max(0.0f, mScrollView->contentSize().height - mScrollView->bounds().getHeight());
+    mScrollView->setContentOffset({ 0.0f, std::min(offset, deepest) });
+    didScroll(*mScrollView);
+    if (inserted)
+        source->didFinishInsertItemAtIndex(*browser(), index);
+    else
+        source->didFinishRemoveItemAtIndex(*browser(), index);
+    changingCount = -1;
 }
 
 DocumentSize DocumentLayoutGrid::tileSize() const

@@ -40,6 +40,10 @@ public:
     bool isItemVisible(int index) override { return getItemAtIndex(index) != nullptr; }
     bool isScrolling() override;
     std::vector<DocumentItem*> visibleItems() override;
+    /** The grid shows an insert or a removal at once, at the count the data source now answers (the
+        browser stores it only afterwards), and reports it done as the strip does after its animation. */
+    void insertItemAtIndex(int index) override;
+    void removeItemAtIndex(int index) override;
 
     juce::Point<float> convertPointToView(juce::Point<float> point, const platform::ui::View* view) const;
     void addRow(int row);
@@ -75,6 +79,7 @@ public:
 
 private:
     void computeGeometry(float layoutHeight);
+    void followCountChange(int index, bool inserted);
     juce::Rectangle<float> insetFrame() const;
     DocumentItem* makeItem(int index);
     int documentCount() const;
@@ -113,6 +118,8 @@ private:
     platform::ui::GestureRecognizer* twoFingerPanRecognizer = nullptr;
     bool autoScrolling = false;
     float oldHeight = 0.0f;
+    /** The data source's new count while an insert or a removal is shown; -1 otherwise. */
+    int changingCount = -1;
     platform::ui::ToolkitTimer autoScrollTimer;
     platform::ui::ToolkitTimer pinchTimer;
 };

@@ -211,8 +211,8 @@ void SongBrowserController::showNewSession(const SessionPtr& made)
     mDocIndex = index;
     if (!isViewLoaded())
         return;
-    detailPane.documentBrowser().insertItemAtIndex(detailPositionForDocument(index));
     rootPane.refresh();
+    detailPane.documentBrowser().insertItemAtIndex(detailPositionForDocument(index));
     rootPane.didInsertDocumentAtIndex(index);
     detailPane.didInsertDocumentAtIndex(index);
 }
@@ -287,8 +287,9 @@ void SongBrowserController::deleteSession()
     refreshData();
     if (!isViewLoaded())
         return;
-    detailPane.documentBrowser().removeItemAtIndex(detailPositionForDocument(index));
+    // The list first: a layout that shows the removal at once selects the next song in it.
     rootPane.refresh();
+    detailPane.documentBrowser().removeItemAtIndex(detailPositionForDocument(index));
     rootPane.didDeleteDocumentAtIndex(index);
     detailPane.didDeleteDocumentAtIndex(index);
 }

@@ -228,11 +228,21 @@ void SongBrowserDetailController::didSelectDocumentAtIndex(int index)
             item->setUserInteractionEnabled(true);
 }
 
+void SongBrowserDetailController::willChangeToLayoutMode(DocumentBrowser&, int mode)
+{
+    static const char* const names[] = { "grid", "linear", "solo" };
+    if (auto* main = songController(mainController()); main != nullptr && mode >= 0 && mode <= 2)
+        main->report("song browser layout " + juce::String(names[mode]));
+}
+
 void SongBrowserDetailController::itemTapped(DocumentBrowser&, DocumentItem& item, int)
 {
     auto* main = mainController();
     if (mDidPressItem || main == nullptr)
         return;
+    if (auto* song = dynamic_cast<SongDocumentItem*>(&item); song != nullptr && song->session() != nullptr)
+        if (auto* songs = songController(main))
+            songs->report("song browser tapped \"" + song->session()->name() + "\"");
     const int document = main->documentForDetailPosition(item.index());
     main->selectDocumentAtIndex(document, false);
     main->didTapDocumentAtIndex(document);

@@ -58,6 +58,7 @@ public:
     void willSelectItemAtIndex(DocumentBrowser&, int index) override;
     void itemSelectedAtIndex(DocumentBrowser& browser, int index) override;
     void itemTapped(DocumentBrowser& browser, DocumentItem& item, int tapCount) override;
+    void willChangeToLayoutMode(DocumentBrowser&, int mode) override;
     // SongDocumentItemDelegate
     bool songDocumentItemWillBeginEditing(SongDocumentItem& item) override;
     bool songDocumentItemDidChangeName(SongDocumentItem& item, const juce::String& name) override;

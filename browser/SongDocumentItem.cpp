@@ -7,6 +7,8 @@
 #include "platform/ui/Style.h"
 #include "ui/controls/ViewUtilities.h"
 
+#include <algorithm>
+
 namespace orvane
 {
 
@@ -21,6 +23,8 @@ const juce::Rectangle<float> nameFrame{ 16.0f, 392.0f, 440.0f, 30.0f };
 const juce::Rectangle<float> dateFrame{ 16.0f, 426.0f, 472.0f, 20.0f };
 constexpr float editMarkSide = 16.0f;
 constexpr float editMarkGap = 10.0f;
+/** The band that carries the name and date over a page's picture. */
+constexpr float pageBandHeight = 90.0f;
 
 /** The pencil beside a name that can be edited. */
 class EditMark final : public platform::ui::View
@@ -57,6 +61,12 @@ SongDocumentItem::SongDocumentItem() : DocumentItem({ 0.0f, 0.0f, tileWidth, til
     mScreenshot->setBorderColour(platform::ui::Style::border);
     mScreenshot->setUserInteractionEnabled(false);
     addSubview(*mScreenshot);
+
+    mPageBand = std::make_unique<platform::ui::View>(juce::Rectangle<float>());
+    mPageBand->setBackgroundColour(platform::ui::Style::panel.withAlpha(0.85f));
+    mPageBand->setUserInteractionEnabled(false);
+    mPageBand->setHidden(true);
+    addSubview(*mPageBand);
 
     mSongNameLabel = std::make_unique<platform::ui::Label>(nameFrame);
     mSongNameLabel->setFont(platform::ui::Fonts::boldSystem(20.0f));
@@ -102,8 +112,63 @@ void SongDocumentItem::setup()
 
 void SongDocumentItem::draw(juce::Graphics& g)
 {
+    if (isPage())
+        return;
     g.setColour(platform::ui::Style::panel.withAlpha(0.6f));
     g.fillRoundedRectangle(bounds().withTrimmedTop(screenshotHeight), platform::ui::Style::mediumRadius);
+}
+
+void SongDocumentItem::showPicture()
+{
+    // Stretched over a whole page the small picture would blur.
+    showsLargePicture = isPage();
+    if (mSession != nullptr)
+        mScreenshot->setImage(mSession->getScreenshotOfType(showsLargePicture ? 0 : 1));
+}
+
+bool SongDocumentItem::isPage() const
+{
+    return bounds().getWidth() > tileWidth || bounds().getHeight() > tileHeight;
+}
+
+juce::Rectangle<float> SongDocumentItem::pictureFrame() const
+{
+    if (!isPage())
+        return { 0.0f, 0.0f, tileWidth, screenshotHeight };
+    // The largest picture of the tile's own shape that the page holds, in its middle.
+    const auto area = bounds();
+    const float scale = std::min(area.getWidth() / tileWidth, area.getHeight() / screenshotHeight);
+    return juce::Rectangle<float>(tileWidth * scale, screenshotHeight * scale).withCentre(area.getCentre());
+}
+
+void SongDocumentItem::layoutSubviews()
+{
+    const auto picture = pictureFrame();
+    mScreenshot->setFrame(picture);
+    mPageBand->setHidden(!isPage());
+    mPageBand->setFrame(picture.withTrimmedTop(picture.getHeight() - pageBandHeight));
+    if (showsLargePicture != isPage())
+        showPicture();
+    auto name = nameFrame;
+    auto date = dateFrame;
+    if (isPage())
+    {
+        const float left = picture.getX() + nameFrame.getX();
+        const float top = picture.getBottom() - pageBandHeight + 14.0f;
+        name = name.withPosition(left, top);
+        date = date.withPosition(left, top + dateFrame.getY() - nameFrame.getY());
+    }
+    mSongNameLabel->setFrame(name);
+    mModifiedDateLabel->setFrame(date);
+    if (!isRenaming())
+        mSongNameTextField->setFrame(name);
+    mSongNameTextFieldOriginalFrame = name;
+    mEditNameButton->setFrame(name.withWidth(name.getWidth() + editMarkSide + editMarkGap));
+    // The mark follows the name's end.
+    const bool markHidden = mEditNameImage->isHidden();
+    setSongName(mSongNameLabel->text());
+    mEditNameImage->setHidden(markHidden);
+    setNeedsDisplay();
 }
 
 void SongDocumentItem::setSong(SessionPtr session)
@@ -111,7 +176,7 @@ void SongDocumentItem::setSong(SessionPtr session)
     mSession = std::move(session);
     if (mSession == nullptr)
         return;
-    mScreenshot->setImage(mSession->getScreenshotOfType(1));
+    showPicture();
     setSongName(mSession->name());
     mModifiedDateLabel->setText(mSession->modifiedDateString());
     // Both ways: a tile that showed a template may come back from the reuse queue for one of the user's

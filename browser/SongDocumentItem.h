@@ -75,9 +75,15 @@ public:
 
     void touchesEnded(const platform::ui::TouchSet& touches) override;
     void draw(juce::Graphics& g) override;
+    /** A tile given more room than its own size is a page of its own (the solo layout's): its picture
+        fills it and the name and date lie on a band across the picture's foot. */
+    void layoutSubviews() override;
 
 private:
     void setup();
+    bool isPage() const;
+    juce::Rectangle<float> pictureFrame() const;
+    void showPicture();
     void textFieldDidEndEditing();
 
     // TextFieldDelegate
@@ -89,6 +95,10 @@ private:
 
     SessionPtr mSession;
     std::unique_ptr<platform::ui::ImageView> mScreenshot;
+    /** Behind the name and date on a page, over its picture. */
+    std::unique_ptr<platform::ui::View> mPageBand;
+    /** The picture shown: the large one on a page, the small one on a tile. */
+    bool showsLargePicture = false;
     std::unique_ptr<platform::ui::Label> mSongNameLabel;
     std::unique_ptr<platform::ui::Label> mModifiedDateLabel;
     std::unique_ptr<platform::ui::TextField> mSongNameTextField;

@@ -61,6 +61,12 @@ struct TouchDispatcher::MouseSource
         return primary + juce::Point<float>(parallelFingerOffset, 0.0f);
     }
 
+    /** Fingers that landed on one point would have no distance to scale. */
+    static juce::Point<float> pivotFor(juce::Point<float> press)
+    {
+        return press - juce::Point<float>(mirroredFingerOffset * 0.5f, 0.0f);
+    }
+
     int finger(bool secondFinger) const { return 1000 + index * 2 + (secondFinger ? 1 : 0); }
 };
 
@@ -82,7 +88,8 @@ void TouchDispatcher::mouse(MouseAction action, int sourceIndex, juce::Point<flo
     {
     case MouseAction::down:
         s.down = true;
-        s.primary = s.pivot = location;
+        s.primary = location;
+        s.pivot = MouseSource::pivotFor(location);
         s.second = MouseSource::secondFor(mods);
         events.push_back({ s.finger(false), Touch::Phase::began, s.primary });
         if (s.second != Second::none)
@@ -112,7 +119,7 @@ void TouchDispatcher::mouse(MouseAction action, int sourceIndex, juce::Point<flo
         if (s.second != Second::none)
             events.push_back({ s.finger(true), Touch::Phase::ended, s.secondary });
         s.second = wanted;
-        s.pivot = s.primary;
+        s.pivot = MouseSource::pivotFor(s.primary);
         if (wanted != Second::none)
         {
             s.secondary = s.secondPosition();

@@ -19,7 +19,8 @@ class View;
     the last tap.
 
     Input comes from the mouse sources of a host component (attachTo), where holding Alt adds a second
-    finger mirrored about the press point and Ctrl a second finger moving alongside; or directly through
+    finger beside the press point, mirroring the mouse about the point half way between them (a drag away
+    spreads, one towards it pinches), and Ctrl a second finger moving alongside; or directly through
     dispatch(), which is what TouchScript plays. Message thread only. */
 class TouchDispatcher
 {
@@ -28,6 +29,9 @@ public:
     static constexpr float multiTapDistance = 10.0f;
     /** How far the Ctrl finger sits from the mouse. */
     static constexpr float parallelFingerOffset = 40.0f;
+    /** How far left of the mouse the Alt finger lands: two fingers pinch from apart, as a hand does, so
+        the scale of a short drag is an ordinary one. */
+    static constexpr float mirroredFingerOffset = 80.0f;
 
     struct FingerEvent
     {
@@ -72,7 +76,8 @@ public:
         up
     };
     /** One mouse event in window points: the source's finger, plus the second finger while Alt (mirrored
-        about the press point) or Ctrl (alongside) is held. What an attached host calls; tests call it too. */
+        about a point beside the press point) or Ctrl (alongside) is held. What an attached host calls;
+        tests call it too. */
     void mouse(MouseAction action, int sourceIndex, juce::Point<float> location, juce::ModifierKeys mods);
     /** Window points of the fingers the mouse holds down while a second finger is out, for drawing. */
     std::vector<juce::Point<float>> modifierFingers() const;

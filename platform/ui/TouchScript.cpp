@@ -162,7 +162,8 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
                 .wait(words.size() == 3 ? b : 0.05)
                 .add(0, Phase::ended, *at, *at, 0.0f);
         }
-        else if (verb == "drag" && words.size() >= 3 && words.size() <= 5)
+        else if ((verb == "drag" || verb == "alt-drag" || verb == "ctrl-drag") && words.size() >= 3 &&
+                 words.size() <= 5)
         {
             const auto from = point(1), to = point(2);
             if (!from || !to)
@@ -171,7 +172,13 @@ juce::Result TouchScript::parse(const juce::String& text, const Resolver& resolv
             if ((words.size() >= 4 && !readNumber(words[3], duration)) ||
                 (words.size() == 5 && !readNumber(words[4], steps)))
                 return fail("not a number");
-            result.dragBetween(*from, *to, duration, int(steps), 0, true);
+            if (verb == "drag")
+                result.dragBetween(*from, *to, duration, int(steps), 0, true);
+            else
+                result.mouseDragBetween(*from, *to,
+                                        verb == "alt-drag" ? juce::ModifierKeys::altModifier
+                                                           : juce::ModifierKeys::ctrlModifier,
+                                        duration, int(steps));
         }
         else
             return fail("cannot read this line");
@@ -207,6 +214,26 @@ TouchScript& TouchScript::dragBetween(const Place& from, const Place& to, double
     return *this;
 }
 
+TouchScript& TouchScript::mouseDrag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods,
+                                    double duration, int stepCount)
+{
+    return mouseDragBetween({ {}, from }, { {}, to }, mods, duration, stepCount);
+}
+
+TouchScript& TouchScript::mouseDragBetween(const Place& from, const Place& to, juce::ModifierKeys mods,
+                                           double duration, int stepCount)
+{
+    const size_t first = steps.size();
+    // The mouse's own finger number; its steps never share a group.
+    dragBetween(from, to, duration, stepCount, mouseFinger, true);
+    for (size_t i = first; i < steps.size(); ++i)
+    {
+        steps[i].mouse = true;
+        steps[i].mods = mods;
+    }
+    return *this;
+}
+
 TouchScript& TouchScript::pinch(juce::Point<float> centre, float fromDistance, float toDistance,
                                 double duration, int stepCount)
 {
@@ -230,7 +257,9 @@ TouchScript& TouchScript::pinch(juce::Point<float> centre, float fromDistance, f
 size_t TouchScript::groupEnd(size_t first) const
 {
     size_t end = first + 1;
-    while (end < steps.size() && steps[end].wait <= 0.0 &&
+    if (steps[first].mouse)
+        return end;
+    while (end < steps.size() && steps[end].wait <= 0.0 && !steps[end].mouse &&
            std::none_of(steps.begin() + static_cast<long>(first), steps.begin() + static_cast<long>(end),
                         [&](const Step& s) { return s.event.finger == steps[end].event.finger; }))
         ++end;
@@ -260,6 +289,24 @@ std::optional<TouchDispatcher::FingerEvent> TouchScript::eventOf(const Step& ste
     return event;
 }
 
+void TouchScript::deliver(TouchDispatcher& dispatcher, const Step& step,
+                          const std::vector<TouchDispatcher::FingerEvent>& batch)
+{
+    if (!step.mouse)
+    {
+        dispatcher.dispatch(batch);
+        return;
+    }
+    if (batch.empty())
+        return;
+    using Action = TouchDispatcher::MouseAction;
+    const auto phase = batch.front().phase;
+    const auto action = phase == Phase::began   ? Action::down
+                        : phase == Phase::moved ? Action::drag
+                                                : Action::up;
+    dispatcher.mouse(action, 0, batch.front().location, step.mods);
+}
+
 void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) const
 {
     // Touch time stamps and timers must read the clock being moved.
@@ -274,7 +321,7 @@ void TouchScript::play(TouchDispatcher& dispatcher, ManualToolkitClock& clock) c
         for (size_t k = i; k < end; ++k)
             if (const auto event = eventOf(steps[k]); event && !steps[k].locateOnly)
                 batch.push_back(*event);
-        dispatcher.dispatch(batch);
+        deliver(dispatcher, steps[i], batch);
         i = end;
     }
     if (pendingWait > 0.0)
@@ -297,6 +344,8 @@ TouchScriptPlayer::~TouchScriptPlayer()
         lifts.push_back({ finger, Touch::Phase::cancelled, {} });
     if (!lifts.empty())
         dispatcher.dispatch(lifts);
+    if (mouseDownAt)
+        dispatcher.mouse(TouchDispatcher::MouseAction::up, 0, *mouseDownAt, {});
 }
 
 void TouchScriptPlayer::scheduleNext()
@@ -327,6 +376,9 @@ void TouchScriptPlayer::playGroup()
             fingersDown.clear();
             if (!lifts.empty())
                 dispatcher.dispatch(lifts);
+            if (mouseDownAt)
+                dispatcher.mouse(TouchDispatcher::MouseAction::up, 0, *mouseDownAt, {});
+            mouseDownAt.reset();
             return;
         }
         if (script.steps[k].locateOnly)
@@ -337,18 +389,24 @@ void TouchScriptPlayer::playGroup()
         }
         const auto& e = *event;
         batch.push_back(e);
+        if (script.steps[k].mouse)
+        {
+            mouseDownAt = e.phase == Touch::Phase::ended ? std::nullopt : std::optional(e.location);
+            continue;
+        }
         if (e.phase == Touch::Phase::began)
             fingersDown.push_back(e.finger);
         else if (e.phase == Touch::Phase::ended || e.phase == Touch::Phase::cancelled)
             fingersDown.erase(std::remove(fingersDown.begin(), fingersDown.end(), e.finger),
                               fingersDown.end());
     }
+    const size_t first = next;
     next = end;
     if (!batch.empty())
     {
         if (dispatchObserver)
             dispatchObserver(batch);
-        dispatcher.dispatch(batch);
+        TouchScript::deliver(dispatcher, script.steps[first], batch);
     }
     if (next < script.steps.size())
         scheduleNext();

@@ -35,14 +35,19 @@ public:
     /** Two fingers (0 and 1) about a centre, their distance going from one value to another. */
     TouchScript& pinch(juce::Point<float> centre, float fromDistance, float toDistance, double duration = 0.3,
                        int stepCount = 10);
+    /** The mouse pressed at one point, dragged to another in even steps and released, with modifier keys
+        held throughout (Alt: the mouse's pinch), played as mouse input. */
+    TouchScript& mouseDrag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods,
+                           double duration = 0.2, int stepCount = 10);
 
     /** Finds a named place in window points (the centre of a view, say); nothing when there is none. */
     using Resolver = std::function<std::optional<juce::Point<float>>(const juce::String& name)>;
 
     /** Reads a script from text, one event per line ("#" starts a comment):
             down F P | move F P | up F P | cancel F | wait SECONDS | tap P [HOLD] | drag P P [SECONDS [STEPS]]
-            | locate @@name
-        where F is a finger number and a point P is "X,Y" or "@name" or "@name+DX,DY" (offsets may be
+            | alt-drag P P [SECONDS [STEPS]] | ctrl-drag P P [SECONDS [STEPS]] | locate @@name
+        where F is a finger number, "alt-drag" and "ctrl-drag" are the mouse dragged with that key held
+        (the second finger it adds), and a point P is "X,Y" or "@name" or "@name+DX,DY" (offsets may be
         negative). Names are looked up with the resolver. "@@name" is a view that may appear later (a row
         of a list not open yet): it is looked up when its event plays, where the view stands then. "locate"
         touches nothing: a player tells where the place stands then (for a test that drives the real
@@ -58,6 +63,7 @@ public:
 
 private:
     friend class TouchScriptPlayer;
+    static constexpr int mouseFinger = -2;
     /** A point of a view named for later plus an offset; with no name the offset is the point. */
     struct Place
     {
@@ -75,6 +81,9 @@ private:
         float along = 0.0f;
         /** Only tells where `from` stands when it plays. */
         bool locateOnly = false;
+        /** Played as mouse input with these keys held (the phase gives press, drag or release). */
+        bool mouse = false;
+        juce::ModifierKeys mods;
     };
     /** The events that arrive together from a step on: the end of the group. */
     size_t groupEnd(size_t first) const;
@@ -84,6 +93,11 @@ private:
     TouchScript& add(int finger, Touch::Phase phase, const Place& from, const Place& to, float along);
     TouchScript& dragBetween(const Place& from, const Place& to, double duration, int stepCount, int finger,
                              bool lift);
+    TouchScript& mouseDragBetween(const Place& from, const Place& to, juce::ModifierKeys mods,
+                                  double duration, int stepCount);
+    /** Hands one group of events to the dispatcher: mouse steps go alone, as mouse input. */
+    static void deliver(TouchDispatcher& dispatcher, const Step& step,
+                        const std::vector<TouchDispatcher::FingerEvent>& batch);
 
     std::vector<Step> steps;
     double pendingWait = 0.0;
@@ -133,6 +147,8 @@ private:
     ToolkitTimer timer;
     size_t next = 0;
     std::vector<int> fingersDown;
+    /** Where the script's mouse is pressed, while it is. */
+    std::optional<juce::Point<float>> mouseDownAt;
 };
 
 } // namespace platform::ui

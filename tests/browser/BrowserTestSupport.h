@@ -26,11 +26,17 @@ struct FakeDocuments : DocumentBrowserDataSource, DocumentBrowserDelegate
     int countSeenDuringLayoutChange = -1;
 
     int numberOfDocumentsForDocumentBrowser(DocumentBrowser&) override { return count; }
-    std::unique_ptr<DocumentItem> itemAtIndex(DocumentBrowser& browser, int, int) override
+    /** When given, each tile carries its document's name as its component id. */
+    juce::StringArray names;
+
+    std::unique_ptr<DocumentItem> itemAtIndex(DocumentBrowser& browser, int index, int) override
     {
-        if (auto reused = browser.dequeueResuableItem())
-            return reused;
-        return std::make_unique<DocumentItem>(juce::Rectangle<float>(size.width, size.height));
+        auto item = browser.dequeueResuableItem();
+        if (item == nullptr)
+            item = std::make_unique<DocumentItem>(juce::Rectangle<float>(size.width, size.height));
+        if (index >= 0 && index < names.size())
+            item->setComponentID(names[index]);
+        return item;
     }
     bool canMoveItemAtIndex(DocumentBrowser&, int index) override { return immovable.count(index) == 0; }
     void movedItem(DocumentBrowser&, int from, int to) override { moves.emplace_back(from, to); }

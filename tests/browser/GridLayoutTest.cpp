@@ -70,6 +70,68 @@ TEST(GridGeometry, OnlyRowsNearTheVisiblePartHaveTilesAndLeftRowsGoToTheReuseQue
     EXPECT_GT(grid.reusableItemCount(), 0);
 }
 
+TEST(GridChanges, AnInsertOrARemovalShowsAtOnceEveryTileItsOwnDocumentAndIsReportedDone)
+{
+    const struct
+    {
+        int documents;
+        bool insert;
+        int index;
+        float scrolledRows;
+    } cases[] = {
+        { 7, false, 0, 0.0f },  // the first: every tile after it changes document; the last row goes
+        { 7, false, 6, 0.0f },  // the last, alone in its row
+        { 7, true, 2, 0.0f },   // between
+        { 9, true, 9, 0.0f },   // after the last: a new row
+        { 40, false, 16, 5.0f } // scrolled down: the rows at the place shown
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.insert ? "insert " : "remove ") + juce::String(c.index) + " of " +
+                     juce::String(c.documents));
+        Stage stage(DocumentLayoutModeGrid, 0);
+        auto& documents = stage.documents;
+        documents.size = { 300.0f, 200.0f };
+        documents.spacing = { 10.0f, 20.0f };
+        for (int i = 0; i < c.documents; ++i)
+            documents.names.add("song " + juce::String(i));
+        documents.count = c.documents;
+        stage.browser->refresh();
+        auto& grid = gridOf(stage);
+        const float offset = c.scrolledRows * 220.0f;
+        grid.scrollView().setContentOffset({ 0.0f, offset });
+
+        if (c.insert)
+            documents.names.insert(c.index, "new song");
+        else
+            documents.names.remove(c.index);
+        documents.count = documents.names.size();
+        if (c.insert)
+            stage.browser->insertItemAtIndex(c.index);
+        else
+            stage.browser->removeItemAtIndex(c.index);
+
+        const int rows = (documents.count + 2) / 3;
+        EXPECT_EQ(grid.numberOfRows(), rows);
+        EXPECT_EQ(grid.scrollView().contentSize().height, 20.0f + 220.0f * static_cast<float>(rows));
+        EXPECT_EQ(grid.scrollView().contentOffset().y, offset);
+        const auto shown = grid.visibleItems();
+        ASSERT_FALSE(shown.empty());
+        for (auto* item : shown)
+        {
+            ASSERT_LT(item->index(), documents.names.size());
+            EXPECT_EQ(item->getComponentID(), documents.names[item->index()]) << item->index();
+            EXPECT_EQ(item->frame(), grid.getRectForItemAtIndex(item->index()));
+        }
+        const int firstRow = static_cast<int>(c.scrolledRows);
+        EXPECT_EQ(
+            static_cast<int>(shown.size()),
+            std::min(documents.count - firstRow * 3, (grid.rowsOnAPage() + (firstRow > 0 ? 1 : 0)) * 3));
+        EXPECT_EQ(documents.notices,
+                  juce::StringArray((c.insert ? "inserted " : "removed ") + juce::String(c.index)));
+    }
+}
+
 /** A grid of 3 columns of 300 x 200 tiles, 10 points apart, with 20 between rows. */
 struct DraggedGrid : Stage
 {

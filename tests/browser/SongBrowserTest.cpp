@@ -338,6 +338,32 @@ TEST_F(SongBrowserPositions, PinchingTheCentredTileOpensTheGridOrTheSoloLayout)
     }
 }
 
+TEST_F(SongBrowserPositions, ASongsOwnPageFillsTheScreenWithItsPictureAndItsName)
+{
+    controller->view().setFrame({ 0.0f, 0.0f, 1024.0f, 768.0f });
+    tiles().setLayoutMode(DocumentLayoutModeLinear);
+    tiles().setSelectedItemIndex(1, false);
+    platform::ui::Animator::finishAll();
+    auto* strip = dynamic_cast<SongDocumentItem*>(tiles().getItemAtIndex(1));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->screenshot().frame(), juce::Rectangle<float>(0.0f, 0.0f, 504.0f, 378.0f));
+    const auto centre = strip->convertPointTo(strip->bounds().getCentre(), nullptr);
+    platform::ui::TouchScript().pinch(centre, 200.0f, 280.0f).play(content.touchDispatcher(), clock);
+    platform::ui::Animator::finishAll();
+    ASSERT_EQ(tiles().layoutMode(), DocumentLayoutModeSolo);
+
+    auto* page = dynamic_cast<SongDocumentItem*>(tiles().getItemAtIndex(1));
+    ASSERT_NE(page, nullptr);
+    const auto screen = content.rootView().bounds();
+    const auto picture = page->screenshot().convertRectTo(page->screenshot().bounds(), nullptr);
+    EXPECT_TRUE(picture.expanded(0.01f).contains(screen) && screen.expanded(0.01f).contains(picture))
+        << picture.toString();
+    const auto name = page->songNameLabel().convertRectTo(page->songNameLabel().bounds(), nullptr);
+    EXPECT_TRUE(screen.contains(name)) << name.toString();
+    EXPECT_FALSE(page->songNameLabel().isHidden());
+    EXPECT_EQ(page->songNameLabel().text(), page->session()->name());
+}
+
 TEST_F(SongBrowserPositions, TableRowsTilesAndDocumentsPointAtTheSameSession)
 {
     controller->selectCategory(SongBrowserController::demosAndTemplatesCategory);

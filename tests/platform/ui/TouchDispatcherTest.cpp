@@ -1,11 +1,13 @@
 #include "platform/ui/TouchDispatcher.h"
 
+#include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -223,23 +225,51 @@ TEST_F(Touches, EventsOfFingersThatAreNotDownAreIgnored)
 
 // Mouse input ---------------------------------------------------------------------------------------------
 
-TEST_F(Touches, AMouseIsOneFingerAndAltAddsASecondMirroredAboutThePressPoint)
+TEST_F(Touches, AMouseIsOneFingerAndAltAddsASecondBesideItMirroredAboutThePointBetween)
 {
     using Action = TouchDispatcher::MouseAction;
     const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
+    const float apart = TouchDispatcher::mirroredFingerOffset;
     dispatcher.mouse(Action::down, 0, { 150, 150 }, alt);
     ASSERT_EQ(dispatcher.activeTouches().size(), 2u);
+    EXPECT_EQ(dispatcher.activeTouches()[1]->location, Point(150 - apart, 150));
     dispatcher.mouse(Action::drag, 0, { 180, 140 }, alt);
     const auto fingers = dispatcher.modifierFingers();
     ASSERT_EQ(fingers.size(), 2u);
     EXPECT_EQ(fingers[0], Point(180, 140));
-    EXPECT_EQ(fingers[1], Point(120, 160));
-    EXPECT_EQ(dispatcher.activeTouches()[1]->location, Point(120, 160));
+    EXPECT_EQ(fingers[1], Point(120 - apart, 160));
+    EXPECT_EQ(dispatcher.activeTouches()[1]->location, Point(120 - apart, 160));
     dispatcher.mouse(Action::up, 0, { 180, 140 }, alt);
     EXPECT_TRUE(dispatcher.activeTouches().empty());
     EXPECT_TRUE(dispatcher.modifierFingers().empty());
     EXPECT_EQ(root.phases(),
               (std::vector<std::string>{ "began", "began", "moved", "moved", "ended", "ended" }));
+}
+
+TEST_F(Touches, AnAltDragOfAFewPointsPinchesByAnOrdinaryScaleEitherWay)
+{
+    using Action = TouchDispatcher::MouseAction;
+    const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
+    auto& pinch = root.addGestureRecognizer<platform::ui::PinchRecognizer>();
+    float seen = 0.0f;
+    pinch.addTarget([&](platform::ui::GestureRecognizer&) { seen = pinch.scale(); });
+    struct Case
+    {
+        float along; // points the mouse goes right of where it was pressed
+        float scale;
+    };
+    const float apart = TouchDispatcher::mirroredFingerOffset;
+    for (const auto& c : { Case{ 20, (apart + 40) / apart }, Case{ -20, (apart - 40) / apart },
+                           Case{ 40, (apart + 80) / apart }, Case{ -12, (apart - 24) / apart } })
+    {
+        seen = 0.0f;
+        clock.advance(1.0);
+        dispatcher.mouse(Action::down, 0, { 300, 150 }, alt);
+        for (int step = 1; step <= 4; ++step)
+            dispatcher.mouse(Action::drag, 0, { 300 + c.along * static_cast<float>(step) / 4.0f, 150 }, alt);
+        EXPECT_NEAR(seen, c.scale, 1e-4f) << c.along;
+        dispatcher.mouse(Action::up, 0, { 300 + c.along, 150 }, alt);
+    }
 }
 
 TEST_F(Touches, CtrlMovesASecondFingerAlongsideAndReleasingTheModifierLiftsIt)
@@ -327,6 +357,29 @@ TEST_F(TextScripts, ATextScriptPlaysLikeTheSameScriptBuiltInCode)
     ASSERT_EQ(left.log.size(), 3u);
     EXPECT_EQ(left.log[1].local, Point(240, 55));
     EXPECT_EQ(right.phases(), (std::vector<std::string>{ "began", "ended" }));
+}
+
+TEST_F(TextScripts, AnAltDragIsTheMouseDraggedWithAltHeldAndPinchesAsItDoes)
+{
+    auto& pinch = root.addGestureRecognizer<platform::ui::PinchRecognizer>();
+    float seen = 0.0f;
+    pinch.addTarget([&](platform::ui::GestureRecognizer&) { seen = pinch.scale(); });
+    TouchScript script;
+    const auto read = TouchScript::parse(
+        "alt-drag 300,150 280,150 0.2 4\nwait 0.5\nctrl-drag 300,150 310,160", resolver(), script);
+    ASSERT_TRUE(read.wasOk()) << read.getErrorMessage();
+    play(script);
+    const float apart = TouchDispatcher::mirroredFingerOffset;
+    EXPECT_NEAR(seen, (apart - 40) / apart, 1e-4f);
+    const auto landed = [&](Point at)
+    {
+        return std::any_of(root.log.begin(), root.log.end(),
+                           [&](const RecordingView::Entry& e)
+                           { return e.phase == "began" && e.local == at; });
+    };
+    EXPECT_TRUE(landed({ 300 - apart, 150 })) << "Alt's finger";
+    EXPECT_TRUE(landed({ 300 + TouchDispatcher::parallelFingerOffset, 150 })) << "Ctrl's finger";
+    EXPECT_TRUE(dispatcher.activeTouches().empty());
 }
 
 TEST_F(TextScripts, APlaceNamedForLaterIsFoundWhereItStandsWhenItsEventPlays)
