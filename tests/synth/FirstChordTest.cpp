@@ -39,6 +39,9 @@ constexpr int kVelocity = 100;
 /** The first chord and its repeats. Free-running oscillators meet at other phases on every chord, so one
     repeat may lie a few dB from the next: the first is held against their mean power. */
 constexpr int kStrikes = 5;
+/** Peaks spread further than levels from chord to chord: a struck bell is struck this often to meet its
+    louder phases. */
+constexpr int kPeakStrikes = 16;
 constexpr int kFirstStrike = 882;
 /** A chord is held 0.75 s and its level read over its first 0.4 s. */
 constexpr int kHold = kRate * 3 / 4;
@@ -73,12 +76,12 @@ class ChordPlayer
 public:
     explicit ChordPlayer(VorthelV& instrument) : instrument(instrument) {}
 
-    /** kStrikes chords, each after the output went quiet. */
-    Strikes play()
+    /** Chords, each after the output went quiet. */
+    Strikes play(int count = kStrikes)
     {
         Strikes result;
         render(kFirstStrike);
-        for (int strike = 0; strike < kStrikes; ++strike)
+        for (int strike = 0; strike < count; ++strike)
         {
             const std::size_t from = left.size();
             send(true);
@@ -291,6 +294,38 @@ INSTANTIATE_TEST_SUITE_P(Factory, WaveStackPreset,
                                            FactoryName{ "Digital", "Bells", "TempleGlow" },
                                            FactoryName{ "Landscapes", "Pads", "DuskBloom" },
                                            FactoryName{ "Landscapes", "Pads", "ChoirRise" }),
+                         caseName);
+
+/** Bells whose strike peaks far above their held level, which went over full scale on some of their
+    repeats: 0.5 dB above it at worst (TempleDrops), within 1 dB of it on three more. */
+class StruckBellPreset : public FactoryPresetTest
+{
+};
+
+TEST_P(StruckBellPreset, ChordsPeakBelowFullScaleHowEverOftenStruck)
+{
+    const FactoryName& name = GetParam();
+    reference::Sound sound{ name.preset.c_str(),
+                            nullptr,
+                            name.bank.c_str(),
+                            name.subBank.c_str(),
+                            name.preset.c_str(),
+                            -1,
+                            0.0f,
+                            false };
+    std::string error;
+    auto instrument = store->instrumentPlaying(sound, error);
+    ASSERT_NE(instrument, nullptr) << error;
+    const Strikes strikes = ChordPlayer(*instrument).play(kPeakStrikes);
+    for (std::size_t i = 0; i < strikes.peakDb.size(); ++i)
+        EXPECT_LE(strikes.peakDb[i], kHighestPeakDb) << "chord " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, StruckBellPreset,
+                         ::testing::Values(FactoryName{ "Digital", "Bells", "TempleDrops" },
+                                           FactoryName{ "Digital", "Bells", "CrystalDrops" },
+                                           FactoryName{ "Digital", "Bells", "MusicDrops" },
+                                           FactoryName{ "Digital", "Bells", "CrystalChime" }),
                          caseName);
 
 } // namespace
