@@ -259,7 +259,7 @@ TEST_P(EveryFactoryPreset, FirstChordIsNeverFarLouderThanItsLoudestRepeat)
         << "first chord " << strikes.levelDb[0] << " dBFS, loudest repeat " << loudestRepeat << " dBFS";
 }
 
-// Still above the bound on 50 of 238, and not for a state left by the load: the first chord stands out no
+// Still above the bound on 51 of 238, and not for a state left by the load: the first chord stands out no
 // more than any repeat does. Held against the mean of the other four, chord 1 is more than 1 dB off on 51
 // presets, chords 2-5 on 60 to 78, and chord 1 lies 0.2 dB below the others on average; waiting three
 // seconds before it moves it by less than 1 dB. The spread is the oscillators' and the chorus's: analog and
