@@ -39,6 +39,9 @@ constexpr int kVelocity = 100;
 /** The first chord and its repeats. Free-running oscillators meet at other phases on every chord, so one
     repeat may lie a few dB from the next: the first is held against their mean power. */
 constexpr int kStrikes = 5;
+/** Peaks spread further than levels from chord to chord: a struck bell is struck this often to meet its
+    louder phases. */
+constexpr int kPeakStrikes = 16;
 constexpr int kFirstStrike = 882;
 /** A chord is held 0.75 s and its level read over its first 0.4 s. */
 constexpr int kHold = kRate * 3 / 4;
@@ -50,6 +53,9 @@ constexpr int kQuietRun = kRate / 20;
 constexpr int kLongestTail = kRate * 10;
 
 constexpr double kMostFirstChordExcessDb = 1.0;
+/** A first chord louder than every one of its repeats by this much is not their spread: something started
+    from a state the repeats never see. */
+constexpr double kMostFirstOverLoudestRepeatDb = 3.0;
 /** Full scale less a margin for what a render cannot show: the peaks between samples after the host's
     converter, and the repeats that meet at louder phases than the chords rendered here. */
 constexpr double kHighestPeakDb = -1.0;
@@ -70,12 +76,12 @@ class ChordPlayer
 public:
     explicit ChordPlayer(VorthelV& instrument) : instrument(instrument) {}
 
-    /** kStrikes chords, each after the output went quiet. */
-    Strikes play()
+    /** Chords, each after the output went quiet. */
+    Strikes play(int count = kStrikes)
     {
         Strikes result;
         render(kFirstStrike);
-        for (int strike = 0; strike < kStrikes; ++strike)
+        for (int strike = 0; strike < count; ++strike)
         {
             const std::size_t from = left.size();
             send(true);
@@ -244,12 +250,24 @@ TEST_P(EveryFactoryPreset, ChordsPeakBelowFullScale)
         EXPECT_LE(strikes.peakDb[i], kHighestPeakDb) << "chord " << i + 1;
 }
 
-// Still above the bound with the wave oscillators spread, 53 of 238: the analog brass that pairs a saw with
-// a triangle (first chord 3-4.7 dB below its repeats: the analog oscillators start near one phase after a
-// load), the analog unison basses and leads (1-2 dB below), the vector presets whose waves sum quieter or
-// louder at the spread than at unrelated phases (ClavBright -4.2 dB, the Glass and Frost pads up to
-// +2.7 dB) and the Storm effects. Repeats of one chord themselves lie up to 4 dB apart, since free-running
-// oscillators meet at other phases on every chord.
+TEST_P(EveryFactoryPreset, FirstChordIsNeverFarLouderThanItsLoudestRepeat)
+{
+    const Strikes& strikes = strikesOf(GetParam());
+    ASSERT_EQ(strikes.levelDb.size(), std::size_t(kStrikes));
+    const double loudestRepeat = *std::max_element(strikes.levelDb.begin() + 1, strikes.levelDb.end());
+    EXPECT_LT(strikes.levelDb[0] - loudestRepeat, kMostFirstOverLoudestRepeatDb)
+        << "first chord " << strikes.levelDb[0] << " dBFS, loudest repeat " << loudestRepeat << " dBFS";
+}
+
+// Still above the bound on 51 of 238, and not for a state left by the load: the first chord stands out no
+// more than any repeat does. Held against the mean of the other four, chord 1 is more than 1 dB off on 51
+// presets, chords 2-5 on 60 to 78, and chord 1 lies 0.2 dB below the others on average; waiting three
+// seconds before it moves it by less than 1 dB. The spread is the oscillators' and the chorus's: analog and
+// wave oscillators run free across notes, so the waves of a voice, its two analog oscillators and the
+// octaves between voices meet at other phases on every chord (restarting them at their first phases on
+// every note puts an analog preset's chords within 1 dB of each other), and the chorus's base delay sweeps
+// on a 50-second cycle. The analog start spreads tried instead of the one in place met the bound on fewer
+// presets.
 TEST_P(EveryFactoryPreset, DISABLED_FirstChordStaysWithinADecibelOfItsRepeats)
 {
     expectFirstChordNearItsRepeats(GetParam());
@@ -276,6 +294,38 @@ INSTANTIATE_TEST_SUITE_P(Factory, WaveStackPreset,
                                            FactoryName{ "Digital", "Bells", "TempleGlow" },
                                            FactoryName{ "Landscapes", "Pads", "DuskBloom" },
                                            FactoryName{ "Landscapes", "Pads", "ChoirRise" }),
+                         caseName);
+
+/** Bells whose strike peaks far above their held level, which went over full scale on some of their
+    repeats: 0.5 dB above it at worst (TempleDrops), within 1 dB of it on three more. */
+class StruckBellPreset : public FactoryPresetTest
+{
+};
+
+TEST_P(StruckBellPreset, ChordsPeakBelowFullScaleHowEverOftenStruck)
+{
+    const FactoryName& name = GetParam();
+    reference::Sound sound{ name.preset.c_str(),
+                            nullptr,
+                            name.bank.c_str(),
+                            name.subBank.c_str(),
+                            name.preset.c_str(),
+                            -1,
+                            0.0f,
+                            false };
+    std::string error;
+    auto instrument = store->instrumentPlaying(sound, error);
+    ASSERT_NE(instrument, nullptr) << error;
+    const Strikes strikes = ChordPlayer(*instrument).play(kPeakStrikes);
+    for (std::size_t i = 0; i < strikes.peakDb.size(); ++i)
+        EXPECT_LE(strikes.peakDb[i], kHighestPeakDb) << "chord " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, StruckBellPreset,
+                         ::testing::Values(FactoryName{ "Digital", "Bells", "TempleDrops" },
+                                           FactoryName{ "Digital", "Bells", "CrystalDrops" },
+                                           FactoryName{ "Digital", "Bells", "MusicDrops" },
+                                           FactoryName{ "Digital", "Bells", "CrystalChime" }),
                          caseName);
 
 } // namespace

@@ -556,8 +556,10 @@ inline std::vector<BankRecipe> factoryLibrary()
         },
         {
             { "Box", { { P::VsAmpTime3, 0.5f }, { P::DelayMix, 0.1f } }, 1.0f },
-            { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } }, 1.5f },
-            { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.3f }, { P::DelayMix, 0.32f } }, 6.0f },
+            // The strike peaks far above the held level: Drops holds more after its fall and is raised less,
+            // so that neither goes over full scale on a chord.
+            { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } }, 0.5f },
+            { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.4f }, { P::DelayMix, 0.32f } }, 4.0f },
             { "Glow", { { P::VsAmpTime3, 0.72f }, { P::VsAmpLevel3, 0.2f }, { P::ChorusMix, 0.45f } }, 1.5f },
             { "Ring", { { P::VsResonance, 0.35f }, { P::VsCutoff, 0.3f }, { P::WaveCFine, 0.12f } }, 5.0f },
             { "Tower",
@@ -673,7 +675,8 @@ inline std::vector<BankRecipe> factoryLibrary()
         {
             waves("Alien", 53, 54, 55, 18),
             waves("Machine", 8, 9, 12, 24, {}, 3.0f),
-            waves("Radio", 6, 22, 67, 68, { { P::VsFilterType, 3.0f }, { P::VsCutoff, 0.35f } }),
+            // The resonant filter, swept by the LFOs, peaks well above the level at some of their phases.
+            waves("Radio", 6, 22, 67, 68, { { P::VsFilterType, 3.0f }, { P::VsCutoff, 0.35f } }, -2.0f),
             waves("Storm", 93, 8, 56, 61, { { P::WaveACoarse, waveTune(-24) } }, 4.0f),
         },
         {
