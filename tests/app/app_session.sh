@@ -169,27 +169,36 @@ start_tone_client() {
     fail "the tone client did not start"
 }
 
-# picker_with_server_programs_first: the program's resources in $work/resources (the program reads them there
-# through IVS_RESOURCES_DIR) with the picker's utilities and its own inter-app suggestions left out, so the
-# server's programs are the first rows of their section, in view without scrolling.
-picker_with_server_programs_first() {
+# resources_with_catalogue: the program's resources in $work/resources (the program reads them there through
+# IVS_RESOURCES_DIR), its device catalogue changed by the python lines read from standard input, which edit
+# `catalogue`: the list of categories, each a list of devices.
+resources_with_catalogue() {
+    local edit
+    edit=$(cat)
     mkdir -p "$work/resources"
     for file in "$(dirname "$app")/resources"/*; do
         ln -s "$(readlink -f "$file")" "$work/resources/"
     done
     rm "$work/resources/initialDevices.plist"
-    "$python" - "$(dirname "$app")/resources/initialDevices.plist" "$work/resources/initialDevices.plist" << 'EOF'
-import plistlib
+    "$python" -c "import plistlib
 import sys
 
+with open(sys.argv[1], 'rb') as f:
+    catalogue = plistlib.load(f)
+$edit
+with open(sys.argv[2], 'wb') as f:
+    plistlib.dump(catalogue, f)" "$(dirname "$app")/resources/initialDevices.plist" "$work/resources/initialDevices.plist"
+}
+
+# picker_with_server_programs_first: resources whose picker leaves out the catalogue's utilities and its own
+# inter-app suggestions, so the server's programs are the first rows of their section, in view without
+# scrolling.
+picker_with_server_programs_first() {
+    resources_with_catalogue << 'EOF'
 UTILITIES = 8
 INTER_APP = 10
-with open(sys.argv[1], "rb") as f:
-    catalogue = plistlib.load(f)
 catalogue[UTILITIES] = []
 catalogue[INTER_APP] = []
-with open(sys.argv[2], "wb") as f:
-    plistlib.dump(catalogue, f)
 EOF
 }
 

@@ -27,23 +27,11 @@ inner() {
     wait_for_jack
 
     # The shipped catalogue keeps the synthesizer on the table for good; this one lets it go, all else alike.
-    mkdir -p "$work/resources"
-    for file in "$(dirname "$app")/resources"/*; do
-        ln -s "$(readlink -f "$file")" "$work/resources/"
-    done
-    rm "$work/resources/initialDevices.plist"
-    "$python" - "$(dirname "$app")/resources/initialDevices.plist" "$work/resources/initialDevices.plist" << 'EOF'
-import plistlib
-import sys
-
-with open(sys.argv[1], "rb") as f:
-    catalogue = plistlib.load(f)
+    resources_with_catalogue << 'EOF'
 for category in catalogue:
     for device in category:
         if device.get("kDeviceClassKey") == "VorthelVSController":
             device["kDeviceIsNeverDeleteKey"] = False
-with open(sys.argv[2], "wb") as f:
-    plistlib.dump(catalogue, f)
 EOF
     IVS_RESOURCES_DIR="$work/resources" "$app" --status --touch-script "$touch_script" > "$work/app.log" \
         2> "$work/app.err" 9>&- &

@@ -55,7 +55,7 @@ inner() {
     # The alert is grey with white words: a warning sign drawn over them once covered its top corner.
     sleep 1
     xwd -silent -id "$alert" -out "$work/alert.xwd"
-    "$python" "$here/../tools/window/saturated_share.py" "$work/alert.xwd" 0.01 ||
+    "$python" "$here/../tools/window/colour_share.py" "$work/alert.xwd" strong 0.01 ||
         fail "a coloured picture stands over the alert's words"
     grep -q "already running" "$work/second.err" || fail "the second copy said nothing on standard error"
     request_close "$alert" "$second_pid" || fail "the second copy still runs 15 s after its alert was closed"

@@ -11,7 +11,7 @@ app=$1 close_tool=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 check_image="$here/../tools/window/check_image.py"
 differ="$here/../tools/window/pictures_differ.py"
-black_share="$here/../tools/window/black_share.py"
+colour_share="$here/../tools/window/colour_share.py"
 
 app_command=orvane
 app_name=Orvane
@@ -91,7 +91,7 @@ SCRIPT
     wait_for_layouts 3
     [ "$(layout_now)" = solo ] || fail "an Alt-drag of 30 points out on the strip's tile did not open the song"
     window_shot solo
-    "$python" "$black_share" "$work/solo.xwd" 0.05 || fail "the song's page does not fill the window"
+    "$python" "$colour_share" "$work/solo.xwd" black 0.05 || fail "the song's page does not fill the window"
     wait_for_layouts 4
     [ "$(layout_now)" = linear ] || fail "an Alt-drag of 15 points in on the song's page did not leave it"
     window_shot back

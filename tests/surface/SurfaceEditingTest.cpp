@@ -208,6 +208,17 @@ struct Table
     }
 };
 
+/** The table's surface and a transport bar on one root view, as the host lays them out. */
+TransportBarViewController& underTheBar(Table& table, View& rootView)
+{
+    auto& bar = static_cast<TransportBarViewController&>(
+        TransportViewController::addTo(table.root, TransportBarViewController::barClass()));
+    rootView.setFrame({ 0, 0, 1024, 768 });
+    rootView.addSubview(table.surface);
+    rootView.addSubview(bar.view());
+    return bar;
+}
+
 using Links = std::set<std::pair<juce::String, juce::String>>;
 
 // Jacks ---------------------------------------------------------------------------------------------------
@@ -627,15 +638,10 @@ TEST_F(SurfaceEditing, AMachineDroppedOnTheTrashLeavesWithAnEntryAndANeverDelete
                            Case{ "Alpha", false, OVSurfaceView::dropPlaced, {} } })
     {
         SCOPED_TRACE(c.neverDeleted);
-        // The surface and the transport bar on one root view, as the host lays them out.
         Table table{ catalogueText(c.neverDeleted) };
         table.root.setHistory(table.history);
-        auto& bar = static_cast<TransportBarViewController&>(
-            TransportViewController::addTo(table.root, TransportBarViewController::barClass()));
         View rootView;
-        rootView.setFrame({ 0, 0, 1024, 768 });
-        rootView.addSubview(table.surface);
-        rootView.addSubview(bar.view());
+        auto& bar = underTheBar(table, rootView);
         table.surface.showSurface(false);
         Animator::finishAll();
 
@@ -689,12 +695,8 @@ TEST_F(SurfaceEditing, AMachineCarriedOverTheBarIsDrawnWhole)
     {
         SCOPED_TRACE(c.name);
         Table table{ catalogueText(c.neverDeleted) };
-        auto& bar = static_cast<TransportBarViewController&>(
-            TransportViewController::addTo(table.root, TransportBarViewController::barClass()));
         View rootView;
-        rootView.setFrame({ 0, 0, 1024, 768 });
-        rootView.addSubview(table.surface);
-        rootView.addSubview(bar.view());
+        underTheBar(table, rootView);
         MachineViewController* panel = table.alpha;
         if (c.wide)
         {

@@ -188,6 +188,20 @@ protected:
     static void SetUpTestSuite() { store = std::make_unique<reference::FactoryStore>(sourceRoot()); }
     static void TearDownTestSuite() { store.reset(); }
 
+    /** A new instrument playing the factory preset. */
+    static std::unique_ptr<VorthelV> instrumentPlaying(const FactoryName& name, std::string& error)
+    {
+        const reference::Sound sound{ name.preset.c_str(),
+                                      nullptr,
+                                      name.bank.c_str(),
+                                      name.subBank.c_str(),
+                                      name.preset.c_str(),
+                                      -1,
+                                      0.0f,
+                                      false };
+        return store->instrumentPlaying(sound, error);
+    }
+
     /** The preset's chords, rendered once for all of its tests in this process. */
     static const Strikes& strikesOf(const FactoryName& name)
     {
@@ -195,16 +209,8 @@ protected:
         const auto found = rendered.find(name.preset);
         if (found != rendered.end())
             return found->second;
-        reference::Sound sound{ name.preset.c_str(),
-                                nullptr,
-                                name.bank.c_str(),
-                                name.subBank.c_str(),
-                                name.preset.c_str(),
-                                -1,
-                                0.0f,
-                                false };
         std::string error;
-        auto instrument = store->instrumentPlaying(sound, error);
+        auto instrument = instrumentPlaying(name, error);
         EXPECT_NE(instrument, nullptr) << error;
         Strikes& strikes = rendered[name.preset];
         if (instrument != nullptr)
@@ -304,17 +310,8 @@ class StruckBellPreset : public FactoryPresetTest
 
 TEST_P(StruckBellPreset, ChordsPeakBelowFullScaleHowEverOftenStruck)
 {
-    const FactoryName& name = GetParam();
-    reference::Sound sound{ name.preset.c_str(),
-                            nullptr,
-                            name.bank.c_str(),
-                            name.subBank.c_str(),
-                            name.preset.c_str(),
-                            -1,
-                            0.0f,
-                            false };
     std::string error;
-    auto instrument = store->instrumentPlaying(sound, error);
+    auto instrument = instrumentPlaying(GetParam(), error);
     ASSERT_NE(instrument, nullptr) << error;
     const Strikes strikes = ChordPlayer(*instrument).play(kPeakStrikes);
     for (std::size_t i = 0; i < strikes.peakDb.size(); ++i)

@@ -179,6 +179,20 @@ private:
     jack_port_t* midiOut = nullptr;
 };
 
+/** Waits until the note has come, the peer sending it again each cycle: a cycle that ran as the connection
+    was made loses its note. */
+template <typename Arrived> bool awaitNoteSentEachCycle(Events& events, JackPeer& peer, Arrived arrived)
+{
+    return events.waitFor(
+        [&]
+        {
+            if (arrived())
+                return true;
+            peer.noteToSend = true;
+            return false;
+        });
+}
+
 /** Each test on a private JACK server of its own, or skipped saying why there is none. */
 class JackInterApp : public ::testing::Test
 {
@@ -248,14 +262,7 @@ TEST_F(JackInterApp, PublishedOutputIsAJackClientThatRendersAndHearsItsPeers)
 
     // MIDI from a peer reaches the delegate.
     ASSERT_EQ(peer.connect(peer.midiOutName(), clientName + ":midi_in"), 0);
-    ASSERT_TRUE(events.waitFor(
-        [&]
-        {
-            if (delegate.has("note 60"))
-                return true;
-            peer.noteToSend = true;
-            return false;
-        }));
+    ASSERT_TRUE(awaitNoteSentEachCycle(events, peer, [&] { return delegate.has("note 60"); }));
 
     ASSERT_EQ(peer.disconnect(clientName + ":out_1", peer.audioInName()), 0);
     ASSERT_EQ(peer.disconnect(peer.midiOutName(), clientName + ":midi_in"), 0);
@@ -315,15 +322,7 @@ TEST_F(JackInterApp, TheMidiThreadSleepsUntilACycleBringsSomething)
     // A note from a peer wakes it.
     const std::string input = client->midiInputPortName().toStdString();
     ASSERT_EQ(peer.connect(peer.midiOutName(), input), 0);
-    // Sent again each cycle until it comes: a cycle that ran as the connection was made loses its note.
-    ASSERT_TRUE(events.waitFor(
-        [&]
-        {
-            if (callback.lastNote.load() == 60)
-                return true;
-            peer.noteToSend = true;
-            return false;
-        }));
+    ASSERT_TRUE(awaitNoteSentEachCycle(events, peer, [&] { return callback.lastNote.load() == 60; }));
     client->stop();
 }
 
@@ -381,15 +380,7 @@ TEST_F(JackInterApp, ANoteIsOfferedOnTheProcessThreadBeforeItsCycleAndDeliveredA
     ASSERT_TRUE(client->start());
     ASSERT_EQ(peer.connect(peer.midiOutName(), client->midiInputPortName().toStdString()), 0);
 
-    // Sent again each cycle until it comes: a cycle that ran as the connection was made loses its note.
-    ASSERT_TRUE(events.waitFor(
-        [&]
-        {
-            if (callback.lastNote.load() == 60)
-                return true;
-            peer.noteToSend = true;
-            return false;
-        }));
+    ASSERT_TRUE(awaitNoteSentEachCycle(events, peer, [&] { return callback.lastNote.load() == 60; }));
     client->stop();
     // Taken before the cycle it came in was rendered, on the thread that renders it; told afterwards that
     // it was played.
