@@ -263,13 +263,14 @@ constexpr double kCoarseStepScale = 127.00009;
 /** Where oscillators A-D start in their waves, as parts of a cycle: found by searching for the spread at
     which the four waves of the factory sounds, and any two of them, sum nearest the power they have on
     average at unrelated phases. Voices turn by the golden ratio so that octaves and unison voices do not
-    line up. */
+    line up, and each oscillator by its own multiple of it: with one spread in every voice, all the voices
+    of the first chord summed their waves alike, up to 3 dB above any later chord on one sound. */
 constexpr float kWaveStartCycles[] = { 0.0f, 0.2602f, 0.334f, 0.0245f };
 constexpr float kVoiceStartTurn = 0.618034f;
 
 float waveStartCycle(int voice, int osc)
 {
-    const float cycle = float(voice) * kVoiceStartTurn + kWaveStartCycles[osc];
+    const float cycle = float(voice) * kVoiceStartTurn * float(osc + 1) + kWaveStartCycles[osc];
     return cycle - std::floor(cycle);
 }
 

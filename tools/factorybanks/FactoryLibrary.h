@@ -29,6 +29,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace factorybanks
@@ -558,7 +559,7 @@ inline std::vector<BankRecipe> factoryLibrary()
             { "Box", { { P::VsAmpTime3, 0.5f }, { P::DelayMix, 0.1f } }, 1.0f },
             // The strike peaks far above the held level: Drops holds more after its fall and is raised less,
             // so that neither goes over full scale on a chord.
-            { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } }, 0.5f },
+            { "Chime", { { P::PadX, 0.2f }, { P::PadY, 0.7f }, { P::WaveBFine, 0.07f } } },
             { "Drops", { { P::VsAmpTime2, 0.2f }, { P::VsAmpLevel2, 0.4f }, { P::DelayMix, 0.32f } }, 4.0f },
             { "Glow", { { P::VsAmpTime3, 0.72f }, { P::VsAmpLevel3, 0.2f }, { P::ChorusMix, 0.45f } }, 1.5f },
             { "Ring", { { P::VsResonance, 0.35f }, { P::VsCutoff, 0.3f }, { P::WaveCFine, 0.12f } }, 5.0f },
@@ -779,6 +780,20 @@ inline void trimLevel(vrtx::ProgramRecord& record, float levelDb)
     record.setParameter(P::Volume, volumeForGain(gain));
 }
 
+/** Presets whose tone and character trims do not add up to the library's balance: each pair's own trim in
+    dB, on top of theirs. */
+inline float pairLevelDb(const std::string& preset)
+{
+    static const std::pair<const char*, float> pairs[] = {
+        { "GamelanRing", 1.0f }, { "ReedRoom", 1.5f },   { "DuskSweep", 1.5f },
+        { "MachineSignal", 1.5f }, { "AiryMotion", 2.5f },
+    };
+    for (const auto& [name, levelDb] : pairs)
+        if (preset == name)
+            return levelDb;
+    return 0.0f;
+}
+
 /** Every preset's program, presets in name order (the order the store keeps them in). */
 inline std::vector<FactoryBank> buildFactoryBanks()
 {
@@ -797,7 +812,7 @@ inline std::vector<FactoryBank> buildFactoryBanks()
                     apply(preset.record, subRecipe.base);
                     apply(preset.record, tone.changes);
                     apply(preset.record, character.changes);
-                    trimLevel(preset.record, tone.levelDb + character.levelDb);
+                    trimLevel(preset.record, tone.levelDb + character.levelDb + pairLevelDb(preset.name));
                     subBank.presets.push_back(std::move(preset));
                 }
             std::stable_sort(subBank.presets.begin(), subBank.presets.end(),
