@@ -121,9 +121,26 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
     }
 
     const int activeTaps = voices >= 2 ? 3 : (voices >= 1 ? 2 : 1);
-    if (settled && sleepAllowed.load(std::memory_order_relaxed) && quietRun >= longestReach(p) &&
-        sleepBlock(in1, in2, out1, out2, numFrames, activeTaps, p))
+    // While nothing the taps can reach sounds and none comes in, the LFOs' phases cannot be heard: they
+    // stand still, so a sound that comes out of silence meets the ensemble where the last one left it,
+    // however long the quiet lasted (an offline render and the instrument played live then agree).
+    bool unheard = quietRun >= longestReach(p);
+    for (int n = 0; unheard && n < numFrames; ++n)
+        unheard = std::fabs(0.5f * (in1[n] + in2[n])) < kSilence;
+    if (unheard)
+    {
+        // The taps stand where the still LFOs put them with the settings as they are now.
+        for (int k = 0; k < kTapLfoCount; ++k)
+            modulation[(size_t)k] = lfos[(size_t)k].expMap(depthCurrent);
+        const float v = lfos[kBaseLfo].getLastOutput();
+        baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
+        baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
+    }
+    if (unheard && settled && sleepAllowed.load(std::memory_order_relaxed))
+    {
+        sleepBlock(in1, in2, out1, out2, numFrames);
         return;
+    }
     asleep = false;
     ++renderedBlocks;
 
@@ -156,16 +173,17 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
             sum2 += readTap((double)samplesPerMs * (baseDelayB + swing));
         }
 
+        out1[n] = wetCurrent * (float)sum1 + dryCurrent * x1;
+        out2[n] = wetCurrent * (float)sum2 + dryCurrent * x2;
+        if (unheard)
+            continue;
+
         // The modulation computed here is used from the next frame on.
         for (int k = activeTaps - 1; k >= 0; --k)
         {
             lfos[(size_t)k].tick();
             modulation[(size_t)k] = lfos[(size_t)k].expMap(depthCurrent);
         }
-
-        out1[n] = wetCurrent * (float)sum1 + dryCurrent * x1;
-        out2[n] = wetCurrent * (float)sum2 + dryCurrent * x2;
-
         const float v = lfos[kBaseLfo].tick();
         baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
         baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
@@ -181,15 +199,10 @@ int ChorusUnit::longestReach(float p) const
     return (int)std::ceil(samples) + kSplineReach;
 }
 
-bool ChorusUnit::sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames,
-                            int activeTaps, float p)
+void ChorusUnit::sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames)
 {
-    for (int n = 0; n < numFrames; ++n)
-        if (!(std::fabs(0.5f * (in1[n] + in2[n])) < kSilence))
-            return false;
-
-    // Everything the taps would read is silence: only their sum is left out. The ring and the LFOs move
-    // on exactly as they would have.
+    // Everything the taps would read is silence: only their sum is left out, and the LFOs stand still as
+    // they would have.
     for (int n = 0; n < numFrames; ++n)
     {
         ring[(size_t)writeIndex] = 0.5f * (in1[n] + in2[n]);
@@ -198,20 +211,8 @@ bool ChorusUnit::sleepBlock(const float* in1, const float* in2, float* out1, flo
         out1[n] = dryCurrent * in1[n];
         out2[n] = dryCurrent * in2[n];
     }
-    if (numFrames > 0)
-    {
-        for (int k = activeTaps - 1; k >= 0; --k)
-        {
-            lfos[(size_t)k].advance(numFrames);
-            modulation[(size_t)k] = lfos[(size_t)k].expMap(depthCurrent);
-        }
-        const float v = lfos[kBaseLfo].advance(numFrames);
-        baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
-        baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
-    }
     quietRun = std::min(quietRun + numFrames, (int)kRingLength);
     asleep = true;
-    return true;
 }
 
 void ChorusUnit::clear()

@@ -15,7 +15,8 @@ namespace vrtx
 
     The mono sum of both channels goes into a ring; each channel reads one to three taps whose delays
     three sine LFOs swing exponentially, while a fourth, slow LFO pushes the two channels' base delays
-    apart. Dry and wet are crossfaded with smoothed gains.
+    apart. Dry and wet are crossfaded with smoothed gains. While nothing the taps can reach sounds, the
+    LFOs stand still, so what comes out of silence sounds the same however long the silence lasted.
 
     init() and release() run on the thread that prepares the engine and are the only calls that allocate
     or free. process() runs on the audio thread; setParameters() may come from the parameter thread and
@@ -69,8 +70,9 @@ public:
 
     /** Sleeping: once every sample a tap can reach is below kSilence, the smoothing has settled and the
         block's input is as quiet, the block skips the taps: the ring still takes the input, the LFOs
-        still step, the dry path is still applied, so the unit wakes at the first louder input exactly
-        where it would have been. The switch is for comparison renders and may be set from any thread. */
+        stand still as they do awake, the dry path is still applied, so the unit wakes at the first louder
+       input exactly where it would have been. The switch is for comparison renders and may be set from any
+       thread. */
     void setSleepAllowed(bool allowed) { sleepAllowed.store(allowed, std::memory_order_relaxed); }
     /** True when the last block slept. */
     bool isAsleep() const { return asleep; }
@@ -88,8 +90,7 @@ private:
     double readTap(double delaySamples) const;
     /** Samples back from the last written one that a tap may read with the settings as they stand. */
     int longestReach(float p) const;
-    bool sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames,
-                    int activeTaps, float p);
+    void sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames);
 
     float sampleRate = 0.0f;
     float samplesPerMs = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vrtx
@@ -210,6 +211,39 @@ TEST_F(ChorusFixture, DepthZeroPutsTheTapAtBasePlusScale)
 
 // Each setter swept over and well past its range, with the others at the controller's usual values:
 // nothing but finite samples may leave the chorus.
+TEST(ChorusSilence, ASoundOutOfSilenceMeetsTheSameEnsembleHoweverLongTheQuietLasted)
+{
+    // A slow ensemble whose LFOs would be far apart after the different quiets.
+    const auto play = [](int quietFrames, bool sleepAllowed)
+    {
+        ChorusUnit unit;
+        EXPECT_EQ(unit.init(kRate), 0);
+        unit.setSleepAllowed(sleepAllowed);
+        unit.setParameters(0.5f, 2, 20.0f, 0.8f, 0.3f, 0.05f, 0.4f);
+        std::vector<float> l(size_t(quietFrames + 8192), 0.0f), r(l.size(), 0.0f);
+        for (size_t i = size_t(quietFrames); i < l.size(); ++i)
+            l[i] = r[i] = 0.5f * std::sin(0.05f * float(i - size_t(quietFrames)));
+        for (size_t s = 0; s + kChorusBlock <= l.size(); s += kChorusBlock)
+            unit.process(&l[s], &r[s], &l[s], &r[s], kChorusBlock);
+        l.erase(l.begin(), l.begin() + quietFrames);
+        r.erase(r.begin(), r.begin() + quietFrames);
+        unit.release();
+        return std::make_pair(l, r);
+    };
+    const auto first = play(4 * kChorusBlock * 1024, true);
+    for (const int quiet : { 4 * kChorusBlock * 1024 + 17 * kChorusBlock, 9 * kChorusBlock * 1024 })
+        for (const bool sleepAllowed : { true, false })
+        {
+            SCOPED_TRACE(testing::Message() << quiet << " quiet frames, sleep " << sleepAllowed);
+            const auto later = play(quiet, sleepAllowed);
+            for (size_t i = 0; i < first.first.size(); ++i)
+            {
+                ASSERT_FLOAT_EQ(later.first[i], first.first[i]) << "frame " << i;
+                ASSERT_FLOAT_EQ(later.second[i], first.second[i]) << "frame " << i;
+            }
+        }
+}
+
 TEST_F(ChorusFixture, ExtremeSettingsNeverProduceNanOrInf)
 {
     const std::vector<float> sweep = { -1e30f, -1e6f, -100.0f, -1.0f, -0.5f,  0.0f, 0.25f,
