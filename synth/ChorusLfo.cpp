@@ -48,12 +48,11 @@ float ChorusLfo::tick()
     return readSine();
 }
 
-float ChorusLfo::advance(int samples)
+void ChorusLfo::startAt(float cycle)
 {
-    const float step = kSineLength * rate.load(std::memory_order_relaxed) * inverseRate;
-    for (int i = 0; i < samples; ++i)
-        stepPhase(step);
-    return readSine();
+    phase = 0.0f;
+    stepPhase((cycle - std::floor(cycle)) * kSineLength);
+    readSine();
 }
 
 void ChorusLfo::stepPhase(float step)

@@ -34,9 +34,8 @@ public:
 
     /** Advances one sample and returns the sine, which expMap() then reads. */
     float tick();
-    /** The same as that many ticks (the phase steps one sample at a time, so it lands exactly where
-        they would), reading the sine once at the end. Returns it. */
-    float advance(int samples);
+    /** Puts the phase at a part of a cycle (0..1) and reads the sine there. */
+    void startAt(float cycle);
 
     /** 4^(depth x last sine output), between 0.25 and 4 at depth 1, whatever the depth. */
     float expMap(float depth) const;

@@ -28,11 +28,16 @@ int ChorusUnit::init(float newSampleRate)
         return 1;
     }
 
-    for (auto& lfo : lfos)
+    for (int k = 0; k < kLfoCount; ++k)
     {
+        auto& lfo = lfos[(size_t)k];
         if (lfo.init(newSampleRate) != 0)
             return 1;
         lfo.setRate(kInitialLfoRate, 0.0f);
+        // Started together the tap LFOs would put every tap at one delay, and the first sound would meet
+        // the taps summed in phase, louder than any later sound meets them: they start a third apart.
+        if (k < kTapLfoCount)
+            lfo.startAt(float(k) / float(kTapLfoCount));
     }
 
     sampleRate = newSampleRate;

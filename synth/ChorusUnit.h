@@ -28,6 +28,7 @@ public:
     static constexpr int kRingMask = kRingLength - 1;
     static constexpr int kTapLfoCount = 3;
     static constexpr int kBaseLfo = 3;
+    static constexpr int kLfoCount = 4;
     static constexpr float kGainSmoothingSeconds = 0.04f;
     static constexpr float kLfoRatio1 = 0.707106f;
     static constexpr float kLfoRatio2 = 0.353553f;
@@ -105,7 +106,7 @@ private:
     int lastWritten = 0;
     int writeIndex = 0;
 
-    std::array<ChorusLfo, 4> lfos;
+    std::array<ChorusLfo, kLfoCount> lfos;
 
     std::atomic<float> depthTarget{ 0.0f };
     float depthCurrent = 0.0f;

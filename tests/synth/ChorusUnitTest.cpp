@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -207,6 +208,27 @@ TEST_F(ChorusFixture, DepthZeroPutsTheTapAtBasePlusScale)
     }
     ASSERT_NEAR(weight, -1.0, 1e-4);
     EXPECT_NEAR(moment / weight, 44.1 * 22.5 + 0.5, 0.05);
+}
+
+// The first sound after init meets the taps where the LFOs start: started together they would put all three
+// taps at one delay, summed in phase, louder than any later sound meets them. An impulse then comes back at
+// three delays, no two together (one spline read peaks at 0.75).
+TEST_F(ChorusFixture, AFreshEnsembleKeepsItsTapsApart)
+{
+    chorus.setParameters(1.0f, 2, 20.0f, 1.0f, 0.2f, 0.02f, 0.2f);
+    runSilence(44100);
+    std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+    l[0] = r[0] = 1.0f;
+    run(l, r);
+    float loudest = 0.0f;
+    double sum = 0.0;
+    for (const float sample : l)
+    {
+        loudest = std::max(loudest, std::fabs(sample));
+        sum += sample;
+    }
+    EXPECT_NEAR(sum, -3.0, 0.02) << "three taps";
+    EXPECT_LT(loudest, 0.8f);
 }
 
 // Each setter swept over and well past its range, with the others at the controller's usual values:
