@@ -265,15 +265,16 @@ TEST_P(EveryFactoryPreset, FirstChordIsNeverFarLouderThanItsLoudestRepeat)
         << "first chord " << strikes.levelDb[0] << " dBFS, loudest repeat " << loudestRepeat << " dBFS";
 }
 
-// Still above the bound on 51 of 238, and not for a state left by the load: the first chord stands out no
-// more than any repeat does. Held against the mean of the other four, chord 1 is more than 1 dB off on 51
-// presets, chords 2-5 on 60 to 78, and chord 1 lies 0.2 dB below the others on average; waiting three
-// seconds before it moves it by less than 1 dB. The spread is the oscillators' and the chorus's: analog and
-// wave oscillators run free across notes, so the waves of a voice, its two analog oscillators and the
-// octaves between voices meet at other phases on every chord (restarting them at their first phases on
-// every note puts an analog preset's chords within 1 dB of each other), and the chorus's base delay sweeps
-// on a 50-second cycle. The analog start spreads tried instead of the one in place met the bound on fewer
-// presets.
+// Still above the bound on 53 of 238, and no longer for a first chord that stands out: held against the mean
+// of the other four, chord 1 is more than 1 dB off on 53 presets and chords 2-5 on 57 to 74; 7 first chords
+// lie more than 1 dB above (at most 1.64 dB), and chord 1 lies 0.46 dB below the others on average. Waiting
+// three seconds before it moves it by less than 1 dB. The spread is the oscillators': analog and wave
+// oscillators run free across notes, so the waves of a voice, its two analog oscillators and the octaves
+// between voices meet at other phases on every chord (restarting them at their first phases on every note
+// puts an analog preset's chords within 1 dB of each other), and LFOs that are not restarted by a note move
+// pitch, cutoff and mix. The first chords that lie lowest are analog ones whose two oscillators start within
+// a tenth of a cycle of each other in every voice (MellowStab 4.6 dB below); the analog start spreads tried
+// instead of the one in place met the bound on fewer presets.
 TEST_P(EveryFactoryPreset, DISABLED_FirstChordStaysWithinADecibelOfItsRepeats)
 {
     expectFirstChordNearItsRepeats(GetParam());
