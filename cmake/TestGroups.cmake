@@ -5,8 +5,9 @@
 # LONG_SUITES (comma-separated): suites whose tests take minutes. Each of their tests gets an entry of its own
 # with a high COST, which CTest starts first when it has no times of an earlier run (a clean clone): started
 # halfway through, one such entry outlasted all the others.
-# Entries are named after their suite ("Suite", or "Suite-1", "Suite-2"... when it is split); an entry none of
-# whose tests ran (all skipped) counts as skipped. One test alone: the binary's --gtest_filter.
+# Entries are named after their suite ("Suite", or "Suite-1", "Suite-2"... when it is split). An entry whose
+# tests were all skipped counts as skipped by its exit code, 77 (tests/support/TestMain.cpp): GoogleTest's
+# summary reads the same when they all failed. One test alone: the binary's --gtest_filter.
 
 cmake_minimum_required(VERSION 3.18) # a script run with -P sets no policies of its own
 
@@ -73,7 +74,7 @@ foreach(suite IN LISTS suites)
                "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
                "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
                " ENVIRONMENT [==[IVS_SOURCE_DIR=${SOURCE_DIR}]==]"
-               " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==]${cost})\n")
+               " SKIP_RETURN_CODE 77${cost})\n")
     endforeach()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

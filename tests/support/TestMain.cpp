@@ -21,6 +21,17 @@ void giveTheProcessAHomeOfItsOwn(const testsupport::ScratchFolder& home)
            std::pair{ "HOME", path("home") } })
         ::setenv(variable, folder.c_str(), 1);
 }
+
+// CTest counts an entry as skipped by this exit code. GoogleTest's own summary cannot tell: it says
+// "0 tests passed" alike when all were skipped and when all failed.
+constexpr int everyTestSkippedExitCode = 77;
+
+bool everyTestThatRanWasSkipped()
+{
+    const auto& run = *::testing::UnitTest::GetInstance();
+    return !GTEST_FLAG_GET(list_tests) && run.test_to_run_count() > 0 &&
+           run.skipped_test_count() == run.test_to_run_count();
+}
 } // namespace
 
 // JUCE's message manager and leak detectors expect to be initialised before any of its objects exist.
@@ -33,6 +44,8 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        if (result == 0 && everyTestThatRanWasSkipped())
+            result = everyTestSkippedExitCode;
     }
     return result;
 }
