@@ -94,6 +94,15 @@ protected:
         run(l, r);
     }
 
+    // The left output's answer to a click on both inputs.
+    std::vector<float> clickResponse()
+    {
+        std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+        l[0] = r[0] = 1.0f;
+        run(l, r);
+        return l;
+    }
+
     ChorusUnit chorus;
 };
 
@@ -197,9 +206,7 @@ TEST_F(ChorusFixture, DepthZeroPutsTheTapAtBasePlusScale)
 {
     chorus.setParameters(1.0f, 0, 20.0f, 0.0f, 1.0f, 0.0f, 0.2f);
     runSilence(44100);
-    std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
-    l[0] = r[0] = 1.0f;
-    run(l, r);
+    const std::vector<float> l = clickResponse();
     double weight = 0.0, moment = 0.0;
     for (size_t i = 0; i < l.size(); ++i)
     {
@@ -217,12 +224,9 @@ TEST_F(ChorusFixture, AFreshEnsembleKeepsItsTapsApart)
 {
     chorus.setParameters(1.0f, 2, 20.0f, 1.0f, 0.2f, 0.02f, 0.2f);
     runSilence(44100);
-    std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
-    l[0] = r[0] = 1.0f;
-    run(l, r);
     float loudest = 0.0f;
     double sum = 0.0;
-    for (const float sample : l)
+    for (const float sample : clickResponse())
     {
         loudest = std::max(loudest, std::fabs(sample));
         sum += sample;
@@ -231,8 +235,6 @@ TEST_F(ChorusFixture, AFreshEnsembleKeepsItsTapsApart)
     EXPECT_LT(loudest, 0.8f);
 }
 
-// Each setter swept over and well past its range, with the others at the controller's usual values:
-// nothing but finite samples may leave the chorus.
 TEST(ChorusSilence, ASoundOutOfSilenceMeetsTheSameEnsembleHoweverLongTheQuietLasted)
 {
     // A slow ensemble whose LFOs would be far apart after the different quiets.
@@ -266,6 +268,8 @@ TEST(ChorusSilence, ASoundOutOfSilenceMeetsTheSameEnsembleHoweverLongTheQuietLas
         }
 }
 
+// Each setter swept over and well past its range, with the others at the controller's usual values:
+// nothing but finite samples may leave the chorus.
 TEST_F(ChorusFixture, ExtremeSettingsNeverProduceNanOrInf)
 {
     const std::vector<float> sweep = { -1e30f, -1e6f, -100.0f, -1.0f, -0.5f,  0.0f, 0.25f,
