@@ -72,8 +72,8 @@ public:
     /** Sleeping: once every sample a tap can reach is below kSilence, the smoothing has settled and the
         block's input is as quiet, the block skips the taps: the ring still takes the input, the LFOs
         stand still as they do awake, the dry path is still applied, so the unit wakes at the first louder
-       input exactly where it would have been. The switch is for comparison renders and may be set from any
-       thread. */
+        input exactly where it would have been. The switch is for comparison renders and may be set from
+        any thread. */
     void setSleepAllowed(bool allowed) { sleepAllowed.store(allowed, std::memory_order_relaxed); }
     /** True when the last block slept. */
     bool isAsleep() const { return asleep; }
