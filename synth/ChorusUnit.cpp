@@ -137,9 +137,7 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
         // The taps stand where the still LFOs put them with the settings as they are now.
         for (int k = 0; k < kTapLfoCount; ++k)
             modulation[(size_t)k] = lfos[(size_t)k].expMap(depthCurrent);
-        const float v = lfos[kBaseLfo].getLastOutput();
-        baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
-        baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
+        placeBaseDelays(p, lfos[kBaseLfo].getLastOutput());
     }
     if (unheard && settled && sleepAllowed.load(std::memory_order_relaxed))
     {
@@ -189,11 +187,15 @@ void ChorusUnit::process(const float* in1, const float* in2, float* out1, float*
             lfos[(size_t)k].tick();
             modulation[(size_t)k] = lfos[(size_t)k].expMap(depthCurrent);
         }
-        const float v = lfos[kBaseLfo].tick();
-        baseDelayA = kBaseDelaySwingMs * p * (1.0f + v);
-        baseDelayB = kBaseDelaySwingMs * p * (1.0f - v);
+        placeBaseDelays(p, lfos[kBaseLfo].tick());
     }
     quietRun = energy < kSilence * kSilence ? std::min(quietRun + numFrames, (int)kRingLength) : 0;
+}
+
+void ChorusUnit::placeBaseDelays(float p, float baseLfoValue)
+{
+    baseDelayA = kBaseDelaySwingMs * p * (1.0f + baseLfoValue);
+    baseDelayB = kBaseDelaySwingMs * p * (1.0f - baseLfoValue);
 }
 
 int ChorusUnit::longestReach(float p) const

@@ -89,6 +89,8 @@ public:
 
 private:
     double readTap(double delaySamples) const;
+    /** The two channels' base delays, pushed apart by the base LFO's value. */
+    void placeBaseDelays(float p, float baseLfoValue);
     /** Samples back from the last written one that a tap may read with the settings as they stand. */
     int longestReach(float p) const;
     void sleepBlock(const float* in1, const float* in2, float* out1, float* out2, int numFrames);
