@@ -139,7 +139,7 @@ int AnalogOscillator::userCount(int output) const
     return const_cast<AnalogOscillator*>(this)->outputAt(output).userCount();
 }
 
-void AnalogOscillator::init(int voiceNumber_, int oscNumber_, ModBufferPool* pool)
+void AnalogOscillator::init(int voiceNumber_, int oscNumber_, ModBufferPool* pool, double startTurn_)
 {
     const RateValues& rates = pool->rates();
     engine = pool;
@@ -191,6 +191,7 @@ void AnalogOscillator::init(int voiceNumber_, int oscNumber_, ModBufferPool* poo
     dcGain = 1.0f - dcPole;
 
     startSpread = float((3 * voiceNumber + oscNumber) % 4) * 0.25f;
+    startTurn = startTurn_;
     blockChaos = double(0.2f * float(oscNumber));
     jitterChaos = 0.01f * float(oscNumber);
     jitterRate = 0.98f;
@@ -210,6 +211,11 @@ void AnalogOscillator::init(int voiceNumber_, int oscNumber_, ModBufferPool* poo
 
 void AnalogOscillator::startPhase(double value)
 {
+    // The chaos spreads the voices by at most a few tenths of a cycle; the turn moves them apart, and a
+    // phase past the wrap comes round from the other end.
+    value += startTurn;
+    if (value > 0.5)
+        value -= 1.0;
     phase = trianglePhase = syncPhase = value;
     const bool high = value >= blockValues.edgeThreshold;
     pulseHigh = high ? 1 : 0;

@@ -59,8 +59,10 @@ public:
     AnalogOscillator(const AnalogOscillator&) = delete;
     AnalogOscillator& operator=(const AnalogOscillator&) = delete;
 
-    /** Binds the oscillator to the engine's buffer pool and sets every default. oscNumber is 1-9. */
-    void init(int voiceNumber, int oscNumber, ModBufferPool* pool);
+    /** Binds the oscillator to the engine's buffer pool and sets every default. oscNumber is 1-9.
+        startTurn (0..1) turns where the oscillator starts, at init and at every phase reset: the voice
+        block gives each voice its own, so its two oscillators start in another relation in each voice. */
+    void init(int voiceNumber, int oscNumber, ModBufferPool* pool, double startTurn = 0.0);
     /** Re-derives the rate-dependent values and the step tables from its engine's rate values. */
     void setSampleRate();
     void shutdown() {}
@@ -268,6 +270,7 @@ private:
     double jitterFactors[2] = {};
     float driftFactor = 1.0f;
     float startSpread = 0.0f;
+    double startTurn = 0.0;
     double blockChaos = 0.0;
     double blockChaosRate = 0.0;
     float jitterRate = 0.0f;

@@ -340,6 +340,16 @@ void SynthCore::addTestTone(float* left, float* right)
 void SynthCore::applyMasterGain(float* left, float* right)
 {
     const float target = masterGainTarget.load(std::memory_order_relaxed);
+    if (masterGain != target)
+    {
+        // Over silence a gain on its way would only dim or swell the start of the next sound, such as
+        // the first chord after the volume arrives with a preset: nothing sounds, so it is there at once.
+        float peak = 0.0f;
+        for (int i = 0; i < kBlockFrames; ++i)
+            peak = std::max({ peak, std::fabs(left[i]), std::fabs(right[i]) });
+        if (peak < kSilentPeak)
+            masterGain = target;
+    }
     for (int i = 0; i < kBlockFrames; ++i)
     {
         masterGain += (target - masterGain) * masterCoefficient;

@@ -274,6 +274,16 @@ float waveStartCycle(int voice, int osc)
     return cycle - std::floor(cycle);
 }
 
+/** The analog oscillators turn the same way. Their own start spread kept both oscillators of every voice
+    within a few tenths of a cycle of each other, so the first chord after a sound was chosen met them in
+    one relation in all four voices: on analog brass it lay up to 4.7 dB below the chords after it. Voice 0
+    keeps its start as it was. */
+double analogStartTurn(int voice, int osc)
+{
+    const double turn = double(voice) * double(kVoiceStartTurn) * double(osc);
+    return turn - std::floor(turn);
+}
+
 constexpr double kSeedDetuneScale = 1e-4;
 constexpr double kDetuneScale = 0.00025;
 constexpr double kSpreadScale = 0.01;
@@ -356,7 +366,7 @@ void SynthVoice::init(float sampleRate, int blockIndex, float seed, const VoiceE
     voiceMode = 0;
 
     for (int k = 0; k < kAnalogOscSlots; ++k)
-        analogOscs[static_cast<size_t>(k)].init(index, k + 1, &pool);
+        analogOscs[static_cast<size_t>(k)].init(index, k + 1, &pool, analogStartTurn(index, k + 1));
     for (int n = 0; n < kWaveOscSlots; ++n)
         waveOscs[static_cast<size_t>(n)].init(n + 1, pool, waveStartCycle(index, n));
 

@@ -123,6 +123,9 @@ int VoiceAllocator::highestSlotNote() const
 void VoiceAllocator::startPolyNote(int slot, int note, int velocity)
 {
     cursor = slot;
+    // A slot that has never played has no pitch to glide from: its first note starts on its own pitch.
+    if (slotNote[(std::size_t)slot] == 0)
+        glidePitch[(std::size_t)slot] = (float)note;
     slotNote[(std::size_t)slot] = note;
     const int voice = slotVoice[(std::size_t)slot];
     manager->setGate(voice, 1);
@@ -135,12 +138,13 @@ void VoiceAllocator::startUnisonNote(int note, int velocity, bool firstOfPhrase)
     const bool jumpGlide = firstOfPhrase && glideMode.load(std::memory_order_relaxed) == kGlideOverlapping;
     for (int s = 0; s < voiceCount; ++s)
     {
+        const bool neverPlayed = slotNote[(std::size_t)s] == 0;
         slotNote[(std::size_t)s] = note;
         const int voice = slotVoice[(std::size_t)s];
         if (retrigger)
             manager->setGate(voice, 1);
         manager->setVoicePitch((float)note, velocity, voice);
-        if (jumpGlide)
+        if (jumpGlide || neverPlayed)
             glidePitch[(std::size_t)s] = (float)note;
     }
     cursor = 0;

@@ -36,9 +36,12 @@ constexpr int kRate = reference::kSampleRate;
 constexpr int kBlock = reference::kHostBlock;
 constexpr int kChord[] = { 48, 55, 60, 64 };
 constexpr int kVelocity = 100;
-/** The first chord and its repeats. Free-running oscillators meet at other phases on every chord, so one
-    repeat may lie a few dB from the next: the first is held against their mean power. */
-constexpr int kStrikes = 5;
+/** The first chord and its repeats. Free-running oscillators and LFOs meet at other phases on every chord,
+    so one repeat may lie a few dB from the next (5 dB on some sounds): the first chord is held against
+    what its repeats span on every sound, and against the mean power of the first few on the sounds below
+    whose waves once started lined up. */
+constexpr int kStrikes = 8;
+constexpr int kMeanRepeats = 4;
 /** Peaks spread further than levels from chord to chord: a struck bell is struck this often to meet its
     louder phases. */
 constexpr int kPeakStrikes = 16;
@@ -53,9 +56,6 @@ constexpr int kQuietRun = kRate / 20;
 constexpr int kLongestTail = kRate * 10;
 
 constexpr double kMostFirstChordExcessDb = 1.0;
-/** A first chord louder than every one of its repeats by this much is not their spread: something started
-    from a state the repeats never see. */
-constexpr double kMostFirstOverLoudestRepeatDb = 3.0;
 /** Full scale less a margin for what a render cannot show: the peaks between samples after the host's
     converter, and the repeats that meet at louder phases than the chords rendered here. */
 constexpr double kHighestPeakDb = -1.0;
@@ -157,13 +157,25 @@ private:
     std::vector<float> left, right;
 };
 
-/** The repeats' mean power against the first chord, in dB. */
-double firstChordExcess(const Strikes& strikes)
+std::string levelsOf(const Strikes& strikes)
+{
+    std::string levels = "chords at";
+    for (double db : strikes.levelDb)
+    {
+        char text[16];
+        std::snprintf(text, sizeof(text), " %.2f", db);
+        levels += text;
+    }
+    return levels + " dBFS";
+}
+
+/** The first chord against the mean power of the repeats that follow it, in dB. */
+double firstChordExcess(const Strikes& strikes, int repeats)
 {
     double power = 0.0;
-    for (std::size_t i = 1; i < strikes.levelDb.size(); ++i)
-        power += std::pow(10.0, strikes.levelDb[i] / 10.0);
-    return strikes.levelDb[0] - 10.0 * std::log10(power / double(strikes.levelDb.size() - 1));
+    for (int i = 1; i <= repeats; ++i)
+        power += std::pow(10.0, strikes.levelDb[std::size_t(i)] / 10.0);
+    return strikes.levelDb[0] - 10.0 * std::log10(power / double(repeats));
 }
 
 struct FactoryName
@@ -218,22 +230,6 @@ protected:
         return strikes;
     }
 
-    static void expectFirstChordNearItsRepeats(const FactoryName& name)
-    {
-        const Strikes& strikes = strikesOf(name);
-        ASSERT_EQ(strikes.levelDb.size(), std::size_t(kStrikes));
-        EXPECT_GT(strikes.levelDb[0], -60.0) << "the first chord sounds";
-        std::string levels;
-        for (double db : strikes.levelDb)
-        {
-            char text[16];
-            std::snprintf(text, sizeof(text), " %.2f", db);
-            levels += text;
-        }
-        EXPECT_LE(std::fabs(firstChordExcess(strikes)), kMostFirstChordExcessDb)
-            << "chords at" << levels << " dBFS";
-    }
-
     static std::unique_ptr<reference::FactoryStore> store;
 };
 
@@ -256,28 +252,15 @@ TEST_P(EveryFactoryPreset, ChordsPeakBelowFullScale)
         EXPECT_LE(strikes.peakDb[i], kHighestPeakDb) << "chord " << i + 1;
 }
 
-TEST_P(EveryFactoryPreset, FirstChordIsNeverFarLouderThanItsLoudestRepeat)
+// A first chord louder or quieter than every repeat is not their spread: something started from a state the
+// repeats never see (a gain rising from silence, a glide from note 0, oscillators lined up alike).
+TEST_P(EveryFactoryPreset, FirstChordStaysWithinADecibelOfWhatItsRepeatsSpan)
 {
     const Strikes& strikes = strikesOf(GetParam());
     ASSERT_EQ(strikes.levelDb.size(), std::size_t(kStrikes));
-    const double loudestRepeat = *std::max_element(strikes.levelDb.begin() + 1, strikes.levelDb.end());
-    EXPECT_LT(strikes.levelDb[0] - loudestRepeat, kMostFirstOverLoudestRepeatDb)
-        << "first chord " << strikes.levelDb[0] << " dBFS, loudest repeat " << loudestRepeat << " dBFS";
-}
-
-// Still above the bound on 53 of 238, and no longer for a first chord that stands out: held against the mean
-// of the other four, chord 1 is more than 1 dB off on 53 presets and chords 2-5 on 57 to 74; 7 first chords
-// lie more than 1 dB above (at most 1.64 dB), and chord 1 lies 0.46 dB below the others on average. Waiting
-// three seconds before it moves it by less than 1 dB. The spread is the oscillators': analog and wave
-// oscillators run free across notes, so the waves of a voice, its two analog oscillators and the octaves
-// between voices meet at other phases on every chord (restarting them at their first phases on every note
-// puts an analog preset's chords within 1 dB of each other), and LFOs that are not restarted by a note move
-// pitch, cutoff and mix. The first chords that lie lowest are analog ones whose two oscillators start within
-// a tenth of a cycle of each other in every voice (MellowStab 4.6 dB below); the analog start spreads tried
-// instead of the one in place met the bound on fewer presets.
-TEST_P(EveryFactoryPreset, DISABLED_FirstChordStaysWithinADecibelOfItsRepeats)
-{
-    expectFirstChordNearItsRepeats(GetParam());
+    const auto [quietest, loudest] = std::minmax_element(strikes.levelDb.begin() + 1, strikes.levelDb.end());
+    EXPECT_LE(strikes.levelDb[0] - *loudest, kMostFirstChordExcessDb) << levelsOf(strikes);
+    EXPECT_GE(strikes.levelDb[0] - *quietest, -kMostFirstChordExcessDb) << levelsOf(strikes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, EveryFactoryPreset, ::testing::ValuesIn(factoryNames()), caseName);
@@ -290,7 +273,11 @@ class WaveStackPreset : public FactoryPresetTest
 
 TEST_P(WaveStackPreset, FirstChordStaysWithinADecibelOfItsRepeats)
 {
-    expectFirstChordNearItsRepeats(GetParam());
+    const Strikes& strikes = strikesOf(GetParam());
+    ASSERT_EQ(strikes.levelDb.size(), std::size_t(kStrikes));
+    EXPECT_GT(strikes.levelDb[0], -60.0) << "the first chord sounds";
+    EXPECT_LE(std::fabs(firstChordExcess(strikes, kMeanRepeats)), kMostFirstChordExcessDb)
+        << levelsOf(strikes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, WaveStackPreset,

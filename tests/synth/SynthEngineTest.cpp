@@ -322,6 +322,21 @@ TEST_F(SynthCoreTest, SilentUntilTheMasterVolumeIsSetThenRisesWith40Ms)
     EXPECT_NEAR(core->getMasterGain(), 1.0f - std::exp(-1.0f), 2e-3);
 }
 
+TEST_F(SynthCoreTest, AVolumeThatArrivesOverSilenceIsThereAtOnceForTheNextSound)
+{
+    pullLeft(256);
+    core->setMasterVolume(0.8f);
+    pullLeft(64);
+    EXPECT_EQ(core->getMasterGain(), 0.8f) << "nothing sounded while it rose";
+    core->setTestTone(1);
+    const std::vector<float> first = pullLeft(64);
+    EXPECT_NEAR(peak(first), 0.8f * SynthCore::kTestToneLevel, 0.01f) << "the first sound is not faded in";
+
+    core->setMasterVolume(0.4f);
+    pullLeft(64);
+    EXPECT_GT(core->getMasterGain(), 0.75f) << "while it sounds, the gain still glides";
+}
+
 TEST_F(SynthCoreTest, TheTestToneIsA440HzSineOfAQuarterOnBothChannels)
 {
     core->setMasterVolume(1.0f);

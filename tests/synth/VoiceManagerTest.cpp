@@ -300,6 +300,29 @@ TEST_F(VoiceManagerTest, GlideAlwaysGlidesIntoTheFirstNoteToo)
     EXPECT_FLOAT_EQ(noteOf(0), 56.0f);
 }
 
+/** The first note a block ever plays has no note before it to glide from. */
+class FirstNoteGlideTest : public VoiceManagerTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(FirstNoteGlideTest, StartsOnItsOwnPitchAndTheNextGlidesFromIt)
+{
+    useVoices(1, GetParam());
+    layer().setGlideEnabled(VoiceAllocator::kGlideAlways);
+    layer().setGlideTime(12.7f / 4.0f); // 4 semitones per block
+    on(48);
+    block();
+    EXPECT_FLOAT_EQ(noteOf(0), 48.0f);
+    off(48);
+    block();
+    on(60);
+    block();
+    EXPECT_FLOAT_EQ(noteOf(0), 52.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstNoteGlideTest,
+                         ::testing::Values(VoiceAllocator::kModeRoundRobin, VoiceAllocator::kModeUnisonLast));
+
 TEST_F(VoiceManagerTest, AGlideTimeOf127TenthsOrZeroIsNoGlide)
 {
     for (float t : { 12.7f, 0.0f })

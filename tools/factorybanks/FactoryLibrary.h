@@ -785,8 +785,8 @@ inline void trimLevel(vrtx::ProgramRecord& record, float levelDb)
 inline float pairLevelDb(const std::string& preset)
 {
     static const std::pair<const char*, float> pairs[] = {
-        { "GamelanRing", 1.0f },   { "ReedRoom", 1.5f },      { "DuskSweep", 1.5f },
-        { "CrystalChime", -1.0f }, { "MachineSignal", 1.5f }, { "AiryMotion", 2.5f },
+        { "GamelanRing", 1.0f },   { "ReedRoom", 1.5f },   { "DuskSweep", 1.5f }, { "CrystalChime", -1.0f },
+        { "MachineSignal", 1.5f }, { "AiryMotion", 2.5f }, { "WideStab", 1.5f },  { "ThickSub", -1.0f },
     };
     for (const auto& [name, levelDb] : pairs)
         if (preset == name)

@@ -273,6 +273,18 @@ protected:
         sendMidiTo(*instrument, status, note, velocity);
     }
 
+    /** A preset that glides is heard gliding, as a player reaching the note from the octave below hears it:
+        that note is struck and let go just before, too soon to sound. Others keep their first note alone. */
+    void reachFromBelowWhenGliding()
+    {
+        const bool glides = instrument->getParameter(ParameterId::kGlideMode) >= 1.0f / 3.0f &&
+                            instrument->getParameter(ParameterId::kGlideTime) > 0.0f;
+        if (!glides)
+            return;
+        sendNote(0x90, 48, 100);
+        sendNote(0x80, 48, 0);
+    }
+
     /** A fresh instrument loads the preset, holds the notes (middle C alone unless told otherwise) for
         kNoteBlocks, then releases them for releaseBlocks; both channels of everything it played. */
     std::pair<std::vector<float>, std::vector<float>> play(int bank, int subBank, int preset,
@@ -502,7 +514,8 @@ TEST_F(FactoryLibraryTest, EveryPresetSoundsInRangeUnlikeTheOthersAndEveryBassLe
             {
                 const std::string name = manager->getBankName(b) + "/" + manager->getSubBankName(b, s) + "/" +
                                          manager->getPresetName(b, s, p);
-                const auto [left, right] = play(b, s, p, { 60 }, kReleaseBlocks);
+                const auto [left, right] =
+                    play(b, s, p, { 60 }, kReleaseBlocks, [this] { reachFromBelowWhenGliding(); });
                 Sound sound = measure(left, right);
                 sound.name = name;
                 sound.bass = manager->getSubBankName(b, s) == kBassSubBank;
