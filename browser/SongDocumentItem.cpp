@@ -164,10 +164,7 @@ void SongDocumentItem::layoutSubviews()
         mSongNameTextField->setFrame(name);
     mSongNameTextFieldOriginalFrame = name;
     mEditNameButton->setFrame(name.withWidth(name.getWidth() + editMarkSide + editMarkGap));
-    // The mark follows the name's end.
-    const bool markHidden = mEditNameImage->isHidden();
-    setSongName(mSongNameLabel->text());
-    mEditNameImage->setHidden(markHidden);
+    placeEditMark();
     setNeedsDisplay();
 }
 
@@ -193,15 +190,21 @@ void SongDocumentItem::setCanEdit(bool canEdit)
 void SongDocumentItem::setSongName(const juce::String& name)
 {
     mSongNameLabel->setText(name);
+    placeEditMark();
+    mEditNameImage->setHidden(false);
+}
+
+void SongDocumentItem::placeEditMark()
+{
     const auto label = mSongNameLabel->frame();
-    int textWidth = static_cast<int>(mSongNameLabel->font().getStringWidthFloat(name) + editMarkGap);
+    int textWidth =
+        static_cast<int>(mSongNameLabel->font().getStringWidthFloat(mSongNameLabel->text()) + editMarkGap);
     if (static_cast<float>(textWidth) > label.getWidth())
         textWidth = static_cast<int>(label.getWidth() + editMarkGap);
     const auto mark = mEditNameImage->frame();
     mEditNameImage->setFrame(mark.withPosition(
         label.getX() + static_cast<float>(textWidth),
         label.getY() + static_cast<float>(static_cast<int>((label.getHeight() - mark.getHeight()) * 0.5f))));
-    mEditNameImage->setHidden(false);
 }
 
 int SongDocumentItem::utf16Length(const juce::String& text)

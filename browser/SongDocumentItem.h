@@ -84,6 +84,8 @@ private:
     bool isPage() const;
     juce::Rectangle<float> pictureFrame() const;
     void showPicture();
+    /** The pencil just after the name's end. */
+    void placeEditMark();
     void textFieldDidEndEditing();
 
     // TextFieldDelegate

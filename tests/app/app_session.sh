@@ -94,15 +94,20 @@ fail() {
 
 # wait_for_line PATTERN WHAT [SECONDS]: waits up to SECONDS (30) for a line of the application's ($app_pid)
 # output matching PATTERN; fails saying it ended, or that WHAT did not come.
-wait_for_line() {
-    local seconds=${3:-30}
+wait_for_line() { wait_for_lines "$1" 1 "$2" "${3:-30}"; }
+# wait_for_lines PATTERN COUNT WHAT [SECONDS]: the same for COUNT such lines.
+wait_for_lines() {
+    local seconds=${4:-30}
     for _ in $(seq 1 $((seconds * 10))); do
-        grep -q "$1" "$work/app.log" && return 0
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before $2"
+        [ "$(grep -c "$1" "$work/app.log")" -ge "$2" ] && return 0
+        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before $3"
         sleep 0.1
     done
-    fail "$2 did not come within $seconds s"
+    fail "$3 did not come within $seconds s"
 }
+
+# The quoted name in the last status line of the application that starts with the prefix.
+name_in_line() { grep "^$app_command: $1" "$work/app.log" | tail -1 | sed 's/^[^"]*"\(.*\)".*$/\1/'; }
 
 # touch_time N [FINGER]: the monotonic time in seconds of the script's Nth finger down (of FINGER only, when
 # given), from the program's status lines; lift_time N [FINGER]: of its Nth finger up, when buttons act.

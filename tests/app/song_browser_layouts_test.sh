@@ -24,17 +24,9 @@ on_tile=700,250
 # Where the "Delete" button of the delete confirmation lands on the 1024 x 768 window.
 confirm_delete=760,639
 
-# The quoted name in the last status line that starts with the prefix.
-name_in_line() { grep "^$app_command: $1" "$work/app.log" | tail -1 | sed 's/^[^"]*"\(.*\)".*$/\1/'; }
 # wait_for_layouts N: waits for the Nth change of layout the browser reports, and for it to have settled.
 wait_for_layouts() {
-    for _ in $(seq 1 300); do
-        [ "$(grep -c "^$app_command: song browser layout " "$work/app.log")" -ge "$1" ] && break
-        kill -0 "$app_pid" 2> /dev/null || fail "the application ended before layout change $1"
-        sleep 0.1
-    done
-    [ "$(grep -c "^$app_command: song browser layout " "$work/app.log")" -ge "$1" ] ||
-        fail "layout change $1 did not come: $(grep "song browser layout" "$work/app.log" | tr '\n' ',')"
+    wait_for_lines "^$app_command: song browser layout " "$1" "layout change $1"
     sleep 1
 }
 # The layout the browser changed to last.

@@ -40,8 +40,6 @@ wait_for_disk() {
     done
     fail "on disk: $what (now: $(sessions | tr '\n' ',' | head -c 800))"
 }
-# The quoted name in the last status line that starts with the prefix.
-name_in_line() { grep "^$app_command: $1" "$work/app.log" | tail -1 | sed 's/^[^"]*"\(.*\)".*$/\1/'; }
 
 # Types "Tune One" and Return into the focused window on the X keyboard (XTEST, as a real keyboard types).
 # A busy machine may drop the first keys before the window has the focus: the keys are typed again until

@@ -5,6 +5,7 @@
 
 #include "InstrumentMidi.h"
 #include "PresetStoreFixture.h"
+#include "synth/VoiceAllocator.h"
 #include "synth/VorthelV.h"
 #include "synth/presets/vrtxPresetManager.h"
 #include "synth/presets/vrtxPresetTree.h"
@@ -277,9 +278,9 @@ protected:
         that note is struck and let go just before, too soon to sound. Others keep their first note alone. */
     void reachFromBelowWhenGliding()
     {
-        const bool glides = instrument->getParameter(ParameterId::kGlideMode) >= 1.0f / 3.0f &&
-                            instrument->getParameter(ParameterId::kGlideTime) > 0.0f;
-        if (!glides)
+        const VoiceAllocator& notes = instrument->getSynthCore().getEngine().getVoiceManager().getLayer(0);
+        if (notes.getGlideMode() == VoiceAllocator::kGlideOff ||
+            notes.getGlideStep() == VoiceAllocator::kNoGlideStep)
             return;
         sendNote(0x90, 48, 100);
         sendNote(0x80, 48, 0);
