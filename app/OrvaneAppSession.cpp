@@ -30,9 +30,7 @@ void openStartingSong(OrvaneAppViewController& root, SessionManager& store, cons
 
 MachineViewController* OrvaneAppViewController::addSessionTransport()
 {
-    mBar = &static_cast<TransportBarViewController&>(
-        TransportViewController::addTo(*this, TransportBarViewController::barClass()));
-    setTransportBar(*mBar);
+    addTransportBar();
     auto& bar = mBar->view();
     bar.setFrame({ 0.0f, 0.0f, startingMachines::screenWidth, bar.frame().getHeight() });
     view().addSubview(bar);

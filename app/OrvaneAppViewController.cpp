@@ -24,6 +24,7 @@
 #include "sequencer/CellSequenceController.h"
 #include "sequencer/EditPatternMachineController.h"
 #include "sequencer/SettingsViewController.h"
+#include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportBarViewController.h"
 #include "sessions/ContentManager.h"
 #include "sessions/SessionArchive.h"
@@ -280,11 +281,17 @@ void OrvaneAppViewController::wireMasterPresetButtons()
     { mScreens->openPresetSaver(master, master.presetSaveButton()); };
 }
 
+TransportBarViewController& OrvaneAppViewController::addTransportBar()
+{
+    mBar = &static_cast<TransportBarViewController&>(TransportViewController::addTo(
+        *this, TransportBarViewController::barClass(&SyncStartManager::sharedInstance())));
+    setTransportBar(*mBar);
+    return *mBar;
+}
+
 void OrvaneAppViewController::buildStartingMachines()
 {
-    mBar = &static_cast<TransportBarViewController&>(
-        TransportViewController::addTo(*this, TransportBarViewController::barClass()));
-    setTransportBar(*mBar);
+    addTransportBar();
     mMaster = &startingMachines::addMasterOutput(*this, audioOutput);
     wireMasterPresetButtons();
 

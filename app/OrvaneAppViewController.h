@@ -195,6 +195,9 @@ private:
     /** The transport bar, the master output and the synthesizer as the machine list now holds them. */
     void findStartingMachines();
     void buildStartingMachines();
+    /** Adds the transport bar, following the process's sync-start link from its creation, and makes it the
+        root's bar; at start and again for every session opened. */
+    TransportBarViewController& addTransportBar();
     /** The song openStartingSession opens: the one last open, else a new one from the first template (made
         here); none when the user has songs but none was open, or no template gave one. */
     std::shared_ptr<OVSession> startingSong();

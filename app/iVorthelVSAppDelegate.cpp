@@ -28,6 +28,7 @@
 #include "sequencer/EditPatternMenuPictures.h"
 #include "sequencer/LoopCellPictures.h"
 #include "sequencer/SequenceMenuPictures.h"
+#include "sequencer/SettingsViewController.h"
 #include "sequencer/TransportBarPictures.h"
 #include "sequencer/TransportBarViewController.h"
 #include "surface/SurfacePictures.h"
@@ -93,6 +94,17 @@ juce::String transportState(const orvaneViewController& root)
         text << "; bar: play " << lit(bar->play) << ", record " << lit(bar->record);
     }
     return text;
+}
+
+/** What SESSION SETTINGS' SyncStart button reads ("SyncStart: SEARCHING"), once the settings have been
+    shown. */
+juce::String syncStartShown(const orvaneViewController& root)
+{
+    const auto* panel = dynamic_cast<const TransportViewController*>(root.transportViewController());
+    const auto* settings = panel != nullptr ? panel->settingsController() : nullptr;
+    if (settings == nullptr || !settings->isViewLoaded())
+        return {};
+    return settings->syncStartButton().currentTitle();
 }
 } // namespace
 
@@ -381,6 +393,12 @@ void iVorthelVSAppDelegate::watchMasterMeter()
             {
                 transportShown = shown;
                 status(transportShown);
+            }
+            if (const auto shown = syncStartShown(mViewController->rootController());
+                shown.isNotEmpty() && shown != syncStartButtonShown)
+            {
+                syncStartButtonShown = shown;
+                status("settings show " + syncStartButtonShown);
             }
         });
     meterWatch->startTimer(meterWatchIntervalMs);

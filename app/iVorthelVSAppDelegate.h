@@ -107,6 +107,7 @@ private:
     bool meterMoved = false;
     juce::String presetShown;
     juce::String transportShown;
+    juce::String syncStartButtonShown;
     std::unique_ptr<platform::ui::TouchScriptPlayer> touchPlayer;
     double startMilliseconds;
     double mBeginTime = 0.0;

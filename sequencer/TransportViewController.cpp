@@ -180,11 +180,19 @@ void TransportViewController::playToggle()
         countIn += hostTimeToPPQFromNow(syncStartEstimatedLocalHostTime(now));
     }
 
-    clock.setCountInLength(static_cast<float>(countIn));
-    clock.play(0.0);
+    playAfter(countIn);
     mTakeRunning = clock.isRecording();
     if (mPlayButton != nullptr)
         mPlayButton->setSelected(true);
+}
+
+void TransportViewController::playAfter(double ticksAhead)
+{
+    auto& clock = transportProcessor();
+    clock.setCountInLength(static_cast<float>(ticksAhead));
+    // The transport counts in only for a take; without one, a linked start's wait is played as ticks before
+    // the first, or the peers would each start as soon as they heard and sound apart.
+    clock.play(clock.isRecording() || ticksAhead <= 0.0 ? 0.0 : -ticksAhead);
 }
 
 void TransportViewController::stop()
@@ -365,8 +373,7 @@ void TransportViewController::syncStartStartCommandReceived(std::uint64_t hostTi
     const double offset = syncStartIsConnected() ? hostTimeToPPQFromNow(hostTime) : 0.0;
     if (clock.isPlaying())
         clock.stop();
-    clock.setCountInLength(static_cast<float>(offset));
-    clock.play(0.0);
+    playAfter(offset);
     mTakeRunning = clock.isRecording();
     updateButtons(true);
 }

@@ -189,6 +189,8 @@ private:
     void dispatch(const juce::MidiMessage& message);
     /** After any stop: ends a take the transport carried and shows the transport's state on the bar. */
     void transportStopped(bool animated);
+    /** Plays from tick 0 once the ticks ahead have passed: a take's count-in, or a linked start's wait. */
+    void playAfter(double ticksAhead);
     void forwardClock(const juce::MidiMessage& clock);
 
     /** Ours until the graph takes it at setGraph. */

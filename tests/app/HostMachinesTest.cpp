@@ -22,8 +22,12 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
+#include "sequencer/SettingsViewController.h"
+#include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportBarPictures.h"
+#include "sequencer/TransportBarViewController.h"
 #include "sequencer/TransportViewController.h"
+#include "sequencer/WirelessSyncStart.h"
 #include "sessions/DownloadingSessionViewController.h"
 #include "sessions/SessionArchive.h"
 #include "sessions/SessionManager.h"
@@ -226,6 +230,52 @@ TEST_F(HostMachines, ASongOpenedFromTheBrowserOverTheStartingSessionComesBackAsS
 
     store.setCurrentSession(nullptr);
     EXPECT_TRUE(store.deleteSession(*saved));
+}
+
+/** Whether the host's bar, as it stands, follows the process's sync-start link: a peer found reaches it, and
+    its SESSION SETTINGS drive that link. */
+::testing::AssertionResult barFollowsTheSyncLink(OrvaneAppViewController& root)
+{
+    auto* bar = root.transportBar();
+    if (bar == nullptr || bar->controlView() == nullptr)
+        return ::testing::AssertionFailure() << "no transport bar";
+    auto& relay = SyncStartManager::sharedInstance();
+    auto& link = relay.syncStart();
+    link.setLatency(0);
+    // A peer found, as the link reports it: the bar gives the link its lead.
+    relay.syncStartConnectionEstablished();
+    const auto lead = link.latency();
+    link.setLatency(0);
+    if (lead != TransportViewController::linkLatencyNanoseconds())
+        return ::testing::AssertionFailure() << "the bar did not hear the link (lead " << lead << " ns)";
+
+    bar->settingsBtnPressed(bar->controlView()->settings);
+    auto* settings = bar->settingsController();
+    if (settings == nullptr || settings->syncStart() != &link)
+        return ::testing::AssertionFailure() << "SESSION SETTINGS' SyncStart button has no link to turn on";
+    settings->popover()->dismiss(false);
+    bar->controlView()->settings.setSelected(false);
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(HostMachines, TheBarFollowsTheProcesssSyncLinkAtStartAndInEveryOpenedSong)
+{
+    const auto& link = SyncStartManager::sharedInstance().syncStart();
+    EXPECT_TRUE(barFollowsTheSyncLink(root)) << "at start";
+
+    auto& store = SessionManager::sharedSessionManager();
+    auto song = store.createSessionWithName("Linked", false);
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+    store.setCurrentSession(song);
+    root.openStartingSession();
+    ASSERT_NE(root.songBrowser(), nullptr);
+    root.songBrowser()->beginShowTableWithSession(song);
+    EXPECT_TRUE(barFollowsTheSyncLink(root)) << "in an opened song";
+    EXPECT_FALSE(link.isEnabled()) << "the link stays off until the player turns it on";
+
+    store.setCurrentSession(nullptr);
+    EXPECT_TRUE(store.deleteSession(*song));
 }
 
 TEST_F(HostMachines, AnOpenedSongShowsTheScreenOfItsFirstMachine)

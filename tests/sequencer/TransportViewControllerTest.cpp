@@ -1,6 +1,7 @@
 #include "sequencer/TransportViewController.h"
 
 #include "app/orvaneViewController.h"
+#include "engine/EngineConstants.h"
 #include "engine/EngineMessage.h"
 #include "engine/Transport.h"
 #include "host/HistoryManager.h"
@@ -721,6 +722,41 @@ TEST_F(LinkedTransportPanel, APeersStartPlaysAtItsTempoAfterTheTimeLeftAndALateO
     }
     panel->syncStartStopCommandReceived(hostTimeIn(0.0));
     EXPECT_FALSE(transport().isPlaying());
+}
+
+TEST_F(LinkedTransportPanel, WithoutATakeALinkedStartSoundsItsFirstTickOnlyOnceItsWaitHasPassed)
+{
+    struct Case
+    {
+        const char* what;
+        bool connected;
+        bool master;
+        std::function<void()> start;
+        double ticksBeforeTheFirst;
+    };
+    const Case cases[] = {
+        // 23,219,954 ns at 960 ticks a second.
+        { "the leader's play", true, true, [this] { panel->playToggle(); }, 22.291156 },
+        { "a peer's start half a second ahead", true, false,
+          [this] { panel->syncStartStartCommandReceived(hostTimeIn(0.5), 120.0f); }, 480.0 + 22.291156 },
+        { "a play without a link", false, false, [this] { panel->playToggle(); }, 0.0 },
+    };
+    constexpr int blockSize = 512;
+    transport().prepareToPlay(engineSampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        panel->connected = c.connected;
+        panel->master = c.master;
+        panel->latency = TransportViewController::linkLatencyNanoseconds();
+        panel->setTempo(120.0f);
+        c.start();
+        transport().processBlock(buffer, midi);
+        EXPECT_NEAR(transport().getCurrentBlockRange().start, -c.ticksBeforeTheFirst, 1e-3);
+        transport().stop();
+    }
 }
 
 TEST_F(LinkedTransportPanel, AFoundPeerSetsTheLatencyOfOneBlock)
