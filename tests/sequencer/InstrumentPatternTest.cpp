@@ -652,7 +652,8 @@ INSTANTIATE_TEST_SUITE_P(StepPatterns, StepsOnTheirTicks,
                                            StepTiming{ "odd_blocks_at_97", 441, 97.0f, 0.0f, 2 },
                                            StepTiming{ "long_blocks_at_133", 1024, 133.0f, 0.0f, 1 },
                                            StepTiming{ "swung_sixteenths", 256, 120.0f, 0.4f, 2 },
-                                           StepTiming{ "swung_long_blocks", 1024, 110.0f, -0.3f, 2 }),
+                                           StepTiming{ "swung_long_blocks", 1024, 110.0f, -0.3f, 2 },
+                                           StepTiming{ "swung_jack_blocks", 512, 120.0f, 0.3f, 2 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
