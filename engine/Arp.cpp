@@ -14,7 +14,7 @@ Arp::~Arp() = default;
 
 //==============================================================================
 void Arp::process(const juce::MidiBuffer& input, float songPosition, float bpm, int numSamples,
-                  juce::MidiBuffer& output, bool syncToPosition)
+                  juce::MidiBuffer& output, bool syncToPosition, const BlockRange* songClock)
 {
     output.clear();
 
@@ -63,7 +63,10 @@ void Arp::process(const juce::MidiBuffer& input, float songPosition, float bpm, 
                 stopPress((*sameKey)->getPressId(), true, output);
 
             // With every instance busy the block gives up: nothing more starts or plays until the next.
-            if (!startPatterns(note, songPosition, syncToPosition))
+            // On the song's clock a pattern starts at its key's sample, as the loop's notes that strike it
+            // are placed; otherwise at the block's start.
+            if (!startPatterns(note, songPosition, syncToPosition,
+                               songClock != nullptr ? event.samplePosition : 0))
                 return;
         }
         else if (note.isNoteOff)
@@ -76,7 +79,7 @@ void Arp::process(const juce::MidiBuffer& input, float songPosition, float bpm, 
     for (size_t i = 0; i < running.size();)
     {
         auto* instance = running[i];
-        if (instance->playBlock(songPosition, bpm, numSamples, syncToPosition, follow, output))
+        if (instance->playBlock(songPosition, bpm, numSamples, syncToPosition, follow, output, songClock))
         {
             ++i;
             continue;
@@ -86,7 +89,8 @@ void Arp::process(const juce::MidiBuffer& input, float songPosition, float bpm, 
     }
 }
 
-bool Arp::startPatterns(const ArpInstance::Note& note, float songPosition, bool syncToPosition)
+bool Arp::startPatterns(const ArpInstance::Note& note, float songPosition, bool syncToPosition,
+                        int samplePosition)
 {
     const auto pressId = ++nextPressId;
     for (const auto& pattern : patterns)
@@ -99,7 +103,12 @@ bool Arp::startPatterns(const ArpInstance::Note& note, float songPosition, bool 
         if (idle == pool.end())
             return false;
 
-        idle->start(*pattern, note, syncToPosition ? pattern->phaseAt(songPosition) : 0.0f, pressId);
+        // In step with the song a pattern follows its position from the block's start; otherwise it begins
+        // at the sample given.
+        if (syncToPosition)
+            idle->start(*pattern, note, pattern->phaseAt(songPosition), pressId);
+        else
+            idle->start(*pattern, note, 0.0f, pressId, samplePosition);
         running.push_back(&*idle);
     }
     return true;

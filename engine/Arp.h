@@ -37,9 +37,12 @@ public:
     // Audio thread
     /** One block: clears the output, starts and stops instances by the input's notes in [0, numSamples),
         then lets every running instance play into the output. The song position is in ticks; with
-        syncToPosition a pattern's phase follows it rather than starting from 0. */
+        syncToPosition a pattern's phase follows it rather than starting from 0. Given the song's block range
+        (while the song plays), a pattern starts at its key's sample and its ticks fall where the song clock
+        puts them, shuffle and loop wrap included; without it, a pattern starts at the block's start and its
+        ticks fall evenly at the bpm. */
     void process(const juce::MidiBuffer& input, float songPosition, float bpm, int numSamples,
-                 juce::MidiBuffer& output, bool syncToPosition);
+                 juce::MidiBuffer& output, bool syncToPosition, const BlockRange* songClock = nullptr);
 
     /** Makes every running instance idle; sends nothing. Waits for the lock. */
     void stopAll();
@@ -90,7 +93,8 @@ private:
 
     void releaseKey(int noteNumber, juce::MidiBuffer& output);
     void stopPress(std::uint32_t pressId, bool includeLongPlay, juce::MidiBuffer& output);
-    bool startPatterns(const ArpInstance::Note& note, float songPosition, bool syncToPosition);
+    bool startPatterns(const ArpInstance::Note& note, float songPosition, bool syncToPosition,
+                       int samplePosition);
     void removeFromRunning(const ArpInstance* instance) noexcept;
     void stopAllLocked() noexcept;
 

@@ -1,6 +1,7 @@
 #include "engine/ArpInstance.h"
 
 #include "engine/ArpPattern.h"
+#include "engine/BlockRange.h"
 #include "engine/EngineConstants.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr int maxNoteNumber = 127;
 /** Song ticks per sample are bpm x this; samples per tick are this many / bpm. */
 constexpr double ticksPerSamplePerBpm = 8.0 / engineSampleRate;
 constexpr double samplesPerTickTimesBpm = 91.875 * 60.0;
+/** A tick that falls a hair short of a whole sample through floating point still lands on that sample. */
+constexpr double sampleRounding = 1.0e-6;
 
 std::uint8_t statusOf(const std::uint8_t* data) noexcept
 {
@@ -83,14 +86,15 @@ ArpInstance::ArpInstance() noexcept
 }
 
 void ArpInstance::start(const ArpPattern& patternToPlay, const Note& triggerNote, float startPhase,
-                        std::uint32_t pressNumber) noexcept
+                        std::uint32_t pressNumber, int startSample) noexcept
 {
     pattern = &patternToPlay;
     trigger = triggerNote;
     longPlay = patternToPlay.longPlay;
     repeating = patternToPlay.repeats;
     phase = startPhase;
-    startOffset = 0;
+    startOffset = std::max(0, startSample);
+    struckThisBlock = true;
     hasResumePoint = false;
     lastSent[0] = placeholderByte;
     lastSentSize = 1;
@@ -99,16 +103,25 @@ void ArpInstance::start(const ArpPattern& patternToPlay, const Note& triggerNote
     running = true;
 }
 
-int ArpInstance::sampleOffset(float tick, float phaseAtBlockStart, float bpm) const noexcept
+int ArpInstance::sampleOffset(float tick, float phaseAtBlockStart, float bpm, const BlockRange* clock,
+                              double ticksBeforeStart) const noexcept
 {
     const double ticks = static_cast<double>(tick) - static_cast<double>(phaseAtBlockStart);
+    if (clock != nullptr)
+    {
+        // The song's own clock places the tick, so a step lands where the loop's notes land.
+        const double samples =
+            clock->samplesAfter(ticksBeforeStart + ticks / static_cast<double>(pattern->rate));
+        return static_cast<int>(samples + sampleRounding);
+    }
     return static_cast<int>(startOffset +
                             ticks * samplesPerTickTimesBpm /
                                 (static_cast<double>(pattern->rate) * static_cast<double>(bpm)));
 }
 
 bool ArpInstance::playBlock(float songPosition, float bpm, int numSamples, bool syncToPosition,
-                            bool followInputChannel, juce::MidiBuffer& output) noexcept
+                            bool followInputChannel, juce::MidiBuffer& output,
+                            const BlockRange* clock) noexcept
 {
     const auto& events = pattern->events;
     const float length = pattern->length;
@@ -116,8 +129,19 @@ bool ArpInstance::playBlock(float songPosition, float bpm, int numSamples, bool 
     if (!hasResumePoint && syncToPosition)
         phase = pattern->phaseAt(songPosition);
 
+    // A pattern struck within the block plays from its key's sample: only the rest of the block is its.
+    const bool onSongClock = clock != nullptr && clock->numSamples == numSamples;
+    const auto* songClock = onSongClock ? clock : nullptr;
+    // The key sounds somewhere within its sample: its middle keeps the steps within a sample of the song's
+    // ticks either way.
+    const double songTicksBeforeStart =
+        onSongClock && struckThisBlock ? clock->ticksAfter(startOffset + 0.5) : 0.0;
     const float ph0 = phase;
-    float ph1 = ph0 + pattern->rate * bpm * static_cast<float>(ticksPerSamplePerBpm * numSamples);
+    float ph1 = ph0;
+    if (onSongClock)
+        ph1 += pattern->rate * static_cast<float>(clock->ticks() - songTicksBeforeStart);
+    else
+        ph1 += pattern->rate * bpm * static_cast<float>(ticksPerSamplePerBpm * (numSamples - startOffset));
     if (repeating && length > 0.0f)
         ph1 = std::fmod(ph1, length);
 
@@ -134,7 +158,8 @@ bool ArpInstance::playBlock(float songPosition, float bpm, int numSamples, bool 
             // already.
             if (tick < ph0)
                 continue;
-            send(event, sampleOffset(tick, ph0, bpm), followInputChannel, output);
+            send(event, sampleOffset(tick, ph0, bpm, songClock, songTicksBeforeStart), followInputChannel,
+                 output);
             resumePoint = it;
             ++resumePoint;
             hasResumePoint = true;
@@ -152,7 +177,8 @@ bool ArpInstance::playBlock(float songPosition, float bpm, int numSamples, bool 
             if (tick > length)
                 break;
             if (tick >= ph0)
-                send(event, sampleOffset(tick, ph0, bpm), followInputChannel, output);
+                send(event, sampleOffset(tick, ph0, bpm, songClock, songTicksBeforeStart), followInputChannel,
+                     output);
         }
         for (const auto event : events)
         {
@@ -160,11 +186,13 @@ bool ArpInstance::playBlock(float songPosition, float bpm, int numSamples, bool 
             if (tick >= ph1)
                 break;
             if (tick >= 0.0f)
-                send(event, sampleOffset(length + tick, ph0, bpm), followInputChannel, output);
+                send(event, sampleOffset(length + tick, ph0, bpm, songClock, songTicksBeforeStart),
+                     followInputChannel, output);
         }
     }
 
     startOffset = 0;
+    struckThisBlock = false;
     if (ph1 < phase)
         hasResumePoint = false;
     phase = ph1;

@@ -9,6 +9,7 @@ namespace orvane
 {
 
 class ArpPattern;
+struct BlockRange;
 
 /** One running pattern of an Arp: where it is in its pattern, the key that started it and the last message it
     sent, so that releasing the key can end the note it left sounding.
@@ -45,10 +46,10 @@ public:
     /** Instances started by one key press share this number, so that they end together. */
     std::uint32_t getPressId() const noexcept { return pressId; }
 
-    /** Takes over the pattern from the phase given (pattern ticks); the last sent message becomes the
-        placeholder. The pattern must outlive the run. */
+    /** Takes over the pattern from the phase given (pattern ticks) at the sample of the block its key
+        struck; the last sent message becomes the placeholder. The pattern must outlive the run. */
     void start(const ArpPattern& patternToPlay, const Note& triggerNote, float startPhase,
-               std::uint32_t pressNumber) noexcept;
+               std::uint32_t pressNumber, int startSample = 0) noexcept;
 
     /** Becomes idle; sends nothing. */
     void stop() noexcept { running = false; }
@@ -59,9 +60,12 @@ public:
     void addStopMessage(juce::MidiBuffer& output, bool followInputChannel) const noexcept;
 
     /** Plays the pattern events that fall in this block of N samples into the output at their sample offsets
-        and advances the phase. Returns false when a pattern that does not repeat has ended. */
+        and advances the phase. With the song's block range the ticks fall on the samples the song clock
+        (shuffle and loop wrap included) gives them; without it, evenly at the bpm. Returns false when a
+        pattern that does not repeat has ended. */
     bool playBlock(float songPosition, float bpm, int numSamples, bool syncToPosition,
-                   bool followInputChannel, juce::MidiBuffer& output) noexcept;
+                   bool followInputChannel, juce::MidiBuffer& output,
+                   const BlockRange* clock = nullptr) noexcept;
 
     /** Moves a pattern message to the played key: transposes its note by (trigger - root) when the pattern
         asks for it and gives a note-on the trigger's velocity when asked. Returns false when the transposed
@@ -82,7 +86,8 @@ public:
     bool lastSentIsNoteOn() const noexcept;
 
 private:
-    int sampleOffset(float tick, float phaseAtBlockStart, float bpm) const noexcept;
+    int sampleOffset(float tick, float phaseAtBlockStart, float bpm, const BlockRange* clock,
+                     double ticksBeforeStart) const noexcept;
     void send(const juce::MidiMessageMetadata& event, int offset, bool followInputChannel,
               juce::MidiBuffer& output) noexcept;
     void setChannel(std::uint8_t* data, int size) const noexcept;
@@ -90,6 +95,8 @@ private:
     bool running = false;
     float phase = 0.0f;
     int startOffset = 0;
+    /** Started by a key of the block being played: its start offset is that key's sample. */
+    bool struckThisBlock = false;
     bool hasResumePoint = false;
     juce::MidiBufferIterator resumePoint;
     const ArpPattern* pattern = nullptr;

@@ -44,6 +44,27 @@ struct BlockRange
     Swing swingBeforeCut() const noexcept { return { shuffle == 0.0 ? bpm : tempo, shuffle }; }
     Swing swingAfterCut() const noexcept { return { shuffle == 0.0 ? postWrapBpm : postWrapTempo, shuffle }; }
 
+    /** Ticks the block plays, the part after the cut included. */
+    double ticks() const noexcept { return end - start + (wrapped ? postWrapEnd - postWrapStart : 0.0); }
+    /** Samples from the block's start until so many of its ticks have played (past the cut, through the part
+        after it). */
+    double samplesAfter(double elapsedTicks) const noexcept
+    {
+        const double beforeCut = end - start;
+        if (!wrapped || elapsedTicks <= beforeCut)
+            return swingBeforeCut().samplesBetween(start, start + elapsedTicks);
+        return samplesBeforeCut +
+               swingAfterCut().samplesBetween(postWrapStart, postWrapStart + elapsedTicks - beforeCut);
+    }
+    /** Ticks played in so many samples from the block's start. */
+    double ticksAfter(double samples) const noexcept
+    {
+        if (!wrapped || samples <= samplesBeforeCut)
+            return swingBeforeCut().tickAfter(start, samples) - start;
+        return end - start + swingAfterCut().tickAfter(postWrapStart, samples - samplesBeforeCut) -
+               postWrapStart;
+    }
+
     /** The part after the cut runs at this tempo from the cut on; its end moves to match. */
     void followTempoAfterCut(double newTempo) noexcept
     {

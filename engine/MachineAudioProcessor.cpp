@@ -684,8 +684,11 @@ void MachineAudioProcessor::mergeInputAndRunBlockArp(int numSamples)
 
     blockArpOutput.clear();
     const auto position = t->getSongPosition();
+    // While the song plays, patterns run on its clock, as the loops' notes that start them do.
+    const bool onSongClock = position.isPlaying && blockRange.numSamples == numSamples;
     blockArp.process(scheduledEvents, static_cast<float>(position.songPositionTicks),
-                     static_cast<float>(position.bpm), numSamples, blockArpOutput, arpSyncToPosition.load());
+                     static_cast<float>(position.bpm), numSamples, blockArpOutput, arpSyncToPosition.load(),
+                     onSongClock ? &blockRange : nullptr);
     for (const auto metadata : blockArpOutput)
         if (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
             scheduledEvents.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);

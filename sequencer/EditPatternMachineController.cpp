@@ -1,8 +1,12 @@
 #include "sequencer/EditPatternMachineController.h"
 
+#include "engine/StepPatternMachine.h"
+#include "engine/Transport.h"
 #include "host/MachineStateDictionaries.h"
+#include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/NamedPlaces.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/Touch.h"
@@ -27,6 +31,12 @@ constexpr float stepGap = 3.0f;
 const juce::Colour stepOff{ 0xff2b2f36 };
 const juce::Colour stepOn{ 0xffe8a23a };
 const juce::Colour beatColumn{ 0xff363b44 };
+const juce::Colour playingOff{ 0xff5a6270 };
+const juce::Colour playingOn{ 0xfffff2c8 };
+// The jacks: the output on the right edge halfway down, as the synthesizer's; the input on the left edge
+// above the grid.
+const Rect outputJackFrame{ 994.0f, 359.0f, 30.0f, 50.0f };
+const Rect inputJackFrame{ 0.0f, 20.0f, 30.0f, 50.0f };
 
 constexpr int allColumns = (1 << InstrumentPattern::numColumns) - 1;
 
@@ -59,18 +69,38 @@ std::optional<std::vector<int>> storedMasks(const juce::var& value, int tracks)
 }
 } // namespace
 
-/** The current pattern's steps: tracks from the bottom up, columns from the left. */
-class EditPatternMachineController::StepGrid final : public platform::ui::View
+/** The current pattern's steps: tracks from the bottom up, columns from the left. Each cell's centre is
+    the place "step-TRACK-COLUMN". */
+class EditPatternMachineController::StepGrid final : public platform::ui::View,
+                                                     public platform::ui::NamedPlaces
 {
 public:
     StepGrid(EditPatternMachineController& owner, Rect frame) : View(frame), owner(owner) {}
+
+    std::optional<juce::Point<float>> namedPlace(const juce::String& name) const override
+    {
+        const auto parts = juce::StringArray::fromTokens(name, "-", "");
+        if (parts.size() != 3 || parts[0] != "step" || !parts[1].containsOnly("0123456789") ||
+            !parts[2].containsOnly("0123456789") || parts[1].isEmpty() || parts[2].isEmpty())
+            return std::nullopt;
+        const int track = parts[1].getIntValue();
+        const int column = parts[2].getIntValue();
+        if (!juce::isPositiveAndBelow(track, InstrumentPattern::numColumns) ||
+            !juce::isPositiveAndBelow(column, InstrumentPattern::numColumns))
+            return std::nullopt;
+        return cellArea(track, column).getCentre();
+    }
 
     void draw(juce::Graphics& g) override
     {
         for (int track = 0; track < InstrumentPattern::numColumns; ++track)
             for (int column = 0; column < InstrumentPattern::numColumns; ++column)
             {
-                g.setColour(owner.stepIsOn(track, column) ? stepOn : column % 4 == 0 ? beatColumn : stepOff);
+                const bool on = owner.stepIsOn(track, column);
+                if (column == owner.playingColumn())
+                    g.setColour(on ? playingOn : playingOff);
+                else
+                    g.setColour(on ? stepOn : column % 4 == 0 ? beatColumn : stepOff);
                 g.fillRoundedRectangle(cellArea(track, column).reduced(stepGap / 2.0f), 3.0f);
             }
     }
@@ -157,7 +187,7 @@ private:
 };
 
 EditPatternMachineController::EditPatternMachineController(int bufferSize)
-    : MachineViewController(bufferSize), ownedProcessor(std::make_unique<MachineAudioProcessor>())
+    : MachineViewController(bufferSize), ownedProcessor(std::make_unique<StepPatternMachine>())
 {
     setAudioProcessor(ownedProcessor.get());
     // The transport is the host's: the model asks the processor for it whenever it needs one.
@@ -188,7 +218,10 @@ MachineClass EditPatternMachineController::machineClass()
 
 void EditPatternMachineController::loadView()
 {
-    setView(std::make_unique<OVMachineView>());
+    auto machine = std::make_unique<OVMachineView>();
+    machine->addPort(OVMachinePortView::tagFor(OVMachinePortView::output, 0), outputJackFrame);
+    machine->addPort(OVMachinePortView::tagFor(OVMachinePortView::input, 0), inputJackFrame);
+    setView(std::move(machine));
 }
 
 void EditPatternMachineController::viewDidLoad()
@@ -304,6 +337,47 @@ void EditPatternMachineController::setDict(const juce::var& dict)
     }
     if (const auto current = storedWholeNumber(dict[currentPatternKey], 0, model->getNumPatterns() - 1))
         model->setCurrentPattern(*current);
+    if (grid != nullptr)
+        grid->setNeedsDisplay();
+}
+
+void EditPatternMachineController::handleMessages(const juce::MidiBuffer& messages)
+{
+    MachineViewController::handleMessages(messages);
+    for (const auto metadata : messages)
+    {
+        const auto* bytes = metadata.data;
+        const bool noteOn = metadata.numBytes >= 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0;
+        if (!noteOn)
+            continue;
+        const int pattern = model->noteToPattern(bytes[1]);
+        if (juce::isPositiveAndBelow(pattern, model->getNumPatterns()) &&
+            pattern != model->getCurrentPatternId())
+        {
+            model->setCurrentPattern(pattern);
+            if (grid != nullptr)
+                grid->setNeedsDisplay();
+        }
+    }
+}
+
+void EditPatternMachineController::midiClock(int /*tick*/)
+{
+    auto* transport = audioProcessor() != nullptr ? audioProcessor()->getTransport() : nullptr;
+    model->setTransport(transport);
+    showPlayingColumn(transport != nullptr && transport->isPlaying() ? model->getCurrentBeat() : -1);
+}
+
+void EditPatternMachineController::didStop()
+{
+    showPlayingColumn(-1);
+}
+
+void EditPatternMachineController::showPlayingColumn(int column)
+{
+    if (column == mPlayingColumn)
+        return;
+    mPlayingColumn = column;
     if (grid != nullptr)
         grid->setNeedsDisplay();
 }

@@ -15,8 +15,10 @@ namespace orvane
 {
 
 /** A step-pattern machine: its loops strike trigger notes that choose among its patterns, and its block
-    arpeggiator plays them. The panel shows the current pattern as a grid of 16 tracks by 16 columns, where
-    a tap sets or clears a step, and its PATTERN button opens the pattern edit menu on the pattern.
+    arpeggiator plays them on the machine's own drum kit, heard from its output jack (its input jack passes
+    another machine's sound through). The panel shows the pattern playing as a grid of 16 tracks by 16
+    columns, with the column the song plays lit, where a tap sets or clears a step, and its PATTERN button
+    opens the pattern edit menu on the pattern.
 
     It owns its processor until the host takes it. Main thread. */
 class EditPatternMachineController final : public MachineViewController
@@ -52,6 +54,14 @@ public:
     /** Sets or clears a step of the current pattern and plays it from then on. */
     void toggleStep(int track, int column);
     bool stepIsOn(int track, int column) const;
+    /** The column the song plays now, lit on the grid; -1 while the transport stands. */
+    int playingColumn() const { return mPlayingColumn; }
+
+    /** A trigger note the loops play shows its pattern on the grid. */
+    void handleMessages(const juce::MidiBuffer& messages) override;
+    /** Each block of the song moves the lit column along. */
+    void midiClock(int tick) override;
+    void didStop() override;
 
     /** The machine's settings with its patterns (each track's steps as a 16-bit column mask), their
         interval and the pattern playing. */
@@ -75,6 +85,7 @@ private:
     /** The pattern's steps as one column mask per track. */
     std::vector<int> stepMasks(int pattern) const;
     void setStepMasks(int pattern, const std::vector<int>& masks);
+    void showPlayingColumn(int column);
 
     std::unique_ptr<MachineAudioProcessor> ownedProcessor;
     std::unique_ptr<InstrumentPattern> model;
@@ -85,6 +96,7 @@ private:
     platform::ui::Label mTitle;
     std::unique_ptr<StepGrid> grid;
     std::vector<platform::ui::Control::TargetAttachment> actions;
+    int mPlayingColumn = -1;
 };
 
 } // namespace orvane

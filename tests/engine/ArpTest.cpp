@@ -1,5 +1,7 @@
 #include "engine/Arp.h"
 
+#include "engine/BlockRange.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -133,6 +135,38 @@ TEST_F(ArpFixture, HeldKeyRepeatsTransposedPatternAtSongTempo)
     EXPECT_EQ(heard[0].sample, 0);
     EXPECT_NEAR(heard[1].sample, 11025, sampleTolerance);
     EXPECT_EQ(arp.getNumRunningInstances(), 1);
+}
+
+TEST_F(ArpFixture, OnTheSongsClockAKeyStartsItsPatternAtItsOwnSample)
+{
+    // Pattern notes keep their distance from the key, wherever in a block it falls, cycle after cycle.
+    for (const int position : { 1, 300, blockSize - 1 })
+    {
+        SCOPED_TRACE(position);
+        Arp fresh;
+        fresh.addPattern(makeExamplePattern());
+        juce::MidiBuffer input;
+        input.addEvent(MidiMessage::noteOn(1, 60, std::uint8_t(100)), position);
+        std::vector<int> sent;
+        for (int block = 0; block < blocksUntilTick(2 * patternLength); ++block)
+        {
+            BlockRange clock;
+            clock.start = block * blockSize / samplesPerTick;
+            clock.end = (block + 1) * blockSize / samplesPerTick;
+            clock.numSamples = blockSize;
+            clock.samplesBeforeCut = blockSize;
+            clock.bpm = clock.tempo = testBpm;
+            fresh.process(block == 0 ? input : juce::MidiBuffer{}, static_cast<float>(clock.start), testBpm,
+                          blockSize, output, false, &clock);
+            for (const auto event : output)
+                sent.push_back(block * blockSize + event.samplePosition);
+            input.clear();
+        }
+        ASSERT_GE(sent.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(sent[i], position + static_cast<double>(i) * 240 * samplesPerTick, sampleTolerance)
+                << i;
+    }
 }
 
 TEST_F(ArpFixture, WithoutPatternsNothingPasses)

@@ -125,6 +125,72 @@ TEST_F(StepPatternMachine, ThePatternButtonOpensTheMenuWhoseChoicesActOnTheMachi
         << "opened again, it shows half bars";
 }
 
+TEST_F(StepPatternMachine, TheGridShowsThePatternItsTriggerPlays)
+{
+    tapStep(0, 0);
+    panel.pattern().setState(true, 4, 5, 1);
+    const auto engineSays = [&](const juce::MidiMessage& message)
+    {
+        juce::MidiBuffer messages;
+        messages.addEvent(message, 0);
+        panel.handleMessages(messages);
+    };
+
+    engineSays(juce::MidiMessage::noteOn(1, EditPatternMachineController::patternNoteStart + 1, 1.0f));
+    EXPECT_EQ(panel.pattern().getCurrentPatternId(), 1);
+    EXPECT_TRUE(panel.stepIsOn(4, 5));
+    EXPECT_FALSE(panel.stepIsOn(0, 0));
+
+    // A pattern's own steps, a release and a note past the machine's patterns choose nothing.
+    for (const auto& other :
+         { juce::MidiMessage::noteOn(1, InstrumentPattern::firstTrackNote, 1.0f),
+           juce::MidiMessage::noteOff(1, EditPatternMachineController::patternNoteStart),
+           juce::MidiMessage::noteOn(
+               1, EditPatternMachineController::patternNoteStart + EditPatternMachineController::numPatterns,
+               1.0f) })
+    {
+        engineSays(other);
+        EXPECT_EQ(panel.pattern().getCurrentPatternId(), 1) << other.getDescription();
+    }
+
+    engineSays(juce::MidiMessage::noteOn(1, EditPatternMachineController::patternNoteStart, 1.0f));
+    EXPECT_EQ(panel.pattern().getCurrentPatternId(), 0);
+    EXPECT_TRUE(panel.stepIsOn(0, 0));
+}
+
+TEST_F(StepPatternMachine, TheColumnThatPlaysIsLitAndGoesOutWhenTheSongStops)
+{
+    const auto cellColour = [&](int track, int column)
+    {
+        auto& grid = panel.stepGrid();
+        const auto image = grid.snapshot(1.0f);
+        const float width = grid.bounds().getWidth() / 16.0f;
+        const float height = grid.bounds().getHeight() / 16.0f;
+        return image.getPixelAt(static_cast<int>(width * (static_cast<float>(column) + 0.5f)),
+                                static_cast<int>(height * (15.5f - static_cast<float>(track))));
+    };
+    tapStep(3, 6);
+    const auto unlit = cellColour(3, 6);
+    const auto unlitEmpty = cellColour(3, 7);
+
+    transport.play(0.0);
+    for (const auto& [blockEnd, column] : { std::pair{ 1440.0, 6 }, std::pair{ 1700.0, 7 } })
+    {
+        auto position = transport.getSongPosition();
+        position.songPositionTicks = blockEnd;
+        transport.setPositionInfo(position);
+        panel.midiClock(0);
+        EXPECT_EQ(panel.playingColumn(), column) << blockEnd;
+    }
+    EXPECT_NE(cellColour(3, 7), unlitEmpty) << "the column playing is lit";
+    EXPECT_EQ(cellColour(3, 6), unlit) << "the column before it is not";
+
+    transport.stop();
+    panel.midiClock(0);
+    EXPECT_EQ(panel.playingColumn(), -1);
+    EXPECT_EQ(cellColour(3, 7), unlitEmpty);
+}
+
 /** A root controller that knows the step-pattern machine, saving to and opening a real session folder. */
 struct StepPatternSession : ::testing::Test
 {

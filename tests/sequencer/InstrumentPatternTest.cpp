@@ -1,5 +1,6 @@
 #include "sequencer/InstrumentPattern.h"
 
+#include "engine/Swing.h"
 #include "engine/Transport.h"
 #include "platform/Clock.h"
 #include "sequencer/InstrumentPatternDelegate.h"
@@ -537,6 +538,123 @@ TEST(InstrumentPatternWhileBlocksRun, LoopsAndArpPatternsAreReplacedBetweenBlock
     EXPECT_EQ(machine.getBlockArp().getPattern(2)->length, 3840.0f);
     EXPECT_EQ(machine.getBlockArp().getPattern(2)->events.getNumEvents(), 16);
 }
+
+} // namespace
+} // namespace orvane
+
+namespace orvane
+{
+namespace
+{
+
+//==================================================================================================
+// Steps heard on their ticks
+
+struct StepTiming
+{
+    const char* name;
+    int blockSize;
+    float tempo;
+    float shuffle;
+    int interval;
+};
+
+std::ostream& operator<<(std::ostream& os, const StepTiming& t)
+{
+    return os << t.name;
+}
+
+class StepsOnTheirTicks : public ::testing::TestWithParam<StepTiming>
+{
+};
+
+/** A loop of two patterns, 0 then 1, chosen by their trigger notes, played for three passes: every step
+    of the pattern its trigger chose sounds at the sample of its song tick, at the tempo and shuffle. */
+TEST_P(StepsOnTheirTicks, EachStepSoundsAtItsTickInThePatternItsTriggerChose)
+{
+    const auto& c = GetParam();
+    platform::ManualClock time;
+    platform::ScopedClock scopedClock{ time };
+    Transport transport;
+    ListeningMachine machine;
+    machine.setTransport(&transport);
+    transport.setPlayConfigDetails(2, 2, engineSampleRate, c.blockSize);
+    transport.prepareToPlay(engineSampleRate, c.blockSize);
+    machine.setPlayConfigDetails(2, 2, engineSampleRate, c.blockSize);
+    machine.prepareToPlay(engineSampleRate, c.blockSize);
+    transport.setTempo(c.tempo);
+    transport.setShuffle(c.shuffle);
+
+    InstrumentPattern model(2, &machine, &transport, noteStart);
+    model.reset();
+    model.setInterval(c.interval);
+    const std::vector<std::pair<int, int>> steps0{ { 0, 0 }, { 1, 3 }, { 2, 8 }, { 3, 13 } };
+    const std::vector<std::pair<int, int>> steps1{ { 5, 1 }, { 6, 6 }, { 7, 11 }, { 8, 15 } };
+    for (const auto& [track, column] : steps0)
+        model.setState(true, track, column, 0);
+    for (const auto& [track, column] : steps1)
+        model.setState(true, track, column, 1);
+    model.patternToArp(0);
+    model.patternToArp(1);
+
+    const double length = model.currentNoteLength();
+    auto& loop = machine.getSequence(0).notes;
+    loop.clear();
+    loop.addNotePair(MidiMessage(MidiMessage::noteOn(1, noteStart, std::uint8_t(127)), 0.0),
+                     MidiMessage(MidiMessage::noteOff(1, noteStart), length));
+    loop.addNotePair(MidiMessage(MidiMessage::noteOn(1, noteStart + 1, std::uint8_t(127)), length),
+                     MidiMessage(MidiMessage::noteOff(1, noteStart + 1), 2 * length));
+    transport.getSequence(0).length = static_cast<float>(2 * length);
+    machine.getSequence(0).length = static_cast<float>(2 * length);
+
+    const Swing swing{ c.tempo, c.shuffle };
+    const double columnTicks = InstrumentPattern::columnTicks / static_cast<double>(c.interval);
+    constexpr int passes = 3;
+    std::vector<std::pair<long, int>> expected;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int half = 0; half < 2; ++half)
+            for (const auto& [track, column] : half == 0 ? steps0 : steps1)
+                expected.emplace_back(static_cast<long>(swing.samplesAt(pass * 2 * length + half * length +
+                                                                        column * columnTicks)),
+                                      InstrumentPattern::firstTrackNote + track);
+    std::sort(expected.begin(), expected.end());
+
+    transport.play(0.0);
+    juce::AudioBuffer<float> buffer(2, c.blockSize);
+    juce::MidiBuffer midi;
+    const double end = swing.samplesAt(passes * 2 * length);
+    while (machine.samplesBefore < static_cast<long>(end))
+    {
+        midi.clear();
+        transport.processBlock(buffer, midi);
+        midi.clear();
+        machine.processBlock(buffer, midi);
+    }
+
+    // The next pass's first step is left out, wherever it falls by a sample.
+    const double lastStepEnd = swing.samplesAt(passes * 2 * length - columnTicks / 2);
+    std::vector<std::pair<long, int>> heard;
+    for (const auto& note : machine.heardNoteOns)
+        if (note.second < noteStart && note.first < static_cast<long>(lastStepEnd))
+            heard.push_back(note);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        EXPECT_EQ(heard[i].second, expected[i].second) << "step " << i;
+        EXPECT_NEAR(heard[i].first, expected[i].first, 1)
+            << "step " << i << " of note " << expected[i].second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StepPatterns, StepsOnTheirTicks,
+                         ::testing::Values(StepTiming{ "bar_at_120", 256, 120.0f, 0.0f, 1 },
+                                           StepTiming{ "half_bar_at_120", 256, 120.0f, 0.0f, 2 },
+                                           StepTiming{ "odd_blocks_at_97", 441, 97.0f, 0.0f, 2 },
+                                           StepTiming{ "long_blocks_at_133", 1024, 133.0f, 0.0f, 1 },
+                                           StepTiming{ "swung_sixteenths", 256, 120.0f, 0.4f, 2 },
+                                           StepTiming{ "swung_long_blocks", 1024, 110.0f, -0.3f, 2 },
+                                           StepTiming{ "swung_jack_blocks", 512, 120.0f, 0.3f, 2 }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvane
