@@ -257,6 +257,9 @@ void OrvaneAppViewController::viewDidLoad()
     // Over the browser: a player who cannot save must know before making anything.
     if (audioOutput != nullptr && !warnIfNothingCanBeSaved() && statusReporter)
         statusReporter("nothing can be saved");
+    // Told as a refused setting is: in the log and in the settings alert.
+    if (audioOutput != nullptr && !defaults.tellIfNotKept() && statusReporter)
+        statusReporter("settings not remembered");
 }
 
 void OrvaneAppViewController::keepUnsavedWork()
@@ -464,14 +467,15 @@ bool OrvaneAppViewController::settle(const std::function<void()>& betweenBlocks,
     return startingMachines::renderUntilPresetShown(*this, synthesizer(), betweenBlocks, maxBlocks);
 }
 
-void OrvaneAppViewController::renderSong(int type, bool singleSequence, bool uploadSession)
+void OrvaneAppViewController::renderSong(int type, bool singleSequence, bool uploadSession,
+                                         const juce::String& unsavedName)
 {
     if (mExport == nullptr)
     {
         mExport = std::make_unique<OrvaneExport>(*this, audioOutput, mainThread);
         mExport->setReporter(statusReporter);
     }
-    mExport->exportAudio(view(), type, singleSequence, uploadSession);
+    mExport->exportAudio(view(), type, singleSequence, uploadSession, unsavedName);
 }
 
 bool OrvaneAppViewController::show(const juce::String& name)
@@ -487,7 +491,8 @@ bool OrvaneAppViewController::show(const juce::String& name)
     }
     if (name == exportScreen)
     {
-        renderSong(ExportViewController::renderOnly, false);
+        // The song of a picture is the one the save popover's picture names.
+        renderSong(ExportViewController::renderOnly, false, false, firstSessionName);
         return mExport->screen() != nullptr;
     }
     if (name == settingsScreen)

@@ -126,7 +126,8 @@ public:
 
     /** Renders the song (or the current sequence) to a WAV file under the export screen; the type says what
         follows (ExportViewController::Type). */
-    void renderSong(int type, bool singleSequence, bool uploadSession = false);
+    void renderSong(int type, bool singleSequence, bool uploadSession = false,
+                    const juce::String& unsavedName = {});
     OrvaneExport* songExport() const { return mExport.get(); }
 
     /** Fetches a shared session from the object store under the popover; once unpacked as a new session

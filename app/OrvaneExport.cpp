@@ -41,7 +41,8 @@ OrvaneExport::~OrvaneExport()
     exportScreen.reset();
 }
 
-void OrvaneExport::exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession)
+void OrvaneExport::exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession,
+                               const juce::String& unsavedName)
 {
     if (root.transport() == nullptr)
         return;
@@ -57,7 +58,9 @@ void OrvaneExport::exportAudio(platform::ui::View& over, int type, bool singleSe
     exportScreen->setShouldUploadSession(uploadSession);
     // The export is named after the open song.
     const auto session = SessionManager::sharedSessionManager().currentSession();
-    exportScreen->setSongName(session != nullptr ? session->name() : platform::programName());
+    exportScreen->setSongName(session != nullptr         ? session->name()
+                              : unsavedName.isNotEmpty() ? unsavedName
+                                                         : platform::programName());
     auto& screenView = exportScreen->view();
     screenView.setFrame(over.bounds());
     over.addSubview(screenView);

@@ -33,8 +33,11 @@ public:
                  platform::MainThreadQueue& queue);
     ~OrvaneExport() override;
 
-    /** Puts the export screen over the view and renders the whole song, then does what the type asks. */
-    void exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession);
+    /** Puts the export screen over the view and renders the whole song, then does what the type asks. The
+        export is named after the open song; unsavedName names a song that has no session yet (the program's
+        name when empty). */
+    void exportAudio(platform::ui::View& over, int type, bool singleSequence, bool uploadSession,
+                     const juce::String& unsavedName = {});
 
     ExportViewController* screen() const { return exportScreen.get(); }
     /** Told how each export ends (the program's status lines). */

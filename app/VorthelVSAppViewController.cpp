@@ -162,6 +162,9 @@ void VorthelVSAppViewController::viewDidLoad()
     // As the host does: a player who cannot save must know before making anything.
     if (audioOutput != nullptr && !warnIfNothingCanBeSaved() && statusReporter)
         statusReporter("nothing can be saved");
+    // Told as a refused setting is: in the log and in the settings alert.
+    if (audioOutput != nullptr && !defaults.tellIfNotKept() && statusReporter)
+        statusReporter("settings not remembered");
 }
 
 void VorthelVSAppViewController::sourceAdded(const juce::String& sourceName)

@@ -20,6 +20,7 @@ namespace
 {
 const char* const storeFileName = "UserDefaults.plist";
 const char* const unreadableSuffix = ".unreadable";
+const char* const notKeptWhat = "settings";
 
 const char* describeKind(mode_t mode)
 {
@@ -29,7 +30,29 @@ const char* describeKind(mode_t mode)
         return "a device";
     if (S_ISSOCK(mode))
         return "a socket";
+    if (S_ISDIR(mode))
+        return "a folder";
     return "no file that can be read";
+}
+
+/** What stands at the path when it is there but is no regular file (a link names what it leads to); empty
+    for a regular file, a link to one, or nothing at all. */
+juce::String kindOfOther(const juce::File& file)
+{
+    const auto& path = file.getFullPathName();
+    struct stat own
+    {
+    };
+    if (::lstat(path.toRawUTF8(), &own) != 0)
+        return {};
+    struct stat target
+    {
+    };
+    if (::stat(path.toRawUTF8(), &target) != 0)
+        return {};
+    if (S_ISREG(target.st_mode))
+        return {};
+    return juce::String(S_ISLNK(own.st_mode) ? "a link to " : "") + describeKind(target.st_mode);
 }
 } // namespace
 
@@ -43,14 +66,11 @@ juce::Result UserDefaults::load()
 {
     if (!file.existsAsFile())
         return juce::Result::fail("the store " + file.getFullPathName() + " is not a file");
-    // A pipe or a device has no size to read and may never end: it is not read, and says so. Its first write
-    // replaces it; nothing is kept aside, since there is nothing in it to keep.
-    struct stat info
-    {
-    };
-    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
-        return juce::Result::fail("the store " + file.getFullPathName() + " was not read: it is " +
-                                  describeKind(info.st_mode) + ", not a regular file");
+    // A pipe or a device has no size to read and may never end: it is not read, and says so. Nor is it ever
+    // replaced: whoever put it there meant something by it.
+    if (const auto other = kindOfOther(file); other.isNotEmpty())
+        return juce::Result::fail("the store " + file.getFullPathName() + " was not read: it is " + other +
+                                  ", not a regular file");
     if (file.getSize() == 0)
         return juce::Result::ok();
     // From here on, whatever cannot be read is copied aside before the first write replaces the file.
@@ -193,8 +213,27 @@ juce::Result UserDefaults::synchronize()
     return writeLocked();
 }
 
+juce::Result UserDefaults::canBeKept() const
+{
+    if (const auto other = kindOfOther(file); other.isNotEmpty())
+        return juce::Result::fail("the settings file " + file.getFullPathName() + " is " + other +
+                                  ", not a regular file; it is left as it is");
+    return juce::Result::ok();
+}
+
+bool UserDefaults::tellIfNotKept()
+{
+    const auto kept = canBeKept();
+    if (kept.wasOk())
+        return true;
+    tellIfRefused(kept, notKeptWhat);
+    return false;
+}
+
 juce::Result UserDefaults::writeLocked()
 {
+    if (auto kept = canBeKept(); kept.failed())
+        return kept;
     if (keepFileAside)
     {
         const auto aside =
@@ -247,6 +286,9 @@ UserDefaults::TellerAttachment UserDefaults::tellRefusalsTo(RefusalTeller teller
 void UserDefaults::tellIfRefused(const juce::Result& written, const juce::String& what)
 {
     if (written.wasOk())
+        return;
+    // A store that cannot be kept is told once, for every setting, by tellIfNotKept.
+    if (what != notKeptWhat && written.getErrorMessage() == canBeKept().getErrorMessage())
         return;
     RefusalTeller teller;
     {

@@ -64,6 +64,15 @@ public:
     }
     [[nodiscard]] juce::Result removeObjectForKey(const juce::String& key);
 
+    /** Ok unless something that is no regular file (a pipe, a device, a link to one) stands where the
+        store's file goes. Such a thing is never replaced: every write is refused with this reason, and values
+        set are kept in memory for this run only. */
+    [[nodiscard]] juce::Result canBeKept() const;
+
+    /** Tells the teller, once, when the store cannot be kept (see canBeKept), as the refusal of "settings":
+        writes refused for that reason are told only so, never one by one. False then. */
+    bool tellIfNotKept();
+
     /** Writes the store again (after a failed write, say). */
     [[nodiscard]] juce::Result synchronize();
 

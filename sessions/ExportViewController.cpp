@@ -7,6 +7,8 @@
 #include "platform/ui/View.h"
 #include "sessions/ProgressBarView.h"
 
+#include <algorithm>
+
 namespace orvane
 {
 
@@ -20,10 +22,14 @@ namespace
 {
 constexpr float panelWidth = 420.0f;
 constexpr float panelHeight = 150.0f;
-// The status takes one line over the progress bar; a failure, with no bar, takes the panel's upper part.
+// The status takes one line over the progress bar; a failure, with no bar, takes the panel's upper part and
+// the panel grows below it to hold the whole of why.
 const juce::Rectangle<float> statusFrame{ 10, 14, panelWidth - 20, 30 };
 const juce::Rectangle<float> failureFrame{ 10, 6, panelWidth - 20, 84 };
-constexpr int failureLines = 4;
+const juce::Rectangle<float> panelButtonFrame{ (panelWidth - 140) * 0.5f, 96, 140, 36 };
+constexpr float failureButtonGap = 6.0f;
+constexpr float panelBottomMargin = 18.0f;
+constexpr float screenMargin = 20.0f;
 const juce::Colour panelColour{ 0xff23262b };
 const juce::Colour exportButtonColour{ 0xff3a3f46 };
 } // namespace
@@ -89,7 +95,7 @@ void ExportViewController::loadView()
     statusLabel = &makeLabel(*exportingView, statusFrame);
     progressBar = static_cast<ProgressBarView*>(
         &add(*exportingView, std::make_unique<ProgressBarView>(Rect(30, 60, panelWidth - 60, 12))));
-    cancelButton = &makeButton(*exportingView, { (panelWidth - 140) * 0.5f, 96, 140, 36 }, "CANCEL");
+    cancelButton = &makeButton(*exportingView, panelButtonFrame, "CANCEL");
     cancelButton->setComponentID("export-cancel"); // names touch scripts find the buttons by
     targets.push_back(cancelButton->addTarget([this](Control&, Control::Event) { exportingCancelTapped(); },
                                               Control::touchUpInside));
@@ -189,8 +195,26 @@ void ExportViewController::showExporting(const juce::String& status, const juce:
 {
     statusLabel->setText(status);
     const bool failed = state == State::failed;
-    statusLabel->setFrame(failed ? failureFrame : statusFrame);
-    statusLabel->setNumberOfLines(failed ? failureLines : 1);
+    auto labelFrame = failed ? failureFrame : statusFrame;
+    auto buttonFrame = panelButtonFrame;
+    statusLabel->setNumberOfLines(1);
+    if (failed)
+    {
+        // As many lines as why takes, up to what the screen holds.
+        const float lineHeight = statusLabel->font().getHeight();
+        const float room = view().bounds().getHeight() - 2.0f * screenMargin - failureFrame.getY() -
+                           failureButtonGap - buttonFrame.getHeight() - panelBottomMargin;
+        const int lines = std::max(1, static_cast<int>(room / lineHeight));
+        statusLabel->setNumberOfLines(lines);
+        const float needed = statusLabel->sizeThatFits(failureFrame).getHeight();
+        labelFrame.setHeight(std::max(failureFrame.getHeight(), needed));
+        buttonFrame.setY(std::max(panelButtonFrame.getY(), labelFrame.getBottom() + failureButtonGap));
+    }
+    statusLabel->setFrame(labelFrame);
+    cancelButton->setFrame(buttonFrame);
+    const float height = std::max(panelHeight, buttonFrame.getBottom() + panelBottomMargin);
+    exportingView->setFrame(
+        juce::Rectangle<float>(panelWidth, height).withCentre(view().bounds().getCentre()));
     progressBar->setHidden(failed);
     progressBar->setProgress(0.0f);
     cancelButton->setTitle(buttonTitle);

@@ -135,6 +135,10 @@ public:
     juce::String doneText() const;
     float progress() const;
     juce::String cancelTitle() const;
+    /** The panel of the status, its label and its button, for tests of their place. */
+    const platform::ui::View* exportingPanel() const { return exportingView; }
+    const platform::ui::Label* exportingStatusLabel() const { return statusLabel; }
+    const platform::ui::Button* exportingButton() const { return cancelButton; }
     const juce::String& failureText() const { return failure; }
     Mixdown* mixdown() const { return running.get(); }
     /** The bar the program writes upload progress into. */

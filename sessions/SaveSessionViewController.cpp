@@ -90,8 +90,10 @@ void SaveSessionViewController::contextHelpButtonPressed(Button& sender)
     auto& page = view();
     const auto file =
         resources.getChildFile("userguide").getChildFile(helpPageName(sender.titleForState(Control::normal)));
-    // A page that is not there opens empty and still closes.
-    auto help = std::make_unique<platform::ui::PageView>(page.bounds());
+    // A page that is not there opens empty and still closes. It ends above Close Help, whose row it leaves
+    // to that button alone, so that no word of the page is drawn under it.
+    auto help = std::make_unique<platform::ui::PageView>(
+        page.bounds().withBottom(mCloseContextHelpButton->frame().getY() - helpPageGap));
     help->setBackgroundColour(page.backgroundColour());
     if (!help->loadFile(file))
         help->loadHtml({});
@@ -101,6 +103,7 @@ void SaveSessionViewController::contextHelpButtonPressed(Button& sender)
     mHelpPage = std::move(help);
     page.addSubview(*mHelpPage);
 
+    mContextHelpButton->setHidden(true);
     mCloseContextHelpButton->setAlpha(0.0f);
     mCloseContextHelpButton->setHidden(false);
     auto* shown = mHelpPage.get();
@@ -117,6 +120,7 @@ void SaveSessionViewController::contextHelpButtonPressed(Button& sender)
 void SaveSessionViewController::closeContextHelpPressed()
 {
     mCloseContextHelpButton->setHidden(true);
+    mContextHelpButton->setHidden(false);
     if (mHelpPage == nullptr)
         return;
     auto* leaving = mHelpPage.get();
@@ -136,6 +140,7 @@ void SaveSessionViewController::viewDidDisappear(bool)
     if (mHelpPage != nullptr)
         mHelpPage->setHidden(true);
     mCloseContextHelpButton->setHidden(true);
+    mContextHelpButton->setHidden(false);
 }
 
 } // namespace orvane

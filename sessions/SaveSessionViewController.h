@@ -24,6 +24,8 @@ class SaveSessionViewController final : public platform::ui::ViewController
 public:
     static constexpr float width = 460.0f, height = 330.0f;
     static constexpr double helpFadeDuration = 0.2;
+    /** Between the bottom of a help page and the row of its Close Help button. */
+    static constexpr float helpPageGap = 8.0f;
 
     /** The open session's name; the help pages are looked for under the resource folder. */
     SaveSessionViewController(const juce::String& sessionName, const juce::File& resourceFolder);

@@ -18,25 +18,68 @@ float widthOf(const juce::Font& font, const juce::String& s)
     return font.getStringWidthFloat(s);
 }
 
-/** The longest start of s that fits with an ellipsis after it; s itself when it fits. */
-juce::String truncated(const juce::Font& font, const juce::String& s, float maxWidth, bool textWasCut)
+/** Measures text in one font and counts the characters it measured: the work a layout does. */
+class Measure
 {
-    if (maxWidth < 0.0f || (!textWasCut && widthOf(font, s) <= maxWidth))
-        return s;
-    for (int length = s.length(); length > 0; --length)
+public:
+    Measure(const juce::Font& f, juce::int64& counter) : font(f), measured(counter) {}
+
+    float operator()(const juce::String& s) const
     {
-        auto candidate = s.substring(0, length).trimEnd() + ellipsis;
-        if (widthOf(font, candidate) <= maxWidth)
-            return candidate;
+        measured += s.length();
+        return widthOf(font, s);
     }
-    return widthOf(font, ellipsis) <= maxWidth ? ellipsis : juce::String();
+
+private:
+    const juce::Font& font;
+    juce::int64& measured;
+};
+
+/** The longest start of s that fits with an ellipsis after it; s itself when it fits. */
+juce::String truncated(const Measure& width, const juce::String& s, float maxWidth, bool textWasCut)
+{
+    if (maxWidth < 0.0f || (!textWasCut && width(s) <= maxWidth))
+        return s;
+    const auto withEllipsis = [&s](int length) { return s.substring(0, length).trimEnd() + ellipsis; };
+    // A longer start is never narrower: the longest that fits is found by halving.
+    int fits = 0;
+    int over = s.length() + 1;
+    while (over - fits > 1)
+    {
+        const int middle = fits + (over - fits) / 2;
+        if (width(withEllipsis(middle)) <= maxWidth)
+            fits = middle;
+        else
+            over = middle;
+    }
+    if (fits > 0)
+        return withEllipsis(fits);
+    return width(ellipsis) <= maxWidth ? ellipsis : juce::String();
 }
 
-/** Greedy word wrap of one paragraph; a word wider than the line is broken between characters. */
-void wrapParagraph(const juce::Font& font, const juce::String& paragraph, float maxWidth,
+/** How many characters of the word's start fit within maxWidth; at least one. */
+int charactersThatFit(const Measure& width, const juce::String& word, float maxWidth)
+{
+    int fits = 1;
+    int over = word.length();
+    while (over - fits > 1)
+    {
+        const int middle = fits + (over - fits) / 2;
+        if (width(word.substring(0, middle)) <= maxWidth)
+            fits = middle;
+        else
+            over = middle;
+    }
+    return fits;
+}
+
+/** Greedy word wrap of one paragraph; a word wider than the line is broken between characters. Stops once
+    `lines` holds more than lineLimit lines (0: never), since no more are shown. */
+void wrapParagraph(const Measure& width, const juce::String& paragraph, float maxWidth, int lineLimit,
                    std::vector<juce::String>& lines)
 {
-    if (maxWidth < 0.0f || widthOf(font, paragraph) <= maxWidth)
+    const auto full = [&] { return lineLimit > 0 && static_cast<int>(lines.size()) > lineLimit; };
+    if (maxWidth < 0.0f || width(paragraph) <= maxWidth)
     {
         lines.push_back(paragraph);
         return;
@@ -47,7 +90,7 @@ void wrapParagraph(const juce::Font& font, const juce::String& paragraph, float 
     for (auto word : words)
     {
         const auto joined = line.isEmpty() ? word : line + " " + word;
-        if (widthOf(font, joined) <= maxWidth)
+        if (width(joined) <= maxWidth)
         {
             line = joined;
             continue;
@@ -55,17 +98,43 @@ void wrapParagraph(const juce::Font& font, const juce::String& paragraph, float 
         if (line.isNotEmpty())
             lines.push_back(line);
         line.clear();
-        while (widthOf(font, word) > maxWidth && word.length() > 1)
+        while (!full() && word.length() > 1 && width(word) > maxWidth)
         {
-            int fit = 1;
-            while (fit < word.length() && widthOf(font, word.substring(0, fit + 1)) <= maxWidth)
-                ++fit;
+            const int fit = charactersThatFit(width, word, maxWidth);
             lines.push_back(word.substring(0, fit));
             word = word.substring(fit);
         }
+        if (full())
+            return;
         line = word;
     }
     lines.push_back(line);
+}
+
+/** The start of the text that lineLimit lines of maxWidth can show, with a line or two to spare so that
+    its lines break as the whole text's would; the whole text when it is no longer. Text past what the label
+    shows is never laid out, however long it is. */
+juce::String shownStart(const Measure& width, const juce::String& text, float maxWidth, int lineLimit,
+                        bool& cut)
+{
+    cut = false;
+    if (lineLimit <= 0 || maxWidth < 0.0f)
+        return text;
+    const float enough = maxWidth * static_cast<float>(lineLimit + 2);
+    for (int length = 64;; length *= 2)
+    {
+        if (length >= text.length())
+            return text;
+        auto start = text.substring(0, length);
+        int breaks = 0;
+        for (auto c : start)
+            breaks += c == '\n' ? 1 : 0;
+        if (breaks > lineLimit || width(start) > enough)
+        {
+            cut = true;
+            return start;
+        }
+    }
 }
 
 } // namespace
@@ -182,20 +251,28 @@ std::vector<juce::String> Label::layoutLines(const juce::Font& f, float maxWidth
     std::vector<juce::String> lines;
     if (textValue.isEmpty())
         return lines;
+    const Measure width(f, measuredCharacters);
+    bool cut = false;
+    const auto text = shownStart(width, textValue, maxWidth, lineLimit, cut);
     if (lineLimit == 1)
     {
         // One line: line breaks become spaces rather than hiding everything after the first.
-        lines.push_back(truncated(f, textValue.replaceCharacters("\r\n", "  "), maxWidth, false));
+        lines.push_back(truncated(width, text.replaceCharacters("\r\n", "  "), maxWidth, cut));
         return lines;
     }
     juce::StringArray paragraphs;
-    paragraphs.addLines(textValue);
+    paragraphs.addLines(text);
     for (const auto& paragraph : paragraphs)
-        wrapParagraph(f, paragraph, maxWidth, lines);
-    if (lineLimit > 0 && static_cast<int>(lines.size()) > lineLimit)
     {
-        lines.resize(static_cast<size_t>(lineLimit));
-        lines.back() = truncated(f, lines.back(), maxWidth, true);
+        wrapParagraph(width, paragraph, maxWidth, lineLimit, lines);
+        if (lineLimit > 0 && static_cast<int>(lines.size()) > lineLimit)
+            break;
+    }
+    if (lineLimit > 0 && (cut || static_cast<int>(lines.size()) > lineLimit))
+    {
+        if (static_cast<int>(lines.size()) > lineLimit)
+            lines.resize(static_cast<size_t>(lineLimit));
+        lines.back() = truncated(width, lines.back(), maxWidth, true);
     }
     return lines;
 }

@@ -70,6 +70,9 @@ public:
 
     /** The lines drawn at the current size, each already cut to fit. */
     std::vector<juce::String> displayedLines() const;
+    /** How many characters the layouts so far have measured: text past what a line limit shows costs
+        nothing, so this stays small however long the text is. */
+    juce::int64 charactersMeasured() const { return measuredCharacters; }
 
     /** The size the text needs within the given size: wrapped to its width, at most numberOfLines lines. */
     juce::Rectangle<float> sizeThatFits(juce::Rectangle<float> available) const;
@@ -94,6 +97,7 @@ private:
     float minimumScale = 0.0f;
     bool shrinks = false;
     bool highlighted = false;
+    mutable juce::int64 measuredCharacters = 0;
 };
 
 /** The JUCE justification of an alignment, centred vertically. */

@@ -2,6 +2,7 @@
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/ToolkitTimer.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -69,6 +70,117 @@ struct TouchDispatcher::MouseSource
 
     int finger(bool secondFinger) const { return 1000 + index * 2 + (secondFinger ? 1 : 0); }
 };
+
+/** Watches the component a mouse press landed on, until the release. */
+struct TouchDispatcher::PressWatch final : juce::ComponentListener
+{
+    PressWatch(TouchDispatcher& d, int source, juce::Component& c)
+        : dispatcher(d), sourceIndex(source), pressed(&c)
+    {
+        c.addComponentListener(this);
+    }
+    ~PressWatch() override { stopWatching(); }
+    PressWatch(const PressWatch&) = delete;
+    PressWatch& operator=(const PressWatch&) = delete;
+
+    void stopWatching()
+    {
+        if (pressed != nullptr)
+            pressed->removeComponentListener(this);
+        pressed = nullptr;
+    }
+
+    // Told while the component is half gone: nothing is dispatched from here, only noted for the next turn.
+    void componentBeingDeleted(juce::Component&) override
+    {
+        stopWatching();
+        suspect = true;
+        dispatcher.noteLostPress();
+    }
+    // A view moved from one parent to another leaves the tree for a moment: judged on the next turn.
+    void componentParentHierarchyChanged(juce::Component& c) override
+    {
+        if (!dispatcher.holds(c))
+        {
+            suspect = true;
+            dispatcher.noteLostPress();
+        }
+    }
+
+    /** The release will never come here: the component went, or stands outside the tree. */
+    bool lost() const { return suspect && (pressed == nullptr || !dispatcher.holds(*pressed)); }
+
+    TouchDispatcher& dispatcher;
+    const int sourceIndex;
+    juce::Component* pressed;
+    bool suspect = false;
+};
+
+void TouchDispatcher::mouse(MouseAction action, int sourceIndex, juce::Point<float> location,
+                            juce::ModifierKeys mods, juce::Component* pressed)
+{
+    if (action == MouseAction::down && pressed != nullptr)
+        watchPress(sourceIndex, pressed);
+    else if (action == MouseAction::up)
+        forgetPress(sourceIndex);
+    mouse(action, sourceIndex, location, mods);
+}
+
+void TouchDispatcher::watchPress(int sourceIndex, juce::Component* pressed)
+{
+    forgetPress(sourceIndex);
+    pressWatches.push_back(std::make_unique<PressWatch>(*this, sourceIndex, *pressed));
+}
+
+void TouchDispatcher::forgetPress(int sourceIndex)
+{
+    pressWatches.erase(std::remove_if(pressWatches.begin(), pressWatches.end(),
+                                      [sourceIndex](const auto& w) { return w->sourceIndex == sourceIndex; }),
+                       pressWatches.end());
+}
+
+bool TouchDispatcher::holds(const juce::Component& c) const
+{
+    const juce::Component* tree = mouseHost();
+    if (tree == nullptr)
+        tree = &rootView;
+    return tree == &c || tree->isParentOf(&c);
+}
+
+void TouchDispatcher::noteLostPress()
+{
+    if (lostPressTimer == nullptr)
+        lostPressTimer = std::make_unique<ToolkitTimer>([this] { cancelLostPresses(); });
+    if (!lostPressTimer->isRunning())
+        lostPressTimer->start(0.0, false);
+}
+
+void TouchDispatcher::cancelLostPresses()
+{
+    std::vector<int> lost;
+    for (const auto& w : pressWatches)
+    {
+        if (w->lost())
+            lost.push_back(w->sourceIndex);
+        w->suspect = false;
+    }
+    for (const int index : lost)
+    {
+        forgetPress(index);
+        auto it = std::find_if(mouseSources.begin(), mouseSources.end(),
+                               [index](const MouseSource& m) { return m.index == index; });
+        if (it == mouseSources.end() || !it->down)
+            continue;
+        auto& s = *it;
+        std::vector<FingerEvent> events{ { s.finger(false), Touch::Phase::cancelled, s.primary } };
+        if (s.second != MouseSource::Second::none)
+            events.push_back({ s.finger(true), Touch::Phase::cancelled, s.secondary });
+        s.down = false;
+        s.second = MouseSource::Second::none;
+        dispatch(events);
+    }
+    redrawMouseFingers();
+}
 
 void TouchDispatcher::mouse(MouseAction action, int sourceIndex, juce::Point<float> location,
                             juce::ModifierKeys mods)
@@ -197,7 +309,7 @@ struct TouchDispatcher::MouseInput final : juce::MouseListener
     {
         if (host == nullptr)
             return;
-        dispatcher.mouse(action, e.source.getIndex(), rootPoint(e), e.mods);
+        dispatcher.mouse(action, e.source.getIndex(), rootPoint(e), e.mods, e.originalComponent);
         updateOverlay();
     }
 
@@ -234,6 +346,8 @@ TouchDispatcher::TouchDispatcher(View& root) : rootView(root)
 
 TouchDispatcher::~TouchDispatcher()
 {
+    lostPressTimer.reset();
+    pressWatches.clear();
     mouseInput.reset();
     // Recognisers outlive this dispatcher: they must not keep touches it owns.
     for (auto& l : live)
@@ -251,6 +365,17 @@ void TouchDispatcher::attachTo(juce::Component& host,
 void TouchDispatcher::detach()
 {
     mouseInput.reset();
+}
+
+const juce::Component* TouchDispatcher::mouseHost() const
+{
+    return mouseInput != nullptr ? mouseInput->host.getComponent() : nullptr;
+}
+
+void TouchDispatcher::redrawMouseFingers()
+{
+    if (mouseInput != nullptr)
+        mouseInput->updateOverlay();
 }
 
 std::vector<const Touch*> TouchDispatcher::activeTouches() const

@@ -9,6 +9,7 @@
 namespace platform::ui
 {
 
+class ToolkitTimer;
 class View;
 
 /** Turns fingers into touches for one window's view tree.
@@ -79,6 +80,11 @@ public:
         about a point beside the press point) or Ctrl (alongside) is held. What an attached host calls;
         tests call it too. */
     void mouse(MouseAction action, int sourceIndex, juce::Point<float> location, juce::ModifierKeys mods);
+    /** As mouse(), with the component a press landed on. Should that component leave the window's tree (or
+        be deleted) while the button is held, its release never arrives here: the source's fingers are then
+        cancelled on the next turn of the toolkit clock, so no finger stays down, or drawn, unheld. */
+    void mouse(MouseAction action, int sourceIndex, juce::Point<float> location, juce::ModifierKeys mods,
+               juce::Component* pressed);
     /** Window points of the fingers the mouse holds down while a second finger is out, for drawing. */
     std::vector<juce::Point<float>> modifierFingers() const;
 
@@ -108,6 +114,17 @@ private:
     std::vector<RecentTap> recentTaps;
     struct MouseSource;
     std::vector<MouseSource> mouseSources;
+    struct PressWatch;
+    std::vector<std::unique_ptr<PressWatch>> pressWatches;
+    std::unique_ptr<ToolkitTimer> lostPressTimer;
+    void watchPress(int sourceIndex, juce::Component* pressed);
+    void forgetPress(int sourceIndex);
+    void cancelLostPresses();
+    void noteLostPress();
+    /** Whether the component is in the tree the mouse reaches: the attached host's, else the root's. */
+    bool holds(const juce::Component& c) const;
+    const juce::Component* mouseHost() const;
+    void redrawMouseFingers();
     int nextTouchId = 1;
     std::unique_ptr<MouseInput> mouseInput;
 };

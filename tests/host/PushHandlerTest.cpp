@@ -237,6 +237,42 @@ juce::Result sendPushAndWait(HttpsPushSender& sender, const juce::String& addres
     return answer.get();
 }
 
+TEST_F(PushMessages, ALongMessageCostsTheBannerWhatAShortOneDoes)
+{
+    // What a layout of the banner's two lines measures, drawn once as the window would.
+    const auto layoutCost = [this](const juce::String& message)
+    {
+        handler.displayNotificationBannerWithMessage(message, juce::var());
+        auto* banner = handler.banner();
+        EXPECT_NE(banner, nullptr);
+        if (banner == nullptr)
+            return std::pair<juce::int64, Texts>{};
+        auto& label = banner->messageLabel();
+        const auto before = label.charactersMeasured();
+        auto lines = label.displayedLines();
+        const auto cost = label.charactersMeasured() - before;
+        handler.dismissBanner();
+        clock.advance(1.0);
+        return std::pair<juce::int64, Texts>{ cost, lines };
+    };
+    const juce::String news = "New sounds for the synthesizer are ready: forty pads, leads and basses. ";
+    const juce::String oneWord = juce::String::repeatedString("x", 100);
+    for (const auto& piece : { news, oneWord })
+    {
+        // A short message that fills the banner and a message near the inbox's limit, one line each.
+        juce::String shortMessage, longMessage;
+        while (shortMessage.length() < 400)
+            shortMessage += piece;
+        while (longMessage.length() < 65000)
+            longMessage += piece;
+        const auto [shortCost, shortLines] = layoutCost(shortMessage);
+        const auto [longCost, longLines] = layoutCost(longMessage);
+        ASSERT_EQ(longLines.size(), 2u);
+        EXPECT_EQ(longLines, shortLines) << "the banner shows the same start either way";
+        EXPECT_LE(longCost, 2 * shortCost) << "a long message is laid out whole";
+    }
+}
+
 TEST(PushRegistrationOverHttps, TheServerReceivesAPutOfTheJsonAtTheTokensPath)
 {
     LoopbackHttpsServer server;

@@ -158,6 +158,54 @@ TEST_F(UserDefaultsTest, AStoreThatIsAPipeOrADeviceIsNotReadAndSaysWhy)
     }
 }
 
+TEST_F(UserDefaultsTest, AStoreThatIsAPipeOrADeviceIsNeverReplacedAndThatIsToldOnce)
+{
+    ASSERT_TRUE(storeFile().getParentDirectory().createDirectory());
+    const auto path = storeFile().getFullPathName();
+    struct Case
+    {
+        std::function<int()> make;
+        const char* kind;
+        bool link;
+    };
+    const Case cases[] = {
+        { [&] { return ::mkfifo(path.toRawUTF8(), 0600); }, "a pipe", false },
+        { [&] { return ::symlink("/dev/zero", path.toRawUTF8()); }, "a link to a device", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(storeFile().deleteFile());
+        ASSERT_EQ(c.make(), 0);
+        UserDefaults defaults(storeFile());
+        testsupport::RefusalLog log(defaults);
+        const auto written = defaults.setInteger("a", 1);
+        EXPECT_TRUE(written.failed()) << "the write is refused, not made over what stands there";
+        defaults.tellIfRefused(written, "the last preset");
+        EXPECT_TRUE(log.told.empty()) << "not told setting by setting";
+        EXPECT_EQ(defaults.integerForKey("a"), 1) << "kept for this run";
+
+        EXPECT_FALSE(defaults.tellIfNotKept());
+        ASSERT_EQ(log.told.size(), 1u) << "told once, for every setting";
+        EXPECT_TRUE(log.told[0].second.contains(c.kind)) << log.told[0].second;
+        EXPECT_TRUE(log.told[0].second.contains(path)) << log.told[0].second;
+        defaults.tellIfRefused(defaults.synchronize(), "the song last opened");
+        EXPECT_FALSE(defaults.tellIfNotKept());
+        EXPECT_EQ(log.told.size(), 1u) << "and only once";
+
+        struct stat own
+        {
+        };
+        ASSERT_EQ(::lstat(path.toRawUTF8(), &own), 0);
+        EXPECT_TRUE(c.link ? S_ISLNK(own.st_mode) : S_ISFIFO(own.st_mode)) << "still where it was, as it was";
+    }
+    ASSERT_TRUE(storeFile().deleteFile());
+    UserDefaults plain(storeFile());
+    EXPECT_TRUE(plain.tellIfNotKept()) << "no file yet is a store that can be kept";
+    EXPECT_TRUE(plain.setInteger("a", 1).wasOk());
+    EXPECT_TRUE(plain.canBeKept().wasOk());
+}
+
 TEST_F(UserDefaultsTest, RealsReadBackExactlyOrAreRefused)
 {
     const auto infinity = std::numeric_limits<double>::infinity();

@@ -1,5 +1,7 @@
 #include "sessions/ExportViewController.h"
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ToolkitClock.h"
 #include "tests/sessions/RenderHost.h"
 #include "tests/support/ScratchFolder.h"
@@ -140,11 +142,24 @@ TEST_F(ExportScreen, afterAnUploadTheDoneScreenSaysTheSongWasSharedAndItsDownloa
 TEST_F(ExportScreen, aRefusedExportRendersNothingAndShowsWhyInFull)
 {
     const juce::String why =
-        "The song cannot be shared. The cloud exchange is not set up: /home/player/.config/"
-        "iVorthelVS/cloud.plist has no bucket, region, accessKey, secretKey";
+        "The song cannot be shared. The cloud exchange is not set up: there is no /home/player/.config/"
+        "iVorthelVS/CloudSettings.plist (with endpoint, bucket, region, accessKey and secretKey) nor "
+        "IVS_CLOUD_ENDPOINT and the rest in the environment";
     screen.refuse(why);
     EXPECT_EQ(screen.exportState(), ExportViewController::State::failed);
     EXPECT_EQ(screen.statusText(), why);
+    // Every word is drawn, none under the button, and the panel stays on the screen.
+    const auto* panel = screen.exportingPanel();
+    const auto* label = screen.exportingStatusLabel();
+    const auto* button = screen.exportingButton();
+    ASSERT_TRUE(panel != nullptr && label != nullptr && button != nullptr);
+    juce::String drawn;
+    for (const auto& line : label->displayedLines())
+        drawn += line;
+    EXPECT_EQ(drawn.removeCharacters(" "), why.removeCharacters(" ")) << drawn;
+    EXPECT_LE(label->frame().getBottom(), button->frame().getY());
+    EXPECT_LE(button->frame().getBottom(), panel->bounds().getBottom());
+    EXPECT_TRUE(screen.view().bounds().contains(panel->frame())) << panel->frame().toString();
     EXPECT_EQ(screen.cancelTitle(), "OK");
     EXPECT_EQ(screen.mixdown(), nullptr);
     EXPECT_TRUE(scratch.file("Documents").findChildFiles(juce::File::findFiles, false).isEmpty());

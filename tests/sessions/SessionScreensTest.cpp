@@ -215,10 +215,22 @@ TEST_F(SessionScreens, TheSavePopoverNamesTheSessionAndOpensAndClosesItsHelp)
         ASSERT_NE(popover.helpPage(), nullptr);
         EXPECT_FLOAT_EQ(popover.helpPage()->alpha(), 1.0f);
         EXPECT_FALSE(popover.closeContextHelpButton()->isHidden());
+        // The page's words are never drawn under Close Help, and no command shows beside the page.
+        EXPECT_FALSE(popover.helpPage()->frame().intersects(popover.closeContextHelpButton()->frame()))
+            << popover.helpPage()->frame().toString();
+        for (auto* child : popover.view().getChildren())
+        {
+            auto* other = dynamic_cast<platform::ui::View*>(child);
+            if (other == nullptr || other == popover.helpPage() || other == popover.closeContextHelpButton())
+                continue;
+            EXPECT_TRUE(other->isHidden() || popover.helpPage()->frame().contains(other->frame()))
+                << other->getComponentID() << " shows beside the help page";
+        }
         popover.closeContextHelpButton()->sendActions(Control::touchUpInside);
         finishAnimations();
         EXPECT_EQ(popover.helpPage(), nullptr);
         EXPECT_TRUE(popover.closeContextHelpButton()->isHidden());
+        EXPECT_FALSE(popover.contextHelpButton()->isHidden()) << "the help button is back";
     }
 }
 

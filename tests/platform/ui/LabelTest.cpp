@@ -132,6 +132,42 @@ TEST(LabelMeasuring, WordLongerThanTheLineIsBrokenNotDropped)
     EXPECT_EQ(joined, label.text());
 }
 
+TEST(LabelMeasuring, TextPastTheLineLimitIsNeverMeasured)
+{
+    struct Case
+    {
+        const char* name;
+        int lines;
+        juce::String piece;
+    };
+    const Case cases[] = {
+        { "one line of words", 1, "some words in a row " },
+        { "two lines of words", 2, "some words in a row " },
+        { "two lines of one word", 2, "x" },
+        { "two lines of line breaks", 2, "a\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto costOf = [&c](const juce::String& text)
+        {
+            Label label(Rect(0, 0, widthOf("one two three four five"), 60));
+            label.setFont(bodyFont());
+            label.setNumberOfLines(c.lines);
+            label.setText(text);
+            auto lines = label.displayedLines();
+            return std::pair<juce::int64, std::vector<juce::String>>{ label.charactersMeasured(), lines };
+        };
+        const auto longText = juce::String::repeatedString(c.piece, 65536 / c.piece.length());
+        const auto [shortCost, shortLines] = costOf(longText.substring(0, 300));
+        const auto [longCost, longLines] = costOf(longText);
+        EXPECT_EQ(longLines, shortLines);
+        EXPECT_EQ(static_cast<int>(longLines.size()), c.lines);
+        EXPECT_TRUE(longLines.back().endsWith(juce::String::charToString(0x2026))) << longLines.back();
+        EXPECT_LE(longCost, 2 * shortCost);
+    }
+}
+
 TEST(LabelMeasuring, FontShrinksToFitOneLineDownToTheMinimumScale)
 {
     const juce::String text = "Filter envelope amount";

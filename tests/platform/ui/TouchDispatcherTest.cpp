@@ -246,6 +246,53 @@ TEST_F(Touches, AMouseIsOneFingerAndAltAddsASecondBesideItMirroredAboutThePointB
               (std::vector<std::string>{ "began", "began", "moved", "moved", "ended", "ended" }));
 }
 
+TEST_F(Touches, AnAltPressWhoseViewLeavesTheTreeLeavesNoFingerDownOrDrawn)
+{
+    // A pinch that changes the layout takes the pressed view away: its release never reaches the window.
+    using Action = TouchDispatcher::MouseAction;
+    const juce::ModifierKeys alt(juce::ModifierKeys::altModifier);
+    RecordingView lifted{ Rect(0, 0, 400, 300) };
+    root.addSubview(lifted);
+    // A tile lifted into another view of the tree during the pinch is still held.
+    {
+        RecordingView tile{ Rect(150, 150, 200, 100) };
+        root.addSubview(tile);
+        dispatcher.mouse(Action::down, 0, { 300, 200 }, alt, &tile);
+        lifted.addSubview(tile);
+        clock.advance(0.02);
+        EXPECT_EQ(dispatcher.modifierFingers().size(), 2u) << "a view moved within the tree keeps its press";
+        dispatcher.mouse(Action::up, 0, { 300, 200 }, alt, &tile);
+        EXPECT_TRUE(dispatcher.activeTouches().empty());
+    }
+    lifted.removeFromSuperview();
+    for (const bool deleted : { true, false })
+    {
+        SCOPED_TRACE(deleted ? "deleted" : "removed");
+        auto tile = std::make_unique<RecordingView>(Rect(150, 150, 200, 100));
+        root.addSubview(*tile);
+        root.log.clear();
+        dispatcher.mouse(Action::down, 0, { 300, 200 }, alt, tile.get());
+        dispatcher.mouse(Action::drag, 0, { 280, 200 }, alt, tile.get());
+        ASSERT_EQ(dispatcher.modifierFingers().size(), 2u);
+        if (deleted)
+            tile.reset();
+        else
+            tile->removeFromSuperview();
+        clock.advance(0.02);
+        EXPECT_TRUE(dispatcher.modifierFingers().empty()) << "the two fingers are no longer drawn";
+        EXPECT_TRUE(dispatcher.activeTouches().empty()) << "nor down";
+        if (!deleted)
+        {
+            EXPECT_EQ(tile->phases(), (std::vector<std::string>{ "began", "began", "moved", "moved",
+                                                                 "cancelled", "cancelled" }));
+        }
+        // The next press is an ordinary one.
+        dispatcher.mouse(Action::down, 0, { 50, 50 }, {}, &left);
+        dispatcher.mouse(Action::up, 0, { 50, 50 }, {}, &left);
+        EXPECT_TRUE(dispatcher.activeTouches().empty());
+    }
+}
+
 TEST_F(Touches, AnAltDragOfAFewPointsPinchesByAnOrdinaryScaleEitherWay)
 {
     using Action = TouchDispatcher::MouseAction;
