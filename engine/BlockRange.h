@@ -40,6 +40,11 @@ struct BlockRange
     double postWrapTempo = 120.0;
     /** The shuffle the block ran with; events inside it are placed through it. */
     double shuffle = 0.0;
+    /** A loop shorter than what is left of the block after the cut: whole passes of passTicks ticks, each
+        passSamples long, lie between the cut and the post-wrap part, which then starts that much later. */
+    int wholePasses = 0;
+    double passTicks = 0.0;
+    double passSamples = 0.0;
 
     Swing swingBeforeCut() const noexcept { return { shuffle == 0.0 ? bpm : tempo, shuffle }; }
     Swing swingAfterCut() const noexcept { return { shuffle == 0.0 ? postWrapBpm : postWrapTempo, shuffle }; }
@@ -70,6 +75,22 @@ struct BlockRange
     {
         if (!wrapped || newTempo == postWrapTempo || !(newTempo > 0.0))
             return;
+        recountAfterCut(newTempo);
+    }
+
+    /** Another sequence follows the cut: the passes of the old loop give way to it, all of the rest of the
+        block is its, at its tempo. */
+    void followSequenceAfterCut(double newTempo) noexcept
+    {
+        if (!wrapped || !(newTempo > 0.0) || (wholePasses == 0 && newTempo == postWrapTempo))
+            return;
+        wholePasses = 0;
+        recountAfterCut(newTempo);
+    }
+
+private:
+    void recountAfterCut(double newTempo) noexcept
+    {
         const double samplesAfterCut = numSamples - samplesBeforeCut;
         postWrapTempo = newTempo;
         postWrapEnd = Swing{ newTempo, shuffle }.tickAfter(postWrapStart, samplesAfterCut);

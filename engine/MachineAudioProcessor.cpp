@@ -521,19 +521,30 @@ bool MachineAudioProcessor::getSwitchPoint(double startTick, double endTick, Swi
     return true;
 }
 
-void MachineAudioProcessor::eraseAndPlay(bool afterCut)
+void MachineAudioProcessor::eraseAndPlay(bool afterCut, int pass)
 {
     const auto& r = blockRange;
     auto& notes = sequences[static_cast<size_t>(clampedCurrentSequence())].notes;
     // What follows the cut starts there, not at the start of the block: a loop's first note sounds on time.
+    // A short loop's whole passes come first, each where the one before it ended.
+    const bool wholePass = afterCut && pass < r.wholePasses;
     const double startTick = afterCut ? r.postWrapStart : r.start;
-    const double endTick = afterCut ? r.postWrapEnd : r.end;
+    const double endTick = wholePass ? r.passTicks : afterCut ? r.postWrapEnd : r.end;
+    const double offset = r.samplesBeforeCut + std::min(pass, r.wholePasses) * r.passSamples;
     eraseRecordWindow(notes, startTick, endTick);
     if (countInAhead <= 120.0f)
-        playSequenceEvents(notes, scheduledEvents, startTick, endTick,
-                           afterCut ? static_cast<int>(std::trunc(r.samplesBeforeCut)) : 0,
-                           afterCut ? r.swingAfterCut() : r.swingBeforeCut(),
-                           afterCut ? r.postWrapTempo : r.tempo);
+        playSequenceEvents(
+            notes, scheduledEvents, startTick, endTick, afterCut ? static_cast<int>(std::trunc(offset)) : 0,
+            afterCut ? r.swingAfterCut() : r.swingBeforeCut(), afterCut ? r.postWrapTempo : r.tempo);
+}
+
+void MachineAudioProcessor::countLayer()
+{
+    if (recordedInPass == 0)
+        return;
+    const auto index = static_cast<size_t>(clampedCurrentSequence());
+    layerCounts[index] = static_cast<std::uint8_t>(layerCounts[index] + 1);
+    recordedInPass = 0;
 }
 
 bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
@@ -563,12 +574,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
         }
 
         // The loop end lies in this block.
-        if (recordedInPass != 0)
-        {
-            const auto index = static_cast<size_t>(clampedCurrentSequence());
-            layerCounts[index] = static_cast<std::uint8_t>(layerCounts[index] + 1);
-            recordedInPass = 0;
-        }
+        countLayer();
         eraseAndPlay(false);
         resumeIndex = 0;
 
@@ -582,11 +588,21 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
                 return false;
         }
 
-        handleSequenceChange();
+        if (handleSequenceChange())
+            blockRange.followSequenceAfterCut(t.getTempo());
         if (t.isPlaying())
         {
             blockRange.followTempoAfterCut(t.getTempo());
-            eraseAndPlay(true);
+            // A loop shorter than the block comes round again inside it: each pass plays, then the next
+            // starts.
+            for (int pass = 0; pass < blockRange.wholePasses; ++pass)
+            {
+                eraseAndPlay(true, pass);
+                countLayer();
+                resumeIndex = 0;
+                loopRestarted();
+            }
+            eraseAndPlay(true, blockRange.wholePasses);
         }
         return true;
     }
@@ -823,9 +839,11 @@ void MachineAudioProcessor::recordEvent(Transport& t, const MidiBytes& m, int sa
     // In a wrapped block, ticks after the cut count from the post-wrap start; what came before the cut is
     // taken as played at the start of the new pass.
     const double ticksIntoBlock = t.samplesToTicks(samplePosition, true);
-    auto tick =
-        static_cast<float>(r.wrapped ? r.postWrapStart + std::max(0.0, ticksIntoBlock - (r.end - r.start))
-                                     : r.start + ticksIntoBlock);
+    double afterCut = r.postWrapStart + std::max(0.0, ticksIntoBlock - (r.end - r.start));
+    // A short loop's whole passes lie between the cut and the post-wrap part: the event falls into one.
+    if (r.wholePasses > 0 && r.passTicks > 0.0)
+        afterCut = std::fmod(afterCut, r.passTicks);
+    auto tick = static_cast<float>(r.wrapped ? afterCut : r.start + ticksIntoBlock);
     if (tick < 0.0f)
     {
         if (m.isNoteOnOrOff())
@@ -1860,9 +1878,11 @@ void MachineAudioProcessor::playSequenceEvents(const MidiMessageSequence& events
                 const double offTime = e->noteOffObject->message.getTimeStamp();
                 auto duration = static_cast<int>(std::trunc(samplesInTicks(offTime - eventTime, tempo)));
                 const auto loopSamples = static_cast<int>(std::trunc(samplesInTicks(length, tempo)));
-                // A looping note ends a little before the loop comes round, so its next note-on is heard.
-                if (looping && duration > loopSamples - 1000)
-                    duration = loopSamples - 1000;
+                // A looping note ends a little before the loop comes round, so its next note-on is heard; in
+                // a loop of a few hundred samples, half way.
+                const int gap = std::min(1000, loopSamples / 2);
+                if (looping && duration > loopSamples - gap)
+                    duration = loopSamples - gap;
                 output.addEvent(e->noteOffObject->message, offset + duration);
             }
         }

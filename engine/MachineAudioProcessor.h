@@ -456,8 +456,11 @@ private:
     // Steps of the block
     int clampedCurrentSequence() const noexcept;
     void rememberLiveNotes();
-    /** Erases and plays the block's part before its cut (all of it when nothing is cut), or after it. */
-    void eraseAndPlay(bool afterCut);
+    /** Erases and plays the block's part before its cut (all of it when nothing is cut), or after it: a
+        short loop's whole pass (pass below the block range's count), or the post-wrap part. */
+    void eraseAndPlay(bool afterCut, int pass = 0);
+    /** A pass that recorded something adds a layer to the current sequence. */
+    void countLayer();
     bool playSequencesAndSwitch(Transport& t);
     void chooseNextSequence(Transport& t, bool& transportStopped);
     void mergeInputAndRunBlockArp(int numSamples);

@@ -109,6 +109,7 @@ void Transport::setPositionInfo(const SongPosition& info)
         postWrapStart = 0.0;
         postWrapEnd = 0.0;
         wrapped = false;
+        wholePasses = 0;
         lastAdvanceTime = 0.0;
         postMessageToUI(EngineMessage::stamped(EngineMessage::clock()));
     }
@@ -134,7 +135,7 @@ void Transport::followSequence(int sequenceIndex)
     const auto& s = getSequence(sequenceIndex);
     tempo = s.tempo;
     if (playing.load() && wrapped.load())
-        followTempoAfterCut(s.tempo);
+        followSequenceAfterCut(s.tempo);
 
     auto info = getSongPosition();
     info.bpm = s.tempo;
@@ -143,13 +144,15 @@ void Transport::followSequence(int sequenceIndex)
     setPositionInfo(info);
 }
 
-void Transport::followTempoAfterCut(double newTempo)
+void Transport::followSequenceAfterCut(double newTempo)
 {
     auto r = getCurrentBlockRange();
     const double before = r.postWrapTempo;
-    r.followTempoAfterCut(newTempo);
-    if (r.postWrapTempo == before)
+    const int passesBefore = r.wholePasses;
+    r.followSequenceAfterCut(newTempo);
+    if (r.postWrapTempo == before && r.wholePasses == passesBefore)
         return;
+    wholePasses = r.wholePasses;
     postWrapEnd = r.postWrapEnd;
     postWrapBpm = r.postWrapBpm;
     postWrapTempo = r.postWrapTempo;
@@ -207,6 +210,9 @@ BlockRange Transport::getCurrentBlockRange() const noexcept
     r.postWrapBpm = postWrapBpm.load();
     r.postWrapTempo = postWrapTempo.load();
     r.shuffle = blockShuffle.load();
+    r.wholePasses = wholePasses.load();
+    r.passTicks = passTicks.load();
+    r.passSamples = wholePassSamples.load();
     return r;
 }
 
@@ -252,6 +258,7 @@ void Transport::play(double startTick)
     postWrapStart = 0.0;
     postWrapEnd = 0.0;
     wrapped = false;
+    wholePasses = 0;
     playing = true;
 }
 
@@ -262,6 +269,7 @@ void Transport::stop()
     playing = false;
     lastAdvanceTime = 0.0;
     wrapped = false;
+    wholePasses = 0;
     blockStart = 0.0;
     blockEnd = 0.0;
     postWrapStart = 0.0;
@@ -339,11 +347,13 @@ void Transport::advance(int numSamples)
     // A loop end or a switch point inside the block cuts it; what follows counts from the cut.
     double cut = end;
     bool isWrapped = false;
+    bool switchCut = false;
     const double length = currentSequenceLength();
     if (length < end)
     {
         wrapSequenceIndex = currentSequence.load();
-        cut = length;
+        // A play head already past the end (the loop was made shorter under it) wraps at once.
+        cut = std::max(length, start);
         isWrapped = true;
     }
     if (sequenceSwitchPending.load())
@@ -353,11 +363,14 @@ void Transport::advance(int numSamples)
         {
             cut = point.preEnd;
             isWrapped = true;
+            switchCut = true;
         }
     }
 
     double afterEnd = 0.0;
     double beforeCut = n;
+    int passes = 0;
+    double passSamples = 0.0;
     if (isWrapped)
     {
         beforeCut = swing.samplesBetween(start, cut);
@@ -373,10 +386,29 @@ void Transport::advance(int numSamples)
             samplesFromOrigin = n - beforeCut;
             afterEnd = swing.tickAfter(0.0, n - beforeCut);
         }
+
+        // A loop shorter than the rest of the block comes round again within it: whole passes, each from the
+        // loop's tick 0, then the part that reaches into the next block.
+        if (!switchCut && looping.load() && length > 0.0 && afterEnd > length)
+        {
+            passes = static_cast<int>(std::ceil(afterEnd / length)) - 1;
+            passSamples = swing.samplesBetween(0.0, length);
+            if (s == 0.0)
+            {
+                originTick = originTick.load() - passes * length;
+                afterEnd = originTick.load() + ticksInSamples(samples, plainTempo);
+            }
+            else
+            {
+                samplesFromOrigin = samplesFromOrigin.load() - passes * passSamples;
+                afterEnd = swing.tickAfter(0.0, samplesFromOrigin.load());
+            }
+        }
     }
 
-    const double bpm =
-        s == 0.0 || numSamples <= 0 ? plainTempo : ((cut - start) + afterEnd) / ticksInSamples(n, 1.0);
+    const double bpm = s == 0.0 || numSamples <= 0
+                           ? plainTempo
+                           : ((cut - start) + passes * length + afterEnd) / ticksInSamples(n, 1.0);
     positionBpm = bpm;
 
     blockStart = start;
@@ -391,6 +423,9 @@ void Transport::advance(int numSamples)
     postWrapBpm = bpm;
     postWrapTempo = plainTempo;
     blockShuffle = s;
+    wholePasses = passes;
+    passTicks = passes > 0 ? length : 0.0;
+    wholePassSamples = passSamples;
     songPositionTicks = start;
     lastAdvanceTime = transportNowMilliseconds();
 }
@@ -413,11 +448,16 @@ void Transport::addClickIfDue(juce::MidiBuffer& midi)
         if (isWrapped)
         {
             // After a loop end or a switch cut the beats count from the loop start again: its downbeat lies
-            // in the part of the block after the cut.
-            lastBeat = ~numerator.load();
-            addClickInRange(midi, postWrapStart.load(), postWrapEnd.load(),
-                            r.shuffle == 0.0 ? ticksToSamples(end - start, true) : r.samplesBeforeCut,
-                            r.swingAfterCut());
+            // in the part of the block after the cut, and in every whole pass of a short loop before it.
+            const double cutSamples =
+                r.shuffle == 0.0 ? ticksToSamples(end - start, true) : r.samplesBeforeCut;
+            for (int pass = 0; pass <= r.wholePasses; ++pass)
+            {
+                lastBeat = ~numerator.load();
+                addClickInRange(midi, postWrapStart.load(),
+                                pass < r.wholePasses ? r.passTicks : r.postWrapEnd,
+                                cutSamples + pass * r.passSamples, r.swingAfterCut());
+            }
         }
     }
 

@@ -143,8 +143,8 @@ public:
 
 private:
     void advance(int numSamples);
-    /** A switch at this block's cut to a sequence of another tempo: the part after the cut runs at it. */
-    void followTempoAfterCut(double newTempo);
+    /** A switch at this block's cut to another sequence: the part after the cut is all its, at its tempo. */
+    void followSequenceAfterCut(double newTempo);
     void addClickIfDue(juce::MidiBuffer& midi);
     void addClickInRange(juce::MidiBuffer& midi, double startTick, double endTick, double samplesIntoBlock,
                          const Swing& clock);
@@ -178,6 +178,9 @@ private:
     std::atomic<double> originBpm{ 0.0 };
     std::atomic<double> originShuffle{ 0.0 };
     std::atomic<double> blockShuffle{ 0.0 };
+    std::atomic<int> wholePasses{ 0 };
+    std::atomic<double> passTicks{ 0.0 };
+    std::atomic<double> wholePassSamples{ 0.0 };
     std::atomic<int> wrapSequenceIndex{ 0 };
     std::atomic<bool> loopWrite{ true };
     std::atomic<int> numSequencesInUse{ 1 };

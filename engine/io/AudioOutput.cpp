@@ -131,6 +131,9 @@ void AudioOutput::createOutput(bool publish, bool withInput)
     const double deviceRate = outputUnit != nullptr ? outputUnit->getSampleRate() : engineSampleRate;
     if (!rateConverter.prepare(deviceRate))
         std::cerr << "cannot convert the engine's rate to the device's " << deviceRate << " Hz" << std::endl;
+    convertedDeviceFrames = 0;
+    convertedEngineFrames = 0;
+    timelineSet = false;
 
     lastCycleTime = 0.0;
 
@@ -349,7 +352,10 @@ void AudioOutput::renderCallback(float* const* outputs, int numFrames)
         return;
 
     if (rateConverter.isConverting())
+    {
         rateConverter.process(outputs, numFrames, *this);
+        convertedDeviceFrames += numFrames;
+    }
     else
         renderAtEngineRate(outputs, numFrames, cycleStart);
 
@@ -400,8 +406,10 @@ void AudioOutput::renderEngineFrames(float* const* outputs, int numFrames)
         std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
         inputs[channel] = outputs[channel];
     }
-    // The converter renders ahead of the device: its blocks have no place on the cycle's clock.
-    callEngine(inputs, outputs, numFrames, std::numeric_limits<double>::quiet_NaN());
+    // The converter renders ahead of the device: its blocks take their place on its own timeline.
+    const double origin = timelineTime(static_cast<double>(convertedEngineFrames));
+    convertedEngineFrames += numFrames;
+    callEngine(inputs, outputs, numFrames, origin);
 }
 
 double AudioOutput::cycleOriginSoFar() noexcept
@@ -410,8 +418,32 @@ double AudioOutput::cycleOriginSoFar() noexcept
     {
         cycleOrigin = platform::absoluteTime();
         cycleOriginTaken = true;
+        if (rateConverter.isConverting())
+            alignTimeline(cycleOrigin);
     }
     return cycleOrigin;
+}
+
+double AudioOutput::engineFramesAtDevice(double deviceFrames) const noexcept
+{
+    return deviceFrames * engineSampleRate / rateConverter.getDeviceRate();
+}
+
+double AudioOutput::timelineTime(double engineFrames) const noexcept
+{
+    return (timelineFrame + engineFrames) * secondsPerFrame;
+}
+
+void AudioOutput::alignTimeline(double cycleStart) noexcept
+{
+    // The device's frames pass at its own clock, which lost cycles or a drifting card pull away from the
+    // system clock that the interface stamps its messages with; near it, those land as they did.
+    const double cycleEngineFrames = engineFramesAtDevice(static_cast<double>(convertedDeviceFrames));
+    const double behind = cycleStart - timelineTime(cycleEngineFrames);
+    if (timelineSet && behind <= timelineLagSeconds && behind >= -timelineLeadSeconds)
+        return;
+    timelineFrame = std::round(cycleStart * engineSampleRate - cycleEngineFrames);
+    timelineSet = true;
 }
 
 double AudioOutput::takeCycleOrigin() noexcept
@@ -466,13 +498,24 @@ bool AudioOutput::interAppMidiInCycle(std::uint8_t status, std::uint8_t data1, s
     if (!cycleMidi.isPublished() || callback.load() == nullptr)
         return false;
     const double origin = cycleOriginSoFar();
-    // The converter's engine frames run ahead of the device's: there the message counts from now.
-    const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
-    const double start = rateConverter.isConverting() ? platform::absoluteTime() : origin;
     const std::uint8_t bytes[] = { status, data1, data2 };
+    if (rateConverter.isConverting())
+    {
+        // The converter plays the engine's frames its added latency after the device frames they stand for:
+        // the message goes to the engine frame heard that long after its own, so every frame of the cycle
+        // waits the same.
+        const double cycleEngineFrames = engineFramesAtDevice(static_cast<double>(convertedDeviceFrames));
+        const double due =
+            std::round(engineFramesAtDevice(static_cast<double>(convertedDeviceFrames) + sampleOffset)) +
+            std::ceil(rateConverter.addedLatencySeconds() * engineSampleRate);
+        const MidiMessageCollector::BlockStart cycleStart(timelineTime(cycleEngineFrames));
+        return cycleMidi.play(bytes, timelineTime(due));
+    }
+
+    const int engineOffset = rateConverter.deviceToEngineFrames(sampleOffset);
     // The clock has moved on since the cycle began: its frames are still the cycle's.
-    const MidiMessageCollector::BlockStart cycleStart(start);
-    return cycleMidi.play(bytes, start + engineOffset * secondsPerFrame);
+    const MidiMessageCollector::BlockStart cycleStart(origin);
+    return cycleMidi.play(bytes, origin + engineOffset * secondsPerFrame);
 }
 
 void AudioOutput::interAppMidiReceived(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,

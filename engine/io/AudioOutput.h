@@ -60,6 +60,10 @@ public:
     static constexpr int cpuMinMaxInterval = 100;
     /** Inter-app MIDI this long after the last cycle restarts a stalled unit. */
     static constexpr double stalledUnitSeconds = 0.5;
+    /** How far the converter's timeline may fall behind the clock at a cycle's start (lost cycles), or run
+        ahead of it, before it is set anew from the clock. */
+    static constexpr double timelineLagSeconds = 0.003;
+    static constexpr double timelineLeadSeconds = 0.25;
 
     /** What a device factory is asked for. */
     struct DeviceRequest
@@ -225,6 +229,21 @@ private:
     double cycleOriginSoFar() noexcept;
     /** The same, and the next cycle takes its own. */
     double takeCycleOrigin() noexcept;
+
+    /** While converting, the engine's frames have a timeline of their own: engine frame E begins at clock
+        frame timelineFrame + E (at the engine's rate), both counted from the converter's start. A message of
+        the device's cycle goes to the engine frame the converter plays its added latency after the message's
+        own frame, whatever block the engine renders when; audio thread. */
+    std::int64_t convertedDeviceFrames = 0;
+    std::int64_t convertedEngineFrames = 0;
+    double timelineFrame = 0.0;
+    bool timelineSet = false;
+    /** The engine's position (its frames, fractional) of a device frame counted from the converter's start.
+     */
+    double engineFramesAtDevice(double deviceFrames) const noexcept;
+    double timelineTime(double engineFrames) const noexcept;
+    /** Keeps the timeline within reach of the clock at the start of a cycle. */
+    void alignTimeline(double cycleStart) noexcept;
 
     /** Two one-channel buffers: the device's mono input and its copy. */
     juce::AudioBuffer<float> inputBuffers;

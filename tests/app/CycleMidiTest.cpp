@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/StoragePaths.h"
 #include "synth/ModBuffer.h"
+#include "synth/SynthCore.h"
 #include "synth/VorthelV.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockCounter.h"
@@ -55,7 +56,7 @@ protected:
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
         float* outputs[] = { left.data(), right.data() };
         output.audioDeviceCycle(nullptr, 0, outputs, 2, frames);
-        clock.advance(frames / engineSampleRate);
+        clock.advance(frames / devices.sampleRate);
         return left;
     }
 
@@ -128,6 +129,47 @@ protected:
     AudioOutput output{ &graph.getPlayer() };
     test::FakeDeviceFactory devices;
 };
+
+/** The same on a device at 48,000 Hz, which the engine reaches through the rate converter. */
+class CycleMidiThroughTheConverter : public CycleMidiTest
+{
+protected:
+    CycleMidiThroughTheConverter() { devices.sampleRate = 48000.0; }
+};
+
+TEST_F(CycleMidiThroughTheConverter, EveryFrameOfTheCycleWaitsTheAddedLatencyAndTheNoteStart)
+{
+    constexpr int period = 512;
+    ASSERT_GT(output.addedLatencySeconds(), 0.0);
+    ASSERT_GE(enginesOwnNoteStart(period), 0) << "the synthesizer never sounded";
+    publishTheSynthesizer();
+
+    // Past the converter's latency, the synthesizer starts a note its queue's frames after it, or up to a
+    // modulation step later at a frame inside a step: so many engine frames, at the device's rate. The
+    // converter's filter lets the first sound through a little before its frame, as its faint ringing.
+    constexpr double filterReach = 24.0;
+    const double ratio = devices.sampleRate / engineSampleRate;
+    const double latency = std::ceil(output.addedLatencySeconds() * engineSampleRate);
+    const auto soonest =
+        static_cast<int>(std::floor((latency + vrtx::SynthCore::kQueueCapacity - filterReach) * ratio));
+    const auto latest =
+        static_cast<int>(
+            std::ceil((latency + vrtx::SynthCore::kQueueCapacity + vrtx::kModBufferFrames - 1) * ratio)) +
+        2;
+    for (const int offset : { 0, 1, 128, 256, 300, 384, 511 })
+    {
+        ASSERT_TRUE(output.interAppMidiInCycle(0x90, noteNumber, 100, offset));
+        const auto first = cycle(period);
+        const int onset = onsetOver(first, cycle(period));
+        ASSERT_GE(onset, 0) << "the note at frame " << offset << " was never heard";
+        std::cout << "offset " << offset << ": sound " << onset - offset << " frames after the note's frame, "
+                  << soonest << " to " << latest << " allowed\n";
+        EXPECT_GE(onset - offset, soonest) << "the note at frame " << offset << " came early";
+        EXPECT_LE(onset - offset, latest) << "the note at frame " << offset << " came late";
+        EXPECT_TRUE(output.interAppMidiInCycle(0x80, noteNumber, 0, 0));
+        renderUntilSilent(period);
+    }
+}
 
 struct CycleCase
 {

@@ -32,28 +32,37 @@ start_app() {
     wait_for_line "^ivorthelvs: window shown" "its window"
 }
 
-# pitch_of_a3 SERVER_RATE: plays A3 (note 57) into the application for a few seconds; its pitch goes into
-# $work/pitch-SERVER_RATE. A recording during which the server missed cycles (a loaded machine: its log says
-# "XRun") may have lost blocks or been cut off by the server; it is made again, up to three times.
+# pitch_of_a3 SERVER_RATE: plays A3 (note 57) into the application for a few seconds, keeps the recording as
+# $work/a3-SERVER_RATE.wav and its pitch in $work/pitch-SERVER_RATE. A recording during which the server
+# missed cycles (a loaded machine: its log says "XRun") may have lost blocks, which jumps the tone's phase, or
+# been cut off by the server; it is made again, up to three times. The last one that could be measured is
+# kept: the comparison below goes stretch by stretch, so a few stretches with a lost cycle do not move it.
 pitch_of_a3() {
-    local attempt mark
+    local attempt mark lost
+    rm -f "$work/pitch-$1"
     for attempt in 1 2 3; do
-        mark=$(wc -l < "$work/jackd.log")
         start_app
         wait_for_line "^ivorthelvs: preset " "its first preset"
         # Every four seconds of the server's frames, held for 3.9: the first whole one is measured.
         play_note_loop 57 $(($1 * 4)) $(($1 * 39 / 10))
+        mark=$(wc -l < "$work/jackd.log")
         record_outputs 9
         wait "$rec_pid" || true
         rec_pid=""
         kill "$seq_pid" 2> /dev/null && wait "$seq_pid" 2> /dev/null || true
         seq_pid=""
         close_app
-        cp "$work/played.wav" "$work/a3-$1.wav"
-        "$python" "$pitch" "$work/a3-$1.wav" 0.5 3.5 220 > "$work/pitch-$1" && return 0
-        tail -n +"$((mark + 1))" "$work/jackd.log" | grep -q "XRun" || break
-        echo "recording $attempt at $1 Hz lost cycles to the machine's load: recording again" >&2
+        lost=$(tail -n +"$((mark + 1))" "$work/jackd.log" | grep -c "XRun" || true)
+        if "$python" "$pitch" "$work/played.wav" 0.5 3.5 220 > "$work/pitch-try"; then
+            mv "$work/pitch-try" "$work/pitch-$1"
+            cp "$work/played.wav" "$work/a3-$1.wav"
+            [ "$lost" -gt 0 ] || return 0
+        else
+            [ "$lost" -gt 0 ] || break
+        fi
+        echo "recording $attempt at $1 Hz lost cycles to the machine's load ($lost xruns)" >&2
     done
+    [ -s "$work/pitch-$1" ] && return 0
     fail "cannot measure the pitch at $1 Hz"
 }
 
@@ -75,8 +84,10 @@ inner() {
     pitch_of_a3 "$rate"
     played=$(awk '{print $2}' "$work/pitch-$rate")
     echo "A3: $reference Hz at 44100 Hz, $played Hz at $rate Hz"
-    awk -v a="$reference" -v b="$played" 'BEGIN { c = 1200 * log(b / a) / log(2); printf "%.3f cents\n", c;
-        exit !(c < 1 && c > -1) }' || fail "A3 at $rate Hz is not the pitch it has at 44100 Hz"
+    "$python" "$pitch" --against "$work/a3-44100.wav" "$work/a3-$rate.wav" 0.5 3.5 220 > "$work/cents" ||
+        fail "cannot compare the pitch at $rate Hz with the one at 44100 Hz"
+    awk '{ c = $2; printf "%.3f cents, quarter-second stretch by stretch\n", c; exit !(c < 1 && c > -1) }' "$work/cents" ||
+        fail "A3 at $rate Hz is not the pitch it has at 44100 Hz"
 
     start_app --metronome
     wait_for_line "^ivorthelvs: metronome playing" "its metronome"

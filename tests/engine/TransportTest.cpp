@@ -183,6 +183,89 @@ TEST(TransportShuffle, ALoopKeepsItsLengthAtEveryBlockSizeAndOnlyTheOffBeatsMove
         }
 }
 
+// A loop as short as a block or shorter: several passes fit into one block, and each must be heard, at its
+// own sample, while the play head stays inside the loop.
+TEST(TransportShortLoops, EveryPassIsHeardAtItsSampleWhateverTheBlockSize)
+{
+    constexpr double seconds = 4.0;
+    for (const int blockSize : { 512, 1024, 2048 })
+        for (const double loopTicks : { 7.0, 20.0, 30.0, 40.0, 44.5, 60.0 })
+            for (const float shuffle : { 0.0f, 0.5f })
+            {
+                SCOPED_TRACE(::testing::Message() << "blocks of " << blockSize << ", a loop of " << loopTicks
+                                                  << " ticks, shuffle " << shuffle);
+                EngineRig rig(1, blockSize);
+                rig.transport.setTempo(120.0f);
+                rig.transport.setShuffle(shuffle);
+                rig.transport.setClickOn(true);
+                rig.transport.getSequence(0).length = float(loopTicks);
+                auto& sequence = rig.machine.getSequence(0);
+                sequence.length = float(loopTicks);
+                sequence.notes.addNotePair(at(MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0.0),
+                                           at(MidiMessage::noteOff(1, 60), loopTicks / 2.0));
+                rig.transport.play(0);
+
+                const auto span = static_cast<long long>(seconds * engineSampleRate);
+                while (rig.samplesDone < span)
+                {
+                    rig.runBlock();
+                    const auto r = rig.transport.getCurrentBlockRange();
+                    ASSERT_LE(r.start, loopTicks);
+                    ASSERT_LE(r.end, loopTicks);
+                    ASSERT_LE(r.postWrapEnd, loopTicks);
+                }
+                EXPECT_TRUE(rig.transport.isPlaying());
+
+                // Every pass starts on the loop's downbeat, where the swing starts again too.
+                const double passSamples = Swing{ 120.0, shuffle }.samplesBetween(0.0, loopTicks);
+                const auto passes = static_cast<size_t>(std::ceil(double(span) / passSamples));
+                std::vector<long long> onsets;
+                for (const auto& e : rig.machine.notesHeard(true))
+                    if (e.sample < span)
+                        onsets.push_back(e.sample);
+                ASSERT_EQ(onsets.size(), passes);
+                for (size_t k = 0; k < onsets.size(); ++k)
+                    ASSERT_NEAR(double(onsets[k]), double(k) * passSamples, 1.0) << "pass " << k;
+
+                // The loop's downbeat clicks on every pass.
+                std::vector<long long> clicks;
+                for (const auto& e : rig.clicks)
+                    if (e.sample < span && e.message.isNoteOn(false))
+                        clicks.push_back(e.sample);
+                ASSERT_EQ(clicks.size(), passes);
+                for (size_t k = 0; k < clicks.size(); ++k)
+                    ASSERT_NEAR(double(clicks[k]), double(k) * passSamples, 1.0) << "click " << k;
+
+                // Each pass's note ends before the next begins.
+                const auto offs = rig.machine.notesHeard(false);
+                for (size_t k = 0; k + 1 < onsets.size() && k < offs.size(); ++k)
+                {
+                    ASSERT_GE(offs[k].sample, onsets[k]) << "pass " << k;
+                    ASSERT_LE(offs[k].sample, onsets[k + 1]) << "pass " << k;
+                }
+            }
+}
+
+TEST(TransportShortLoops, ALoopMadeShorterThanThePlayHeadWrapsAtOnce)
+{
+    EngineRig rig(1, 512);
+    rig.transport.play(0);
+    rig.runUntilTick(1000.0);
+    rig.transport.getSequence(0).length = 100.0f;
+    rig.machine.getSequence(0).length = 100.0f;
+
+    rig.runBlock();
+    const auto r = rig.transport.getCurrentBlockRange();
+    EXPECT_TRUE(r.wrapped);
+    EXPECT_DOUBLE_EQ(r.end, r.start) << "nothing of the block lies past the new end";
+    EXPECT_NEAR(r.postWrapEnd, ticksPer512At120, 1e-9);
+    for (int block = 0; block < 100; ++block)
+    {
+        rig.runBlock();
+        ASSERT_LE(rig.transport.getCurrentBlockRange().start, 100.0) << "block " << block;
+    }
+}
+
 TEST(TransportDisplay, PositionStringCountsBarsAndBeats)
 {
     struct Case
