@@ -122,6 +122,11 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
                                  auto status = InterAppNodeRegistry::Status::failed;
                                  auto unit =
                                      interAppRegistry().createInstance(program, hostClientName(), status);
+                                 // Wired but unheard would be silence without a word.
+                                 if (audioOutput != nullptr && !audioOutput->isInputHeard())
+                                     showNotice(program._name + " is not heard",
+                                                juce::String("The audio device's ") +
+                                                    AudioOutput::inputNotHeardText + ".");
                                  return MachineClass::Parts{ std::make_unique<InterAppMachineController>(
                                                                  bufferSize, program, std::move(unit)),
                                                              std::make_unique<InterAppMachine>(bufferSize) };
