@@ -101,7 +101,7 @@ inner() {
     # A cycle the loaded server loses moves the tone's phase a little; a wrong rate moves it by semitones.
     awk -v a="$own" -v b="$heard_at" 'BEGIN { c = 1200 * log(b / a) / log(2); exit !(c < 10 && c > -10) }' ||
         fail "the program is heard at $heard_at Hz, not at its $own Hz"
-    wait_for_touch_script_end
+    wait_for_touch_script_end 30
     close_app
 }
 # The part inside the virtual display runs as this script again.
