@@ -123,6 +123,11 @@ std::optional<MachineClass> OrvaneAppViewController::machineClassNamed(const juc
                                  auto status = InterAppNodeRegistry::Status::failed;
                                  auto unit =
                                      interAppRegistry().createInstance(program, hostClientName(), status);
+                                 // Wired but unheard would be silence without a word.
+                                 if (audioOutput != nullptr && !audioOutput->isInputHeard())
+                                     showNotice(program._name + " is not heard",
+                                                juce::String("The audio device's ") +
+                                                    AudioOutput::inputNotHeardText + ".");
                                  return MachineClass::Parts{ std::make_unique<InterAppMachineController>(
                                                                  bufferSize, program, std::move(unit)),
                                                              std::make_unique<InterAppMachine>(bufferSize) };
@@ -327,6 +332,25 @@ void OrvaneAppViewController::setStatusReporter(const std::function<void(const j
         mSongBrowser->setReporter(statusReporter);
 }
 
+bool OrvaneAppViewController::canPlaceMachineOfClass(const juce::String& className)
+{
+    return machineClassNamed(className).has_value();
+}
+
+void OrvaneAppViewController::refusedMachineOfClass(const juce::String& className,
+                                                    const juce::String& deviceName)
+{
+    if (statusReporter)
+        statusReporter("refused " + className);
+    // The picker goes, so the notice is read over the surface it would have come onto.
+    if (mDeviceStore.popover != nullptr)
+        mDeviceStore.popover->dismiss(false);
+    showNotice(deviceName + " is not available here",
+               deviceName + " is a program of its own that this system does not have, so it cannot be placed "
+                            "on the surface. A program running on the JACK server is listed under "
+                            "INTER-APP AUDIO and can be placed from there.");
+}
+
 SongBrowserLink* OrvaneAppViewController::songBrowserLink()
 {
     view();
@@ -341,6 +365,11 @@ void OrvaneAppViewController::newDevice()
         mDeviceStore = DeviceStoreController::deviceStoreControllerInPopover(
             *this, devices, [] { return InterAppInstrumentSelector::interAppReady(); },
             [this] { return interAppDevices(); });
+        mDeviceStore.picker->openGuide = [this](const juce::String& page)
+        {
+            if (mScreens != nullptr)
+                mScreens->showGuide(page);
+        };
     }
     mDeviceStore.navigation->popToRoot(false);
     auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;

@@ -162,6 +162,9 @@ public:
     void didDragMachineFromStore(OVMachineLoadingView& placeholder) override;
     void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
     void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) override;
+    bool canPlaceMachineOfClass(const juce::String& className) override;
+    /** Closes the picker and says why the device cannot come onto the surface. */
+    void refusedMachineOfClass(const juce::String& className, const juce::String& deviceName) override;
 
     /** The other programs of the JACK server as the picker's inter-app devices, each made as a machine of the
         class InterAppMachineController names; none without a server. */

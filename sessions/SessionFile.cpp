@@ -68,8 +68,15 @@ juce::String SessionFile::oldMachineName(int index)
 
 bool SessionFile::isUsableClassName(const juce::String& className)
 {
-    return className.isNotEmpty() && className.length() <= 64 &&
-           className.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    // Another program's machine carries that program's name after a colon, spaces and all; what keeps a
+    // machine's files inside the session's folder is what matters.
+    if (className.isEmpty() || className.length() > maxClassNameLength || className.startsWithChar('.') ||
+        className.containsChar('/'))
+        return false;
+    for (auto p = className.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+    return true;
 }
 
 juce::var SessionFile::toDictionary(const SessionContent& content)

@@ -77,7 +77,10 @@ public:
     static juce::String machineName(const juce::String& className, int surfacePosition);
     /** The name older sessions used: "machineNN" by the panel's place in the machine list. */
     static juce::String oldMachineName(int index);
-    /** A class name that can name files: letters, digits and "_", not empty, at most 64 characters. */
+    /** A class name can be this long: the prefix of another program's machine and that program's name. */
+    static constexpr int maxClassNameLength = 128;
+    /** A class name that can name files in the session's folder: not empty, at most maxClassNameLength
+        characters, no separator or control character, not hidden. */
     static bool isUsableClassName(const juce::String& className);
 
     /** The property-list dictionary of the content. */

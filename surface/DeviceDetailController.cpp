@@ -38,6 +38,9 @@ void DeviceDetailController::loadView()
     mActionBtn.setFrame({ margin, 262.0f, 160.0f, 32.0f });
     mGuideButton.setFrame({ width - margin - 100.0f, 262.0f, 100.0f, 32.0f });
     mGuideButton.setTitle("GUIDE");
+    // Names touch scripts find the buttons by.
+    mGuideButton.setComponentID("device-guide");
+    mActionBtn.setComponentID("device-action");
     mGuideButton.setFont(platform::ui::Fonts::boldSystem(12.0f));
     mGuideButton.setTitleColour(juce::Colour(0, 154, 242));
     mDeviceLongDescription.setFrame({ margin, 310.0f, width - 2 * margin, 20.0f });
@@ -102,7 +105,11 @@ void DeviceDetailController::refreshView()
     mDeviceLongDescription.setFrame(
         frame.withHeight(mDeviceLongDescription.sizeThatFits({ frame.getWidth(), 9999.0f }).getHeight()));
 
-    const bool limitReached = catalogue.hasNumOnTableLimitReachedForDevice(device);
+    // A machine at its limit is "ON TABLE" whether or not another could be made; one that cannot be made
+    // here at all says so.
+    const bool onTable = catalogue.hasNumOnTableLimitReachedForDevice(device);
+    const bool limitReached =
+        onTable || (mDelegate != nullptr && !mDelegate->canPlaceMachineOfClass(device.deviceClass()));
     setIsDragFromStoreEnabled(!limitReached);
 
     const bool ready = device.isOrvaneReady();
@@ -126,7 +133,7 @@ void DeviceDetailController::refreshView()
     if (limitReached)
     {
         mActionBtn.setFrame(mActionBtn.frame().withWidth(onTableWidth));
-        mActionBtn.setTitle(onTableTitle);
+        mActionBtn.setTitle(onTable ? onTableTitle : notHereTitle);
         mActionBtn.setBackgroundImage(
             platform::ui::ImageLibrary::shared().image(devicePickerPictures::onTableButton));
         mActionBtn.removeTargets(Control::touchUpInside);
@@ -151,8 +158,14 @@ void DeviceDetailController::addToTable()
 
 void DeviceDetailController::userGuideBtnPressed()
 {
-    if (openGuide && mDeviceData != nullptr)
-        openGuide(mDeviceData->guideName());
+    if (openGuide && mDeviceData != nullptr && mDeviceData->guideName().isNotEmpty())
+        openGuide(guidePageFor(mDeviceData->guideName()));
+}
+
+juce::String DeviceDetailController::guidePageFor(const juce::String& guideName)
+{
+    // The catalogue names a page of the guide folder; one named without its kind is a web page.
+    return guideName.containsChar('.') ? guideName : guideName + ".html";
 }
 
 bool DeviceDetailController::hintMayLoop()

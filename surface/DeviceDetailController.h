@@ -32,13 +32,16 @@ private:
 
 /** One device of the catalogue inside the picker: name, picture, descriptions, the host-ready logos and a
     guide button. Its picture is dragged onto the surface like a row; a device whose limit on the surface is
-    reached shows a disabled "ON TABLE" button instead of the looping drag hint. Message thread only. */
+    reached shows a disabled "ON TABLE" button instead of the looping drag hint, and one this system cannot
+    make a disabled "NOT AVAILABLE HERE". Message thread only. */
 class DeviceDetailController : public platform::ui::ViewController
 {
 public:
     static constexpr float width = 360.0f;
     static constexpr float height = 700.0f;
     static constexpr const char* onTableTitle = "ON TABLE";
+    /** In place of "ON TABLE" for a device this system cannot make. */
+    static constexpr const char* notHereTitle = "NOT AVAILABLE HERE";
     static constexpr float onTableWidth = 131.0f;
     static constexpr float hintStartX = 37.0f;
     static constexpr float hintEndX = 13.0f;
@@ -65,8 +68,10 @@ public:
     void setWhiteFont(bool white);
     /** The add button: a tap addition, then the picker closes. */
     void addToTable();
-    /** Opens the device's guide through the opener the program gives. */
+    /** Opens the device's guide page through the opener the program gives. */
     void userGuideBtnPressed();
+    /** The guide folder's page a catalogue guide name stands for. */
+    static juce::String guidePageFor(const juce::String& guideName);
     std::function<void(const juce::String& guideName)> openGuide;
 
     void animateHelpImages();

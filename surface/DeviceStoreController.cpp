@@ -240,6 +240,7 @@ platform::ui::TableViewCell& DeviceStoreController::cellForRow(platform::ui::Tab
     cell.setDeviceData(record);
     // A name touch scripts find the row by.
     cell.setComponentID(record != nullptr ? "device-" + record->deviceClass() : juce::String());
+    cell.setPlaceable(isPlaceable(record.get()));
     cell.refreshView();
     if (cell.getProperties()["draggable"].isVoid())
     {
@@ -263,13 +264,20 @@ void DeviceStoreController::openDevice(int section, int row)
     mDetail = std::make_unique<DeviceDetailController>(catalogue);
     auto& page = *mDetail;
     page.view();
-    page.setDeviceData(record);
+    // The page asks the delegate whether the device can be placed as it fills itself.
     page.setDelegate(mDelegate);
+    page.setDeviceData(record);
     page.setContainingPopover(mContainingPopover);
     page.openGuide = openGuide;
     setViewAsDraggable(page.deviceImage(), page.view());
     if (mNavigation != nullptr)
         mNavigation->push(page, true);
+}
+
+bool DeviceStoreController::isPlaceable(const OVDeviceData* device) const
+{
+    return device == nullptr || mDelegate == nullptr ||
+           mDelegate->canPlaceMachineOfClass(device->deviceClass());
 }
 
 void DeviceStoreController::setViewAsDraggable(View& draggable, View& container)
@@ -305,9 +313,18 @@ void DeviceStoreController::handleDragFromStore(GestureRecognizer& gesture)
 {
     auto* source = gesture.view();
     const auto* dragSource = dynamic_cast<const DeviceDragSource*>(source);
-    if (dragSource == nullptr || !dragSource->isDragEnabled() || dragSource->deviceData() == nullptr ||
-        mDelegate == nullptr)
+    if (dragSource == nullptr || dragSource->deviceData() == nullptr || mDelegate == nullptr)
         return;
+    if (!dragSource->isDragEnabled())
+    {
+        // Once a hold: a device at its limit shows "ON TABLE"; one this system cannot make is said why.
+        if (gesture.state() == State::began &&
+            !catalogue.hasNumOnTableLimitReachedForDevice(*dragSource->deviceData()) &&
+            !isPlaceable(dragSource->deviceData()))
+            mDelegate->refusedMachineOfClass(dragSource->deviceData()->deviceClass(),
+                                             dragSource->deviceData()->deviceName());
+        return;
+    }
     if (mTableView != nullptr)
     {
         mTableView->setContentOffset(mTableView->contentOffset(), false);

@@ -91,6 +91,8 @@ public:
 
     /** A long press and a pull out through the container's side start drags from the view. */
     void setViewAsDraggable(platform::ui::View& draggable, platform::ui::View& container);
+    /** Whether the delegate can make the device on this system (yes without a delegate). */
+    bool isPlaceable(const OVDeviceData* device) const;
     void handleDragFromStore(platform::ui::GestureRecognizer& gesture);
     /** The placeholder of the drag under way, anywhere in the process. */
     static OVMachineLoadingView* draggedPlaceholder();

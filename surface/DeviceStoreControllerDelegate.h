@@ -31,6 +31,14 @@ public:
     virtual void didDragMachineFromStore(OVMachineLoadingView& placeholder) = 0;
     virtual void doneDraggingMachineFromStore(OVMachineLoadingView& placeholder) = 0;
     virtual void didCancelDraggingMachineFromStore(OVMachineLoadingView& placeholder) = 0;
+
+    /** Whether this system can make a machine of the class at all (a partner's own program may not be
+        here); the picker offers no drag of one it cannot. */
+    virtual bool canPlaceMachineOfClass(const juce::String& /*className*/) { return true; }
+    /** A drag of a device this system cannot make was tried: the player is told why nothing comes. */
+    virtual void refusedMachineOfClass(const juce::String& /*className*/, const juce::String& /*deviceName*/)
+    {
+    }
 };
 
 } // namespace orvane

@@ -40,10 +40,11 @@ DeviceStoreTableViewCell::DeviceStoreTableViewCell(const OVDeviceManager& device
     mDeviceSubtitleLbl.setFont(platform::ui::Fonts::system(11.0f));
     mDeviceSubtitleLbl.setTextColour(juce::Colours::grey);
     mDeviceSubtitleLbl.setNumberOfLines(0);
-    mOrvaneReadyLbl.setText("HOST READY");
+    mOrvaneReadyLbl.setText(readyText);
     mOrvaneReadyLbl.setFont(platform::ui::Fonts::boldSystem(9.0f));
     mOrvaneReadyLbl.setTextColour(selectedColour);
-    mOrvaneReadyLbl.setFrame({ rowWidth - cellMargin - 90.0f, height - 22.0f, 70.0f, 12.0f });
+    mOrvaneReadyLbl.setFrame({ rowWidth - cellMargin - 150.0f, height - 22.0f, 130.0f, 12.0f });
+    mOrvaneReadyLbl.setAlignment(platform::ui::TextAlignment::right);
     mOrvaneReadyLogo.setImage(platform::ui::ImageLibrary::shared().image(devicePickerPictures::readyLogo));
     mOrvaneReadyLogo.setFrame({ rowWidth - cellMargin - 16.0f, height - 24.0f, 16.0f, 16.0f });
     setup();
@@ -67,6 +68,7 @@ void DeviceStoreTableViewCell::prepareForReuse()
     mOrvaneReadyLbl.setHidden(true);
     mOrvaneReadyLogo.setHidden(true);
     mIsDragFromStoreEnabled = true;
+    mPlaceable = true;
 }
 
 void DeviceStoreTableViewCell::setDeviceData(OVDeviceManager::Record data)
@@ -86,10 +88,15 @@ void DeviceStoreTableViewCell::refreshView()
     auto frame = mDeviceSubtitleLbl.frame();
     const auto fitted = mDeviceSubtitleLbl.sizeThatFits({ frame.getWidth(), 9999.0f });
     mDeviceSubtitleLbl.setFrame(frame.withHeight(fitted.getHeight()));
-    // A device whose limit on the surface is reached stays in the list but cannot be dragged out.
-    mIsDragFromStoreEnabled = !catalogue.hasNumOnTableLimitReachedForDevice(*mDeviceData);
-    mOrvaneReadyLbl.setHidden(!mDeviceData->isOrvaneReady());
-    mOrvaneReadyLogo.setHidden(!mDeviceData->isOrvaneReady());
+    // A device whose limit on the surface is reached stays in the list but cannot be dragged out; one this
+    // system cannot make at all says so where a host-ready one says it is ready.
+    const bool limitReached = catalogue.hasNumOnTableLimitReachedForDevice(*mDeviceData);
+    const bool notHere = !mPlaceable && !limitReached;
+    mIsDragFromStoreEnabled = mPlaceable && !limitReached;
+    mOrvaneReadyLbl.setText(notHere ? notHereText : readyText);
+    mOrvaneReadyLbl.setTextColour(notHere ? juce::Colours::grey : selectedColour);
+    mOrvaneReadyLbl.setHidden(!notHere && !mDeviceData->isOrvaneReady());
+    mOrvaneReadyLogo.setHidden(notHere || !mDeviceData->isOrvaneReady());
     mDeviceImage.setImage(devicePickerPictures::iconFor(*mDeviceData));
 }
 

@@ -134,6 +134,10 @@ void AudioOutput::createOutput(bool publish, bool withInput)
     convertedDeviceFrames = 0;
     convertedEngineFrames = 0;
     timelineSet = false;
+    // Input is converted only where the output is: without conversion the engine runs at the device's pace.
+    inputConverted = !rateConverter.isConverting() || inputConverter.prepare(deviceRate);
+    if (withInput && !inputConverted)
+        std::cerr << "cannot convert the input's " << deviceRate << " Hz to the engine's rate" << std::endl;
 
     lastCycleTime = 0.0;
 
@@ -195,6 +199,8 @@ juce::String AudioOutput::describeDevice() const
     if (rateConverter.isConverting())
         text << " (resampled from the engine's " << hertz(engineSampleRate) << ", adds "
              << juce::String(addedLatencySeconds() * 1000.0, 1) << " ms)";
+    if (hasInput() && !isInputHeard())
+        text << "; " << inputNotHeardText;
     return text;
 }
 
@@ -321,6 +327,12 @@ void AudioOutput::audioDeviceCycle(const float* const* inputs, int numInputs, fl
 
 void AudioOutput::inputCallback(const float* deviceInput, int numFrames)
 {
+    // At another rate the input waits, converted, for the engine's chunks.
+    if (rateConverter.isConverting())
+    {
+        inputConverter.push(deviceInput, numFrames);
+        return;
+    }
     if (numFrames > inputBuffers.getNumSamples() || inputBuffers.getNumChannels() < numEngineChannels)
         inputBuffers.setSize(numEngineChannels, numFrames, false, false, true);
 
@@ -405,6 +417,15 @@ void AudioOutput::renderEngineFrames(float* const* outputs, int numFrames)
     {
         std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
         inputs[channel] = outputs[channel];
+    }
+    if (inputEnabled.load() && inputConverter.isConverting() && inputBuffers.getNumSamples() >= numFrames &&
+        inputBuffers.getNumChannels() >= numEngineChannels)
+    {
+        // The device input is mono: both of the engine's inputs carry it.
+        inputConverter.pull(inputBuffers.getWritePointer(0), numFrames);
+        inputBuffers.copyFrom(1, 0, inputBuffers, 0, 0, numFrames);
+        inputs[0] = inputBuffers.getReadPointer(0);
+        inputs[1] = inputBuffers.getReadPointer(1);
     }
     // The converter renders ahead of the device: its blocks take their place on its own timeline.
     const double origin = timelineTime(static_cast<double>(convertedEngineFrames));

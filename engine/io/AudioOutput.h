@@ -3,6 +3,7 @@
 #include "engine/EngineConstants.h"
 #include "engine/io/AudioOutputDelegate.h"
 #include "engine/io/CycleMidiRoute.h"
+#include "engine/io/DeviceInputConverter.h"
 #include "engine/io/DeviceRateConverter.h"
 #include "platform/AudioDevice.h"
 
@@ -24,7 +25,8 @@ namespace orvane
     else a null device that keeps the engine running in real time without sound.
 
     The engine always renders at 44,100 Hz. A unit at another rate gets its frames through a resampler
-    (DeviceRateConverter), which adds a little latency; the device's input does not reach the engine then.
+    (DeviceRateConverter), which adds a little latency; the device's input reaches the engine through the
+    converse (DeviceInputConverter), which adds a little more.
 
     Threads. The main thread creates, re-creates, starts and stops the unit and sets the callback and the
     delegate. The device's audio thread runs the cycles; the fields it writes (last cycle size and time, CPU
@@ -116,6 +118,9 @@ public:
     void incrementRecordCount();
     void decrementRecordCount();
     bool hasInput() const noexcept { return inputEnabled.load(); }
+    /** Whether the engine hears the device's input: false while input is off, or when it comes at a rate
+        that cannot be converted to the engine's. */
+    bool isInputHeard() const noexcept { return inputEnabled.load() && inputConverted; }
 
     void start();
     void stop();
@@ -135,6 +140,8 @@ public:
     juce::String describeDevice() const;
 
     static constexpr const char* noDeviceText = "No audio device: the instrument is silent";
+    static constexpr const char* inputNotHeardText = "input at this rate cannot be converted: other programs "
+                                                     "playing into it are not heard";
 
     //==============================================================================
     // Platform services without a counterpart here: the audio session and the routing service.
@@ -208,7 +215,8 @@ private:
     void callEngine(const float* const* inputs, float* const* outputs, int numFrames, double origin);
     /** The engine into outputs at its own rate, hearing the device's input when it has this cycle's. */
     void renderAtEngineRate(float* const* outputs, int numFrames, double origin);
-    /** DeviceRateConverter::Source: engine frames for the converter, with silent inputs. */
+    /** DeviceRateConverter::Source: engine frames for the converter, hearing the converted input when it is
+        on, else silent inputs. */
     void renderEngineFrames(float* const* outputs, int numFrames) override;
 
     // Audio thread's fields, read by the interface.
@@ -250,6 +258,9 @@ private:
     int inputFrames = 0;
 
     DeviceRateConverter rateConverter;
+    DeviceInputConverter inputConverter;
+    /** The input reaches the engine at its rate; main thread writes it while no cycle runs. */
+    bool inputConverted = true;
 
     std::unique_ptr<platform::AudioDevice> outputUnit;
     /** The same unit, for the device's notice thread: cleared before the unit is closed (closing waits for

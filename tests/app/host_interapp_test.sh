@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Another program of the JACK server through the host's surface: under a virtual display with a private JACK
-# server (dummy driver), a tone client (jack_simple_client) runs beside the host; a touch script
-# (host_interapp.touch) pulls it from the picker's inter-app devices onto the surface and wires its jack to
-# the master output in routing mode. The host's outputs, silent before, carry the tone afterwards.
-# Usage: host_interapp_test.sh APP CLOSE_TOOL WORK_DIR
+# server (dummy driver) at RATE frames a second, a tone client (jack_simple_client) runs beside the host; a
+# touch script (host_interapp.touch) pulls it from the picker's inter-app devices onto the surface and wires
+# its jack to the master output in routing mode. The host's outputs, silent before, carry the tone
+# afterwards. The host is quit with the program still running and started again: the song opens whole, told
+# of no problem, and the tone is heard again at the program's own pitch (its table of 200 frames makes it a
+# two-hundredth of the rate).
+# Usage: host_interapp_test.sh APP CLOSE_TOOL WORK_DIR [RATE]
 set -euo pipefail
-app=$1 close_tool=$2 work=$3
+app=$1 close_tool=$2 work=$3 rate=${4:-44100}
 here=$(cd "$(dirname "$0")" && pwd)
 levels="$here/../tools/audio/levels.py"
+pitch="$here/../tools/audio/pitch.py"
 touch_script="$here/host_interapp.touch"
 
 app_command=orvane
@@ -18,7 +22,7 @@ require_tools flock Xvfb xdotool xwd jackd jack_wait jack_rec jack_lsp jack_simp
 
 inner() {
     set -euo pipefail
-    start_jack_session ivs-host-interapp-test 512
+    start_jack_session ivs-host-interapp-test 512 "$rate"
     rec_pid=""
     app_pid=""
     tone_pid=""
@@ -73,10 +77,36 @@ inner() {
 
     close_app
     grep -q "^orvane: closed" "$work/app.log" || fail "the host did not shut down"
+
+    # Started again, the song the program was wired in opens whole and the program is heard at its pitch.
+    mv "$work/app.log" "$work/first.log"
+    mv "$work/app.err" "$work/first.err"
+    printf 'wait 3\ntap @@song-picture-0\nwait 6\n' > "$work/again.txt"
+    IVS_RESOURCES_DIR="$work/resources" "$app" --status --touch-script "$work/again.txt" > "$work/app.log" \
+        2> "$work/app.err" 9>&- &
+    app_pid=$!
+    wait_for_touch_script
+    wait_for_touch 1
+    sleep 2.5
+    record_outputs 3
+    wait "$rec_pid" || true
+    rec_pid=""
+    window_shot reopened
+    ! grep -q '^session: ' "$work/app.err" || fail "the song told of problems again: $(grep '^session: ' "$work/app.err")"
+    again=$("$python" "$levels" "$work/played.wav" 0.2:2.8 | awk '{print $4}')
+    awk -v l="$again" 'BEGIN { exit !(l > -40) }' || fail "the program is not heard in the song opened again ($again dBFS)"
+    own=$(awk -v r="$rate" 'BEGIN { printf "%.2f", r / 200 }')
+    heard_at=$("$python" "$pitch" "$work/played.wav" 0.2 2.6 "$own" | awk '{print $2}')
+    echo "opened again at $rate Hz: $again dBFS, $heard_at Hz (the program plays $own Hz)"
+    # A cycle the loaded server loses moves the tone's phase a little; a wrong rate moves it by semitones.
+    awk -v a="$own" -v b="$heard_at" 'BEGIN { c = 1200 * log(b / a) / log(2); exit !(c < 10 && c > -10) }' ||
+        fail "the program is heard at $heard_at Hz, not at its $own Hz"
+    wait_for_touch_script_end 30
+    close_app
 }
 # The part inside the virtual display runs as this script again.
-if [ "${4:-}" = "--inside" ]; then
+if [ "${5:-}" = "--inside" ]; then
     inner
 else
-    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" --inside
+    "$here/../tools/window/on_virtual_display.sh" "$0" "$app" "$close_tool" "$work" "$rate" --inside
 fi

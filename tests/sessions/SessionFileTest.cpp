@@ -137,6 +137,34 @@ TEST(SessionFileRoundTrip, WhatIsWrittenReadsBackAndPythonReadsThePropertyList)
     EXPECT_EQ(python.getExitCode(), 0u);
 }
 
+TEST(SessionFileRoundTrip, AnotherProgramsMachineReadsBackWithItsLoops)
+{
+    // The host names such a machine by a prefix, a colon and the program's own name, spaces and all.
+    for (const char* type : { "InterApp:jack_simple_client", "InterApp:PulseAudio JACK Sink (1)" })
+    {
+        SCOPED_TRACE(type);
+        testsupport::ScratchFolder scratch;
+        const auto name = SessionFile::machineName(type, 8);
+        const auto content =
+            contentWith({ { "TransportViewController", -1, settingsWith("tempo", 120.0) },
+                          { type, 8, settingsWith("x", 1) },
+                          { "MasterOutputController", 16, settingsWith("overdub_enabled", true) } },
+                        { { 8, 16, 0, 0 } });
+        ASSERT_TRUE(
+            SessionFile::write(scratch.folder, content, { { name, bytes("notes"), bytes("controls") } })
+                .wasOk());
+
+        juce::StringArray problems;
+        const auto read = SessionFile::read(scratch.folder, problems);
+        EXPECT_TRUE(problems.isEmpty()) << problems.joinIntoString("; ");
+        ASSERT_EQ(read.machines.size(), 3u);
+        EXPECT_EQ(read.machines[1].machineType, type);
+        EXPECT_EQ(read.machines[1].surfacePosition, 8);
+        EXPECT_EQ(read.routes.size(), 1u);
+        EXPECT_EQ(scratch.file(name + SessionFile::midiExtension).loadFileAsString(), "notes");
+    }
+}
+
 TEST(SessionFileRoundTrip, FilesOfMachinesThatLeftGoOnlyWithTheNewSetAndOtherFilesStay)
 {
     testsupport::ScratchFolder scratch;
@@ -171,6 +199,10 @@ TEST(SessionFileReading, EntriesOfTheWrongShapeAreLeftOutAndSaid)
         { "a good one", settingsWith("machineType", "Good"), -1 },
         { "no type", settingsWith("surface_position", 3), -2 },
         { "a type with a slash", settingsWith("machineType", "../../etc"), -2 },
+        { "a hidden type", settingsWith("machineType", ".hidden"), -2 },
+        { "a type with a line break", settingsWith("machineType", "Good\nBad"), -2 },
+        { "a type longer than any the host writes",
+          settingsWith("machineType", juce::String::repeatedString("a", 129)), -2 },
         { "a type that is a number", settingsWith("machineType", 12), -2 },
         { "an empty type", settingsWith("machineType", ""), -2 },
         { "no dictionary", juce::var("Good"), -2 },

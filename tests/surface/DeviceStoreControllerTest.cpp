@@ -201,5 +201,88 @@ TEST_F(DevicePicker, TheListsHeaderStandsAtThePopoversTopAndOnlyADevicesPageHasA
     EXPECT_EQ(top(list.view()), 0.0f);
 }
 
+/** Makes every class but the partner's, and counts what the picker asks of it. */
+struct NoPartners final : DeviceStoreControllerDelegate
+{
+    MachineViewController* addMachineFromStoreOfClass(const juce::String&) override { return nullptr; }
+    OVMachineLoadingView* getViewForMachineOfClass(const juce::String&) override { return nullptr; }
+    platform::ui::View* getDragSurfaceView() override { return nullptr; }
+    void willBeginDraggingMachineFromStore(OVMachineLoadingView&) override {}
+    void didDragMachineFromStore(OVMachineLoadingView&) override {}
+    void doneDraggingMachineFromStore(OVMachineLoadingView&) override {}
+    void didCancelDraggingMachineFromStore(OVMachineLoadingView&) override {}
+    bool canPlaceMachineOfClass(const juce::String& className) override
+    {
+        return className != "Partner" && className != "Fixed";
+    }
+};
+
+TEST_F(DevicePicker, ADeviceThisSystemCannotMakeSaysSoInItsRowAndPageAndOffersNoDrag)
+{
+    const auto ready = juce::String("<key>kDeviceIsOrvaneReadyKey</key><true/>");
+    // The transport is such a device too, but one stands on every surface: that is what it says.
+    const auto limit = "<key>kDeviceNumOnTableLimitKey</key><integer>1</integer>";
+    const auto catalogue =
+        catalogueOf({ { 10, { device("Partner", ready), device("Here", ready), device("Fixed", limit) } } });
+    Roster roster;
+    roster.names = { "Fixed" };
+    catalogue->setMachineRoster(&roster);
+    NoPartners delegate;
+    auto made =
+        DeviceStoreController::deviceStoreControllerInPopover(delegate, *catalogue, [] { return true; }, {});
+    auto& picker = *made.picker;
+    auto& table = picker.tableView();
+    const auto row = [&](int index) -> DeviceStoreTableViewCell& {
+        return dynamic_cast<DeviceStoreTableViewCell&>(table.dataSource()->cellForRow(table, { 0, index }));
+    };
+
+    auto& partner = row(0);
+    EXPECT_FALSE(partner.isDragEnabled());
+    EXPECT_FALSE(partner.readyLabel().isHidden());
+    EXPECT_EQ(partner.readyLabel().text(), "NOT AVAILABLE HERE");
+    EXPECT_TRUE(partner.readyLogo().isHidden());
+    auto& here = row(1);
+    EXPECT_TRUE(here.isDragEnabled());
+    EXPECT_EQ(here.readyLabel().text(), "HOST READY");
+    EXPECT_FALSE(here.readyLogo().isHidden());
+
+    picker.openDevice(0, 0);
+    auto* page = picker.detailPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->deviceImage().isDragEnabled());
+    EXPECT_TRUE(page->hintFinger().isHidden());
+    EXPECT_FALSE(page->actionButton().isHidden());
+    EXPECT_FALSE(page->actionButton().isEnabled());
+    EXPECT_EQ(page->actionButton().titleForState(platform::ui::Control::normal), "NOT AVAILABLE HERE");
+    picker.openDevice(0, 1);
+    EXPECT_TRUE(picker.detailPage()->deviceImage().isDragEnabled());
+    EXPECT_FALSE(picker.detailPage()->hintFinger().isHidden());
+
+    auto& fixed = row(2);
+    EXPECT_FALSE(fixed.isDragEnabled());
+    EXPECT_TRUE(fixed.readyLabel().isHidden()) << fixed.readyLabel().text();
+    picker.openDevice(0, 2);
+    EXPECT_EQ(picker.detailPage()->actionButton().titleForState(platform::ui::Control::normal), "ON TABLE");
+    catalogue->setMachineRoster(nullptr);
+}
+
+TEST_F(DevicePicker, GuideOpensThePageTheCatalogueNames)
+{
+    const auto catalogue =
+        catalogueOf({ { 1,
+                        { device("Named", "<key>kDeviceGuideNameKey</key><string>SynthGuide</string>"),
+                          device("Full", "<key>kDeviceGuideNameKey</key><string>full.html</string>") } } });
+    DeviceStoreController picker(*catalogue);
+    picker.view();
+    juce::StringArray opened;
+    picker.openGuide = [&opened](const juce::String& page) { opened.add(page); };
+    picker.openDevice(0, 0);
+    ASSERT_NE(picker.detailPage(), nullptr);
+    picker.detailPage()->userGuideBtnPressed();
+    picker.openDevice(0, 1);
+    picker.detailPage()->userGuideBtnPressed();
+    EXPECT_EQ(opened, juce::StringArray({ "SynthGuide.html", "full.html" }));
+}
+
 } // namespace
 } // namespace orvane

@@ -41,6 +41,25 @@ public:
     long long frames = 0;
 };
 
+/** Stands in for the engine's player: keeps what reaches its left input. */
+class ListeningEngine final : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
+                                          int numOutputs, int numFrames,
+                                          const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (numInputs > 0)
+            heard.insert(heard.end(), inputs[0], inputs[0] + numFrames);
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::fill(outputs[channel], outputs[channel] + numFrames, 0.0f);
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::vector<float> heard;
+};
+
 struct RecordingDelegate final : AudioOutputDelegate
 {
     void interAppMidiReceived(const MidiMessage& message) override { midi.push_back(message); }
@@ -80,6 +99,42 @@ TEST_P(AudioOutputDeviceRate, TheEnginesToneKeepsItsPitchOnTheDevice)
 {
     const auto played = play(2.0);
     EXPECT_NEAR(1200.0 * std::log2(measuredFrequency(played, GetParam()) / a3), 0.0, 0.01);
+}
+
+TEST_P(AudioOutputDeviceRate, AnotherProgramsToneAtTheInputReachesTheEngineAtItsPitch)
+{
+    ListeningEngine listener;
+    output.setCallback(&listener);
+    output.createOutput(true, true);
+    ASSERT_TRUE(output.isInputHeard());
+    // An A3 played into the device's input at the device's rate, two seconds in cycles of 512 frames.
+    const double rate = GetParam();
+    const int total = static_cast<int>(rate * 2.0);
+    std::vector<float> tone(static_cast<size_t>(total)), left(tone.size()), right(tone.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.5 * std::sin(2.0 * pi * a3 * static_cast<double>(i) / rate));
+    for (int done = 0; done < total; done += 512)
+    {
+        const float* const inputs[] = { tone.data() + done };
+        float* const outputs[] = { left.data() + done, right.data() + done };
+        output.audioDeviceCycle(inputs, 1, outputs, 2, std::min(512, total - done));
+    }
+
+    // Heard whole (past a short start) and at the engine's rate, so at its pitch there.
+    ASSERT_GT(listener.heard.size(), static_cast<size_t>(engineSampleRate * 1.9));
+    const auto peak = *std::max_element(listener.heard.begin() + static_cast<long>(engineSampleRate / 10),
+                                        listener.heard.end());
+    EXPECT_NEAR(peak, 0.5f, 0.01f);
+    EXPECT_NEAR(1200.0 * std::log2(measuredFrequency(listener.heard, engineSampleRate) / a3), 0.0, 0.01);
+    // No gap once it flows: every later stretch of a period carries the tone.
+    const int period = static_cast<int>(engineSampleRate / a3) + 1;
+    for (size_t at = static_cast<size_t>(engineSampleRate / 10);
+         at + static_cast<size_t>(period) < listener.heard.size(); at += static_cast<size_t>(period))
+    {
+        const auto loudest = std::max_element(listener.heard.begin() + static_cast<long>(at),
+                                              listener.heard.begin() + static_cast<long>(at) + period);
+        ASSERT_GT(*loudest, 0.45f) << "a gap at engine frame " << at;
+    }
 }
 
 TEST_P(AudioOutputDeviceRate, InterAppMidiIsPlacedInTheEnginesFrames)
