@@ -214,11 +214,15 @@ void CellSequenceController::viewDidLoad()
                                                   { &mDecrementButton, decrementFrame },
                                                   { &mIncrementButton, incrementFrame } };
     const char* const titles[] = { "ADD", "CLONE", "DELETE", "RENAME", "-", "+" };
+    // What touch scripts find the buttons by.
+    const char* const names[] = { "cells-add",    "cells-clone",   "cells-delete",
+                                  "cells-rename", "cells-shorter", "cells-longer" };
     for (size_t i = 0; i < std::size(commands); ++i)
     {
         const auto& [button, frame] = commands[i];
         button->setFrame(frame);
         setUpButton(*button, titles[i]);
+        button->setComponentID(names[i]);
         panelView.addSubview(*button);
     }
     auto on = [this](Control& control, Control::Events events, std::function<void()> action)
@@ -688,16 +692,18 @@ void CellSequenceController::didChangeCellLabel(LoopCell& cell, const juce::Stri
 void CellSequenceController::updateCellLabel(LoopCell& cell, const juce::String& from, const juce::String& to,
                                              bool undoable)
 {
-    if (undoable && from != to)
+    // The entry keeps the name the cell will show, so that redo gives back exactly that.
+    const auto name = LoopCell::limitedName(to);
+    if (undoable && from != name)
     {
         juce::var info(new juce::DynamicObject());
         info.getDynamicObject()->setProperty("from_label", from);
-        info.getDynamicObject()->setProperty("to_label", to);
+        info.getDynamicObject()->setProperty("to_label", name);
         info.getDynamicObject()->setProperty("index", cell.gridIndex());
         record("Rename Loop", info, machineHistoryAction<&CellSequenceController::undoCellLabel>,
                machineHistoryAction<&CellSequenceController::redoCellLabel>);
     }
-    cell.setName(to);
+    cell.setName(name);
 }
 
 void CellSequenceController::editToggle()

@@ -61,7 +61,7 @@ public:
     /** Where the trigger switch's knob stands, on and off. */
     static constexpr float knobOnY = 15.0f;
     static constexpr float knobOffY = 60.0f;
-    static constexpr int nameCharacterLimit = 14;
+    static constexpr int nameCharacterLimit = LoopCell::nameCharacterLimit;
     /** The trigger options, as the transport numbers them. */
     static constexpr int triggerInstant = 0, triggerBeat = 1, triggerBar = 2, triggerBlock = 3;
     static constexpr int triggerOptionCount = 4;

@@ -3,6 +3,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Touch.h"
+#include "ui/controls/KeyboardTextField.h"
 
 namespace orvane
 {
@@ -86,10 +87,25 @@ LoopCell* LoopCell::grabbedCell()
     return grabbed;
 }
 
+juce::String LoopCell::limitedName(const juce::String& name)
+{
+    int units = 0;
+    int characters = 0;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p, ++characters)
+    {
+        units += *p >= 0x10000 ? 2 : 1;
+        if (units > nameCharacterLimit)
+            return name.substring(0, characters);
+    }
+    return name;
+}
+
 void LoopCell::setGridIndex(int index)
 {
     mGridIndex = index;
     mPositionLabel.setText(positionText(index));
+    // What touch scripts find the name by: "loop-name-B.5".
+    mNameField.setComponentID("loop-name-" + positionText(index));
 }
 
 void LoopCell::setLength(int bars)
@@ -224,8 +240,25 @@ void LoopCell::touchesCancelled(const platform::ui::TouchSet& touches)
 
 bool LoopCell::shouldBeginEditing(platform::ui::TextField& field)
 {
+    // A mouse click on the name reaches the editor inside the field directly and hands it the keyboard; no
+    // rename runs then.
+    if (!field.isUserInteractionEnabled())
+        return false;
     mOldLabel = field.text();
     return true;
+}
+
+bool LoopCell::shouldChangeCharacters(platform::ui::TextField& field, juce::Range<int> range,
+                                      const juce::String& replacement)
+{
+    if (!field.isEditing())
+        return false;
+    if (replacement.isEmpty())
+        return true;
+    const auto current = field.text();
+    const int replaced = KeyboardTextField::utf16Length(current.substring(range.getStart(), range.getEnd()));
+    return KeyboardTextField::utf16Length(current) - replaced + KeyboardTextField::utf16Length(replacement) <=
+           nameCharacterLimit;
 }
 
 bool LoopCell::shouldReturn(platform::ui::TextField&)

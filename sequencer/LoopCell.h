@@ -27,6 +27,8 @@ public:
     static constexpr double pulseFadeDuration = 0.2;
     static constexpr double unpulseDelay = 0.1;
     static constexpr float playImageWidth = 14.0f, playImageHeight = 16.0f;
+    /** A loop's name is at most this long, counted in UTF-16 units as the rename entry counts. */
+    static constexpr int nameCharacterLimit = 14;
     /** The text of a cell that is not selected; a selected one is white. */
     static const juce::Colour unselectedTextColour;
 
@@ -42,6 +44,8 @@ public:
     static juce::String positionText(int index);
     /** The cell being dragged, or nullptr. */
     static LoopCell* grabbedCell();
+    /** The name cut to the limit, never inside a character. */
+    static juce::String limitedName(const juce::String& name);
 
     int gridIndex() const { return mGridIndex; }
     void setGridIndex(int index);
@@ -49,7 +53,8 @@ public:
     void setLength(int bars);
 
     juce::String name() const { return mNameField.text(); }
-    void setName(const juce::String& newName) { mNameField.setText(newName); }
+    /** Whoever names the loop (a rename, a session, an undo), the name keeps to the limit. */
+    void setName(const juce::String& newName) { mNameField.setText(limitedName(newName)); }
 
     /** Also shows the block and the text in the selected or plain look; nothing when unchanged. The panel
         selects cells through this one, never through Control's. */
@@ -83,8 +88,11 @@ public:
     void touchesEnded(const platform::ui::TouchSet& touches) override;
     void touchesCancelled(const platform::ui::TouchSet& touches) override;
 
-    // The name field.
+    // The name field: it takes text only once a rename has opened it (turned its interaction on), and
+    // never past the limit.
     bool shouldBeginEditing(platform::ui::TextField& field) override;
+    bool shouldChangeCharacters(platform::ui::TextField& field, juce::Range<int> range,
+                                const juce::String& replacement) override;
     bool shouldReturn(platform::ui::TextField& field) override;
     void didEndEditing(platform::ui::TextField& field) override;
 

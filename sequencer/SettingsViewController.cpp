@@ -13,6 +13,8 @@
 #include "ui/controls/OVPopoverBackgroundView.h"
 #include "ui/controls/StretchedImageView.h"
 
+#include <cmath>
+
 namespace orvane
 {
 
@@ -181,9 +183,17 @@ void SettingsViewController::updateMidiLearnSources()
     mMidiLearnSourcesLabel->start();
 }
 
+float SettingsViewController::steppedShuffle(float shuffle)
+{
+    return static_cast<float>(std::round(static_cast<double>(shuffle) * shuffleResolution) /
+                              shuffleResolution);
+}
+
 juce::String SettingsViewController::shuffleText(float shuffle)
 {
-    return juce::String(static_cast<int>(shuffle * 100.0f));
+    // Six 0.01 steps in single precision sum to 0.059999995: truncated as it is, that would show 5.
+    const auto tenThousandths = std::llround(static_cast<double>(shuffle) * shuffleResolution);
+    return juce::String(static_cast<int>(tenThousandths / 100));
 }
 
 void SettingsViewController::updateViews()
@@ -205,7 +215,7 @@ void SettingsViewController::tempoValueChanged(float newTempo)
 
 void SettingsViewController::shuffleValueChanged(float shuffle)
 {
-    mShuffleValue = shuffle;
+    mShuffleValue = steppedShuffle(shuffle);
     if (mDelegate != nullptr)
         mDelegate->setShuffle(mShuffleValue);
     updateViews();

@@ -340,6 +340,11 @@ void SynthCore::addTestTone(float* left, float* right)
 void SynthCore::applyMasterGain(float* left, float* right)
 {
     const float target = masterGainTarget.load(std::memory_order_relaxed);
+    // Near enough, or where single precision takes no smaller step (the glide would stand just short for
+    // good): the last step is far below hearing, and from then on the gain is a plain multiply.
+    if (masterGain != target && (std::fabs(target - masterGain) <= kMasterGainTolerance ||
+                                 masterGain + (target - masterGain) * masterCoefficient == masterGain))
+        masterGain = target;
     if (masterGain != target)
     {
         // Over silence a gain on its way would only dim or swell the start of the next sound, such as
@@ -349,6 +354,15 @@ void SynthCore::applyMasterGain(float* left, float* right)
             peak = std::max({ peak, std::fabs(left[i]), std::fabs(right[i]) });
         if (peak < kSilentPeak)
             masterGain = target;
+    }
+    if (masterGain == target)
+    {
+        for (int i = 0; i < kBlockFrames; ++i)
+        {
+            left[i] *= target;
+            right[i] *= target;
+        }
+        return;
     }
     for (int i = 0; i < kBlockFrames; ++i)
     {

@@ -40,6 +40,8 @@ public:
     static constexpr float kTestToneLevel = 0.25f;
     /** Master gain smoothing per frame: 1 - exp(-0.025 / samplesPerMs), a 40 ms time constant. */
     static constexpr float kMasterSmoothingPerMs = 0.025f;
+    /** The master gain stops gliding this near its target (as the chorus's gains do). */
+    static constexpr float kMasterGainTolerance = 0.0001f;
     /** -120 dBFS. */
     static constexpr float kSilentPeak = 1e-6f;
 

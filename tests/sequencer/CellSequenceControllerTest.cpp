@@ -529,6 +529,24 @@ TEST_F(LoopCells, CellNameKeysNameOnlyLoopsOfTheGridWrittenAsTheyAreSaved)
     }
 }
 
+TEST_F(LoopCells, NamesLongerThanTheRenameEntryAllowsAreCutWhereverTheyComeFrom)
+{
+    const juce::String tooLong = "Morning Chorus, take two";
+    const juce::String cut = "Morning Chorus";
+    auto* fields = new juce::DynamicObject();
+    fields->setProperty("cellName1", tooLong);
+    panel->setDict(juce::var(fields));
+    EXPECT_EQ(panel->cellAtIndex(1)->name(), cut) << "from a session";
+    EXPECT_EQ(panel->getDict()["cellName1"].toString(), cut) << "and saved so";
+
+    auto& cell = *panel->cellAtIndex(2);
+    panel->didChangeCellLabel(cell, "", tooLong);
+    EXPECT_EQ(cell.name(), cut) << "from the cell's own field";
+    history.setCurrentItem(-1);
+    history.setCurrentItem(0);
+    EXPECT_EQ(cell.name(), cut) << "from a redo";
+}
+
 TEST_F(LoopCells, StoredValuesOfTheWrongTypeOrOutOfRangeChangeNothing)
 {
     transport().setTriggerOption(1);

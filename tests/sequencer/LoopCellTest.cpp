@@ -217,6 +217,69 @@ TEST_F(LoopCellView, AnEditedNameReachesTheDelegateWithTheOldOne)
     EXPECT_FALSE(field.isUserInteractionEnabled());
 }
 
+TEST_F(LoopCellView, TheNameFieldTakesNoKeysUntilARenameOpensIt)
+{
+    auto& cell = *cells[0];
+    cell.setName("Morning Chorus");
+    auto& field = cell.nameField();
+    // What a mouse click on the name comes to: the field's editor is handed the keyboard.
+    EXPECT_FALSE(field.becomeFirstResponder()) << "no rename runs, so the field does not begin editing";
+    EXPECT_FALSE(field.isEditing());
+    auto& keys = field.editor();
+    keys.moveCaretToEnd(false);
+    keys.insertTextAtCaret("zz");
+    keys.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+    EXPECT_EQ(cell.name(), "Morning Chorus");
+    EXPECT_TRUE(listener.told.empty());
+}
+
+TEST_F(LoopCellView, ARenameInTheFieldKeepsToTheLimit)
+{
+    auto& cell = *cells[0];
+    cell.setName("Morning Chorus");
+    auto& field = cell.nameField();
+    field.setUserInteractionEnabled(true);
+    ASSERT_TRUE(field.becomeFirstResponder());
+    auto& keys = field.editor();
+    keys.moveCaretToEnd(false);
+    keys.insertTextAtCaret("z");
+    EXPECT_EQ(field.text(), "Morning Chorus") << "a fifteenth character is refused";
+    keys.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+    EXPECT_EQ(field.text(), "Morning Choru") << "deleting is always allowed";
+    keys.insertTextAtCaret("zz");
+    EXPECT_EQ(field.text(), "Morning Choru") << "a change that would grow past the limit is refused whole";
+    keys.insertTextAtCaret("z");
+    keys.insertTextAtCaret("z");
+    EXPECT_EQ(field.text(), "Morning Choruz");
+    ASSERT_TRUE(field.resignFirstResponder());
+    EXPECT_EQ(listener.told, std::vector<std::string>{ "label 0 Morning Chorus>Morning Choruz" });
+}
+
+TEST_F(LoopCellView, ANameSetInCodeIsCutToTheLimitNeverInsideACharacter)
+{
+    const juce::String clef = juce::String::charToString(static_cast<juce::juce_wchar>(0x1D11E));
+    struct Case
+    {
+        juce::String given;
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "Morning Chorus", "Morning Chorus" },
+        { "Morning Chorusz", "Morning Chorus" },
+        { "A long name from a file", "A long name fr" },
+        { "Thirteen char" + clef, "Thirteen char" },
+        { "Twelve chars" + clef + "x", "Twelve chars" + clef },
+    };
+    auto& cell = *cells[0];
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        cell.setName(c.given);
+        EXPECT_EQ(cell.name(), c.shown);
+    }
+}
+
 TEST(NewCellView, ThePictureStaysInTheMiddleWhereverTheCellGoes)
 {
     juce::ScopedJuceInitialiser_GUI gui;

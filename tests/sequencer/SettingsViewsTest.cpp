@@ -183,6 +183,24 @@ TEST_F(SettingsViews, TheSteppersStopAtTheirLimits)
     }
 }
 
+TEST_F(SettingsViews, NPressesOfAShuffleStepperReadN)
+{
+    for (int presses = 0; presses <= 100; ++presses)
+    {
+        SCOPED_TRACE(presses);
+        for (const bool up : { true, false })
+        {
+            owner.shuffle = up ? 0.0f : 1.0f;
+            appear();
+            for (int i = 0; i < presses; ++i)
+                press(up ? settings->upShuffle() : settings->downShuffle());
+            const int percent = up ? presses : 100 - presses;
+            EXPECT_EQ(settings->shuffleValueLabel().text(), juce::String(percent)) << (up ? "up" : "down");
+            EXPECT_EQ(owner.shuffle, static_cast<float>(percent / 100.0)) << (up ? "up" : "down");
+        }
+    }
+}
+
 TEST_F(SettingsViews, ATapMeasurementSetsTheTempo)
 {
     auto& tap = settings->tempoSteppers().tapTempo();

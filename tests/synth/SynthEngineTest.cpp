@@ -337,6 +337,39 @@ TEST_F(SynthCoreTest, AVolumeThatArrivesOverSilenceIsThereAtOnceForTheNextSound)
     EXPECT_GT(core->getMasterGain(), 0.75f) << "while it sounds, the gain still glides";
 }
 
+TEST_F(SynthCoreTest, WhileSoundPlaysTheGainGlidesAndStandsOnItsTargetASecondAfterAChange)
+{
+    struct Case
+    {
+        float from, to;
+    };
+    const Case cases[] = { { 1.0f, 0.8f }, { 0.8f, 1.0f },  { 1.0f, 3.0f },    { 3.0f, 1.0f },
+                           { 3.0f, 0.0f }, { 0.0f, 0.25f }, { 0.5f, 0.50001f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        core->setTestTone(0);
+        pullLeft(64);
+        core->setMasterVolume(c.from);
+        pullLeft(64);
+        ASSERT_EQ(core->getMasterGain(), c.from) << "set over silence, it is there at once";
+        core->setTestTone(1);
+        pullLeft(64);
+
+        core->setMasterVolume(c.to);
+        pullLeft(32);
+        if (std::fabs(c.to - c.from) > SynthCore::kMasterGainTolerance)
+        {
+            EXPECT_NE(core->getMasterGain(), c.to) << "no jump while it sounds";
+            EXPECT_LT(std::fabs(core->getMasterGain() - c.from), 0.05f * std::fabs(c.to - c.from));
+        }
+        pullLeft(44100 - 32);
+        EXPECT_EQ(core->getMasterGain(), c.to);
+        const std::vector<float> settled = pullLeft(64);
+        EXPECT_NEAR(peak(settled), c.to * SynthCore::kTestToneLevel, 1e-3f);
+    }
+}
+
 TEST_F(SynthCoreTest, TheTestToneIsA440HzSineOfAQuarterOnBothChannels)
 {
     core->setMasterVolume(1.0f);
