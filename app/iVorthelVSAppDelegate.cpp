@@ -25,6 +25,7 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "platform/ui/XInputWake.h"
 #include "sequencer/EditPatternMenuPictures.h"
 #include "sequencer/LoopCellPictures.h"
 #include "sequencer/SequenceMenuPictures.h"
@@ -74,6 +75,8 @@ private:
 /** The level the master meter must pass to count as moving. */
 constexpr float audibleLevel = 0.01f;
 constexpr int meterWatchIntervalMs = 50;
+/** A window that never paints (started hidden) still gets its song and its command line's work. */
+constexpr int unpaintedStartMs = 3000;
 
 /** The transport and the bar's play and record buttons in words, as a window test reads them: "transport
     stopped; bar: play off, record off". Empty without a transport. */
@@ -221,6 +224,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
             status("first frame painted " +
                    juce::String(juce::Time::getMillisecondCounterHiRes() - startMilliseconds, 0) +
                    " ms after the start");
+            // After this paint has reached the screen.
+            juce::MessageManager::callAsync([this] { afterFirstFrame(); });
         });
     firstFrameWatcher->setBounds(mWindow->rootContent().getLocalBounds());
     // Painted last, over the root view; it takes no touches.
@@ -237,8 +242,21 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
         (void)markAsDoNotBackup(item);
 
     watchMasterMeter();
-    openDocumentIfGiven();
     playTouchScript();
+    afterFirstFrameAnyway = std::make_unique<LambdaTimer>([this] { afterFirstFrame(); });
+    afterFirstFrameAnyway->startTimer(unpaintedStartMs);
+}
+
+void iVorthelVSAppDelegate::afterFirstFrame()
+{
+    if (startFinished || mViewController == nullptr)
+        return;
+    startFinished = true;
+    afterFirstFrameAnyway->stopTimer();
+    // The frame reaches the screen before the work that follows holds this thread.
+    platform::ui::sendPaintedFrames();
+    mViewController->afterFirstFrame();
+    openDocumentIfGiven();
     startMetronomeIfAsked();
 }
 
@@ -411,6 +429,7 @@ void iVorthelVSAppDelegate::shutdown()
     if (refusedToStart)
         return;
     meterWatch.reset();
+    afterFirstFrameAnyway.reset();
     touchPlayer.reset();
     if (audioOutput != nullptr)
         audioOutput->stop();

@@ -88,6 +88,9 @@ private:
     void startMetronomeIfAsked();
     /** Another copy holds the data folder: says so and quits, having touched nothing. */
     void refuseToStart();
+    /** Once, after the first frame (or a while after the start, should the window not paint): the root's
+        later start, then the command line's document and metronome, which need it. */
+    void afterFirstFrame();
 
     const ProgramDescription program;
     void openDocumentIfGiven();
@@ -103,6 +106,8 @@ private:
     /** Makes the program's song browser the one the host's commands reach. */
     std::unique_ptr<SongBrowserLink::Installation> songBrowserInstallation;
     std::unique_ptr<juce::Component> firstFrameWatcher;
+    std::unique_ptr<juce::Timer> afterFirstFrameAnyway;
+    bool startFinished = false;
     std::unique_ptr<juce::Timer> meterWatch;
     bool meterMoved = false;
     juce::String presetShown;
