@@ -9,11 +9,13 @@
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/DevicePictures.h"
+#include "host/LinkOpener.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiLearnPictures.h"
 #include "host/MidiManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/JackMidiClient.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/MidiDeviceClient.h"
@@ -165,6 +167,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
             juce::JUCEApplicationBase::quit();
         });
 
+    SystemLinkOpener::shared().setHandOver([this](const juce::File& other) { return handOverTo(other); });
+
     analytics.startSession({}); // no key: the analytics client sends nothing
     push.registerForDevicePush();
 
@@ -258,6 +262,35 @@ void iVorthelVSAppDelegate::afterFirstFrame()
     mViewController->afterFirstFrame();
     openDocumentIfGiven();
     startMetronomeIfAsked();
+}
+
+bool iVorthelVSAppDelegate::handOverTo(const juce::File& program)
+{
+    if (successor != juce::File())
+        return true; // already on its way
+    successor = program;
+    status("handing over to " + program.getFileName());
+    // The usual end keeps what the player would lose and writes the settings before anything lets go.
+    systemRequestedQuit();
+    return true;
+}
+
+void iVorthelVSAppDelegate::startSuccessor()
+{
+    if (successor == juce::File())
+        return;
+    // Let go of the settings and data only now: nothing of this program writes them any more.
+    instanceLock.reset();
+    juce::StringArray arguments;
+    if (reportsStatus)
+        arguments.add("--status");
+    juce::String problem;
+    const int process = platform::DesktopLauncher::startSuccessor(successor, arguments, problem);
+    if (process < 0)
+        std::cerr << statusPrefix << "cannot start " << successor.getFullPathName() << ": " << problem
+                  << std::endl;
+    else
+        status("handed over to " + successor.getFileName() + ", process " + juce::String(process));
 }
 
 void iVorthelVSAppDelegate::openDocumentIfGiven()
@@ -450,6 +483,7 @@ void iVorthelVSAppDelegate::shutdown()
     status(written.wasOk()
                ? "user defaults written to " + platform::UserDefaults::standard().getFile().getFullPathName()
                : "user defaults not written: " + written.getErrorMessage());
+    startSuccessor();
     status("closed");
     // Until here a signal waits unheard, so it cannot cut the ending short; from here a signal takes the
     // system's default way.
