@@ -1,6 +1,7 @@
 // The modular host's side of sessions: its transport bar, its surface and the session it opens at start.
 #include "app/OrvaneAppViewController.h"
 #include "app/VorthelVSAppViewController.h"
+#include "browser/SongBrowserShell.h"
 #include "engine/io/AudioOutput.h"
 #include "host/MasterOutputController.h"
 #include "host/OVMachineView.h"
@@ -89,6 +90,8 @@ void OrvaneAppViewController::findStartingMachines()
 
 void OrvaneAppViewController::sessionDidLoad()
 {
+    // A song opened before the starting one came takes its place.
+    pendingStartingSong.reset();
     findStartingMachines();
     wireMasterPresetButtons();
     if (mMaster != nullptr && audioOutput != nullptr)
@@ -106,7 +109,20 @@ void OrvaneAppViewController::sessionDidLoad()
 
 void OrvaneAppViewController::openStartingSession()
 {
+    pendingStartingSong.reset();
     openStartingSession(startingSong());
+}
+
+void OrvaneAppViewController::afterFirstFrame()
+{
+    if (!pendingStartingSong)
+        return;
+    const auto song = std::move(*pendingStartingSong);
+    pendingStartingSong.reset();
+    openStartingSession(song);
+    // The song opens beneath the browser the player already sees.
+    if (mSongBrowser != nullptr)
+        mSongBrowser->bringToFront();
 }
 
 SessionPtr OrvaneAppViewController::startingSong()
@@ -130,6 +146,8 @@ void OrvaneAppViewController::openStartingSession(const SessionPtr& song)
     {
         clearSession();
         openStartingSong(*this, store, song);
+        if (statusReporter)
+            statusReporter("starting song \"" + song->name() + "\" opened");
         return;
     }
     if (!store.getMySessions().empty())

@@ -245,8 +245,9 @@ void OrvaneAppViewController::viewDidLoad()
     if (song == nullptr)
         buildStartingMachines();
     setupMidi(hub);
+    // Loading the song is most of the start's work: it waits for the window's first frame.
     if (audioOutput != nullptr)
-        openStartingSession(song);
+        pendingStartingSong = song;
 
     // The program opens on the song browser (on a first run, on the new-song screen).
     mSongBrowser = std::make_unique<SongBrowserShell>(SessionManager::sharedSessionManager(), view());

@@ -180,6 +180,10 @@ public:
     /** The session the program opens at start: the one last open, else a new one from the first template,
         else a new one holding the starting machines. Only where the program plays (not for pictures). */
     void openStartingSession();
+    /** Opens the starting session the view's loading chose, unless a song has opened since. */
+    void afterFirstFrame() override;
+    /** Whether the starting session waits for the first frame. */
+    bool startingSessionPending() const { return pendingStartingSong.has_value(); }
 
 protected:
     /** Opens one of the song screens for "--show"; false for another name. */
@@ -208,6 +212,9 @@ private:
     /** Opens the song startingSong chose; without one, the starting machines become a new session when the
         user has no songs. */
     void openStartingSession(const std::shared_ptr<OVSession>& song);
+    /** The song the view's loading chose (none: the starting machines' own session), opened once the window
+        has shown: loading it is most of the start's work. */
+    std::optional<std::shared_ptr<OVSession>> pendingStartingSong;
 
     platform::UserDefaults& defaults;
     platform::MainThreadQueue& mainThread;

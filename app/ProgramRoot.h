@@ -51,6 +51,9 @@ public:
     /** Before the program ends, with the output stopped: keeps what the player would lose (a take under way,
         a song changed since it was saved). */
     virtual void keepUnsavedWork() {}
+    /** Once the window has painted its first frame: the work the start leaves for then (the host's starting
+        song), so the window shows first. */
+    virtual void afterFirstFrame() {}
     /** Opens a document given on the command line (the host's song archive), after the start. */
     virtual void openDocument(const juce::File& /*document*/) {}
     /** Where the program's screens tell what they do, a line at a time; given before the view loads. */

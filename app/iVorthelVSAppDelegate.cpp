@@ -9,11 +9,13 @@
 #include "engine/Transport.h"
 #include "engine/io/AudioOutput.h"
 #include "host/DevicePictures.h"
+#include "host/LinkOpener.h"
 #include "host/MachineViewPictures.h"
 #include "host/MidiLearnPictures.h"
 #include "host/MidiManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/JackMidiClient.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/MidiDeviceClient.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/RootWindow.h"
 #include "platform/ui/ToolkitClock.h"
 #include "platform/ui/TouchScript.h"
+#include "platform/ui/XInputWake.h"
 #include "sequencer/EditPatternMenuPictures.h"
 #include "sequencer/LoopCellPictures.h"
 #include "sequencer/SequenceMenuPictures.h"
@@ -75,6 +78,8 @@ private:
 /** The level the master meter must pass to count as moving. */
 constexpr float audibleLevel = 0.01f;
 constexpr int meterWatchIntervalMs = 50;
+/** A window that never paints (started hidden) still gets its song and its command line's work. */
+constexpr int unpaintedStartMs = 3000;
 
 /** The transport and the bar's play and record buttons in words, as a window test reads them: "transport
     stopped; bar: play off, record off". Empty without a transport. */
@@ -174,6 +179,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
             juce::JUCEApplicationBase::quit();
         });
 
+    SystemLinkOpener::shared().setHandOver([this](const juce::File& other) { return handOverTo(other); });
+
     analytics.startSession({}); // no key: the analytics client sends nothing
     push.registerForDevicePush();
 
@@ -233,6 +240,8 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
             status("first frame painted " +
                    juce::String(juce::Time::getMillisecondCounterHiRes() - startMilliseconds, 0) +
                    " ms after the start");
+            // After this paint has reached the screen.
+            juce::MessageManager::callAsync([this] { afterFirstFrame(); });
         });
     firstFrameWatcher->setBounds(mWindow->rootContent().getLocalBounds());
     // Painted last, over the root view; it takes no touches.
@@ -249,9 +258,51 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
         (void)markAsDoNotBackup(item);
 
     watchMasterMeter();
-    openDocumentIfGiven();
     playTouchScript();
+    afterFirstFrameAnyway = std::make_unique<LambdaTimer>([this] { afterFirstFrame(); });
+    afterFirstFrameAnyway->startTimer(unpaintedStartMs);
+}
+
+void iVorthelVSAppDelegate::afterFirstFrame()
+{
+    if (startFinished || mViewController == nullptr)
+        return;
+    startFinished = true;
+    afterFirstFrameAnyway->stopTimer();
+    // The frame reaches the screen before the work that follows holds this thread.
+    platform::ui::sendPaintedFrames();
+    mViewController->afterFirstFrame();
+    openDocumentIfGiven();
     startMetronomeIfAsked();
+}
+
+bool iVorthelVSAppDelegate::handOverTo(const juce::File& program)
+{
+    if (successor != juce::File())
+        return true; // already on its way
+    successor = program;
+    status("handing over to " + program.getFileName());
+    // The usual end keeps what the player would lose and writes the settings before anything lets go.
+    systemRequestedQuit();
+    return true;
+}
+
+void iVorthelVSAppDelegate::startSuccessor()
+{
+    if (successor == juce::File())
+        return;
+    // Let go of the settings and data only now: nothing of this program writes them any more.
+    instanceLock.reset();
+    juce::StringArray arguments;
+    if (reportsStatus)
+        arguments.add("--status");
+    juce::String problem;
+    const int process = platform::DesktopLauncher::startSuccessor(successor, arguments, problem);
+    if (process < 0)
+        std::cerr << statusPrefix << "cannot start " << successor.getFullPathName() << ": " << problem
+                  << std::endl;
+    else
+        status("handed over to " + successor.getFileName() + ", process " + juce::String(process));
 }
 
 void iVorthelVSAppDelegate::openDocumentIfGiven()
@@ -429,6 +480,7 @@ void iVorthelVSAppDelegate::shutdown()
     if (refusedToStart)
         return;
     meterWatch.reset();
+    afterFirstFrameAnyway.reset();
     touchPlayer.reset();
     if (audioOutput != nullptr)
         audioOutput->stop();
@@ -449,6 +501,7 @@ void iVorthelVSAppDelegate::shutdown()
     status(written.wasOk()
                ? "user defaults written to " + platform::UserDefaults::standard().getFile().getFullPathName()
                : "user defaults not written: " + written.getErrorMessage());
+    startSuccessor();
     status("closed");
     // Until here a signal waits unheard, so it cannot cut the ending short; from here a signal takes the
     // system's default way.

@@ -88,6 +88,15 @@ private:
     void startMetronomeIfAsked();
     /** Another copy holds the data folder: says so and quits, having touched nothing. */
     void refuseToStart();
+    /** Ends this program so that another of ours, which shares its settings and data, starts in its place
+        once everything is kept and let go of. */
+    bool handOverTo(const juce::File& program);
+    /** Starts the program handed over to, after the end; says so. */
+    void startSuccessor();
+
+    /** Once, after the first frame (or a while after the start, should the window not paint): the root's
+        later start, then the command line's document and metronome, which need it. */
+    void afterFirstFrame();
 
     const ProgramDescription program;
     void openDocumentIfGiven();
@@ -103,6 +112,10 @@ private:
     /** Makes the program's song browser the one the host's commands reach. */
     std::unique_ptr<SongBrowserLink::Installation> songBrowserInstallation;
     std::unique_ptr<juce::Component> firstFrameWatcher;
+    std::unique_ptr<juce::Timer> afterFirstFrameAnyway;
+    bool startFinished = false;
+    /** The program to start in this one's place at its end; none when none. */
+    juce::File successor;
     std::unique_ptr<juce::Timer> meterWatch;
     bool meterMoved = false;
     juce::String presetShown;

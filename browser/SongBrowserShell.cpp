@@ -75,6 +75,15 @@ void SongBrowserShell::takeAway(platform::ui::ViewController& controller)
     }
 }
 
+void SongBrowserShell::bringToFront()
+{
+    for (auto* controller : { static_cast<platform::ui::ViewController*>(&browser),
+                              static_cast<platform::ui::ViewController*>(newSong.get()) })
+        if (auto* shown = controller != nullptr ? controller->viewIfLoaded() : nullptr;
+            shown != nullptr && shown->superview() == &screen)
+            screen.bringSubviewToFront(*shown);
+}
+
 void SongBrowserShell::start()
 {
     if (store.getMySessions().empty() && !store.getFactorySessions().empty())

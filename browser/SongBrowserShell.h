@@ -25,6 +25,8 @@ public:
     void showNewSong();
     /** Takes whichever screen is up away, leaving the program's screen. */
     void hide();
+    /** Puts whichever screen is up back over the program's screen, which a song opened beneath it adds to. */
+    void bringToFront();
 
     void showSongBrowser() override;
     void showSongBrowserWithView(std::unique_ptr<platform::ui::View> cover,

@@ -20,8 +20,12 @@ bool LinkOpener::isSecureWebAddress(const juce::String& address)
 
 LinkOpener& LinkOpener::system()
 {
-    static SystemLinkOpener opener(platform::DesktopLauncher::shared(),
-                                   SystemLinkOpener::programsBesideThisOne());
+    return SystemLinkOpener::shared();
+}
+
+SystemLinkOpener& SystemLinkOpener::shared()
+{
+    static SystemLinkOpener opener(platform::DesktopLauncher::shared(), programsBesideThisOne());
     return opener;
 }
 
@@ -55,7 +59,7 @@ bool SystemLinkOpener::open(const juce::URL& address)
 {
     // Our own program is started directly; the address says nothing more to it.
     if (const auto own = ownProgramFor(address); own != juce::File())
-        return launcher.start(own);
+        return ownProgramHandOver ? ownProgramHandOver(own) : launcher.start(own);
     // Not URL::launchInDefaultBrowser: it builds a shell command line from the address.
     return canOpen(address) && launcher.open(address.toString(true).trim());
 }

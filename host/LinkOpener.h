@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 
 namespace platform
@@ -49,8 +50,18 @@ public:
     {
     }
 
+    /** Puts one of our programs in the running one's place; answers whether that is under way. */
+    using HandOver = std::function<bool(const juce::File& program)>;
+
     /** The programs of ours that may stand beside the running one. */
     static OwnPrograms programsBesideThisOne();
+    /** The opener LinkOpener::system() answers. */
+    static SystemLinkOpener& shared();
+
+    /** Our programs share one set of settings and data, which only one of them may hold: given a hand-over,
+        opening one ends this program and starts that one in its place, instead of a second copy that
+        could only refuse to start. */
+    void setHandOver(HandOver handOver) { ownProgramHandOver = std::move(handOver); }
 
     bool canOpen(const juce::URL& address) const override;
     [[nodiscard]] bool open(const juce::URL& address) override;
@@ -61,6 +72,7 @@ private:
 
     platform::DesktopLauncher& launcher;
     OwnPrograms ownPrograms;
+    HandOver ownProgramHandOver;
 };
 
 } // namespace orvane

@@ -49,7 +49,9 @@ juce::String UseInOrvaneViewController::blurbText(const juce::String& appName, b
     const juce::String offer = name + " can also play inside Orvane, the studio of machines, wired to other "
                                       "instruments and effects. ";
     if (hostInstalled)
-        return offer + "Orvane is installed on this computer: the button opens it.";
+        return offer + "Orvane is installed on this computer: the button closes " +
+               (appName.isNotEmpty() ? appName : juce::String("this instrument")) +
+               " and opens Orvane in its place, with your presets and settings.";
     return offer + "Orvane is not installed on this computer, so here " + name +
            " plays on its own. The button shows Orvane's page in your web browser.";
 }

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include <spawn.h>
 #include <unistd.h>
+
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
 namespace platform
 {
@@ -66,6 +72,42 @@ bool DesktopLauncher::start(const juce::File& program)
         return false;
     launched.push_back(std::move(process));
     return true;
+}
+
+int DesktopLauncher::startSuccessor(const juce::File& program, const juce::StringArray& arguments,
+                                    juce::String& problem)
+{
+    if (!program.existsAsFile() || ::access(program.getFullPathName().toRawUTF8(), X_OK) != 0)
+    {
+        problem = program.getFullPathName() + " is not a program that can be started";
+        return -1;
+    }
+    std::vector<std::string> words{ program.getFullPathName().toStdString() };
+    for (const auto& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    if (const int failed = posix_spawnattr_init(&attributes); failed != 0)
+    {
+        problem = std::system_category().message(failed);
+        return -1;
+    }
+    // Its own session: ending this one's terminal or process group leaves it going.
+    (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
+    {
+        problem = std::system_category().message(failed);
+        return -1;
+    }
+    return static_cast<int>(child);
 }
 
 bool DesktopLauncher::hasProgramForScheme(const juce::String& scheme) const

@@ -27,6 +27,11 @@ public:
     [[nodiscard]] bool open(const juce::String& address);
     /** Starts a program directly, with no arguments; false when it could not start. */
     [[nodiscard]] bool start(const juce::File& program);
+    /** Starts a program that goes on after this one ends: in a session of its own (a signal to this one's
+        terminal or group does not reach it), with this one's standard output and error, so what it says goes
+        where this one's words went. Answers its process id, or -1 with why in `problem`. */
+    static int startSuccessor(const juce::File& program, const juce::StringArray& arguments,
+                              juce::String& problem);
     /** Whether the desktop names a program for the scheme ("veskorvane", say). */
     bool hasProgramForScheme(const juce::String& scheme) const;
     /** Waits for the openers started so far; false when one still runs at the timeout. */

@@ -103,8 +103,31 @@ RootWindow::RootWindow(const juce::String& title, bool addToDesktop)
                     minimumContentHeight + border.getTopAndBottom(), largestSize, largestSize);
     setContentComponentSize(static_cast<int>(RootContent::rootWidth),
                             static_cast<int>(RootContent::rootHeight));
-    if (addToDesktop)
+    if (!addToDesktop)
+        return;
+    // A window larger than the screen would hide its title bar and keyboard past the edges.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        fitInto(display->userArea);
+    else
         centreWithSize(getWidth(), getHeight());
+}
+
+void RootWindow::fitInto(juce::Rectangle<int> area)
+{
+    const auto border = getContentComponentBorder();
+    const int roomWidth = area.getWidth() - border.getLeftAndRight();
+    const int roomHeight = area.getHeight() - border.getTopAndBottom();
+    if (roomWidth <= 0 || roomHeight <= 0)
+        return;
+    setResizeLimits(juce::jmin(minimumContentWidth, roomWidth) + border.getLeftAndRight(),
+                    juce::jmin(minimumContentHeight, roomHeight) + border.getTopAndBottom(), largestSize,
+                    largestSize);
+    const double scale = juce::jmin(1.0, roomWidth / static_cast<double>(RootContent::rootWidth),
+                                    roomHeight / static_cast<double>(RootContent::rootHeight));
+    const int width = juce::jmin(roomWidth, juce::roundToInt(RootContent::rootWidth * scale));
+    const int height = juce::jmin(roomHeight, juce::roundToInt(RootContent::rootHeight * scale));
+    setBounds(
+        area.withSizeKeepingCentre(width + border.getLeftAndRight(), height + border.getTopAndBottom()));
 }
 
 RootWindow::~RootWindow()

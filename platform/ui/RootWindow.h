@@ -36,6 +36,11 @@ public:
     /** Called on a close request (the close button, Ctrl+Q) instead of quitting the application. */
     void setCloseHandler(std::function<void()> handler);
 
+    /** Places the window inside an area of the screen (a display's work area): at the root view's size when
+        it fits, otherwise as large as fits with the root view's shape, as a resize would scale it. The
+        smallest size a resize may take shrinks too when the usual one would not fit. */
+    void fitInto(juce::Rectangle<int> area);
+
     /** Full screen without the title bar; F11 toggles it. */
     void setFullScreenMode(bool shouldBeFullScreen);
 

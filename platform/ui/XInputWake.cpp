@@ -78,4 +78,16 @@ void XInputWake::followPeer()
     listener->follow();
 }
 
+void sendPaintedFrames()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xSync(display, False);
+#endif
+}
+
 } // namespace platform::ui

@@ -36,4 +36,9 @@ private:
     std::unique_ptr<Listener> listener;
 };
 
+/** Sends the X server what the windows have painted and waits until it has drawn it. Xlib keeps requests
+    until it next reads or writes the connection, so a long piece of work straight after a paint would keep
+    that frame off the screen until it ends. Without an X display it does nothing. Message thread only. */
+void sendPaintedFrames();
+
 } // namespace platform::ui

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The modular host as a musician starts it: on a virtual display with a private JACK server (dummy driver), it
-# shows its window, plays through the server, and a MIDI A3 played into its JACK input sounds through the
-# synthesizer at the master output, recorded and measured; then a close request ends it cleanly.
+# shows its window before it opens its starting song, plays through the server, and a MIDI A3 played into its
+# JACK input sounds through the synthesizer at the master output, recorded and measured; then a close request
+# ends it cleanly.
 # Usage: host_test.sh APP CLOSE_TOOL WORK_DIR
 set -euo pipefail
 app=$1 close_tool=$2 work=$3
@@ -30,6 +31,11 @@ inner() {
     wait_for_first_frame
     grep -q "^orvane: window shown, output Orvane$" "$work/app.log" ||
         fail "the host did not play through the JACK server"
+    # The window shows first; the starting song, the first start's from the template, opens after it.
+    wait_for_line "^orvane: starting song \".*\" opened$" "the starting song"
+    frame_line=$(grep -n "^orvane: first frame painted" "$work/app.log" | head -1 | cut -d: -f1)
+    song_line=$(grep -n "^orvane: starting song " "$work/app.log" | head -1 | cut -d: -f1)
+    [ "$frame_line" -lt "$song_line" ] || fail "the first frame waited for the starting song"
     wait_for_line "^orvane: preset " "the synthesizer's first preset"
     grep -q "^orvane: master meter moved" "$work/app.log" && fail "the master meter moved before any note"
     window=$(xdotool search --onlyvisible --name "^Orvane$" 2> /dev/null | head -1 || true)

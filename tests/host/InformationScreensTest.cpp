@@ -230,6 +230,41 @@ TEST(SystemLinkOpener, TheHostProgramInstalledBesideIsStartedForItsSchemeAndOnly
     folder.deleteRecursively();
 }
 
+TEST(SystemLinkOpener, WithAHandOverOurProgramTakesThisOnesPlaceInsteadOfStartingBesideIt)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const ScopedSearchPath path(folder);
+    const auto host = folder.getChildFile("orvane");
+    const auto started = folder.getChildFile("started.txt");
+    ASSERT_TRUE(host.replaceWithText("#!/bin/sh\necho started > '" + started.getFullPathName() + "'\n", false,
+                                     false, "\n"));
+    ASSERT_TRUE(host.setExecutePermission(true));
+    platform::DesktopLauncher desktop;
+    SystemLinkOpener system(desktop, { { "veskorvane", host } });
+
+    for (const bool underWay : { false, true })
+    {
+        SCOPED_TRACE(underWay);
+        juce::Array<juce::File> handedOver;
+        system.setHandOver(
+            [&](const juce::File& program)
+            {
+                handedOver.add(program);
+                return underWay;
+            });
+        EXPECT_EQ(system.open(juce::URL("veskorvane://")), underWay);
+        EXPECT_EQ(handedOver, juce::Array<juce::File>{ host });
+        // Only our own programs are handed over to.
+        EXPECT_FALSE(system.open(juce::URL("otherscheme://")));
+        EXPECT_EQ(handedOver.size(), 1);
+    }
+    ASSERT_TRUE(desktop.waitForLaunched(10000));
+    EXPECT_FALSE(started.exists()) << "a second copy was started beside this one";
+    folder.deleteRecursively();
+}
+
 //==================================================================================================
 // The about screen
 
@@ -472,7 +507,8 @@ TEST_F(InformationScreens, TheHostPopoverNamesTheProgramAndSaysWhatThisComputerA
     const Case cases[] = {
         { "", "", false, "Orvane-Ready", "Use in Orvane", "not installed on this computer" },
         { "", "iVorthel", false, "Orvane-Ready", "Use iVorthel in Orvane", "here iVorthel plays on its own" },
-        { "iVorthel", "", true, "iVorthel is Orvane-Ready", "Use in Orvane", "the button opens it" },
+        { "iVorthel", "", true, "iVorthel is Orvane-Ready", "Use in Orvane",
+          "the button closes iVorthel and opens Orvane in its place" },
         { "Vorthel", "iVorthel", true, "Vorthel is Orvane-Ready", "Use iVorthel in Orvane",
           "installed on this" },
     };

@@ -156,6 +156,50 @@ TEST(RootWindow, TheContentAreaStaysAtLeastEightHundredBySixHundred)
     EXPECT_EQ(window.rootContent().getHeight(), RootWindow::minimumContentHeight);
 }
 
+TEST(RootWindow, OpensInsideTheScreensWorkAreaScaledToItsShape)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        juce::Point<int> content;
+    };
+    const Case cases[] = {
+        { "room to spare: the root view's size", { 0, 0, 1920, 1080 }, { 1024, 768 } },
+        { "a panel above: below it", { 0, 40, 1280, 984 }, { 1024, 768 } },
+        { "800 x 600: smaller, the same shape", { 0, 0, 800, 600 }, { 0, 0 } },
+        { "a short wide screen", { 0, 0, 1366, 600 }, { 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RootWindow window("test", false);
+        const auto border = window.getContentComponentBorder();
+        window.fitInto(c.area);
+        EXPECT_TRUE(c.area.contains(window.getBounds())) << window.getBounds().toString();
+        const auto content = window.rootContent().getBounds();
+        if (c.content != juce::Point<int>())
+        {
+            EXPECT_EQ(content.getWidth(), c.content.x);
+            EXPECT_EQ(content.getHeight(), c.content.y);
+        }
+        else
+        {
+            // As tall as the area lets it be, with the root view's shape: no bars.
+            EXPECT_EQ(content.getHeight(), c.area.getHeight() - border.getTopAndBottom());
+            EXPECT_NEAR(content.getWidth() / static_cast<double>(content.getHeight()), 1024.0 / 768.0, 0.01);
+        }
+        EXPECT_NEAR(window.getBounds().getCentreX(), c.area.getCentreX(), 1);
+        EXPECT_NEAR(window.getBounds().getCentreY(), c.area.getCentreY(), 1);
+        // At its smallest it still fits, and is no smaller than the usual minimum where that fits.
+        window.setBoundsConstrained(c.area.withSize(300, 200));
+        EXPECT_LE(window.getWidth(), c.area.getWidth());
+        EXPECT_LE(window.getHeight(), c.area.getHeight());
+        EXPECT_EQ(window.rootContent().getWidth(),
+                  juce::jmin(RootWindow::minimumContentWidth, c.area.getWidth() - border.getLeftAndRight()));
+    }
+}
+
 TEST(RootWindow, FElevenTogglesFullScreenWithoutTheTitleBarAndBack)
 {
     // Off the desktop, full screen fills the parent: a stand-in for the screen, as tests have none.

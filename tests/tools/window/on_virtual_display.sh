@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual display of its own (Xvfb, 1280x1024, 24 bits) and ends the display after it;
-# exits with the command's status.
-# Usage: on_virtual_display.sh COMMAND [ARG...]
+# Runs a command on a virtual display of its own (Xvfb, 1280x1024 unless --size says otherwise, 24 bits) and
+# ends the display after it; exits with the command's status.
+# Usage: on_virtual_display.sh [--size WIDTHxHEIGHT] COMMAND [ARG...]
 #
 # The display is numbered from 99 up, away from :0, where a program started without DISPLAY looks (JUCE
 # does). The server's own lock settles which of two starts gets a number: the one that loses ends, and the
@@ -9,7 +9,14 @@
 # next test never meets a server still going away; xvfb-run leaves its server going away behind it, and a
 # window test once found no display at the number it was handed.
 set -euo pipefail
-[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARG...]" >&2; exit 2; }
+usage="usage: $0 [--size WIDTHxHEIGHT] COMMAND [ARG...]"
+size=1280x1024
+if [ "${1:-}" = "--size" ]; then
+    [[ ${2:-} =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "$usage" >&2; exit 2; }
+    size=$2
+    shift 2
+fi
+[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 command -v Xvfb > /dev/null || { echo "Xvfb missing: run scripts/setup" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ivs-display.XXXXXX")
@@ -29,7 +36,7 @@ trap 'exit 130' INT
 start_server() {
     : > "$scratch/ready"
     # Local connections only; no cookie is needed, as only this machine's clients can reach the server.
-    Xvfb ":$1" -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3> "$scratch/ready" > "$scratch/xvfb.log" 2>&1 &
+    Xvfb ":$1" -displayfd 3 -nolisten tcp -screen 0 "${size}x24" 3> "$scratch/ready" > "$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 600); do
         [ -s "$scratch/ready" ] && return 0
