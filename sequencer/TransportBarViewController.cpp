@@ -114,6 +114,7 @@ TransportControlView::TransportControlView(int mode) : View(Rect(0.0f, 0.0f, wid
     route.setComponentID("bar-route");
     play.setComponentID("bar-play");
     record.setComponentID("bar-record");
+    settings.setComponentID("bar-settings");
 
     sessions.setFrame(buttonAt(8.0f, wideWidth));
     play.setFrame(buttonAt(128.0f, transportWidth));
