@@ -12,6 +12,7 @@
 #include "host/InterAppInstrumentSelector.h"
 #include "host/LinkOpener.h"
 #include "host/MasterOutputController.h"
+#include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceData.h"
 #include "host/OVDeviceManager.h"
@@ -19,13 +20,16 @@
 #include "host/SynthesizerPanel.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
 #include "sequencer/CellSequenceController.h"
 #include "sequencer/EditPatternMachineController.h"
+#include "sequencer/LoopCell.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportBarViewController.h"
+#include "sequencer/pianoroll/Sequencer.h"
 #include "sessions/ContentManager.h"
 #include "sessions/SessionArchive.h"
 #include "surface/DevicePickerPictures.h"
@@ -34,7 +38,19 @@
 #include "surface/OVSurfaceView.h"
 #include "surface/SurfaceGeometry.h"
 #include "synth/panels/VorthelVSController.h"
+#include "synth/panels/VorthelVSEnvelopeView.h"
+#include "synth/panels/VorthelVSVectorView.h"
+#include "ui/controls/CenteringRubControl.h"
+#include "ui/controls/GridControl.h"
+#include "ui/controls/IndicatorKnob.h"
+#include "ui/controls/OnOffButton.h"
+#include "ui/controls/OnOffSlideButton.h"
+#include "ui/controls/PianoKeyboard.h"
 #include "ui/controls/PrecisionKnobViewController.h"
+#include "ui/controls/ToneArm.h"
+#include "ui/controls/TriggerPad.h"
+#include "ui/controls/TurnView.h"
+#include "ui/controls/kBarSlider.h"
 
 namespace orvane
 {
@@ -206,6 +222,30 @@ void OrvaneAppViewController::loadView()
     setView(startingMachines::makeRootView());
 }
 
+// A finger that comes down on one of these turns, bends or plays it, as in the instrument alone: the surface
+// swipes only from the panels' empty places.
+void OrvaneAppViewController::addControlsThatNeverSwipe(OVSurfaceView& surface)
+{
+    surface.addGestureCancelClass<OnOffButton>();
+    surface.addGestureCancelClass<OnOffSlideButton>();
+    surface.addGestureCancelClass<platform::ui::Button>();
+    surface.addGestureCancelClass<Knob>();
+    surface.addGestureCancelClass<IndicatorKnob>();
+    surface.addGestureCancelClass<kSlider>();
+    surface.addGestureCancelClass<PianoKeyboard>();
+    surface.addGestureCancelClass<RubControl>();
+    surface.addGestureCancelClass<TriggerPad>();
+    surface.addGestureCancelClass<CenteringRubControl>();
+    surface.addGestureCancelClass<GridControl>();
+    surface.addGestureCancelClass<LoopCell>();
+    surface.addGestureCancelClass<TurnView>();
+    surface.addGestureCancelClass<ToneArm>();
+    surface.addGestureCancelClass<kBarSlider>();
+    surface.addGestureCancelClass<Sequencer>();
+    surface.addGestureCancelClass<VorthelVSEnvelopeView>();
+    surface.addGestureCancelClass<VorthelVSVectorView>();
+}
+
 void OrvaneAppViewController::viewDidLoad()
 {
     outputAttached = startingMachines::playThrough(*this, audioOutput, *this);
@@ -228,9 +268,12 @@ void OrvaneAppViewController::viewDidLoad()
 
     // The one surface, at the bottom of the root view and centred below the bar, draws the cables.
     mSurface = std::make_unique<OVSurfaceView>(*this);
+    addControlsThatNeverSwipe(*mSurface);
     mSurface->setCenter(view().bounds().getCentre().translated(0.0f, surfaceDrop));
     mSurface->setClipsToBounds(false);
     view().insertSubview(*mSurface, 0);
+    // Zooms tell the learn layer which step comes next.
+    mSurface->setDelegate(this);
 
     PrecisionKnobViewController::setIsActive(true);
     PrecisionKnobViewController::setHasSetGlobalButton(true);
@@ -266,6 +309,13 @@ void OrvaneAppViewController::viewDidLoad()
     // Told as a refused setting is: in the log and in the settings alert.
     if (audioOutput != nullptr && !defaults.tellIfNotKept() && statusReporter)
         statusReporter("settings not remembered");
+}
+
+void OrvaneAppViewController::beginMidiLearn()
+{
+    orvaneViewController::beginMidiLearn();
+    if (auto* layer = midiLearnController(); layer != nullptr && statusReporter)
+        layer->onLearned = [this](const juce::String& banner) { statusReporter("learned " + banner); };
 }
 
 void OrvaneAppViewController::keepUnsavedWork()

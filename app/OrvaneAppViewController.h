@@ -173,6 +173,7 @@ public:
     /** MIDI from the output's own input port (JACK's), on the audio thread: the hub carries it to the main
         thread like any source's. */
     void interAppMidiReceived(const MidiMessage& message) override;
+    void beginMidiLearn() override;
 
     /** The name a session made at the first start takes (made unique by the store). */
     static constexpr const char* firstSessionName = "My Session";
@@ -200,6 +201,7 @@ protected:
     platform::ui::View* sessionsButton() const override;
 
 private:
+    static void addControlsThatNeverSwipe(OVSurfaceView& surface);
     /** The transport bar, the master output and the synthesizer as the machine list now holds them. */
     void findStartingMachines();
     void buildStartingMachines();

@@ -9,6 +9,8 @@
 #include "engine/io/AudioOutput.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
+#include "host/MidiLearnScreenView.h"
+#include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
 #include "host/OVDeviceManager.h"
 #include "host/OVMachineView.h"
@@ -22,6 +24,8 @@
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/RootContent.h"
 #include "platform/ui/ToolkitClock.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/TouchScript.h"
 #include "sequencer/SettingsViewController.h"
 #include "sequencer/SyncStartManager.h"
 #include "sequencer/TransportBarPictures.h"
@@ -40,6 +44,7 @@
 #include "tests/host/FakeMidiClient.h"
 #include "tests/support/FileFaultSweep.h"
 #include "ui/controls/ControlPictures.h"
+#include "ui/controls/KUIControl.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +211,149 @@ TEST_F(HostMachines, EveryMachineShowsWholeBelowTheBarWhenItsScreenIsZoomedInto)
         ++seen;
     }
     EXPECT_EQ(seen, 2) << "the starting synthesizer and master output";
+}
+
+/** The view of the root's tree with that name, the one a touch script reaches as "@name". */
+platform::ui::View* viewNamed(juce::Component& in, const juce::String& name)
+{
+    if (in.getComponentID() == name)
+        return dynamic_cast<platform::ui::View*>(&in);
+    for (auto* child : in.getChildren())
+        if (auto* found = viewNamed(*child, name))
+            return found;
+    return nullptr;
+}
+
+/** The synthesizer's screen zoomed into, as a player sees it with a song open. */
+VorthelVSController& zoomIntoTheSynthesizer(OrvaneAppViewController& root)
+{
+    if (root.songBrowser() != nullptr)
+        root.songBrowser()->hide();
+    auto* synth = dynamic_cast<VorthelVSController*>(root.synthesizer());
+    EXPECT_NE(synth, nullptr);
+    root.zoomSurfaceIn(SurfaceGeometry::screenOfPosition(synth->machineView()->surfacePosition()));
+    platform::ui::Animator::finishAll();
+    return *synth;
+}
+
+TEST_F(HostMachines, ADragThatBeginsOnAControlOfTheSynthesizerPlaysItAndLeavesTheScreenWhereItIs)
+{
+    auto& synth = zoomIntoTheSynthesizer(root);
+    auto& surface = *root.surfaceView();
+    const int screen = surface.showingIndex();
+    const auto centre = surface.center();
+    platform::ui::RootContent content;
+    content.setBounds(0, 0, 1024, 768);
+    content.rootView().addSubview(root.view());
+    auto& dispatcher = content.touchDispatcher();
+
+    // Each control is read while the finger still holds it at the end of its stroke, a wheel still bent.
+    struct Case
+    {
+        const char* control;
+        std::function<float()> value; // none for a button, which acts only on a lift inside it
+    };
+    auto* cutoff = dynamic_cast<KUIControl*>(viewNamed(root.view(), "control-1-22"));
+    auto* pitch = dynamic_cast<KUIControl*>(viewNamed(root.view(), "control-1-103"));
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(pitch, nullptr);
+    // The master hears a key within a few blocks (the first preset loads on its own thread).
+    auto* machine = dynamic_cast<VorthelVMachine*>(synth.audioProcessor());
+    ASSERT_NE(machine, nullptr);
+    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
+    const auto level = [&]
+    {
+        for (int i = 0; i < 200 && root.masterLevel() == 0.0f; ++i)
+        {
+            renderBlock();
+            if (presets != nullptr)
+                presets->waitForLoads();
+        }
+        return root.masterLevel();
+    };
+    const Case cases[] = {
+        { "control-1-22", [&] { return cutoff->value(); } },
+        { "control-1-103", [&] { return pitch->value(); } },
+        { "key-60", level },
+        { "page-vector", {} },
+        { "next-preset", {} },
+    };
+    for (const auto& c : cases)
+        // Down first: the cutoff may start fully open.
+        for (const float rise : { 100.0f, -100.0f })
+        {
+            auto* control = viewNamed(root.view(), c.control);
+            ASSERT_NE(control, nullptr);
+            SCOPED_TRACE(juce::String(c.control) + " " + juce::String(rise));
+            const float before = c.value ? c.value() : 0.0f;
+            const auto from = control->convertPointTo(control->bounds().getCentre(), &root.view());
+            // A quick stroke, as a swipe goes; the engine hears the finger come down before it moves.
+            platform::ui::TouchScript().down(0, from).play(dispatcher, clock);
+            renderBlock();
+            renderBlock();
+            platform::ui::TouchScript()
+                .drag(from, from.translated(0.0f, rise), 0.15, 5, 0, false)
+                .play(dispatcher, clock);
+            for (int i = 0; i < 8; ++i)
+                renderBlock();
+            if (c.value)
+            {
+                EXPECT_NE(c.value(), before) << "the finger turns, bends or plays what it came down on";
+            }
+            platform::ui::TouchScript().up(0, from.translated(0.0f, rise)).play(dispatcher, clock);
+            platform::ui::Animator::finishAll();
+            for (int i = 0; i < 400 && root.masterLevel() > 0.0f; ++i)
+                renderBlock();
+            EXPECT_EQ(surface.showingIndex(), screen);
+            EXPECT_EQ(surface.center(), centre) << "the synthesizer's screen stays in place";
+        }
+
+    // Away from every control the same stroke still swipes to the screen below.
+    platform::ui::TouchScript().drag({ 512.0f, 400.0f }, { 512.0f, 300.0f }, 0.2).play(dispatcher, clock);
+    platform::ui::Animator::finishAll();
+    EXPECT_NE(surface.showingIndex(), screen);
+}
+
+TEST_F(HostMachines, LearnBegunZoomedOutChoosesAControlOnceAMachineIsZoomedInto)
+{
+    // The first preset lands first, so its own cutoff does not cover the hardware's later.
+    auto* machine = dynamic_cast<VorthelVMachine*>(root.synthesizer()->audioProcessor());
+    ASSERT_NE(machine, nullptr);
+    auto* presets = vrtx::vrtxPresetManager::of(instrumentOf(*machine));
+    for (int block = 0; block < 30; ++block)
+    {
+        renderBlock();
+        if (presets != nullptr)
+            presets->waitForLoads();
+    }
+    root.zoomSurfaceOut();
+    platform::ui::Animator::finishAll();
+    hub.beginMidiLearn();
+    auto* layer = root.midiLearnController();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->isZoomedOut());
+    auto* cutoff = viewNamed(root.view(), "control-1-22");
+    ASSERT_NE(cutoff, nullptr);
+
+    zoomIntoTheSynthesizer(root);
+    EXPECT_FALSE(layer->isZoomedOut()) << "the banner asks for a control, not for a device";
+    const auto onCutoff = cutoff->convertPointTo(cutoff->bounds().getCentre(), &root.view());
+    EXPECT_EQ(root.view().hitTest(onCutoff), layer->screenView())
+        << "a touch on the cutoff chooses it instead of reaching the knob's precision editor";
+
+    // The cutoff chosen learns controller 21, which then turns it.
+    layer->setInterAppSourceConnected(true);
+    layer->touchBeganAt(layer->view().convertPointFrom(onCutoff, &root.view()));
+    EXPECT_EQ(layer->currentControl(), cutoff);
+    layer->midiLearn(MidiMessage::controllerEvent(1, 21, 100), "Keys");
+    hub.endMidiLearn();
+    platform::ui::Animator::finishAll();
+    hub.dispatchMidiMessage(MidiMessage::controllerEvent(1, 21, 127), "Keys");
+    mainThread.runPending();
+    EXPECT_FLOAT_EQ(dynamic_cast<KUIControl*>(cutoff)->value(), 1.0f);
+    renderBlock();
+    renderBlock();
+    EXPECT_NEAR(instrumentOf(*machine).getParameter(22), 1.0f, 1e-6f) << "the sound follows";
 }
 
 TEST_F(HostMachines, ASongOpenedFromTheBrowserOverTheStartingSessionComesBackAsSaved)
