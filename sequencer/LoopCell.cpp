@@ -240,10 +240,6 @@ void LoopCell::touchesCancelled(const platform::ui::TouchSet& touches)
 
 bool LoopCell::shouldBeginEditing(platform::ui::TextField& field)
 {
-    // A mouse click on the name reaches the editor inside the field directly and hands it the keyboard; no
-    // rename runs then.
-    if (!field.isUserInteractionEnabled())
-        return false;
     mOldLabel = field.text();
     return true;
 }
@@ -251,8 +247,6 @@ bool LoopCell::shouldBeginEditing(platform::ui::TextField& field)
 bool LoopCell::shouldChangeCharacters(platform::ui::TextField& field, juce::Range<int> range,
                                       const juce::String& replacement)
 {
-    if (!field.isEditing())
-        return false;
     if (replacement.isEmpty())
         return true;
     const auto current = field.text();

@@ -59,7 +59,7 @@ TempoSteppers::TempoSteppers(View& parent, juce::Point<float> origin, float* tem
         button.setupWithValueRef(tempo, lowestTempo, highestTempo, delta);
         button.setEndTimeInterval(shortestRepeat);
         actions.push_back(button.addTarget([changed, &button](Control&, Control::Event)
-                                           { changed(button.value()); },
+                                           { changed(steppedTempo(button.value())); },
                                            Control::valueChanged));
         return button;
     };
@@ -84,15 +84,29 @@ TempoSteppers::~TempoSteppers()
     actions.clear();
 }
 
+namespace
+{
+/** The tempo in ten-thousandths of a beat per minute: a sum of 0.01 steps in single precision falls just
+   short of the hundredth it means, which truncated as it is would show the one below. */
+long long tenThousandths(float tempo)
+{
+    return std::llround(static_cast<double>(tempo) * TempoSteppers::tempoResolution);
+}
+} // namespace
+
+float TempoSteppers::steppedTempo(float tempo)
+{
+    return static_cast<float>(static_cast<double>(tenThousandths(tempo)) / tempoResolution);
+}
+
 juce::String TempoSteppers::wholeText(float tempo)
 {
-    return juce::String(static_cast<int>(tempo));
+    return juce::String(static_cast<int>(tenThousandths(tempo) / 10000));
 }
 
 juce::String TempoSteppers::hundredthsText(float tempo)
 {
-    const int hundredths = static_cast<int>((tempo - std::floor(tempo)) * 100.0f);
-    return juce::String::formatted(".%02d", hundredths);
+    return juce::String::formatted(".%02d", static_cast<int>(tenThousandths(tempo) / 100 % 100));
 }
 
 void TempoSteppers::show(float tempo)

@@ -33,7 +33,12 @@ public:
     TempoSteppers(platform::ui::View& parent, juce::Point<float> origin, float* tempo, Changed changed);
     ~TempoSteppers();
 
-    /** "%d" of the tempo truncated, and ".%02d" of its hundredths truncated. */
+    /** A stepped tempo is held to ten-thousandths, so that a sum of 0.01 steps lands on the hundredth it
+        means; a measured tap keeps its own value. */
+    static constexpr double tempoResolution = 10000.0;
+    static float steppedTempo(float tempo);
+    /** "%d" of the tempo truncated, and ".%02d" of its hundredths truncated, both read to ten-thousandths
+        first. */
     static juce::String wholeText(float tempo);
     static juce::String hundredthsText(float tempo);
     void show(float tempo);

@@ -64,6 +64,7 @@ void Control::setEnabled(bool shouldBeEnabled)
             endTracking(nullptr);
     }
     setNeedsDisplay();
+    tellInputStateChanged();
 }
 
 void Control::setSelected(bool shouldBeSelected)

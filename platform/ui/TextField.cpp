@@ -70,6 +70,13 @@ public:
         return used;
     }
 
+    bool hitTest(int x, int y) override
+    {
+        // A mouse click lands here without passing the touch path's hit test: a field that takes no input
+        // lets it fall through to the views, as a touch would.
+        return owner.takesInput() && juce::TextEditor::hitTest(x, y);
+    }
+
     void returnPressed() override { owner.returnPressed(); }
     void escapePressed() override { owner.resignFirstResponder(); }
 
@@ -102,6 +109,7 @@ TextField::Editor& TextField::makeEditor()
     textEditor->setJustification(justificationFor(align));
     textEditor->setPasswordCharacter(secure ? secureCharacter : 0);
     textEditor->setBounds(getLocalBounds().toFloat().reduced(textInset, 0.0f).getSmallestIntegerContainer());
+    textEditor->setWantsKeyboardFocus(takesInput());
     addAndMakeVisible(*textEditor);
     return *textEditor;
 }
@@ -187,11 +195,16 @@ void TextField::setSecureTextEntry(bool shouldHide)
         textEditor->setPasswordCharacter(shouldHide ? secureCharacter : 0);
 }
 
+bool TextField::takesInput() const
+{
+    return isEnabled() && receivesInput();
+}
+
 bool TextField::becomeFirstResponder()
 {
     if (editing)
         return true;
-    if (!isEnabled())
+    if (!takesInput())
         return false;
     if (delegateObject != nullptr && !delegateObject->shouldBeginEditing(*this))
         return false;
@@ -237,6 +250,8 @@ void TextField::endEditing()
 
 bool TextField::allowChange(juce::Range<int> range, const juce::String& replacement)
 {
+    if (!takesInput())
+        return false;
     return delegateObject == nullptr || delegateObject->shouldChangeCharacters(*this, range, replacement);
 }
 
@@ -291,6 +306,13 @@ void TextField::touchesEnded(const TouchSet& touches)
             becomeFirstResponder();
             return;
         }
+}
+
+void TextField::inputStateChanged()
+{
+    // Focus traversal passes over an editor that does not want the keyboard.
+    if (textEditor != nullptr)
+        textEditor->setWantsKeyboardFocus(takesInput());
 }
 
 void TextField::layoutSubviews()

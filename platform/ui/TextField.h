@@ -47,7 +47,10 @@ struct TextFieldDelegate
     must not destroy the field: the editor is still handling the key). A Return that ends editing sends
     editingDidEndOnExit once the delegate agreed, before editing ends and so before editingDidEnd, the order
     of the tablet toolkits; a Return refused by shouldReturn or shouldEndEditing sends neither. A tap on it
-    sends the touch events; a disabled field does not begin editing. Message thread only. */
+    sends the touch events; a disabled field does not begin editing. A field whose interaction is off (its own
+    or an ancestor's) or that is disabled takes no input however it is reached: a mouse click passes through
+    its editor, focus traversal passes over it, it does not begin editing and its editor takes no text.
+    Message thread only. */
 class TextField : public Control
 {
 public:
@@ -86,7 +89,9 @@ public:
     std::function<void(TextField&)> onTextChanged;
 
     bool isEditing() const { return editing; }
-    /** Begins editing if enabled and the delegate allows; true when editing afterwards. */
+    /** Enabled, with interaction on here and in every superview: clicks and focus may reach the editor. */
+    bool takesInput() const;
+    /** Begins editing if the field takes input and the delegate allows; true when editing afterwards. */
     bool becomeFirstResponder();
     /** Ends editing if the delegate allows; true when no longer editing afterwards. */
     bool resignFirstResponder();
@@ -101,6 +106,7 @@ public:
     /** A tap that lifts inside the field begins editing. */
     void touchesEnded(const TouchSet& touches) override;
 
+    void inputStateChanged() override;
     void layoutSubviews() override;
     void draw(juce::Graphics& g) override;
 

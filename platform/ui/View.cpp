@@ -395,6 +395,30 @@ void View::parentHierarchyChanged()
 {
     // JUCE calls this on every component of the moved subtree, so each view checks only itself.
     checkWindow();
+    inputStateChanged();
+}
+
+void View::setUserInteractionEnabled(bool enabled)
+{
+    if (interactionEnabled == enabled)
+        return;
+    interactionEnabled = enabled;
+    tellInputStateChanged();
+}
+
+bool View::receivesInput() const
+{
+    for (const auto* v = this; v != nullptr; v = v->superview())
+        if (!v->interactionEnabled)
+            return false;
+    return true;
+}
+
+void View::tellInputStateChanged()
+{
+    inputStateChanged();
+    for (auto* subview : subviews())
+        subview->tellInputStateChanged();
 }
 
 // Coordinates ----------------------------------------------------------------------------------------------

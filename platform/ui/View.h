@@ -140,7 +140,9 @@ public:
     View* viewWithTag(int wantedTag);
 
     bool isUserInteractionEnabled() const { return interactionEnabled; }
-    void setUserInteractionEnabled(bool enabled) { interactionEnabled = enabled; }
+    void setUserInteractionEnabled(bool enabled);
+    /** Enabled interaction here and in every superview: what touches need to reach this view. */
+    bool receivesInput() const;
 
     // Gesture recognisers -------------------------------------------------------------------------------
     /** The view owns its recognisers; they see touches on it and its subviews before the views do. */
@@ -201,6 +203,9 @@ public:
     virtual void didMoveToWindow() {}
     /** The view's own drawing, in its bounds coordinates, over its background. */
     virtual void draw(juce::Graphics&) {}
+    /** Called on this view and every descendant when its own or an ancestor's interaction (or a control's
+        enabled state) changes, and when it moves to another superview. */
+    virtual void inputStateChanged() {}
 
     /** Escape reached the window and this view is in front of it: a view that closes on Escape (a popover's
         overlay, a menu) closes and answers true; the others answer false and the next one back is asked. */
@@ -217,6 +222,10 @@ public:
 
     void paint(juce::Graphics& g) final;
     void parentHierarchyChanged() override;
+
+protected:
+    /** Calls inputStateChanged on this view and every descendant. */
+    void tellInputStateChanged();
 
 private:
     friend class Animator;

@@ -201,6 +201,29 @@ TEST_F(SettingsViews, NPressesOfAShuffleStepperReadN)
     }
 }
 
+TEST_F(SettingsViews, NPressesOfAHundredthsStepperReadN)
+{
+    auto& steppers = settings->tempoSteppers();
+    struct Start
+    {
+        float tempo;
+        bool up;
+    };
+    for (const auto& start : { Start{ 120.0f, true }, Start{ 121.0f, false }, Start{ 300.0f, true } })
+        for (int presses = 0; presses <= 100; ++presses)
+        {
+            SCOPED_TRACE(juce::String(start.tempo) + (start.up ? " up " : " down ") + juce::String(presses));
+            owner.tempo = start.tempo;
+            appear();
+            for (int i = 0; i < presses; ++i)
+                press(start.up ? steppers.centaUp() : steppers.centaDown());
+            const int hundredths = static_cast<int>(start.tempo) * 100 + (start.up ? presses : -presses);
+            EXPECT_EQ(steppers.tempoValueLabel().text(), juce::String(hundredths / 100));
+            EXPECT_EQ(steppers.centaTempoValueLabel().text(),
+                      juce::String::formatted(".%02d", hundredths % 100));
+        }
+}
+
 TEST_F(SettingsViews, ATapMeasurementSetsTheTempo)
 {
     auto& tap = settings->tempoSteppers().tapTempo();

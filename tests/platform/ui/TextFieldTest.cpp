@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -413,6 +414,84 @@ TEST_F(TextFieldEvents, ATapSendsTheTouchEventsAndBeginsEditingUnlessTheFieldIsD
     EXPECT_TRUE(field.isEditing());
     EXPECT_EQ(delegate.events, (std::vector<juce::String>{ "1", "64", "shouldBegin", "didBegin",
                                                            "65536" })); // down, up inside
+    field.removeFromSuperview();
+}
+
+// A field whose input is switched off -------------------------------------------------------------------
+
+struct FieldWithInputOff
+{
+    const char* name;
+    std::function<void(TextField& field, platform::ui::View& holder)> switchOff;
+};
+
+TEST_F(TextFieldTest, AFieldWhoseInputIsOffTakesNoKeyboardHoweverItIsReached)
+{
+    const FieldWithInputOff cases[] = {
+        { "its own interaction off",
+          [](TextField& f, platform::ui::View&) { f.setUserInteractionEnabled(false); } },
+        { "its holder's interaction off",
+          [](TextField&, platform::ui::View& h) { h.setUserInteractionEnabled(false); } },
+        { "disabled", [](TextField& f, platform::ui::View&) { f.setEnabled(false); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        platform::ui::View window(juce::Rectangle<float>(0, 0, 400, 300));
+        window.setWindowRoot(true);
+        platform::ui::View holder(juce::Rectangle<float>(50, 50, 300, 100));
+        window.addSubview(holder);
+        TextField named(juce::Rectangle<float>(50, 30, 200, 30));
+        named.setDelegate(&delegate);
+        named.setText("Morning Chorus");
+        holder.addSubview(named);
+        c.switchOff(named, holder);
+
+        // A real mouse click goes to the component JUCE finds under the pointer, which takes the keyboard on
+        // the way down: it must not be the editor.
+        const juce::Point<int> onTheName(150, 95);
+        EXPECT_NE(window.getComponentAt(onTheName), &named.editor()) << "a click reaches the editor";
+        // Focus traversal lists only components that want the keyboard.
+        const auto focusable = juce::KeyboardFocusTraverser().getAllComponents(&window);
+        EXPECT_EQ(std::count(focusable.begin(), focusable.end(), &named.editor()), 0)
+            << "focus traversal stops at the editor";
+        // However the editor comes to the keyboard focus, the field does not begin editing.
+        for (auto cause :
+             { juce::Component::focusChangedByMouseClick, juce::Component::focusChangedByTabKey })
+        {
+            named.editor().focusGained(cause);
+            EXPECT_FALSE(named.isEditing());
+        }
+        EXPECT_FALSE(named.becomeFirstResponder());
+        // Keys that reach the editor anyway change nothing.
+        named.editor().moveCaretToEnd(false);
+        named.editor().insertTextAtCaret("zz");
+        named.editor().keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+        EXPECT_EQ(named.text(), "Morning Chorus");
+        named.setDelegate(nullptr);
+    }
+}
+
+TEST_F(TextFieldTest, AFieldWhoseInputIsOnAgainTakesTheClickAndTheKeys)
+{
+    platform::ui::View window(juce::Rectangle<float>(0, 0, 400, 300));
+    window.setWindowRoot(true);
+    platform::ui::View holder(juce::Rectangle<float>(50, 50, 300, 100));
+    window.addSubview(holder);
+    field.setFrame({ 50, 30, 200, 30 });
+    field.setText("Morning");
+    holder.addSubview(field);
+    holder.setUserInteractionEnabled(false);
+    holder.setUserInteractionEnabled(true);
+
+    EXPECT_EQ(window.getComponentAt(juce::Point<int>(150, 95)), &field.editor());
+    const auto focusable = juce::KeyboardFocusTraverser().getAllComponents(&window);
+    EXPECT_EQ(std::count(focusable.begin(), focusable.end(), &field.editor()), 1);
+    field.editor().focusGained(juce::Component::focusChangedByMouseClick);
+    EXPECT_TRUE(field.isEditing());
+    field.editor().moveCaretToEnd(false);
+    type(" Chorus");
+    EXPECT_EQ(field.text(), "Morning Chorus");
     field.removeFromSuperview();
 }
 
