@@ -36,6 +36,11 @@ bool isValidSequenceIndex(int index) noexcept
 {
     return index >= 0 && index < numSequences;
 }
+// All sound off and all notes off silence what plays: commands, never a control's value.
+bool isSilencingCommand(const MidiBytes& bytes) noexcept
+{
+    return bytes.isAllNotesOff() || bytes.isAllSoundOff();
+}
 } // namespace
 
 MachineAudioProcessor::MachineAudioProcessor() : engineToInterface(engineToInterfaceCapacity)
@@ -814,9 +819,10 @@ void MachineAudioProcessor::handleInputAndRecord()
             continue;
         }
 
-        // Not recording (or still counting in): a controller becomes an initial value.
-        if (bytes.isController() && recordControllersAsInitial.load() && startingValue &&
-            isStartingValue(bytes))
+        // Not recording (or still counting in): a controller becomes an initial value. A silencing
+        // command is none: kept, it would cut the notes at every loop start.
+        if (bytes.isController() && !isSilencingCommand(bytes) && recordControllersAsInitial.load() &&
+            startingValue && isStartingValue(bytes))
         {
             if (t == nullptr || t->isLoopWrite())
                 setSequenceControllerHeld(clampedCurrentSequence(), bytes);

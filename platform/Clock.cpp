@@ -9,10 +9,11 @@ std::atomic<Clock*> Clock::installed{ nullptr };
 
 Clock& Clock::get()
 {
-    static SystemClock systemClock;
+    // Never destroyed: another thread may still stamp a message while the program exits.
+    static auto* const systemClock = new SystemClock;
     if (auto* replacement = installed.load(std::memory_order_acquire))
         return *replacement;
-    return systemClock;
+    return *systemClock;
 }
 
 void Clock::install(Clock* replacement)

@@ -508,6 +508,16 @@ TEST_F(Recording, ControllersBecomeAutomationOrInitialValues)
     EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 1);
 }
 
+TEST_F(Recording, SilencingCommandsAreNoLoopsInitialValue)
+{
+    rig.transport.setLoopWrite(false);
+    for (const int controller : { 120, 123 }) // all sound off, all notes off
+        rig.play(rig.machine, MidiMessage::controllerEvent(1, controller, 0));
+    rig.runBlock();
+    EXPECT_EQ(rig.machine.getSequence(0).controls.getNumEvents(), 0);
+    EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 0);
+}
+
 TEST_F(Recording, ReplaceModeErasesOnlyWhatIsOlderThanASecond)
 {
     rig.machine.replaceMode = true;

@@ -1,5 +1,6 @@
 #include "sessions/Mixdown.h"
 
+#include "engine/MidiMessage.h"
 #include "engine/Transport.h"
 #include "tests/sessions/RenderHost.h"
 #include "tests/support/ScratchFolder.h"
@@ -167,6 +168,37 @@ TEST_F(Rendering, restoresTheTransportAndPutsEveryMachineBackOnSequenceZero)
     EXPECT_EQ(host.transport->currentSequence.load(), 0);
     EXPECT_EQ(host.transport->pendingSequence.load(), 0);
     EXPECT_TRUE(host.outputRunning);
+}
+
+TEST_F(Rendering, anExportLeavesEveryLoopsStartingValuesAsTheyWere)
+{
+    setSequences({ { 480, 120 }, { 480, 120 } });
+    auto startingValues = [this]
+    {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (int s = 0; s < 2; ++s)
+            for (const auto& e : host.tone->getSequence(s).controls)
+                bytes.emplace_back(e->message.getRawData(),
+                                   e->message.getRawData() + e->message.getRawDataSize());
+        return bytes;
+    };
+    // As a song saved earlier may hold them: an all-notes-off first, then a control's value.
+    for (int s = 0; s < 2; ++s)
+    {
+        host.tone->getSequence(s).controls.addEvent(MidiMessage::allNotesOff(1), 0.0);
+        host.tone->getSequence(s).controls.addEvent(MidiMessage::controllerEvent(1, 74, 64), 0.0);
+    }
+    const auto before = startingValues();
+
+    ASSERT_TRUE(mixdown.start());
+    renderToTheEnd();
+    ASSERT_EQ(recorder.finished, 1) << recorder.error;
+    // The output runs again: its next block takes in what the end of the rendering queued.
+    juce::AudioBuffer<float> buffer(2, RenderHost::blockSize);
+    juce::MidiBuffer midi;
+    host.graph.processBlock(buffer, midi);
+
+    EXPECT_EQ(startingValues(), before);
 }
 
 TEST_F(Rendering, theWriterThreadHasEndedBeforeTheOutputRestarts)
