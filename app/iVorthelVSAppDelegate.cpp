@@ -258,7 +258,6 @@ void iVorthelVSAppDelegate::initialise(const juce::String&)
         (void)markAsDoNotBackup(item);
 
     watchMasterMeter();
-    playTouchScript();
     afterFirstFrameAnyway = std::make_unique<LambdaTimer>([this] { afterFirstFrame(); });
     afterFirstFrameAnyway->startTimer(unpaintedStartMs);
 }
@@ -273,6 +272,8 @@ void iVorthelVSAppDelegate::afterFirstFrame()
     platform::ui::sendPaintedFrames();
     mViewController->afterFirstFrame();
     openDocumentIfGiven();
+    // A player's touches come once the starting song is on the screen, as they did when it opened first.
+    playTouchScript();
     startMetronomeIfAsked();
 }
 
