@@ -183,8 +183,6 @@ public:
     void openStartingSession();
     /** Opens the starting session the view's loading chose, unless a song has opened since. */
     void afterFirstFrame() override;
-    /** Whether the starting session waits for the first frame. */
-    bool startingSessionPending() const { return pendingStartingSong.has_value(); }
 
 protected:
     /** Opens one of the song screens for "--show"; false for another name. */

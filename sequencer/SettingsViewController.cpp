@@ -7,13 +7,12 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageLibrary.h"
 #include "platform/ui/Style.h"
+#include "sequencer/SteppedValue.h"
 #include "sequencer/SyncStartAboutViewController.h"
 #include "sequencer/WirelessSyncStart.h"
 #include "ui/controls/MenuPictures.h"
 #include "ui/controls/OVPopoverBackgroundView.h"
 #include "ui/controls/StretchedImageView.h"
-
-#include <cmath>
 
 namespace orvane
 {
@@ -183,17 +182,9 @@ void SettingsViewController::updateMidiLearnSources()
     mMidiLearnSourcesLabel->start();
 }
 
-float SettingsViewController::steppedShuffle(float shuffle)
-{
-    return static_cast<float>(std::round(static_cast<double>(shuffle) * shuffleResolution) /
-                              shuffleResolution);
-}
-
 juce::String SettingsViewController::shuffleText(float shuffle)
 {
-    // Six 0.01 steps in single precision sum to 0.059999995: truncated as it is, that would show 5.
-    const auto tenThousandths = std::llround(static_cast<double>(shuffle) * shuffleResolution);
-    return juce::String(static_cast<int>(tenThousandths / 100));
+    return juce::String(static_cast<int>(SteppedValue::tenThousandths(shuffle) / 100));
 }
 
 void SettingsViewController::updateViews()
@@ -215,7 +206,7 @@ void SettingsViewController::tempoValueChanged(float newTempo)
 
 void SettingsViewController::shuffleValueChanged(float shuffle)
 {
-    mShuffleValue = steppedShuffle(shuffle);
+    mShuffleValue = SteppedValue::stepped(shuffle);
     if (mDelegate != nullptr)
         mDelegate->setShuffle(mShuffleValue);
     updateViews();

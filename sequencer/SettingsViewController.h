@@ -100,10 +100,7 @@ public:
     };
     static SyncStartState syncStartState(const WirelessSyncStart* link);
     static const char* syncStartTitle(SyncStartState state);
-    /** Shuffle is held to ten-thousandths: a sum of 0.01 steps in single precision lands on the hundredth
-        it means, and a value a session stored (0.555) stays as it is. */
-    static constexpr double shuffleResolution = 10000.0;
-    static float steppedShuffle(float shuffle);
+    // Shuffle is held to ten-thousandths as it is stepped (SteppedValue).
     /** "%d" of shuffle x 100, truncated, read to ten-thousandths first. */
     static juce::String shuffleText(float shuffle);
 

@@ -1,5 +1,7 @@
 #include "sequencer/TempoSteppers.h"
 
+#include "sequencer/SteppedValue.h"
+
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Style.h"
 #include "ui/controls/MenuPictures.h"
@@ -59,7 +61,7 @@ TempoSteppers::TempoSteppers(View& parent, juce::Point<float> origin, float* tem
         button.setupWithValueRef(tempo, lowestTempo, highestTempo, delta);
         button.setEndTimeInterval(shortestRepeat);
         actions.push_back(button.addTarget([changed, &button](Control&, Control::Event)
-                                           { changed(steppedTempo(button.value())); },
+                                           { changed(SteppedValue::stepped(button.value())); },
                                            Control::valueChanged));
         return button;
     };
@@ -84,29 +86,15 @@ TempoSteppers::~TempoSteppers()
     actions.clear();
 }
 
-namespace
-{
-/** The tempo in ten-thousandths of a beat per minute: a sum of 0.01 steps in single precision falls just
-   short of the hundredth it means, which truncated as it is would show the one below. */
-long long tenThousandths(float tempo)
-{
-    return std::llround(static_cast<double>(tempo) * TempoSteppers::tempoResolution);
-}
-} // namespace
-
-float TempoSteppers::steppedTempo(float tempo)
-{
-    return static_cast<float>(static_cast<double>(tenThousandths(tempo)) / tempoResolution);
-}
-
 juce::String TempoSteppers::wholeText(float tempo)
 {
-    return juce::String(static_cast<int>(tenThousandths(tempo) / 10000));
+    return juce::String(static_cast<int>(SteppedValue::tenThousandths(tempo) / 10000));
 }
 
 juce::String TempoSteppers::hundredthsText(float tempo)
 {
-    return juce::String::formatted(".%02d", static_cast<int>(tenThousandths(tempo) / 100 % 100));
+    return juce::String::formatted(".%02d",
+                                   static_cast<int>(SteppedValue::tenThousandths(tempo) / 100 % 100));
 }
 
 void TempoSteppers::show(float tempo)

@@ -33,10 +33,7 @@ public:
     TempoSteppers(platform::ui::View& parent, juce::Point<float> origin, float* tempo, Changed changed);
     ~TempoSteppers();
 
-    /** A stepped tempo is held to ten-thousandths, so that a sum of 0.01 steps lands on the hundredth it
-        means; a measured tap keeps its own value. */
-    static constexpr double tempoResolution = 10000.0;
-    static float steppedTempo(float tempo);
+    // A stepped tempo is held to ten-thousandths (SteppedValue); a measured tap keeps its own value.
     /** "%d" of the tempo truncated, and ".%02d" of its hundredths truncated, both read to ten-thousandths
         first. */
     static juce::String wholeText(float tempo);

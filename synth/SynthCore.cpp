@@ -1,5 +1,6 @@
 #include "synth/SynthCore.h"
 
+#include "platform/VectorOps.h"
 #include "synth/EngineController.h"
 #include "synth/RateValues.h"
 #include "synth/SineTable.h"
@@ -357,11 +358,8 @@ void SynthCore::applyMasterGain(float* left, float* right)
     }
     if (masterGain == target)
     {
-        for (int i = 0; i < kBlockFrames; ++i)
-        {
-            left[i] *= target;
-            right[i] *= target;
-        }
+        platform::VectorOps::scaledCopy(left, 1, target, left, 1, kBlockFrames);
+        platform::VectorOps::scaledCopy(right, 1, target, right, 1, kBlockFrames);
         return;
     }
     for (int i = 0; i < kBlockFrames; ++i)
