@@ -8,17 +8,6 @@
 namespace orvane
 {
 
-namespace
-{
-/** The output's converter's kind: the same band passes both ways. */
-constexpr int inputConverterType = SRC_SINC_MEDIUM_QUALITY;
-} // namespace
-
-void DeviceInputConverter::StateDeleter::operator()(SRC_STATE_tag* converterState) const noexcept
-{
-    src_delete(converterState);
-}
-
 DeviceInputConverter::DeviceInputConverter() = default;
 
 DeviceInputConverter::~DeviceInputConverter() = default;
@@ -40,7 +29,7 @@ bool DeviceInputConverter::prepare(double deviceRate)
     converted.assign(static_cast<size_t>(std::ceil(deviceChunkFrames * ratio)) + 64, 0.0f);
     queue.assign(static_cast<size_t>(queueFrames), 0.0f);
     int error = 0;
-    state.reset(src_new(inputConverterType, 1, &error));
+    state.reset(src_new(DeviceRateConverter::converterType, 1, &error));
     return state != nullptr;
 }
 

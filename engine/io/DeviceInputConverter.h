@@ -1,14 +1,11 @@
 #pragma once
 
 #include "engine/EngineConstants.h"
+#include "engine/io/DeviceRateConverter.h"
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-#include <memory>
 #include <vector>
-
-struct SRC_STATE_tag;
 
 namespace orvane
 {
@@ -53,13 +50,9 @@ public:
     int queued() const noexcept { return count; }
 
 private:
-    struct StateDeleter
-    {
-        void operator()(SRC_STATE_tag* state) const noexcept;
-    };
     void append(const float* frames, int numFrames) noexcept;
 
-    std::unique_ptr<SRC_STATE_tag, StateDeleter> state;
+    DeviceRateConverter::StatePointer state;
     double ratio = 1.0;
     std::vector<float> silence, converted, queue;
     int readAt = 0, count = 0;

@@ -10,10 +10,6 @@ namespace orvane
 
 namespace
 {
-/** Flat to 90% of the band with a short filter: the top of the engine's band passes, at a few percent of a
-    core. */
-constexpr int converterType = SRC_SINC_MEDIUM_QUALITY;
-
 /** Device periods the latency is probed with, from a short JACK period up: the converter reads ahead
     differently for each, and most for the shortest. */
 constexpr int latencyProbeCycleSizes[] = { 64, 128, 256, 441, 512, 1024 };
@@ -32,6 +28,10 @@ public:
     long long framesRendered = 0;
 };
 } // namespace
+
+// Flat to 90% of the band with a short filter: the top of the engine's band passes, at a few percent of a
+// core.
+const int DeviceRateConverter::converterType = SRC_SINC_MEDIUM_QUALITY;
 
 void DeviceRateConverter::StateDeleter::operator()(SRC_STATE_tag* converterState) const noexcept
 {

@@ -61,13 +61,16 @@ public:
         engine frames from source; audio thread. */
     void process(float* const* outputs, int numFrames, Source& engine) noexcept;
 
-private:
+    /** A libsamplerate converter, freed with it; the device input's converter holds one too. */
     struct StateDeleter
     {
         void operator()(SRC_STATE_tag* state) const noexcept;
     };
     using StatePointer = std::unique_ptr<SRC_STATE_tag, StateDeleter>;
+    /** libsamplerate's converter kind, the same both ways so that the same band passes in and out. */
+    static const int converterType;
 
+private:
     static long supplyEngineFrames(void* self, float** data);
     [[nodiscard]] StatePointer makeState();
     double measureLatencySeconds();
