@@ -36,11 +36,6 @@ bool isValidSequenceIndex(int index) noexcept
 {
     return index >= 0 && index < numSequences;
 }
-// All sound off and all notes off silence what plays: commands, never a control's value.
-bool isSilencingCommand(const MidiBytes& bytes) noexcept
-{
-    return bytes.isAllNotesOff() || bytes.isAllSoundOff();
-}
 } // namespace
 
 MachineAudioProcessor::MachineAudioProcessor() : engineToInterface(engineToInterfaceCapacity)
@@ -819,10 +814,11 @@ void MachineAudioProcessor::handleInputAndRecord()
             continue;
         }
 
-        // Not recording (or still counting in): a controller becomes an initial value. A silencing
-        // command is none: kept, it would cut the notes at every loop start.
-        if (bytes.isController() && !isSilencingCommand(bytes) && recordControllersAsInitial.load() &&
-            startingValue && isStartingValue(bytes))
+        // Not recording (or still counting in): a controller becomes an initial value. All notes off is
+        // none: kept, it would cut the notes at every loop start. (Controller 120 is a plain controller of
+        // the instrument's, whose value a loop keeps.)
+        if (bytes.isController() && !bytes.isControllerOfType(allNotesOffController) &&
+            recordControllersAsInitial.load() && startingValue && isStartingValue(bytes))
         {
             if (t == nullptr || t->isLoopWrite())
                 setSequenceControllerHeld(clampedCurrentSequence(), bytes);

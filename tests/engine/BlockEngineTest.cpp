@@ -508,14 +508,23 @@ TEST_F(Recording, ControllersBecomeAutomationOrInitialValues)
     EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 1);
 }
 
-TEST_F(Recording, SilencingCommandsAreNoLoopsInitialValue)
+TEST_F(Recording, AllNotesOffIsNoLoopsInitialValue)
 {
     rig.transport.setLoopWrite(false);
-    for (const int controller : { 120, 123 }) // all sound off, all notes off
-        rig.play(rig.machine, MidiMessage::controllerEvent(1, controller, 0));
+    rig.play(rig.machine, MidiMessage::controllerEvent(1, 123, 0));
     rig.runBlock();
     EXPECT_EQ(rig.machine.getSequence(0).controls.getNumEvents(), 0);
     EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 0);
+}
+
+// The instrument takes controllers up to 122 as plain ones: 120 is a sound's value, kept like any other.
+TEST_F(Recording, ControllerOneHundredTwentyIsAPlainValueALoopKeeps)
+{
+    rig.transport.setLoopWrite(false);
+    rig.play(rig.machine, MidiMessage::controllerEvent(1, 120, 0));
+    rig.runBlock();
+    EXPECT_EQ(rig.machine.getSequence(0).controls.getNumEvents(), 1);
+    EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 1);
 }
 
 TEST_F(Recording, ReplaceModeErasesOnlyWhatIsOlderThanASecond)
