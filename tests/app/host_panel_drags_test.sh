@@ -26,23 +26,29 @@ key="key-60"
 
 # The script's drags: each finger comes down on the control, moves 100 points down or up in a quick stroke
 # (a swipe's speed) and holds there while the shell records, then lifts. A key sounds from the moment the
-# finger comes down until it slides off, so the shell starts recording on the place line, before the touch.
+# finger comes down until it slides off, so the shell starts recording on the place line, well before the
+# touch (a loaded machine starts a recorder slowly), and the finger rests on the key a fifth of a second
+# before its stroke (still within a swipe's half second), or a loaded machine could take the press and the
+# slide off in one go and sound nothing.
 stroke() {
     local name=$1 rise=$2 step
     printf 'locate @@%s\n' "$name"
-    [ "$name" = "$key" ] && printf 'wait 0.8\n'
+    [ "$name" = "$key" ] && printf 'wait 1.5\n'
     printf 'down 0 @@%s\n' "$name"
+    [ "$name" = "$key" ] && printf 'wait 0.2\n'
     for step in 1 2 3 4 5; do
         printf 'wait 0.03\nmove 0 @@%s+0,%s\n' "$name" "$((rise * step / 5))"
     done
     printf 'wait 2.4\nup 0 @@%s+0,%s\nwait 0.4\n' "$name" "$rise"
 }
 
-# The pointer's drags, after the script: it stops at the end of the stroke until release is called.
+# The pointer's drags, after the script: it stops at the end of the stroke until release is called. A
+# fourth argument rests the pointer that long on the control before the stroke.
 press_and_stroke() {
     xdotool mousemove "$1" "$2"
     sleep 0.2
     xdotool mousedown 1
+    sleep "${4:-0}"
     for step in 1 2 3 4 5; do
         sleep 0.03
         xdotool mousemove "$1" "$(($2 + $3 * step / 5))"
@@ -93,6 +99,15 @@ bent() {
     b=$(fundamental "$2") || fail "nothing sounded in $2"
     echo "$1: $a Hz, $2: $b Hz"
     awk -v a="$a" -v b="$b" 'BEGIN { r = a > b ? a / b : b / a; exit !(r > 1.059) }' || fail "$3 ($1 $a Hz, $2 $b Hz)"
+}
+
+# recorder_started: waits up to five seconds for the recorder's JACK ports.
+recorder_started() {
+    for _ in $(seq 50); do
+        jack_lsp | grep -q '^jackrec:' && return 0
+        sleep 0.1
+    done
+    fail "the recorder did not start"
 }
 
 # recorded_around NAME: records three seconds of the outputs as NAME.wav from now, while a key is struck.
@@ -205,8 +220,8 @@ inner() {
         read -r x y <<< "$(sed -n "s/^$app_command: place [^ ]* at \([0-9-]*\) \([0-9-]*\) on the screen\$/\1 \2/p" "$work/app.log" | sed -n "$((6 + n))p")"
         if [ "${name#pointer-key}" != "$name" ]; then
             record_outputs 3
-            sleep 0.4
-            press_and_stroke "$x" "$y" "$rise"
+            recorder_started
+            press_and_stroke "$x" "$y" "$rise" 0.2
             wait "$rec_pid" || true
             rec_pid=""
             mv "$work/played.wav" "$work/$name.wav"
