@@ -166,6 +166,14 @@ TEST_F(PresetPopovers, TheSaverProposesTheCurrentNameMadeUniqueAndNeverOverwrite
     EXPECT_FALSE(made.popover->isVisible());
 }
 
+TEST_F(PresetPopovers, TheSaversNameFieldTakesTheKeysOnceItShows)
+{
+    auto made = openSaver();
+    EXPECT_TRUE(made.controller->presetNameField().isEditing()) << "a name can be typed straight away";
+    made.controller->cancelButton().sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_FALSE(made.controller->presetNameField().isEditing());
+}
+
 TEST_F(PresetPopovers, ANewNameIsSavedListedAndToldToTheDelegate)
 {
     RecordingSaveDelegate delegate;
