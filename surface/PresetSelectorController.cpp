@@ -131,6 +131,20 @@ void PresetSelectorController::loadView()
         parts, page, Button::Type::roundedRect,
         Rect(2.0f * selectorMargin + half, selectorMargin, half, selectorSegmentHeight));
     mUserSegment->setTitle("USER");
+    // The segment of the list shown is filled with the tint, as a chosen segment is.
+    const int capSize = 2 * int(platform::ui::Style::smallRadius) + 2;
+    juce::Image chosen(juce::Image::ARGB, capSize, capSize, true);
+    {
+        juce::Graphics g(chosen);
+        g.setColour(TableStyles::tableControlTintColor());
+        g.fillRoundedRectangle(chosen.getBounds().toFloat(), platform::ui::Style::smallRadius);
+    }
+    const int cap = int(platform::ui::Style::smallRadius);
+    for (auto* segment : { mFactorySegment, mUserSegment })
+    {
+        segment->setBackgroundImage(chosen, Control::selected, { cap, cap, cap, cap });
+        segment->setTitleColour(juce::Colours::white, Control::selected);
+    }
 
     mTableView = std::make_unique<TableView>(Rect(0, 0, width, height - selectorStoreAreaHeight));
     mTableView->setBackgroundColour(TableStyles::tableBackgroundColor());

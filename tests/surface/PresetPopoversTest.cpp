@@ -281,6 +281,27 @@ TEST_F(PresetPopovers, TheListFollowsTheSegmentsAndMarksTheCurrentPreset)
     EXPECT_TRUE(made.popover->isVisible()) << "presets can be tried one after another";
 }
 
+TEST_F(PresetPopovers, TheSegmentOfTheShownListIsDrawnChosen)
+{
+    saveUser("Mine");
+    machine.setPresetName("Mine");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    auto& selector = *made.controller;
+    // The fill beside the title, where no letter falls.
+    const auto fill = [](platform::ui::Button& segment)
+    { return segment.snapshot(1.0f).getPixelAt(8, int(segment.bounds().getHeight() / 2)); };
+
+    const auto chosenUser = fill(selector.userSegment());
+    const auto plainFactory = fill(selector.factorySegment());
+    EXPECT_NE(chosenUser, plainFactory) << "the user list shows: its segment stands out";
+
+    selector.factorySegment().sendActions(platform::ui::Control::touchUpInside);
+    ASSERT_EQ(selector.presetType(), 0);
+    EXPECT_EQ(fill(selector.factorySegment()), chosenUser) << "now the factory segment is the chosen one";
+    EXPECT_EQ(fill(selector.userSegment()), plainFactory);
+}
+
 TEST_F(PresetPopovers, DeletingTheLastUserPresetFallsBackToTheFactoryList)
 {
     saveUser("Mine A");
