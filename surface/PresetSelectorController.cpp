@@ -31,7 +31,7 @@ constexpr float selectorMargin = 8.0f;
 constexpr float selectorSegmentHeight = 32.0f;
 constexpr float selectorStoreAreaHeight = 96.0f;
 constexpr float selectorButtonHeight = 36.0f;
-constexpr float deleteOfferWidth = 72.0f;
+constexpr float deleteOfferWidth = 104.0f;
 /** The swiped row's offer is taken back once the rows have settled after a deletion. */
 constexpr double endEditingDelay = 0.1;
 

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvane
@@ -381,6 +383,24 @@ TEST_F(PresetPopovers, ASwipeOffersDeletionOnlyOnAUserRowAndOnlyItsDeleteButtonD
     EXPECT_EQ(store.userPresetsForMachine(presetClass), (Names{ "Mine A", "Mine B", "Mine C" }))
         << "a swipe alone deletes nothing: only the offered button does";
     EXPECT_EQ(store.factoryPresetsForMachine(presetClass).size(), 3);
+}
+
+TEST_F(PresetPopovers, TheOfferedDeleteButtonShowsItsWholeTitle)
+{
+    saveUser("Mine");
+    machine.setPresetName("Mine");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    swipeRow(*made.controller, window, clock, 0, true);
+    const auto cells = made.controller->tableView().visibleCells();
+    ASSERT_FALSE(cells.empty());
+    auto* row = dynamic_cast<BlackTableViewCell*>(cells.front());
+    ASSERT_NE(row, nullptr);
+    auto& button = row->deleteButton();
+    ASSERT_FALSE(button.isHidden());
+    const auto title = button.titleForState(platform::ui::Control::normal);
+    EXPECT_GE(button.titleRect().getWidth(), std::ceil(button.font().getStringWidthFloat(title)))
+        << title << " is cut short";
 }
 
 TEST_F(PresetPopovers, TheSwipedRowsDeleteButtonDeletesFromTheStoreAndTheListFollows)
