@@ -342,8 +342,12 @@ juce::String PresetSelectorController::loadRandomPreset(juce::Random& random)
 {
     auto name =
         store.getRandomPreset(mMachine, juce::StringArray(panel.presetName()), presetType() == 0, random);
-    if (name.isNotEmpty())
-        selectRow(currentPresetList().indexOf(name));
+    if (const int row = currentPresetList().indexOf(name); row >= 0)
+    {
+        selectRow(row);
+        // Shown as a tapped row is, so the player sees which preset came.
+        mTableView->selectRow({ 0, row }, false, TableView::ScrollPosition::none);
+    }
     return name;
 }
 

@@ -480,6 +480,21 @@ TEST_F(PresetPopovers, ARandomPickIsAnotherPresetOfTheShownList)
     }
 }
 
+TEST_F(PresetPopovers, TheRandomPickIsShownChosenInTheList)
+{
+    machine.setPresetName("Dark");
+    auto made = openSelector();
+    auto& selector = *made.controller;
+    juce::Random random(99);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto picked = selector.loadRandomPreset(random);
+        const auto chosen = selector.tableView().indexPathForSelectedRow();
+        ASSERT_TRUE(chosen.has_value()) << "the player sees which preset came";
+        EXPECT_EQ(selector.currentPresetList()[chosen->row], picked);
+    }
+}
+
 TEST_F(PresetPopovers, TheStoreButtonOpensAudioCopyOrOffersIt)
 {
     struct StoreCase
