@@ -396,6 +396,7 @@ void OrvaneAppViewController::refusedMachineOfClass(const juce::String& classNam
     // The picker goes, so the notice is read over the surface it would have come onto.
     if (mDeviceStore.popover != nullptr)
         mDeviceStore.popover->dismiss(false);
+    pickerClosed();
     showNotice(deviceName + " is not available here",
                deviceName + " is a program of its own that this system does not have, so it cannot be placed "
                             "on the surface. A program running on the JACK server is listed under "
@@ -421,6 +422,7 @@ void OrvaneAppViewController::newDevice()
             if (mScreens != nullptr)
                 mScreens->showGuide(page);
         };
+        mDeviceStore.popover->setDelegate(&pickerWatch);
     }
     mDeviceStore.navigation->popToRoot(false);
     auto* bar = mBar != nullptr ? mBar->controlView() : nullptr;
@@ -428,6 +430,12 @@ void OrvaneAppViewController::newDevice()
         bar != nullptr ? bar->createDevice.frame() : juce::Rectangle<float>(798.0f, 0.0f, 40.0f, 40.0f);
     auto* from = bar != nullptr ? static_cast<platform::ui::View*>(bar) : &view();
     mDeviceStore.popover->presentFromRect(anchor, *from, platform::ui::ArrowDirection::any, true);
+}
+
+void OrvaneAppViewController::pickerClosed()
+{
+    if (mBar != nullptr && mBar->controlView() != nullptr)
+        mBar->controlView()->createDevice.setSelected(false);
 }
 
 OVMachineLoadingView* OrvaneAppViewController::getViewForMachineOfClass(const juce::String& className)
@@ -454,8 +462,7 @@ void OrvaneAppViewController::willBeginDraggingMachineFromStore(OVMachineLoading
 {
     if (mDeviceStore.popover != nullptr)
         mDeviceStore.popover->dismiss(true);
-    if (mBar != nullptr && mBar->controlView() != nullptr)
-        mBar->controlView()->createDevice.setSelected(false);
+    pickerClosed();
     placeholder.setTransform({});
     mSurface->machineWillBeginDragging(placeholder);
 }

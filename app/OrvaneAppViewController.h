@@ -229,6 +229,17 @@ private:
     TransportBarViewController* mBar = nullptr;
     MasterOutputController* mMaster = nullptr;
     std::unique_ptr<HostScreens> mScreens;
+    /** Hears the picker closed by a touch outside it. */
+    struct PickerWatch final : platform::ui::Popover::Delegate
+    {
+        explicit PickerWatch(OrvaneAppViewController& owner) : root(owner) {}
+        void popoverDidDismiss(platform::ui::Popover&) override { root.pickerClosed(); }
+        OrvaneAppViewController& root;
+    };
+    /** Goes after the picker, which holds it. */
+    PickerWatch pickerWatch{ *this };
+    /** The bar's new-device button is lit only while the picker shows. */
+    void pickerClosed();
     DeviceStoreController::InPopover mDeviceStore;
     /** Placeholders of drags from the picker, until their machine has loaded or they are dropped. */
     std::vector<std::unique_ptr<OVMachineLoadingView>> placeholders;

@@ -112,6 +112,17 @@ void PresetSaveController::viewWillAppear(bool)
     updatePresetFieldWithName(mMachine.presetName());
 }
 
+void PresetSaveController::viewDidAppear(bool)
+{
+    // The name is typed straight away.
+    (void)mPresetNameField->becomeFirstResponder();
+}
+
+void PresetSaveController::viewWillDisappear(bool)
+{
+    (void)mPresetNameField->resignFirstResponder();
+}
+
 void PresetSaveController::setPresetName(const juce::String& name)
 {
     if (name == mPresetName)

@@ -31,7 +31,7 @@ constexpr float selectorMargin = 8.0f;
 constexpr float selectorSegmentHeight = 32.0f;
 constexpr float selectorStoreAreaHeight = 96.0f;
 constexpr float selectorButtonHeight = 36.0f;
-constexpr float deleteOfferWidth = 72.0f;
+constexpr float deleteOfferWidth = 104.0f;
 /** The swiped row's offer is taken back once the rows have settled after a deletion. */
 constexpr double endEditingDelay = 0.1;
 
@@ -131,6 +131,20 @@ void PresetSelectorController::loadView()
         parts, page, Button::Type::roundedRect,
         Rect(2.0f * selectorMargin + half, selectorMargin, half, selectorSegmentHeight));
     mUserSegment->setTitle("USER");
+    // The segment of the list shown is filled with the tint, as a chosen segment is.
+    const int capSize = 2 * int(platform::ui::Style::smallRadius) + 2;
+    juce::Image chosen(juce::Image::ARGB, capSize, capSize, true);
+    {
+        juce::Graphics g(chosen);
+        g.setColour(TableStyles::tableControlTintColor());
+        g.fillRoundedRectangle(chosen.getBounds().toFloat(), platform::ui::Style::smallRadius);
+    }
+    const int cap = int(platform::ui::Style::smallRadius);
+    for (auto* segment : { mFactorySegment, mUserSegment })
+    {
+        segment->setBackgroundImage(chosen, Control::selected, { cap, cap, cap, cap });
+        segment->setTitleColour(juce::Colours::white, Control::selected);
+    }
 
     mTableView = std::make_unique<TableView>(Rect(0, 0, width, height - selectorStoreAreaHeight));
     mTableView->setBackgroundColour(TableStyles::tableBackgroundColor());
@@ -328,8 +342,12 @@ juce::String PresetSelectorController::loadRandomPreset(juce::Random& random)
 {
     auto name =
         store.getRandomPreset(mMachine, juce::StringArray(panel.presetName()), presetType() == 0, random);
-    if (name.isNotEmpty())
-        selectRow(currentPresetList().indexOf(name));
+    if (const int row = currentPresetList().indexOf(name); row >= 0)
+    {
+        selectRow(row);
+        // Shown as a tapped row is, so the player sees which preset came.
+        mTableView->selectRow({ 0, row }, false, TableView::ScrollPosition::none);
+    }
     return name;
 }
 

@@ -68,7 +68,11 @@ void View::setBounds(juce::Rectangle<float> newBounds)
     boundsRect = newBounds;
     updatePlacement();
     if (originChanged)
+    {
         updateSubviewPlacements();
+        // What the view draws itself is placed by the origin too, between its subviews as well.
+        repaint();
+    }
     if (sizeChanged)
         layoutSubviews();
 }

@@ -314,6 +314,42 @@ TEST_F(HostMachines, ADragThatBeginsOnAControlOfTheSynthesizerPlaysItAndLeavesTh
     EXPECT_NE(surface.showingIndex(), screen);
 }
 
+TEST_F(HostMachines, TheNewDeviceButtonIsLitExactlyWhileThePickerShows)
+{
+    platform::ui::RootContent content;
+    content.setBounds(0, 0, 1024, 768);
+    content.rootView().addSubview(root.view());
+    ASSERT_TRUE(root.show("surface"));
+    platform::ui::Animator::finishAll();
+    ASSERT_NE(root.transportBar(), nullptr);
+    auto& button = root.transportBar()->controlView()->createDevice;
+    const auto pickerShows = [&]
+    {
+        auto* picker = root.devicePicker();
+        return picker != nullptr && picker->containingPopover() != nullptr &&
+               picker->containingPopover()->isVisible();
+    };
+
+    // Opened, then closed by a touch outside it or by a device it refuses: the button follows the picker.
+    const std::function<void()> closings[] = {
+        [&] {
+            platform::ui::TouchScript().tap({ 100.0f, 700.0f }).play(content.touchDispatcher(), clock);
+        },
+        [&] { root.refusedMachineOfClass("TeskVController", "TeskV"); },
+    };
+    for (const auto& close : closings)
+    {
+        button.sendActions(platform::ui::Control::touchUpInside);
+        platform::ui::Animator::finishAll();
+        ASSERT_TRUE(pickerShows());
+        EXPECT_TRUE(button.isSelected()) << "lit while the picker shows";
+        close();
+        platform::ui::Animator::finishAll();
+        ASSERT_FALSE(pickerShows());
+        EXPECT_FALSE(button.isSelected()) << "dark once the picker has closed";
+    }
+}
+
 TEST_F(HostMachines, LearnBegunZoomedOutChoosesAControlOnceAMachineIsZoomedInto)
 {
     // The first preset lands first, so its own cutoff does not cover the hardware's later.

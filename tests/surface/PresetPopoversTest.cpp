@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvane
@@ -166,6 +168,14 @@ TEST_F(PresetPopovers, TheSaverProposesTheCurrentNameMadeUniqueAndNeverOverwrite
     EXPECT_FALSE(made.popover->isVisible());
 }
 
+TEST_F(PresetPopovers, TheSaversNameFieldTakesTheKeysOnceItShows)
+{
+    auto made = openSaver();
+    EXPECT_TRUE(made.controller->presetNameField().isEditing()) << "a name can be typed straight away";
+    made.controller->cancelButton().sendActions(platform::ui::Control::touchUpInside);
+    EXPECT_FALSE(made.controller->presetNameField().isEditing());
+}
+
 TEST_F(PresetPopovers, ANewNameIsSavedListedAndToldToTheDelegate)
 {
     RecordingSaveDelegate delegate;
@@ -273,6 +283,27 @@ TEST_F(PresetPopovers, TheListFollowsTheSegmentsAndMarksTheCurrentPreset)
     EXPECT_TRUE(made.popover->isVisible()) << "presets can be tried one after another";
 }
 
+TEST_F(PresetPopovers, TheSegmentOfTheShownListIsDrawnChosen)
+{
+    saveUser("Mine");
+    machine.setPresetName("Mine");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    auto& selector = *made.controller;
+    // The fill beside the title, where no letter falls.
+    const auto fill = [](platform::ui::Button& segment)
+    { return segment.snapshot(1.0f).getPixelAt(8, int(segment.bounds().getHeight() / 2)); };
+
+    const auto chosenUser = fill(selector.userSegment());
+    const auto plainFactory = fill(selector.factorySegment());
+    EXPECT_NE(chosenUser, plainFactory) << "the user list shows: its segment stands out";
+
+    selector.factorySegment().sendActions(platform::ui::Control::touchUpInside);
+    ASSERT_EQ(selector.presetType(), 0);
+    EXPECT_EQ(fill(selector.factorySegment()), chosenUser) << "now the factory segment is the chosen one";
+    EXPECT_EQ(fill(selector.userSegment()), plainFactory);
+}
+
 TEST_F(PresetPopovers, DeletingTheLastUserPresetFallsBackToTheFactoryList)
 {
     saveUser("Mine A");
@@ -354,6 +385,24 @@ TEST_F(PresetPopovers, ASwipeOffersDeletionOnlyOnAUserRowAndOnlyItsDeleteButtonD
     EXPECT_EQ(store.factoryPresetsForMachine(presetClass).size(), 3);
 }
 
+TEST_F(PresetPopovers, TheOfferedDeleteButtonShowsItsWholeTitle)
+{
+    saveUser("Mine");
+    machine.setPresetName("Mine");
+    machine.setIsPresetFactory(false);
+    auto made = openSelector();
+    swipeRow(*made.controller, window, clock, 0, true);
+    const auto cells = made.controller->tableView().visibleCells();
+    ASSERT_FALSE(cells.empty());
+    auto* row = dynamic_cast<BlackTableViewCell*>(cells.front());
+    ASSERT_NE(row, nullptr);
+    auto& button = row->deleteButton();
+    ASSERT_FALSE(button.isHidden());
+    const auto title = button.titleForState(platform::ui::Control::normal);
+    EXPECT_GE(button.titleRect().getWidth(), std::ceil(button.font().getStringWidthFloat(title)))
+        << title << " is cut short";
+}
+
 TEST_F(PresetPopovers, TheSwipedRowsDeleteButtonDeletesFromTheStoreAndTheListFollows)
 {
     saveUser("Mine A");
@@ -428,6 +477,21 @@ TEST_F(PresetPopovers, ARandomPickIsAnotherPresetOfTheShownList)
         EXPECT_NE(picked, before);
         EXPECT_TRUE(made.controller->factoryPresetList().contains(picked));
         EXPECT_EQ(machine.presetName(), picked);
+    }
+}
+
+TEST_F(PresetPopovers, TheRandomPickIsShownChosenInTheList)
+{
+    machine.setPresetName("Dark");
+    auto made = openSelector();
+    auto& selector = *made.controller;
+    juce::Random random(99);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto picked = selector.loadRandomPreset(random);
+        const auto chosen = selector.tableView().indexPathForSelectedRow();
+        ASSERT_TRUE(chosen.has_value()) << "the player sees which preset came";
+        EXPECT_EQ(selector.currentPresetList()[chosen->row], picked);
     }
 }
 

@@ -254,6 +254,41 @@ TEST_F(Tables, RowsAndTitledHeadersStackInOrder)
     EXPECT_EQ(table.indexPathForRowAtPoint({ 400, 30 }), std::nullopt);
 }
 
+/** The areas of a view asked to be drawn again, in its own coordinates. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> asked;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        asked.add(juce::Rectangle<int>(0, 0, 1 << 20, 1 << 20));
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        asked.add(area);
+        return false;
+    }
+    void releaseResources() override {}
+};
+
+TEST_F(Tables, ScrollingDrawsTheHeaderStripsAgainWhereTheyWereAndWhereTheyGo)
+{
+    rows.rowsPerSection = { 3, 10 };
+    rows.titles = { "First", "Second" };
+    table.reloadData();
+    // Held by the table once set.
+    auto* recorder = new RepaintRecorder;
+    table.setCachedComponentImage(recorder);
+    recorder->asked.clear();
+
+    // The second header stands at 154-176; scrolled by 10 it shows at 144-166, between rows that move too.
+    table.setContentOffset({ 0, 10 });
+    EXPECT_TRUE(recorder->asked.containsRectangle({ 0, 154, 320, 22 })) << "where the strip was";
+    EXPECT_TRUE(recorder->asked.containsRectangle({ 0, 144, 320, 22 })) << "where the strip is now";
+    table.setCachedComponentImage(nullptr);
+}
+
 // Selection by touch ---------------------------------------------------------------------------------------
 
 TEST_F(Tables, ATapHighlightsWhileDownAndSelectsOnRelease)
