@@ -182,6 +182,8 @@ void orvaneViewController::checkSettled()
     if (settling && ++state.settleChecks < settleChecksAtMost)
         return;
     state.settleWatch.stop();
+    for (const auto& panel : machineList)
+        panel->takeBackSongStartingValues(true);
     if (!settling && !machineList.empty())
         keptState() = currentState();
 }

@@ -216,6 +216,11 @@ bool orvaneViewController::hasUnsavedChanges() const
 
 juce::Result orvaneViewController::writeSessionToFolder(const juce::File& folder)
 {
+    // A song written before its machines settle keeps the starting values it was read with.
+    for (const auto& panel : machineList)
+        if (panel->isSettling())
+            panel->takeBackSongStartingValues(false);
+
     SessionContent content;
     std::vector<MachineMidiFiles> midiFiles;
     collectSession(content, midiFiles);

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvane
@@ -292,6 +293,10 @@ public:
     /** Reads the file pair into the panel's processor (a missing or unreadable file leaves the lists it
         would fill), then sends sequenceUpdated. */
     void readMachineMidiForPath(const juce::File& folder, const juce::String& name);
+    /** A song read while the panel was settling (its preset still on the way) keeps the starting values
+        its files gave the loops, for the landing writes its own over them: they are put back, and once
+        settled the stopped machine plays them. */
+    void takeBackSongStartingValues(bool settled);
 
     // MIDI learn (MachineViewControllerLearn.cpp) ----------------------------------------------------------
     /** A learned control is let go this long after the last message of a hardware movement. */
@@ -403,6 +408,8 @@ private:
                          bool clearAllNotes);
 
     CopyManager* mCopyManager = nullptr;
+    /** The control lists a song's files gave the loops while the panel was settling. */
+    std::optional<std::vector<MachineAudioProcessor::LoopReplacement>> mSongStartingValues;
     MachineAudioProcessor* mAudioProcessor = nullptr;
     Transport* mTransport = nullptr;
     HostRoot* mOrvane = nullptr;

@@ -2,6 +2,7 @@
 
 #include "host/MachineViewController.h"
 
+#include "engine/EngineMessage.h"
 #include "engine/MachineMidiFile.h"
 #include "engine/MidiBytes.h"
 #include "engine/Transport.h"
@@ -341,11 +342,38 @@ void MachineViewController::readMachineMidiForPath(const juce::File& folder, con
                 filterReadNotes(notes, loops[t].automation);
             }
 
+        mSongStartingValues.reset();
+        if (isSettling())
+        {
+            auto& kept = mSongStartingValues.emplace();
+            for (const auto& loop : loops)
+                if (loop.controls)
+                    kept.push_back({ loop.index, std::nullopt, loop.controls, {} });
+        }
+
         // Every automation flag is cleared, whether or not a notes file was there.
         handOver(*processor, loops, true);
         processor->quantizeAllSequences();
     }
     sequenceUpdated();
+}
+
+void MachineViewController::takeBackSongStartingValues(bool settled)
+{
+    auto* processor = audioProcessor();
+    if (!mSongStartingValues || processor == nullptr)
+        return;
+    auto loops = *mSongStartingValues;
+    handOver(*processor, loops);
+    if (!settled)
+        return;
+    mSongStartingValues.reset();
+    // A stopped machine plays a loop's starting values when it switches to it; a playing one plays them at
+    // the loop's next start.
+    const auto* transport = processor->getTransport();
+    if (transport == nullptr || !transport->isPlaying())
+        processor->postMessageToEngine(
+            EngineMessage::stamped(EngineMessage::sequencePosition(processor->currentSequence.load())));
 }
 
 } // namespace orvane

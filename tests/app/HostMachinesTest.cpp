@@ -109,6 +109,24 @@ public:
         platform::MessageManagerQueue::dispatchPendingMessages();
     }
 
+    /** As the running program: blocks rendered, the preset read and landed, the main thread's work done. */
+    void runFor(int blocks)
+    {
+        auto* synth = root.synthesizer();
+        auto* panel = dynamic_cast<VorthelVSController*>(synth);
+        auto* machine = synth != nullptr ? dynamic_cast<VorthelVMachine*>(synth->audioProcessor()) : nullptr;
+        auto* presets = machine != nullptr ? vrtx::vrtxPresetManager::of(instrumentOf(*machine)) : nullptr;
+        for (int i = 0; i < blocks; ++i)
+        {
+            renderBlock();
+            if (presets != nullptr)
+                presets->waitForLoads();
+            mainThread.runPending();
+            if (panel != nullptr)
+                panel->runMarkedHookWork(); // the message loop's turn for the instrument's hooks
+        }
+    }
+
     /** A held note into the hub, rendered until the master hears it (the preset loads on its own thread). */
     bool noteIsHeard()
     {
@@ -742,24 +760,6 @@ protected:
     /** The songs of the store the tests of this process share, as this test found it. */
     const juce::StringArray songsBefore = songNames(false);
 
-    /** As the running program: blocks rendered, the preset read and landed, the main thread's work done. */
-    void runFor(int blocks)
-    {
-        auto* synth = root.synthesizer();
-        auto* panel = dynamic_cast<VorthelVSController*>(synth);
-        auto* machine = synth != nullptr ? dynamic_cast<VorthelVMachine*>(synth->audioProcessor()) : nullptr;
-        auto* presets = machine != nullptr ? vrtx::vrtxPresetManager::of(instrumentOf(*machine)) : nullptr;
-        for (int i = 0; i < blocks; ++i)
-        {
-            renderBlock();
-            if (presets != nullptr)
-                presets->waitForLoads();
-            mainThread.runPending();
-            if (panel != nullptr)
-                panel->runMarkedHookWork(); // the message loop's turn for the instrument's hooks
-        }
-    }
-
     /** The Auto Save songs listed now and not before. */
     juce::StringArray newAutoSaves() const
     {
@@ -801,6 +801,76 @@ TEST_P(OpenedSongs, QuittingAfterOpeningAndResizingKeepsNoAutoSave)
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, OpenedSongs, ::testing::ValuesIn(songKinds),
                          [](const ::testing::TestParamInfo<SongKind>& info) { return info.param.name; });
+
+/** The factory banks in the store's bundle before the process makes its first instrument, so that a song's
+    preset lands as it does in the program. */
+struct BundledFactoryBanks
+{
+    BundledFactoryBanks()
+    {
+        const auto bundled = storeRoot().getChildFile("Bundle/Factory");
+        (void)bundled.createDirectory();
+        (void)HostMachines::templatesFolder().getSiblingFile("Factory").copyDirectoryTo(bundled);
+    }
+};
+
+class ReopenedSongs : private BundledFactoryBanks, public HostMachines
+{
+};
+
+TEST_F(ReopenedSongs, AKnobTurnedInASongIsHeardAndShownWhenTheSongIsOpenedAgain)
+{
+    // The song's preset lands after its loops are read, and its values come back as controllers: they must
+    // not take the place of the starting values the song was saved with.
+    auto& store = SessionManager::sharedSessionManager();
+    auto song = store.createSessionWithName("Turned Here", false);
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+    root.openStartingSession();
+    root.songBrowser()->beginShowTableWithSession(song);
+    runFor(100);
+    ASSERT_FALSE(root.presetShown().isEmpty()) << "the song's preset landed";
+
+    const auto cutoff = [this]
+    {
+        auto* machine = dynamic_cast<VorthelVMachine*>(root.synthesizer()->audioProcessor());
+        return machine != nullptr ? instrumentOf(*machine).getParameter(22) : -1.0f;
+    };
+    const auto knob = [this] { return dynamic_cast<KUIControl*>(viewNamed(root.view(), "control-1-22")); };
+    // The cutoff's starting value in the current loop (the knob's channel, 1).
+    const auto startingValue = [this]
+    {
+        auto* machine = root.synthesizer()->audioProcessor();
+        MidiMessageSequence notes, controls;
+        machine->copyLoop(machine->currentSequence.load(), notes, controls);
+        for (const auto& event : controls)
+            if (event->message.isControllerOfType(22) && event->message.getChannel() == 1)
+                return event->message.getControllerValue();
+        return -1;
+    };
+    ASSERT_NE(knob(), nullptr);
+    const int turned = cutoff() < 0.5f ? 100 : 10;
+    knob()->setValue(float(turned) / 127.0f);
+    runFor(20);
+    ASSERT_NEAR(cutoff(), float(turned) / 127.0f, 1e-6f) << "the turn is heard";
+    ASSERT_EQ(startingValue(), turned);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+
+    root.clearSession();
+    root.openStartingSession();
+    root.songBrowser()->beginShowTableWithSession(song);
+    runFor(100);
+    EXPECT_FALSE(root.presetShown().isEmpty());
+    EXPECT_EQ(startingValue(), turned) << "kept in the loop";
+    EXPECT_NEAR(cutoff(), float(turned) / 127.0f, 1e-6f) << "heard as the song was saved";
+    ASSERT_NE(knob(), nullptr);
+    EXPECT_NEAR(knob()->value(), float(turned) / 127.0f, 1e-6f) << "shown as the song was saved";
+    EXPECT_FALSE(root.hasUnsavedChanges());
+
+    store.setCurrentSession(nullptr);
+    root.clearSession();
+    EXPECT_TRUE(store.deleteSession(*song));
+}
 
 /** The note-ons of the synthesizer's current loop, by note number, in time order. */
 std::vector<int> recordedNoteOns(const OrvaneAppViewController& root)
