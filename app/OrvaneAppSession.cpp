@@ -96,6 +96,16 @@ void OrvaneAppViewController::sessionDidLoad()
     wireMasterPresetButtons();
     if (mMaster != nullptr && audioOutput != nullptr)
         mMaster->setProcessorLoadSource([output = audioOutput] { return output->cpuPercent(); });
+    if (mMaster != nullptr)
+    {
+        mMaster->setSessionNameSource(
+            [this]
+            {
+                const auto session = sessionManager().currentSession();
+                return session != nullptr ? session->name() : juce::String();
+            });
+        mMaster->updateSessionName();
+    }
     if (mBar != nullptr)
         view().bringSubviewToFront(mBar->view());
     // The song opens on its machines, wherever on the surface they were left.

@@ -3,6 +3,7 @@
 #include "engine/PresetCommand.h"
 #include "host/LowResolutionView.h"
 #include "host/MachineRouter.h"
+#include "host/MidiManager.h"
 #include "host/OVMachinePortView.h"
 #include "host/OVMachineView.h"
 #include "platform/Clock.h"
@@ -251,6 +252,10 @@ void MachineViewController::removeFromTable()
 {
     setAudioProcessor(nullptr);
     panelRegistrations.clear();
+    // The hub would otherwise hand a learned knob's next move to a panel that is about to go.
+    if (learnState != nullptr)
+        if (auto* hub = midiManager())
+            hub->removeMidiLearnTargetsForMachine(&midiLearnDelegate());
 }
 
 //==================================================================================================

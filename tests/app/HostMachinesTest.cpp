@@ -9,6 +9,7 @@
 #include "engine/io/AudioOutput.h"
 #include "host/HistoryManager.h"
 #include "host/MachineViewPictures.h"
+#include "host/MasterOutputController.h"
 #include "host/MidiLearnScreenView.h"
 #include "host/MidiLearnViewController.h"
 #include "host/MidiManager.h"
@@ -502,6 +503,27 @@ TEST_F(HostMachines, AnOpenedSongShowsTheScreenOfItsFirstMachine)
     ASSERT_NE(root.surfaceView(), nullptr);
     EXPECT_EQ(root.surfaceView()->showingIndex(), SurfaceGeometry::screenOfPosition(13))
         << "a song whose machines stand away from the first screen still opens on them";
+
+    store.setCurrentSession(nullptr);
+    EXPECT_TRUE(store.deleteSession(*song));
+}
+
+TEST_F(HostMachines, TheMasterOutputShowsTheNameOfTheOpenedSong)
+{
+    auto& store = SessionManager::sharedSessionManager();
+    auto song = store.createSessionWithName("Night Drive", false);
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(root.writeSessionToFolder(song->folder()).wasOk());
+    store.setCurrentSession(song);
+    root.openStartingSession();
+
+    MasterOutputController* master = nullptr;
+    for (const auto& panel : root.machines())
+        if (auto* found = dynamic_cast<MasterOutputController*>(panel.get()))
+            master = found;
+    ASSERT_NE(master, nullptr);
+    master->view();
+    EXPECT_EQ(master->lcdLabel().text(), "NIGHT DRIVE");
 
     store.setCurrentSession(nullptr);
     EXPECT_TRUE(store.deleteSession(*song));

@@ -381,5 +381,21 @@ TEST_F(Learn, TheDictionarySurvivesARestartThroughTheUserDefaults)
     freshHub.removeMidiLearnTargetsForMachine(&fresh->midiLearnDelegate());
 }
 
+TEST_F(Learn, APanelTakenOffTheTableTakesItsBindingsWithItAndTheKnobThenReachesNothing)
+{
+    ASSERT_TRUE(panel->midiLearnFromSource("Keys A", cc(1, 21, 100), cutoff));
+    mainThread.runPending();
+
+    // A song closed: the machine leaves the surface, then its panel goes.
+    panel->removeFromTable();
+    EXPECT_TRUE(hub->midiLearnTargets().empty());
+    panel = makePanel(*hub);
+    const auto sent = processor.posted.size();
+
+    hub->dispatchMidiMessage(cc(1, 21, 0), "Keys A");
+    mainThread.runPending();
+    EXPECT_EQ(processor.posted.size(), sent) << "the knob of a closed song moves nothing";
+}
+
 } // namespace
 } // namespace orvane
