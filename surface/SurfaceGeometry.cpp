@@ -234,7 +234,9 @@ std::vector<Rect> SurfaceGeometry::screenGutters(const std::vector<Machine>& mac
     Rect horizontal{ -80.0f, quarterHeight, screenWidth + 160.0f, c.getHeight() - 2.0f * quarterHeight };
     for (const auto& machine : machines)
     {
-        if (machine.type == 0 || machine.type == coveringType)
+        // A machine that takes the whole screen leaves no strip to run along: a cable there would pass
+        // under it.
+        if (machine.type == 0 || machine.type == fullScreenType || machine.type == coveringType)
             return {};
         if (machine.type == 2)
         {

@@ -232,6 +232,32 @@ TEST_F(HostMachines, EveryMachineShowsWholeBelowTheBarWhenItsScreenIsZoomedInto)
     EXPECT_EQ(seen, 2) << "the starting synthesizer and master output";
 }
 
+TEST_F(HostMachines, ACableLeavingTheSynthesizerRunsAroundItNotUnderIt)
+{
+    auto& surface = *root.surfaceView();
+    auto& synth = *root.synthesizer()->machineView();
+    int masterScreen = -1;
+    for (const auto& machine : root.machines())
+        if (auto* view = machine->machineView();
+            view != nullptr && view != &synth && view->surfacePosition() >= 0)
+            masterScreen = SurfaceGeometry::screenOfPosition(view->surfacePosition());
+    ASSERT_GE(masterScreen, 0);
+    for (int screen = 0; screen < SurfaceGeometry::screenCount; ++screen)
+    {
+        if (screen == masterScreen)
+            continue;
+        SCOPED_TRACE(screen);
+        const int position = 4 * screen;
+        surface.getScreenAtSurfacePosition(position).addDevice(synth, position, false);
+        surface.rewireMachine(synth);
+        ASSERT_EQ(surface.cables().size(), 1u);
+        // The jack's lead reaches in under the machine's edge; nothing else of the cable may.
+        const auto inside = synth.superview()->convertRectTo(synth.frame(), &surface).reduced(60.0f);
+        for (const auto& piece : surface.cables().front()->rects())
+            EXPECT_FALSE(piece.intersects(inside)) << piece.toString() << " under " << inside.toString();
+    }
+}
+
 /** The view of the root's tree with that name, the one a touch script reaches as "@name". */
 platform::ui::View* viewNamed(juce::Component& in, const juce::String& name)
 {

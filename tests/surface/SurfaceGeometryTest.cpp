@@ -225,6 +225,7 @@ TEST(SurfaceGeometry, ScreenGuttersByTheMachinesOnTheScreen)
           { vertical, horizontal } },
         { "whole screen", { { 3, { 536, 0, 468, 310 } }, { 0, { 0, 0, 1004, 688 } } }, {} },
         { "covering", { { 5, { -10, -10, 1024, 708 } } }, {} },
+        { "a larger panel shrunk into the screen", { { 4, { 30, 0, 944, 688 } } }, {} },
         { "left half", { { 2, { 0, 0, 468, 688 } } }, { vertical, { 388, 310, 716, 68 } } },
         { "right half", { { 2, { 536, 0, 468, 688 } } }, { vertical, { -80, 310, 716, 68 } } },
         { "top half", { { 1, { 0, 0, 1004, 310 } } }, { { 468, 230, 68, 558 }, horizontal } },
