@@ -282,7 +282,13 @@ bool MachineAudioProcessor::catchUpDeferredBlocks()
             const auto clearsBefore = scheduledEventsClears;
             chainRanOut = !playSequencesAndSwitch(*t);
             if (scheduledEventsClears != clearsBefore)
-                deferredPlayback.clear(); // a stop or a resetting switch dropped what was scheduled before
+            {
+                // A stop dropped what was scheduled before; a resetting switch ends its notes now.
+                if (lastPlaying)
+                    dropScheduledButNoteOffs(deferredPlayback, 0);
+                else
+                    deferredPlayback.clear();
+            }
             for (const auto metadata : scheduledEvents)
                 deferredPlayback.addEvent(metadata.data, metadata.numBytes,
                                           std::max(0, metadata.samplePosition - samplesSince));
@@ -560,6 +566,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
             {
                 t.setForceBeat(false);
                 eraseAndPlay(false);
+                switchSample = static_cast<int>(std::trunc(r.samplesBeforeCut));
                 handleSequenceChange();
                 blockRange.followTempoAfterCut(t.getTempo());
                 eraseAndPlay(true);
@@ -588,6 +595,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
                 return false;
         }
 
+        switchSample = static_cast<int>(std::trunc(r.samplesBeforeCut));
         if (handleSequenceChange())
             blockRange.followSequenceAfterCut(t.getTempo());
         if (t.isPlaying())
@@ -607,6 +615,7 @@ bool MachineAudioProcessor::playSequencesAndSwitch(Transport& t)
         return true;
     }
 
+    switchSample = 0;
     const bool switched = handleSequenceChange();
     if ((switched || !initialControlsSent) && countInAhead <= 120.0f)
         playSequenceEvents(sequences[static_cast<size_t>(clampedCurrentSequence())].notes, scheduledEvents,
@@ -1762,7 +1771,10 @@ void MachineAudioProcessor::sequenceChanged(int oldIndex, int newIndex, bool res
     {
         blockArp.stopAllFromBlock();
         endHeldRecordedNotes();
-        clearScheduledEvents();
+        // The old loop's notes end at the switch: dropped, their note-offs would leave the instrument
+        // holding them.
+        dropScheduledButNoteOffs(scheduledEvents, switchSample);
+        ++scheduledEventsClears;
         resetKeyboardState();
         postMessageToUI(EngineMessage::stamped(EngineMessage::allNotesOff()));
     }
@@ -1788,6 +1800,36 @@ void MachineAudioProcessor::clearScheduledEvents()
 {
     scheduledEvents.clear();
     ++scheduledEventsClears;
+}
+
+void MachineAudioProcessor::dropScheduledButNoteOffs(juce::MidiBuffer& events, int endBy)
+{
+    // A note-off goes with its note-on when that is dropped too (it never sounded); the others end notes
+    // the instrument is holding.
+    std::array<std::uint8_t, numMidiChannels * 128> droppedNoteOns{};
+    scratchMidi.clear();
+    for (const auto metadata : events)
+    {
+        const MidiBytes m(metadata);
+        const bool noteOn = m.isNoteOn(false);
+        if (!noteOn && !m.isNoteOff(true))
+            continue;
+        const int channel = m.getChannel();
+        if (channel < 1 || channel > numMidiChannels)
+            continue;
+        auto& dropped = droppedNoteOns[static_cast<size_t>((channel - 1) * 128 + (m.getNoteNumber() & 0x7F))];
+        if (noteOn)
+        {
+            if (dropped < 255)
+                ++dropped;
+        }
+        else if (dropped > 0)
+            --dropped;
+        else
+            scratchMidi.addEvent(metadata.data, metadata.numBytes,
+                                 juce::jlimit(0, endBy, metadata.samplePosition));
+    }
+    events.swapWith(scratchMidi);
 }
 
 void MachineAudioProcessor::resetKeyboardState()

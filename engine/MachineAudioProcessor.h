@@ -450,6 +450,9 @@ private:
     /** The loop part of the kept blocks, oldest first; false when a chain ran out meanwhile. */
     bool catchUpDeferredBlocks();
     void clearScheduledEvents();
+    /** What a resetting switch drops of the scheduled events: all but the note-offs of notes already
+        started, which end no later than the sample given. */
+    void dropScheduledButNoteOffs(juce::MidiBuffer& events, int endBy);
     /** Releases every key of keyboardState without its lock. */
     void resetKeyboardState();
 
@@ -479,6 +482,8 @@ private:
     juce::MidiBuffer deferredPlayback;
     /** Counts clears of scheduledEvents by a stop or a resetting switch. */
     std::uint32_t scheduledEventsClears = 0;
+    /** The sample of the block at which the switch being applied takes over. */
+    int switchSample = 0;
 
     // What the block reads from the transport once, at its start.
     SongPosition blockPosition;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -162,6 +163,9 @@ template <typename DuringEdit> Outcome runAround(bool withEdit, DuringEdit&& dur
         rig.transport.getSequence(s).tempo = exactTempo;
     rig.transport.setCountInLength(0.0f);
     rig.transport.setRecording(true);
+    // A loop note that is still sounding when the switch lands.
+    rig.machine.getSequence(0).notes.addNotePair(at(MidiMessage::noteOn(1, 57, std::uint8_t(100)), 0.0),
+                                                 at(MidiMessage::noteOff(1, 57), 3000.0));
     testing::MessageLog panel;
     rig.machine.registerPanel(&panel);
     rig.transport.play(0);
@@ -189,8 +193,9 @@ template <typename DuringEdit> Outcome runAround(bool withEdit, DuringEdit&& dur
         outcome.messagesToInterface.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
     for (int s = 0; s < 2; ++s)
         for (const auto& e : rig.machine.getSequence(s).notes)
-            outcome.recordedNotes.emplace_back(e->message.getTimeStamp() + 10000.0 * s,
-                                               e->message.isNoteOn());
+            if (e->message.getNoteNumber() != 57) // the loop's own note
+                outcome.recordedNotes.emplace_back(e->message.getTimeStamp() + 10000.0 * s,
+                                                   e->message.isNoteOn());
     return outcome;
 }
 
@@ -204,6 +209,10 @@ TEST(SequenceLock, ASwitchOrAStopWhileTheLoopsAreHeldEndsAsItWouldHave)
     const Outcome switchedReference = runAround(false, requestSwitch);
     const Outcome switchedEdited = runAround(true, requestSwitch);
     EXPECT_EQ(switchedReference.currentSequence, 1);
+    const auto count = [](const Outcome& o, std::vector<std::uint8_t> bytes)
+    { return std::count(o.messagesToInterface.begin(), o.messagesToInterface.end(), bytes); };
+    EXPECT_EQ(count(switchedReference, { 0x90, 57, 100 }), 1);
+    EXPECT_EQ(count(switchedReference, { 0x80, 57, 0 }), 1) << "the loop's note ends at the switch";
     EXPECT_TRUE(switchedEdited == switchedReference);
     EXPECT_EQ(switchedEdited.blockingLocksWhileHeld, 0);
 
