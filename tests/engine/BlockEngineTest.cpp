@@ -508,23 +508,23 @@ TEST_F(Recording, ControllersBecomeAutomationOrInitialValues)
     EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 1);
 }
 
-TEST_F(Recording, AllNotesOffIsNoLoopsInitialValue)
+// All notes off would cut the notes at every loop start; the instrument takes controllers up to 122 as plain
+// ones, so 120 is a sound's value that a loop keeps like any other.
+TEST_F(Recording, OnlyAllNotesOffIsNoLoopsInitialValue)
 {
+    struct Case
+    {
+        int controller, eventsKept;
+    };
     rig.transport.setLoopWrite(false);
-    rig.play(rig.machine, MidiMessage::controllerEvent(1, 123, 0));
-    rig.runBlock();
-    EXPECT_EQ(rig.machine.getSequence(0).controls.getNumEvents(), 0);
-    EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 0);
-}
-
-// The instrument takes controllers up to 122 as plain ones: 120 is a sound's value, kept like any other.
-TEST_F(Recording, ControllerOneHundredTwentyIsAPlainValueALoopKeeps)
-{
-    rig.transport.setLoopWrite(false);
-    rig.play(rig.machine, MidiMessage::controllerEvent(1, 120, 0));
-    rig.runBlock();
-    EXPECT_EQ(rig.machine.getSequence(0).controls.getNumEvents(), 1);
-    EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), 1);
+    for (const auto c : { Case{ 123, 0 }, Case{ 120, 1 } })
+    {
+        SCOPED_TRACE(c.controller);
+        rig.play(rig.machine, MidiMessage::controllerEvent(1, c.controller, 0));
+        rig.runBlock();
+        EXPECT_EQ(rig.machine.getSequence(0).controls.getNumEvents(), c.eventsKept);
+        EXPECT_EQ(rig.machine.getSequence(1).controls.getNumEvents(), c.eventsKept);
+    }
 }
 
 TEST_F(Recording, ReplaceModeErasesOnlyWhatIsOlderThanASecond)
